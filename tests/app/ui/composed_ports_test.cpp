@@ -40,7 +40,7 @@ using testing::drainDetachedTasks;
 using testing::privateDataHome;
 using testing::pump;
 
-void settleDatabase(MainApp& app) {
+void settleComposedApp(MainApp& app) {
     runUntilComplete(app.container().read(databaseProvider)->customSelect("SELECT 1"));
 }
 
@@ -65,7 +65,7 @@ TEST_F(ComposedPortsTest, TheComposedRootHasEveryPortSet) {
     MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
     // The probe's server query is the one port still connected with the sync engine's wiring.
     EXPECT_EQ(app.root().unsetPorts(), std::vector<std::string>{"sync.fetchLatestServerSequence"});
-    settleDatabase(app);
+    settleComposedApp(app);
 }
 
 TEST_F(ComposedPortsTest, QuittingRunsTheBacklinkRelabelsARenameLeftPending) {
@@ -79,7 +79,7 @@ TEST_F(ComposedPortsTest, QuittingRunsTheBacklinkRelabelsARenameLeftPending) {
     ASSERT_EQ(thoughts->pendingRelabelIds(), std::vector<std::int64_t>{id});
     runUntilComplete(app.root().flushBeforeQuit());
     EXPECT_TRUE(thoughts->pendingRelabelIds().empty());
-    settleDatabase(app);
+    settleComposedApp(app);
 }
 
 TEST_F(ComposedPortsTest, TheEndOfAPassRetiresTheUntouchedWelcomeNotes) {
@@ -108,7 +108,7 @@ TEST_F(ComposedPortsTest, TheEndOfAPassRetiresTheUntouchedWelcomeNotes) {
     activity->end(cloud_sync::SyncActivitySource::auto_);
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return deleted(welcome); }, 5000));
     EXPECT_FALSE(deleted(arrived));
-    settleDatabase(app);
+    settleComposedApp(app);
 }
 
 TEST_F(ComposedPortsTest, RecoveringTheDatabaseForgetsTheOpenTabs) {
@@ -122,7 +122,7 @@ TEST_F(ComposedPortsTest, RecoveringTheDatabaseForgetsTheOpenTabs) {
     EXPECT_TRUE(runUntilComplete(app.account().recoverDatabase()));
     EXPECT_TRUE(workspace->state().openThoughtIds().empty());
     pump();
-    settleDatabase(app);
+    settleComposedApp(app);
 }
 
 TEST_F(ComposedPortsTest, HomeRemembersItsFolderAcrossTheOtherSections) {
@@ -150,7 +150,7 @@ TEST_F(ComposedPortsTest, HomeRemembersItsFolderAcrossTheOtherSections) {
     container.notifier(notes::selectedRiverIdProvider)->select(std::nullopt);
     pump();
     window.remove();
-    settleDatabase(app);
+    settleComposedApp(app);
 }
 
 TEST_F(ComposedPortsTest, ADamagedDatabaseIsRebuiltOnlyWhenTheUserSaysRecover) {
