@@ -6,7 +6,6 @@
 #include "core/async/stream_iterator.h"
 #include "db/query/database.h"
 #include "features/ai/cloud/relay/cloud_ai_errors.h"
-#include "features/ai/cloud/services/cloud_billing_receipts.h"
 #include "features/ai/harness/tools/ai_function_registry.h"
 #include "features/ai/runtime/models/model_text.h"
 #include "services/backend/backend_settings.h"
@@ -20,16 +19,6 @@ struct CloudAiBridge::Run {
     std::shared_ptr<PooledRelayClient> client;
     bool finished = false;
 };
-
-namespace {
-
-// Holds the receipts until their retries end.
-Task<void> settleReceipts(std::shared_ptr<CloudBillingReceipts> receipts) {
-    auto settling = receipts->reconcileWithRetries();
-    co_await std::move(settling);
-}
-
-}  // namespace
 
 Task<void> addConversationCloudCost(std::shared_ptr<db::Database> database,
                                     std::string conversationId, std::int64_t amountNanoUsd) {
@@ -252,10 +241,6 @@ Task<void> CloudAiBridge::runReply(std::shared_ptr<CloudAiBridge> self, std::sha
     }
     forget();
     run->finished = true;
-    // A reply whose billing event never came is settled from the usage records shortly after.
-    if (self->options_.receipts) {
-        spawn(settleReceipts(self->options_.receipts), "cloud billing reconcile");
-    }
     if (failure && !quiet) {
         out.addError(failure);
     }
