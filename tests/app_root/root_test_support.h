@@ -12,6 +12,7 @@
 
 #include "app/root/main_app_state.h"
 #include "app/root/manual_timer_source.h"
+#include "app/root/root_services.h"
 #include "core/async/completer.h"
 #include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
@@ -165,8 +166,23 @@ class RootHarness {
             return done();
         };
         v.requestMediaPrefetch = [this] { events.push_back("mediaPrefetch"); };
+        v.reportLifecycleToVault = [](AppLifecycleState) {};
+        v.bringUpAiRunCoordinator = [] {};
+        v.bringUpCompanionSync = [] {};
+        v.startNotificationScheduler = [] { return std::shared_ptr<NotificationScheduler>(); };
+        v.dailyRecall = [] { return std::shared_ptr<DailyRecall>(); };
+        v.prepareModelFolders = [] {};
+        d.sync.errorCodeOf = [](const std::exception_ptr& error) {
+            return sessionOrGenericFailure(error);
+        };
         d.account.invalidateSyncUsage = [this] { ++syncUsageInvalidations; };
         d.account.invalidateLegalStatus = [this] { ++legalStatusInvalidations; };
+        d.account.clearAccountMismatch = [this] { events.push_back("clearAccountMismatch"); };
+        d.prompts.maybePromptLegalAcceptance = [] {};
+        d.prompts.showAccountMismatchPrompt = [] {};
+        d.prompts.onErrorReportConsentNeeded = [] {};
+        d.prompts.forgetLegalPromptKey = [] {};
+        d.prompts.cancelPending = [this] { events.push_back("cancelPrompts"); };
         d.navigation.takeDeferredLocation = [this] { return std::exchange(deferredLocation, {}); };
         d.navigation.currentLocation = [this] { return currentLocation; };
         d.navigation.push = [this](std::string l) { pushed.push_back(std::move(l)); };

@@ -52,6 +52,11 @@ RootPromptController::~RootPromptController() {
     }
 }
 
+void RootPromptController::cancelPending() {
+    accountMismatchRetryTimer_.reset();
+    consentPromptTimer_.reset();
+}
+
 bool RootPromptController::choresDone() const {
     return in_.host.startupChoresDone && in_.host.startupChoresDone();
 }

@@ -52,6 +52,8 @@ class RootPromptController final : public RootPrompts {
     void onSignedInUserChanged() override;
 
     bool canPromptErrorReportConsent();
+    // Drops the retry timers of the mismatch and consent prompts (the root goes away).
+    void cancelPending();
 
     bool legalPromptVisible() const { return legalPromptVisible_; }
     bool accountMismatchPromptVisible() const { return accountMismatchPromptVisible_; }

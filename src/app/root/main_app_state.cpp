@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "app/root/root_defaults.h"
+#include "app/root/root_composition.h"
 #include "core/async/frame.h"
 #include "core/async/main_loop.h"
 #include "core/log/debug_log.h"
@@ -21,6 +21,10 @@ void runChore(const char* failureText, Fn&& fn) noexcept {
     } catch (...) {
         debugLog(failureText, {}, std::current_exception());
     }
+}
+
+Task<void> discardBool(Task<bool> task) {
+    (void)co_await std::move(task);
 }
 
 Task<void> awaitLogged(Task<void> work, std::string failureText) {
@@ -43,7 +47,10 @@ Task<void> upkeepThenOptimize(std::shared_ptr<db::AppDatabase> database, UpkeepP
 
 MainAppState::MainAppState(RootDependencies deps, AccountSnapshot initial)
     : deps_(std::move(deps)), account_(std::move(initial)) {
-    fillRootDefaults(deps_, [this] { return account_.user.has_value(); });
+    unsetPorts_ = checkRootComposition(deps_, deps_.strictComposition);
+    if (!deps_.afterFirstFrame) {
+        deps_.afterFirstFrame = [](UniqueFunction<void()> fn) { afterFrame(std::move(fn)); };
+    }
     autoSyncStartedAt_ = deps_.timers->now();
     if (deps_.installErrorHook) {
         installErrorHook();
@@ -56,7 +63,7 @@ MainAppState::MainAppState(RootDependencies deps, AccountSnapshot initial)
     });
     // The account state as subscriptions that fire at once: only the user listener acts before
     // the chores.
-    onUserChanged(std::nullopt, true);
+    onUserChanged(std::nullopt);
 }
 
 MainAppState::~MainAppState() {
@@ -138,10 +145,8 @@ void MainAppState::runStartupChores() {
     }
     startupChoresDone_ = true;
     runChore("AI run coordinator not started: ", deps_.services.bringUpAiRunCoordinator);
-    runChore("Media prefetcher not started: ", deps_.services.bringUpMediaPrefetcher);
     runChore("Companion sync not started: ", deps_.services.bringUpCompanionSync);
-    spawn(backfillSyncIdsOnce(deps_.database(), deps_.services.backfillSyncIds),
-          "sync id backfill");
+    spawn(ensureBookkeepingRow(deps_.database()), "sync bookkeeping row");
     if (const auto userId = signedInUserId()) {
         scheduleAutoSync({.force = true, .userId = *userId});
     }
@@ -164,8 +169,7 @@ void MainAppState::runStartupChores() {
     databaseUpkeepTimer_.start(deps_.timers->oneShot(kUpkeepDelay, [this] { onUpkeepTimer(); }));
 }
 
-Task<void> MainAppState::backfillSyncIdsOnce(std::shared_ptr<db::AppDatabase> database,
-                                             std::function<Task<void>()> backfill) {
+Task<void> MainAppState::ensureBookkeepingRow(std::shared_ptr<db::AppDatabase> database) {
     try {
         // A read that touches no table opens (and, on a first run, creates) the database.
         auto ping = database->customSelect("SELECT 1");
@@ -175,12 +179,11 @@ Task<void> MainAppState::backfillSyncIdsOnce(std::shared_ptr<db::AppDatabase> da
         if (!rows.empty()) {
             co_return;
         }
-        auto fill = backfill();
-        co_await std::move(fill);
+        // Rows still without a sync id get one from the engine's pass, before its upload.
         auto ensure = db::ensureSyncMetadata(*database);
         (void)co_await std::move(ensure);
     } catch (...) {
-        debugLog("❌ Sync ID backfill error: ", {}, std::current_exception());
+        debugLog("❌ Sync bookkeeping row not made: ", {}, std::current_exception());
     }
 }
 
@@ -248,16 +251,13 @@ void MainAppState::onUpkeepTimer() {
 
 void MainAppState::setCurrentUser(std::optional<SignedInUser> user) {
     std::optional<SignedInUser> previous = std::exchange(account_.user, std::move(user));
-    onUserChanged(previous, false);
+    onUserChanged(previous);
 }
 
-void MainAppState::onUserChanged(const std::optional<SignedInUser>& previous, bool firstCall) {
+void MainAppState::onUserChanged(const std::optional<SignedInUser>& previous) {
     const auto previousId = previous ? std::optional(previous->id) : std::nullopt;
     const auto nextId = signedInUserId();
     const bool idsDiffer = previousId != nextId;
-    if (firstCall || idsDiffer) {
-        runChore("Local data owner not recorded: ", deps_.account.recordDataOwner);
-    }
     if (idsDiffer) {
         deps_.prompts.forgetLegalPromptKey();
         deps_.account.invalidateSyncUsage();

@@ -13,8 +13,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/root/database_upkeep.h"
+#include "app/root/root_composition.h"
 #include "app/root/root_ports.h"
 #include "app/root/timer_source.h"
 #include "core/async/lifetime_guard.h"
@@ -41,6 +43,8 @@ struct RootDependencies {
     std::function<void(UniqueFunction<void()>)> afterFirstFrame;
     // Chains the locked-database forwarding in front of the uncaught-error handler.
     bool installErrorHook = true;
+    // An unset port stops the start (see root_composition.h); off, it is logged and made inert.
+    bool strictComposition = kStrictRootComposition;
     UpkeepPolicy upkeep;
 };
 
@@ -84,7 +88,6 @@ class MainAppState {
 
     // Platform notifications.
     void didChangeLifecycle(AppLifecycleState state);
-    void didChangePlatformBrightness();
     // The window closes: runs pending note writes and uploads now, without the background delay.
     Task<void> flushBeforeQuit();
     // Stops everything the root started. Idempotent; the destructor calls it.
@@ -120,6 +123,8 @@ class MainAppState {
     }
     bool recapAggregationPending() const noexcept { return recapAggregationPending_; }
     const AccountSnapshot& account() const noexcept { return account_; }
+    // The ports the composition check found unset (empty in a sound composition).
+    const std::vector<std::string>& unsetPorts() const noexcept { return unsetPorts_; }
 
   private:
     // Creation and chores (main_app_state.cpp).
@@ -132,9 +137,8 @@ class MainAppState {
     void fireRecapAggregation();
     void onMarkdownMigrationTimer();
     void onUpkeepTimer();
-    static Task<void> backfillSyncIdsOnce(std::shared_ptr<db::AppDatabase> database,
-                                          std::function<Task<void>()> backfill);
-    void onUserChanged(const std::optional<SignedInUser>& previous, bool firstCall);
+    static Task<void> ensureBookkeepingRow(std::shared_ptr<db::AppDatabase> database);
+    void onUserChanged(const std::optional<SignedInUser>& previous);
     void onSyncSwitchChanged(bool previous, bool next);
 
     // Lifecycle (main_app_state_lifecycle.cpp).
@@ -160,6 +164,7 @@ class MainAppState {
     Task<std::optional<LocalSyncMark>> readSyncMark();
 
     RootDependencies deps_;
+    std::vector<std::string> unsetPorts_;
     AccountSnapshot account_;
     LifetimeGuard alive_;
     bool disposed_ = false;

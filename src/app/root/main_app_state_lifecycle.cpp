@@ -32,14 +32,7 @@ void MainAppState::didChangeLifecycle(AppLifecycleState state) {
     }
 }
 
-void MainAppState::didChangePlatformBrightness() {
-    if (!lifecycle_ || *lifecycle_ == AppLifecycleState::resumed) {
-        deps_.account.invalidatePlatformBrightness();
-    }
-}
-
 void MainAppState::onResumed() {
-    deps_.account.invalidatePlatformBrightness();
     deps_.account.invalidateSyncUsage();
     deps_.account.invalidateLegalStatus();
     startSyncWatcher();

@@ -1,7 +1,6 @@
-// The root state's view of the rest of the application. The shell modules and the subsystems that
-// arrive later are reached only through these ports; each has a harmless default ("nobody signed
-// in", "sync off", "nothing to do"), so the root runs before they exist, and the start-up code
-// connects the real ones.
+// The root state's view of the rest of the application. The shell modules and the subsystems are
+// reached only through these ports. None has a default: the composition sets each one, and the
+// root's composition check (root_composition.h) names every port left unset when it starts.
 #pragma once
 
 #include <chrono>
@@ -72,8 +71,8 @@ class RealtimeSignals {
 
 struct SyncPorts {
     // The local-change watcher. start and stop may throw; the root retries on the next trigger.
-    std::function<void()> startWatcher = [] {};
-    std::function<void(bool clearPendingState)> stopWatcher = [](bool) {};
+    std::function<void()> startWatcher;
+    std::function<void(bool clearPendingState)> stopWatcher;
     std::function<Task<void>()> flushWatcher;
     // One full pass with the encryption password.
     std::function<Task<AutoSyncResult>(std::string password)> runSync;
@@ -85,15 +84,14 @@ struct SyncPorts {
     // Null: no realtime channel.
     std::function<std::unique_ptr<RealtimeSignals>(std::function<void()> trigger,
                                                    std::chrono::milliseconds window)>
-        makeRealtimeSignals = [](auto, auto) { return nullptr; };
+        makeRealtimeSignals;
     // None: no answer or no handler, which counts as not saving power.
     std::function<Task<std::optional<bool>>()> isPowerSaving;
     std::function<cloud_sync::SyncErrorCode(const std::exception_ptr&)> errorCodeOf;
     // The sync indicator.
-    std::function<void(std::string message)> requireReauth = [](std::string) {};
-    std::function<void(std::string message, bool userVisible)> reportIssue = [](std::string, bool) {
-    };
-    std::function<void()> clearGenericIssue = [] {};
+    std::function<void(std::string message)> requireReauth;
+    std::function<void(std::string message, bool userVisible)> reportIssue;
+    std::function<void()> clearGenericIssue;
     // This device's bookkeeping row (device id, download cursor). Unset: read from the database.
     std::function<Task<std::optional<LocalSyncMark>>()> readSyncMark;
 };
@@ -118,57 +116,50 @@ class DailyRecall {
 
 // Services the start-up chores and lifecycle reactions reach.
 struct RootServices {
-    std::function<void(AppLifecycleState)> reportLifecycleToVault = [](AppLifecycleState) {};
-    std::function<void()> bringUpAiRunCoordinator = [] {};
-    std::function<void()> bringUpMediaPrefetcher = [] {};
-    std::function<void()> bringUpCompanionSync = [] {};
-    std::function<void()> requestMediaPrefetch = [] {};
-    // Gives every synced row a sync id; runs before the bookkeeping row is made.
-    std::function<Task<void>()> backfillSyncIds;
-    // Started by the chores; null: none.
-    std::function<std::shared_ptr<NotificationScheduler>()> startNotificationScheduler = [] {
-        return nullptr;
-    };
-    std::function<std::shared_ptr<DailyRecall>()> dailyRecall = [] { return nullptr; };
+    std::function<void(AppLifecycleState)> reportLifecycleToVault;
+    std::function<void()> bringUpAiRunCoordinator;
+    std::function<void()> bringUpCompanionSync;
+    // A sweep for files of other devices' notes on return to the app. The sync engine builds its
+    // prefetcher with the pass and sweeps after each one, so the start needs no port of its own.
+    std::function<void()> requestMediaPrefetch;
+    // Started by the chores; a null answer: none.
+    std::function<std::shared_ptr<NotificationScheduler>()> startNotificationScheduler;
+    std::function<std::shared_ptr<DailyRecall>()> dailyRecall;
     std::function<Task<void>()> runRecapAggregation;
-    // Unset: the notes data layer's own seeder and migration over the database.
+    // The welcome notes of a first start and the one-time body migration (root_services.h).
     std::function<Task<bool>()> seedWelcomeNotes;
     std::function<Task<void>()> runMarkdownMigration;
     // Runs the notes' delayed backlink relabels now and waits for their writes.
     std::function<Task<void>()> flushPendingRelabels;
     // Where the model folders live; the per-folder storage hook has nothing to do on Linux.
-    std::function<void()> prepareModelFolders = [] {};
+    std::function<void()> prepareModelFolders;
 };
 
+// The owner of the local data is recorded by the sync engine's owner guard in every pass, and the
+// theme session follows the desktop's light or dark preference itself: neither needs a port here.
 struct AccountPorts {
-    // Appends "record the owner of the local data" to the owner guard's chain.
-    std::function<void()> recordDataOwner = [] {};
-    std::function<void()> clearAccountMismatch = [] {};
-    std::function<void()> invalidateSyncUsage = [] {};
-    std::function<void()> invalidateLegalStatus = [] {};
-    std::function<void()> invalidatePlatformBrightness = [] {};
+    // A change of user drops the mismatch the previous one left for the prompt.
+    std::function<void()> clearAccountMismatch;
+    std::function<void()> invalidateSyncUsage;
+    std::function<void()> invalidateLegalStatus;
 };
 
 struct NavigationPort {
-    std::function<std::optional<std::string>()> currentLocation = [] {
-        return std::optional<std::string>();
-    };
-    std::function<void(std::string location)> push = [](std::string) {};
+    std::function<std::optional<std::string>()> currentLocation;
+    std::function<void(std::string location)> push;
     // The location that start-up deferred; taking it clears it.
-    std::function<std::optional<std::string>()> takeDeferredLocation = [] {
-        return std::optional<std::string>();
-    };
+    std::function<std::optional<std::string>()> takeDeferredLocation;
 };
 
 // The three root-level prompts (their own module runs them, with their retry timers).
 struct RootPromptsPort {
-    std::function<void()> maybePromptLegalAcceptance = [] {};
-    std::function<void()> showAccountMismatchPrompt = [] {};
-    std::function<void()> onErrorReportConsentNeeded = [] {};
+    std::function<void()> maybePromptLegalAcceptance;
+    std::function<void()> showAccountMismatchPrompt;
+    std::function<void()> onErrorReportConsentNeeded;
     // A change of user: the same documents may be asked for again.
-    std::function<void()> forgetLegalPromptKey = [] {};
+    std::function<void()> forgetLegalPromptKey;
     // Cancels the prompts' own retry timers (root disposal).
-    std::function<void()> cancelPending = [] {};
+    std::function<void()> cancelPending;
 };
 
 // What the root needs of the app-wide error reporter.

@@ -23,6 +23,8 @@
 #include "features/cloud_sync/engine/local_data_owner.h"
 #include "features/cloud_sync/engine/local_database_wipe.h"
 #include "features/cloud_sync/engine/sync_outbox_service.h"
+#include "features/home_screen/providers/editor_workspace_provider.h"
+#include "features/home_screen/services/editor_workspace_notifier.h"
 #include "features/sensitive/providers/sensitive_pin_providers.h"
 #include "features/sensitive/widgets/sensitive_prompts.h"
 #include "features/settings_screen/data_hub/logic/hub_texts.h"
@@ -89,7 +91,15 @@ Task<std::optional<bool>> cloudHoldsRows() {
 void AccountWiring::resetAccountScopedState() {
     in_.engine->reset();
     in_.container->notifier(sensitive::sensitiveVaultProvider)->hide();
+    forgetEditorWorkspace();
     account_->sessionChanged();
+}
+
+void AccountWiring::forgetEditorWorkspace() {
+    // The open tabs and panes name notes of the data that just went.
+    if (const auto workspace = in_.container->read(notes::editorWorkspaceProvider)) {
+        workspace->forgetWorkspace();
+    }
 }
 
 Task<std::optional<cloud_sync::SignOutChoice>> AccountWiring::askSignOut() {
@@ -265,6 +275,7 @@ Task<bool> AccountWiring::wipe(bool recoverOnly, bool ask) {
     }
     in_.engine->reset();
     in_.container->notifier(sensitive::sensitiveVaultProvider)->hide();
+    forgetEditorWorkspace();
     if (account_->state().signedIn()) {
         recovery_->succeed(recoverOnly ? "Recovery complete" : "Local data cleared",
                            "Your cloud data is downloading in the background.");

@@ -127,6 +127,7 @@ class AccountWiring {
     cloud_account::LegalLinkOpeners openers() const;
     void onAccountChanged(const cloud_account::CloudAccountState& state);
     void resetAccountScopedState();
+    void forgetEditorWorkspace();
     // Tells the card's holder whether the user is signed in with sync on and the first sync done.
     void feedDownloadingCard(const cloud_account::CloudAccountState& state);
     Task<void> readInitialSyncDone();

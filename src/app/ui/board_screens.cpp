@@ -1,4 +1,5 @@
 #include "app/ui/board_screens.h"
+#include "app/ui/section_navigation.h"
 
 #include "app/ui/sensitive_wiring.h"
 
@@ -51,18 +52,14 @@ void installBoardScreens(ProviderContainer& container, BoardScreensPorts ports) 
                 return std::unique_ptr<Gtk::Widget>(
                     std::make_unique<app::SleekTaskCheckbox>(std::move(settings)));
             };
-            host.goHome = [] { appRouter().go("/"); };
+            host.goHome = [&container] { app::goToHomeFolder(container); };
             host.headerActions = [&container]() -> std::unique_ptr<Gtk::Widget> {
                 app::AppHeaderActionsPorts ports;
                 followAdvancedViews(container, ports);
                 ports.recapBadges = app::recapBadgesPort(container);
-                ports.openSection = [](app::AppSection, app::AppSection target, bool compact) {
-                    const std::string name(app::appSectionId(target));
-                    if (app::sectionNavigation(app::AppSection::todos, target, compact).push) {
-                        appRouter().pushNamed(name);
-                    } else {
-                        appRouter().goNamed(name);
-                    }
+                ports.openSection = [&container](app::AppSection, app::AppSection target,
+                                                 bool compact) {
+                    app::openSection(container, app::AppSection::todos, target, compact);
                 };
                 ports.openNamedRoute = [](const std::string& name) { appRouter().goNamed(name); };
                 ports.sensitiveIndicator = [&container](const app::HeaderButtonMetrics&) {

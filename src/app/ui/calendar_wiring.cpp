@@ -1,4 +1,5 @@
 #include "app/ui/calendar_wiring.h"
+#include "app/ui/section_navigation.h"
 
 #include <stdexcept>
 
@@ -27,13 +28,9 @@ void installCalendarScreen(ProviderContainer& container, CalendarScreenPorts por
                 app::AppHeaderActionsPorts p;
                 followAdvancedViews(container, p);
                 p.recapBadges = app::recapBadgesPort(container);
-                p.openSection = [](app::AppSection, app::AppSection target, bool compact) {
-                    const std::string name(app::appSectionId(target));
-                    if (app::sectionNavigation(app::AppSection::calendar, target, compact).push) {
-                        appRouter().pushNamed(name);
-                    } else {
-                        appRouter().goNamed(name);
-                    }
+                p.openSection = [&container](app::AppSection, app::AppSection target,
+                                             bool compact) {
+                    app::openSection(container, app::AppSection::calendar, target, compact);
                 };
                 p.openNamedRoute = [](const std::string& name) { appRouter().goNamed(name); };
                 auto row = std::make_unique<app::AppHeaderActions>(

@@ -1,5 +1,10 @@
 #include "app/ui/data_hub_wiring.h"
 
+#include <giomm/appinfo.h>
+#include <giomm/file.h>
+
+#include <filesystem>
+
 #include "app/router/app_router.h"
 #include "app/router/ui/screen_registry.h"
 #include "app/startup/media_download_source.h"
@@ -116,7 +121,11 @@ Task<std::int64_t> renameAsset(std::shared_ptr<db::AppDatabase> database, std::s
     co_return co_await std::move(renaming);
 }
 
-void showPreview(Gtk::Widget& parent, const settings_files::PreparedMediaAssetPreview& p) {
+void showPreview(Gtk::Widget& parent, const settings_files::PreparedMediaAssetPreview& p,
+                 std::function<void(const std::string&, bool)> toast) {
+    auto open = [path = p.path, toast = std::move(toast)] {
+        openAssetExternally(path, toast, &launchWithDesktopDefault);
+    };
     using Kind = settings_files::MediaAssetPreviewKind;
     if (p.kind == Kind::image) {
         media::showImagePreview(parent, p.displayName, media::decodePreviewPicture(p.bytes));
@@ -126,7 +135,8 @@ void showPreview(Gtk::Widget& parent, const settings_files::PreparedMediaAssetPr
         auto source = std::make_shared<media::AudioPreviewSource>();
         source->source = media::ResolvedAudioPlaybackSource{p.path, true};
         media::showAudioAssetPreview(
-            parent, {p.displayName, static_cast<std::int64_t>(p.bytes.size()), source}, [] {});
+            parent, {p.displayName, static_cast<std::int64_t>(p.bytes.size()), source},
+            std::move(open));
         return;
     }
     media::AttachmentPreviewContent content;
@@ -138,7 +148,7 @@ void showPreview(Gtk::Widget& parent, const settings_files::PreparedMediaAssetPr
                                                         : media::AttachmentPreviewKind::unsupported;
     content.prepared.text = p.text;
     content.bytes = p.bytes;
-    media::showAttachmentPreview(parent, std::move(content), [] {});
+    media::showAttachmentPreview(parent, std::move(content), std::move(open));
 }
 
 Task<void> goToRiver(ProviderContainer* container, std::function<Gtk::Window*()> window,
@@ -155,6 +165,29 @@ Task<void> goToRiver(ProviderContainer* container, std::function<Gtk::Window*()>
 }
 
 }  // namespace
+
+void launchWithDesktopDefault(const std::string& path) {
+    Gio::AppInfo::launch_default_for_uri(Gio::File::create_for_path(path)->get_uri());
+}
+
+void openAssetExternally(const std::string& path,
+                         const std::function<void(const std::string&, bool)>& toast,
+                         const std::function<void(const std::string&)>& launch) {
+    std::error_code error;
+    if (path.empty() || !std::filesystem::is_regular_file(path, error)) {
+        toast("This file is not available locally.", true);
+        return;
+    }
+    try {
+        launch(path);
+    } catch (const Glib::Error& e) {
+        const std::string message = e.what();
+        const bool blank = message.find_first_not_of(" \t\n") == std::string::npos;
+        toast(blank ? "Could not open this file." : message, true);
+    } catch (...) {
+        toast("Couldn't open this file.", true);
+    }
+}
 
 void installFileBrowserScreen(const DataHubWiringInputs& in,
                               std::function<void(const std::string&, bool)> toast) {
@@ -191,7 +224,10 @@ void installFileBrowserScreen(const DataHubWiringInputs& in,
             ports.prepare = [container](db::MediaAsset asset) {
                 return preparePreview(container->read(databaseProvider), std::move(asset));
             };
-            ports.showPreview = showPreview;
+            ports.showPreview = [toast](Gtk::Widget& parent,
+                                        const settings_files::PreparedMediaAssetPreview& p) {
+                showPreview(parent, p, toast);
+            };
             ports.requestDownload = [engine = in.engine,
                                      toast](const notes::MediaBrowserAssetEntry& entry) {
                 const auto source = coordinatorDownloadSource(

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "core/state/provider_container.h"
 #include "features/settings_screen/data_hub/ui/data_management_screen.h"
@@ -26,6 +27,14 @@ void fillDataHubPorts(settings_data::DataHubPorts& ports, const DataHubWiringInp
 }  // namespace kestrova::app
 
 namespace kestrova::app {
+
+// The previews' "Open" and "Open Externally": hands the local file to `launch` (the desktop's
+// default application), telling the user by an error toast when the file is not here or the
+// launch fails.
+void openAssetExternally(const std::string& path,
+                         const std::function<void(const std::string&, bool)>& toast,
+                         const std::function<void(const std::string&)>& launch);
+void launchWithDesktopDefault(const std::string& path);
 
 // Serves the route "file-browser" with the settings' file browser.
 void installFileBrowserScreen(const DataHubWiringInputs& in,

@@ -15,6 +15,7 @@
 #include "app/prompts/root_prompt_coordinator.h"
 #include "app/prompts/ui/gtk_root_prompt_ui.h"
 #include "app/root/main_app_state.h"
+#include "app/root/root_services.h"
 #include "app/root/sync_engine_ports.h"
 #include "app/root/ui/power_state_channel.h"
 #include "app/root/ui/root_window_adapter.h"
@@ -23,7 +24,6 @@
 #include "app/router/ui/root_navigator.h"
 #include "app/router/ui/router_view.h"
 #include "app/router/ui/screen_registry.h"
-#include "app/router/ui/window_drop_context.h"
 #include "app/startup/media_download_source.h"
 #include "app/ui/festive_editor_wiring.h"
 #include "app/ui/festive_wiring.h"
@@ -39,6 +39,7 @@
 #include "app/ui/board_screens.h"
 #include "app/ui/calendar_wiring.h"
 #include "app/ui/crash_screen.h"
+#include "app/ui/database_recovery_prompt.h"
 #include "app/ui/editor_link_search.h"
 #include "app/ui/finder_screen_ports.h"
 #include "app/ui/finder_wiring.h"
@@ -47,6 +48,7 @@
 #include "app/ui/notification_wiring.h"
 #include "app/ui/recap_wiring.h"
 #include "app/ui/reminder_sheet_wiring.h"
+#include "app/ui/section_navigation.h"
 #include "app/ui/sensitive_wiring.h"
 #include "app/ui/settings_wiring.h"
 #include "app/ui/star_map_screens.h"
@@ -55,6 +57,7 @@
 #include "app/widgets/app_header_actions.h"
 #include "app/widgets/confirm_sync_file_size.h"
 #include "app/widgets/email_copy_button.h"
+#include "core/async/run_until_complete.h"
 #include "core/error_report/error_providers.h"
 #include "core/prefs/preferences_file_problem.h"
 #include "core/prefs/preferences_provider.h"
@@ -69,9 +72,12 @@
 #include "engine/plugin_registry.h"
 #include "engine/plugins/audio_recording.h"
 #include "engine/plugins/clipboard.h"
+#include "features/ai/chat/coordination/ai_bounded_wait.h"
 #include "features/ai/chat/widgets/ai_chat_feature.h"
 #include "features/ai/chat/widgets/ai_chat_panel.h"
 #include "features/ai/embeddings/providers/embedding_providers.h"
+#include "features/ai/runtime/llama/llama_runtime_host.h"
+#include "features/ai/runtime/providers/local_ai_providers.h"
 #include "features/ai/runtime/widgets/local_model_dialogs.h"
 #include "features/cloud_sync/account/media_download_access.h"
 #include "features/cloud_sync/account/sync_state_rules.h"
@@ -103,6 +109,7 @@
 #include "features/thought_editor/view/ui/thought_editor_page.h"
 #include "notes/providers/folder_providers.h"
 #include "notes/providers/repository_providers.h"
+#include "notes/providers/task_providers.h"
 #include "notes/sensitive/sensitive_providers.h"
 #include "services/backend/supabase_startup.h"
 #include "services/secure_storage/libsecret_store.h"
@@ -155,6 +162,36 @@ class RootReporter final : public RootErrorReporter {
   private:
     std::shared_ptr<error_report::ErrorReporter> reporter_;
 };
+
+// The on-device model goes with its engine's worker before the process ends; the wait is bounded,
+// as the window is gone already.
+void unloadLocalModelOnExit(ProviderContainer& container) {
+    if (!container.contains(ai::llamaRuntimeHostProvider)) {
+        return;
+    }
+    const auto host = container.read(ai::llamaRuntimeHostProvider);
+    if (host && host->hasEngine()) {
+        (void)runUntilComplete(ai::waitAtMost(host->unload(), std::chrono::seconds(2)));
+    }
+}
+
+Task<void> discardCount(Task<std::int64_t> task) {
+    (void)co_await std::move(task);
+}
+
+// Holds the engine until its plan snapshot is read again.
+Task<void> refreshPlanSnapshot(std::shared_ptr<cloud_sync::AppSyncEngine> engine) {
+    auto refreshing = engine->refreshUsageSnapshot();
+    co_await std::move(refreshing);
+}
+
+// Holds the repository until the delayed backlink relabels it runs now are written.
+Task<void> flushBacklinkRelabels(std::shared_ptr<notes::ThoughtsRepository> thoughts) {
+    if (thoughts) {
+        auto flushing = thoughts->flushPendingBacklinkRelabels();
+        co_await std::move(flushing);
+    }
+}
 
 thought_editor::AppLifecycleState toEditorLifecycle(AppLifecycleState state) {
     switch (state) {
@@ -327,6 +364,17 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
                                                 currentNetworkKind());
     };
     syncEngine_ = std::make_shared<cloud_sync::AppSyncEngine>(std::move(syncInputs));
+    // The end of a pass (the first download above all) retires the untouched welcome notes once
+    // the account's own notes are here.
+    welcomeNotesCleanup_ = container_.listen(
+        cloud_sync::syncActivityProvider, [this](const cloud_sync::SyncActivityState* previous,
+                                                 const cloud_sync::SyncActivityState& next) {
+            if (previous != nullptr && !previous->activeSources.empty() &&
+                next.activeSources.empty()) {
+                spawn(discardCount(removeUntouchedWelcomeNotes(container_.read(databaseProvider))),
+                      "welcome notes cleanup");
+            }
+        });
 
     // The cloud account: session, switch and terms, its pages and flows.
     std::shared_ptr<platform::UrlLauncher> urls =
@@ -504,6 +552,22 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     deps.account.invalidateLegalStatus = [account = account_->account()] {
         account->refreshLegalStatus();
     };
+    deps.account.invalidateSyncUsage = [engine = syncEngine_] {
+        spawn(refreshPlanSnapshot(engine), "plan snapshot");
+    };
+    deps.account.clearAccountMismatch = [mismatches] { mismatches->clear(); };
+    deps.services.requestMediaPrefetch = [engine = syncEngine_] { engine->pokeMediaPrefetch(); };
+    deps.services.seedWelcomeNotes = [this] {
+        return seedWelcomeNotes(container_.read(databaseProvider),
+                                [this] { return root_ && root_->account().user.has_value(); });
+    };
+    deps.services.runMarkdownMigration = [this] {
+        return migrateNoteBodies(container_.read(databaseProvider));
+    };
+    deps.services.flushPendingRelabels = [this] {
+        return flushBacklinkRelabels(container_.read(notes::thoughtsRepositoryProvider));
+    };
+    deps.sync.errorCodeOf = &sessionOrGenericFailure;
     connectSyncEngine(deps.sync, syncEngine_);
     // The vault hears of every lifecycle change first, so the cover is up before anything else
     // reacts to the app going away.
@@ -518,22 +582,19 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
         .push = [](std::string location) { appRouter().push(location); },
         .takeDeferredLocation = [] { return takePendingRestoredLocation(); },
     };
-    RootPrompts* prompts = prompts_.get();
+    RootPromptController* prompts = prompts_.get();
     deps.prompts = {
         .maybePromptLegalAcceptance = [prompts] { prompts->maybePromptLegalAcceptance(); },
         .showAccountMismatchPrompt = [prompts] { prompts->showAccountMismatchPrompt(); },
         .onErrorReportConsentNeeded = [prompts] { prompts->onErrorReportConsentNeeded(); },
         .forgetLegalPromptKey = [prompts] { prompts->onSignedInUserChanged(); },
-        .cancelPending = [] {},
+        .cancelPending = [prompts] { prompts->cancelPending(); },
     };
     root_ = std::make_unique<MainAppState>(std::move(deps), AccountSnapshot{});
     account_->connectRoot(*root_);
 
     connectStarts();
 
-    // The desktop's light or dark preference reaches the root as a platform-brightness change.
-    brightness_ = theme_->appearance().signalChanged().connect(
-        [this](design::Brightness) { root_->didChangePlatformBrightness(); });
     if (window != nullptr) {
         Gtk::Window* toplevel = Glib::wrap(window);
         lifecycle_ = std::make_unique<RootWindowAdapter>(*toplevel, *root_, [] {
@@ -551,8 +612,6 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
         if (aiChat_) {
             aiChat_->watchWindow(*toplevel);
         }
-        installWindowDropContext(
-            *toplevel, plugins != nullptr ? plugins->find<platform::Clipboard>() : nullptr);
     }
     // Settings that can be neither read nor kept: the app runs on its defaults and says why.
     if (const auto prefs = container_.read(preferencesStoreProvider)) {
@@ -623,7 +682,7 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
         return account_ ? account_->makeSyncIndicator() : nullptr;
     };
     host.editorFactory = [this](std::int64_t thoughtId) -> std::unique_ptr<Gtk::Widget> {
-        return makeThoughtEditorPage(thoughtId, false, true);
+        return makeThoughtEditorPage(thoughtId, false, true, nullptr, true, true);
     };
     host.downloadingNotesCard = [this] {
         return account_ ? account_->makeDownloadingNotesCard() : nullptr;
@@ -706,6 +765,12 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
     appScreenRegistry().setFactory(
         ScreenKind::home, [this, host](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {
             auto screen = std::make_unique<home::HomeScreen>(container_, host);
+            // Leaving home on a wide window keeps the folder it showed for the way back.
+            screen->signal_unmap().connect([this, raw = screen.get()] {
+                if (raw->desktopLayout()) {
+                    rememberDesktopHomeFolder(container_);
+                }
+            });
             aiChat_->bindHome(*screen);
             useReminderSheet(*screen);
             probeFirstListDraw(*screen);
@@ -718,7 +783,7 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
 
 std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(
     std::int64_t thoughtId, bool activateKeyboard, bool embedded,
-    thought_editor::ThoughtEditorController* controller, bool insightViews) {
+    thought_editor::ThoughtEditorController* controller, bool insightViews, bool homePane) {
     thought_editor::view::ThoughtEditorPageOptions options;
     options.focusOnOpen = activateKeyboard;
     options.embedded = embedded;
@@ -774,6 +839,12 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(
     options.sensitiveFolders = [folders = sensitiveFolders_] { return *folders; };
     options.taskMetadata = container_.read(notes::taskMetadataRepositoryProvider).get();
     options.editReminder = editorReminderSheet();
+    if (homePane) {
+        // The home list beside the pane opens the note's processing pane at its row.
+        options.processNote = [this](const db::Thought& note) {
+            container_.notifier(notes::processingThoughtIdProvider)->set(note.id);
+        };
+    }
     options.emailCopyButton = [](const std::string& address) -> Gtk::Widget* {
         return Gtk::manage(new EmailCopyButton(address));
     };
@@ -836,6 +907,7 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(
             showCustomSnackbar(*frame_, message);
         }
     };
+    services.recoverFromCorruption = [this] { return recoverFromCorruption(); };
     options.mediaHost = [assets = services.media, this](thought_editor::ThoughtEditorState& state) {
         media::MediaEmbedContext context;
         context.editor = &state.editor();
@@ -941,13 +1013,13 @@ MainApp::~MainApp() {
     removeSensitiveScreens();
     engine::Messenger::instance().setHandler(kDeepLinkChannel, {});
     setLaterStartHandler({});
-    brightness_.disconnect();
     noteChatSensitivity_.close();
     sensitiveFoldersListener_.close();
     lifecycle_.reset();
     // Running replies are saved unfinished and their leases released (at most 2 s), so the
     // next start resumes them.
     releaseAiRunsOnExit(container_);
+    unloadLocalModelOnExit(container_);
     stopRecapsOnExit(container_);
     if (root_) {
         root_->dispose();
@@ -959,6 +1031,23 @@ MainApp::~MainApp() {
     // Writes already queued (the reading time of the open note, a first start's welcome notes)
     // land before the process goes on to exit.
     db::waitForDatabaseWork(std::chrono::seconds(5));
+}
+
+Task<void> MainApp::recoverFromCorruption() {
+    const LifetimeToken alive = lifetime_.token();
+    auto asking = askDatabaseRecovery(rootNavigatorKey().window());
+    if (!co_await std::move(asking) || !alive.isAlive() || !account_) {
+        co_return;
+    }
+    // The account's recovery: its progress and outcome dialogs, then a download when signed in.
+    auto recovering = account_->recoverDatabase();
+    const bool rebuilt = co_await std::move(recovering);
+    if (!rebuilt && alive.isAlive() && frame_) {
+        SnackbarOptions options;
+        options.isError = true;
+        showCustomSnackbar(*frame_, "Recovery didn't finish. Please try again.",
+                           std::move(options));
+    }
 }
 
 GtkWidget* MainApp::rootWidget() {

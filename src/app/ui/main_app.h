@@ -1,8 +1,8 @@
 // MainApp: the running application once start-up has handed over. It owns the one app-wide
 // state container (with the theme snapshot read at start), the theme session, the root state with
 // its timers and lifecycle reactions, the root prompts, the app-wide lock recovery, and the view
-// tree: the host view around the application frame around the router's pages. The ports of the
-// root state are connected here; subsystems that have not landed keep their harmless defaults.
+// tree: the host view around the application frame around the router's pages. Every port of the
+// root state is connected here; the root's composition check names any left unset.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -17,6 +17,7 @@
 #include "app/launch_options.h"
 #include "app/root/root_ports.h"
 #include "core/async/lifetime_guard.h"
+#include "core/async/task.h"
 #include "core/state/provider_container.h"
 #include "design/theme/theme_preferences.h"
 
@@ -109,16 +110,20 @@ class MainApp {
     // The home route's screen, over this app's container and database.
     // `embedded`: the home screen's editor pane rather than the routed screen.
     // `controller`: the twin editor's handle on it; `insightViews`: the source chip and the
-    // sources list (not in the twin editor's panes, which show both notes already).
+    // sources list (not in the twin editor's panes, which show both notes already); `homePane`:
+    // the home screen's own pane, beside the list its "Process" action opens the pane in.
     std::unique_ptr<Gtk::Widget> makeThoughtEditorPage(
         std::int64_t thoughtId, bool activateKeyboard, bool embedded = false,
-        thought_editor::ThoughtEditorController* controller = nullptr, bool insightViews = true);
+        thought_editor::ThoughtEditorController* controller = nullptr, bool insightViews = true,
+        bool homePane = false);
     void installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegistry* plugins,
                            LaunchOptions launch);
     // Links from the browser and the command lines of later starts (main_app_starts.cpp).
     void connectStarts();
     // The capture box on the home screen, brought up from wherever the app is.
     void openCapture();
+    // An editor's save found the database damaged: asks, then rebuilds it from the cloud.
+    Task<void> recoverFromCorruption();
 
     ProviderContainer container_;
     std::unique_ptr<ThemeSettings> themeSettings_;
@@ -150,12 +155,12 @@ class MainApp {
     std::unique_ptr<RootPromptController> prompts_;
     std::shared_ptr<cloud_sync::AppSyncEngine> syncEngine_;
     ProviderSubscription themeRow_;  // the settings row feeds the theme state
+    ProviderSubscription welcomeNotesCleanup_;
     std::unique_ptr<AccountWiring> account_;
     // Feeds sign-in changes to the container's cloud AI account.
     std::unique_ptr<CloudAiSignInWatch> cloudAiSignIn_;
     std::unique_ptr<MainAppState> root_;
     std::unique_ptr<RootWindowAdapter> lifecycle_;
-    sigc::connection brightness_;
     // Open note editors hear every lifecycle change (a pause flushes their edits at once).
     sigc::signal<void(AppLifecycleState)> editorLifecycle_;
     // Keeps the note-chat sensitivity rule alive for the application's life.

@@ -6,6 +6,7 @@
 #include "app/ui/ai_wiring.h"
 #include "app/ui/cloud_ai_settings_row.h"
 #include "app/ui/main_app.h"
+#include "app/ui/section_navigation.h"
 
 #include "app/ui/festive_wiring.h"
 #include "app/ui/recap_wiring.h"
@@ -84,13 +85,8 @@ void MainApp::installSettings(std::shared_ptr<platform::UrlLauncher> urls,
     ports.headerActions = [this]() -> std::unique_ptr<Gtk::Widget> {
         AppHeaderActionsPorts header;
         followAdvancedViews(container_, header);
-        header.openSection = [](AppSection, AppSection target, bool compact) {
-            const std::string name(appSectionId(target));
-            if (sectionNavigation(AppSection::settings, target, compact).push) {
-                appRouter().pushNamed(name);
-            } else {
-                appRouter().goNamed(name);
-            }
+        header.openSection = [this](AppSection, AppSection target, bool compact) {
+            openSection(container_, AppSection::settings, target, compact);
         };
         header.openNamedRoute = [](const std::string& name) { appRouter().goNamed(name); };
         account_->fillHeaderPorts(header);

@@ -1,4 +1,5 @@
 #include "app/ui/star_map_screens.h"
+#include "app/ui/section_navigation.h"
 
 #include <vector>
 
@@ -70,7 +71,7 @@ void installStarMapScreens(ProviderContainer& container, std::function<Gtk::Widg
             constellation::ConstellationPageHost host;
             host.canPop = [] { return appRouter().canPop(); };
             host.pop = [] { appRouter().pop(); };
-            host.goHome = [] { appRouter().goNamed("home"); };
+            host.goHome = [&container] { app::goToHomeFolder(container); };
             host.goSettings = [] { appRouter().goNamed("settings"); };
             host.openNote = [](std::int64_t id) {
                 appRouter().pushNamed("edit-thought", {{"id", std::to_string(id)}});

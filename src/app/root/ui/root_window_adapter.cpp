@@ -57,16 +57,6 @@ RootWindowAdapter::RootWindowAdapter(Gtk::Window& window, MainAppState& root,
         // The window stays until the flush is done; quit closes it.
         return true;
     }));
-    if (const auto settings = Gtk::Settings::get_default()) {
-        auto brightness = [this] {
-            guarded("platform brightness", [this] { root_.didChangePlatformBrightness(); });
-        };
-        connections_.push_back(
-            settings->property_gtk_application_prefer_dark_theme().signal_changed().connect(
-                brightness));
-        connections_.push_back(
-            settings->property_gtk_theme_name().signal_changed().connect(brightness));
-    }
 }
 
 RootWindowAdapter::~RootWindowAdapter() {

@@ -1,7 +1,7 @@
 // Maps the main window's GTK signals onto the root state, in one place: focus-in is "resumed",
 // focus-out "inactive", iconified "hidden", and closing the window is "paused", then a flush of
-// pending note writes and uploads, then quit; Ctrl+Q does the same. Changes of the GTK dark-theme
-// preference or theme name reach the root as platform-brightness changes. A close guard, when
+// pending note writes and uploads, then quit; Ctrl+Q does the same. (The desktop's light or dark
+// preference is followed by the theme session itself.) A close guard, when
 // set, runs after the flush and may keep the window open (it answers false).
 #pragma once
 

@@ -105,6 +105,9 @@ struct ThoughtEditorPageOptions {
     std::function<bool()> starMapShown;
     std::function<Gtk::Widget*(int size)> starMapIcon;
     std::function<void(std::int64_t thoughtId)> openStarMap;
+    // The "Process" action: the note's processing pane (move it, make it a task, pin it); the
+    // pending edits are saved first. No action without it.
+    std::function<void(const db::Thought& note)> processNote;
     // Closes a routed editor (after a delete); nothing when not given.
     std::function<void()> leaveEditor;
     // A toast with an action (Undo) over the page, and the app's toast that outlives the page
@@ -290,6 +293,7 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     void buildAi();
     void shareNote();
     Task<void> openInStarMap(std::int64_t thoughtId);
+    Task<void> processNote(db::Thought note);
     void showDragPreview(const std::string* text, const Cairo::RefPtr<Cairo::ImageSurface>& image,
                          double x, double y);
     void buildChrome();

@@ -145,6 +145,9 @@ void ThoughtEditorPage::buildNoteActions() {
     if (ai_ && ai_->chatAvailable()) {
         menu.wired.insert(NoteAction::aiChat);
     }
+    if (options_.processNote) {
+        menu.wired.insert(NoteAction::process);
+    }
     if (options_.openStarMap) {
         menu.wired.insert(NoteAction::starMap);
         menu.starMapIcon = options_.starMapIcon;
@@ -209,8 +212,19 @@ void ThoughtEditorPage::runNoteAction(NoteAction action, const db::Thought& note
             spawn(openInStarMap(note.id), "opening the star map");
             break;
         case NoteAction::process:
+            spawn(processNote(note), "processing a note");
+            break;
         case NoteAction::removeSource:
             break;  // not offered by this build's menu
+    }
+}
+
+Task<void> ThoughtEditorPage::processNote(db::Thought note) {
+    // The pane shows what is saved: the edits still pending go in first.
+    auto alive = alive_;
+    co_await state_->saveImmediately();
+    if (*alive && options_.processNote) {
+        options_.processNote(state_->currentThought().value_or(note));
     }
 }
 

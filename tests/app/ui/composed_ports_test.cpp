@@ -1,0 +1,185 @@
+// The ports of the composed application reach their real work: every root port is set, quitting
+// runs the pending backlink relabels, a pass's end retires the untouched welcome notes, a wipe
+// forgets the editor workspace, and the home section keeps its folder across the other sections.
+#include <gtest/gtest.h>
+
+#include <gtkmm/messagedialog.h>
+#include <gtkmm/window.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/root/main_app_state.h"
+#include "app/router/app_router.h"
+#include "app/router/route_restoration.h"
+#include "app/ui/account_wiring.h"
+#include "app/ui/database_recovery_prompt.h"
+#include "app/ui/main_app.h"
+#include "app/ui/section_navigation.h"
+#include "app_ui_support.h"
+#include "core/async/main_loop.h"
+#include "core/async/run_until_complete.h"
+#include "core/prefs/preferences_provider.h"
+#include "db/app_database.h"
+#include "db/database_provider.h"
+#include "db/query/database.h"
+#include "features/cloud_sync/engine/sync_state_notifiers.h"
+#include "features/home_screen/providers/editor_workspace_provider.h"
+#include "features/home_screen/services/editor_workspace_notifier.h"
+#include "notes/providers/folder_providers.h"
+#include "notes/providers/repository_providers.h"
+#include "notes/welcome/welcome_notes.h"
+#include "support/gtk_pump.h"
+#include "ui/gallery/gallery_support.h"
+
+namespace kestrova::app {
+namespace {
+
+using testing::drainDetachedTasks;
+using testing::privateDataHome;
+using testing::pump;
+
+void settleComposedApp(MainApp& app) {
+    runUntilComplete(app.container().read(databaseProvider)->customSelect("SELECT 1"));
+}
+
+class ComposedPortsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        privateDataHome();
+        if (!design::gallery::initGtk()) {
+            GTEST_SKIP() << "no display";
+        }
+        bindMainContext();
+        if (!hasAppRouter()) {
+            configureAppRouter(AppRouteRestorePlan{});
+        }
+        appRouter().go("/");
+        pump();
+    }
+    void TearDown() override { drainDetachedTasks(); }
+};
+
+TEST_F(ComposedPortsTest, TheComposedRootHasEveryPortSet) {
+    MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
+    // The probe's server query is the one port still connected with the sync engine's wiring.
+    EXPECT_EQ(app.root().unsetPorts(), std::vector<std::string>{"sync.fetchLatestServerSequence"});
+    settleComposedApp(app);
+}
+
+TEST_F(ComposedPortsTest, QuittingRunsTheBacklinkRelabelsARenameLeftPending) {
+    MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
+    auto thoughts = app.container().read(notes::thoughtsRepositoryProvider);
+    const std::int64_t id = runUntilComplete(thoughts->create("Old title"));
+    auto note = runUntilComplete(thoughts->getThoughtById(id));
+    ASSERT_TRUE(note);
+    note->title = "New title";
+    runUntilComplete(thoughts->updateThought(*note));
+    ASSERT_EQ(thoughts->pendingRelabelIds(), std::vector<std::int64_t>{id});
+    runUntilComplete(app.root().flushBeforeQuit());
+    EXPECT_TRUE(thoughts->pendingRelabelIds().empty());
+    settleComposedApp(app);
+}
+
+TEST_F(ComposedPortsTest, TheEndOfAPassRetiresTheUntouchedWelcomeNotes) {
+    MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
+    auto thoughts = app.container().read(notes::thoughtsRepositoryProvider);
+    auto database = app.container().read(databaseProvider);
+    const std::int64_t welcome = runUntilComplete(thoughts->create("Welcome"));
+    const std::int64_t arrived = runUntilComplete(thoughts->create("From the account"));
+    const auto writer = [&](std::int64_t id, const char* device) {
+        runUntilComplete(
+            database->customUpdate("UPDATE thoughts SET last_writer_device_id = ? WHERE id = ?",
+                                   {db::SqlValue(std::string(device)), db::SqlValue(id)},
+                                   {db::TableUpdate{"thoughts", db::UpdateKind::update}}));
+    };
+    writer(welcome, notes::kWelcomeNotesWriter);
+    writer(arrived, "another-device");
+    const auto deleted = [&](std::int64_t id) {
+        const auto rows = runUntilComplete(database->customSelect(
+            "SELECT deleted FROM thoughts WHERE id = ?", {db::SqlValue(id)}));
+        return !rows.empty() && rows.front().read<bool>("deleted");
+    };
+    auto activity = app.container().notifier(cloud_sync::syncActivityProvider);
+    activity->begin(cloud_sync::SyncActivitySource::auto_);
+    pump();
+    EXPECT_FALSE(deleted(welcome));  // not while the pass runs
+    activity->end(cloud_sync::SyncActivitySource::auto_);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return deleted(welcome); }, 5000));
+    EXPECT_FALSE(deleted(arrived));
+    settleComposedApp(app);
+}
+
+TEST_F(ComposedPortsTest, RecoveringTheDatabaseForgetsTheOpenTabs) {
+    MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
+    auto thoughts = app.container().read(notes::thoughtsRepositoryProvider);
+    const std::int64_t id = runUntilComplete(thoughts->create("Open in a tab"));
+    auto workspace = app.container().read(notes::editorWorkspaceProvider);
+    ASSERT_TRUE(workspace);
+    workspace->openInNewPane(id);
+    ASSERT_TRUE(workspace->state().openThoughtIds().contains(id));
+    EXPECT_TRUE(runUntilComplete(app.account().recoverDatabase()));
+    EXPECT_TRUE(workspace->state().openThoughtIds().empty());
+    pump();
+    settleComposedApp(app);
+}
+
+TEST_F(ComposedPortsTest, HomeRemembersItsFolderAcrossTheOtherSections) {
+    MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
+    Gtk::Window window;
+    window.set_default_size(1280, 720);
+    window.add(*Glib::wrap(app.rootWidget()));
+    window.show_all();
+    pump();
+    auto& container = app.container();
+    container.notifier(notes::selectedRiverIdProvider)->select(42);
+    appRouter().goNamed("calendar");
+    pump();
+    const auto prefs = container.read(preferencesStoreProvider);
+    EXPECT_EQ(prefs->getInt(notes::DesktopHomeRiverNotifier::kKey), 42);
+
+    container.notifier(notes::selectedRiverIdProvider)->select(std::nullopt);
+    goToHomeFolder(container);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return appRouter().currentLocation() == "/" &&
+                   container.read(notes::selectedRiverIdProvider) == 42;
+        },
+        5000));
+    container.notifier(notes::selectedRiverIdProvider)->select(std::nullopt);
+    pump();
+    window.remove();
+    settleComposedApp(app);
+}
+
+TEST_F(ComposedPortsTest, ADamagedDatabaseIsRebuiltOnlyWhenTheUserSaysRecover) {
+    for (const int response :
+         {Gtk::RESPONSE_CANCEL, Gtk::RESPONSE_DELETE_EVENT, Gtk::RESPONSE_ACCEPT}) {
+        std::optional<bool> answer;
+        auto run = [](std::optional<bool>* out) -> Task<void> {
+            *out = co_await askDatabaseRecovery(nullptr);
+        };
+        spawn(run(&answer), "recovery question");
+        Gtk::MessageDialog* dialog = nullptr;
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] {
+                for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
+                    if (top->get_name() == "database-recovery-question" && top->get_visible()) {
+                        dialog = dynamic_cast<Gtk::MessageDialog*>(top);
+                    }
+                }
+                return dialog != nullptr;
+            },
+            5000));
+        EXPECT_EQ(std::string(dialog->property_text().get_value()), kDatabaseRecoveryTitle);
+        EXPECT_EQ(std::string(dialog->property_secondary_text().get_value()),
+                  kDatabaseRecoveryText);
+        dialog->response(response);
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return answer.has_value(); }, 5000));
+        EXPECT_EQ(*answer, response == Gtk::RESPONSE_ACCEPT);
+    }
+}
+
+}  // namespace
+}  // namespace kestrova::app
