@@ -119,6 +119,10 @@ class MainApp {
     void connectStarts();
     // The capture box on the home screen, brought up from wherever the app is.
     void openCapture();
+    // A link from outside (at start, a later start, the browser): a note link opens its note on
+    // the home screen, an account link its page.
+    void openLink(const std::string& link);
+    void openThoughtLink(std::string key);
 
     ProviderContainer container_;
     std::unique_ptr<ThemeSettings> themeSettings_;
