@@ -12,12 +12,6 @@
 namespace kestrova::journeys {
 namespace {
 
-std::string nowSeconds() {
-    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count());
-}
-
 // The list's rows are drawn, not widgets: the row of the note is where a click opens it.
 std::optional<int> rowOfNote(JourneyApp& app, GtkWidget* list, const std::string& title) {
     const int height = gtk_widget_get_allocated_height(list);

@@ -4,12 +4,20 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "journeys/journey_app.h"
 
 namespace kestrova::journeys {
+
+// Now (and `offset` from now) in seconds since the epoch, as the database stores dates.
+inline std::string nowSeconds(std::chrono::seconds offset = {}) {
+    const auto at = std::chrono::system_clock::now() + offset;
+    return std::to_string(
+        std::chrono::duration_cast<std::chrono::seconds>(at.time_since_epoch()).count());
+}
 
 // The titles of the editor tabs on screen.
 inline std::vector<std::string> openTabTitles(const JourneyApp& app) {

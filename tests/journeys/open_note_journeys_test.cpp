@@ -13,12 +13,6 @@
 namespace kestrova::journeys {
 namespace {
 
-std::string nowSeconds(std::chrono::seconds offset = {}) {
-    const auto now = std::chrono::system_clock::now() + offset;
-    return std::to_string(
-        std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
-}
-
 // A folder that only the sidebar shows, a note in it and one at Home.
 std::vector<std::string> gardenNotes(const std::string& extraColumns = "",
                                      const std::string& extraValues = "") {
