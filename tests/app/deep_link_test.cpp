@@ -34,5 +34,31 @@ TEST(DeepLink, OnlyTheAccountRoutesAreReachedWithTheirParameters) {
     EXPECT_TRUE(takeStartupLinks().empty());
 }
 
+TEST(DeepLink, ANoteLinkGivesItsKeyOnlyWhenItIsAnIdOrASyncId) {
+    struct Case {
+        std::string uri;
+        std::optional<std::string> key;
+    };
+    const std::vector<Case> cases = {
+        {"kestrova://thought/21", "21"},
+        {"KESTROVA://Thought/5d1c4a52-7a51-4b53-9a43-0c8f3f1c2b21",
+         "5d1c4a52-7a51-4b53-9a43-0c8f3f1c2b21"},
+        {"kestrova://thought/21?x=1#y", "21"},
+        {"kestrova://thought/%32%31", "21"},
+        {"kestrova://thought/", std::nullopt},
+        // The key comes from outside: nothing but an id's or a sync id's characters.
+        {"kestrova://thought/21%27%20OR%201=1", std::nullopt},
+        {"kestrova://thought/..%2F..%2Fetc", std::nullopt},
+        {"kestrova://thought/" + std::string(65, 'a'), std::nullopt},
+        {"kestrova://cloud-auth?x=1", std::nullopt},
+        {"https://thought/21", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(thoughtLinkKey(c.uri), c.key) << c.uri;
+    }
+    rememberStartupLinks({"kestrova://thought/21", "kestrova://thought/a b"});
+    EXPECT_EQ(takeStartupLinks(), std::vector<std::string>{"kestrova://thought/21"});
+}
+
 }  // namespace
 }  // namespace kestrova::app

@@ -18,10 +18,12 @@ TEST(LaterStarts, TheCaptureFlagAndTheAppLinksAreWhatCounts) {
         {{"--capture"}, true, {}},
         {{"--capture=no", "notes.txt"}, false, {}},
         {{"kestrova://cloud-auth?code=1", "--capture"}, true, {"kestrova://cloud-auth?code=1"}},
-        // Only the account routes may be reached by a link; other addresses are left alone.
-        {{"kestrova://thought/3", "https://example.org", "KESTROVA://reset-password#/x?t=1"},
+        // Only the account routes and notes may be reached by a link; other addresses are left
+        // alone.
+        {{"kestrova://thought/3", "https://example.org", "KESTROVA://reset-password#/x?t=1",
+          "kestrova://settings"},
          false,
-         {"KESTROVA://reset-password#/x?t=1"}},
+         {"kestrova://thought/3", "KESTROVA://reset-password#/x?t=1"}},
     };
     for (const Case& c : cases) {
         const LaterStart start = readLaterStart(c.arguments);

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <mutex>
 
+#include "notes/logic/note_links.h"
+
 namespace kestrova::app {
 namespace {
 
@@ -64,10 +66,28 @@ std::optional<std::string> deepLinkLocation(const std::string& uri) {
     return "/" + route + (query.empty() ? "" : "?" + query);
 }
 
+std::optional<std::string> thoughtLinkKey(const std::string& uri) {
+    auto key = notes::thoughtIdFromInternalLink(uri);
+    if (!key || key->empty() || key->size() > 64) {
+        return std::nullopt;
+    }
+    // Only what a note's id or sync id is made of: the key comes from outside the app.
+    for (const char c : *key) {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '-') {
+            return std::nullopt;
+        }
+    }
+    return key;
+}
+
+bool isAppLink(const std::string& uri) {
+    return deepLinkLocation(uri) || thoughtLinkKey(uri);
+}
+
 void rememberStartupLinks(const std::vector<std::string>& arguments) {
     std::lock_guard lock(linksMutex());
     for (const auto& argument : arguments) {
-        if (deepLinkLocation(argument)) {
+        if (isAppLink(argument)) {
             startupLinks().push_back(argument);
         }
     }

@@ -28,7 +28,7 @@ LaterStart readLaterStart(const std::vector<std::string>& arguments) {
     LaterStart start;
     start.capture = parseLaunchOptions(static_cast<int>(argv.size()), argv.data()).capture;
     for (const auto& argument : arguments) {
-        if (deepLinkLocation(argument)) {
+        if (isAppLink(argument)) {
             start.links.push_back(argument);
         }
     }

@@ -51,10 +51,10 @@ FinderWiring::~FinderWiring() = default;
 
 void FinderWiring::openCommandPalette() {
     ProviderContainer& container = container_;
-    // Only what this build has: of the routed screens, the archive, the task board, the data hub
-    // and the file browser have landed; the others are still placeholders, so their commands stay
-    // out. The home screen, the finders, the open note and the theme give theirs through the screen
-    // ports.
+    // Only what this build has: of the routed screens, home, the archive, the task board, the data
+    // hub and the file browser have landed; the others are still placeholders, so their commands
+    // stay out. The home screen, the finders, the open note and the theme give theirs through the
+    // screen ports.
     auto screens = screens_.screens;
     screens.openSearch = [this] { openSearch(); };
     screens.openQuickOpen = [this] { openQuickOpen(); };
@@ -69,10 +69,10 @@ void FinderWiring::openCommandPalette() {
         }
         ports.advancedViews = advancedViewsNow(container);
         ports.routeAvailable = [](std::string_view route) {
-            return route == "archive" || route == "todos" || route == "data-management" ||
-                   route == "file-browser" || route == "sensitive-settings" ||
-                   route == "calendar" || route == "graph" || route == "settings" ||
-                   route == "editor-settings";
+            return route == "home" || route == "archive" || route == "todos" ||
+                   route == "data-management" || route == "file-browser" ||
+                   route == "sensitive-settings" || route == "calendar" || route == "graph" ||
+                   route == "settings" || route == "editor-settings";
         };
         ports.sensitiveShown = [&container] {
             return !container.read(sensitive::sensitiveAccessProvider).isHidden();
@@ -92,7 +92,13 @@ void FinderWiring::openCommandPalette() {
         .windowHeight = static_cast<double>(host_->get_allocated_height()),
         .pushRoute =
             [](const std::string& route, const search::RouteQuery& query) {
-                appRouter().push(namedLocation(route, {}, query));
+                // Home is the stack's base: reaching it (with its new note or chat) leaves the
+                // pages over it instead of stacking a second home screen on them.
+                if (route == "home") {
+                    appRouter().go(namedLocation(route, {}, query));
+                } else {
+                    appRouter().push(namedLocation(route, {}, query));
+                }
             },
     };
     auto recency = container_.read(search::commandRecencyProvider);

@@ -763,7 +763,8 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
         return row;
     };
     appScreenRegistry().setFactory(
-        ScreenKind::home, [this, host](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {
+        ScreenKind::home,
+        [this, host](const ScreenContext& context) -> std::unique_ptr<Gtk::Widget> {
             auto screen = std::make_unique<home::HomeScreen>(container_, host);
             // Leaving home on a wide window keeps the folder it showed for the way back.
             screen->signal_unmap().connect([this, raw = screen.get()] {
@@ -771,6 +772,15 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
                     rememberDesktopHomeFolder(container_);
                 }
             });
+            // The note, chat or new note the route carries (a notification, a link, a file, the
+            // palette): the router builds a new screen for every home navigation.
+            if (const auto* args = std::get_if<HomeScreenArgs>(&context.entry.route.args)) {
+                screen->applyRouteTarget({.thoughtId = args->thoughtId,
+                                          .folderId = args->folderId,
+                                          .revealInList = args->openInEditor,
+                                          .openAi = args->openAi,
+                                          .compose = args->compose});
+            }
             aiChat_->bindHome(*screen);
             useReminderSheet(*screen);
             probeFirstListDraw(*screen);

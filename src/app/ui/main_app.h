@@ -124,6 +124,10 @@ class MainApp {
     void openCapture();
     // An editor's save found the database damaged: asks, then rebuilds it from the cloud.
     Task<void> recoverFromCorruption();
+    // A link from outside (at start, a later start, the browser): a note link opens its note on
+    // the home screen, an account link its page.
+    void openLink(const std::string& link);
+    void openThoughtLink(std::string key);
 
     ProviderContainer container_;
     std::unique_ptr<ThemeSettings> themeSettings_;

@@ -1,6 +1,9 @@
 #include "app/frame/ui/app_frame.h"
 
+#include <gdkmm/seat.h>
+
 #include <algorithm>
+#include <utility>
 
 #include "app/frame/ui/copy_feedback.h"
 #include "design/widgets/copy_feedback_port.h"
@@ -17,6 +20,7 @@ AppFrame::AppFrame() {
 }
 
 AppFrame::~AppFrame() {
+    asideCheck_.disconnect();
     for (auto*& view : layers_) {
         if (view != nullptr && view->get_parent() == this) {
             Gtk::Container::remove(*view);
@@ -38,6 +42,10 @@ void AppFrame::setLayer(FrameLayer layer, Gtk::Widget* view) {
     if (slot != nullptr && slot->get_parent() == this) {
         Gtk::Container::remove(*slot);
     }
+    if (slot != nullptr && watched_.erase(slot) > 0) {
+        slot->drag_dest_unset();
+    }
+    std::erase(aside_, slot);
     slot = view;
     restack();
 }
@@ -62,10 +70,73 @@ void AppFrame::restack() {
             continue;
         }
         add_overlay(*view);
-        set_overlay_pass_through(*view, which != FrameLayer::privacyCover);
+        const bool passThrough = which != FrameLayer::privacyCover;
+        set_overlay_pass_through(*view, passThrough);
+        if (passThrough) {
+            watchDrags(*view);
+        }
         // A layer that shows and hides itself (the privacy cover) keeps its own visibility: a
         // shown, unpainted cover would still be mapped over the page and take every click.
         if (!view->get_no_show_all()) {
+            view->show();
+        }
+    }
+}
+
+void AppFrame::watchDrags(Gtk::Widget& layer) {
+    if (!watched_.insert(&layer).second) {
+        return;
+    }
+    // A destination of no kind at all: it accepts nothing and only hears the drag arrive.
+    layer.drag_dest_set({}, Gtk::DestDefaults(0), Gdk::DragAction(0));
+    layer.signal_drag_motion().connect(sigc::mem_fun(*this, &AppFrame::onLayerDragMotion), false);
+}
+
+bool AppFrame::onLayerDragMotion(const Glib::RefPtr<Gdk::DragContext>&, int, int, guint) {
+    if (!aside_.empty()) {
+        return false;
+    }
+    for (int i = 0; i < kFrameLayerCount; ++i) {
+        Gtk::Widget* view = layers_[i];
+        if (view != nullptr && watched_.contains(view) && view->get_visible()) {
+            view->hide();
+            aside_.push_back(view);
+        }
+    }
+    buttonsUpChecks_ = 0;
+    // The drop follows the release at once; the layers come back once it has surely been taken.
+    asideCheck_ = Glib::signal_timeout().connect(
+        [this] {
+            buttonsUpChecks_ = pointerButtonsDown() ? 0 : buttonsUpChecks_ + 1;
+            if (buttonsUpChecks_ < 3) {
+                return true;
+            }
+            bringLayersBack();
+            return false;
+        },
+        100);
+    // Not a drop site: the page under the layer answers the next motion.
+    return false;
+}
+
+bool AppFrame::pointerButtonsDown() {
+    auto window = get_window();
+    auto display = get_display();
+    if (!window || !display || !display->get_default_seat()) {
+        return false;
+    }
+    int x = 0;
+    int y = 0;
+    Gdk::ModifierType mask{};
+    window->get_device_position(display->get_default_seat()->get_pointer(), x, y, mask);
+    return (mask & (Gdk::BUTTON1_MASK | Gdk::BUTTON2_MASK | Gdk::BUTTON3_MASK | Gdk::BUTTON4_MASK |
+                    Gdk::BUTTON5_MASK)) != Gdk::ModifierType(0);
+}
+
+void AppFrame::bringLayersBack() {
+    asideCheck_.disconnect();
+    for (Gtk::Widget* view : std::exchange(aside_, {})) {
+        if (view->get_parent() == this) {
             view->show();
         }
     }

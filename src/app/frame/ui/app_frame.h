@@ -6,9 +6,13 @@
 
 #include <gtkmm/overlay.h>
 
+#include <glibmm/main.h>
+
 #include <array>
 #include <functional>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "app/frame/frame_media.h"
 #include "app/frame/ui/global_overlay.h"
@@ -38,14 +42,30 @@ class AppFrame : public Gtk::Overlay {
     FrameMediaInfo mediaInfo() const { return textScale_.mediaInfo(); }
     TextScaleClamp& textScale() { return textScale_; }
 
+    // The pass-through layers stand aside (hidden) while a drag crosses the window.
+    bool layersAside() const { return !aside_.empty(); }
+
   private:
     bool onChildPosition(Gtk::Widget* child, Gdk::Rectangle& allocation);
     void restack();
+    // GTK finds a drop's target from the topmost widget under the pointer, by allocation, and
+    // pass-through layers cover the whole window: every drop met a layer and landed nowhere. A
+    // drag that reaches a layer (its motion is the first the window hears, from this app or
+    // another) hides the layers until the pointer's buttons have been up a moment, so the drag's
+    // next motion and its drop find the page under them.
+    void watchDrags(Gtk::Widget& layer);
+    bool onLayerDragMotion(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y, guint time);
+    bool pointerButtonsDown();
+    void bringLayersBack();
 
     GlobalOverlay overlay_;
     std::array<Gtk::Widget*, kFrameLayerCount> layers_{};
     bool performanceEnabled_ = false;
     TextScaleClamp textScale_;
+    std::set<Gtk::Widget*> watched_;
+    std::vector<Gtk::Widget*> aside_;
+    sigc::connection asideCheck_;
+    int buttonsUpChecks_ = 0;
 };
 
 }  // namespace kestrova::app

@@ -59,6 +59,17 @@ inline constexpr const char* kListWidthKey = "home_desktop_thought_list_width_v1
 inline constexpr int kDefaultListWidth = 360;
 inline constexpr int kMinListWidth = 200;
 
+// What the home route carries: a note to open (a notification's, a link's, a file's), the AI chat
+// to open, a new note to start.
+struct HomeRouteTarget {
+    std::optional<std::int64_t> thoughtId;
+    // The note's folder (none: Home), selected first when the note is revealed in the list.
+    std::optional<std::int64_t> folderId;
+    bool revealInList = true;
+    bool openAi = false;
+    bool compose = false;
+};
+
 class HomeScreen : public Gtk::Box {
   public:
     static constexpr const char* kName = "HomeScreen";
@@ -80,6 +91,11 @@ class HomeScreen : public Gtk::Box {
     std::string mainState() const { return body_.get_visible_child_name(); }
     DatabaseLoadingView* loadingView() { return loading_.get(); }
     NotesLoadErrorView* errorView() { return error_.get(); }
+
+    // Applies the route's target once the screen has drawn its first frame (home_screen_route.cpp):
+    // with reveal the note's folder is selected, the list shown and scrolled to the note, which
+    // opens in the editor; then the composer's new note and the AI chat, when asked for.
+    void applyRouteTarget(HomeRouteTarget target);
 
     // Actions (also reached through the keyboard, buttons and the list).
     void newNote();
@@ -272,6 +288,11 @@ class HomeScreen : public Gtk::Box {
     // that no longer exists is forgotten.
     void applyLandingRiver();
     bool landingApplied_ = false;
+    // The route's target until the first frame; the note to scroll to once the list shows it.
+    void runRouteTarget(const HomeRouteTarget& target);
+    std::optional<HomeRouteTarget> routeTarget_;
+    sigc::connection routeTargetDraw_;
+    std::optional<std::int64_t> revealPending_;
     RowExitAnimator exits_;
     std::shared_ptr<const std::vector<db::Thought>> shownNotes_;
     std::shared_ptr<const std::vector<db::Thought>> staleNotes_;

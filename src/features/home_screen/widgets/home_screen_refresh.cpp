@@ -272,6 +272,10 @@ void HomeScreen::refresh() {
     applyDownloadingCard();
     listView_ = view;
     restoreScrollOffset();
+    // A route's note that was not in the list yet (its folder still loading) is scrolled to now.
+    if (revealPending_ && list_.revealThought(*revealPending_)) {
+        revealPending_.reset();
+    }
     const std::vector<std::int64_t> open = openIds();
     list_.setOpenIds({open.begin(), open.end()});
 

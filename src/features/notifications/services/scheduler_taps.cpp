@@ -105,6 +105,20 @@ Task<void> LocalNotificationsScheduler::openOccurrence(std::string key) {
     if (!occurrence) {
         co_return;
     }
+    // A tapped occurrence was seen: recorded now, it is never shown again as missed by a later
+    // start (the pass records it only two minutes after its time, which an exit may not wait
+    // for). A failed record leaves that to the pass.
+    std::vector<NotificationOccurrenceMarker> seen(1);
+    seen[0].key = key;
+    seen[0].thoughtSyncId = occurrence->thoughtSyncId;
+    seen[0].occurrenceType = occurrence->type;
+    seen[0].fireAt = occurrence->fireAt.toUtc();
+    seen[0].firedAt = now().toUtc();
+    try {
+        auto recording = deps_.settings->recordOccurrences(std::move(seen));
+        co_await std::move(recording);
+    } catch (const std::exception&) {
+    }
     auto selecting = deps_.database->customSelect(
         "SELECT id, river_id, start_date, due_date, reminder_at FROM thoughts WHERE sync_id = ? "
         "AND archived = 0 AND deleted = 0 ORDER BY updated_at DESC LIMIT 1",

@@ -1,0 +1,67 @@
+// Steps on the home screen and the command palette that several journeys take, read off the
+// window as a user sees it.
+#pragma once
+
+#include <gdk/gdkkeysyms.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "journeys/journey_app.h"
+
+namespace kestrova::journeys {
+
+// Now (and `offset` from now) in seconds since the epoch, as the database stores dates.
+inline std::string nowSeconds(std::chrono::seconds offset = {}) {
+    const auto at = std::chrono::system_clock::now() + offset;
+    return std::to_string(
+        std::chrono::duration_cast<std::chrono::seconds>(at.time_since_epoch()).count());
+}
+
+// The titles of the editor tabs on screen.
+inline std::vector<std::string> openTabTitles(const JourneyApp& app) {
+    std::vector<std::string> titles;
+    for (GtkWidget* w : app.findAll([](GtkWidget* w) {
+             return GTK_IS_LABEL(w) && std::string(gtk_widget_get_name(w)) == "editor-tab-title";
+         })) {
+        titles.emplace_back(gtk_label_get_text(GTK_LABEL(w)));
+    }
+    return titles;
+}
+
+inline bool showsOpenNote(const JourneyApp& app, const std::string& title) {
+    for (const std::string& t : openTabTitles(app)) {
+        if (t == title) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Opens the command palette with Ctrl+K, types the query and clicks the command titled `title`.
+// False when the palette or the command never showed.
+inline bool runPaletteCommand(JourneyApp& app, const std::string& query, const std::string& title) {
+    app.keys({GDK_KEY_Control_L, GDK_KEY_k});
+    if (app.waitForNamed("palette-title", 5s) == nullptr) {
+        return false;
+    }
+    app.type(query);
+    GtkWidget* row = nullptr;
+    app.waitFor(
+        [&] {
+            row = app.find([&](GtkWidget* w) {
+                return GTK_IS_LABEL(w) && std::string(gtk_widget_get_name(w)) == "palette-title" &&
+                       title == gtk_label_get_text(GTK_LABEL(w));
+            });
+            return row != nullptr;
+        },
+        5s);
+    if (row == nullptr) {
+        return false;
+    }
+    app.click(row);
+    return true;
+}
+
+}  // namespace kestrova::journeys
