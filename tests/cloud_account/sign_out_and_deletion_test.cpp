@@ -7,6 +7,7 @@
 #include "features/cloud_sync/account/cloud_account_deletion_service.h"
 #include "features/cloud_sync/account/logout_service.h"
 #include "services/backend/backend_errors.h"
+#include "support/file_search.h"
 
 namespace kestrova::cloud_account {
 namespace {
@@ -51,6 +52,44 @@ class AccountRemoval : public cloud_sync::testing::SyncEngineTest {
     }
     int watcherStops = 0;
 };
+
+// The database stays open and is emptied in place: freed pages are overwritten, the file rebuilt
+// and its log emptied, so neither a synced nor a never-synced note's text remains in any file;
+// the copies moved aside by a recovery and the plain copies of refused notes go too.
+TEST_F(AccountRemoval, SignOutLeavesNoRemovedTextInAnyFileOfTheProfile) {
+    auto device = addDevice(true);
+    AccountDevice account(*device);
+    const std::string phrase = "Osprey migration route through the estuary";
+    device->createNote("synced. " + phrase);
+    ASSERT_TRUE(isSuccess(device->sync()));
+    device->createNote("never synced. " + phrase);
+    const std::string edited = device->createNote("first words");
+    device->editNote(edited, "edited away. " + phrase);
+    device->editNote(edited, "nothing left to see");
+    const auto support = folder / "0";
+    std::ofstream(support / "kestrova_db.sqlite.damaged-2026-01-01T00:00:00.000Z") << phrase;
+    std::filesystem::create_directories(support / "unsaved-notes");
+    std::ofstream(support / "unsaved-notes" / "note-3.md") << phrase;
+    ASSERT_GE(kestrova::testing::filesContaining(support, phrase).size(), 3u);
+
+    LogoutDependencies deps;
+    deps.database = [&] { return device->database; };
+    deps.backend = account.backend;
+    deps.passwords = device->passwords;
+    deps.secrets = device->secrets;
+    deps.preferences = [&] { return device->preferences.get(); };
+    deps.applicationSupport = support;
+    LogoutService service(deps);
+    try {
+        wait(service.signOut());
+    } catch (const LogoutException& error) {
+        FAIL() << error.what();
+    }
+    for (const auto& path : kestrova::testing::filesContaining(support, phrase)) {
+        ADD_FAILURE() << "still holds the removed text: " << path;
+    }
+    EXPECT_EQ(device->count("SELECT COUNT(*) FROM thoughts"), 0);
+}
 
 TEST_F(AccountRemoval, SignOutRemovesEveryLocalTableSecretPreferenceAndArchive) {
     auto device = addDevice();

@@ -1,8 +1,11 @@
 // The local wipe removes media only after the database is gone, and puts it back when the
-// database step fails.
+// database step fails; clearing leaves no removed text in any file of the profile.
 #include <fstream>
 
+#include "core/platform/app_directories.h"
+#include "db/lock_recovery/database_recovery_controller.h"
 #include "features/cloud_sync/engine/local_database_wipe.h"
+#include "support/file_search.h"
 #include "support/temp_dir.h"
 #include "sync_engine_test_support.h"
 
@@ -69,6 +72,49 @@ TEST_F(LocalWipe, AFailedDatabaseStepPutsTheMediaBack) {
     EXPECT_EQ(recovery->state().failedStepIndex, 1);
     EXPECT_EQ(recovery->state().error, "database is locked");
     EXPECT_EQ(watcher->depth, 0);
+}
+
+// Clearing deletes the database with its log, the copies an earlier recovery moved aside and the
+// plain copies of refused notes; a recovery still keeps the damaged file aside.
+TEST_F(LocalWipe, ClearingLeavesNoRemovedTextInAnyFileOfTheProfile) {
+    const std::string phrase = "Osprey migration route through the estuary";
+    ScopedAppDirectories directories(
+        {.applicationSupport = root, .documents = root / "docs", .temporary = std::nullopt});
+    const std::filesystem::path file = root / "kestrova_db.sqlite";
+    auto open = [file] {
+        auto database = std::make_shared<db::AppDatabase>(file.string());
+        db::installSchemaCreation(*database);
+        return database;
+    };
+    std::shared_ptr<db::AppDatabase> current = open();
+    const DateTime now = DateTime::nowUtc();
+    wait(current->customInsert(
+        "INSERT INTO thoughts (body, body_plaintext, sync_id, created_at, updated_at, version) "
+        "VALUES (?, ?, 'n-1', ?, ?, 1)",
+        {db::toSqlValue(phrase), db::toSqlValue(phrase), db::toSqlValue(now), db::toSqlValue(now)},
+        {db::TableUpdate{"thoughts", db::UpdateKind::insert}}));
+    std::ofstream(root / "kestrova_db.sqlite.damaged-2026-01-01T00:00:00.000Z") << phrase;
+    std::ofstream(root / "kestrova_db.sqlite.damaged-2026-01-01T00:00:00.000Z-wal") << phrase;
+    std::filesystem::create_directories(root / "unsaved-notes");
+    std::ofstream(root / "unsaved-notes" / "note-1.md") << phrase;
+    ASSERT_FALSE(kestrova::testing::filesContaining(root, phrase).empty());
+
+    db::DatabaseSlot slot{.read = [&current] { return current; },
+                          .invalidate = [&current, open] { current = open(); }};
+    auto d = deps([slot]() -> Task<std::shared_ptr<db::AppDatabase>> {
+        db::DatabaseRecoveryController controller(slot);
+        auto reopening = controller.reopen({.deleteLocalStorage = true});
+        co_return co_await std::move(reopening);
+    });
+    d.removeUnsavedNoteCopies = true;
+    LocalDatabaseWipeService service(std::move(d));
+    wait(service.wipe());
+    EXPECT_EQ(recovery->state().phase, DbRecoveryPhase::success);
+    for (const auto& path : kestrova::testing::filesContaining(root, phrase)) {
+        ADD_FAILURE() << "still holds the removed text: " << path;
+    }
+    EXPECT_EQ(wait(current->customSelect("SELECT id FROM thoughts")).size(), 0u);
+    wait(current->close());
 }
 
 }  // namespace

@@ -89,9 +89,25 @@ TEST_F(TwoDeviceSync, DeletionReachesTheOtherDevice) {
     EXPECT_TRUE(b->noteDeleted(note));
 }
 
-// The download runs before the upload, so the newer cloud edit wins the merge; the offline edit it
-// replaces stays in the note's history, where the user can go back to it.
-TEST_F(TwoDeviceSync, ConflictTakesTheCloudAndKeepsTheLosingTextInHistory) {
+// The copy a device keeps of its own text that a newer cloud version replaced or deleted.
+struct ConflictCopy {
+    std::string syncId, title, body;
+};
+std::vector<ConflictCopy> conflictCopies(SyncDevice& d) {
+    std::vector<ConflictCopy> copies;
+    for (const auto& row : wait(d.database->customSelect(
+             "SELECT sync_id, title, body FROM thoughts WHERE deleted = 0 AND title LIKE "
+             "'%(conflicted copy from this device)' ORDER BY id"))) {
+        copies.push_back({row.read<std::string>("sync_id"), row.read<std::string>("title"),
+                          row.read<std::string>("body")});
+    }
+    return copies;
+}
+
+// The download runs before the upload, so the newer cloud edit wins the merge (newest wins);
+// the offline edit it replaces, which never reached the cloud, stays as a note of its own beside
+// it, recorded as the conflict's copy, announced once, and synced like any note.
+TEST_F(TwoDeviceSync, OfflineEditsOnBothKeepBothTexts) {
     auto a = addDevice();
     auto b = addDevice();
     const std::string note = a->createNote("draft");
@@ -100,17 +116,87 @@ TEST_F(TwoDeviceSync, ConflictTakesTheCloudAndKeepsTheLosingTextInHistory) {
 
     // Both edit offline; b's edit is later and reaches the cloud first.
     const DateTime now = DateTime::nowUtc();
-    a->editNote(note, "offline edit on a", now.add(Duration(10'000'000)));
+    a->editNote(note, "Heron nesting season, offline edit on a", now.add(Duration(10'000'000)));
     b->editNote(note, "edit on b", now.add(Duration(20'000'000)));
     ASSERT_TRUE(isSuccess(b->sync()));
 
     const SyncResult settled = a->sync();
-    ASSERT_TRUE(isSuccess(settled)) << describe(settled);
+    ASSERT_TRUE(std::holds_alternative<SyncConflict>(settled)) << describe(settled);
     EXPECT_EQ(a->noteBody(note), "edit on b");
+    const auto copies = conflictCopies(*a);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].body, "Heron nesting season, offline edit on a");
+    EXPECT_EQ(copies[0].title,
+              "Heron nesting season, offline edit on a (conflicted copy from "
+              "this device)");
+    EXPECT_EQ(a->count("SELECT COUNT(*) FROM sync_conflict_events WHERE table_name = 'thoughts' "
+                       "AND row_id = ? AND local_copy_sync_id = ?",
+                       {db::toSqlValue(note), db::toSqlValue(copies[0].syncId)}),
+              1);
+    ASSERT_EQ(a->indicator->issues.size(), 1u);
+    EXPECT_TRUE(a->indicator->issues[0].second);
+    EXPECT_NE(a->indicator->issues[0].first.find("conflicted copy"), std::string::npos);
+    // The undo history still has it too.
     EXPECT_EQ(a->count("SELECT COUNT(*) FROM thought_editor_history_entries h JOIN thoughts t ON "
                        "t.id = h.thought_id WHERE t.sync_id = ? AND h.body = ?",
-                       {db::toSqlValue(note), db::toSqlValue(std::string("offline edit on a"))}),
+                       {db::toSqlValue(note),
+                        db::toSqlValue(std::string("Heron nesting season, offline edit on a"))}),
               1);
+
+    // The copy reaches b; nobody's next pass makes another one.
+    ASSERT_TRUE(isSuccess(b->sync()));
+    EXPECT_EQ(b->noteBody(copies[0].syncId), "Heron nesting season, offline edit on a");
+    EXPECT_EQ(b->noteBody(note), "edit on b");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    EXPECT_EQ(conflictCopies(*a).size(), 1u);
+    EXPECT_EQ(conflictCopies(*b).size(), 1u);  // a's copy, and none of b's own
+}
+
+TEST_F(TwoDeviceSync, ADeleteOfAnEditNeverSentKeepsTheEditsText) {
+    auto a = addDevice();
+    auto b = addDevice();
+    const std::string note = a->createNote("packing list");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    ASSERT_TRUE(isSuccess(b->sync()));
+
+    const DateTime now = DateTime::nowUtc();
+    a->editNote(note, "packing list: tent, stove, map", now.add(Duration(10'000'000)));
+    b->deleteNote(note, now.add(Duration(20'000'000)));
+    ASSERT_TRUE(isSuccess(b->sync()));
+
+    const SyncResult settled = a->sync();
+    ASSERT_TRUE(std::holds_alternative<SyncConflict>(settled)) << describe(settled);
+    EXPECT_TRUE(a->noteDeleted(note));
+    const auto copies = conflictCopies(*a);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].body, "packing list: tent, stove, map");
+    ASSERT_TRUE(isSuccess(b->sync()));
+    EXPECT_EQ(b->noteBody(copies[0].syncId), "packing list: tent, stove, map");
+}
+
+// Edits that took turns through the cloud replace each other with no copy.
+TEST_F(TwoDeviceSync, EditsThatReachedTheCloudMakeNoCopies) {
+    auto a = addDevice();
+    auto b = addDevice();
+    const std::string note = a->createNote("one");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    ASSERT_TRUE(isSuccess(b->sync()));
+    const DateTime now = DateTime::nowUtc();
+    a->editNote(note, "two", now.add(Duration(10'000'000)));
+    ASSERT_TRUE(isSuccess(a->sync()));
+    ASSERT_TRUE(isSuccess(b->sync()));
+    b->editNote(note, "three", now.add(Duration(20'000'000)));
+    ASSERT_TRUE(isSuccess(b->sync()));
+    b->deleteNote(note, now.add(Duration(30'000'000)));
+    ASSERT_TRUE(isSuccess(b->sync()));
+
+    const SyncResult settled = a->sync();
+    ASSERT_TRUE(isSuccess(settled)) << describe(settled);
+    EXPECT_TRUE(a->noteDeleted(note));
+    EXPECT_TRUE(conflictCopies(*a).empty());
+    for (const auto& [message, visible] : a->indicator->issues) {
+        EXPECT_EQ(message.find("conflicted copy"), std::string::npos) << message;
+    }
 }
 
 TEST_F(TwoDeviceSync, ForcedFullSyncDownloadsEverythingAgain) {

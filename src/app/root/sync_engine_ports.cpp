@@ -1,5 +1,9 @@
 #include "app/root/sync_engine_ports.h"
 
+#include "app/root/server_sequence_query.h"
+#include "features/cloud_sync/models/sync_result.h"
+#include "services/sync_wire/sync_exceptions.h"
+
 namespace kestrova::app {
 namespace {
 
@@ -20,7 +24,54 @@ Task<AutoSyncResult> runPass(std::shared_ptr<cloud_sync::AppSyncEngine> engine,
     co_return autoSyncResultOf(co_await std::move(pass));
 }
 
+Task<SyncMetadataQueryResult> latestServerSequence(std::function<backend::BackendClient*()> client,
+                                                   std::string excludingWriterDeviceId) {
+    backend::BackendClient* backend = client ? client() : nullptr;
+    if (backend == nullptr) {
+        throw cloud_sync::SessionExpiredException("Please sign in to continue syncing.");
+    }
+    auto fetching = fetchLatestServerSequence(*backend, std::move(excludingWriterDeviceId));
+    co_return co_await std::move(fetching);
+}
+
+Task<std::optional<LocalSyncMark>> localSyncMark(
+    std::function<std::shared_ptr<db::AppDatabase>()> database) {
+    const std::shared_ptr<db::AppDatabase> db = database ? database() : nullptr;
+    if (!db) {
+        co_return std::nullopt;
+    }
+    auto select =
+        db->customSelect("SELECT device_id, last_sync_seq FROM sync_metadata ORDER BY id LIMIT 1");
+    const auto rows = co_await std::move(select);
+    if (rows.empty()) {
+        co_return std::nullopt;
+    }
+    co_return LocalSyncMark{rows.front().read<std::string>("device_id"),
+                            rows.front().readNullable<std::int64_t>("last_sync_seq")};
+}
+
 }  // namespace
+
+cloud_sync::SyncErrorCode syncErrorCodeOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const cloud_sync::SessionExpiredException&) {
+        return cloud_sync::SyncErrorCode::sessionExpired;
+    } catch (const std::exception& e) {
+        return cloud_sync::syncErrorCodeFromMessage(e.what(), e.what());
+    } catch (...) {
+        return cloud_sync::SyncErrorCode::syncFailed;
+    }
+}
+
+void connectSyncBackend(SyncPorts& ports, std::function<backend::BackendClient*()> client,
+                        std::function<std::shared_ptr<db::AppDatabase>()> database) {
+    ports.fetchLatestServerSequence = [client = std::move(client)](std::string excluding) {
+        return latestServerSequence(client, std::move(excluding));
+    };
+    ports.readSyncMark = [database = std::move(database)] { return localSyncMark(database); };
+    ports.errorCodeOf = &syncErrorCodeOf;
+}
 
 AutoSyncResult autoSyncResultOf(const cloud_sync::SyncResult& result) {
     AutoSyncResult out;

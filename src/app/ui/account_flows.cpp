@@ -45,12 +45,18 @@ Task<std::shared_ptr<db::AppDatabase>> reopenAside(db::DatabaseSlot slot) {
     co_return co_await std::move(reopening);
 }
 
-// Sign-out removes a damaged database's files outright: nothing of the account may stay behind.
-Task<void> replaceDeleting(db::DatabaseSlot slot) {
+// Sign-out and Clear Local Data remove the files outright (with the copies earlier recoveries
+// moved aside): nothing of the removed notes may stay behind.
+Task<std::shared_ptr<db::AppDatabase>> reopenDeleting(db::DatabaseSlot slot) {
     db::DatabaseRecoveryController controller(slot);
     db::DatabaseReopenOptions options;
     options.deleteLocalStorage = true;
     auto reopening = controller.reopen(options);
+    co_return co_await std::move(reopening);
+}
+
+Task<void> replaceDeleting(db::DatabaseSlot slot) {
+    auto reopening = reopenDeleting(std::move(slot));
     co_await std::move(reopening);
 }
 
@@ -112,16 +118,8 @@ Task<std::optional<cloud_sync::SignOutChoice>> AccountWiring::askSignOut() {
     } catch (const std::exception&) {
     }
     try {
-        auto counting = database->customSelect(
-            "SELECT COUNT(DISTINCT table_name || '::' || row_id) FROM sync_outbox WHERE table_name "
-            "IN "
-            "('thoughts','rivers','ai_chats','ai_chat_messages','media_assets','custom_themes')");
-        const auto rows = co_await std::move(counting);
-        if (!rows.empty()) {
-            if (const auto* n = std::get_if<std::int64_t>(&rows.front().value(0))) {
-                summary.pendingChanges = *n;
-            }
-        }
+        auto counting = cloud_account::countUnsyncedChanges(*database);
+        summary.pendingChanges = co_await std::move(counting);
     } catch (const std::exception&) {
     }
     if (alive.expired()) {
@@ -257,11 +255,15 @@ Task<bool> AccountWiring::wipe(bool recoverOnly, bool ask) {
     cloud_sync::LocalDatabaseWipeDependencies deps;
     deps.recovery = recovery_;
     deps.applicationSupport = applicationSupportDirectory();
-    deps.reopenFresh = [slot = in_.slot]() { return reopenAside(slot); };
+    // A recovery keeps the damaged file aside for rescue; clearing deletes.
+    deps.reopenFresh = [slot = in_.slot, recoverOnly]() {
+        return recoverOnly ? reopenAside(slot) : reopenDeleting(slot);
+    };
     const std::filesystem::path tmp = g_get_tmp_dir();
     deps.removeExportLeftovers = [tmp] {
         cloud_account::deleteExportLeftovers({tmp, tmp / "share_plus"});
     };
+    deps.removeUnsavedNoteCopies = !recoverOnly;
     in_.engine->stopWatcher(true);
     try {
         cloud_sync::LocalDatabaseWipeService service(std::move(deps));
@@ -279,9 +281,17 @@ Task<bool> AccountWiring::wipe(bool recoverOnly, bool ask) {
     if (account_->state().signedIn()) {
         recovery_->succeed(recoverOnly ? "Recovery complete" : "Local data cleared",
                            "Your cloud data is downloading in the background.");
-        if (root_ != nullptr) {
-            root_->scheduleAutoSync(AutoSyncRequest{true, false, "local-wipe", std::nullopt});
-        }
+        // The fresh database has no completed sync, so automatic sync waits: the download of
+        // the cloud copy starts here, without waiting for the card's button.
+        spawn(
+            [](AccountWiring* self, std::weak_ptr<char> alive) -> Task<void> {
+                if (alive.expired()) {
+                    co_return;
+                }
+                auto downloading = self->runManualSync(false, false);
+                (void)co_await std::move(downloading);
+            }(this, alive),
+            "download after local wipe");
     } else {
         recovery_->succeed(recoverOnly ? "Recovery complete" : "Local data cleared");
     }

@@ -199,6 +199,9 @@ void AccountWiring::runLegalPrompt(Gtk::Window& window, const LegalAcceptanceSta
 void AccountWiring::connectRoot(MainAppState& root) {
     root_ = &root;
     onAccountChanged(account_->state());
+    if (initialSync_ && initialSync_->answered()) {
+        root_->setHasCompletedInitialSync(initialSync_->value());
+    }
 }
 
 void AccountWiring::onAccountChanged(const cloud_account::CloudAccountState& state) {

@@ -19,6 +19,7 @@
 #include "core/state/provider_container.h"
 #include "db/lock_recovery/database_recovery_controller.h"
 #include "features/cloud_sync/account/cloud_account.h"
+#include "features/cloud_sync/account/initial_sync_flag.h"
 #include "features/cloud_sync/account/widgets/legal_acceptance_dialog.h"
 #include "features/cloud_sync/models/sync_enums.h"
 #include "features/cloud_sync/models/sync_result.h"
@@ -130,7 +131,10 @@ class AccountWiring {
     void forgetEditorWorkspace();
     // Tells the card's holder whether the user is signed in with sync on and the first sync done.
     void feedDownloadingCard(const cloud_account::CloudAccountState& state);
-    Task<void> readInitialSyncDone();
+    // Follows whether the current database's first sync completed, into the root state and the
+    // downloading card (again after the database is replaced).
+    void followInitialSync();
+    void publishInitialSync(std::optional<bool> done, bool fromWatch);
 
     AccountWiringInputs in_;
     std::shared_ptr<cloud_account::CloudAccount> account_;
@@ -145,6 +149,8 @@ class AccountWiring {
     bool trackUsers_ = false;
     ProviderSubscription syncRuns_;  // a finished run may have completed the first sync
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+    std::unique_ptr<cloud_account::InitialSyncFlag>
+        initialSync_;  // last: its listener reaches the rest
 };
 
 }  // namespace kestrova::app

@@ -2,6 +2,7 @@
 // is still to come (signed in, sync not switched off, no completed sync in the bookkeeping row),
 // and the card's button clears the hold, runs a user-started sync and, when none ran, holds the
 // card as paused or as needing the password.
+#include <glibmm/main.h>
 #include <gtkmm/box.h>
 
 #include "app/prompts/ui/downloading_notes_card_view.h"
@@ -104,37 +105,58 @@ void AccountWiring::feedDownloadingCard(const cloud_account::CloudAccountState& 
     inputs.cloudSyncEnabled = {state.cloudSyncEnabled, false};
     holder->set(inputs);
     if (!syncRuns_.isActive()) {
-        // Each finished run reads the bookkeeping row again.
+        // A finished run may have made or replaced the database the flag follows.
         syncRuns_ = in_.container->listen(
             cloud_sync::syncActivityProvider,
             [this, alive = std::weak_ptr<char>(alive_)](const cloud_sync::SyncActivityState& s) {
                 if (!alive.expired() && s.activeSources.empty()) {
-                    spawn(readInitialSyncDone(), "initial sync check");
+                    followInitialSync();
                 }
             });
     }
     if (state.signedIn()) {
-        spawn(readInitialSyncDone(), "initial sync check");
+        followInitialSync();
     }
 }
 
-Task<void> AccountWiring::readInitialSyncDone() {
-    std::weak_ptr<char> alive = alive_;
-    notes::Loadable<bool> done;
+void AccountWiring::followInitialSync() {
+    std::shared_ptr<db::AppDatabase> database;
     try {
-        auto database = in_.slot.read();
-        const auto row = co_await readSyncMetadataSummary(*database);
-        done.value = cloud_account::hasCompletedInitialSync(row);
+        database = in_.slot.read ? in_.slot.read() : nullptr;
     } catch (const std::exception&) {
-        done.failed = true;  // the card stays away rather than guess
     }
-    if (alive.expired()) {
-        co_return;
+    if (initialSync_ && initialSync_->database() == database) {
+        return;
     }
-    auto holder = in_.container->notifier(notes::firstSyncAccountProvider);
-    notes::FirstSyncInputs inputs = holder->state();
-    inputs.hasCompletedInitialSync = done;
-    holder->set(inputs);
+    initialSync_.reset();
+    if (!database) {
+        publishInitialSync(std::nullopt, false);
+        return;
+    }
+    initialSync_ = std::make_unique<cloud_account::InitialSyncFlag>(
+        database, [this](std::optional<bool> done) { publishInitialSync(done, true); });
+}
+
+void AccountWiring::publishInitialSync(std::optional<bool> done, bool fromWatch) {
+    if (root_ != nullptr) {
+        root_->setHasCompletedInitialSync(done);
+    }
+    if (in_.container != nullptr) {
+        auto holder = in_.container->notifier(notes::firstSyncAccountProvider);
+        notes::FirstSyncInputs inputs = holder->state();
+        inputs.hasCompletedInitialSync.value = done;
+        inputs.hasCompletedInitialSync.failed = !done;  // the card stays away rather than guess
+        holder->set(inputs);
+    }
+    if (!done && fromWatch) {
+        // The database went away under the flag (a wipe or a reopen): follow its successor once
+        // this answer has been delivered.
+        Glib::signal_idle().connect_once([this, alive = std::weak_ptr<char>(alive_)] {
+            if (!alive.expired()) {
+                followInitialSync();
+            }
+        });
+    }
 }
 
 }  // namespace kestrova::app

@@ -569,6 +569,9 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     };
     deps.sync.errorCodeOf = &sessionOrGenericFailure;
     connectSyncEngine(deps.sync, syncEngine_);
+    connectSyncBackend(
+        deps.sync, [] { return backend::supabaseClientOrNull(); },
+        [this] { return container_.read(databaseProvider); });
     // The vault hears of every lifecycle change first, so the cover is up before anything else
     // reacts to the app going away.
     deps.services.reportLifecycleToVault = [this](AppLifecycleState state) {

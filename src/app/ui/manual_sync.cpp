@@ -153,11 +153,20 @@ Task<std::optional<cloud_sync::SyncResult>> AccountWiring::runManualSync(bool sh
     if (alive.expired()) {
         co_return std::nullopt;
     }
+    if (!account_->state().legal.status) {
+        // A check that failed earlier (the server was away) is asked again now, not at the next
+        // periodic refresh minutes later.
+        auto reloading = account_->reloadLegalStatus();
+        co_await std::move(reloading);
+        if (alive.expired()) {
+            co_return std::nullopt;
+        }
+    }
     const auto status = account_->state().legal.status;
     if (!status) {
         in_.toast(
-            "Unable to verify the current cloud sync terms right now. Sync stays paused "
-            "until that check succeeds.",
+            "Couldn't check the cloud sync terms: the sync server didn't answer. Try again in a "
+            "moment.",
             true);
         co_return std::nullopt;
     }
@@ -209,9 +218,12 @@ Task<std::optional<cloud_sync::SyncResult>> AccountWiring::runManualSync(bool sh
             if (in_.replanNotifications) {
                 in_.replanNotifications();
             }
-            in_.toast(
-                "Sync completed with conflicts (" + std::to_string(conflict->conflicts) + ").",
-                true);
+            // Kept copies are told in words of their own; other conflicts by their count.
+            in_.toast(conflict->message == cloud_sync::conflictCopiesMessage(conflict->conflicts)
+                          ? conflict->message
+                          : "Sync completed with conflicts (" +
+                                std::to_string(conflict->conflicts) + ").",
+                      true);
             co_return result;
         }
         const auto& error = std::get<cloud_sync::SyncError>(result);

@@ -114,6 +114,31 @@ void deleteLocalDatabaseFiles() {
             }
         }
         deletePreMigrationCopies(base.string());
+        deleteMovedAsideDatabaseCopies(folder);
+    }
+}
+
+void deleteMovedAsideDatabaseCopies(const fs::path& folder) {
+    const std::string prefix = std::string(kDatabaseFileName) + ".damaged-";
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        return;
+    }
+    std::vector<fs::path> copies;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) {
+            copies.push_back(entry.path());
+        }
+    }
+    for (const fs::path& file : copies) {
+        try {
+            fs::remove(file);
+            debugLog("\U0001F5D1\uFE0F Deleted " + file.string(), "DB_WIPE");
+        } catch (...) {
+            debugLog("Failed to delete " + file.string() + ": ", "DB_WIPE",
+                     std::current_exception());
+            throw;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -44,9 +45,13 @@ class DatabaseRecoveryController {
 
 // The local wipe's file sweep: in the application-support folder and then the documents folder
 // (the legacy place; skipped when it cannot be found, once when both are the same), deletes
-// "kestrova_db.sqlite", its "-wal" and "-shm" files and its pre-migration copies. A failed
-// delete is logged and thrown, ending the sweep.
+// "kestrova_db.sqlite", its "-wal" and "-shm" files, its pre-migration copies and the copies
+// an earlier recovery moved aside. A failed delete is logged and thrown, ending the sweep.
 void deleteLocalDatabaseFiles();
+
+// Deletes the copies moveLocalDatabaseFilesAside left in `folder` ("<name>.damaged-<time>"
+// with their "-wal" and "-shm"). A failed delete is logged and thrown.
+void deleteMovedAsideDatabaseCopies(const std::filesystem::path& folder);
 
 // The recovery's gentler sweep: in the application-support folder, renames
 // "kestrova_db.sqlite" and its "-wal" and "-shm" files to "<name>.damaged-<UTC time>" so a fresh

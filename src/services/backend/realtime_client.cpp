@@ -83,6 +83,7 @@ Task<void> RealtimeChannel::subscribe() {
         throw;
     }
     state_ = ChannelState::joined;
+    joins_.add(Json::object());
 }
 
 Stream<Json> RealtimeChannel::broadcasts(const std::string& event) {

@@ -41,6 +41,9 @@ class RealtimeChannel {
     Stream<Json> broadcasts(const std::string& event);
     Task<void> send(std::string event, Json payload);
     void unsubscribe();
+    // One event (an empty object) for every join the backend accepted: the first and each
+    // rejoin after the socket came back. Broadcasts sent while it was away were not heard.
+    Stream<Json> joins() { return joins_.stream(); }
 
     ChannelState state() const noexcept { return state_; }
     const std::string& topic() const noexcept { return topic_; }
@@ -54,6 +57,7 @@ class RealtimeChannel {
     ChannelState state_ = ChannelState::closed;
     std::string joinRef_;
     std::map<std::string, StreamController<Json>> broadcasts_;
+    StreamController<Json> joins_ = StreamController<Json>::broadcast();
 };
 
 class RealtimeClient {

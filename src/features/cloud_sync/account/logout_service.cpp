@@ -4,9 +4,12 @@
 #include <cctype>
 #include <exception>
 #include <set>
+#include <stdexcept>
 
+#include "core/async/timer.h"
 #include "core/log/debug_log.h"
 #include "db/app_database.h"
+#include "db/lock_recovery/database_recovery_controller.h"
 #include "db/startup/startup_open.h"
 #include "db/table_set.h"
 #include "features/cloud_sync/account/account_backend.h"
@@ -85,12 +88,34 @@ void LogoutService::deleteAllRows(db::Session& session, const std::vector<std::s
     session.notify(std::move(updates));
 }
 
+Task<void> LogoutService::compactAndCheckpoint(std::shared_ptr<db::AppDatabase> database) {
+    auto vacuum = database->customStatement("VACUUM;");
+    co_await std::move(vacuum);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        bool busy = true;
+        auto checkpoint = database->run([&busy](db::Session& session) {
+            const auto rows = session.select("PRAGMA wal_checkpoint(TRUNCATE);");
+            busy = !rows.empty() && std::get_if<std::int64_t>(&rows.front().value(0)) != nullptr &&
+                   std::get<std::int64_t>(rows.front().value(0)) != 0;
+        });
+        co_await std::move(checkpoint);
+        if (!busy) {
+            co_return;
+        }
+        auto waiting = delay(std::chrono::milliseconds(50));
+        co_await std::move(waiting);
+    }
+    throw std::runtime_error("The database log is still in use; removed notes may remain in it.");
+}
+
 Task<void> LogoutService::clearDatabase() {
     std::shared_ptr<db::AppDatabase> database = deps_.database();
     const std::vector<std::string> tables = tablesToClear();
     std::exception_ptr failure;
     try {
         auto clearing = database->run([tables](db::Session& session) {
+            // Freed pages are overwritten, not just unlinked: removed notes stay in no page.
+            session.execute("PRAGMA secure_delete = ON;");
             deleteAllRows(session, tables, false);
             db::verifyNoResidualRows(session);
             for (const char* turnTable :
@@ -102,18 +127,29 @@ Task<void> LogoutService::clearDatabase() {
             }
         });
         co_await std::move(clearing);
-        try {
-            auto vacuum = database->customStatement("VACUUM;");
-            co_await std::move(vacuum);
-        } catch (const std::exception&) {
-            // Space comes back at the next upkeep.
-        }
-        co_return;
     } catch (const std::exception& error) {
         if (!isCorruptDatabaseError(error.what())) {
             throw;
         }
         failure = std::current_exception();
+    }
+    if (!failure) {
+        // The file is rebuilt and the log emptied, so neither keeps an old page of a removed
+        // note; when that cannot be done the files themselves are replaced.
+        try {
+            auto compacting = compactAndCheckpoint(database);
+            co_await std::move(compacting);
+            co_return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        debugLog("Emptied database not compacted: ", "DB_WIPE", failure);
+        if (!deps_.replaceDatabaseFiles) {
+            std::rethrow_exception(failure);
+        }
+        auto replacing = deps_.replaceDatabaseFiles();
+        co_await std::move(replacing);
+        co_return;
     }
     // A damaged file: empty what can be emptied, else replace the files through the recovery
     // controller (never by editing the schema table in place).
@@ -168,7 +204,7 @@ Task<void> LogoutService::signOut() {
     step("Pre-migration copy removal", std::exchange(error, nullptr));
 
     try {
-        for (const char* folder : {"media_assets", "media_images"}) {
+        for (const char* folder : {"media_assets", "media_images", "media", "unsaved-notes"}) {
             const auto path = deps_.applicationSupport / folder;
             if (!deps_.applicationSupport.empty() && std::filesystem::exists(path)) {
                 std::filesystem::remove_all(path);
@@ -178,6 +214,15 @@ Task<void> LogoutService::signOut() {
         error = std::current_exception();
     }
     step("Local media wipe", std::exchange(error, nullptr));
+
+    try {
+        if (!deps_.applicationSupport.empty()) {
+            db::deleteMovedAsideDatabaseCopies(deps_.applicationSupport);
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    step("Moved-aside database copies removal", std::exchange(error, nullptr));
 
     try {
         deleteExportLeftovers(deps_.exportFolders);
@@ -221,6 +266,25 @@ Task<void> LogoutService::signOut() {
         }
         throw LogoutException(message);
     }
+}
+
+Task<std::int64_t> countUnsyncedChanges(db::AppDatabase& database) {
+    std::string sql =
+        "WITH meta AS (SELECT device_id, last_upload_at FROM sync_metadata ORDER BY id LIMIT 1), "
+        "pending AS (SELECT table_name || '::' || row_id AS k FROM sync_outbox WHERE table_name "
+        "IN ('thoughts','rivers','ai_chats','ai_chat_messages','media_assets','custom_themes')";
+    for (const char* table :
+         {"thoughts", "rivers", "ai_chats", "ai_chat_messages", "media_assets"}) {
+        sql += std::string(" UNION SELECT '") + table + "::' || t.sync_id FROM " + table +
+               " t, meta WHERE t.sync_id IS NOT NULL AND TRIM(COALESCE(t.last_writer_device_id, "
+               "'')) IN ('', meta.device_id) AND (meta.last_upload_at IS NULL OR t.updated_at > "
+               "meta.last_upload_at)";
+    }
+    sql += ") SELECT COUNT(*) FROM pending";
+    auto counting = database.customSelect(sql);
+    const auto rows = co_await std::move(counting);
+    const auto* n = rows.empty() ? nullptr : std::get_if<std::int64_t>(&rows.front().value(0));
+    co_return n != nullptr ? *n : 0;
 }
 
 void deleteExportLeftovers(const std::vector<std::filesystem::path>& folders) {

@@ -67,6 +67,8 @@ class LogoutService {
 
   private:
     Task<void> clearDatabase();
+    // VACUUM, then a truncating checkpoint of the log (retried while a reader holds it).
+    static Task<void> compactAndCheckpoint(std::shared_ptr<db::AppDatabase> database);
 
     LogoutDependencies deps_;
 };
@@ -75,6 +77,11 @@ bool isCorruptDatabaseError(const std::string& message);
 
 // Deletes the note archives ("kestrova-notes-*.zip") directly inside each folder.
 void deleteExportLeftovers(const std::vector<std::filesystem::path>& folders);
+
+// How many notes, folders, chats, messages, files and themes hold changes the cloud has not
+// received: queued for upload, or written on this device after its last recorded upload.
+// Throws when the database cannot be read.
+Task<std::int64_t> countUnsyncedChanges(db::AppDatabase& database);
 
 struct SignOutSummary {
     std::optional<bool> hasCompletedInitialSync;

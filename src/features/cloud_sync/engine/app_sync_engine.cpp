@@ -26,7 +26,8 @@ namespace kestrova::cloud_sync {
 
 AppSyncEngine::AppSyncEngine(AppSyncEngineInputs inputs) : inputs_(std::move(inputs)) {
     passwords_ = std::make_shared<services::EncryptionPasswordService>(
-        inputs_.secrets, std::make_shared<services::KeyDerivationService>());
+        inputs_.secrets, std::make_shared<services::KeyDerivationService>(),
+        inputs_.passwordOptions);
 }
 
 AppSyncEngine::~AppSyncEngine() {

@@ -19,6 +19,7 @@
 #include "features/cloud_sync/media/media_download_coordinator.h"
 #include "features/cloud_sync/models/sync_result.h"
 #include "features/cloud_sync/models/sync_usage_snapshot.h"
+#include "services/encryption/encryption_password_service.h"
 
 namespace kestrova::db {
 class AppDatabase;
@@ -29,7 +30,6 @@ class SupabaseSyncService;
 }  // namespace kestrova::backend
 namespace kestrova::services {
 class SecretStore;
-class EncryptionPasswordService;
 }  // namespace kestrova::services
 
 namespace kestrova::cloud_sync {
@@ -62,6 +62,8 @@ struct AppSyncEngineInputs {
     // Whether a background sweep for missing files may run now (download policy and network);
     // closed until the app connects its policy.
     std::function<bool()> mediaSweepAllowed = [] { return false; };
+    // The key derivation's settings (tests make it cheap).
+    services::EncryptionPasswordOptions passwordOptions;
 };
 
 class AppSyncEngine {

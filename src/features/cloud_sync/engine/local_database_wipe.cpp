@@ -100,6 +100,9 @@ Task<void> LocalDatabaseWipeService::wipe() {
             std::error_code ignored;
             std::filesystem::remove_all(moved, ignored);
         }
+        if (deps_.removeUnsavedNoteCopies) {
+            std::filesystem::remove_all(deps_.applicationSupport / "unsaved-notes");
+        }
         deps_.forgetEditorWorkspace();
         recovery.succeed("Local data cleared");
     } catch (...) {

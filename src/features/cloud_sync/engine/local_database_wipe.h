@@ -62,6 +62,9 @@ struct LocalDatabaseWipeDependencies {
     std::function<Task<std::shared_ptr<db::AppDatabase>>()> reopenFresh;
     std::function<void()> removeExportLeftovers = [] {};
     std::function<void()> forgetEditorWorkspace = [] {};
+    // Clearing (not recovering): the plain-text copies of notes the database once refused
+    // ("unsaved-notes") are of the same notes and go with them.
+    bool removeUnsavedNoteCopies = false;
 };
 
 class LocalDatabaseWipeService {

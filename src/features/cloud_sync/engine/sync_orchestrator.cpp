@@ -1,5 +1,7 @@
 #include "features/cloud_sync/engine/sync_orchestrator.h"
 
+#include "features/cloud_sync/engine/sync_failure_text.h"
+
 #include "core/log/debug_log.h"
 #include "db/app_database.h"
 #include "db/tables/sync_metadata.h"
@@ -165,18 +167,24 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
         co_await std::move(backfill);
     }
     std::optional<services::SaltSyncStats> salt;
+    std::exception_ptr saltFailure;
     try {
         services::SyncSaltCoordinator coordinator(*deps_.gateway, *deps_.passwords);
         auto agreeing = coordinator.sync();
         salt = co_await std::move(agreeing);
     } catch (const SessionExpiredException&) {
         throw;
-    } catch (const std::exception& error) {
-        debugLog(std::string("SYNC_UPLOAD salt not agreed: ") + error.what());
+    } catch (...) {
+        saltFailure = std::current_exception();
+        debugLog("SYNC_UPLOAD salt not agreed: ", {}, saltFailure);
     }
     if (!salt) {
         deps_.indicator->reportIssue(kGenericIssue, false);
-        co_return errorResult("SALT_UNCONFIRMED", SyncErrorCode::syncFailed);
+        // The user reads what kind of trouble stopped the pass; the stored error keeps the cause.
+        co_return errorResult(
+            saltFailure ? syncFailureText(saltFailure) : kSyncUnfinishedText,
+            SyncErrorCode::syncFailed,
+            saltFailure ? "SALT_UNCONFIRMED: " + describeError(saltFailure) : "SALT_UNCONFIRMED");
     }
     m.readRequests += salt->reads;
     m.writeRequests += salt->writes;
@@ -218,9 +226,10 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
     SyncSuccess success;
     success.items = m.downloadedRows + m.uploadedRows + m.uploadedMedia + m.deletedMedia;
     success.message = syncSuccessMessage(m);
-    const std::string status = m.notesQuotaExceeded ? "error"
-                               : m.conflicts > 0    ? "conflict"
-                                                    : "success";
+    const std::int64_t copies = deps_.importer->takeConflictCopies();
+    const std::string status = m.notesQuotaExceeded            ? "error"
+                               : m.conflicts > 0 || copies > 0 ? "conflict"
+                                                               : "success";
     auto secondWrite = writeMetadata(
         meta.id, status,
         m.notesQuotaExceeded ? std::optional<std::string>("QUOTA_EXCEEDED: notes") : std::nullopt,
@@ -238,6 +247,11 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
     if (m.filesQuotaExceeded) {
         deps_.indicator->reportIssue(
             kFilesLimitMessage, m.refusedThisPass && pass->source != SyncActivitySource::manual);
+    }
+    if (copies > 0) {
+        // Told once per pass, in the pass that kept them.
+        deps_.indicator->reportIssue(conflictCopiesMessage(copies), true);
+        co_return SyncConflict{copies, conflictCopiesMessage(copies)};
     }
     if (m.conflicts > 0) {
         deps_.indicator->reportIssue(kConflictIssue, false);
@@ -297,7 +311,9 @@ Task<SyncResult> SyncOrchestrator::failurePath(std::shared_ptr<PassContext> pass
         auto writing = writeMetadata(pass->metadata->id, "error", text);
         co_await std::move(writing);
     }
-    co_return errorResult("Row-level sync failed: " + text, code, text);
+    co_return errorResult(code == SyncErrorCode::quotaExceeded ? std::string(kNotesLimitMessage)
+                                                               : syncFailureText(failure),
+                          code, text);
 }
 
 }  // namespace kestrova::cloud_sync

@@ -32,24 +32,25 @@ void SyncRealtimeSignalService::subscribe(const std::string& userId) {
                 spawn(onSignal(std::move(message)), "sync realtime signal");
             }
         });
+    // Every join, the first and each rejoin after the connection came back, catches up on
+    // what was sent meanwhile.
+    joins_ = channel_->joins().listen([this, token = guard_.token()](backend::Json) {
+        if (token.isAlive() && !stopped_) {
+            timer_.cancel();
+            trigger_();
+        }
+    });
     spawn(join(channel_), "sync realtime join");
 }
 
 Task<void> SyncRealtimeSignalService::join(std::shared_ptr<backend::RealtimeChannel> channel) {
-    const LifetimeToken token = guard_.token();
     try {
         auto joining = channel->subscribe();
         co_await std::move(joining);
     } catch (const std::exception& error) {
         // The shell's periodic probe remains the fallback.
         debugLog(std::string("SYNC_UPLOAD realtime join failed: ") + error.what());
-        co_return;
     }
-    if (!token.isAlive() || stopped_ || channel != channel_) {
-        co_return;
-    }
-    timer_.cancel();
-    trigger_();
 }
 
 Task<void> SyncRealtimeSignalService::onSignal(backend::Json message) {
@@ -94,6 +95,7 @@ void SyncRealtimeSignalService::stop() {
 
 void SyncRealtimeSignalService::removeChannel() {
     subscription_.cancel();
+    joins_.cancel();
     if (auto channel = std::exchange(channel_, nullptr)) {
         try {
             realtime_.removeChannel(channel);

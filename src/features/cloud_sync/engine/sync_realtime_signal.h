@@ -46,6 +46,7 @@ class SyncRealtimeSignalService {
     std::shared_ptr<backend::RealtimeChannel> channel_;
     std::optional<std::string> userId_;
     StreamSubscription subscription_;
+    StreamSubscription joins_;
     Timer timer_;
     bool stopped_ = false;
     LifetimeGuard guard_;

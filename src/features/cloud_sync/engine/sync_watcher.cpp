@@ -362,12 +362,33 @@ Task<void> SyncWatcher::flushOutbox(std::vector<std::uint8_t> key) {
     flushing_ = true;
     std::exception_ptr failure;
     try {
-        std::optional<DateTime> uploadedThrough;
+        auto identifying = db::getDeviceId(*deps_.database);
+        const std::string self = co_await std::move(identifying);
         for (int cycle = 0; cycle < 50; ++cycle) {
             auto picking = deps_.outbox->pickDue();
             std::vector<EncryptedSyncRow> batch = co_await std::move(picking);
             if (batch.empty()) {
                 break;
+            }
+            // A row another device wrote is that device's to send: it leaves this outbox.
+            std::vector<std::string> foreign;
+            std::erase_if(batch, [&](const EncryptedSyncRow& row) {
+                std::string writer = row.lastWriterDeviceId.value_or("");
+                const auto begin = writer.find_first_not_of(" \t\r\n");
+                const auto end = writer.find_last_not_of(" \t\r\n");
+                writer = begin == std::string::npos ? "" : writer.substr(begin, end - begin + 1);
+                if (writer.empty() || writer == self) {
+                    return false;
+                }
+                foreign.push_back(rowKey(row.tableName, row.rowId));
+                return true;
+            });
+            if (!foreign.empty()) {
+                auto dropping = deps_.outbox->remove(foreign);
+                co_await std::move(dropping);
+            }
+            if (batch.empty()) {
+                continue;
             }
             std::vector<std::string> keys;
             for (const auto& row : batch) {
@@ -392,6 +413,7 @@ Task<void> SyncWatcher::flushOutbox(std::vector<std::uint8_t> key) {
             for (const auto& row : batch) {
                 byKey[rowKey(row.tableName, row.rowId)] = &row;
             }
+            std::optional<DateTime> uploadedThrough;
             std::vector<std::string> settled, quota, rejected;
             for (const auto& outcome : result->applied) {
                 settled.push_back(outcome.key());
@@ -442,19 +464,24 @@ Task<void> SyncWatcher::flushOutbox(std::vector<std::uint8_t> key) {
                 deps_.indicator->reportIssue(kNotesLimitMessage, true);
                 break;
             }
-            if (rejected.empty()) {
-                quota_.clear(SyncQuotaKind::notes);
+            if (!rejected.empty()) {
+                continue;
             }
-        }
-        if (uploadedThrough) {
+            // A clean batch: the cloud has these rows, and the bookkeeping row says so.
+            quota_.clear(SyncQuotaKind::notes);
+            deps_.indicator->markSuccess();
             auto reading = db::ensureSyncMetadata(*deps_.database);
             const db::SyncMetadataData meta = co_await std::move(reading);
             auto writing = deps_.database->customUpdate(
-                "UPDATE sync_metadata SET last_upload_at = ? WHERE id = ?",
+                "UPDATE sync_metadata SET last_sync_status = 'success', last_upload_at = ? "
+                "WHERE id = ?",
                 {db::toSqlValue(advanceTimeCursor(meta.lastUploadAt, uploadedThrough)),
                  db::toSqlValue(meta.id)},
                 {db::TableUpdate{"sync_metadata", db::UpdateKind::update}});
             co_await std::move(writing);
+        }
+        if (const std::int64_t copies = deps_.importer->takeConflictCopies(); copies > 0) {
+            deps_.indicator->reportIssue(conflictCopiesMessage(copies), true);
         }
     } catch (...) {
         failure = std::current_exception();

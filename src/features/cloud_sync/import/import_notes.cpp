@@ -59,7 +59,85 @@ db::ColumnMap contentColumns(const Json& data) {
     return c;
 }
 
+// What a user sees of a conflicted copy in the list: the note's own title, or the start of its
+// text, marked as the copy.
+std::string conflictCopyTitle(const db::Thought& note) {
+    std::string base = note.title.value_or("");
+    if (base.find_first_not_of(" \t\r\n") == std::string::npos) {
+        const std::string& text = note.bodyPlaintext.empty() ? note.body : note.bodyPlaintext;
+        const auto start = text.find_first_not_of(" \t\r\n#>-*");
+        base = start == std::string::npos ? "" : text.substr(start, text.find('\n', start) - start);
+        if (base.size() > 60) {
+            std::size_t cut = 60;
+            while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) {
+                --cut;  // not inside a UTF-8 sequence
+            }
+            base = base.substr(0, cut) + "…";
+        }
+    }
+    if (base.empty()) {
+        base = "Untitled note";
+    }
+    return base + " (conflicted copy from this device)";
+}
+
 }  // namespace
+
+bool ImportPass::holdsUnsyncedText(const db::Thought& local, const SyncRow& row) {
+    if (local.deleted ||
+        !db::isOwnDeviceId(normalizedWriterId(local.lastWriterDeviceId), options_.deviceId)) {
+        return false;
+    }
+    if (!row.deleted && readText(row.data, "body").value_or(local.body) == local.body &&
+        readText(row.data, "title").value_or("") == local.title.value_or("")) {
+        return false;  // the incoming version says the same
+    }
+    // Still queued for upload, or changed after the last upload this device recorded.
+    const auto rows = session_.select(
+        "SELECT EXISTS (SELECT 1 FROM sync_outbox WHERE table_name = 'thoughts' AND row_id = ?) "
+        "OR NOT EXISTS (SELECT 1 FROM sync_metadata WHERE last_upload_at IS NOT NULL AND "
+        "last_upload_at >= ?)",
+        {toSqlValue(row.rowId), toSqlValue(local.updatedAt)});
+    return !rows.empty() && std::get<std::int64_t>(rows.front().value(0)) != 0;
+}
+
+void ImportPass::keepConflictCopy(const db::Thought& local, const SyncRow& row,
+                                  std::int64_t serverVersion) {
+    const std::string copyId = db::AppDatabase::generateUuid();
+    const DateTime now = options_.clock();
+    db::ColumnMap c;
+    c.add("body", local.body);
+    c.add("body_json", toSqlValue(local.bodyJson));
+    c.add("body_format", local.bodyFormat);
+    c.add("body_plaintext", local.bodyPlaintext);
+    c.add("title", conflictCopyTitle(local));
+    c.add("preview", toSqlValue(local.preview));
+    c.add("status", local.status);
+    c.add("is_task", toSqlValue(local.isTask));
+    c.add("is_insight", toSqlValue(false));
+    c.add("archived", toSqlValue(false));
+    c.add("created_at", toSqlValue(now));
+    c.add("updated_at", toSqlValue(now));
+    c.add("river_id", toSqlValue(local.riverId));
+    // A protected note's copy is as protected as the note.
+    c.add("is_sensitive", toSqlValue(local.isSensitive));
+    c.add("sensitive_changed_at", toSqlValue(local.sensitiveChangedAt));
+    c.add("sync_id", copyId);
+    c.add("version", std::int64_t{1});
+    c.add("last_writer_device_id", options_.deviceId);
+    c.add("deleted", toSqlValue(false));
+    const std::int64_t id = session_.insert(tables_.thoughts(), c);
+    if (deferringNoteIndex_) {
+        unindexedNoteIds_.insert(id);
+    }
+    rememberThought(id, copyId);
+    session_.customUpdate(
+        "INSERT OR IGNORE INTO sync_conflict_events (table_name, row_id, server_row_version, "
+        "local_copy_sync_id, created_at) VALUES ('thoughts', ?, ?, ?, ?)",
+        {toSqlValue(row.rowId), toSqlValue(serverVersion), toSqlValue(copyId), toSqlValue(now)},
+        {db::TableUpdate{"sync_conflict_events", db::UpdateKind::insert}});
+    ++counters_.conflictCopies;
+}
 
 void ImportPass::importThought(const SyncRow& row) {
     const RowBasics basics = rowBasics(row);
@@ -156,6 +234,9 @@ void ImportPass::importThought(const SyncRow& row) {
         if (!accepts(true)) {
             return;
         }
+        if (holdsUnsyncedText(*local, row)) {
+            keepConflictCopy(*local, row, basics.version);
+        }
         db::ColumnMap c;
         c.add("updated_at", toSqlValue(basics.updatedAt));
         c.add("archived", toSqlValue(false));
@@ -180,6 +261,9 @@ void ImportPass::importThought(const SyncRow& row) {
             rememberThought(local->id, row.rowId);
         }
         return;
+    }
+    if (holdsUnsyncedText(*local, row)) {
+        keepConflictCopy(*local, row, basics.version);
     }
     const HistorySnapshot before = snapshotOf(*local);
     const RowWriteStamp stamp = stampFor(merge, row);

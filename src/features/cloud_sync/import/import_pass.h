@@ -49,6 +49,8 @@ struct ImportCounters {
     std::int64_t processed = 0;
     std::int64_t lastReported = 0;
     std::int64_t failedRows = 0;
+    // Local versions never uploaded that an accepted incoming row replaced, kept as new notes.
+    std::int64_t conflictCopies = 0;
     std::optional<DateTime> earliestFailedUpdatedAt;
     std::optional<std::int64_t> earliestFailedServerSeq;
 };
@@ -127,6 +129,11 @@ class ImportPass {
     // Indexes the waiting notes first when `row` may change one of them.
     void indexBeforeChanging(const SyncRow& row);
 
+    // Whether `local`, about to be replaced or deleted by `row`, holds text this device wrote
+    // that the cloud never received (and that `row` does not carry).
+    bool holdsUnsyncedText(const db::Thought& local, const SyncRow& row);
+    // Keeps that text as a new note beside it, recorded as the conflict's local copy.
+    void keepConflictCopy(const db::Thought& local, const SyncRow& row, std::int64_t serverVersion);
     bool isForced(const SyncRow& row) const;
     void deferRow(const SyncRow& row);
     void writeSensitiveFlag(std::string_view table, std::int64_t id, const SensitiveState& state);

@@ -27,10 +27,24 @@ SyncErrorCode syncErrorCodeFromMessage(std::string_view message, std::string_vie
             return SyncErrorCode::sessionExpired;
         }
     }
-    if (has("STORAGE NOT CONFIGURED") || has("BUCKET NOT FOUND")) {
+    // The file store missing, or refusing every write by its row policy, is a setup fault of
+    // the server, not a passing failure.
+    if (has("STORAGE NOT CONFIGURED") || has("STORAGE_NOT_CONFIGURED") || has("BUCKET NOT FOUND") ||
+        has("NEW ROW VIOLATES ROW-LEVEL SECURITY POLICY") ||
+        (has("ROW-LEVEL SECURITY") && has("STORAGE.OBJECTS"))) {
         return SyncErrorCode::storageNotConfigured;
     }
     return SyncErrorCode::syncFailed;
+}
+
+std::string conflictCopiesMessage(std::int64_t copies) {
+    if (copies == 1) {
+        return "A note was changed on another device before this device's changes reached the "
+               "cloud. This device's version is kept beside it as a conflicted copy.";
+    }
+    return std::to_string(copies) +
+           " notes were changed on another device before this device's changes reached the "
+           "cloud. This device's versions are kept beside them as conflicted copies.";
 }
 
 }  // namespace kestrova::cloud_sync

@@ -40,4 +40,7 @@ using SyncResult = std::variant<SyncSuccess, SyncError, SyncConflict>;
 // The code named in `message` and `error` (joined by a blank, upper-cased).
 SyncErrorCode syncErrorCodeFromMessage(std::string_view message, std::string_view error);
 
+// What the user is told when a sync kept this device's unsent versions as conflicted copies.
+std::string conflictCopiesMessage(std::int64_t copies);
+
 }  // namespace kestrova::cloud_sync

@@ -238,6 +238,7 @@ Task<SyncResult> SyncImportService::runImport(OpenedRows rows, ImportRowsOptions
         std::rethrow_exception(failure);
     }
     deferredRowKeys_ = std::move(outcome.deferredKeys);
+    conflictCopies_ += outcome.counters.conflictCopies;
 
     ImportCounters& c = outcome.counters;
     c.skipped += early.skipped;

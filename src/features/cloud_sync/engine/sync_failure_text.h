@@ -1,0 +1,22 @@
+// The words a user reads when a sync could not finish: what kind of trouble it was (the server
+// out of reach, an answer that could not be read, the server failing), never an internal code
+// or an exception's own text, which go to the log and the stored error instead.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace kestrova::cloud_sync {
+
+inline constexpr const char* kServerUnreachableText =
+    "Can't reach the sync server. Check your internet connection; sync tries again by itself.";
+inline constexpr const char* kAnswerNotUnderstoodText =
+    "The sync server sent an answer this app couldn't read. Sync tries again later.";
+inline constexpr const char* kServerTroubleText =
+    "The sync server is having trouble right now. Sync tries again later.";
+inline constexpr const char* kSyncUnfinishedText =
+    "Sync couldn't finish. It tries again by itself.";
+
+std::string syncFailureText(const std::exception_ptr& failure);
+
+}  // namespace kestrova::cloud_sync

@@ -1,0 +1,168 @@
+// Two app compositions without windows: each device's root state, sync engine, probe query and
+// first-sync flag wired as the app wires them, over the loopback stand-in. An edit on one device
+// reaches the other with nobody pressing "Sync now".
+#include <glib.h>
+
+#include <chrono>
+
+#include "app/root/main_app_state.h"
+#include "app/root/manual_timer_source.h"
+#include "app/root/sync_engine_ports.h"
+#include "features/cloud_sync/account/initial_sync_flag.h"
+#include "features/cloud_sync/engine/app_sync_engine.h"
+#include "support/drain_tasks.h"
+#include "sync_engine_test_support.h"
+
+namespace kestrova::cloud_sync::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+template <typename T>
+Task<T> ready(T value) {
+    co_return value;
+}
+Task<void> nothing() {
+    co_return;
+}
+
+// Turns the main loop until `done` holds or `bound` has passed.
+bool loopUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
+    const auto until = std::chrono::steady_clock::now() + bound * kSlowdown;
+    while (!done() && std::chrono::steady_clock::now() < until) {
+        if (!g_main_context_iteration(nullptr, false)) {
+            g_usleep(2000);
+        }
+    }
+    return done();
+}
+
+// One device as the app composes it: the engine over the device's stores, the root's sync ports
+// from it and from the backend, and the root following the bookkeeping row's first-sync flag.
+struct AppComposition {
+    explicit AppComposition(SyncDevice& device) : device(device) {
+        AppSyncEngineInputs inputs;
+        inputs.database = [db = device.database] { return db; };
+        inputs.client = [client = device.client] { return client.get(); };
+        inputs.secrets = device.secrets;
+        inputs.preferences =
+            std::shared_ptr<PreferencesStore>(std::shared_ptr<void>(), device.preferences.get());
+        inputs.passwordOptions.params = cheapArgon2();
+        engine = std::make_shared<AppSyncEngine>(std::move(inputs));
+        wait(engine->passwords()->savePassword(device.password));
+    }
+
+    // Nothing the root or the engine started may outlive them: the root stops, its last pass
+    // ends, and the work still in flight settles before either goes.
+    ~AppComposition() {
+        flag.reset();
+        if (root) {
+            root->dispose();
+            loopUntil([this] { return !root->autoSyncRunning(); }, 10s);
+        }
+        engine->stopWatcher(true);
+        kestrova::testing::drainDetachedTasks();
+        root.reset();
+    }
+
+    void start() {
+        app::RootDependencies deps;
+        deps.database = [db = device.database] { return db; };
+        deps.timers = timers;
+        deps.installErrorHook = false;
+        UniqueFunction<void()> firstFrame;
+        deps.afterFirstFrame = [&firstFrame](UniqueFunction<void()> fn) {
+            firstFrame = std::move(fn);
+        };
+        // Only sync is under test: no welcome notes, body migration or recaps of their own.
+        deps.services.seedWelcomeNotes = [] { return ready(false); };
+        deps.services.runMarkdownMigration = [] { return nothing(); };
+        deps.services.runRecapAggregation = [] { return nothing(); };
+        app::connectSyncEngine(deps.sync, engine);
+        app::connectSyncBackend(
+            deps.sync, [client = device.client] { return client.get(); },
+            [db = device.database] { return db; });
+        app::AccountSnapshot account;
+        const auto& session = device.client->auth().currentSession();
+        account.user = app::SignedInUser{session->user.id, session->user.email};
+        account.cloudSyncEnabled = true;
+        account.cloudSyncAllowed = true;
+        account.legalGate = CloudSyncLegalGate::accepted;
+        root = std::make_unique<app::MainAppState>(std::move(deps), account);
+        firstFrame();
+        timers->advance(app::MainAppState::kStartupChoresDelay);
+        flag = std::make_unique<cloud_account::InitialSyncFlag>(
+            device.database,
+            [this](std::optional<bool> done) { root->setHasCompletedInitialSync(done); });
+    }
+
+    SyncDevice& device;
+    std::shared_ptr<AppSyncEngine> engine;
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
+    std::unique_ptr<app::MainAppState> root;
+    std::unique_ptr<cloud_account::InitialSyncFlag> flag;
+};
+
+using AutomaticSync = SyncEngineTest;
+
+TEST_F(AutomaticSync, AnEditOnOneDeviceReachesTheOtherWithoutAManualSync) {
+    auto a = addDevice();
+    auto b = addDevice();
+    AppComposition appA(*a);
+    AppComposition appB(*b);
+    const std::string id = a->createNote("Heron notes, first draft");
+    ASSERT_TRUE(isSuccess(wait(appA.engine->sync(a->password, SyncActivitySource::manual))));
+    ASSERT_TRUE(isSuccess(wait(appB.engine->sync(b->password, SyncActivitySource::manual))));
+    ASSERT_EQ(b->noteBody(id), "Heron notes, first draft");
+
+    // The first-sync flag, read from each bookkeeping row, opens automatic sync on its own.
+    appA.start();
+    appB.start();
+    ASSERT_TRUE(loopUntil(
+        [&] { return appA.root->syncWatcherStarted() && appB.root->syncWatcherStarted(); }, 5s));
+    EXPECT_TRUE(appB.root->autoSyncProbeArmed());
+    // Whatever the joins' first probes set off settles before the edit.
+    ASSERT_TRUE(loopUntil(
+        [&] { return !appA.root->autoSyncRunning() && !appB.root->autoSyncRunning(); }, 5s));
+
+    // The watcher uploads A's edit after its debounce; the realtime signal brings it to B.
+    a->editNote(id, "Heron notes, second draft");
+    EXPECT_TRUE(loopUntil([&] { return b->noteBody(id) == "Heron notes, second draft"; }, 8s))
+        << b->noteBody(id).value_or("(none)");
+    EXPECT_EQ(lastSyncStatus(*a).rfind("success:", 0), 0u) << lastSyncStatus(*a);
+
+    // And the other way, with B's own new note.
+    const std::string fromB = b->createNote("Kingfisher sighting");
+    EXPECT_TRUE(loopUntil([&] { return a->noteBody(fromB) == "Kingfisher sighting"; }, 8s));
+}
+
+TEST_F(AutomaticSync, WithoutRealtimeThePeriodicProbeFindsTheOtherDevicesUpload) {
+    auto a = addDevice();
+    auto b = addDevice();
+    AppComposition appA(*a);
+    AppComposition appB(*b);
+    const std::string id = a->createNote("Tide table");
+    ASSERT_TRUE(isSuccess(wait(appA.engine->sync(a->password, SyncActivitySource::manual))));
+    ASSERT_TRUE(isSuccess(wait(appB.engine->sync(b->password, SyncActivitySource::manual))));
+    appB.start();
+    ASSERT_TRUE(loopUntil([&] { return appB.root->syncWatcherStarted(); }, 5s));
+    ASSERT_TRUE(loopUntil([&] { return !appB.root->autoSyncRunning(); }, 5s));
+    b->client->realtime().disconnect();
+
+    a->editNote(id, "Tide table, spring tides");
+    ASSERT_TRUE(isSuccess(wait(appA.engine->sync(a->password, SyncActivitySource::manual))));
+    // Nothing tells B; only its 300 s probe, whose server query sees a newer row.
+    for (int i = 0; i < 50; ++i) {
+        g_main_context_iteration(nullptr, false);
+    }
+    EXPECT_EQ(b->noteBody(id), "Tide table");
+    ASSERT_FALSE(appB.root->autoSyncRetryPending());
+    ASSERT_TRUE(appB.root->autoSyncProbeArmed());
+    appB.timers->advance(app::MainAppState::kProbeInterval);
+    EXPECT_TRUE(loopUntil([&] { return b->noteBody(id) == "Tide table, spring tides"; }, 8s))
+        << "running " << appB.root->autoSyncRunning() << ", retry "
+        << appB.root->autoSyncRetryPending() << ", issues " << b->indicator->issues.size();
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_sync::testing
