@@ -63,8 +63,7 @@ class ComposedPortsTest : public ::testing::Test {
 
 TEST_F(ComposedPortsTest, TheComposedRootHasEveryPortSet) {
     MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
-    // The probe's server query is the one port still connected with the sync engine's wiring.
-    EXPECT_EQ(app.root().unsetPorts(), std::vector<std::string>{"sync.fetchLatestServerSequence"});
+    EXPECT_EQ(app.root().unsetPorts(), std::vector<std::string>{});
     settleComposedApp(app);
 }
 
