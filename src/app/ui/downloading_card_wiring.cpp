@@ -6,6 +6,7 @@
 #include <gtkmm/box.h>
 
 #include "app/prompts/ui/downloading_notes_card_view.h"
+#include "app/root/main_app_state.h"
 #include "app/ui/account_flow_support.h"
 #include "app/ui/account_wiring.h"
 #include "db/app_database.h"
