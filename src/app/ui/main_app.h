@@ -5,6 +5,9 @@
 // root state are connected here; subsystems that have not landed keep their harmless defaults.
 #pragma once
 
+#include <chrono>
+#include <optional>
+
 #include <gtk/gtk.h>
 
 #include <cstdint>
@@ -155,6 +158,10 @@ class MainApp {
     std::unique_ptr<CloudAiSignInWatch> cloudAiSignIn_;
     std::unique_ptr<MainAppState> root_;
     std::unique_ptr<RootWindowAdapter> lifecycle_;
+    // The last key the main window took: a prompt waits until the user pauses this long.
+    static constexpr std::chrono::milliseconds kTypingPause{3000};
+    std::optional<std::chrono::steady_clock::time_point> lastKeyPress_;
+    sigc::connection keyWatch_;
     sigc::connection brightness_;
     // Open note editors hear every lifecycle change (a pause flushes their edits at once).
     sigc::signal<void(AppLifecycleState)> editorLifecycle_;
