@@ -9,6 +9,7 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app_icons.h"
@@ -18,6 +19,7 @@
 #include "engine/view.h"
 #include "generated_plugin_registrant.h"
 #include "launch_screen.h"
+#include "profile_lock.h"
 #include "window_geometry.h"
 
 namespace {
@@ -33,6 +35,8 @@ constexpr const char* kHeaderBarWindowManager = "GNOME Shell";
 constexpr int kDefaultWidth = 1280;
 constexpr int kDefaultHeight = 720;
 constexpr const char* kViewBackground = "#000000";
+// How often a start that found the profile in use looks whether it has come free.
+constexpr guint kProfileRetryMs = 250;
 
 }  // namespace
 
@@ -47,6 +51,10 @@ struct _MyApplication {
     GPtrArray* waiting_command_lines;
     // What the window shows until the application's own content is in the view.
     kestrova::launcher::LaunchLook launch_look;
+    // While another process holds the profile: the window that says so, and the timer that
+    // starts this one once the profile is free.
+    GtkWidget* profile_busy_window;
+    guint profile_retry;
 };
 
 G_DEFINE_TYPE(MyApplication, my_application, GTK_TYPE_APPLICATION)
@@ -206,10 +214,74 @@ static void my_application_activate(GApplication* application) {
     gtk_widget_show(GTK_WIDGET(window));
 }
 
+static void profile_busy_response_cb(GtkDialog* dialog, gint, gpointer data) {
+    MyApplication* self = MY_APPLICATION(data);
+    g_clear_handle_id(&self->profile_retry, g_source_remove);
+    self->profile_busy_window = nullptr;
+    // The last window going ends the application: nothing of it ever started here.
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+static gboolean retry_profile_cb(gpointer data);
+
+// Tells the user why no window of notes opens: a second writer would overwrite the first one's
+// text without a word. This start goes on by itself once the other process has ended.
+static void show_profile_busy(MyApplication* self, const std::string& folder) {
+    g_message("Kestrova is already open with the notes in %s; waiting until it closes",
+              folder.c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
+                                               GTK_BUTTONS_NONE, "Kestrova is already open");
+    gtk_message_dialog_format_secondary_text(
+        GTK_MESSAGE_DIALOG(dialog),
+        "Another Kestrova window is using the same notes, perhaps in another session. Close it "
+        "and this window opens your notes; two windows at once would overwrite each other's "
+        "changes.");
+    gtk_dialog_add_button(GTK_DIALOG(dialog), "Quit", GTK_RESPONSE_CLOSE);
+    gtk_window_set_title(GTK_WINDOW(dialog), kTitle);
+    gtk_window_set_application(GTK_WINDOW(dialog), GTK_APPLICATION(self));
+    g_signal_connect(dialog, "response", G_CALLBACK(profile_busy_response_cb), self);
+    self->profile_busy_window = dialog;
+    self->profile_retry = g_timeout_add(kProfileRetryMs, retry_profile_cb, self);
+    gtk_widget_show(dialog);
+}
+
+// Opens the window once this process holds the profile; a profile that cannot be locked at all
+// (a read-only home) is left to the application, which says what it cannot write.
+static void start_with_profile(MyApplication* self) {
+    const std::string folder = kestrova::launcher::profileDirectory();
+    std::string detail;
+    switch (kestrova::launcher::takeProfileLock(folder, &detail)) {
+        case kestrova::launcher::ProfileLock::heldElsewhere:
+            show_profile_busy(self, folder);
+            return;
+        case kestrova::launcher::ProfileLock::unavailable:
+            g_warning("The notes in %s are not locked for this window: %s", folder.c_str(),
+                      detail.c_str());
+            break;
+        case kestrova::launcher::ProfileLock::taken:
+            break;
+    }
+    g_application_activate(G_APPLICATION(self));
+}
+
+static gboolean retry_profile_cb(gpointer data) {
+    MyApplication* self = MY_APPLICATION(data);
+    if (kestrova::launcher::takeProfileLock(kestrova::launcher::profileDirectory()) ==
+        kestrova::launcher::ProfileLock::heldElsewhere)
+        return G_SOURCE_CONTINUE;
+    self->profile_retry = 0;
+    // The main window first: the application ends when its last window goes.
+    g_application_activate(G_APPLICATION(self));
+    if (GtkWidget* busy = std::exchange(self->profile_busy_window, nullptr))
+        gtk_widget_destroy(busy);
+    return G_SOURCE_REMOVE;
+}
+
 // Takes the command line as it is: every argument after the program name goes to the application
 // unparsed, so options meant for it never trip GTK's or GLib's own option handling. The first
 // start owns the application id on the session bus and opens the window; a later start hands its
-// arguments to that instance and ends, so only one process ever writes the database.
+// arguments to that instance and ends. A start that owns the id on another bus (or none) finds the
+// profile locked and waits, so only one process ever writes the database.
 static gboolean my_application_local_command_line(GApplication* application, gchar*** arguments,
                                                   int* exit_status) {
     MyApplication* self = MY_APPLICATION(application);
@@ -226,7 +298,7 @@ static gboolean my_application_local_command_line(GApplication* application, gch
         return TRUE;
     }
     if (!g_application_get_is_remote(application)) {
-        g_application_activate(application);
+        start_with_profile(self);
         *exit_status = 0;
         return TRUE;
     }
@@ -269,6 +341,12 @@ static int my_application_command_line(GApplication* application,
         g_auto(GStrv) argv = g_application_command_line_get_arguments(command_line, &argc);
         arguments = g_strdupv(argc > 0 ? argv + 1 : argv);
     }
+    if (self->profile_busy_window != nullptr) {
+        // Still waiting for the profile: the arguments follow the first frame.
+        gtk_window_present(GTK_WINDOW(self->profile_busy_window));
+        g_ptr_array_add(self->waiting_command_lines, g_steal_pointer(&arguments));
+        return 0;
+    }
     if (self->view == nullptr) {
         g_strfreev(self->entrypoint_arguments);
         self->entrypoint_arguments = g_steal_pointer(&arguments);
@@ -301,6 +379,7 @@ static void my_application_shutdown(GApplication* application) {
 
 static void my_application_dispose(GObject* object) {
     MyApplication* self = MY_APPLICATION(object);
+    g_clear_handle_id(&self->profile_retry, g_source_remove);
     g_clear_pointer(&self->entrypoint_arguments, g_strfreev);
     if (self->view != nullptr) {
         g_object_remove_weak_pointer(G_OBJECT(self->view),

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <random>
 
 #include "core/async/run_until_complete.h"
 #include "features/ai/runtime/install/model_file_verification.h"
@@ -134,6 +136,41 @@ TEST_F(DownloadsTest, MarkerPresentVerifiesWithoutDownloading) {
     runUntilComplete(controller->remove("minicpm5-1b"));
     EXPECT_EQ(controller->stateFor("minicpm5-1b").status, S::notInstalled);
     EXPECT_FALSE(fs::exists(modelPath()));
+}
+
+// A file of the catalogue's size that was never read whole (put there by hand, or changed after
+// its install) is read before it is offered for a load: random bytes are named damaged, and the
+// download offered replaces them. A shorter file is a download cut short, not a newer build.
+TEST_F(DownloadsTest, AFileIsReadWholeBeforeItIsOfferedForALoad) {
+    fs::create_directories(modelPath().parent_path());
+    std::mt19937 random(7);
+    std::string noise(content.size(), '\0');
+    for (char& c : noise) {
+        c = static_cast<char>(random());
+    }
+    std::ofstream(modelPath(), std::ios::binary) << noise;
+    runUntilComplete(controller->refresh("minicpm5-1b"));
+    EXPECT_EQ(controller->stateFor("minicpm5-1b").message,
+              "Orvel failed its integrity check. Retry to download a clean copy.");
+    EXPECT_EQ(download().status, S::ready);
+    EXPECT_TRUE(readFile(modelPath()) == content);
+    EXPECT_EQ(runUntilComplete(installer->checkIntegrity("minicpm5-1b")),
+              LocalModelIntegrityStatus::ready);
+
+    // Damaged in place after its install: same size, a later modification time.
+    {
+        std::fstream file(modelPath(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(1000);
+        file.put('#');
+    }
+    fs::last_write_time(modelPath(), fs::last_write_time(modelPath()) + std::chrono::seconds(2));
+    EXPECT_EQ(runUntilComplete(installer->checkIntegrity("minicpm5-1b")),
+              LocalModelIntegrityStatus::corrupted);
+
+    std::ofstream(modelPath(), std::ios::binary | std::ios::trunc) << content.substr(0, 1000);
+    runUntilComplete(controller->refresh("minicpm5-1b"));
+    EXPECT_EQ(controller->stateFor("minicpm5-1b").message,
+              "Orvel has an incomplete download. Retry to replace it.");
 }
 
 TEST_F(DownloadsTest, UnsupportedUnlistedAndUncheckedModels) {

@@ -8,6 +8,7 @@
 
 #include "core/async/run_until_complete.h"
 #include "core/prefs/preferences_provider.h"
+#include "features/ai/runtime/install/model_installation_service.h"
 #include "features/ai/runtime/ollama/ollama_ai_bridge.h"
 #include "features/ai/runtime/providers/local_ai_providers.h"
 #include "standin_ollama.h"
@@ -137,6 +138,8 @@ TEST_F(ProvidersTest, DownloadStatesAreReadFromTheModelFolder) {
         out.seekp(model.fileSizeBytes - 1);
         out.put('\0');
     }
+    // Installed and checked: the states do not read its gigabytes again.
+    recordModelFileChecked(dir.path() / "llama_models" / model.fileName, model.sha256);
     auto app = container(true);
     auto keep = app->listen(localModelDownloadsProvider, [](const auto&) {});
     ASSERT_TRUE(runUntilComplete([](ProviderContainer* c, std::string id) -> Task<bool> {

@@ -64,7 +64,8 @@ class ConsentPromptTest : public ::testing::Test {
             ui_,
             std::move(clock),
             reporter_,
-            {[this] { return choresDone_; }, [this] { return foreground_; }}});
+            {[this] { return choresDone_; }, [this] { return foreground_; },
+             [this] { return typing_; }}});
     }
     void fault(const std::string& message) {
         error_log::ErrorLogEntry e;
@@ -81,6 +82,7 @@ class ConsentPromptTest : public ::testing::Test {
 
     bool choresDone_ = true;
     bool foreground_ = true;
+    bool typing_ = false;
     FakeClock* clock_ = nullptr;
     std::shared_ptr<RecordingTransport> transport_ = std::make_shared<RecordingTransport>();
     error_log::ErrorLog log_{nullptr, [] { return std::nullopt; }};
@@ -122,6 +124,21 @@ TEST_F(ConsentPromptTest, DeclinedOrDismissedSendsNothingAndAsksNoMore) {
         EXPECT_EQ(reporter_->consent(), answer.value_or(ErrorReportConsent::Unset));
         ui_ = std::make_shared<FakeUi>();
     }
+}
+
+// The question never comes while keys arrive (it would take the words meant for the note): it
+// waits for the pause, and waiting counts as no try.
+TEST_F(ConsentPromptTest, TheQuestionWaitsWhileTheUserTypes) {
+    typing_ = true;
+    fault("SqliteException(13): database or disk is full");
+    clock_->advance(0);
+    clock_->advance(10 * 60'000);
+    EXPECT_EQ(consentDialogs(), 0);
+    EXPECT_EQ(controller_->consentPromptAttempts(), 0);
+    EXPECT_FALSE(slot_->owner());
+    typing_ = false;
+    clock_->advance(RootPromptController::kConsentTypingRetry.count());
+    EXPECT_EQ(consentDialogs(), 1);
 }
 
 TEST_F(ConsentPromptTest, RetriesEveryFiveSecondsThenEveryMinuteFromTheThirteenthTry) {

@@ -21,7 +21,7 @@ class PromptTest : public ::testing::Test {
         auto clock = std::make_unique<FakeClock>();
         clock_ = clock.get();
         controller_ = std::make_unique<RootPromptController>(RootPromptController::Inputs{
-            slot_, account_, ui_, std::move(clock), nullptr, {[] { return true; }, {}}});
+            slot_, account_, ui_, std::move(clock), nullptr, {[] { return true; }, {}, {}}});
     }
     std::shared_ptr<RootPromptCoordinator> slot_ = std::make_shared<RootPromptCoordinator>();
     std::shared_ptr<FakeAccount> account_ = std::make_shared<FakeAccount>();

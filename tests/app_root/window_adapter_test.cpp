@@ -6,6 +6,7 @@
 
 #include "app/root/ui/power_state_channel.h"
 #include "app/root/ui/root_window_adapter.h"
+#include "core/async/completer.h"
 #include "root_test_support.h"
 #include "support/xtest_input.h"
 
@@ -62,8 +63,8 @@ TEST(RootWindowAdapter, WindowSignalsBecomeLifecycleStatesAndCloseFlushesThenQui
         close.type = GDK_DELETE;
         EXPECT_TRUE(emit(window, "delete-event", close));  // held open until flushed
         EXPECT_EQ(root.lifecycleState(), AppLifecycleState::paused);
+        EXPECT_TRUE(gtk_test::pumpUntil([&] { return quits == 1; }, 3000));
         EXPECT_EQ(h.events, (std::vector<std::string>{"flushPendingRelabels", "flushWatcher"}));
-        EXPECT_EQ(quits, 1);
         emit(window, "delete-event", close);
         EXPECT_EQ(quits, 1);
         emitFocus(window, true);  // closing: nothing more reaches the root
@@ -92,15 +93,47 @@ TEST(RootWindowAdapter, ACloseGuardThatSaysNoKeepsTheWindowAndTheNextCloseAsksAg
     GdkEventAny close{};
     close.type = GDK_DELETE;
     emit(window, "delete-event", close);
-    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return asked == 1; }, 3000));
     EXPECT_EQ(quits, 0) << "kept open";
     EXPECT_FALSE(adapter.closing());
     emitFocus(window, true);  // the window is in use again
     EXPECT_EQ(root.lifecycleState(), AppLifecycleState::resumed);
     answer = true;
     emit(window, "delete-event", close);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return quits == 1; }, 3000));
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(quits, 1);
+}
+
+// An upload that never ends (a keyring or a server that does not answer) does not hold the
+// window: the close goes on after the bound, and the close guard, which waits for the notes' own
+// writes, still has its say first.
+TEST(RootWindowAdapter, AFlushThatNeverEndsDoesNotHoldTheQuit) {
+    if (std::getenv("DISPLAY") == nullptr || !gtk_init_check(nullptr, nullptr)) {
+        GTEST_SKIP() << "no display";
+    }
+    Gtk::Main::init_gtkmm_internals();
+    RootHarness h;
+    Completer<void> never;
+    RootDependencies deps = h.dependencies();
+    deps.sync.flushWatcher = [never] { return never.future(); };
+    h.root = std::make_unique<MainAppState>(std::move(deps), RootHarness::signedInWithSync());
+    h.firstFrame();
+    h.timers->advance(MainAppState::kStartupChoresDelay);
+    Gtk::Window window;
+    int quits = 0;
+    int asked = 0;
+    RootWindowAdapter adapter(window, *h.root, [&] { ++quits; });
+    adapter.setCloseGuard([&]() -> Task<bool> {
+        ++asked;
+        co_return true;
+    });
+    GdkEventAny close{};
+    close.type = GDK_DELETE;
+    emit(window, "delete-event", close);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return quits == 1; }, 10000))
+        << "the quit waited on the upload";
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(never.isCompleted());
 }
 
 TEST(RootWindowAdapter, CtrlQQuitsAfterTheFlushLikeClosingWhereverTheFocusIs) {

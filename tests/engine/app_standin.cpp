@@ -8,6 +8,9 @@
 //                            window has been drawn after the first frame)
 //   KESTROVA_STANDIN_QUIT    when set, quits the default GApplication after the final report
 //   KESTROVA_STANDIN_HOLD    when set, waits until this file exists before quitting
+//   KESTROVA_STANDIN_STUCK   when set, a thread of the library waits for an answer that never
+//                            comes (a keyring call with no Secret Service on the bus), and the
+//                            process's exit joins it
 //   KESTROVA_STANDIN_SNAPSHOT  when set, receives (as PNG) what the view showed on screen when the
 //                            entry point was called
 //
@@ -18,9 +21,11 @@
 
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 
 #include "engine/engine_api.h"
 #include "engine/view.h"
@@ -140,11 +145,21 @@ void saveSnapshot(GtkWidget* view) {
 
 }  // namespace
 
+// Joined when the process's static objects go, as a worker pool is.
+struct StuckCall {
+    std::promise<void> answer;  // never given
+    std::thread thread{[waiting = answer.get_future()] { waiting.wait(); }};
+    ~StuckCall() { thread.join(); }
+};
+
 extern "C" KESTROVA_EXPORT void kestrova_entry(kestrova::engine::EngineHandle* engine, int argc,
                                                const char* const* argv) {
     Probe& p = probe();
     p = Probe{};
     p.engine = engine;
+    if (g_getenv("KESTROVA_STANDIN_STUCK") != nullptr) {
+        static StuckCall stuck;
+    }
     json args = json::array();
     for (int i = 0; i < argc; ++i)
         args.push_back(argv[i]);

@@ -283,6 +283,26 @@ TEST_F(ReporterTest, StateFileMergeAndDamage) {
 
 // A start that changes nothing does not write the state again (it runs before the first screen,
 // and the write waits for the disk's flush).
+// "Don't send" given while the disk takes nothing (here: the folder is not a folder) is stored
+// once it does, so the next start does not ask again.
+TEST_F(ReporterTest, AnAnswerThatCouldNotBeStoredIsStoredOnceTheDiskTakesIt) {
+    auto reporter = start();
+    reporter->onEntry(entry("SqliteException(13): database or disk is full"));
+    ASSERT_TRUE(reporter->consentNeeded());
+    fs::remove_all(dir_);
+    std::ofstream(dir_) << "in the way";
+    reporter->setConsent(ErrorReportConsent::Declined);
+    advance(5min);
+    fs::remove(dir_);
+    fs::create_directories(dir_);
+    advance(2min);
+    reporter_.reset();
+    auto next = start();
+    EXPECT_EQ(next->consent(), ErrorReportConsent::Declined);
+    next->onEntry(entry("another fault"));
+    EXPECT_FALSE(next->consentNeeded());
+}
+
 TEST_F(ReporterTest, AStartWithNothingToChangeLeavesTheStateFileAlone) {
     const auto inode = [&] {
         struct stat st {};

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -263,6 +264,61 @@ TEST_F(RunnerTest, LaterStartsHandTheirArgumentsToTheRunningWindowAndEnd) {
     r = readReport(firstReport);
     EXPECT_EQ(r["argv"], json({"--first"}));
     EXPECT_EQ(r["firstFrames"], 1);
+}
+
+// A thread that still waits on something outside when the application quits (a keyring call
+// with no Secret Service to answer it, joined by the exit) does not hold the process or its
+// window.
+TEST_F(RunnerTest, AQuitEndsTheProcessThoughAThreadStillWaitsOutside) {
+    const fs::path report = dir_ / "report.json";
+    auto env = environment(report);
+    env["KESTROVA_STANDIN_STUCK"] = "1";
+    ChildProcess child({kRunner}, env, dir_ / "output.txt");
+    json r = awaitReport(report, child, [](const json& j) { return j.contains("width"); });
+    ASSERT_TRUE(r.contains("width")) << r.dump(2);
+    // The stand-in quits right after its final report; generous against a loaded machine.
+    ProcessResult result = child.wait(std::chrono::seconds(20));
+    EXPECT_TRUE(result.exited && result.status == 0) << "the exit waited on the stuck call";
+}
+
+// A start on another session bus cannot be handed over to the running instance; the profile's
+// lock keeps it from opening the same notes beside it. It says why and waits, and opens the notes
+// once the first has ended.
+TEST_F(RunnerTest, AStartOnAnotherBusWaitsUntilTheProfileIsFree) {
+    g_autofree char* otherSession = g_find_program_in_path("dbus-run-session");
+    if (otherSession == nullptr)
+        GTEST_SKIP() << "no dbus-run-session";
+    const fs::path hold = dir_ / "release";
+    const fs::path firstReport = dir_ / "report-first.json";
+    auto env = environment(firstReport);
+    env["KESTROVA_STANDIN_HOLD"] = hold.string();
+    ChildProcess first({kRunner, "--first"}, env, dir_ / "output-first.txt");
+    json r = awaitReport(firstReport, first, [](const json& j) { return j.contains("width"); });
+    ASSERT_TRUE(r.contains("width")) << r.dump(2);
+
+    const fs::path secondReport = dir_ / "report-second.json";
+    const fs::path secondOutput = dir_ / "output-second.txt";
+    ChildProcess second({otherSession, "--", kRunner, "--second"}, environment(secondReport),
+                        secondOutput);
+    const auto told = [&] {
+        std::ifstream in(secondOutput);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        return text.find("Kestrova is already open") != std::string::npos;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while (!told() && second.running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(told()) << "the second start did not say the notes are in use";
+    EXPECT_TRUE(second.running());
+    EXPECT_FALSE(fs::exists(secondReport)) << "a second application opened the same notes";
+
+    std::ofstream(hold) << "go";
+    ProcessResult firstResult = first.wait(kTimeout);
+    EXPECT_TRUE(firstResult.exited && firstResult.status == 0) << firstResult.output;
+    ProcessResult secondResult = second.wait(kTimeout);
+    EXPECT_TRUE(secondResult.exited && secondResult.status == 0) << secondResult.output;
+    EXPECT_EQ(readReport(secondReport)["argv"], json({"--second"}));
 }
 
 TEST_F(RunnerTest, GnomeShellOnX11KeepsTheHeaderBar) {

@@ -297,6 +297,11 @@ void RootPromptController::promptErrorReportConsent() {
         !inForeground()) {
         return;
     }
+    if (in_.host.userIsTyping && in_.host.userIsTyping()) {
+        // Asked when the user pauses, not in the middle of a word; no try is counted.
+        scheduleErrorReportConsentPrompt(kConsentTypingRetry);
+        return;
+    }
     if (canPromptErrorReportConsent() &&
         in_.coordinator->tryAcquire(RootPromptOwner::errorReports)) {
         if (!in_.ui->hasNavigator()) {

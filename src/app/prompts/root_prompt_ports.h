@@ -112,6 +112,9 @@ std::unique_ptr<PromptClock> mainLoopPromptClock();
 struct RootPromptHost {
     std::function<bool()> startupChoresDone;  // empty: false
     std::function<bool()> inForeground;       // empty: true (no lifecycle state yet)
+    // True while the user types (a key came in the last moments): a question would take keys
+    // meant for the note. Empty: false.
+    std::function<bool()> userIsTyping;
 };
 
 }  // namespace kestrova::app

@@ -86,6 +86,7 @@
 #include "features/settings_screen/providers/settings_repository.h"
 #include "utils/sync_file_size_limits.h"
 
+#include "core/log/debug_log.h"
 #include "document/formulas/inline_calculator_editor.h"
 #include "engine/plugins/url_launcher.h"
 #include "features/cloud_sync/account/widgets/first_sync_progress_banner.h"
@@ -524,6 +525,11 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
                     const auto state = root_ ? root_->lifecycleState() : std::nullopt;
                     return !state || *state == AppLifecycleState::resumed;
                 },
+            .userIsTyping =
+                [this] {
+                    return lastKeyPress_ &&
+                           std::chrono::steady_clock::now() - *lastKeyPress_ < kTypingPause;
+                },
         },
     });
 
@@ -600,6 +606,13 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
 
     if (window != nullptr) {
         Gtk::Window* toplevel = Glib::wrap(window);
+        // Seen before any widget takes the key: the prompts wait while the user types.
+        keyWatch_ = toplevel->signal_key_press_event().connect(
+            [this](GdkEventKey*) {
+                lastKeyPress_ = std::chrono::steady_clock::now();
+                return false;
+            },
+            false);
         lifecycle_ = std::make_unique<RootWindowAdapter>(*toplevel, *root_, [] {
             // Quitting lets the launcher tear the window down from its own code: destroying it
             // from here would unload this library while its code still runs.
@@ -624,6 +637,15 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
             options.duration = std::chrono::seconds(20);
             showCustomSnackbar(*frame_, *problem, std::move(options));
         }
+    }
+    // Text an earlier run could not store waits in its kept copies: offered back now.
+    try {
+        offerKeptNoteCopies(
+            frame_->overlay(), container_.read(notes::thoughtsRepositoryProvider),
+            container_.read(thought_editor::pendingNoteWritesProvider)->unsaved().folder(),
+            [](std::int64_t id) { appRouter().push("/edit-thought/" + std::to_string(id)); });
+    } catch (...) {
+        debugLog("Kept note copies not looked for: ", {}, std::current_exception());
     }
 }
 
@@ -1026,6 +1048,7 @@ MainApp::~MainApp() {
     removeSensitiveScreens();
     engine::Messenger::instance().setHandler(kDeepLinkChannel, {});
     setLaterStartHandler({});
+    keyWatch_.disconnect();
     noteChatSensitivity_.close();
     sensitiveFoldersListener_.close();
     lifecycle_.reset();

@@ -5,6 +5,9 @@
 // root state is connected here; the root's composition check names any left unset.
 #pragma once
 
+#include <chrono>
+#include <optional>
+
 #include <gtk/gtk.h>
 
 #include <cstdint>
@@ -165,6 +168,10 @@ class MainApp {
     std::unique_ptr<CloudAiSignInWatch> cloudAiSignIn_;
     std::unique_ptr<MainAppState> root_;
     std::unique_ptr<RootWindowAdapter> lifecycle_;
+    // The last key the main window took: a prompt waits until the user pauses this long.
+    static constexpr std::chrono::milliseconds kTypingPause{3000};
+    std::optional<std::chrono::steady_clock::time_point> lastKeyPress_;
+    sigc::connection keyWatch_;
     // Open note editors hear every lifecycle change (a pause flushes their edits at once).
     sigc::signal<void(AppLifecycleState)> editorLifecycle_;
     // Keeps the note-chat sensitivity rule alive for the application's life.

@@ -1,6 +1,18 @@
 #include "app/ui/unsaved_notes_prompt.h"
 
+#include <gio/gio.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+
+#include <algorithm>
+#include <deque>
+
+#include "app/frame/ui/custom_snackbar.h"
+#include "app/frame/ui/global_overlay.h"
+#include "app/startup/kept_note_copies.h"
 #include "app/widgets/max_width_alert_dialog.h"
+#include "core/log/debug_log.h"
 
 namespace kestrova::app {
 
@@ -10,10 +22,12 @@ std::string unsavedNotesMessage(const thought_editor::UnsavedNoteCopies& unsaved
                                          : "The latest changes to " + std::to_string(notes.size()) +
                                                " notes could not be saved.";
     std::string reason;
+    std::size_t copied = 0;
     for (const auto& [id, note] : notes) {
         text += "\n\n• " + (note.title.empty() ? std::string("Untitled note") : note.title);
         text += note.copy.empty() ? std::string(" (no copy could be written)")
                                   : ": a copy is in " + note.copy.string();
+        copied += note.copy.empty() ? 0 : 1;
         if (reason.empty()) {
             reason = note.reason;
         }
@@ -21,7 +35,15 @@ std::string unsavedNotesMessage(const thought_editor::UnsavedNoteCopies& unsaved
     if (!reason.empty()) {
         text += "\n\n" + reason;
     }
-    text += "\n\nIf you close now, the text stays only in those copies.";
+    if (copied == notes.size()) {
+        text += "\n\nIf you close now, the text stays only in those copies.";
+    } else if (copied == 0) {
+        text += "\n\nIf you close now, these changes are lost.";
+    } else {
+        text +=
+            "\n\nIf you close now, the text stays only in the copies listed; the changes "
+            "without a copy are lost.";
+    }
     return text;
 }
 
@@ -45,6 +67,177 @@ Task<bool> confirmCloseWithUnsavedNotes(Gtk::Window* parent,
     auto showing = dialog.showAndWait();
     const int response = co_await std::move(showing);
     co_return response == Gtk::RESPONSE_ACCEPT;
+}
+
+namespace {
+
+// One kept copy at a time, over the page; the next one follows when this one is settled.
+class KeptCopyCard : public Gtk::Box {
+  public:
+    KeptCopyCard(std::shared_ptr<notes::ThoughtsRepository> thoughts,
+                 std::deque<KeptNoteCopy> copies, std::function<void(std::int64_t)> openNote)
+        : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8),
+          thoughts_(std::move(thoughts)),
+          copies_(std::move(copies)),
+          openNote_(std::move(openNote)),
+          buttons_(Gtk::ORIENTATION_HORIZONTAL, 8),
+          restore_("Restore"),
+          open_("Open beside the note"),
+          dismiss_("Dismiss") {
+        set_name("kept-note-copy-card");
+        get_style_context()->add_class("kept-note-copy-card");
+        set_border_width(16);
+        message_.set_line_wrap(true);
+        message_.set_xalign(0);
+        message_.set_max_width_chars(60);
+        pack_start(message_, Gtk::PACK_SHRINK);
+        // Clicked, never focused: the keyboard stays where the user types.
+        for (Gtk::Button* button : {&restore_, &open_, &dismiss_}) {
+            button->set_can_focus(false);
+            buttons_.pack_end(*button, Gtk::PACK_SHRINK);
+        }
+        restore_.get_style_context()->add_class("suggested-action");
+        pack_start(buttons_, Gtk::PACK_SHRINK);
+        restore_.signal_clicked().connect([this] { restore(); });
+        open_.signal_clicked().connect([this] { openBeside(); });
+        dismiss_.signal_clicked().connect([this] {
+            dismissKeptNoteCopy(copies_.front());
+            next();
+        });
+        showFirst();
+        show_all();
+    }
+    ~KeptCopyCard() override { *alive_ = false; }
+
+    const KeptNoteCopy& shown() const { return copies_.front(); }
+
+  private:
+    static std::string nameOf(const KeptNoteCopy& copy) {
+        return copy.title.empty() ? std::string("An untitled note") : "“" + copy.title + "”";
+    }
+
+    void showFirst() {
+        message_.set_text(nameOf(copies_.front()) +
+                          " has changes from an earlier session that could not be saved. A copy "
+                          "of them was kept on this device.");
+        set_sensitive(true);
+    }
+
+    void next() {
+        copies_.pop_front();
+        if (copies_.empty()) {
+            if (auto* overlay = GlobalOverlay::of(*this)) {
+                overlay->removeFloating(this);
+            }
+            return;
+        }
+        showFirst();
+    }
+
+    void restore() {
+        std::error_code error;
+        if (!std::filesystem::exists(copies_.front().file, error)) {
+            next();  // saved since, which removed the copy: nothing older may overwrite it
+            return;
+        }
+        set_sensitive(false);
+        spawn(restoring(this, alive_, thoughts_, copies_.front()), "restore kept note copy");
+    }
+
+    static Task<void> restoring(KeptCopyCard* self, std::shared_ptr<bool> alive,
+                                std::shared_ptr<notes::ThoughtsRepository> thoughts,
+                                KeptNoteCopy copy) {
+        std::exception_ptr failure;
+        try {
+            auto storing = restoreKeptNoteCopy(thoughts, copy);
+            co_await std::move(storing);
+        } catch (...) {
+            failure = std::current_exception();
+            debugLog("Kept note copy not restored: ", {}, failure);
+        }
+        if (!*alive) {
+            co_return;
+        }
+        if (failure) {
+            self->message_.set_text(nameOf(copy) + " could not be restored: " +
+                                    thought_editor::describeWriteFailure(failure) +
+                                    " The copy stays on this device.");
+            self->set_sensitive(true);
+            co_return;
+        }
+        showCustomSnackbar(*self, "Restored " + nameOf(copy));
+        self->next();
+    }
+
+    // The note in the editor and the copy in the desktop's viewer for its kind of file, side by
+    // side; the card stays to restore or let the copy go afterwards.
+    void openBeside() {
+        const KeptNoteCopy& copy = copies_.front();
+        if (openNote_) {
+            openNote_(copy.thoughtId);
+        }
+        GError* error = nullptr;
+        gchar* uri = g_filename_to_uri(copy.file.c_str(), nullptr, &error);
+        if (uri != nullptr && !g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
+            showCustomSnackbar(*this, "The copy is in " + copy.file.string());
+        }
+        g_free(uri);
+        if (error != nullptr) {
+            g_error_free(error);
+        }
+    }
+
+    std::shared_ptr<notes::ThoughtsRepository> thoughts_;
+    std::deque<KeptNoteCopy> copies_;
+    std::function<void(std::int64_t)> openNote_;
+    Gtk::Label message_;
+    Gtk::Box buttons_;
+    Gtk::Button restore_;
+    Gtk::Button open_;
+    Gtk::Button dismiss_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+Task<void> offering(GlobalOverlay* overlay, std::shared_ptr<bool> overlayAlive,
+                    std::shared_ptr<notes::ThoughtsRepository> thoughts,
+                    std::filesystem::path folder, std::function<void(std::int64_t)> openNote) {
+    auto finding = keptNoteCopiesToOffer(thoughts, std::move(folder));
+    std::vector<KeptNoteCopy> found = co_await std::move(finding);
+    if (found.empty() || overlayAlive.use_count() == 1) {
+        co_return;  // none, or the window has gone meanwhile
+    }
+    auto card = std::make_unique<KeptCopyCard>(std::move(thoughts),
+                                               std::deque<KeptNoteCopy>(found.begin(), found.end()),
+                                               std::move(openNote));
+    KeptCopyCard* shown = card.get();  // lives as long as its placement
+    overlay->addFloating(
+        std::move(card),
+        [shown](int width, int height) {
+            const int cardWidth = std::max(1, std::min(width - 32, 520));
+            int minimum = 0;
+            int natural = 0;
+            shown->get_preferred_height_for_width(cardWidth, minimum, natural);
+            return Gdk::Rectangle((width - cardWidth) / 2, std::max(0, height - natural - 24),
+                                  cardWidth, natural);
+        },
+        false);
+}
+
+}  // namespace
+
+void offerKeptNoteCopies(GlobalOverlay& overlay,
+                         std::shared_ptr<notes::ThoughtsRepository> thoughts,
+                         std::filesystem::path folder,
+                         std::function<void(std::int64_t thoughtId)> openNote) {
+    if (!thoughts) {
+        return;
+    }
+    // One reference is the overlay's: when it is the only one left, the overlay is gone.
+    auto alive = std::make_shared<bool>(true);
+    overlay.set_data("kestrova-kept-copies-offer", new std::shared_ptr<bool>(alive),
+                     [](void* data) { delete static_cast<std::shared_ptr<bool>*>(data); });
+    spawn(offering(&overlay, alive, std::move(thoughts), std::move(folder), std::move(openNote)),
+          "offer kept note copies");
 }
 
 }  // namespace kestrova::app

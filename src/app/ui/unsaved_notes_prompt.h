@@ -1,13 +1,22 @@
 // Asked when the window closes while some note's latest text could not be written to the
-// database: keep the window (the default) or close, leaving the copies on disk.
+// database: keep the window (the default) or close, leaving the copies on disk. At the next
+// start those copies are offered back.
 #pragma once
 
 #include <gtkmm/window.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
 #include "core/async/task.h"
 #include "features/thought_editor/services/pending_note_writes.h"
+#include "notes/repositories/thoughts_repository.h"
 
 namespace kestrova::app {
+
+class GlobalOverlay;
 
 // The dialog's message: which notes, why, and where their copies are.
 std::string unsavedNotesMessage(const thought_editor::UnsavedNoteCopies& unsaved);
@@ -16,5 +25,14 @@ std::string unsavedNotesMessage(const thought_editor::UnsavedNoteCopies& unsaved
 // "Close anyway" (after the copies are on disk), false for "Keep open".
 Task<bool> confirmCloseWithUnsavedNotes(Gtk::Window* parent,
                                         std::shared_ptr<thought_editor::PendingNoteWrites> writes);
+
+// Offers the copies in `folder` that an earlier run kept, one at a time, in a card over the page
+// (not a dialog: the user may be typing): restore it into its note, open it beside its note, or
+// let it go. A copy leaves the disk once restored or let go; one left alone is offered at the
+// next start again.
+void offerKeptNoteCopies(GlobalOverlay& overlay,
+                         std::shared_ptr<notes::ThoughtsRepository> thoughts,
+                         std::filesystem::path folder,
+                         std::function<void(std::int64_t thoughtId)> openNote);
 
 }  // namespace kestrova::app

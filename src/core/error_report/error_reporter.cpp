@@ -16,6 +16,8 @@ using std::chrono::seconds;
 constexpr milliseconds kDefaultSendDelay{5000};
 constexpr milliseconds kAccountWait{10000};
 constexpr milliseconds kWriteDelay{2000};
+// A state that could not be stored (a full or read-only disk) is tried again this often.
+constexpr milliseconds kWriteRetryDelay{60000};
 constexpr std::array<seconds, 3> kBackoff = {seconds(30), seconds(120), seconds(600)};
 
 class MainLoopScheduler final : public ReporterScheduler {
@@ -196,7 +198,18 @@ void ErrorReporter::write() {
     if (!loaded_ || !in_.store) {
         return;
     }
-    guarded([this] { in_.store->write(stateJson().dump()); });
+    try {
+        in_.store->write(stateJson().dump());
+    } catch (...) {
+        // Tried again until it is stored: an answer the user gave ("Don't send") must not be
+        // asked for again at the next start once the disk has room.
+        std::weak_ptr<ErrorReporter> self = weak_from_this();
+        writeTimer_ = in_.scheduler->after(kWriteRetryDelay, [self] {
+            if (auto me = self.lock()) {
+                me->guarded([&] { me->write(); });
+            }
+        });
+    }
 }
 
 void ErrorReporter::scheduleWrite() {

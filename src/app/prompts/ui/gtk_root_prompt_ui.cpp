@@ -88,6 +88,9 @@ void GtkRootPromptUi::showErrorReportConsentDialog(
     consent_->get_content_area()->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
     // Closing the window or Escape is an answer of none; a click outside does nothing.
     consent_->signal_response().connect([this](int) { closeConsent(std::nullopt); });
+    // It comes when the user pauses, but keys typed as it appears still belong to the note: the
+    // dialog takes the keyboard only when clicked.
+    consent_->set_focus_on_map(false);
     consent_->show_all();
 }
 

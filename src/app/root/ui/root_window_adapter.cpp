@@ -3,6 +3,8 @@
 #include <exception>
 #include <utility>
 
+#include "core/async/completer.h"
+#include "core/async/timer.h"
 #include "core/platform/error_hooks.h"
 
 namespace kestrova::app {
@@ -16,6 +18,18 @@ void guarded(const char* context, Fn&& fn) noexcept {
         std::forward<Fn>(fn)();
     } catch (...) {
         reportUncaughtError(std::current_exception(), context);
+    }
+}
+
+// Runs the flush and says when it has ended, whichever way.
+Task<void> flushAndSignal(Task<void> flush, Completer<void> ended) {
+    try {
+        co_await std::move(flush);
+    } catch (...) {
+        reportUncaughtError(std::current_exception(), "flush before quit");
+    }
+    if (!ended.isCompleted()) {
+        ended.complete();
     }
 }
 
@@ -85,8 +99,18 @@ void RootWindowAdapter::onDelete() {
 
 Task<void> RootWindowAdapter::flushThenQuit() {
     const LifetimeToken alive = alive_.token();
-    auto flush = root_.flushBeforeQuit();
-    co_await std::move(flush);
+    // The flush sends what is queued (relabels, an upload); it may wait on a keyring, the network
+    // or a model that does not answer, so the quit waits for it kFlushBound at most. The notes'
+    // own writes are not among them: the close guard waits for every one in flight.
+    Completer<void> flushed;
+    spawn(flushAndSignal(root_.flushBeforeQuit(), flushed), "flush before quit");
+    const Timer bound = Timer::oneShot(kFlushBound, [flushed]() mutable {
+        if (!flushed.isCompleted()) {
+            flushed.complete();
+        }
+    });
+    auto flushing = flushed.future();
+    co_await std::move(flushing);
     if (alive && closeGuard_) {
         bool leave = true;
         try {

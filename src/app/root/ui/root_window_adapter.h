@@ -1,12 +1,13 @@
 // Maps the main window's GTK signals onto the root state, in one place: focus-in is "resumed",
 // focus-out "inactive", iconified "hidden", and closing the window is "paused", then a flush of
-// pending note writes and uploads, then quit; Ctrl+Q does the same. (The desktop's light or dark
-// preference is followed by the theme session itself.) A close guard, when
-// set, runs after the flush and may keep the window open (it answers false).
+// pending note writes and uploads (bounded: see kFlushBound), then quit; Ctrl+Q does the same.
+// (The desktop's light or dark preference is followed by the theme session itself.) A close
+// guard, when set, runs after the flush and may keep the window open (it answers false).
 #pragma once
 
 #include <gtkmm.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -18,6 +19,9 @@ namespace kestrova::app {
 
 class RootWindowAdapter {
   public:
+    // How long a close waits for the flush before it goes on without it.
+    static constexpr std::chrono::milliseconds kFlushBound{1000};
+
     // `quit` ends the application once the close has flushed; the window and the root must
     // outlive the adapter.
     RootWindowAdapter(Gtk::Window& window, MainAppState& root, std::function<void()> quit);

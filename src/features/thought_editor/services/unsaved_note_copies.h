@@ -49,10 +49,10 @@ class UnsavedNoteCopies {
     const std::map<std::int64_t, UnsavedNote>& notes() const { return notes_; }
     bool empty() const { return notes_.empty(); }
     std::filesystem::path copyPath(std::int64_t thoughtId) const;
-
-  private:
+    // Where the copies go (created by the first copy).
     std::filesystem::path folder() const;
 
+  private:
     std::optional<std::filesystem::path> folder_;
     std::map<std::int64_t, UnsavedNote> notes_;
     int nextGeneration_ = 1;

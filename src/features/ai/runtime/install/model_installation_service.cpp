@@ -1,6 +1,7 @@
 #include "features/ai/runtime/install/model_installation_service.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <system_error>
 
 #include <glib.h>
+#include "core/async/worker_pool.h"
 #include "features/ai/runtime/install/model_file_verification.h"
 #include "features/ai/runtime/install/published_model_digest.h"
 
@@ -43,8 +45,7 @@ std::optional<std::string> storedDigest(const std::filesystem::path& modelPath,
 }
 
 // Written like every file beside the models: a temporary file, flushed, then renamed.
-void storeDigest(const std::filesystem::path& modelPath, const std::string& line) {
-    const auto target = verifiedDigestFile(modelPath);
+void writeBesideModel(const std::filesystem::path& target, const std::string& line) {
     const auto temporary = std::filesystem::path(target.string() + ".tmp");
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -62,7 +63,76 @@ void storeDigest(const std::filesystem::path& modelPath, const std::string& line
     std::filesystem::rename(temporary, target);
 }
 
+void storeDigest(const std::filesystem::path& modelPath, const std::string& line) {
+    writeBesideModel(verifiedDigestFile(modelPath), line);
+}
+
+std::filesystem::path checkedFile(const std::filesystem::path& modelPath) {
+    return modelPath.string() + kCheckedFileSuffix;
+}
+
+// The file as it is on the disk now: its size and modification time. Any write changes them, so
+// a file that matches its record is the file that was checked.
+struct FileStamp {
+    std::int64_t size = 0;
+    std::int64_t mtimeNs = 0;
+};
+
+std::optional<FileStamp> stampOf(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return FileStamp{
+        static_cast<std::int64_t>(info.st_size),
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+enum class CheckedAs { whole, damaged };
+
+struct CheckedRecord {
+    CheckedAs verdict = CheckedAs::whole;
+    FileStamp stamp;
+    std::string digest;
+};
+
+// "<whole|damaged> <size> <mtime ns> <digest>": what the last full check of the file found.
+std::optional<CheckedRecord> readChecked(const std::filesystem::path& modelPath) {
+    std::ifstream in(checkedFile(modelPath));
+    std::string verdict;
+    CheckedRecord record;
+    if (!(in >> verdict >> record.stamp.size >> record.stamp.mtimeNs >> record.digest) ||
+        (verdict != "whole" && verdict != "damaged")) {
+        return std::nullopt;
+    }
+    record.verdict = verdict == "whole" ? CheckedAs::whole : CheckedAs::damaged;
+    return record;
+}
+
+void writeChecked(const std::filesystem::path& modelPath, CheckedAs verdict, FileStamp stamp,
+                  const std::string& digest) {
+    try {
+        writeBesideModel(checkedFile(modelPath),
+                         std::string(verdict == CheckedAs::whole ? "whole" : "damaged") + " " +
+                             std::to_string(stamp.size) + " " + std::to_string(stamp.mtimeNs) +
+                             " " + digest + "\n");
+    } catch (const std::exception& error) {
+        // Not kept: the next check reads the file again.
+        logError("LOCAL_AI", std::string("Could not keep a model check: ") + error.what());
+    }
+}
+
+bool sameStamp(const FileStamp& a, const FileStamp& b) {
+    return a.size == b.size && a.mtimeNs == b.mtimeNs;
+}
+
 }  // namespace
+
+void recordModelFileChecked(const std::filesystem::path& modelPath, const std::string& sha256) {
+    if (const auto stamp = stampOf(modelPath)) {
+        writeChecked(modelPath, CheckedAs::whole, *stamp, sha256);
+    }
+}
 
 ModelInstallationService::ModelInstallationService(std::shared_ptr<GgufModelStore> store,
                                                    Catalog catalog)
@@ -99,12 +169,43 @@ Task<LocalModelIntegrityStatus> ModelInstallationService::checkIntegrity(std::st
     if (!length) {
         co_return LocalModelIntegrityStatus::notInstalled;
     }
+    const auto stamp = stampOf(path);
+    const auto checked = readChecked(path);
+    const bool vouched = stamp && checked && sameStamp(checked->stamp, *stamp);
     if (*length != entry.fileSizeBytes) {
-        co_return LocalModelIntegrityStatus::outdated;
+        // Another build than the catalogue's only when this very file passed a check once;
+        // a shorter file of unknown origin is a download cut short.
+        if (vouched && checked->verdict == CheckedAs::whole) {
+            co_return LocalModelIntegrityStatus::outdated;
+        }
+        co_return *length < entry.fileSizeBytes ? LocalModelIntegrityStatus::incomplete
+                                                : LocalModelIntegrityStatus::outdated;
     }
-    co_return std::filesystem::exists(verificationPendingMarker(path))
-        ? LocalModelIntegrityStatus::unverified
-        : LocalModelIntegrityStatus::ready;
+    if (std::filesystem::exists(verificationPendingMarker(path))) {
+        co_return LocalModelIntegrityStatus::unverified;
+    }
+    if (vouched && checked->digest == entry.sha256) {
+        co_return checked->verdict == CheckedAs::whole ? LocalModelIntegrityStatus::ready
+                                                       : LocalModelIntegrityStatus::corrupted;
+    }
+    if (entry.sha256.empty() || !stamp) {
+        co_return LocalModelIntegrityStatus::ready;  // nothing to check it against
+    }
+    // Not checked since it was installed or since it changed: read it whole once before it is
+    // offered for a load, so a damaged file is named as such instead of failing in the runtime.
+    auto reading = runOnWorker([path] { return sha256OfFile(path); });
+    const std::optional<std::string> digest = co_await std::move(reading);
+    if (!digest) {
+        co_return LocalModelIntegrityStatus::corrupted;
+    }
+    const CheckedAs verdict = *digest == entry.sha256 ? CheckedAs::whole : CheckedAs::damaged;
+    if (verdict == CheckedAs::damaged) {
+        logError("LOCAL_AI",
+                 entry.displayName + " does not match its checksum: the file is damaged");
+    }
+    writeChecked(path, verdict, *stamp, entry.sha256);
+    co_return verdict == CheckedAs::whole ? LocalModelIntegrityStatus::ready
+                                          : LocalModelIntegrityStatus::corrupted;
 }
 
 Task<void> ModelInstallationService::removeInvalidArtifact(LocalChatModel entry) {
@@ -150,6 +251,7 @@ Task<void> ModelInstallationService::install(std::string modelId, std::function<
         co_await store_->download(entry.fileSizeBytes, entry.fileName, progress, entry.downloadUrl);
     }
     verifying();
+    const auto stampBeforeCheck = stampOf(path);
     std::optional<LocalModelIntegrityStatus> problem;
     try {
         co_await verifyModelFile(path, entry.displayName, digest, entry.fileSizeBytes);
@@ -166,6 +268,10 @@ Task<void> ModelInstallationService::install(std::string modelId, std::function<
     }
     // Kept with the model: later reads of the entry (its loads and build key) carry it.
     storeDigest(path, verifiedDigestLine(entry, digest));
+    // The file just read whole is not read again at its first load.
+    if (stampBeforeCheck && sameStamp(*stampBeforeCheck, stampOf(path).value_or(FileStamp{}))) {
+        writeChecked(path, CheckedAs::whole, *stampBeforeCheck, digest);
+    }
     const auto result = co_await checkIntegrity(modelId);
     if (result != LocalModelIntegrityStatus::ready) {
         co_await removeInvalidArtifact(entry);
@@ -178,6 +284,7 @@ Task<void> ModelInstallationService::uninstall(std::string modelId) {
     co_await store_->deleteFiles(entry.fileName);
     co_await clearVerificationPendingMarker(modelPathFor(entry));
     std::filesystem::remove(verifiedDigestFile(modelPathFor(entry)));
+    std::filesystem::remove(checkedFile(modelPathFor(entry)));
 }
 
 }  // namespace kestrova::ai

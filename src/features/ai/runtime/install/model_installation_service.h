@@ -15,6 +15,13 @@
 namespace kestrova::ai {
 
 inline constexpr const char* kVerifiedDigestSuffix = ".kestro-sha256";
+// What the last full read of the model file found, with the file's size and modification time
+// then: a file that still matches is not read again.
+inline constexpr const char* kCheckedFileSuffix = ".kestro-checked";
+
+// Records that the model file, as it is on the disk now, was read whole and matched `sha256`, so
+// its next integrity check does not read it again. Failures to write are logged and ignored.
+void recordModelFileChecked(const std::filesystem::path& modelPath, const std::string& sha256);
 
 class ModelInstallationService {
   public:
@@ -27,6 +34,10 @@ class ModelInstallationService {
     LocalChatModel requireChatModel(const std::string& modelId) const;
     std::filesystem::path modelPathFor(const LocalChatModel& entry) const;
 
+    // A file of the right size is read whole (on a worker) the first time it is looked at after
+    // it was installed or changed, so a damaged one is `corrupted` before any load; a file of
+    // another size is `outdated` only when it passed a check once, else a shorter one is
+    // `incomplete`.
     Task<LocalModelIntegrityStatus> checkIntegrity(std::string modelId);
     Task<void> install(std::string modelId, std::function<void(int)> progress,
                        std::function<void()> verifying);

@@ -1,0 +1,100 @@
+// The copies a note's text was kept in when the database refused it, at a later start: which are
+// offered, and what restoring one stores.
+#include "app/startup/kept_note_copies.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/async/run_until_complete.h"
+#include "notes/notes_test_support.h"
+#include "support/temp_dir.h"
+
+namespace kestrova::app {
+namespace {
+
+namespace fs = std::filesystem;
+using notes::testing::openTestDatabase;
+
+TEST(KeptNoteCopies, ATitleLineIsReadOnlyWhenTheCopyStartsWithOne) {
+    struct Case {
+        std::string content;
+        std::string title;
+        std::string markdown;
+    };
+    const std::vector<Case> cases = {
+        {"# Plans\n\nBuy milk\n", "Plans", "Buy milk\n"},
+        {"Buy milk\n", "", "Buy milk\n"},
+        {"# Plans\nno blank line", "", "# Plans\nno blank line"},
+        {"# \n\ntext", "", "text"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        const auto copy = parseKeptNoteCopy(7, "note-7.md", c.content);
+        EXPECT_EQ(copy.thoughtId, 7);
+        EXPECT_EQ(copy.title, c.title);
+        EXPECT_EQ(copy.markdown, c.markdown);
+    }
+}
+
+class KeptNoteCopiesTest : public ::testing::Test {
+  protected:
+    void write(const std::string& name, const std::string& content) {
+        fs::create_directories(folder());
+        std::ofstream(folder() / name, std::ios::binary) << content;
+    }
+    fs::path folder() const { return dir.path() / "unsaved-notes"; }
+
+    kestrova::testing::TempDir dir;
+    std::shared_ptr<db::AppDatabase> database = openTestDatabase();
+    std::shared_ptr<notes::ThoughtsRepository> thoughts =
+        std::make_shared<notes::ThoughtsRepository>(*database);
+};
+
+TEST_F(KeptNoteCopiesTest, CopiesTheirNotesAlreadyHoldGoWithoutBeingOffered) {
+    const auto changed = runUntilComplete(thoughts->create("Plans", {.body = "old text"}));
+    const auto stored = runUntilComplete(thoughts->create("Stored", {.body = "same text"}));
+    write("note-" + std::to_string(changed) + ".md", "# Plans\n\nnew text\n");
+    write("note-" + std::to_string(stored) + ".md", "# Stored\n\nsame text\n");
+    write("notes.txt", "not a copy");
+    write("note-x.md", "not a copy either");
+
+    const auto offered = runUntilComplete(keptNoteCopiesToOffer(thoughts, folder()));
+    ASSERT_EQ(offered.size(), 1U);
+    EXPECT_EQ(offered[0].thoughtId, changed);
+    EXPECT_EQ(offered[0].markdown, "new text\n");
+    EXPECT_FALSE(fs::exists(folder() / ("note-" + std::to_string(stored) + ".md")));
+    EXPECT_TRUE(fs::exists(folder() / "notes.txt"));
+    EXPECT_TRUE(runUntilComplete(keptNoteCopiesToOffer(thoughts, dir.path() / "missing")).empty());
+}
+
+TEST_F(KeptNoteCopiesTest, RestoringStoresTheTextInItsNoteOrInANewOneWhenItWasDeleted) {
+    const auto kept = runUntilComplete(thoughts->create("Plans", {.body = "old text"}));
+    const auto deleted = runUntilComplete(thoughts->create("Gone", {.body = "old"}));
+    runUntilComplete(thoughts->deleteThought(deleted));
+    write("note-" + std::to_string(kept) + ".md", "# Plans again\n\nnew **text**\n");
+    write("note-" + std::to_string(deleted) + ".md", "# Gone\n\nstill wanted\n");
+    auto offered = runUntilComplete(keptNoteCopiesToOffer(thoughts, folder()));
+    ASSERT_EQ(offered.size(), 2U);
+
+    EXPECT_EQ(runUntilComplete(restoreKeptNoteCopy(thoughts, offered[0])), kept);
+    const auto note = runUntilComplete(thoughts->getThoughtById(kept));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->title, "Plans again");
+    EXPECT_NE(note->body.find("new **text**"), std::string::npos) << note->body;
+    EXPECT_NE(note->bodyPlaintext.find("new text"), std::string::npos) << note->bodyPlaintext;
+    EXPECT_FALSE(fs::exists(offered[0].file));
+
+    const auto holder = runUntilComplete(restoreKeptNoteCopy(thoughts, offered[1]));
+    EXPECT_NE(holder, deleted);
+    const auto restored = runUntilComplete(thoughts->getThoughtById(holder));
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->title, "Gone");
+    EXPECT_NE(restored->body.find("still wanted"), std::string::npos);
+    EXPECT_FALSE(fs::exists(offered[1].file));
+    EXPECT_TRUE(runUntilComplete(keptNoteCopiesToOffer(thoughts, folder())).empty());
+}
+
+}  // namespace
+}  // namespace kestrova::app

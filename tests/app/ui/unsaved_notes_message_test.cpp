@@ -1,0 +1,60 @@
+// The close question's text says what closing leaves: the copies, or nothing for notes whose copy
+// could not be written either.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/ui/unsaved_notes_prompt.h"
+#include "core/async/main_loop.h"
+#include "core/async/run_until_complete.h"
+#include "support/temp_dir.h"
+
+namespace kestrova::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST(UnsavedNotesMessage, TheLastLineSaysWhatClosingLeaves) {
+    bindMainContext();
+    kestrova::testing::TempDir dir;
+    const auto keep = [](thought_editor::UnsavedNoteCopies& copies, std::int64_t id,
+                         std::string title) {
+        runUntilComplete(copies.keep(id, std::move(title), "text", "The disk is full."));
+    };
+    // A path under a plain file: no copy can be written there.
+    const auto block = [](const fs::path& path) {
+        fs::remove_all(path);
+        std::ofstream(path) << "x";
+    };
+
+    thought_editor::UnsavedNoteCopies copied(dir.path() / "copies");
+    keep(copied, 1, "A");
+    keep(copied, 2, "B");
+    EXPECT_TRUE(endsWith(unsavedNotesMessage(copied),
+                         "If you close now, the text stays only in those copies."));
+
+    block(dir.path() / "blocked");
+    thought_editor::UnsavedNoteCopies refused(dir.path() / "blocked" / "copies");
+    keep(refused, 1, "A");
+    EXPECT_TRUE(
+        endsWith(unsavedNotesMessage(refused), "If you close now, these changes are lost."));
+
+    thought_editor::UnsavedNoteCopies mixed(dir.path() / "mixed");
+    keep(mixed, 1, "Kept");
+    block(dir.path() / "mixed");
+    keep(mixed, 2, "Lost");
+    const std::string message = unsavedNotesMessage(mixed);
+    EXPECT_NE(message.find("Lost (no copy could be written)"), std::string::npos) << message;
+    EXPECT_TRUE(endsWith(message,
+                         "If you close now, the text stays only in the copies listed; the "
+                         "changes without a copy are lost."))
+        << message;
+}
+
+}  // namespace
+}  // namespace kestrova::app
