@@ -23,12 +23,13 @@ std::string longNote(int lines) {
     return body + "\n\nlast zebra";
 }
 
-// Whether `widget` paints every pixel of its inside (14 px in from its rounded edges) fully
-// opaque when drawn alone onto a transparent surface: the text under a popup never shows.
+// Whether `widget` paints its inside fully opaque when drawn alone onto a transparent surface:
+// every pixel but a 2 px edge and the 12 px rounded corners, so the text under a popup never
+// shows through.
 bool paintsOpaque(Gtk::Widget& widget) {
     const int width = widget.get_allocated_width();
     const int height = widget.get_allocated_height();
-    if (width <= 28 || height <= 28) {
+    if (width <= 24 || height <= 24) {
         return false;
     }
     auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
@@ -36,17 +37,24 @@ bool paintsOpaque(Gtk::Widget& widget) {
     gtk_widget_draw(widget.gobj(), cr->cobj());
     surface->flush();
     const unsigned char* data = surface->get_data();
-    for (int y = 14; y < height - 14; y += 3) {
-        for (int x = 14; x < width - 14; x += 3) {
+    for (int y = 2; y < height - 2; ++y) {
+        for (int x = 2; x < width - 2; ++x) {
+            const bool corner = (x < 12 || x >= width - 12) && (y < 12 || y >= height - 12);
             // Cairo's ARGB32 is native-endian: alpha is the high byte of each 32-bit pixel.
             const auto pixel =
                 *reinterpret_cast<const std::uint32_t*>(data + y * surface->get_stride() + x * 4);
-            if ((pixel >> 24) != 0xFF) {
+            if (!corner && (pixel >> 24) != 0xFF) {
                 return false;
             }
         }
     }
     return true;
+}
+
+// Laid out at its size (a popup shown a moment ago may still have its first allocation).
+bool laidOut(Gtk::Widget& widget) {
+    return widget.get_mapped() && widget.get_allocated_width() > 24 &&
+           widget.get_allocated_height() > 24;
 }
 
 class EditorSurface : public PageFixture {
@@ -339,7 +347,7 @@ TEST_F(EditorSurface, TheSlashMenuAndTheCalculatorBarAreOpaqueInBothThemes) {
         key(view(), GDK_KEY_Return);
         key(view(), GDK_KEY_slash);
         ASSERT_TRUE(p.slashMenu()->isShown());
-        ASSERT_TRUE(gtk_test::pumpUntil([&] { return p.slashMenu()->card().get_mapped(); }, 2000));
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return laidOut(p.slashMenu()->card()); }, 2000));
         EXPECT_TRUE(paintsOpaque(p.slashMenu()->card()));
         screenshot(std::string("slash-menu-") + (dark ? "dark" : "light"));
         key(view(), GDK_KEY_Escape);
@@ -349,7 +357,7 @@ TEST_F(EditorSurface, TheSlashMenuAndTheCalculatorBarAreOpaqueInBothThemes) {
             key(view(), k);
         }
         ASSERT_TRUE(gtk_test::pumpUntil(
-            [&] { return view().calculatorBar() && view().calculatorBar()->get_mapped(); }, 2000));
+            [&] { return view().calculatorBar() && laidOut(*view().calculatorBar()); }, 2000));
         EXPECT_TRUE(paintsOpaque(*view().calculatorBar()));
         screenshot(std::string("calculator-bar-") + (dark ? "dark" : "light"));
         close();
