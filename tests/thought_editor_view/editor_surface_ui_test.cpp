@@ -116,6 +116,7 @@ TEST(CaretFollow, RevealMovesAsLittleAsPossibleAndStaysInRange) {
     for (const auto& c : {
              Case{"already shown", 100, 150, 170, std::nullopt},
              Case{"below: bottom plus margin at the page's end", 0, 400, 420, 144},
+             Case{"flush on the bottom edge: the margin below it is kept", 0, 280, 300, 24},
              Case{"above: top minus margin at the page's top", 500, 200, 220, 176},
              Case{"past the end: clamped to upper - page", 600, 990, 1000, 700},
              Case{"before the start: clamped to 0", 100, 10, 30, 0},
