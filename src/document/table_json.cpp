@@ -37,8 +37,10 @@ std::string uniqueId(const json* stored, std::set<std::string>& used, const std:
 using formulas::TableCellFormula;
 
 // How a stored table's cells are read: version 2 is read in full; a newer version is shown
-// from its cell texts with every field kept; anything else (no version, 1) is read from the
-// texts too. Fields that are not read are kept, so a save never drops them.
+// from its cell texts with every field kept, so a save never drops what a newer writer
+// stored; anything else (no version, 1) is read from the texts alone and its "inline" and
+// "formula" entries are dropped: written back as version 2 they would turn a cell showing
+// "=1+1" into a live formula on the next read.
 struct CellReading {
     bool readRich = false;
     bool keepNewerFields = false;
@@ -66,12 +68,15 @@ json cellToJson(const Block& cell, int version) {
     c["id"] = cell.id;
     const auto formula = formulas::tableCellFormulaOf(cell);
     c["text"] = formulas::tableCellMarkdownText(cell.text, formula);
-    // A kept "inline" (from a table stored without a version) goes back as it was read.
-    if (version == formulas::kTablePayloadVersion && !c.contains("inline")) {
+    if (version == formulas::kTablePayloadVersion) {
         c["inline"] = encodeCellInline(cell.text);
     }
     if (formula) {
         c["formula"] = json{{"source", formula->source}};
+    } else if (version == formulas::kTablePayloadVersion) {
+        // Only a formula cell of a version-2 table carries a formula; a newer table's kept
+        // entry goes back unchanged.
+        c.erase("formula");
     }
     auto align = cell.metadata.find("textAlign");
     if (align == cell.metadata.end() || !align->is_string()) {
@@ -137,7 +142,7 @@ BlockPtr readCell(const json& raw, std::size_t row, CellReading reading,
     for (auto it = cell.begin(); it != cell.end(); ++it) {
         const auto& k = it.key();
         if (k == "id" || k == "text" || k == "align" || k == "blockType" ||
-            (reading.readRich && (k == "formula" || k == "inline"))) {
+            (!reading.keepNewerFields && (k == "formula" || k == "inline"))) {
             continue;
         }
         payload[k] = it.value();

@@ -121,24 +121,31 @@ TEST(TableEmbed, WritingEscapesFormulasAndAlignsLeftByDefault) {
     EXPECT_EQ(tableCellFormulaOf(*back->rows[0][0])->source, "=A2*B_1");
 }
 
-TEST(TableEmbed, VersionlessTablesKeepTheirInlineAndFormulaEntries) {
-    const std::string stored =
-        R"({"id":"L","rows":[[{"id":"a","text":"=1+1","inline":[{"insert":"=1+1","attributes":{"color":"#ff0000"}}],"formula":{"source":"=1+1"}}]]})";
-    auto table = read(stored);
-    const auto& cell = *table->rows[0][0];
-    // Shown from its text, not computed ...
-    EXPECT_EQ(cell.text.toUtf8(), "=1+1");
-    EXPECT_FALSE(tableCellFormulaOf(cell));
-    // ... and written back with both entries as they were read.
-    const json written = tableToJson(*table);
-    const json& c = written["rows"][0][0];
-    EXPECT_EQ(c["inline"], json::parse(stored)["rows"][0][0]["inline"]);
-    EXPECT_EQ(c["formula"], json::parse(R"({"source":"=1+1"})"));
-    // Once its text changes here, both go.
-    auto changed = tableWithCellText(*table, "tableHeader", 0, 0, AttributedText::fromUtf8("2"));
-    const json after = tableToJson(*changed)["rows"][0][0];
-    EXPECT_FALSE(after.contains("formula"));
-    EXPECT_EQ(after["inline"], json::parse(R"([{"insert":"2","attributes":{}}])"));
+TEST(TableEmbed, TablesBelowVersionTwoDropTheirInlineAndFormulaEntries) {
+    // A cell stored by an older writer shows "=1+1" as text; one save and reload must not
+    // make it a live formula, nor bring back the colour of an "inline" entry nobody read.
+    const std::string cell =
+        R"([[{"id":"a","text":"=1+1","inline":[{"insert":"=1+1","attributes":{"color":"#ff0000"}}],"formula":{"source":"=1+1"},"note":5}]])";
+    for (const std::string version : {"", R"("version":1,)", R"("version":"2",)"}) {
+        SCOPED_TRACE(version);
+        auto table = read("{" + version + R"("id":"L","rows":)" + cell + "}");
+        EXPECT_EQ(table->rows[0][0]->text.toUtf8(), "=1+1");
+        EXPECT_FALSE(tableCellFormulaOf(*table->rows[0][0]));
+
+        const json written = tableToJson(*table);
+        EXPECT_EQ(written["version"], 2);
+        const json& c = written["rows"][0][0];
+        EXPECT_FALSE(c.contains("formula"));
+        EXPECT_EQ(c["inline"], json::parse(R"([{"insert":"=1+1","attributes":{}}])"));
+        EXPECT_EQ(c["note"], 5);
+
+        TableIdSets used;
+        auto back = tableFromJson(written, "n", used);
+        EXPECT_EQ(back->rows[0][0]->text.toUtf8(), "=1+1");
+        EXPECT_FALSE(tableCellFormulaOf(*back->rows[0][0]));
+        EXPECT_TRUE(back->rows[0][0]->text.runs().size() == 1 &&
+                    back->rows[0][0]->text.runs()[0].attributions.empty());
+    }
 }
 
 TEST(TableEmbed, NewerTablesKeepEverythingUntilATextChanges) {

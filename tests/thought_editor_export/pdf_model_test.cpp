@@ -2,6 +2,7 @@
 // the export file name.
 #include <gtest/gtest.h>
 
+#include "document/conversions.h"
 #include "document/document.h"
 #include "document/formulas/table_calculation.h"
 #include "document/formulas/table_model.h"
@@ -83,6 +84,21 @@ TEST(PdfModel, BlocksRunsAndLinks) {
     EXPECT_EQ(row.splitPercent, 80);  // the row keeps the editor's limits
     EXPECT_EQ(std::get<PdfAttachment>(model.blocks[5]).label, "Audio recording");
     EXPECT_EQ(std::get<PdfAttachment>(model.blocks[6]).label, "File attachment");
+}
+
+TEST(PdfModel, MathPrintsItsSourceWhereTheEditorTypesetsIt) {
+    const Document document =
+        thought_editor::markdownToDocument("Euler **$e^{i\\pi}+1=0$** and $$\\sum_k k$$ end");
+    const auto model = buildPdfDocModel({}, document, {}, {}, "t");
+    ASSERT_EQ(model.blocks.size(), 1u);
+    std::string shown;
+    bool boldFormula = false;
+    for (const auto& run : std::get<PdfParagraph>(model.blocks[0]).inlines) {
+        shown += run.text;
+        boldFormula = boldFormula || (run.text == "$e^{i\\pi}+1=0$" && run.bold && run.italic);
+    }
+    EXPECT_EQ(shown, "Euler $e^{i\\pi}+1=0$ and $$\\sum_k k$$ end");
+    EXPECT_TRUE(boldFormula) << "a formula keeps the styles of the text around it";
 }
 
 TEST(PdfModel, FormulaCellsPrintTheirValueAsTheTableShowsIt) {

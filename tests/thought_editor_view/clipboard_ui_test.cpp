@@ -13,13 +13,21 @@ namespace kestrova::thought_editor::view {
 namespace {
 
 TEST(ClipboardRules, TargetsAndWholeNoteText) {
-    ClipboardContent text{"a", "<div>a</div>", false};
+    ClipboardContent text;
+    text.text = "a";
+    text.html = "<div>a</div>";
     EXPECT_EQ(clipboardTargetsFor(text),
               (std::vector<std::string>{"app.kestrova.editor-fragment", "text/html", "UTF8_STRING",
                                         "text/plain;charset=utf-8", "text/plain"}));
-    ClipboardContent pictures{"", "<div></div>", true};
+    ClipboardContent pictures;
+    pictures.html = "<div></div>";
+    pictures.imagesOnly = true;
     EXPECT_EQ(clipboardTargetsFor(pictures),
               (std::vector<std::string>{"app.kestrova.editor-fragment"}));
+    // A picture's forms go first, so other programs and other notes can take its bytes.
+    pictures.pictures = {{"image/png", {1}}, {"image/gif", {2}}};
+    EXPECT_EQ(clipboardTargetsFor(pictures),
+              (std::vector<std::string>{"image/png", "image/gif", "app.kestrova.editor-fragment"}));
 
     EXPECT_EQ(noteClipboardText("", "body\n\n"), "body");
     EXPECT_EQ(noteClipboardText("  Title ", "body"), "Title\n\nbody");
@@ -84,6 +92,74 @@ TEST_F(ClipboardPageTest, CopyBetweenNotesKeepsTheBlocksAndOffersThreeFormats) {
     EXPECT_EQ(testing::expectedBufferText(doc),
               view().get_buffer()->get_slice(view().get_buffer()->begin(),
                                              view().get_buffer()->end(), true));
+}
+
+TEST_F(ClipboardPageTest, CopiedPicturesCarryTheFirstOnesBytesAndPasteInAnotherNoteFromThem) {
+    const std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 7};
+    std::vector<std::string> read;
+    bool local = true;
+    int filesPasted = 0;
+    const auto id = createNote(
+        "Pics\nabove\n\n![](kestrova-media://asset/a1)\n\n![](kestrova-media://asset/a2)\n\nbelow");
+    ThoughtEditorPageOptions options;
+    options.mediaHost = [&](ThoughtEditorState&) {
+        auto host = std::make_shared<ThoughtEditorPageOptions::MediaHost>();
+        host->clipboardPicture = [&](const std::string& asset,
+                                     std::function<void(std::vector<ClipboardPicture>)> done) {
+            read.push_back(asset);
+            done({{"image/png", png}});
+        };
+        host->assetsAreLocal = [&](std::vector<std::string>, std::function<void(bool)> done) {
+            done(local);
+        };
+        host->pasteFiles = [&](std::function<void(bool)> done) {
+            ++filesPasted;
+            done(true);
+        };
+        return host;
+    };
+    auto& p = open(id, std::move(options));
+    const auto images = [&] {
+        int n = 0;
+        for (const auto& block : p.state().document().blocks()) {
+            n += block->kind == BlockKind::Image ? 1 : 0;
+        }
+        return n;
+    };
+    ASSERT_EQ(images(), 2);
+    const auto& doc = p.state().document();
+    view().grab_focus();
+    auto select = std::make_shared<ChangeSelectionRequest>();
+    select->selection = DocumentSelection{{doc.at(1)->id, 0}, {doc.at(2)->id, 1}};
+    p.state().editor().execute(select);
+    settle();
+    g_signal_emit_by_name(view().gobj(), "copy-clipboard");
+    pump();
+    EXPECT_EQ(read, (std::vector<std::string>{"a1"}));  // the first picture only
+    const auto targets = Gtk::Clipboard::get()->wait_for_targets();
+    const auto offers = [&](const char* target) {
+        return std::find(targets.begin(), targets.end(), target) != targets.end();
+    };
+    EXPECT_TRUE(offers("image/png"));
+    EXPECT_TRUE(offers("app.kestrova.editor-fragment"));
+    EXPECT_FALSE(offers("text/html"));  // pictures only: no empty text for other programs
+    const auto data = Gtk::Clipboard::get()->wait_for_contents("image/png");
+    EXPECT_EQ(data.get_data_as_string(), std::string(png.begin(), png.end()));
+
+    // Into another note (its pictures are not this note's): pasted from the bytes.
+    local = false;
+    caretAtEnd();
+    g_signal_emit_by_name(view().gobj(), "paste-clipboard");
+    pump();
+    EXPECT_EQ(filesPasted, 1);
+    EXPECT_EQ(images(), 2);
+    // Into the note they belong to: the same blocks again, re-using their pictures.
+    local = true;
+    caretAtEnd();
+    g_signal_emit_by_name(view().gobj(), "paste-clipboard");
+    pump();
+    EXPECT_EQ(filesPasted, 1);
+    EXPECT_EQ(images(), 4);
 }
 
 TEST_F(ClipboardPageTest, CtrlShiftVPastesMarkdownAsLiteralTextAndCutTakesItAway) {

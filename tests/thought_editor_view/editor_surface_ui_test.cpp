@@ -1,10 +1,11 @@
 // The writing surface of the note page under the virtual display: the caret stays in view for
 // every way it moves in a long note, the document keeps its reading column, the slash menu's
 // table takes the typing in its first cell, and the find bar steps with Enter and Shift+Enter,
-// marks every match and keeps the selection toolbar off the match.
+// marks every match and keeps the selection toolbar off the match; caret popups are opaque.
 #include <gdk/gdkkeysyms.h>
 
 #include "features/thought_editor/view/caret_follow.h"
+#include "features/thought_editor/view/ui/calculator_bar.h"
 #include "features/thought_editor/view/ui/interactive_table.h"
 #include "page_fixture.h"
 #include "support/slow_frames.h"
@@ -20,6 +21,40 @@ std::string longNote(int lines) {
         body += "\n\nline " + std::to_string(i);
     }
     return body + "\n\nlast zebra";
+}
+
+// Whether `widget` paints its inside fully opaque when drawn alone onto a transparent surface:
+// every pixel but a 2 px edge and the 12 px rounded corners, so the text under a popup never
+// shows through.
+bool paintsOpaque(Gtk::Widget& widget) {
+    const int width = widget.get_allocated_width();
+    const int height = widget.get_allocated_height();
+    if (width <= 24 || height <= 24) {
+        return false;
+    }
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
+    auto cr = Cairo::Context::create(surface);
+    gtk_widget_draw(widget.gobj(), cr->cobj());
+    surface->flush();
+    const unsigned char* data = surface->get_data();
+    for (int y = 2; y < height - 2; ++y) {
+        for (int x = 2; x < width - 2; ++x) {
+            const bool corner = (x < 12 || x >= width - 12) && (y < 12 || y >= height - 12);
+            // Cairo's ARGB32 is native-endian: alpha is the high byte of each 32-bit pixel.
+            const auto pixel =
+                *reinterpret_cast<const std::uint32_t*>(data + y * surface->get_stride() + x * 4);
+            if (!corner && (pixel >> 24) != 0xFF) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Laid out at its size (a popup shown a moment ago may still have its first allocation).
+bool laidOut(Gtk::Widget& widget) {
+    return widget.get_mapped() && widget.get_allocated_width() > 24 &&
+           widget.get_allocated_height() > 24;
 }
 
 class EditorSurface : public PageFixture {
@@ -81,6 +116,7 @@ TEST(CaretFollow, RevealMovesAsLittleAsPossibleAndStaysInRange) {
     for (const auto& c : {
              Case{"already shown", 100, 150, 170, std::nullopt},
              Case{"below: bottom plus margin at the page's end", 0, 400, 420, 144},
+             Case{"flush on the bottom edge: the margin below it is kept", 0, 280, 300, 24},
              Case{"above: top minus margin at the page's top", 500, 200, 220, 176},
              Case{"past the end: clamped to upper - page", 600, 990, 1000, 700},
              Case{"before the start: clamped to 0", 100, 10, 30, 0},
@@ -293,6 +329,41 @@ TEST_F(EditorSurface, FindStepsWithEnterMarksEveryMatchAndKeepsTheToolbarOffIt) 
     p.state().editor().execute(select);
     settle();
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return p.selectionToolbar()->isShown(); }, 2000));
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+TEST_F(EditorSurface, TheSlashMenuAndTheCalculatorBarAreOpaqueInBothThemes) {
+    for (auto mode : {design::AppThemeMode::softWhite, design::AppThemeMode::softDark}) {
+        const bool dark = mode == design::AppThemeMode::softDark;
+        SCOPED_TRACE(dark ? "dark" : "light");
+        design::ThemeRuntime::instance().apply(mode, false);
+        auto& p = open(createNote("Popups\n\n" + longNote(12)));
+        view().grab_focus();
+        caretAt(0, 6);
+        key(view(), GDK_KEY_Return);
+        key(view(), GDK_KEY_slash);
+        ASSERT_TRUE(p.slashMenu()->isShown());
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return laidOut(p.slashMenu()->card()); }, 2000));
+        EXPECT_TRUE(paintsOpaque(p.slashMenu()->card()));
+        screenshot(std::string("slash-menu-") + (dark ? "dark" : "light"));
+        key(view(), GDK_KEY_Escape);
+        key(view(), GDK_KEY_BackSpace);
+
+        for (guint k : {GDK_KEY_2, GDK_KEY_plus, GDK_KEY_3}) {
+            key(view(), k);
+        }
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] { return view().calculatorBar() && laidOut(*view().calculatorBar()); }, 2000));
+        EXPECT_TRUE(paintsOpaque(*view().calculatorBar()));
+        screenshot(std::string("calculator-bar-") + (dark ? "dark" : "light"));
+        close();
+    }
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
 }
 
 }  // namespace

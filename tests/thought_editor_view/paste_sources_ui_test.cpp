@@ -4,7 +4,9 @@
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/clipboard.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 
 #include "document/editor_clipboard.h"
 #include "features/thought_editor/view/paste_sources.h"
@@ -57,13 +59,14 @@ TEST(PasteSources, OnlyOfferedFormatsAndPicturesBeforeText) {
     EXPECT_FALSE(isPastableText("\xff\xfe"));
 }
 
-// Puts a small PNG on the clipboard through xclip, which owns it from another process and, as
-// screenshot tools do, offers only image/png.
+// Puts a file on the clipboard through xclip, which owns it from another process and offers it
+// under one target only: image/png as screenshot tools do, text/html as some browsers and office
+// programs do.
 class ForeignPictureOwner {
   public:
-    explicit ForeignPictureOwner(const std::string& png) {
+    explicit ForeignPictureOwner(const std::string& file, const std::string& target = "image/png") {
         const std::string command =
-            "xclip -selection clipboard -t image/png -i '" + png + "' >/dev/null 2>&1";
+            "xclip -selection clipboard -t " + target + " -i '" + file + "' >/dev/null 2>&1";
         ok_ = std::system(command.c_str()) == 0;
     }
     ~ForeignPictureOwner() {
@@ -119,6 +122,51 @@ TEST_F(PageFixture, APictureOfferedAsPngAlonePastesAsAPictureAndNeverAsText) {
         EXPECT_EQ(doc.at(0)->text.toUtf8(), "keep") << "the picture's bytes went in as text";
         close();
     }
+}
+
+TEST_F(PageFixture, HtmlFromAnotherProgramPastesAsBlocksAlsoWhenItIsAllTheClipboardOffers) {
+    if (std::system("command -v xclip >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "xclip is not installed";
+    }
+    kestrova::testing::TempDir dir;
+    const std::string html = (dir.path() / "page.html").string();
+    {
+        std::ofstream out(html);
+        out << "<meta charset=\"utf-8\"><h2>Packing</h2><ul><li>tent</li><li><b>stove</b></li>"
+               "</ul><p>Bring <a href=\"https://example.org/list\">the list</a>.</p>";
+    }
+    auto& p = open(createNote("Paste\nkeep"));
+    ForeignPictureOwner owner(html, "text/html");
+    ASSERT_TRUE(owner.ok());
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [] {
+            const auto targets = Gtk::Clipboard::get()->wait_for_targets();
+            return std::find(targets.begin(), targets.end(), "text/html") != targets.end();
+        },
+        3000));
+    view().grab_focus();
+    auto buffer = view().get_buffer();
+    buffer->place_cursor(buffer->end());
+    settle();
+    key(view(), GDK_KEY_Return);  // into an empty paragraph: the first block keeps its kind
+    key(view(), GDK_KEY_v, GDK_CONTROL_MASK);
+    const Document& doc = p.state().document();
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            settle();
+            return doc.size() >= 5;
+        },
+        3000));
+    std::vector<std::string> shape;
+    for (const auto& block : doc.blocks()) {
+        shape.push_back((block->kind == BlockKind::ListItem ? "item " : block->blockType() + " ") +
+                        block->text.toUtf8());
+    }
+    EXPECT_EQ(shape, (std::vector<std::string>{"paragraph keep", "header2 Packing", "item tent",
+                                               "item stove", "paragraph Bring the list."}));
+    const auto& bring = doc.blocks().back()->text;
+    EXPECT_TRUE(bring.hasAttributionAt(Attribution::link("https://example.org/list"), 7));
+    EXPECT_TRUE(doc.at(3)->text.hasAttributionAt(Attribution::bold(), 1));
 }
 
 }  // namespace

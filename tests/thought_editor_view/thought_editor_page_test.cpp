@@ -261,7 +261,8 @@ TEST_F(PageFixture, CtrlFFindsAndStepsAndEscapeCloses) {
     EXPECT_FALSE(p.findBar().isOpen());
     EXPECT_FALSE(p.findBar().get_visible());
 
-    // Reopening with a selected word takes it as the query without moving the selection.
+    // Reopening with a selected word takes it as the query, selected in the field; the note's
+    // selection gives way to it (one selection on the display) and leaves the caret at its end.
     auto select = std::make_shared<ChangeSelectionRequest>();
     const auto block = p.state().document().at(1)->id;
     select->selection = DocumentSelection{{block, 4}, {block, 11}};  // " gamma "
@@ -269,7 +270,8 @@ TEST_F(PageFixture, CtrlFFindsAndStepsAndEscapeCloses) {
     key(view(), GDK_KEY_f, GDK_CONTROL_MASK);
     EXPECT_EQ(p.findBar().field().get_text(), "gamma");
     EXPECT_EQ(p.findBar().counter().get_text(), "1/1");
-    EXPECT_EQ(p.state().editor().selection()->base.offset, 4u);
+    EXPECT_EQ(p.state().editor().selection()->extent.nodeId, block);
+    EXPECT_EQ(p.state().editor().selection()->extent.offset, 11u);
 }
 
 }  // namespace

@@ -998,6 +998,23 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(
         host->pasteFiles = [embeds](std::function<void(bool)> fallback) {
             embeds->pasteFromClipboard(std::move(fallback));
         };
+        host->clipboardPicture =
+            [embeds](
+                const std::string& assetId,
+                std::function<void(std::vector<thought_editor::view::ClipboardPicture>)> done) {
+                embeds->clipboardFormsOf(
+                    assetId, [done = std::move(done)](media::MediaEmbeds::ClipboardForms forms) {
+                        std::vector<thought_editor::view::ClipboardPicture> pictures;
+                        for (auto& [mime, bytes] : forms) {
+                            pictures.push_back({mime, std::move(bytes)});
+                        }
+                        done(std::move(pictures));
+                    });
+            };
+        host->assetsAreLocal = [embeds](std::vector<std::string> ids,
+                                        std::function<void(bool)> done) {
+            embeds->assetsBelongToOpenNote(std::move(ids), std::move(done));
+        };
         host->dropFiles = [embeds](thought_editor::view::DroppedFiles files,
                                    std::optional<thought_editor::DocumentPosition> at) {
             embeds->insertDropped(files.paths, files.imageMimeType, std::move(files.imageBytes),

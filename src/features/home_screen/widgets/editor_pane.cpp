@@ -275,7 +275,7 @@ void EditorPaneView::showStart() {
 void EditorPaneView::open(std::optional<std::int64_t> thoughtId, bool focus) {
     if (thoughtId == thoughtId_ && editor_) {
         if (focus) {
-            editor_->child_focus(Gtk::DIR_TAB_FORWARD);
+            focusEditor();
         }
         return;
     }
@@ -327,6 +327,15 @@ void EditorPaneView::open(std::optional<std::int64_t> thoughtId, bool focus) {
     editorViewport_.show();
     editor_->show_all();
     if (focus) {
+        focusEditor();
+    }
+}
+
+void EditorPaneView::focusEditor() {
+    // A note editor puts the keys in its text; the first control of another editor (a stand-in)
+    // takes them.
+    auto* hosted = dynamic_cast<HostedEditor*>(editor_.get());
+    if (hosted == nullptr || !hosted->focusText()) {
         editor_->child_focus(Gtk::DIR_TAB_FORWARD);
     }
 }

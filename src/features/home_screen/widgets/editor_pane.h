@@ -56,6 +56,7 @@ class EditorPaneView : public Gtk::Box {
     StarMapBackdropPiece* backdrop() const { return backdrop_.get(); }
 
   private:
+    void focusEditor();
     void showStart();
     void listenToHosts();
     void updateStartActions();

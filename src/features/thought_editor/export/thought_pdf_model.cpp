@@ -10,6 +10,7 @@
 #include "document/block_queries.h"
 #include "document/conversions.h"
 #include "document/formulas/table_calculation.h"
+#include "document/markdown_extensions.h"
 #include "features/thought_editor/media/local_media_store.h"
 
 namespace kestrova::pdf {
@@ -190,11 +191,6 @@ PdfInlines inlinesOf(const thought_editor::AttributedText& text) {
             continue;
         }
         PdfInline piece;
-        piece.text =
-            kestrova::text::fromUtf16(std::u16string_view(text.text).substr(start, end - start));
-        if (piece.text.empty()) {
-            continue;
-        }
         for (const Attribution& a : run.attributions) {
             switch (a.kind) {
                 case Attribution::Kind::Bold:
@@ -219,7 +215,30 @@ PdfInlines inlinesOf(const thought_editor::AttributedText& text) {
                     break;
             }
         }
-        out.push_back(std::move(piece));
+        // A formula's place holds U+FFFC: the page shows its TeX source there instead.
+        std::size_t from = start;
+        const auto flush = [&](std::size_t to) {
+            if (to > from) {
+                PdfInline part = piece;
+                part.text = kestrova::text::fromUtf16(
+                    std::u16string_view(text.text).substr(from, to - from));
+                out.push_back(std::move(part));
+            }
+        };
+        for (auto it = text.placeholders.lower_bound(start);
+             it != text.placeholders.end() && it->first < end; ++it) {
+            const auto* math = std::get_if<thought_editor::MathPlaceholder>(&it->second);
+            if (math == nullptr) {
+                continue;
+            }
+            flush(it->first);
+            PdfInline formula = piece;
+            formula.text = thought_editor::mathMarkdown(*math);
+            formula.italic = true;
+            out.push_back(std::move(formula));
+            from = it->first + 1;
+        }
+        flush(end);
     }
     if (out.empty()) {
         out.push_back({text.toUtf8()});

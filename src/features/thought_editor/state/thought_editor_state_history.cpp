@@ -79,6 +79,74 @@ std::optional<DocumentSelection> restoredSelection(const Document& before, const
     return std::nullopt;
 }
 
+// The text blocks' texts, each followed by a line feed: the offsets of `offsetOf`.
+std::u16string flatText(const Document& doc) {
+    std::u16string out;
+    for (const auto& block : doc.blocks()) {
+        if (block->isTextBlock()) {
+            out += block->text.text;
+            out += u'\n';
+        }
+    }
+    return out;
+}
+
+// Where an undo or redo changed the text: from `start`, up to `beforeEnd` in the old text and
+// `afterEnd` in the restored one; none when the texts are the same (a change of styles or of a
+// media block).
+struct TextChange {
+    long start = 0;
+    long beforeEnd = 0;
+    long afterEnd = 0;
+};
+std::optional<TextChange> changedRange(const Document& before, const Document& after) {
+    const std::u16string a = flatText(before);
+    const std::u16string b = flatText(after);
+    std::size_t prefix = 0;
+    while (prefix < a.size() && prefix < b.size() && a[prefix] == b[prefix]) {
+        ++prefix;
+    }
+    if (prefix == a.size() && prefix == b.size()) {
+        return std::nullopt;
+    }
+    std::size_t suffix = 0;
+    while (suffix < a.size() - prefix && suffix < b.size() - prefix &&
+           a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix]) {
+        ++suffix;
+    }
+    return TextChange{static_cast<long>(prefix), static_cast<long>(a.size() - suffix),
+                      static_cast<long>(b.size() - suffix)};
+}
+
+// The selection after an undo or redo: an expanded selection, or a caret that touches the
+// change, at its offsets; a caret away from the change (often off screen) moves to the end of
+// the change, so the view goes to what changed and the next key lands there.
+std::optional<DocumentSelection> selectionAfterHistoryStep(
+    const Document& before, const Document& after, const std::optional<DocumentSelection>& old,
+    std::optional<DocumentSelection> restored) {
+    if (!old || !old->isCollapsed()) {
+        return restored;
+    }
+    const auto change = changedRange(before, after);
+    if (!change) {
+        return restored;
+    }
+    const auto base = offsetOf(before, old->base);
+    const auto extent = offsetOf(before, old->extent);
+    if (base && extent) {
+        const long from = std::min(*base, *extent);
+        const long to = std::max(*base, *extent);
+        if (to >= change->start && from <= change->beforeEnd) {
+            return restored;
+        }
+    }
+    const auto at = positionAt(after, change->afterEnd);
+    if (!at) {
+        return restored;
+    }
+    return DocumentSelection::collapsed(*at);
+}
+
 }  // namespace
 
 void ThoughtEditorState::applyHistoryState(ThoughtEditorHistoryState state) {
@@ -217,7 +285,9 @@ void ThoughtEditorState::restoreHistoryEntry(ThoughtEditorHistoryState state) {
     Document restored = documentFromHistorySnapshot(snapshot);
     const std::optional<DocumentSelection> selection =
         titleFocused_ ? std::nullopt
-                      : restoredSelection(document(), restored, editor_->selection());
+                      : selectionAfterHistoryStep(
+                            document(), restored, editor_->selection(),
+                            restoredSelection(document(), restored, editor_->selection()));
     applyHistoryState(std::move(state));
     applyingHistory_ = true;
     const long length = static_cast<long>(text::utf16Length(snapshot.title));

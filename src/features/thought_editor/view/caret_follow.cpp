@@ -22,7 +22,8 @@ std::optional<double> scrollValueRevealing(double value, double pageSize, double
     double target = value;
     if (bottom - top >= pageSize - 2 * margin || top < value) {
         target = top - margin;
-    } else if (bottom > value + pageSize) {
+    } else if (bottom > value + pageSize - margin) {
+        // Also a caret line already flush on the bottom edge: its descenders need the margin.
         target = bottom + margin - pageSize;
     } else {
         return std::nullopt;

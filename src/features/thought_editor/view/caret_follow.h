@@ -12,7 +12,8 @@ inline constexpr double kCaretRevealMargin = 24;
 
 // The scroll value that brings [top, bottom] (content coordinates) into a page of `pageSize`
 // starting at `value`, moving as little as possible and keeping `margin` clear on the side it
-// moves to; none when the range already shows. A range taller than the page shows its top. The
+// moves to; none when the range already shows (with the margin below it, where the content
+// reaches that far). A range taller than the page shows its top. The
 // value stays within 0 .. upper - pageSize.
 std::optional<double> scrollValueRevealing(double value, double pageSize, double upper, double top,
                                            double bottom, double margin = kCaretRevealMargin);

@@ -14,7 +14,8 @@ std::optional<ClipboardContent> clipboardContentFor(const Document& document,
     }
     ClipboardContent content;
     content.text = markdownForSelection(document, selection);
-    const bool hasImages = !imageAssetIdsInRange(document, selection).empty();
+    content.imageAssetIds = imageAssetIdsInRange(document, selection);
+    const bool hasImages = !content.imageAssetIds.empty();
     if (text::trim(content.text).empty() && !hasImages) {
         return std::nullopt;
     }
@@ -24,7 +25,11 @@ std::optional<ClipboardContent> clipboardContentFor(const Document& document,
 }
 
 std::vector<std::string> clipboardTargetsFor(const ClipboardContent& content) {
-    std::vector<std::string> targets{std::string(kEditorFragmentFormat)};
+    std::vector<std::string> targets;
+    for (const auto& picture : content.pictures) {
+        targets.push_back(picture.mimeType);
+    }
+    targets.emplace_back(kEditorFragmentFormat);
     if (!content.imagesOnly) {
         for (const char* target :
              {"text/html", "UTF8_STRING", "text/plain;charset=utf-8", "text/plain"}) {

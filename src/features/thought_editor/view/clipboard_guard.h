@@ -3,6 +3,7 @@
 // text is locked, so a copy or cut of a locked sensitive note never leaks it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,12 +12,23 @@
 
 namespace kestrova::thought_editor::view {
 
+// One picture as the clipboard offers it: a MIME type and the bytes in that format.
+struct ClipboardPicture {
+    std::string mimeType;
+    std::vector<std::uint8_t> bytes;
+};
+
 struct ClipboardContent {
     std::string text;
     std::string html;
     // The copied range is pictures only: the fragment format alone carries it (with the same
     // HTML), so another application never gets an empty text for it.
     bool imagesOnly = false;
+    // The managed pictures of the range in order; the first one's bytes go on the clipboard.
+    std::vector<std::string> imageAssetIds;
+    // The first picture's forms (PNG first for types other programs rarely read), offered
+    // ahead of the other targets so other programs and other notes can take the picture.
+    std::vector<ClipboardPicture> pictures;
 };
 
 // Nothing for a collapsed or unknown selection, a selection of only white space without
@@ -25,7 +37,8 @@ std::optional<ClipboardContent> clipboardContentFor(const Document& document,
                                                     const DocumentSelection& selection,
                                                     bool contentHidden);
 
-// The clipboard targets offered for the content, the app's own fragment first.
+// The clipboard targets offered for the content: the picture's forms first, then the app's
+// own fragment, then (unless the range is pictures only) HTML and text.
 std::vector<std::string> clipboardTargetsFor(const ClipboardContent& content);
 
 // The whole note as one text: the trimmed title and the body's markdown without trailing white

@@ -119,6 +119,9 @@ class SearchSheet : public Gtk::Box {
     Gtk::ListBox& results() { return list_; }
     // Opens the hit at `index` as a tap does (Ctrl held: in a new tab).
     void openHit(std::size_t index, bool newTab = false);
+    // Enter in the field: the top hit of the typed query (searched first when the shown hits
+    // are of an earlier one).
+    void openTopHit(bool newTab);
 
   private:
     void render();
@@ -142,6 +145,8 @@ class SearchSheet : public Gtk::Box {
     Gtk::Label placeholderTitle_;
     Gtk::Label placeholderText_;
     Gtk::Button action_;
+    // Set by Enter while a search for the typed query is still to come (true: a new tab).
+    std::optional<bool> openOnArrival_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -59,6 +59,14 @@ bool PaletteHost::handleKey(GdkEventKey* event) {
     if (action == nullptr || !*action) {
         return false;
     }
+    // Ctrl+K is also the note editor's "insert link": the focused widget answers it first,
+    // and only a key nobody there takes opens the palette.
+    if (key == GDK_KEY_k && !sheetOpen()) {
+        if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+            window != nullptr && gtk_window_propagate_key_event(window->gobj(), event)) {
+            return true;
+        }
+    }
     if (!sheetOpen()) {
         (*action)();
     }

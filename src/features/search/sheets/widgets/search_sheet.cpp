@@ -4,6 +4,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/separator.h>
 
+#include <glibmm/main.h>
 #include <glibmm/markup.h>
 
 #include "core/text/search_text.h"
@@ -136,6 +137,22 @@ SearchSheet::SearchSheet(std::shared_ptr<HybridSearchController> controller,
                 close_();
                 return true;
             }
+            const bool enter = event->keyval == GDK_KEY_Return ||
+                               event->keyval == GDK_KEY_KP_Enter ||
+                               event->keyval == GDK_KEY_ISO_Enter;
+            if (enter) {
+                const bool ctrl = (event->state & (GDK_CONTROL_MASK | GDK_META_MASK)) != 0;
+                openTopHit(ctrl);
+                return true;
+            }
+            // Down goes straight to the first hit, past the filter buttons.
+            if (event->keyval == GDK_KEY_Down || event->keyval == GDK_KEY_KP_Down) {
+                if (auto* first = list_.get_row_at_index(0);
+                    first != nullptr && scroller_.get_visible()) {
+                    first->grab_focus();
+                    return true;
+                }
+            }
             return false;
         },
         false);
@@ -227,6 +244,17 @@ SearchSheet::~SearchSheet() {
 
 void SearchSheet::render() {
     const HybridSearchState& state = controller_->state();
+    if (openOnArrival_ && !state.isLoading && state.query == text::trim(field_.get_text().raw())) {
+        const bool newTab = *std::exchange(openOnArrival_, std::nullopt);
+        if (!state.hits.empty()) {
+            // Not from inside the controller's listener: opening closes this sheet.
+            Glib::signal_idle().connect_once([this, alive = alive_, newTab] {
+                if (*alive) {
+                    openHit(0, newTab);
+                }
+            });
+        }
+    }
     status_.set_text(searchStatusSummary(state));
     for (auto* child : list_.get_children()) {
         list_.remove(*child);  // the list's rows are its own: removing one destroys it
@@ -257,6 +285,22 @@ void SearchSheet::render() {
         action_.set_label("Create a thought from this search");
         action_.set_visible(static_cast<bool>(navigation_.createThought));
     }
+}
+
+void SearchSheet::openTopHit(bool newTab) {
+    const std::string typed(text::trim(field_.get_text().raw()));
+    if (typed.empty()) {
+        return;
+    }
+    const HybridSearchState& state = controller_->state();
+    if (!debounce_.isActive() && !state.isLoading && state.query == typed) {
+        openHit(0, newTab);
+        return;
+    }
+    // The hits shown are of an earlier query: search now and open the top hit on arrival.
+    openOnArrival_ = newTab;
+    debounce_.cancel();
+    spawn(controller_->search(field_.get_text()), "search sheet");
 }
 
 void SearchSheet::openHit(std::size_t index, bool newTab) {

@@ -480,32 +480,99 @@ void MediaEmbeds::editRowItemSource(Gtk::Widget& parent, const std::string& node
     }
 }
 
+namespace {
+
+// The stored picture's bytes as the clipboard offers them (PNG first for other types).
+Task<MediaEmbeds::ClipboardForms> readClipboardForms(notes::MediaAssetsRepository* assets,
+                                                     LocalMediaStore store, std::string id) {
+    MediaEmbeds::ClipboardForms offered;
+    std::optional<db::MediaAsset> asset;
+    if (assets != nullptr) {
+        auto reading = assets->getByAssetId(id);
+        asset = co_await std::move(reading);
+    }
+    std::optional<std::vector<std::uint8_t>> bytes;
+    if (asset && asset->localPath) {
+        try {
+            bytes = store.readLocalFileBytes(asset->localPath);
+        } catch (const std::exception& e) {
+            debugLog("Could not read a picture to copy", {}, e.what());
+        }
+    }
+    if (!asset || !bytes || bytes->empty()) {
+        co_return offered;
+    }
+    const auto format = clipboardImageFormatFor(*bytes, asset->mimeType);
+    if (format != "image/png" && format != "image/jpeg") {
+        if (auto png = reencodeAsPng(*bytes)) {
+            offered.push_back({"image/png", std::move(*png)});
+        }
+    }
+    if (format) {
+        offered.push_back({*format, std::move(*bytes)});
+    }
+    co_return offered;
+}
+
+}  // namespace
+
+void MediaEmbeds::clipboardFormsOf(const std::string& assetId,
+                                   std::function<void(ClipboardForms)> done) {
+    auto run = [](std::shared_ptr<bool> alive, notes::MediaAssetsRepository* assets,
+                  LocalMediaStore store, std::string id,
+                  std::function<void(ClipboardForms)> done) -> Task<void> {
+        ClipboardForms forms;
+        try {
+            auto reading = readClipboardForms(assets, std::move(store), std::move(id));
+            forms = co_await std::move(reading);
+        } catch (const std::exception& e) {
+            debugLog("Could not read a picture to copy", {}, e.what());
+        }
+        if (*alive) {
+            done(std::move(forms));
+        }
+    };
+    spawn(run(alive_, context_.assets, store(), assetId, std::move(done)), "media range copy");
+}
+
+void MediaEmbeds::assetsBelongToOpenNote(std::vector<std::string> assetIds,
+                                         std::function<void(bool)> done) {
+    auto run = [](std::shared_ptr<bool> alive, notes::MediaAssetsRepository* assets,
+                  std::optional<std::int64_t> noteId, std::vector<std::string> ids,
+                  std::function<void(bool)> done) -> Task<void> {
+        bool local = assets != nullptr && noteId.has_value();
+        try {
+            for (const auto& id : ids) {
+                if (!local) {
+                    break;
+                }
+                auto reading = assets->getByAssetId(id);
+                const auto asset = co_await std::move(reading);
+                local = asset && asset->thoughtId == *noteId;
+            }
+        } catch (const std::exception& e) {
+            debugLog("Could not look up pasted pictures", {}, e.what());
+            local = false;
+        }
+        if (*alive) {
+            done(local);
+        }
+    };
+    spawn(run(alive_, context_.assets, context_.openNoteId ? context_.openNoteId() : std::nullopt,
+              std::move(assetIds), std::move(done)),
+          "media paste check");
+}
+
 void MediaEmbeds::copyImage(const std::string& assetId) {
     auto run = [](MediaEmbeds* self, std::shared_ptr<bool> alive,
                   notes::MediaAssetsRepository* assets, LocalMediaStore store,
                   std::string id) -> Task<void> {
-        std::optional<db::MediaAsset> asset;
-        if (assets != nullptr) {
-            auto reading = assets->getByAssetId(id);
-            asset = co_await std::move(reading);
-        }
-        std::optional<std::vector<std::uint8_t>> bytes;
-        if (asset && asset->localPath) {
-            try {
-                bytes = store.readLocalFileBytes(asset->localPath);
-            } catch (const std::exception& e) {
-                debugLog("Could not read a picture to copy", {}, e.what());
-            }
-        }
+        auto reading = readClipboardForms(assets, std::move(store), std::move(id));
+        auto offered = std::make_shared<ClipboardForms>(co_await std::move(reading));
         if (!*alive) {
             co_return;
         }
-        const auto format = bytes ? clipboardImageFormatFor(*bytes, asset->mimeType) : std::nullopt;
-        std::optional<std::vector<std::uint8_t>> png;
-        if (bytes && format != "image/png" && format != "image/jpeg") {
-            png = reencodeAsPng(*bytes);
-        }
-        if (!bytes || bytes->empty() || (!format && !png)) {
+        if (offered->empty()) {
             if (self->context_.toast) {
                 self->context_.toast("Unable to copy image", true);
             }
@@ -513,14 +580,6 @@ void MediaEmbeds::copyImage(const std::string& assetId) {
         }
         // Offered in the picture's own format and, for other types, as PNG first.
         std::vector<Gtk::TargetEntry> targets;
-        auto offered =
-            std::make_shared<std::vector<std::pair<std::string, std::vector<std::uint8_t>>>>();
-        if (png) {
-            offered->push_back({"image/png", std::move(*png)});
-        }
-        if (format) {
-            offered->push_back({*format, std::move(*bytes)});
-        }
         for (const auto& [mime, data] : *offered) {
             targets.emplace_back(mime);
         }

@@ -95,6 +95,12 @@ class MediaEmbeds {
     void editRowItemSource(Gtk::Widget& parent, const std::string& nodeId, std::size_t index);
     // Puts a picture on the clipboard: PNG and JPEG as they are, other types as PNG first.
     void copyImage(const std::string& assetId);
+    // One picture's forms for a copy of a range: its bytes in their own format, and PNG first
+    // for types other programs rarely read; nothing when it cannot be read.
+    using ClipboardForms = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;
+    void clipboardFormsOf(const std::string& assetId, std::function<void(ClipboardForms)> done);
+    // Whether every one of the assets is a live asset of the open note.
+    void assetsBelongToOpenNote(std::vector<std::string> assetIds, std::function<void(bool)> done);
 
     // The block becomes the editor's whole selection.
     void selectNode(const std::string& nodeId);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "document/formulas/inline_calculator_editor.h"
+#include "features/thought_editor/view/ui/popup_card.h"
 
 namespace kestrova::thought_editor::view {
 
@@ -24,6 +25,7 @@ void setupAction(Gtk::Button& button, Gtk::Label& label) {
 CalculatorBar::CalculatorBar() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6) {
     get_style_context()->add_class("kv-card");
     get_style_context()->add_class("kv-calculator-bar");
+    styleAsPopupCard(*this);
     set_border_width(4);
     pack_start(
         *Gtk::manage(new Gtk::Image("accessories-calculator-symbolic", Gtk::ICON_SIZE_BUTTON)),

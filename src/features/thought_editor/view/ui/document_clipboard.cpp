@@ -1,7 +1,7 @@
 // The clipboard half of the document view: copy and cut write the app's fragment format, HTML
 // and plain text (pictures alone only the fragment); paste takes, of what the owner offers, the
-// fragment, then our HTML, then pictures and files, then plain text, and Ctrl+Shift+V takes the
-// plain text only.
+// fragment, then HTML (ours or another program's), then pictures and files, then plain text,
+// and Ctrl+Shift+V takes the plain text only.
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/clipboard.h>
 
@@ -45,14 +45,41 @@ void DocumentView::copySelection(bool cut) {
     if (hidden || !selection) {
         return;  // a locked note's text never reaches the clipboard, and is not cut either
     }
+    std::optional<ClipboardContent> content;
     try {
-        auto content = clipboardContentFor(editor_.document(), *selection, hidden);
-        if (!content) {
-            return;
+        content = clipboardContentFor(editor_.document(), *selection, hidden);
+    } catch (const std::exception& e) {
+        g_warning("clipboard write failed: %s", e.what());
+        if (hooks_.showMessage) {
+            hooks_.showMessage(cut ? "Unable to cut selection" : "Unable to copy selection");
         }
-        writeClipboard(*content);
+        return;
+    }
+    if (!content) {
+        return;
+    }
+    if (content->imageAssetIds.empty() || !hooks_.clipboardPicture) {
+        finishCopy(std::move(*content), *selection, cut);
+        return;
+    }
+    // The first picture's bytes go on the clipboard with the rest, once they are read.
+    const std::string first = content->imageAssetIds.front();
+    hooks_.clipboardPicture(
+        first, [this, alive = alive_, content = std::move(*content), copied = *selection,
+                cut](std::vector<ClipboardPicture> pictures) mutable {
+            if (!*alive) {
+                return;
+            }
+            content.pictures = std::move(pictures);
+            finishCopy(std::move(content), copied, cut);
+        });
+}
+
+void DocumentView::finishCopy(ClipboardContent content, const DocumentSelection& copied, bool cut) {
+    try {
+        writeClipboard(content);
         // Only the selection that went to the clipboard is cut.
-        if (cut && get_editable() && editor_.selection() == selection) {
+        if (cut && get_editable() && editor_.selection() == copied) {
             if (!submit({std::make_shared<CutEditorSelectionRequest>()})) {
                 submit({std::make_shared<DeleteSelectionRequest>()});
             }
@@ -74,6 +101,13 @@ void DocumentView::writeClipboard(const ClipboardContent& content) {
         targets,
         [content](Gtk::SelectionData& data, guint) {
             const std::string target = data.get_target();
+            for (const auto& picture : content.pictures) {
+                if (picture.mimeType == target) {
+                    data.set(target, 8, picture.bytes.data(),
+                             static_cast<int>(picture.bytes.size()));
+                    return;
+                }
+            }
             if (target == "text/html" || target == kEditorFragmentFormat) {
                 data.set(target, 8, reinterpret_cast<const guint8*>(content.html.data()),
                          static_cast<int>(content.html.size()));
@@ -208,29 +242,42 @@ void DocumentView::pasteFrom(std::vector<PasteSource> sources, std::size_t at, b
                         return;
                     }
                     const std::string text = bytesOf(data);
-                    if (!text.empty() && isPastableText(text)) {
-                        Document document = documentFromClipboardHtml(text);
-                        const bool local =
-                            !hasPictures(document) || (hooks_.fragmentAssetsAreLocal &&
-                                                       hooks_.fragmentAssetsAreLocal(document));
-                        if (local && pasteDocument(std::move(document))) {
-                            return;
-                        }
+                    if (text.empty() || !isPastableText(text)) {
+                        next();
+                        return;
                     }
-                    next();
+                    Document document = documentFromClipboardHtml(text);
+                    if (!hasPictures(document)) {
+                        if (!pasteDocument(std::move(document))) {
+                            next();
+                        }
+                        return;
+                    }
+                    if (!hooks_.fragmentAssetsAreLocal) {
+                        next();
+                        return;
+                    }
+                    // Pictures of another note come back from their bytes as new pictures.
+                    auto shared = std::make_shared<Document>(std::move(document));
+                    hooks_.fragmentAssetsAreLocal(
+                        *shared, [this, alive = alive_, next, shared](bool local) {
+                            if (*alive && !(local && pasteDocument(std::move(*shared)))) {
+                                next();
+                            }
+                        });
                 });
             return;
         case PasteSource::html:
-            // Our HTML (blocks copied from a note) comes back as blocks.
+            // Our HTML (blocks copied from a note) comes back as its exact blocks, another
+            // program's (a browser's, an office program's) as the blocks its markup reads as;
+            // HTML that reads as nothing goes on to the pictures and the plain text.
             clipboard->request_contents(
                 "text/html", [this, alive = alive_, next, bytesOf](const Gtk::SelectionData& data) {
                     if (!*alive) {
                         return;
                     }
                     const std::string text = bytesOf(data);
-                    if (isPastableText(text) &&
-                        text.find(kDocumentMarkerAttribute) != std::string::npos &&
-                        pasteDocument(documentFromClipboardHtml(text))) {
+                    if (isPastableText(text) && pasteDocument(documentFromClipboardHtml(text))) {
                         return;
                     }
                     next();

@@ -63,6 +63,11 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
         submit({request});
     };
     callbacks.contentWidth = [this] { return contentWidth(); };
+    callbacks.textSizeOf = [this](const Block& block) {
+        const auto& blocks = tags_->style().blocks;
+        auto it = blocks.find(block.blockType());
+        return it != blocks.end() ? it->second.fontSize : 16.0;
+    };
     callbacks.createMediaWidget = hooks_.createMediaWidget;
     callbacks.updateMediaWidget = hooks_.updateMediaWidget;
     // No transcription runs on this platform.

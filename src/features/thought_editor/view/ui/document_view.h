@@ -68,8 +68,14 @@ struct DocumentViewHooks {
     // A short message for the user (the app's toast).
     std::function<void(const std::string& message)> showMessage;
     // Pasted blocks of the app's own fragment format may keep their pictures only when every one
-    // of them belongs to this note; without the check such a paste goes the HTML way.
-    std::function<bool(const Document&)> fragmentAssetsAreLocal;
+    // of them belongs to this note (answered through the callback); without the check, or
+    // answered false, such a paste goes on to the HTML, the picture's bytes and the text.
+    std::function<void(const Document&, std::function<void(bool local)>)> fragmentAssetsAreLocal;
+    // The forms of one managed picture for the clipboard (none when it cannot be read); without
+    // it a copy carries no picture bytes.
+    std::function<void(const std::string& assetId,
+                       std::function<void(std::vector<ClipboardPicture>)>)>
+        clipboardPicture;
     // After the buffer showed a content change of the editor, and after a change of only the
     // editor's selection.
     std::function<void()> documentChanged;
@@ -233,6 +239,9 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     bool pasteDocument(Document document);
     bool handleClipboardKey(GdkEventKey* event);
     void writeClipboard(const ClipboardContent& content);
+    // Writes a copy (with the picture's bytes when it has them) and, for a cut, deletes the
+    // copied selection when it is still the editor's.
+    void finishCopy(ClipboardContent content, const DocumentSelection& copied, bool cut);
     void colourCode(const Block& block, const Gtk::TextIter& textStart);
     // Code block chrome: made, updated and removed for the blocks the events name (all blocks
     // when none are given; a long run of inserts without code is passed over), then placed at

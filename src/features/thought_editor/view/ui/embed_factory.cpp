@@ -8,7 +8,10 @@
 
 #include <variant>
 
+#include "design/tex/tex_parse.h"
+#include "design/widgets/tex_formula_view.h"
 #include "document/block_queries.h"
+#include "document/markdown_extensions.h"
 #include "features/thought_editor/view/ui/embed_widgets.h"
 #include "features/thought_editor/view/ui/interactive_table.h"
 #include "features/thought_editor/view/ui/task_state_checkbox.h"
@@ -136,15 +139,33 @@ void EmbedFactory::updateTaskPrefix(Gtk::Widget& prefix, const Block& task) {
 
 Gtk::Widget* EmbedFactory::createPlaceholder(const Block& block, std::size_t offset) {
     auto it = block.text.placeholders.find(offset);
-    std::string caption = "?";
-    if (it != block.text.placeholders.end()) {
-        if (const auto* math = std::get_if<MathPlaceholder>(&it->second)) {
-            caption = math->tex;
-        }
+    const auto* math =
+        it != block.text.placeholders.end() ? std::get_if<MathPlaceholder>(&it->second) : nullptr;
+    if (math == nullptr) {
+        auto* label = Gtk::manage(new Gtk::Label("?"));
+        label->get_style_context()->add_class("kv-math-chip");
+        return label;
     }
-    auto* label = Gtk::manage(new Gtk::Label(caption));
-    label->get_style_context()->add_class("kv-math-chip");
-    return label;
+    // Typeset at the text's size, display math in TeX's display style and a little larger; a
+    // source the layout cannot read shows as its markdown form.
+    const double size = callbacks_.textSizeOf ? callbacks_.textSizeOf(block) : 16;
+    design::TexStyle style;
+    style.display = math->isDisplay;
+    style.fontSize = math->isDisplay ? size * 1.15 : size;
+    Gtk::Widget* formula = nullptr;
+    if (design::parseTex(math->tex)) {
+        formula = Gtk::manage(new design::TexFormulaView(math->tex, style));
+    } else {
+        formula = Gtk::manage(new Gtk::Label(mathMarkdown(*math)));
+    }
+    formula->get_style_context()->add_class("kv-math-formula");
+    formula->set_margin_start(1);
+    formula->set_margin_end(1);
+    if (math->isDisplay) {
+        formula->set_margin_top(6);
+        formula->set_margin_bottom(6);
+    }
+    return formula;
 }
 
 bool EmbedFactory::updateBlockWidget(Gtk::Widget& widget, const BlockPtr& block) {

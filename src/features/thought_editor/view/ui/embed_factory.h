@@ -28,6 +28,8 @@ struct EmbedCallbacks {
     // card otherwise. `updateMediaWidget` answers false when the widget must be remade.
     std::function<Gtk::Widget*(const BlockPtr& block)> createMediaWidget;
     std::function<bool(Gtk::Widget& widget, const BlockPtr& block)> updateMediaWidget;
+    // The font size (pixels) of a block's text, which its inline formulas take; 16 without it.
+    std::function<double(const Block& block)> textSizeOf;
     // Tables are interactive when the view hosts them; a drawn grid otherwise.
     std::weak_ptr<struct InteractiveTableHost> tableHost;
 };

@@ -2,6 +2,7 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
+#include <gtkmm/window.h>
 
 #include "core/text/whitespace.h"
 #include "document/block_queries.h"
@@ -66,7 +67,13 @@ FindBar::FindBar(ThoughtEditorState& state, std::function<void()> focusEditor)
     iconButton(next_, "go-down-symbolic", "Next match");
     next_.signal_clicked().connect([this] { step(+1); });
     iconButton(close_, "window-close-symbolic", "Close search");
-    close_.signal_clicked().connect([this] { close(); });
+    close_.signal_clicked().connect([this] {
+        close();
+        // The bar's own focus went with it: the typing goes back to the note.
+        if (focusEditor_) {
+            focusEditor_();
+        }
+    });
     pack_start(icon_, false, false);
     pack_start(field_, true, true);
     pack_start(counter_, false, false);
@@ -80,6 +87,7 @@ FindBar::FindBar(ThoughtEditorState& state, std::function<void()> focusEditor)
 
 void FindBar::open() {
     find_.open();
+    bool prefilled = false;
     if (const auto& selection = state_.editor().selection();
         selection && !selection->isCollapsed()) {
         const std::string picked(text::trim(selectedPlainText(state_.document(), *selection)));
@@ -88,12 +96,30 @@ void FindBar::open() {
             field_.set_text(picked);
             settingField_ = false;
             field_.set_position(-1);
+            prefilled = true;
         }
     }
     show();
     field_.grab_focus_without_selecting();
+    if (prefilled) {
+        // Selected, so what is typed next replaces the taken text instead of adding to it.
+        field_.select_region(0, -1);
+    }
     find_.runQuery(state_.document(), field_.get_text(), false);
     showCounts();
+}
+
+bool FindBar::hasFocusInside() const {
+    const auto* window = dynamic_cast<const Gtk::Window*>(get_toplevel());
+    if (window == nullptr) {
+        return false;
+    }
+    for (const Gtk::Widget* w = window->get_focus(); w != nullptr; w = w->get_parent()) {
+        if (w == this) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void FindBar::close() {

@@ -25,6 +25,8 @@ class FindBar : public Gtk::Box {
     // the search runs without moving the editor's selection.
     void open();
     void close();
+    // Whether the window's keyboard focus is in the bar (its field or a button).
+    bool hasFocusInside() const;
     bool isOpen() const { return find_.isOpen(); }
     // The document changed or was replaced: the matches follow, the index stays in range.
     void refresh();

@@ -6,12 +6,16 @@
 
 #include <algorithm>
 
+#include "features/thought_editor/view/ui/popup_card.h"
+
 namespace kestrova::thought_editor::view {
 
 SlashMenuPopup::SlashMenuPopup(Gtk::Overlay& overlay, DocumentView& view,
                                std::function<void(const SlashCommand&)> run)
     : overlay_(overlay), view_(view), run_(std::move(run)) {
     card_.get_style_context()->add_class("kv-slash-menu");
+    styleAsPopupCard(card_);
+    card_.set_shadow_type(Gtk::SHADOW_NONE);
     card_.set_halign(Gtk::ALIGN_START);
     card_.set_valign(Gtk::ALIGN_START);
     card_.set_no_show_all(true);

@@ -29,6 +29,7 @@ class SlashMenuPopup {
     const std::vector<const SlashCommand*>& matches() const { return matches_; }
     const SlashMenuPlacement& placement() const { return placement_; }
     int highlighted() const { return highlighted_; }
+    Gtk::Widget& card() { return card_; }
 
     // Shows the matches for a trigger at the caret (a new query highlights the first row).
     void show(const SlashTrigger& trigger, std::vector<const SlashCommand*> matches);

@@ -11,6 +11,7 @@
 
 #include "core/text/utf.h"
 #include "design/widgets/drawing_layer.h"
+#include "document/editor_clipboard.h"
 #include "document/markdown_extensions.h"
 #include "features/thought_editor/state/editor_toolbar.h"
 #include "features/thought_editor/state/save_indicator.h"
@@ -277,7 +278,9 @@ ThoughtEditorPage::~ThoughtEditorPage() {
     linkTooltipTimer_.disconnect();
     actionsMenu_.reset();
     scrollRest_.disconnect();
-    scrollToSpotlight_.disconnect();
+    if (spotlightTick_ != 0) {
+        remove_tick_callback(spotlightTick_);
+    }
     slashUpdate_.disconnect();
     wikiPanel_.reset();
     drag_.reset();
@@ -388,8 +391,10 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
                 showMessage("");
                 vaultGated_ = false;
                 applyVaultGate();
-                if (options_.focusOnOpen && !focusedOnce_ && view_ && !vaultGated_) {
+                if (((options_.focusOnOpen && !focusedOnce_) || focusTextWhenShown_) && view_ &&
+                    !vaultGated_) {
                     focusedOnce_ = true;
+                    focusTextWhenShown_ = false;
                     view_->grab_focus();
                 }
             }
@@ -458,6 +463,19 @@ void ThoughtEditorPage::rebuildView() {
         hooks.createMediaWidget = media_->createWidget;
         hooks.updateMediaWidget = media_->updateWidget;
         hooks.pasteFiles = media_->pasteFiles;
+        hooks.clipboardPicture = media_->clipboardPicture;
+        if (media_->assetsAreLocal) {
+            hooks.fragmentAssetsAreLocal = [media = media_](const Document& document,
+                                                            std::function<void(bool)> done) {
+                std::vector<std::string> ids;
+                for (const auto& block : document.blocks()) {
+                    for (auto& id : mediaReferencesOf(*block)) {
+                        ids.push_back(std::move(id));
+                    }
+                }
+                media->assetsAreLocal(std::move(ids), std::move(done));
+            };
+        }
         hooks.dropFiles = media_->dropFiles;
     }
     hooks.caretPopupShown = [this] {
@@ -698,6 +716,11 @@ bool ThoughtEditorPage::onKeyPress(GdkEventKey* event) {
     if (command && key == GDK_KEY_d) {
         return dismissPopups(true);
     }
+    // Ctrl+K over the note's text links the selection; elsewhere (the title, the find bar) the
+    // key goes on to the window's command palette.
+    if (command && key == GDK_KEY_k && insertLinkAtSelection()) {
+        return true;
+    }
     // The title's own undo and redo keys walk the note's history (an entry has no undo).
     if (title_.is_focus()) {
         const bool ctrl = (modifiers & (GDK_CONTROL_MASK | GDK_SUPER_MASK | GDK_META_MASK)) != 0 &&
@@ -718,6 +741,26 @@ bool ThoughtEditorPage::onKeyPress(GdkEventKey* event) {
     return false;
 }
 
+bool ThoughtEditorPage::focusText() {
+    if (view_ && shownNote_ && !vaultGated_) {
+        view_->grab_focus();
+        // Brought forward again (a search hit in the note already open): what waits for the
+        // note to be shown, such as the jump to the match, runs now.
+        if (onShown_) {
+            onShown_();
+        }
+        return true;
+    }
+    focusTextWhenShown_ = true;
+    // Until then the keys go nowhere rather than into the title.
+    if (title_.is_focus()) {
+        if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+            window->unset_focus();
+        }
+    }
+    return true;
+}
+
 bool ThoughtEditorPage::dismissPopups(bool unfocus) {
     const bool slashWasOpen = slashMenu_ && slashMenu_->isShown();
     if (slashWasOpen) {
@@ -726,7 +769,12 @@ bool ThoughtEditorPage::dismissPopups(bool unfocus) {
     const bool wikiWasOpen = wikiPanel_ && wikiPanel_->close();
     const bool findWasOpen = findBar_->isOpen();
     if (findWasOpen) {
+        // Focus in the closing bar would go nowhere and the next keys would be lost.
+        const bool focusInBar = findBar_->hasFocusInside();
         findBar_->close();
+        if (focusInBar && !unfocus && view_) {
+            view_->grab_focus();
+        }
     }
     if (unfocus) {
         if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {

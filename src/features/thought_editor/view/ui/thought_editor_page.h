@@ -70,6 +70,14 @@ struct ThoughtEditorPageOptions {
         std::function<void(Gtk::Widget& parent, bool imagesOnly)> pickAndInsert;
         // Pastes files from the clipboard; answers false through the callback when it took none.
         std::function<void(std::function<void(bool)>)> pasteFiles;
+        // One picture's clipboard forms (MIME type and bytes) for a copy of a range; answers an
+        // empty list when it cannot be read.
+        std::function<void(const std::string& assetId,
+                           std::function<void(std::vector<ClipboardPicture>)>)>
+            clipboardPicture;
+        // Whether the pictures (asset ids) of a pasted fragment all belong to this note.
+        std::function<void(std::vector<std::string> assetIds, std::function<void(bool)>)>
+            assetsAreLocal;
         // Files dropped from the desktop onto the note.
         std::function<void(DroppedFiles, std::optional<DocumentPosition>)> dropFiles;
         // The note's export to PDF, given the title field's text.
@@ -163,6 +171,8 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     static constexpr int kRoomBelowDocument = 120;  // empty room under the note, a click away
     // Frames the scroll restore waits for the layout to be tall enough.
     static constexpr int kScrollRestoreFrames = 12;
+    // Frames a search jump waits at most for its block's place (a long note laid out).
+    static constexpr int kSpotlightFrames = 240;
 
     ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServices services,
                       ThoughtEditorPageOptions options = {});
@@ -224,6 +234,7 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     void setNavigationListener(std::function<void(std::int64_t)> listener) override {
         navigationListener_ = std::move(listener);
     }
+    bool focusText() override;
     // Opens another note in this page, remembered on the back stack.
     void navigateToThought(std::int64_t thoughtId);
     void navigateBack();
@@ -254,7 +265,8 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     void tapBelowDocument();
     void dropView();  // takes the document view out of the page and frees it
 
-    // Runs after every note shown (a search jump is taken then).
+    // Runs after every note shown, and again when a pane brings the shown note forward (a
+    // search jump is taken then).
     void setOnShown(std::function<void()> onShown) { onShown_ = std::move(onShown); }
     // The text of each top-level block, in order.
     std::vector<std::string> blockTexts() const;
@@ -301,6 +313,9 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     void showBreadcrumb();
     void showTitleLinks();
     void askForLink(std::function<void(std::string)> answer);
+    // Ctrl+K: links the selected text of the note, or the edited table cell's text, to an
+    // address asked for in a dialog. False when the focus is not in the note's text.
+    bool insertLinkAtSelection();
     void attachLinkHold();
     void announceNavigation(std::int64_t thoughtId);
     void applyVaultGate();
@@ -374,7 +389,7 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     sigc::connection holdTimer_;
     sigc::connection linkTooltipTimer_;
     Gtk::Label linkTooltip_;  // the long-press tooltip, over the page
-    sigc::connection scrollToSpotlight_;
+    guint spotlightTick_ = 0;
     // The match the find bar selected last: the selection toolbar keeps off it.
     std::optional<DocumentSelection> findSelection_;
     std::function<void()> onShown_;
@@ -385,6 +400,7 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     int stateListener_ = 0;
     bool settingTitle_ = false;
     bool focusedOnce_ = false;
+    bool focusTextWhenShown_ = false;  // asked for before the note's text was there
     // A note was shown (its going away closes a routed editor), and the editor was closed.
     bool shownNote_ = false;
     bool left_ = false;

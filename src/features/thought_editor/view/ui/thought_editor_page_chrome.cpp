@@ -7,8 +7,10 @@
 
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
+#include "document/formulas/cell_links.h"
 #include "features/thought_editor/state/editor_toolbar.h"
 #include "features/thought_editor/state/wiki_link_panel.h"
+#include "features/thought_editor/view/ui/interactive_table.h"
 #include "features/thought_editor/view/ui/note_picker_dialog.h"
 #include "features/thought_editor/view/ui/thought_editor_page.h"
 
@@ -170,6 +172,49 @@ void ThoughtEditorPage::insertNoteLinkTo(const db::Thought& note) {
     place->selection = DocumentSelection::collapsed(after->extent);
     view_->submit({link, place});
     view_->grab_focus();
+}
+
+bool ThoughtEditorPage::insertLinkAtSelection() {
+    if (!view_) {
+        return false;
+    }
+    // A table cell being edited takes the link into its own text.
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+        for (Gtk::Widget* w = window->get_focus(); w != nullptr && w != view_.get();
+             w = w->get_parent()) {
+            if (auto* table = dynamic_cast<InteractiveTable*>(w)) {
+                table->insertLinkIntoCell();
+                return true;
+            }
+        }
+    }
+    if (!view_->is_focus()) {
+        return false;
+    }
+    const auto selection = state_->editor().selection();
+    if (!selection || selection->isCollapsed()) {
+        return true;  // nothing to link; the key is still the editor's
+    }
+    askForLink([this, held = *selection](std::string typed) {
+        if (!view_) {
+            return;
+        }
+        // The answer is taken as typed (no scheme is added), and only when it is an address.
+        if (const auto address = formulas::cleanedLinkAddress(typed)) {
+            auto link = std::make_shared<AddAttributionsRequest>();
+            link->range = held;
+            link->attributions = {Attribution::link(*address)};
+            auto place = std::make_shared<ChangeSelectionRequest>();
+            place->selection = held;
+            view_->submit({link, place});
+        } else if (!(state_->editor().selection() == held)) {
+            auto place = std::make_shared<ChangeSelectionRequest>();
+            place->selection = held;
+            view_->submit({place});
+        }
+        view_->grab_focus();
+    });
+    return true;
 }
 
 void ThoughtEditorPage::askForLink(std::function<void(std::string)> answer) {

@@ -4,6 +4,7 @@
 #include <glibmm/main.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "features/thought_editor/view/ui/thought_editor_page.h"
 
@@ -15,18 +16,41 @@ void ThoughtEditorPage::spotlightBlock(std::size_t index) {
     }
     const std::string id = state_->editor().document().at(index)->id;
     view_->setSpotlight(id);
-    scrollToSpotlight_.disconnect();
-    // The block's rectangle is known only after the view's first layout pass.
-    scrollToSpotlight_ = Glib::signal_idle().connect([this, id] {
-        for (const auto& block : view_->blockRects()) {
-            if (block.nodeId == id) {
-                // The rectangle is where the block shows now, in the scrolled view.
-                auto adjustment = scroller_.get_vadjustment();
-                adjustment->set_value(std::max(0.0, adjustment->get_value() + block.rect.y -
-                                                        adjustment->get_page_size() * 0.2));
+    // The jump wins over the remembered scroll offset of the note.
+    if (restoreTick_ != 0) {
+        remove_tick_callback(restoreTick_);
+        restoreTick_ = 0;
+    }
+    if (spotlightTick_ != 0) {
+        remove_tick_callback(spotlightTick_);
+    }
+    // The block's place is known once its line is laid out, and a long note grows over its first
+    // frames: each frame puts the block a fifth of the page from the top until it stays there.
+    spotlightTick_ = add_tick_callback([this, id, frames = 0,
+                                        settled = 0](const Glib::RefPtr<Gdk::FrameClock>&) mutable {
+        const bool loading = view_ && (view_->binding().loading() || view_->binding().revealing());
+        const auto rect = view_ ? view_->blockRectOf(id) : std::nullopt;
+        int x = 0;
+        int y = 0;
+        if (rect && rect->height > 0 &&
+            view_->translate_coordinates(scroller_, 0, static_cast<int>(rect->y), x, y)) {
+            auto adjustment = scroller_.get_vadjustment();
+            const double reachable =
+                std::max(0.0, adjustment->get_upper() - adjustment->get_page_size());
+            const double target = std::clamp(
+                adjustment->get_value() + y - adjustment->get_page_size() * 0.2, 0.0, reachable);
+            if (std::abs(target - adjustment->get_value()) < 1) {
+                ++settled;
+            } else {
+                settled = 0;
+                adjustment->set_value(target);
             }
         }
-        return false;
+        if (!view_ || (settled >= 2 && !loading) || ++frames >= kSpotlightFrames) {
+            spotlightTick_ = 0;
+            return false;
+        }
+        return true;
     });
 }
 

@@ -1,0 +1,73 @@
+// The search sheet's field under the virtual display: Down goes straight to the first hit, past
+// the filter buttons, and Enter opens the top hit of what was typed, also when it was typed a
+// moment ago and its search has not run yet.
+#include <gtkmm/window.h>
+
+#include "board_ui/board_ui_support.h"
+#include "features/search/sheets/services/search_providers.h"
+#include "features/search/sheets/widgets/finder_sheets.h"
+
+namespace kestrova::board::testing {
+namespace {
+
+void press(Gtk::Widget& target, guint keyval) {
+    GdkEvent* e = gdk_event_new(GDK_KEY_PRESS);
+    e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(target.gobj())));
+    e->key.keyval = keyval;
+    e->key.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(
+        e, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(target.gobj(), e);
+    gdk_event_free(e);
+}
+
+class SearchSheetKeys : public BoardUiTest {
+  protected:
+    void SetUp() override {
+        BoardUiTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        rig = std::make_unique<ScreenRig>("search-sheet-keys", 900, 640);
+        ferry = wait(rig->notes().create("Ferry plans\nBook the ferry tickets"));
+        garden = wait(rig->notes().create("Garden\nWater the plants"));
+        search::FinderNavigation navigation;
+        navigation.openThought = [this](std::int64_t id, bool) { opened.push_back(id); };
+        auto made = std::make_unique<search::SearchSheet>(
+            rig->container().read(search::hybridSearchControllerProvider), nullptr, navigation,
+            [this] { ++closes; });
+        sheet = made.get();
+        rig->show(std::move(made));
+        gtk_test::pump(50);
+    }
+    void TearDown() override {
+        rig.reset();
+        BoardUiTest::TearDown();
+    }
+
+    std::unique_ptr<ScreenRig> rig;
+    search::SearchSheet* sheet = nullptr;
+    std::int64_t ferry = 0, garden = 0;
+    std::vector<std::int64_t> opened;
+    int closes = 0;
+};
+
+TEST_F(SearchSheetKeys, DownGoesToTheFirstHitAndEnterOpensTheTopHitOfWhatWasTyped) {
+    sheet->field().grab_focus();
+    sheet->field().set_text("ferry");
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return sheet->results().get_row_at_index(0) != nullptr; },
+                                    10000));
+    press(sheet->field(), GDK_KEY_Down);
+    EXPECT_TRUE(sheet->results().get_row_at_index(0)->is_focus());
+
+    // Typed and entered at once: the search runs then and its top hit opens.
+    sheet->field().grab_focus();
+    sheet->field().set_text("garden");
+    press(sheet->field(), GDK_KEY_Return);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !opened.empty(); }, 10000));
+    EXPECT_EQ(opened, (std::vector<std::int64_t>{garden}));
+    EXPECT_EQ(closes, 1);
+}
+
+}  // namespace
+}  // namespace kestrova::board::testing
