@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
+#include <string>
 
 #include "app/router/ui/route_not_found_screen.h"
 
@@ -35,6 +37,23 @@ Gtk::Widget& layerOf(Gtk::Widget* screen) {
     return frame != nullptr ? *frame : *screen;
 }
 
+// A stand-in for every screen, named after it; the settings overlay is a panel at the left edge,
+// so clicks beside it reach the barrier.
+void installStandIns(ScreenRegistry& screens) {
+    for (int k = 0; k < static_cast<int>(ScreenKind::routeNotFound); ++k) {
+        const auto kind = static_cast<ScreenKind>(k);
+        screens.setFactory(kind, [kind](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {
+            auto label = std::make_unique<Gtk::Label>(std::string(screenName(kind)));
+            label->set_name(std::string(screenName(kind)));
+            if (kind == ScreenKind::desktopSettingsOverlay) {
+                label->set_halign(Gtk::ALIGN_START);
+                label->set_size_request(420, -1);
+            }
+            return label;
+        });
+    }
+}
+
 void settle(int ms = 50) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     runUntil([&] { return std::chrono::steady_clock::now() >= end; });
@@ -50,6 +69,7 @@ class RouterViewTest : public ::testing::Test {
         Gtk::Settings::get_default()->property_gtk_enable_animations() = true;
         window_ = std::make_unique<Gtk::Window>();
         window_->set_default_size(800, 600);
+        installStandIns(screens_);
         view_ = std::make_unique<RouterView>(router_, screens_);
         window_->add(*view_);
         window_->show_all();
@@ -264,6 +284,20 @@ TEST_F(RouterViewTest, UsesInstalledFactoriesAndSwitchesAtOnceWithoutAnimations)
     router_.pop();
     EXPECT_FALSE(view_->isAnimating());
     EXPECT_EQ(top()->get_name(), "HomeScreen");
+}
+
+TEST(ScreenRegistryTest, AScreenWithoutAFactoryIsAFaultNotAnEmptyPage) {
+    AppRouter router{"/"};
+    ScreenRegistry screens;
+    EXPECT_FALSE(screens.hasFactory(ScreenKind::feedback));
+    EXPECT_TRUE(screens.hasFactory(ScreenKind::routeNotFound));
+    router.push("/feedback");
+    try {
+        screens.build({router, router.top(), ScreenKind::feedback});
+        ADD_FAILURE() << "built a page for a screen nobody installed";
+    } catch (const std::logic_error& error) {
+        EXPECT_NE(std::string(error.what()).find("FeedbackScreen"), std::string::npos);
+    }
 }
 
 TEST_F(RouterViewTest, AScreenThatNavigatesWhileBuiltKeepsTheLayersInStackOrder) {

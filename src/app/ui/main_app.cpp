@@ -40,6 +40,7 @@
 #include "app/ui/calendar_wiring.h"
 #include "app/ui/crash_screen.h"
 #include "app/ui/editor_link_search.h"
+#include "app/ui/feedback_wiring.h"
 #include "app/ui/finder_screen_ports.h"
 #include "app/ui/finder_wiring.h"
 #include "app/ui/header_search_glyphs.h"
@@ -381,6 +382,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
                      },
                      urls});
     installSettings(urls, launch.assets);
+    installFeedbackScreen(feedbackAccountState());
     themeSettings_->store = [this](const std::string& name) {
         spawn(container_.read(settings::settingsRepositoryProvider)->setThemeName(name),
               "theme name");
@@ -937,6 +939,7 @@ MainApp::~MainApp() {
     removeBoardScreens();
     removeInsightScreens();
     removeSettingsScreens();
+    removeFeedbackScreen();
     removeStarMapScreens(container_);
     removeSensitiveScreens();
     engine::Messenger::instance().setHandler(kDeepLinkChannel, {});

@@ -82,6 +82,8 @@ void installSettingsScreens(ProviderContainer& container, SettingsWiringPorts po
     };
     host->cloudAiRow = ports.cloudAiRow;
     host->recapHistoryPage = ports.recapHistoryPage;
+    host->accountPage = ports.accountPage;
+    host->feedbackPage = ports.feedbackPage;
     host->friendshipCard = ports.friendshipCard;
     host->friendshipLevels = ports.friendshipLevels;
     host->openSkillsAndMemory = ports.openSkillsAndMemory;
