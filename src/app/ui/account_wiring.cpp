@@ -328,6 +328,13 @@ void AccountWiring::installScreens() {
             const auto* args = std::get_if<WholeLocationArgs>(&context.entry.route.args);
             cloud_account::ResetPasswordHooks hooks;
             hooks.goToSignIn = [] { appRouter().goNamed("cloud-auth"); };
+            hooks.goBack = [] {
+                if (appRouter().canPop()) {
+                    appRouter().pop();
+                } else {
+                    appRouter().go("/");
+                }
+            };
             hooks.openApp = [this] {
                 account_->raiseSyncSetupTrigger();
                 appRouter().go("/");
