@@ -35,6 +35,12 @@ TEST_F(LegalPageTest, NoticesOpenInsideAndAreReadOnce) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].substr(0, 8), "https://");
     EXPECT_NE(opened[0].find("/privacy"), std::string::npos);
+    // Every legal page of the site is one row away.
+    legal->row("Refund Policy")->activate();
+    legal->row("Legal updates")->activate();
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_NE(opened[1].find("/refund-policy"), std::string::npos);
+    EXPECT_NE(opened[2].find("/legal-updates"), std::string::npos);
 
     legal->row("Apache 2.0 license")->activate();
     ASSERT_EQ(navigator->depth(), 2);

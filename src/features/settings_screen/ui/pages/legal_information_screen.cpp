@@ -127,6 +127,11 @@ LegalInformationScreen::LegalInformationScreen(std::shared_ptr<SettingsHost> hos
            [open] { open(utils::KestrovaLegalUrls::gdpr()); });
     addRow(*kestrova, "weather-overcast-symbolic", "Cloud AI data processing",
            [open] { open(utils::KestrovaLegalUrls::aiDataProcessing()); });
+    // The other two of the site's legal pages, so every one is reachable from the app.
+    addRow(*kestrova, "view-refresh-symbolic", "Refund Policy",
+           [open] { open(utils::KestrovaLegalUrls::refundPolicy()); });
+    addRow(*kestrova, "document-open-recent-symbolic", "Legal updates",
+           [open] { open(utils::KestrovaLegalUrls::legalUpdates()); });
 
     auto* models = section("AI model notices",
                            "Gemma 4, Orvel (powered by MiniCPM5) and K2 Horizon power optional "
