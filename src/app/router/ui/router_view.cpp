@@ -267,8 +267,14 @@ void RouterView::addPage(RouteEntry entry, bool animate) {
                 if (router_.top().pageKey == key) {
                     // Deferred: the barrier must not be torn down inside its own handler.
                     Glib::signal_idle().connect_once([this, key] {
-                        if (router_.top().pageKey == key) {
+                        if (router_.top().pageKey != key) {
+                            return;
+                        }
+                        // Alone (opened in place of everything), it closes to the notes.
+                        if (router_.canPop()) {
                             router_.pop();
+                        } else {
+                            router_.go("/");
                         }
                     });
                 }
