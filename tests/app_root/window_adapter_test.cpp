@@ -153,6 +153,14 @@ TEST(RootWindowAdapter, CtrlQQuitsAfterTheFlushLikeClosingWhereverTheFocusIs) {
     window.move(0, 0);
     window.show_all();
     window.present();
+    // What the launcher hears of a close (it keeps the window's size and place then).
+    int closes = 0;
+    window.signal_delete_event().connect(
+        [&closes](GdkEventAny*) {
+            ++closes;
+            return false;
+        },
+        false);
     int quits = 0;
     RootWindowAdapter adapter(window, root, [&] {
         EXPECT_EQ(h.events.back(), "flushWatcher");
@@ -164,6 +172,7 @@ TEST(RootWindowAdapter, CtrlQQuitsAfterTheFlushLikeClosingWhereverTheFocusIs) {
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return quits == 1; }, 3000));
     EXPECT_EQ(root.lifecycleState(), AppLifecycleState::paused);
     EXPECT_EQ(field.get_text(), "") << "the chord reached the field";
+    EXPECT_EQ(closes, 1) << "Ctrl+Q closes the window as its × does";
     gtk_test::keyChord({GDK_KEY_Control_L, GDK_KEY_q});
     EXPECT_EQ(quits, 1);  // once
 }

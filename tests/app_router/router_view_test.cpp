@@ -11,8 +11,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
 
 #include "app/router/ui/route_not_found_screen.h"
+#include "design/widgets/page_back.h"
 
 namespace kestrova {
 namespace {
@@ -35,6 +39,23 @@ Gtk::Widget& layerOf(Gtk::Widget* screen) {
     return frame != nullptr ? *frame : *screen;
 }
 
+// A stand-in for every screen, named after it; the settings overlay is a panel at the left edge,
+// so clicks beside it reach the barrier.
+void installStandIns(ScreenRegistry& screens) {
+    for (int k = 0; k < static_cast<int>(ScreenKind::routeNotFound); ++k) {
+        const auto kind = static_cast<ScreenKind>(k);
+        screens.setFactory(kind, [kind](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {
+            auto label = std::make_unique<Gtk::Label>(std::string(screenName(kind)));
+            label->set_name(std::string(screenName(kind)));
+            if (kind == ScreenKind::desktopSettingsOverlay) {
+                label->set_halign(Gtk::ALIGN_START);
+                label->set_size_request(420, -1);
+            }
+            return label;
+        });
+    }
+}
+
 void settle(int ms = 50) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     runUntil([&] { return std::chrono::steady_clock::now() >= end; });
@@ -50,6 +71,7 @@ class RouterViewTest : public ::testing::Test {
         Gtk::Settings::get_default()->property_gtk_enable_animations() = true;
         window_ = std::make_unique<Gtk::Window>();
         window_->set_default_size(800, 600);
+        installStandIns(screens_);
         view_ = std::make_unique<RouterView>(router_, screens_);
         window_->add(*view_);
         window_->show_all();
@@ -264,6 +286,92 @@ TEST_F(RouterViewTest, UsesInstalledFactoriesAndSwitchesAtOnceWithoutAnimations)
     router_.pop();
     EXPECT_FALSE(view_->isAnimating());
     EXPECT_EQ(top()->get_name(), "HomeScreen");
+}
+
+// A key press as the window would get it from the display.
+void pressKey(Gtk::Window& window, guint keyval, GdkModifierType state = GdkModifierType(0)) {
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    event->key.keyval = keyval;
+    event->key.state = state;
+    event->key.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(
+        event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+void pressButton(Gtk::Window& window, guint button) {
+    GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
+    event->button.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    event->button.button = button;
+    event->button.x = 400;
+    event->button.y = 300;
+    event->button.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(
+        event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+// Leaves through its own close, as a page that asks first does.
+struct AskingPage : Gtk::Label, design::LeavesOnItsOwn {
+    explicit AskingPage(int& asked) : Gtk::Label("asking"), asked_(asked) {}
+    void leavePage() override { ++asked_; }
+    int& asked_;
+};
+
+TEST_F(RouterViewTest, BackKeysAndTheMouseBackButtonLeaveEveryPageButHome) {
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
+    struct Way {
+        const char* name;
+        std::function<void()> press;
+    };
+    const std::vector<Way> ways = {
+        {"Escape", [&] { pressKey(*window_, GDK_KEY_Escape); }},
+        {"Alt+Left", [&] { pressKey(*window_, GDK_KEY_Left, GDK_MOD1_MASK); }},
+        {"mouse back", [&] { pressButton(*window_, 8); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        router_.push("/archive");
+        way.press();
+        EXPECT_EQ(router_.stack().size(), 1u) << "a pushed page goes back to the one below";
+        router_.go("/todos");
+        way.press();
+        EXPECT_EQ(router_.currentLocation(), "/") << "a page alone goes home";
+        way.press();
+        EXPECT_EQ(router_.currentLocation(), "/") << "home stays";
+    }
+    // Other chords are not back.
+    router_.push("/archive");
+    pressKey(*window_, GDK_KEY_Left);
+    pressKey(*window_, GDK_KEY_Escape, GDK_CONTROL_MASK);
+    pressButton(*window_, 1);
+    EXPECT_EQ(router_.stack().size(), 2u);
+
+    int asked = 0;
+    screens_.setFactory(ScreenKind::twinEditor, [&asked](const ScreenContext&) {
+        return std::make_unique<AskingPage>(asked);
+    });
+    router_.push("/insight/1/ingest/2");
+    pressKey(*window_, GDK_KEY_Escape);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(router_.stack().size(), 3u) << "the page decides when it goes";
+}
+
+TEST(ScreenRegistryTest, AScreenWithoutAFactoryIsAFaultNotAnEmptyPage) {
+    AppRouter router{"/"};
+    ScreenRegistry screens;
+    EXPECT_FALSE(screens.hasFactory(ScreenKind::feedback));
+    EXPECT_TRUE(screens.hasFactory(ScreenKind::routeNotFound));
+    router.push("/feedback");
+    try {
+        screens.build({router, router.top(), ScreenKind::feedback});
+        ADD_FAILURE() << "built a page for a screen nobody installed";
+    } catch (const std::logic_error& error) {
+        EXPECT_NE(std::string(error.what()).find("FeedbackScreen"), std::string::npos);
+    }
 }
 
 TEST_F(RouterViewTest, AScreenThatNavigatesWhileBuiltKeepsTheLayersInStackOrder) {

@@ -65,6 +65,19 @@ TEST(PaletteListController, SelectionMovesWrapAndSurviveUnchangedLists) {
     EXPECT_EQ(c.selectedIndex(), 6u);
     c.setEntries({ten[0], ten[1], ten[2], ten[3], ten[4], ten[5], ten[6], ten[7], ten[8]});
     EXPECT_EQ(c.selectedIndex(), 0u);  // a shorter list counts as changed
+    // A new list never starts on a row that cannot run ("Close tab" with no tab open).
+    auto closed = ten;
+    closed[0].enabled = false;
+    closed[1].enabled = false;
+    closed[0].id = "closed";
+    c.setEntries(closed);
+    EXPECT_EQ(c.selectedIndex(), 2u);
+    for (auto& e : closed) {
+        e.enabled = false;
+    }
+    closed[0].id = "none";
+    c.setEntries(closed);
+    EXPECT_EQ(c.selectedIndex(), 0u);  // nothing can run: the first row
 }
 
 TEST(PaletteListController, SectionsAndSheetBox) {

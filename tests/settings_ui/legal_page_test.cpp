@@ -1,3 +1,5 @@
+#include <gtkmm/textview.h>
+
 #include <fstream>
 
 #include "features/settings_screen/ui/pages/legal_information_screen.h"
@@ -33,6 +35,12 @@ TEST_F(LegalPageTest, NoticesOpenInsideAndAreReadOnce) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].substr(0, 8), "https://");
     EXPECT_NE(opened[0].find("/privacy"), std::string::npos);
+    // Every legal page of the site is one row away.
+    legal->row("Refund Policy")->activate();
+    legal->row("Legal updates")->activate();
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_NE(opened[1].find("/refund-policy"), std::string::npos);
+    EXPECT_NE(opened[2].find("/legal-updates"), std::string::npos);
 
     legal->row("Apache 2.0 license")->activate();
     ASSERT_EQ(navigator->depth(), 2);
@@ -51,6 +59,37 @@ TEST_F(LegalPageTest, NoticesOpenInsideAndAreReadOnce) {
     ASSERT_NE(missing, nullptr);
     EXPECT_FALSE(missing->loaded());
     EXPECT_EQ(missing->title(), "AI model attributions");
+}
+
+// Thousands of lines laid out as one widget are taller than the display server allows, and a
+// line wider than the drawer ran past its edge: the notice scrolls its own view, wrapped.
+TEST_F(LegalPageTest, ALongNoticeIsLaidOutOnlyWhereItShowsAndFitsTheDrawer) {
+    const auto dir = assets();
+    {
+        std::ofstream out(dir / "legal" / "OPEN-SOURCE-LICENSES.txt");
+        for (int i = 0; i < 8000; ++i) {
+            out << "Line " << i << ": " << std::string(110, 'x') << "\n";
+        }
+    }
+    auto texts = std::make_shared<LegalTextCache>(dir);
+    UrlOpener opener = [](const std::string&, std::function<void(bool)> done) { done(true); };
+    auto* legal = Gtk::make_managed<LegalInformationScreen>(host, texts, opener, [] {});
+    auto* navigator = Gtk::make_managed<SettingsNavigator>(*legal);
+    show(*navigator, 440, 700);
+    legal->row("Open-source licenses")->activate();
+    auto* notice = dynamic_cast<BundledLegalDocumentScreen*>(&navigator->top());
+    ASSERT_NE(notice, nullptr);
+    ASSERT_TRUE(notice->loaded());
+    auto* view = dynamic_cast<Gtk::TextView*>(notice->scroller().get_child());
+    ASSERT_NE(view, nullptr) << "the text view scrolls itself, with no viewport around it";
+    ASSERT_TRUE(pumpUntil([&] { return view->get_allocated_height() > 1; }));
+    EXPECT_LE(view->get_allocated_height(), 700);
+    EXPECT_LE(view->get_allocated_width(), 440);
+    EXPECT_NE(view->get_wrap_mode(), Gtk::WRAP_NONE);
+    // The end of the text can be scrolled to.
+    auto adjustment = notice->scroller().get_vadjustment();
+    ASSERT_TRUE(pumpUntil([&] { return adjustment->get_upper() > 8000 * 10; }));
+    screenshot("legal-long-notice-440");
 }
 
 TEST_F(LegalPageTest, ALinkThatCannotOpenShowsTheToast) {

@@ -2,6 +2,7 @@
 // and a tap on the barrier beside it closes the whole overlay.
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/label.h>
 #include <gtkmm/settings.h>
 
 #include "app/router/ui/router_view.h"
@@ -22,6 +23,9 @@ class SettingsRouteTest : public SettingsUiTest {
             return;
         }
         Gtk::Settings::get_default()->property_gtk_enable_animations() = true;
+        screens.setFactory(ScreenKind::home, [](const ScreenContext&) {
+            return std::make_unique<Gtk::Label>("home");
+        });
         screens.setFactory(ScreenKind::desktopSettingsOverlay,
                            [this](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {
                                return std::make_unique<DesktopSettingsOverlayScreen>(host);

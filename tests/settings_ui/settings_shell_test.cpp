@@ -1,6 +1,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
+#include <gtkmm/separator.h>
 
 #include <functional>
 #include <memory>
@@ -233,6 +234,52 @@ TEST_F(SettingsShellTest, SyncNowFollowsSignInAndARunningSync) {
     container->notifier(cloud_sync::syncActivityProvider)
         ->begin(cloud_sync::SyncActivitySource::auto_);
     EXPECT_TRUE(pumpUntil([&] { return !drawer->body().row("Sync now")->enabled(); }));
+}
+
+}  // namespace
+}  // namespace kestrova::settings::testing
+
+namespace kestrova::settings::testing {
+namespace {
+
+// How many handlers follow the widget's visibility.
+guint visibilityFollowers(Gtk::Widget& widget) {
+    const auto mask = static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DETAIL);
+    const guint notify = g_signal_lookup("notify", G_TYPE_OBJECT);
+    const GQuark visible = g_quark_from_static_string("visible");
+    const guint count = g_signal_handlers_block_matched(widget.gobj(), mask, notify, visible,
+                                                        nullptr, nullptr, nullptr);
+    g_signal_handlers_unblock_matched(widget.gobj(), mask, notify, visible, nullptr, nullptr,
+                                      nullptr);
+    return count;
+}
+
+// A section is torn down child by child: a row that hides itself as it goes (the cloud AI row
+// while signed in) must not reach its separator, which went first. Closing the settings crashed.
+TEST_F(SettingsShellTest, ASelfShowingRowLetsGoOfItsSeparatorWhenTheSeparatorGoes) {
+    auto* section = Gtk::make_managed<SettingsListSection>();
+    section->addRow({.iconName = "", .title = "Account"});
+    auto* own = Gtk::make_managed<Gtk::Label>("Cloud AI");
+    own->set_no_show_all(true);
+    own->show();
+    const guint before = visibilityFollowers(*own);
+    section->addWidget(*own);
+    show(*section, 440, 300);
+    auto* column = dynamic_cast<Gtk::Container*>(own->get_parent());
+    ASSERT_NE(column, nullptr);
+    Gtk::Widget* separator = nullptr;
+    for (Gtk::Widget* child : column->get_children()) {
+        if (dynamic_cast<Gtk::Separator*>(child) != nullptr) {
+            separator = child;
+        }
+    }
+    ASSERT_NE(separator, nullptr);
+    own->hide();
+    EXPECT_FALSE(separator->get_visible()) << "the separator follows its row";
+    own->show();
+    gtk_widget_destroy(GTK_WIDGET(separator->gobj()));
+    EXPECT_EQ(visibilityFollowers(*own), before) << "still follows a separator that is gone";
+    own->hide();  // reached the freed separator before
 }
 
 }  // namespace

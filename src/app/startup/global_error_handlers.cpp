@@ -1,10 +1,12 @@
 #include "app/startup/global_error_handlers.h"
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "core/async/main_loop.h"
+#include "core/error_log/fatal_signal_marker.h"
 #include "core/error_report/error_reporting.h"
 #include "core/log/debug_log.h"
 #include "core/platform/error_hooks.h"
@@ -41,6 +43,21 @@ void installGlobalErrorHandlers(std::shared_ptr<error_report::ErrorReportTranspo
     error_report::installErrorReporting(std::move(transport), []() -> std::optional<std::string> {
         return feedback::loadFeedbackSystemInfo().osVersion;
     });
+    // A run that a fatal signal ended could write nothing but a marker: it becomes this run's
+    // first entry, so the user sees it in the log and is asked about the report.
+    try {
+        const auto marker = error_log::fatalSignalMarkerPath();
+        if (auto crash = error_log::takeFatalSignalMarker(marker);
+            crash && error_report::appErrorLog()) {
+            error_report::appErrorLog()->record(
+                std::make_exception_ptr(
+                    std::runtime_error("The app stopped unexpectedly: " + crash->signal)),
+                StackTrace(std::move(crash->frames)), "platform", "previous run");
+        }
+        error_log::installFatalSignalMarker(marker);
+    } catch (...) {
+        debugLog("Fatal-signal marker not set up", "ERROR_LOG", std::current_exception());
+    }
 }
 
 std::shared_ptr<error_report::ErrorReportTransport> unavailableErrorReportTransport() {

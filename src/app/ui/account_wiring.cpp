@@ -23,6 +23,8 @@
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/festive/festive_providers.h"
 #include "features/settings_screen/data_hub/logic/hub_texts.h"
+#include "features/settings_screen/ui/shell/settings_navigator.h"
+#include "features/settings_screen/ui/shell/settings_page_frame.h"
 #include "services/backend/supabase_startup.h"
 
 namespace kestrova::app {
@@ -274,21 +276,54 @@ void AccountWiring::openLink(const std::string& uri) {
     }
 }
 
+std::unique_ptr<Gtk::Widget> AccountWiring::makeCloudAuthScreen(const std::string& location,
+                                                                std::function<void()> goBack) {
+    cloud_account::CloudAuthHooks hooks;
+    hooks.goHome = [] { appRouter().go("/"); };
+    hooks.pushRoute = [](std::string route) { appRouter().pushNamed(route); };
+    hooks.openUrl = in_.openUrl;
+    hooks.confirmSignOut = [this] { return askSignOut(); };
+    hooks.runSignOut = [this] { return runLogout(); };
+    hooks.resetAccountScopedState = [this] { resetAccountScopedState(); };
+    return std::make_unique<cloud_account::CloudAuthScreen>(
+        account_, std::move(hooks), location, passwordResetRedirect(), std::move(goBack),
+        termsUrl(), privacyUrl());
+}
+
+std::unique_ptr<Gtk::Widget> AccountWiring::makeAccountPage(std::function<void()> fallback) {
+    auto page = std::make_unique<settings::SettingsPageFrame>("Account", fallback);
+    page->set_name("CloudSyncDetailScreen");
+    Gtk::Widget* self = page.get();
+    cloud_account::CloudSyncCardHooks card;
+    // The card lives inside the page, so the page is there whenever its button is pressed.
+    card.openSignIn = [this, self, fallback] {
+        auto holder = std::make_shared<Gtk::Widget*>(nullptr);
+        auto signIn = makeCloudAuthScreen("/cloud-auth", [holder, fallback] {
+            if (*holder != nullptr) {
+                settings::settingsPageBack(**holder, fallback);
+            }
+        });
+        *holder = signIn.get();
+        signIn->show_all();
+        if (!settings::pushSettingsPage(*self, std::move(signIn))) {
+            appRouter().pushNamed("cloud-auth");
+        }
+    };
+    card.openers = openers();
+    auto prefs = in_.container->read(preferencesStoreProvider);
+    card.preferences = [prefs] { return prefs.get(); };
+    auto* shown = Gtk::make_managed<cloud_account::CloudSyncCard>(account_, std::move(card));
+    page->body().pack_start(*shown, Gtk::PACK_SHRINK);
+    page->show_all();
+    return page;
+}
+
 void AccountWiring::installScreens() {
     appScreenRegistry().setFactory(
         ScreenKind::cloudAuth,
         [this](const ScreenContext& context) -> std::unique_ptr<Gtk::Widget> {
             const auto* args = std::get_if<WholeLocationArgs>(&context.entry.route.args);
-            cloud_account::CloudAuthHooks hooks;
-            hooks.goHome = [] { appRouter().go("/"); };
-            hooks.pushRoute = [](std::string route) { appRouter().pushNamed(route); };
-            hooks.openUrl = in_.openUrl;
-            hooks.confirmSignOut = [this] { return askSignOut(); };
-            hooks.runSignOut = [this] { return runLogout(); };
-            hooks.resetAccountScopedState = [this] { resetAccountScopedState(); };
-            return std::make_unique<cloud_account::CloudAuthScreen>(
-                account_, std::move(hooks), args ? args->location : "/cloud-auth",
-                passwordResetRedirect(), goBackOrSettings, termsUrl(), privacyUrl());
+            return makeCloudAuthScreen(args ? args->location : "/cloud-auth", goBackOrSettings);
         });
     appScreenRegistry().setFactory(
         ScreenKind::resetPassword,
@@ -296,6 +331,13 @@ void AccountWiring::installScreens() {
             const auto* args = std::get_if<WholeLocationArgs>(&context.entry.route.args);
             cloud_account::ResetPasswordHooks hooks;
             hooks.goToSignIn = [] { appRouter().goNamed("cloud-auth"); };
+            hooks.goBack = [] {
+                if (appRouter().canPop()) {
+                    appRouter().pop();
+                } else {
+                    appRouter().go("/");
+                }
+            };
             hooks.openApp = [this] {
                 account_->raiseSyncSetupTrigger();
                 appRouter().go("/");

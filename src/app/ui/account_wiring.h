@@ -79,6 +79,9 @@ class AccountWiring {
     void installScreens();
     void removeScreens();
     std::unique_ptr<Gtk::Widget> makeSyncIndicator();
+    // The settings' "Account" page: the cloud sync card under a back arrow; its sign-in button
+    // opens the sign-in page on the same navigator (inside the drawer), else on the router.
+    std::unique_ptr<Gtk::Widget> makeAccountPage(std::function<void()> fallback);
     // Where a manual pass that succeeded (or settled conflicts) asks for the notifications to be
     // planned again.
     void setNotificationReplanner(std::function<void()> replan) {
@@ -126,6 +129,8 @@ class AccountWiring {
     Task<void> resetCloud(bool rekey);
     Task<void> deleteAccount();
     cloud_account::LegalLinkOpeners openers() const;
+    std::unique_ptr<Gtk::Widget> makeCloudAuthScreen(const std::string& location,
+                                                     std::function<void()> goBack);
     void onAccountChanged(const cloud_account::CloudAccountState& state);
     void resetAccountScopedState();
     void forgetEditorWorkspace();

@@ -85,7 +85,14 @@ void installBoardScreens(ProviderContainer& container, BoardScreensPorts ports) 
                 }
                 showCustomSnackbar(context, t.message, std::move(options));
             };
-            host.pop = [] { appRouter().pop(); };
+            // Opened alone (a palette command, a link), back is the notes.
+            host.pop = [] {
+                if (appRouter().canPop()) {
+                    appRouter().pop();
+                } else {
+                    appRouter().go("/");
+                }
+            };
             auto screen = std::make_unique<archive::ArchiveScreen>(container, std::move(host));
             screen->show();
             return screen;

@@ -1,7 +1,10 @@
 #include "app/ui/finder_wiring.h"
 
+#include <stdexcept>
+
 #include "app/router/app_router.h"
 #include "app/router/route_table.h"
+#include "app/router/ui/screen_registry.h"
 #include "app/ui/advanced_views_wiring.h"
 #include "app/ui/ai_wiring.h"
 #include "core/time/date_time.h"
@@ -51,9 +54,7 @@ FinderWiring::~FinderWiring() = default;
 
 void FinderWiring::openCommandPalette() {
     ProviderContainer& container = container_;
-    // Only what this build has: of the routed screens, home, the archive, the task board, the data
-    // hub and the file browser have landed; the others are still placeholders, so their commands
-    // stay out. The home screen, the finders, the open note and the theme give theirs through the
+    // The home screen, the finders, the open note and the theme give their commands through the
     // screen ports.
     auto screens = screens_.screens;
     screens.openSearch = [this] { openSearch(); };
@@ -68,11 +69,13 @@ void FinderWiring::openCommandPalette() {
             ports.syncNow = [syncNow](search::AppCommandContext) { return syncNow(); };
         }
         ports.advancedViews = advancedViewsNow(container);
+        // Every route has its screen: a command is offered for each one the app installed.
         ports.routeAvailable = [](std::string_view route) {
-            return route == "home" || route == "archive" || route == "todos" ||
-                   route == "data-management" || route == "file-browser" ||
-                   route == "sensitive-settings" || route == "calendar" || route == "graph" ||
-                   route == "settings" || route == "editor-settings";
+            try {
+                return appScreenRegistry().hasFactory(resolveLocation(namedLocation(route)).screen);
+            } catch (const std::invalid_argument&) {
+                return false;  // no such route name
+            }
         };
         ports.sensitiveShown = [&container] {
             return !container.read(sensitive::sensitiveAccessProvider).isHidden();

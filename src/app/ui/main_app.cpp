@@ -41,6 +41,7 @@
 #include "app/ui/crash_screen.h"
 #include "app/ui/database_recovery_prompt.h"
 #include "app/ui/editor_link_search.h"
+#include "app/ui/feedback_wiring.h"
 #include "app/ui/finder_screen_ports.h"
 #include "app/ui/finder_wiring.h"
 #include "app/ui/header_search_glyphs.h"
@@ -430,6 +431,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
                      },
                      urls});
     installSettings(urls, launch.assets);
+    installFeedbackScreen(feedbackAccountState());
     themeSettings_->store = [this](const std::string& name) {
         spawn(container_.read(settings::settingsRepositoryProvider)->setThemeName(name),
               "theme name");
@@ -1061,6 +1063,7 @@ MainApp::~MainApp() {
     removeBoardScreens();
     removeInsightScreens();
     removeSettingsScreens();
+    removeFeedbackScreen();
     removeStarMapScreens(container_);
     removeSensitiveScreens();
     engine::Messenger::instance().setHandler(kDeepLinkChannel, {});

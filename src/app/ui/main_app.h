@@ -11,6 +11,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -78,6 +79,7 @@ class AppFrame;
 class CloudAiSignInWatch;
 class FestiveWiring;
 class FinderWiring;
+struct FeedbackAccountState;
 class GtkRootPromptUi;
 class MainAppState;
 class RootPromptController;
@@ -107,6 +109,8 @@ class MainApp {
 
   private:
     class ThemeSettings;
+    // Whether the user is signed in and syncing, for the feedback mail's device details.
+    std::function<FeedbackAccountState()> feedbackAccountState();
     // The settings screens on their routes, over the account and the frame's toasts.
     void installSettings(std::shared_ptr<platform::UrlLauncher> urls,
                          const std::filesystem::path& assets);

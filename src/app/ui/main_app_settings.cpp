@@ -5,6 +5,7 @@
 #include "app/ui/advanced_views_wiring.h"
 #include "app/ui/ai_wiring.h"
 #include "app/ui/cloud_ai_settings_row.h"
+#include "app/ui/feedback_wiring.h"
 #include "app/ui/main_app.h"
 #include "app/ui/section_navigation.h"
 
@@ -36,7 +37,19 @@ Task<void> runSync(AccountWiring* account, std::function<void()> done) {
     done();
 }
 
+// A settings page's back when it is not inside a settings navigator.
+void goToSettings() {
+    appRouter().goNamed("settings");
+}
+
 }  // namespace
+
+std::function<FeedbackAccountState()> MainApp::feedbackAccountState() {
+    return [this] {
+        const auto& state = account_->account()->state();
+        return FeedbackAccountState{state.signedIn(), state.cloudSyncAllowed()};
+    };
+}
 
 void MainApp::installSettings(std::shared_ptr<platform::UrlLauncher> urls,
                               const std::filesystem::path& assets) {
@@ -97,6 +110,8 @@ void MainApp::installSettings(std::shared_ptr<platform::UrlLauncher> urls,
         return row;
     };
     ports.recapHistoryPage = [this] { return makeRecapHistoryPage(container_); };
+    ports.accountPage = [this] { return account_->makeAccountPage(goToSettings); };
+    ports.feedbackPage = [this] { return makeFeedbackPage(feedbackAccountState(), goToSettings); };
     // The festive bat's visit over the top of the settings body.
     ports.settingsBat = [this]() -> std::unique_ptr<Gtk::Widget> {
         if (!festive_) {

@@ -96,6 +96,13 @@ void installSensitiveScreens(ProviderContainer& container,
             host.showToast = [](Gtk::Widget& context, const std::string& text) {
                 app::showCustomSnackbar(context, text, {});
             };
+            host.goBack = [] {
+                if (appRouter().canPop()) {
+                    appRouter().pop();
+                } else {
+                    appRouter().go("/");
+                }
+            };
             auto screen =
                 std::make_unique<sensitive::SensitiveSettingsScreen>(container, std::move(host));
             screen->show();

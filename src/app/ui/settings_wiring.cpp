@@ -51,7 +51,14 @@ void installSettingsScreens(ProviderContainer& container, SettingsWiringPorts po
     host->container = &container;
     host->pushRoute = [](const std::string& name) { appRouter().pushNamed(name); };
     host->goRoute = [](const std::string& name) { appRouter().goNamed(name); };
-    host->popRoute = [] { appRouter().pop(); };
+    // Closing the drawer: the page below it, or the notes when the settings were opened alone.
+    host->popRoute = [] {
+        if (appRouter().canPop()) {
+            appRouter().pop();
+        } else {
+            appRouter().go("/");
+        }
+    };
     host->toast = [](Gtk::Widget& context, const std::string& message, bool isError) {
         SnackbarOptions options;
         options.isError = isError;
@@ -82,6 +89,8 @@ void installSettingsScreens(ProviderContainer& container, SettingsWiringPorts po
     };
     host->cloudAiRow = ports.cloudAiRow;
     host->recapHistoryPage = ports.recapHistoryPage;
+    host->accountPage = ports.accountPage;
+    host->feedbackPage = ports.feedbackPage;
     host->friendshipCard = ports.friendshipCard;
     host->friendshipLevels = ports.friendshipLevels;
     host->openSkillsAndMemory = ports.openSkillsAndMemory;

@@ -27,6 +27,9 @@ struct SettingsWiringPorts {
     std::function<std::unique_ptr<Gtk::Widget>()> settingsBat;
     std::function<std::unique_ptr<Gtk::Widget>()> cloudAiRow;
     settings::PageFactory recapHistoryPage;
+    // "Account" (the cloud sync card) and "Send feedback": pages pushed inside the settings.
+    settings::PageFactory accountPage;
+    settings::PageFactory feedbackPage;
     std::function<std::unique_ptr<Gtk::Widget>(bool bat, int level)> friendshipCard;
     std::function<std::pair<int, int>()> friendshipLevels;
     std::function<void(Gtk::Widget&)> openSkillsAndMemory;

@@ -133,13 +133,35 @@ StartupSteps StartupShell::steps() {
     };
 }
 
+namespace {
+
+// Ctrl+Q on a start-up screen closes the window as its × does (the launcher keeps its size and
+// ends the app): the main application's own quit key is not there yet.
+gboolean quitKey(GtkWidget* window, GdkEventKey* event, gpointer) {
+    const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
+    if (mods != GDK_CONTROL_MASK || gdk_keyval_to_lower(event->keyval) != GDK_KEY_q) {
+        return FALSE;
+    }
+    gtk_window_close(GTK_WINDOW(window));
+    return TRUE;
+}
+
+}  // namespace
+
 Task<void> StartupShell::showDatabaseUpdateFailed(db::DatabaseUpgradeFailure failure) {
     Completer<void> recovered;
     showRoot(std::make_unique<DatabaseUpdateFailedScreen>(
         std::move(failure), [recovered]() mutable { recovered.complete(); },
         [] { return db::openDatabaseBeforeStartup(); }));
+    GtkWindow* window = engine_.window();
+    const gulong quit = window != nullptr ? g_signal_connect(window, "key-press-event",
+                                                             G_CALLBACK(quitKey), nullptr)
+                                          : 0;
     auto done = recovered.future();
     co_await std::move(done);
+    if (quit != 0 && window == engine_.window()) {
+        g_signal_handler_disconnect(window, quit);
+    }
 }
 
 void StartupShell::runApp(const design::ThemeStartupSnapshot& snapshot) {

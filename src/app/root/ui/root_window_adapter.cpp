@@ -55,14 +55,15 @@ RootWindowAdapter::RootWindowAdapter(Gtk::Window& window, MainAppState& root,
             return false;
         }));
     // Ctrl+Q quits the way closing the window does, wherever the keyboard is: before the focused
-    // widget, which has no use for the chord.
+    // widget, which has no use for the chord. It closes the window itself, so everything that
+    // hears the close (the launcher keeps the window's size and place) hears it too.
     connections_.push_back(window.signal_key_press_event().connect(
-        [this](GdkEventKey* event) {
+        [this, &window](GdkEventKey* event) {
             const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
             if (mods != GDK_CONTROL_MASK || gdk_keyval_to_lower(event->keyval) != GDK_KEY_q) {
                 return false;
             }
-            guarded("quit key", [this] { onDelete(); });
+            guarded("quit key", [&window] { gtk_window_close(window.gobj()); });
             return true;
         },
         false));

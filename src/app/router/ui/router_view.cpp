@@ -12,6 +12,7 @@
 #include "app/router/ui/root_navigator.h"
 #include "core/platform/error_hooks.h"
 #include "design/motion/motion_clock.h"
+#include "design/widgets/page_back.h"
 
 namespace kestrova {
 
@@ -74,6 +75,7 @@ RouterView::RouterView(AppRouter& router, ScreenRegistry& screens)
 
 RouterView::~RouterView() {
     windowKey_.disconnect();
+    windowButton_.disconnect();
     rootNavigatorKey().detach(this);
     listener_.reset();
     if (tickId_) {
@@ -112,24 +114,66 @@ bool RouterView::closeTopOverlay() {
     return true;
 }
 
+bool RouterView::goBack() {
+    if (closeTopOverlay()) {
+        return true;
+    }
+    if (order_.empty()) {
+        return false;
+    }
+    const auto it = pages_.find(order_.back());
+    const RouteEntry& top = router_.top();
+    if (it == pages_.end() || it->second->leaving || top.pageKey != it->first ||
+        top.route.screen == ScreenKind::home) {
+        return false;
+    }
+    if (auto* own = dynamic_cast<design::LeavesOnItsOwn*>(it->second->screen.get())) {
+        own->leavePage();  // it asks before it drops work, as its close button does
+        return true;
+    }
+    if (router_.canPop()) {
+        router_.pop();
+    } else {
+        // Opened in place of everything (a palette command, a link): back is the notes.
+        router_.go("/");
+    }
+    return true;
+}
+
 void RouterView::onHierarchyChanged(Gtk::Widget*) {
     windowKey_.disconnect();
+    windowButton_.disconnect();
     auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
     if (window == nullptr) {
         return;
     }
     // After the window's own handling: the focused widget and its parents (an editor's pop-up,
-    // an entry) have had Escape first.
+    // an entry, a page that steps back inside itself) have had the key first.
     windowKey_ =
         window->signal_key_press_event().connect(sigc::mem_fun(*this, &RouterView::onWindowKey));
+    // A press nobody under the pointer took: the mouse's back button.
+    window->add_events(Gdk::BUTTON_PRESS_MASK);
+    windowButton_ = window->signal_button_press_event().connect(
+        sigc::mem_fun(*this, &RouterView::onWindowButton));
 }
 
 bool RouterView::onWindowKey(GdkEventKey* event) {
-    if (event->keyval != GDK_KEY_Escape ||
-        (event->state & gtk_accelerator_get_default_mod_mask()) != 0) {
+    const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
+    const bool back = (event->keyval == GDK_KEY_Escape && mods == 0) ||
+                      ((event->keyval == GDK_KEY_Left || event->keyval == GDK_KEY_KP_Left) &&
+                       mods == GDK_MOD1_MASK) ||
+                      (event->keyval == GDK_KEY_Back && mods == 0);
+    if (!back) {
         return false;
     }
-    return closeTopOverlay();
+    return guardCallback("router back key", [this] { return goBack(); })();
+}
+
+bool RouterView::onWindowButton(GdkEventButton* event) {
+    if (event->type != GDK_BUTTON_PRESS || event->button != 8) {
+        return false;
+    }
+    return guardCallback("router back button", [this] { return goBack(); })();
 }
 
 double RouterView::shortestSide() const {
@@ -223,8 +267,14 @@ void RouterView::addPage(RouteEntry entry, bool animate) {
                 if (router_.top().pageKey == key) {
                     // Deferred: the barrier must not be torn down inside its own handler.
                     Glib::signal_idle().connect_once([this, key] {
-                        if (router_.top().pageKey == key) {
+                        if (router_.top().pageKey != key) {
+                            return;
+                        }
+                        // Alone (opened in place of everything), it closes to the notes.
+                        if (router_.canPop()) {
                             router_.pop();
+                        } else {
+                            router_.go("/");
                         }
                     });
                 }

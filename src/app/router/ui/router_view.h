@@ -46,9 +46,13 @@ class RouterView : public Gtk::Overlay {
     Gtk::Widget* pageWidget(std::uint64_t pageKey) const;
     // True while a transition runs.
     bool isAnimating() const;
-    // Escape's answer: pops the top page when it is an overlay (a page that is not opaque) and
-    // gives true; false when the top page is a full screen.
+    // Pops the top page when it is an overlay (a page that is not opaque) and gives true; false
+    // when the top page is a full screen.
     bool closeTopOverlay();
+    // The user's "back" (Escape, Alt+Left, the mouse's back button), once the focused widget
+    // and its parents have passed on the key: an overlay closes, any other page but home goes
+    // back to the page below it, or to home when it is the only one. False on home.
+    bool goBack();
     // How star-map pages opened from their icon are drawn while they open and close; unset,
     // they cross-fade like other pages.
     void setExpandPainter(ExpandPainter painter) { expandPainter_ = std::move(painter); }
@@ -78,6 +82,7 @@ class RouterView : public Gtk::Overlay {
     void addExpandLayer(Page& page, const LaunchRect& windowOrigin);
     bool drawExpand(Page& page, const Cairo::RefPtr<Cairo::Context>& cr);
     bool onWindowKey(GdkEventKey* event);
+    bool onWindowButton(GdkEventButton* event);
 
     AppRouter& router_;
     ScreenRegistry& screens_;
@@ -91,6 +96,7 @@ class RouterView : public Gtk::Overlay {
     bool handling_ = false;
     RouterListener listener_;
     sigc::connection windowKey_;
+    sigc::connection windowButton_;
     ExpandPainter expandPainter_;
 };
 

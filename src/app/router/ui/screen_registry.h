@@ -1,6 +1,6 @@
-// Which widget each screen of the route table is: one factory per screen kind. Screens whose
-// subsystem has not landed yet get a named placeholder page; their issue installs the real
-// factory with setFactory.
+// Which widget each screen of the route table is: one factory per screen kind, installed by the
+// app's composition with setFactory. A screen without one is a wiring fault: building it throws,
+// so the app shows its crash view and logs the error instead of an empty page.
 #pragma once
 
 #include <gtkmm/widget.h>
@@ -26,8 +26,10 @@ class ScreenRegistry {
   public:
     // Replaces the factory of one screen kind (an empty factory restores the default).
     void setFactory(ScreenKind kind, ScreenFactory factory);
-    // The screen's widget: its factory's, the not-found screen for routeNotFound, or a
-    // placeholder page named after the screen.
+    // Whether `kind` can be built (the not-found screen always can).
+    bool hasFactory(ScreenKind kind) const;
+    // The screen's widget: its factory's, or the not-found screen for routeNotFound. Throws
+    // std::logic_error naming the screen when no factory is installed or it gave nothing.
     std::unique_ptr<Gtk::Widget> build(const ScreenContext& context) const;
 
   private:

@@ -39,18 +39,30 @@ Gtk::Box* switchRow(const std::string& title, const std::string& subtitle, Gtk::
 }  // namespace
 
 FeedbackScreen::FeedbackScreen(std::shared_ptr<FeedbackFormModel> model,
-                               std::shared_ptr<error_report::ErrorReporter> reporter)
+                               std::shared_ptr<error_report::ErrorReporter> reporter,
+                               std::function<void()> back)
     : model_(std::move(model)), reporter_(std::move(reporter)) {
+    set_name("FeedbackScreen");
     set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     column_.set_border_width(16);
     column_.set_halign(Gtk::ALIGN_CENTER);
     column_.set_valign(Gtk::ALIGN_START);
     add(column_);
 
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    if (back) {
+        back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+        back_.set_relief(Gtk::RELIEF_NONE);
+        back_.set_tooltip_text("Back");
+        back_.set_name("feedback-back");
+        back_.signal_clicked().connect(std::move(back));
+        header->pack_start(back_, Gtk::PACK_SHRINK);
+    }
     auto* title = Gtk::make_managed<Gtk::Label>();
     title->set_markup("<b><big>Send feedback</big></b>");
     title->set_xalign(0);
-    column_.pack_start(*title, Gtk::PACK_SHRINK);
+    header->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
+    column_.pack_start(*header, Gtk::PACK_SHRINK);
     column_.pack_start(
         *caption(std::string("Tell us about a problem or an idea. Write email opens it in your "
                              "mail app, addressed to ") +

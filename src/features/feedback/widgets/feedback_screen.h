@@ -12,6 +12,7 @@
 #include <gtkmm/togglebutton.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "core/error_report/error_reporter.h"
@@ -22,8 +23,10 @@ namespace kestrova::feedback {
 
 class FeedbackScreen : public Gtk::ScrolledWindow {
   public:
+    // `back` (when given) is what the back arrow beside the title does.
     FeedbackScreen(std::shared_ptr<FeedbackFormModel> model,
-                   std::shared_ptr<error_report::ErrorReporter> reporter);
+                   std::shared_ptr<error_report::ErrorReporter> reporter,
+                   std::function<void()> back = {});
 
     FeedbackFormModel& model() { return *model_; }
     // Re-reads the form's state into every control.
@@ -31,6 +34,9 @@ class FeedbackScreen : public Gtk::ScrolledWindow {
     std::string previewShown() const { return preview_.get_text(); }
     Gtk::Button& writeEmailButton() { return writeEmail_; }
     Gtk::Button& copyReportButton() { return copy_; }
+    Gtk::Button& backButton() { return back_; }
+    Gtk::Switch& attachErrorLogSwitch() { return attachSwitch_; }
+    Gtk::Button& clearErrorLogButton() { return clear_; }
     int columnWidth() const { return column_.get_allocated_width(); }
 
   private:
@@ -50,7 +56,7 @@ class FeedbackScreen : public Gtk::ScrolledWindow {
     Gtk::Switch deviceSwitch_, attachSwitch_;
     Gtk::Label attachTitle_, preview_, notice_;
     Gtk::Label* clearSubtitle_ = nullptr;  // owned by its row
-    Gtk::Button clear_{"Clear"}, writeEmail_{"Write email"}, copy_{"Copy report"};
+    Gtk::Button clear_{"Clear"}, writeEmail_{"Write email"}, copy_{"Copy report"}, back_;
     Gtk::Box noticeBox_{Gtk::ORIENTATION_VERTICAL, 4};
 };
 

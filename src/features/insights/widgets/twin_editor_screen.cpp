@@ -63,7 +63,7 @@ TwinEditorScreen::TwinEditorScreen(ProviderContainer& container, std::int64_t in
     close_.set_tooltip_text("Close");
     close_.set_relief(Gtk::RELIEF_NONE);
     close_.set_name("twin-close");
-    close_.signal_clicked().connect([this] { spawn(close(), "closing the twin editor"); });
+    close_.signal_clicked().connect([this] { leavePage(); });
     title_.set_xalign(0);
     title_.get_style_context()->add_class("insight-title");
     status_.set_text("Closing \u2026");
@@ -197,6 +197,10 @@ TwinEditorScreen::~TwinEditorScreen() {
     layoutIdle_.disconnect();
     insightController_.setActiveCitation(std::nullopt);
     sourceController_.setSelectionListener({});
+}
+
+void TwinEditorScreen::leavePage() {
+    spawn(close(), "closing the twin editor");
 }
 
 void TwinEditorScreen::refresh() {

@@ -23,6 +23,7 @@
 #include "core/async/lifetime_guard.h"
 #include "core/async/task.h"
 #include "core/state/provider_container.h"
+#include "design/widgets/page_back.h"
 #include "features/insights/services/insight_snapshot_restore.h"
 #include "features/insights/widgets/insights_host.h"
 #include "features/thought_editor/state/thought_editor_controller.h"
@@ -31,7 +32,7 @@ namespace kestrova::insights {
 
 enum class CloseChoice { save, discard, cancel };
 
-class TwinEditorScreen : public Gtk::Box {
+class TwinEditorScreen : public Gtk::Box, public design::LeavesOnItsOwn {
   public:
     // Below this width one pane shows at a time, chosen by the segments.
     static constexpr int kSideBySideMinWidth = 720;
@@ -41,6 +42,8 @@ class TwinEditorScreen : public Gtk::Box {
                      InsightsHost host,
                      std::function<Task<CloseChoice>(Gtk::Widget&)> askClose = {});
     ~TwinEditorScreen() override;
+    // Going back closes the pair as its close button does: asking first about unsaved changes.
+    void leavePage() override;
 
     bool loaded() const { return loaded_; }
     bool closing() const { return closing_; }

@@ -50,7 +50,16 @@ SensitiveSettingsScreen::SensitiveSettingsScreen(ProviderContainer& container,
     column_.set_halign(Gtk::ALIGN_CENTER);
     column_.set_hexpand(true);
     column_.set_border_width(20);
-    column_.pack_start(title_, Gtk::PACK_SHRINK);
+    if (host_.goBack) {
+        back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+        back_.set_relief(Gtk::RELIEF_NONE);
+        back_.set_tooltip_text("Back");
+        back_.set_valign(Gtk::ALIGN_START);
+        back_.signal_clicked().connect([this] { host_.goBack(); });
+        titleRow_.pack_start(back_, Gtk::PACK_SHRINK);
+    }
+    titleRow_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
+    column_.pack_start(titleRow_, Gtk::PACK_SHRINK);
     column_.pack_start(card_, Gtk::PACK_SHRINK);
     column_.pack_start(pinHeading_, Gtk::PACK_SHRINK);
     column_.pack_start(progress_, Gtk::PACK_SHRINK);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/progressbar.h>
@@ -26,6 +27,8 @@ struct SensitiveSettingsHost {
                                                std::string subtitle, std::function<void()>)>
         linkCard;
     std::function<void(Gtk::Widget& context, const std::string& text)> showToast;
+    // The back arrow beside the title; empty: no arrow.
+    std::function<void()> goBack;
 };
 
 class SensitiveSettingsScreen : public Gtk::Box {
@@ -34,6 +37,7 @@ class SensitiveSettingsScreen : public Gtk::Box {
     ~SensitiveSettingsScreen() override;
 
     Gtk::Switch& showSwitch() { return switch_; }
+    Gtk::Button& backButton() { return back_; }
     // The titles of the PIN cards shown now ("Set up a PIN", or "Change PIN" and "Remove PIN").
     std::vector<std::string> pinActions() const { return actions_; }
     bool showsKeychainError() const { return keychainError_.get_visible(); }
@@ -52,6 +56,8 @@ class SensitiveSettingsScreen : public Gtk::Box {
     design::AppGradientBackground background_;
     Gtk::ScrolledWindow scroller_;
     design::MaxWidthBox column_{720, 12};
+    Gtk::Box titleRow_{Gtk::ORIENTATION_HORIZONTAL, 8};
+    Gtk::Button back_;
     Gtk::Label title_{"Sensitive notes"};
     Gtk::Box card_{Gtk::ORIENTATION_HORIZONTAL, 12};
     Gtk::Image eye_;

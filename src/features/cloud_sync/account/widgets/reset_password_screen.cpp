@@ -31,8 +31,21 @@ ResetPasswordScreen::ResetPasswordScreen(std::shared_ptr<CloudAccount> account,
     ensureAccountStyles();
     auto* title = Gtk::make_managed<Gtk::Label>("Reset Password");
     title->get_style_context()->add_class("title");
-    title->set_margin_top(12);
-    pack_start(*title, Gtk::PACK_SHRINK);
+    if (hooks_.goBack) {
+        auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+        bar->set_border_width(8);
+        auto* back = Gtk::make_managed<Gtk::Button>();
+        back->set_image_from_icon_name("go-previous-symbolic");
+        back->set_tooltip_text("Back");
+        back->set_relief(Gtk::RELIEF_NONE);
+        back->signal_clicked().connect([this] { hooks_.goBack(); });
+        bar->pack_start(*back, Gtk::PACK_SHRINK);
+        bar->set_center_widget(*title);
+        pack_start(*bar, Gtk::PACK_SHRINK);
+    } else {
+        title->set_margin_top(12);
+        pack_start(*title, Gtk::PACK_SHRINK);
+    }
     auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 14);
     body->set_border_width(24);
     body->set_halign(Gtk::ALIGN_CENTER);

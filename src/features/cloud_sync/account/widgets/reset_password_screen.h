@@ -19,6 +19,8 @@ namespace kestrova::cloud_account {
 struct ResetPasswordHooks {
     std::function<void()> goToSignIn = [] {};
     std::function<void()> openApp = [] {};
+    // The back arrow beside the title; empty: no arrow.
+    std::function<void()> goBack{};
 };
 
 class ResetPasswordScreen : public Gtk::Box {

@@ -21,7 +21,11 @@ void PaletteListController::setEntries(std::vector<PaletteEntry> list) {
     }
     entries_ = std::move(list);
     if (changed) {
-        selectedIndex_ = 0;
+        // The first row that can run: Enter on the first highlight always does something.
+        const auto usable = std::find_if(entries_.begin(), entries_.end(),
+                                         [](const PaletteEntry& e) { return e.enabled; });
+        selectedIndex_ =
+            usable == entries_.end() ? 0 : static_cast<std::size_t>(usable - entries_.begin());
     } else if (selectedIndex_ >= entries_.size()) {
         selectedIndex_ = entries_.empty() ? 0 : entries_.size() - 1;
     }

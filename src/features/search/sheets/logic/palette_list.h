@@ -50,7 +50,7 @@ class PaletteListController {
         return selectedIndex_ < entries_.size() ? &entries_[selectedIndex_] : nullptr;
     }
 
-    // A list with other ids (or another length) resets the selection to the first row.
+    // A list with other ids (or another length) resets the selection to its first enabled row.
     void setEntries(std::vector<PaletteEntry> list);
     // Wraps around at both ends.
     void moveSelection(int delta);

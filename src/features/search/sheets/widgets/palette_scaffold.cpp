@@ -6,6 +6,7 @@
 #include <glibmm/markup.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "core/text/case.h"
 #include "features/hover_peek/widgets/peekable_thought.h"
@@ -171,6 +172,11 @@ PaletteScaffold::PaletteScaffold(PaletteListController& controller, PaletteScaff
         }
     });
     controller_.setListener([this] { rebuild(); });
+    list_.signal_size_allocate().connect([this](Gtk::Allocation&) {
+        if (scroll_ != Scroll::none) {
+            applyScroll();
+        }
+    });
     show_all();
     rebuild();
     signal_map().connect([this] { field_.grab_focus(); });
@@ -262,14 +268,51 @@ void PaletteScaffold::rebuild() {
     list_.show_all();
     scroller_.set_visible(!entries.empty());
     empty_.set_visible(entries.empty());
-    if (controller_.keyboardNavigating() && controller_.selectedIndex() < entries.size()) {
-        if (auto* row = list_.get_row_at_index(static_cast<int>(controller_.selectedIndex()))) {
-            Gtk::Allocation a = row->get_allocation();
-            auto adjustment = scroller_.get_vadjustment();
-            if (a.get_y() >= 0) {
-                adjustment->set_value(std::max(0.0, a.get_y() - adjustment->get_page_size() * 0.1));
-            }
-        }
+    // Other rows (a new query): the top match shows. The keyboard moved the selection: it
+    // shows. The rows have no places yet; the list's next allocation gives them.
+    std::vector<std::string> ids;
+    ids.reserve(entries.size());
+    for (const auto& entry : entries) {
+        ids.push_back(entry.id);
+    }
+    if (ids != shownIds_) {
+        shownIds_ = std::move(ids);
+        scroll_ = Scroll::toTop;
+        scroller_.get_vadjustment()->set_value(0);
+    } else if (controller_.keyboardNavigating()) {
+        scroll_ = Scroll::toSelection;
+    }
+    if (scroll_ == Scroll::toSelection) {
+        applyScroll();  // the rows of the same list keep their places
+    }
+}
+
+void PaletteScaffold::applyScroll() {
+    const Scroll wanted = std::exchange(scroll_, Scroll::none);
+    auto adjustment = scroller_.get_vadjustment();
+    if (wanted == Scroll::toTop) {
+        adjustment->set_value(0);
+        return;
+    }
+    if (wanted != Scroll::toSelection) {
+        return;
+    }
+    auto* row = list_.get_row_at_index(static_cast<int>(controller_.selectedIndex()));
+    if (row == nullptr) {
+        return;
+    }
+    const Gtk::Allocation a = row->get_allocation();
+    if (a.get_height() <= 1) {
+        scroll_ = Scroll::toSelection;  // not placed yet: at the next allocation
+        return;
+    }
+    const double top = a.get_y();
+    const double bottom = top + a.get_height();
+    const double page = adjustment->get_page_size();
+    if (top < adjustment->get_value()) {
+        adjustment->set_value(top);
+    } else if (bottom > adjustment->get_value() + page) {
+        adjustment->set_value(bottom - page);
     }
 }
 

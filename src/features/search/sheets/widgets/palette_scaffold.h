@@ -49,10 +49,15 @@ class PaletteScaffold : public Gtk::Box {
     // What the window shows: the empty text, and the section headers in order.
     bool emptyTextShown() const { return empty_.is_visible(); }
     std::vector<std::string> shownHeaders() const;
+    Gtk::ScrolledWindow& scroller() { return scroller_; }
+    Gtk::ListBox& list() { return list_; }
 
   private:
+    enum class Scroll { none, toTop, toSelection };
     bool onKey(GdkEventKey* event);
     void rebuild();
+    // Once the rebuilt rows have their places: the list's top, or the selected row in view.
+    void applyScroll();
 
     PaletteListController& controller_;
     PaletteScaffoldOptions options_;
@@ -63,6 +68,8 @@ class PaletteScaffold : public Gtk::Box {
     Gtk::ListBox list_;
     Gtk::Label empty_;
     Gtk::Label footer_;
+    std::vector<std::string> shownIds_;
+    Scroll scroll_ = Scroll::none;
 };
 
 }  // namespace kestrova::search

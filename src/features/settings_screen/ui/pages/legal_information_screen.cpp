@@ -127,6 +127,11 @@ LegalInformationScreen::LegalInformationScreen(std::shared_ptr<SettingsHost> hos
            [open] { open(utils::KestrovaLegalUrls::gdpr()); });
     addRow(*kestrova, "weather-overcast-symbolic", "Cloud AI data processing",
            [open] { open(utils::KestrovaLegalUrls::aiDataProcessing()); });
+    // The other two of the site's legal pages, so every one is reachable from the app.
+    addRow(*kestrova, "view-refresh-symbolic", "Refund Policy",
+           [open] { open(utils::KestrovaLegalUrls::refundPolicy()); });
+    addRow(*kestrova, "document-open-recent-symbolic", "Legal updates",
+           [open] { open(utils::KestrovaLegalUrls::legalUpdates()); });
 
     auto* models = section("AI model notices",
                            "Gemma 4, Orvel (powered by MiniCPM5) and K2 Horizon power optional "
@@ -175,15 +180,16 @@ BundledLegalDocumentScreen::BundledLegalDocumentScreen(const std::string& title,
     view->set_editable(false);
     view->set_cursor_visible(false);
     view->set_monospace(true);  // the project's monospace face (Debian has no UbuntuMono)
-    // The notice keeps its own line breaks; a narrow page scrolls sideways instead.
-    view->set_wrap_mode(Gtk::WRAP_NONE);
-    scrollHorizontally();
+    // Its own line breaks stay; a line wider than the page wraps rather than running past the
+    // drawer's edge.
+    view->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
     view->set_pixels_below_lines(4);
+    view->set_left_margin(20);
+    view->set_right_margin(20);
+    view->set_top_margin(16);
+    view->set_bottom_margin(40);
     view->get_buffer()->set_text(Glib::ustring(*text));
-    body().set_margin_start(20);
-    body().set_margin_end(20);
-    body().set_margin_bottom(40);
-    body().pack_start(*view, Gtk::PACK_SHRINK);
+    scrollOwnView(*view);
     show_all();
 }
 

@@ -3,6 +3,7 @@
 #include <glibmm/markup.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/switch.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include "core/text/whitespace.h"
 #include "design/widgets/cairo_effects.h"
@@ -156,8 +157,12 @@ void SettingsListSection::addWidget(Gtk::Widget& widget) {
         if (ownVisibility) {
             separator->set_no_show_all(true);
             separator->set_visible(widget.get_visible());
-            widget.property_visible().signal_changed().connect(
-                [separator, &widget] { separator->set_visible(widget.get_visible()); });
+            // Tracked by the separator: the list tears down its children in order, and the
+            // widget is hidden while it goes, after its separator has gone.
+            GtkWidget* own = widget.gobj();
+            widget.property_visible().signal_changed().connect(sigc::track_obj(
+                [separator, own] { separator->set_visible(gtk_widget_get_visible(own)); },
+                *separator));
         } else {
             separator->show();
         }

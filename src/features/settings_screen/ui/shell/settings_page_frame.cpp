@@ -38,4 +38,17 @@ SettingsPageFrame::SettingsPageFrame(const std::string& title, std::function<voi
     show_all();
 }
 
+void SettingsPageFrame::scrollOwnView(Gtk::Widget& view) {
+    if (auto* viewport = scroller_.get_child(); viewport != nullptr) {
+        // The body column sits in the viewport the scroller made for it; it stays a member.
+        if (auto* bin = dynamic_cast<Gtk::Bin*>(viewport)) {
+            bin->remove();
+        }
+        scroller_.remove();
+    }
+    scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller_.add(*Gtk::manage(&view));
+    view.show();
+}
+
 }  // namespace kestrova::settings

@@ -24,10 +24,11 @@ class SettingsPageFrame : public Gtk::Box {
     Gtk::Box& body() { return body_; }
     Gtk::Button& backButton() { return back_; }
     const std::string& title() const { return titleText_; }
-    // For a body wider than the page (a notice with its own line breaks).
-    void scrollHorizontally() {
-        scroller_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
-    }
+    // For a view that scrolls itself (a long text): it takes the place of the body column, so
+    // only what is on screen is laid out; a text thousands of lines long laid out whole would
+    // be one window taller than the display server allows.
+    void scrollOwnView(Gtk::Widget& view);  // managed
+    Gtk::ScrolledWindow& scroller() { return scroller_; }
 
   private:
     std::string titleText_;
