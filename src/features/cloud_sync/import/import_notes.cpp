@@ -3,6 +3,7 @@
 // skipped, and undo-history entries for changes that arrive by sync.
 #include <stdexcept>
 
+#include "db/app_database.h"
 #include "db/tables/row_import_helpers.h"
 #include "features/cloud_sync/import/import_pass.h"
 #include "features/cloud_sync/import/import_values.h"
