@@ -9,6 +9,7 @@
 #include "core/async/main_loop.h"
 #include "core/async/task.h"
 #include "core/async/worker_pool.h"
+#include "core/log/debug_log.h"
 #include "core/prefs/preferences_provider.h"
 #include "core/state/provider_container.h"
 #include "db/database_provider.h"
@@ -320,7 +321,7 @@ ai::AiChatListActionPorts appChatListActionPorts(ProviderContainer& container,
             f->state().replyNotices().dismissFor(id);
         }
     };
-    ports.logDiagnostic = [](const std::string&) {};
+    ports.logDiagnostic = [](const std::string& message) { debugLog(message, "ai_chat_lists"); };
     ai::bindAiChatListPortsToCoordinator(ports, container.read(ai::aiChatRunCoordinatorProvider));
     return ports;
 }

@@ -9,6 +9,7 @@
 #include "app/router/ui/screen_registry.h"
 #include "app/startup/media_download_source.h"
 #include "app/widgets/app_state_views.h"
+#include "core/log/debug_log.h"
 #include "core/text/utf.h"
 #include "db/database_provider.h"
 #include "features/cloud_sync/engine/app_sync_engine.h"
@@ -81,7 +82,10 @@ std::shared_ptr<void> watchBrowserEntries(db::AppDatabase& database,
                                        {"media_assets", "thoughts", "rivers"});
     return std::make_shared<StreamSubscription>(
         stream.listen([changed = std::move(changed)](std::vector<db::ResultRow>) { changed(); },
-                      [](std::exception_ptr) {}));
+                      // A failed re-read keeps the files already shown; the next write retries.
+                      [](std::exception_ptr error) {
+                          debugLog("File browser watch failed", "data_hub", error);
+                      }));
 }
 
 // One count at a time is reported: a count that ends after a newer one started is dropped.
