@@ -39,6 +39,12 @@ inline bool showsOpenNote(const JourneyApp& app, const std::string& title) {
     return false;
 }
 
+// The home screen with its list is the page on top, and the palette is closed.
+inline bool homeOnTop(const JourneyApp& app) {
+    return app.findNamed("HomeScreen") != nullptr && app.findText("Go to Notes") == nullptr &&
+           app.findNamed("home-note-list") != nullptr;
+}
+
 // Opens the command palette with Ctrl+K, types the query and clicks the command titled `title`.
 // False when the palette or the command never showed.
 inline bool runPaletteCommand(JourneyApp& app, const std::string& query, const std::string& title) {

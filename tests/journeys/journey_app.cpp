@@ -9,6 +9,7 @@
 #include <atomic>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "home_fixture.h"
 #include "my_application.h"
@@ -309,12 +310,33 @@ std::string JourneyApp::describeShown() const {
 
 void JourneyApp::pointerTo(GtkWidget* widget, int x, int y) {
     GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
-    int wx = 0, wy = 0, ox = 0, oy = 0;
-    gtk_widget_translate_coordinates(widget, toplevel, x, y, &wx, &wy);
-    gdk_window_get_origin(gtk_widget_get_window(toplevel), &ox, &oy);
-    XTestFakeMotionEvent(xDisplay(), -1, ox + wx, oy + wy, CurrentTime);
+    const auto screenPoint = [&] {
+        int wx = 0, wy = 0, ox = 0, oy = 0;
+        gtk_widget_translate_coordinates(widget, toplevel, x, y, &wx, &wy);
+        gdk_window_get_origin(gtk_widget_get_window(toplevel), &ox, &oy);
+        return std::pair{ox + wx, oy + wy};
+    };
+    // A page that is still sliding in or laying out its tiles moves its widgets under the
+    // pointer: aim once the point has stayed put over a few frames (bounded).
+    auto point = screenPoint();
+    int still = 0;
+    waitFor(
+        [&] {
+            pump(16ms);
+            const auto now = screenPoint();
+            still = now == point ? still + 1 : 0;
+            point = now;
+            return still >= 3;
+        },
+        2s);
+    XTestFakeMotionEvent(xDisplay(), -1, point.first, point.second, CurrentTime);
     XFlush(xDisplay());
     pump(40ms);
+    // A button takes a press once the pointer is over it, which it shows by its hover state.
+    if (GTK_IS_BUTTON(widget)) {
+        waitFor([&] { return (gtk_widget_get_state_flags(widget) & GTK_STATE_FLAG_PRELIGHT) != 0; },
+                1s);
+    }
 }
 
 void JourneyApp::clickAt(GtkWidget* widget, int x, int y, unsigned button) {

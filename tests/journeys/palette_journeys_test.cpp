@@ -8,11 +8,6 @@
 namespace kestrova::journeys {
 namespace {
 
-bool homeOnTop(const JourneyApp& app) {
-    return app.findNamed("HomeScreen") != nullptr && app.findText("Go to Notes") == nullptr &&
-           app.findNamed("home-note-list") != nullptr;
-}
-
 TEST(PaletteJourney, GoToArchiveAndBackToTheNotes) {
     JourneyApp app;
     ASSERT_TRUE(app.start()) << app.failure();
