@@ -50,6 +50,17 @@ Task<bool> closeWithin(std::shared_ptr<AppDatabase> database, std::chrono::milli
     co_return co_await std::move(waiting);
 }
 
+// Removes one file of the wiped data, saying so in the debug log; a failure is logged and thrown.
+void removeLogged(const fs::path& file) {
+    try {
+        fs::remove(file);
+        debugLog("\U0001F5D1\uFE0F Deleted " + file.string(), "DB_WIPE");
+    } catch (...) {
+        debugLog("Failed to delete " + file.string() + ": ", "DB_WIPE", std::current_exception());
+        throw;
+    }
+}
+
 }  // namespace
 
 DatabaseRecoveryController::DatabaseRecoveryController(DatabaseSlot slot)
@@ -102,15 +113,8 @@ void deleteLocalDatabaseFiles() {
         const fs::path base = folder / kDatabaseFileName;
         for (const char* suffix : {"", "-wal", "-shm"}) {
             const fs::path file = base.string() + suffix;
-            try {
-                if (fs::exists(file)) {
-                    fs::remove(file);
-                    debugLog("\U0001F5D1\uFE0F Deleted " + file.string(), "DB_WIPE");
-                }
-            } catch (...) {
-                debugLog("Failed to delete " + file.string() + ": ", "DB_WIPE",
-                         std::current_exception());
-                throw;
+            if (fs::exists(file)) {
+                removeLogged(file);
             }
         }
         deletePreMigrationCopies(base.string());
@@ -131,14 +135,7 @@ void deleteMovedAsideDatabaseCopies(const fs::path& folder) {
         }
     }
     for (const fs::path& file : copies) {
-        try {
-            fs::remove(file);
-            debugLog("\U0001F5D1\uFE0F Deleted " + file.string(), "DB_WIPE");
-        } catch (...) {
-            debugLog("Failed to delete " + file.string() + ": ", "DB_WIPE",
-                     std::current_exception());
-            throw;
-        }
+        removeLogged(file);
     }
 }
 

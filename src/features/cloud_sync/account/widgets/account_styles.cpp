@@ -1,5 +1,6 @@
 #include "features/cloud_sync/account/widgets/account_styles.h"
 
+#include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/image.h>
 #include <gtkmm/stylecontext.h>
@@ -70,6 +71,25 @@ NoticeBox::NoticeBox(NoticeTone tone, const std::string& iconName, const std::st
     label_.set_max_width_chars(60);
     pack_start(label_, Gtk::PACK_EXPAND_WIDGET);
     show_all();
+}
+
+Gtk::Box& accountPageBar(const std::string& title, std::function<void()> goBack) {
+    auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    bar->set_border_width(8);
+    auto* back = Gtk::make_managed<Gtk::Button>();
+    back->set_image_from_icon_name("go-previous-symbolic");
+    back->set_tooltip_text("Back");
+    back->set_relief(Gtk::RELIEF_NONE);
+    back->signal_clicked().connect([goBack = std::move(goBack)] {
+        if (goBack) {
+            goBack();
+        }
+    });
+    bar->pack_start(*back, Gtk::PACK_SHRINK);
+    auto* label = Gtk::make_managed<Gtk::Label>(title);
+    label->get_style_context()->add_class("title");
+    bar->set_center_widget(*label);
+    return *bar;
 }
 
 }  // namespace kestrova::cloud_account

@@ -1,10 +1,12 @@
 // The look shared by the account screens and dialogs: the tinted message boxes (success,
-// failure, warning, offer, information), the accent links and the red text of errors.
+// failure, warning, offer, information), the accent links, the red text of errors and the pages'
+// header row.
 #pragma once
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
+#include <functional>
 #include <string>
 
 namespace kestrova::cloud_account {
@@ -24,5 +26,9 @@ class NoticeBox : public Gtk::Box {
   private:
     Gtk::Label label_;
 };
+
+// The header row of an account page: a "Back" arrow that calls `goBack` and the page's title in
+// the middle.
+Gtk::Box& accountPageBar(const std::string& title, std::function<void()> goBack);
 
 }  // namespace kestrova::cloud_account

@@ -61,22 +61,7 @@ CloudAuthScreen::CloudAuthScreen(std::shared_ptr<CloudAccount> account, CloudAut
       success_(NoticeTone::success, "emblem-ok-symbolic", ""),
       error_(NoticeTone::error, "dialog-error-symbolic", "") {
     ensureAccountStyles();
-    auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    bar->set_border_width(8);
-    auto* back = Gtk::make_managed<Gtk::Button>();
-    back->set_image_from_icon_name("go-previous-symbolic");
-    back->set_tooltip_text("Back");
-    back->set_relief(Gtk::RELIEF_NONE);
-    back->signal_clicked().connect([goBack = std::move(goBack)] {
-        if (goBack) {
-            goBack();
-        }
-    });
-    auto* title = Gtk::make_managed<Gtk::Label>("Cloud Sync");
-    title->get_style_context()->add_class("title");
-    bar->pack_start(*back, Gtk::PACK_SHRINK);
-    bar->set_center_widget(*title);
-    pack_start(*bar, Gtk::PACK_SHRINK);
+    pack_start(accountPageBar("Cloud Sync", std::move(goBack)), Gtk::PACK_SHRINK);
 
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);

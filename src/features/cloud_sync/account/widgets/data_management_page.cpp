@@ -46,18 +46,7 @@ DataManagementPage::DataManagementPage(std::shared_ptr<CloudAccount> account,
       actions_(std::move(actions)),
       card_(account_, std::move(cardHooks)) {
     ensureAccountStyles();
-    auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    bar->set_border_width(8);
-    auto* back = Gtk::make_managed<Gtk::Button>();
-    back->set_image_from_icon_name("go-previous-symbolic");
-    back->set_tooltip_text("Back");
-    back->set_relief(Gtk::RELIEF_NONE);
-    back->signal_clicked().connect([this] { actions_.goBack(); });
-    bar->pack_start(*back, Gtk::PACK_SHRINK);
-    auto* title = Gtk::make_managed<Gtk::Label>("Account");
-    title->get_style_context()->add_class("title");
-    bar->set_center_widget(*title);
-    pack_start(*bar, Gtk::PACK_SHRINK);
+    pack_start(accountPageBar("Account", [this] { actions_.goBack(); }), Gtk::PACK_SHRINK);
 
     auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
     body->set_border_width(16);

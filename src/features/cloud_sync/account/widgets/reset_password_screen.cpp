@@ -29,20 +29,11 @@ ResetPasswordScreen::ResetPasswordScreen(std::shared_ptr<CloudAccount> account,
             "devices; the encryption password you use there is unchanged."),
       error_(NoticeTone::error, "dialog-error-symbolic", "") {
     ensureAccountStyles();
-    auto* title = Gtk::make_managed<Gtk::Label>("Reset Password");
-    title->get_style_context()->add_class("title");
     if (hooks_.goBack) {
-        auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-        bar->set_border_width(8);
-        auto* back = Gtk::make_managed<Gtk::Button>();
-        back->set_image_from_icon_name("go-previous-symbolic");
-        back->set_tooltip_text("Back");
-        back->set_relief(Gtk::RELIEF_NONE);
-        back->signal_clicked().connect([this] { hooks_.goBack(); });
-        bar->pack_start(*back, Gtk::PACK_SHRINK);
-        bar->set_center_widget(*title);
-        pack_start(*bar, Gtk::PACK_SHRINK);
+        pack_start(accountPageBar("Reset Password", [this] { hooks_.goBack(); }), Gtk::PACK_SHRINK);
     } else {
+        auto* title = Gtk::make_managed<Gtk::Label>("Reset Password");
+        title->get_style_context()->add_class("title");
         title->set_margin_top(12);
         pack_start(*title, Gtk::PACK_SHRINK);
     }
