@@ -7,6 +7,7 @@
 
 #include "app/root/main_app_state.h"
 #include "app/root/manual_timer_source.h"
+#include "app/root/root_composition.h"
 #include "app/root/sync_engine_ports.h"
 #include "features/cloud_sync/account/initial_sync_flag.h"
 #include "features/cloud_sync/engine/app_sync_engine.h"
@@ -88,6 +89,10 @@ struct AppComposition {
         account.cloudSyncEnabled = true;
         account.cloudSyncAllowed = true;
         account.legalGate = CloudSyncLegalGate::accepted;
+        // Only the sync side of the root is composed here: the ports this test does not drive
+        // (prompts, navigation, notifications...) get the check's inert stand-ins on purpose,
+        // which a debug build's strict check would otherwise refuse.
+        app::checkRootComposition(deps, /*strict=*/false);
         root = std::make_unique<app::MainAppState>(std::move(deps), account);
         firstFrame();
         timers->advance(app::MainAppState::kStartupChoresDelay);
