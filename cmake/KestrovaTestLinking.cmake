@@ -117,6 +117,19 @@ function(_kestrova_test_link_list in out)
   set(${out} "${_mapped}" PARENT_SCOPE)
 endfunction()
 
+# Gives target <to> the usage of target <from> (include folders, definitions, options), not its
+# links: each twin maps those itself.
+function(_kestrova_copy_usage from to)
+  foreach(p INTERFACE_INCLUDE_DIRECTORIES INTERFACE_SYSTEM_INCLUDE_DIRECTORIES
+            INTERFACE_COMPILE_DEFINITIONS INTERFACE_COMPILE_OPTIONS INTERFACE_COMPILE_FEATURES
+            INTERFACE_LINK_OPTIONS INTERFACE_LINK_DIRECTORIES)
+    get_target_property(_v ${from} ${p})
+    if(_v)
+      set_property(TARGET ${to} PROPERTY ${p} "${_v}")
+    endif()
+  endforeach()
+endfunction()
+
 # The usage twin of module library <name>: its interface without its code, plus the shared core.
 function(_kestrova_usage_twin name out)
   set(_twin kestrova_use_${name})
@@ -125,14 +138,7 @@ function(_kestrova_usage_twin name out)
     return()
   endif()
   add_library(${_twin} INTERFACE)
-  foreach(p INTERFACE_INCLUDE_DIRECTORIES INTERFACE_SYSTEM_INCLUDE_DIRECTORIES
-            INTERFACE_COMPILE_DEFINITIONS INTERFACE_COMPILE_OPTIONS INTERFACE_COMPILE_FEATURES
-            INTERFACE_LINK_OPTIONS INTERFACE_LINK_DIRECTORIES)
-    get_target_property(_v ${name} ${p})
-    if(_v)
-      set_property(TARGET ${_twin} PROPERTY ${p} "${_v}")
-    endif()
-  endforeach()
+  _kestrova_copy_usage(${name} ${_twin})
   get_target_property(_type ${name} TYPE)
   if(_type STREQUAL "OBJECT_LIBRARY")
     # An object library's own links are its usage (linking one adds its objects, and those are
@@ -162,14 +168,7 @@ function(_kestrova_archive_twin name out)
   endif()
   add_library(${_twin} STATIC $<TARGET_OBJECTS:${name}>)
   set_target_properties(${_twin} PROPERTIES LINKER_LANGUAGE CXX)
-  foreach(p INTERFACE_INCLUDE_DIRECTORIES INTERFACE_SYSTEM_INCLUDE_DIRECTORIES
-            INTERFACE_COMPILE_DEFINITIONS INTERFACE_COMPILE_OPTIONS INTERFACE_COMPILE_FEATURES
-            INTERFACE_LINK_OPTIONS INTERFACE_LINK_DIRECTORIES)
-    get_target_property(_v ${name} ${p})
-    if(_v)
-      set_property(TARGET ${_twin} PROPERTY ${p} "${_v}")
-    endif()
-  endforeach()
+  _kestrova_copy_usage(${name} ${_twin})
   get_target_property(_libs ${name} INTERFACE_LINK_LIBRARIES)
   if(NOT _libs)
     set(_libs)
