@@ -66,9 +66,12 @@ TEST_F(LegalPageTest, NoticesOpenInsideAndAreReadOnce) {
 // line wider than the drawer ran past its edge: the notice scrolls its own view, wrapped.
 TEST_F(LegalPageTest, ALongNoticeIsLaidOutOnlyWhereItShowsAndFitsTheDrawer) {
     const auto dir = assets();
+    // Either count lays out far taller than the 32,767 px an X window may be; the sanitizers'
+    // build lays out each line many times slower, so it takes the smaller one.
+    const int lines = gtk_test::kSanitizerBuild ? 2500 : 8000;
     {
         std::ofstream out(dir / "legal" / "OPEN-SOURCE-LICENSES.txt");
-        for (int i = 0; i < 8000; ++i) {
+        for (int i = 0; i < lines; ++i) {
             out << "Line " << i << ": " << std::string(110, 'x') << "\n";
         }
     }
@@ -92,7 +95,7 @@ TEST_F(LegalPageTest, ALongNoticeIsLaidOutOnlyWhereItShowsAndFitsTheDrawer) {
     EXPECT_NE(view->get_wrap_mode(), Gtk::WRAP_NONE);
     // The end of the text can be scrolled to.
     auto adjustment = notice->scroller().get_vadjustment();
-    ASSERT_TRUE(pumpUntil([&] { return adjustment->get_upper() > 8000 * 10; }, bound));
+    ASSERT_TRUE(pumpUntil([&] { return adjustment->get_upper() > lines * 10; }, bound));
     screenshot("legal-long-notice-440");
 }
 
