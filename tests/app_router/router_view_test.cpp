@@ -301,17 +301,20 @@ void pressKey(Gtk::Window& window, guint keyval, GdkModifierType state = GdkModi
     gdk_event_free(event);
 }
 
+// A click (press and release, as a mouse sends them) of `button`.
 void pressButton(Gtk::Window& window, guint button) {
-    GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
-    event->button.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
-    event->button.button = button;
-    event->button.x = 400;
-    event->button.y = 300;
-    event->button.time = GDK_CURRENT_TIME;
-    gdk_event_set_device(
-        event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
+    for (const GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->button.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+        event->button.button = button;
+        event->button.x = 400;
+        event->button.y = 300;
+        event->button.time = GDK_CURRENT_TIME;
+        gdk_event_set_device(
+            event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
 }
 
 // Leaves through its own close, as a page that asks first does.
@@ -358,6 +361,35 @@ TEST_F(RouterViewTest, BackKeysAndTheMouseBackButtonLeaveEveryPageButHome) {
     pressKey(*window_, GDK_KEY_Escape);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(router_.stack().size(), 3u) << "the page decides when it goes";
+}
+
+// The full-screen editor's text takes every press it gets: the back button still goes back.
+TEST_F(RouterViewTest, TheMouseBackButtonOverAnEditorsTextGoesBack) {
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
+    Gtk::TextView* text = nullptr;
+    screens_.setFactory(ScreenKind::thoughtEditor, [&text](const ScreenContext&) {
+        auto view = std::make_unique<Gtk::TextView>();
+        view->get_buffer()->set_text("a note");
+        text = view.get();
+        return view;
+    });
+    router_.push("/edit-thought/7");
+    settle();
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(router_.stack().size(), 2u);
+    GdkWindow* textWindow = gtk_text_view_get_window(text->gobj(), GTK_TEXT_WINDOW_TEXT);
+    ASSERT_NE(textWindow, nullptr);
+    GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
+    event->button.window = GDK_WINDOW(g_object_ref(textWindow));
+    event->button.button = 8;
+    event->button.x = 5;
+    event->button.y = 5;
+    event->button.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(
+        event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    EXPECT_EQ(router_.stack().size(), 1u) << "the back button reached the router";
 }
 
 TEST(ScreenRegistryTest, AScreenWithoutAFactoryIsAFaultNotAnEmptyPage) {

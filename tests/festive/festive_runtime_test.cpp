@@ -12,6 +12,7 @@
 #include "core/async/manual_timer_source.h"
 #include "core/prefs/preferences_store.h"
 #include "features/festive/companion_friendship_store.h"
+#include "support/drain_tasks.h"
 
 namespace kestrova::festive {
 namespace {
@@ -28,6 +29,9 @@ class Runtime : public ::testing::Test {
     }
     ~Runtime() override {
         runtime.reset();
+        // A push or pull still on the database worker ends here, with the database it holds:
+        // left running, the worker would read the row while the process tears down.
+        ::kestrova::testing::drainDetachedTasks();
         prefs.reset();
         std::filesystem::remove_all(folder);
     }

@@ -106,10 +106,7 @@ class BatCompanionUi : public ::testing::Test {
             },
             3000));
     }
-    void frame() {
-        host->queue_draw();
-        gtk_test::pump(40);
-    }
+    void frame() { ASSERT_TRUE(gtk_test::drawNow(*host)); }
     void hangAtA() {
         host->startVisit(FestiveBatHost::Kind::hang, &page->hangA);
         timers->advance(milliseconds(1300));
@@ -286,8 +283,7 @@ TEST_F(BatCompanionUi, TheCompanionFollowsAVanishedPerchAndLeavesWhenItsEventEnd
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return host->perchWidget() == &page->sleepB; }, 3000));
     EXPECT_FALSE(host->leaving());
     // The move flies from where the bat was, not in from the window's edge.
-    host->queue_draw();
-    gtk_test::pump(40);
+    ASSERT_TRUE(gtk_test::drawNow(*host));
     const auto [nx, ny] = *host->batCentre();
     EXPECT_NEAR(nx, ox, 1);
     EXPECT_NEAR(ny, oy, 1);

@@ -71,8 +71,7 @@ class CatHostUi : public ::testing::Test {
     }
     void advance(int ms) {
         timers->advance(std::chrono::milliseconds(ms));
-        host->queue_draw();
-        gtk_test::pump(40);
+        ASSERT_TRUE(gtk_test::drawNow(*host));
     }
     void pointerAt(double x, double y) {
         gtk_test::pointerTo(GTK_WIDGET(host->gobj()), static_cast<int>(x), static_cast<int>(y));
@@ -243,7 +242,7 @@ TEST_F(CatHostUi, TheCatNapsOnTheSpotAViewOffers) {
     EXPECT_DOUBLE_EQ(host->state().pos().x, 170 + 0.72 * 360);
     // Asleep, for the picture.
     host->state().keyDown();
-    gtk_test::pump(40);
+    ASSERT_TRUE(gtk_test::drawNow(*host));
     auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, window->get_width(),
                                                window->get_height());
     auto cr = Cairo::Context::create(surface);

@@ -99,7 +99,8 @@ TEST_F(EditorDragUi, ANoteDraggedFromTheListArmsTheStripsAndLightsTheOneItHovers
         gtk_test::pointerTo(GTK_WIDGET(list.canvas().gobj()), r.get_x() + 60 + step * 8,
                             r.get_y() + r.get_height() / 2);
     }
-    EXPECT_DOUBLE_EQ(strip->outlineTarget(), 0.6);
+    // The drag starts once GTK has the pointer's grab: waited for, not assumed.
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return strip->outlineTarget() == 0.6; }, 3000));
     EXPECT_TRUE(
         gtk_test::pumpUntil([&] { return settled(*strip, 0.6) && settled(*other, 0.6); }, 2000));
 

@@ -474,7 +474,10 @@ TEST_F(HomeScreenUi, PaneFlagsHideTheListOpenTheChatAndComeBackAfterARestart) {
         gtk_test::keyChord({XK_Control_L, XK_j});
         ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.chatColumn().get_visible(); }, 5000));
         EXPECT_FALSE(screen.cardColumn().get_visible());
-        EXPECT_EQ(screen.chatColumn().get_allocated_width(), 420);
+        // Laid out at the next frame: waited for.
+        EXPECT_TRUE(gtk_test::pumpUntil(
+            [&] { return screen.chatColumn().get_allocated_width() == 420; }, 3000))
+            << screen.chatColumn().get_allocated_width();
         // The chat handle: dragged left it widens; let go under 216 it closes.
         screen.dragChat(-100);
         gtk_test::pump(100);

@@ -42,6 +42,11 @@ class InsightDropUi : public HomeUiTest {
             const int y = a.get_y() + a.get_height() / 2 + (b.get_y() - a.get_y()) * step / 8;
             gtk_test::pointerTo(canvas, a.get_x() + 80 + step * 4, y);
         }
+        // The drag holds the pointer before it is carried on: moves before that are not its own.
+        GdkDisplay* display = gdk_display_get_default();
+        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] { return gdk_display_device_is_grabbed(display, pointer) != FALSE; }, 3000));
         gtk_test::pointerTo(canvas, b.get_x() + 120, b.get_y() + b.get_height() / 2);
         gtk_test::pointerTo(canvas, b.get_x() + 124, b.get_y() + b.get_height() / 2);
     }

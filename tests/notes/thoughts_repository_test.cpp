@@ -369,5 +369,18 @@ TEST(CorruptionErrors, RecognisedByResultCodeOnly) {
     EXPECT_FALSE(isDatabaseCorruptionError(nullptr));
 }
 
+TEST(CorruptionErrors, TheRecoveryExceptionNamesBothErrors) {
+    const DatabaseCorruptionRecoveryRequiredException e(
+        7, std::make_exception_ptr(db::SqliteException(11, "page 4 is damaged")),
+        std::make_exception_ptr(std::runtime_error("reinsert refused")));
+    const std::string text = e.what();
+    EXPECT_EQ(
+        text.rfind("Database corruption recovery required for thought 7. Original error: ", 0), 0u)
+        << text;
+    EXPECT_NE(text.find("page 4 is damaged"), std::string::npos) << text;
+    EXPECT_NE(text.find(" | Recovery error: reinsert refused"), std::string::npos) << text;
+    EXPECT_EQ(e.thoughtId, 7);
+}
+
 }  // namespace
 }  // namespace kestrova::notes

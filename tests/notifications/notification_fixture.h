@@ -15,6 +15,7 @@
 #include "features/notifications/services/notification_settings_repository.h"
 #include "notes/notes_test_support.h"
 #include "services/notifications/fake_notification_client.h"
+#include "support/drain_tasks.h"
 
 namespace kestrova::notifications::testing {
 
@@ -41,7 +42,8 @@ class SchedulerFixture : public ::testing::Test {
         if (scheduler) {
             scheduler->dispose();
         }
-        ::kestrova::testing::pumpUntil([] { return true; });
+        // Work the test left in flight ends with the objects it uses, not after them.
+        ::kestrova::testing::drainDetachedTasks();
     }
 
     void make() {

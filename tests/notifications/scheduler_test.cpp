@@ -198,6 +198,8 @@ TEST_F(Scheduler, AbsentClientEndsThePassQuietly) {
     client->absent = true;
     EXPECT_NO_THROW(start());
     EXPECT_TRUE(client->scheduleCalls.empty());
+    // The notes read the pass started has ended with it: nothing is left on the worker.
+    EXPECT_EQ(runningDetachedTasks(), 0);
     EXPECT_EQ(wait(scheduler->requestPermissions()), std::optional<bool>(false));
     EXPECT_FALSE(wait(scheduler->scheduleRecallNotification("b", clock, recallPayload(1))));
 }

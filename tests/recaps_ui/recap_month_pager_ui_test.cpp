@@ -30,7 +30,14 @@ class RecapMonthPagerUiTest : public RecapsUiTest {
             }
         });
         EXPECT_TRUE(found);
-        pumpUntil([&] { return found->get_hadjustment()->get_upper() > 2 * found->get_width(); });
+        // Every page has taken the pager's width (the pager sets it after a layout, in an idle):
+        // a drag before that would move pages of the wrong width, or none at all.
+        EXPECT_TRUE(pumpUntil([&] {
+            const auto h = found->get_hadjustment();
+            const int width = found->get_width();
+            return width > 1 && std::abs(h->get_page_size() - width) < 1 &&
+                   std::abs(h->get_upper() - found->pageCount() * width) < 1;
+        })) << "pages not laid out at the pager's width";
         return *found;
     }
     // The pages' frame: the pager's viewport window, which does not move with the pages.

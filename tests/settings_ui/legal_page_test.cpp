@@ -6,6 +6,7 @@
 #include "features/settings_screen/ui/shell/settings_list.h"
 #include "features/settings_screen/ui/shell/settings_navigator.h"
 #include "settings_ui_support.h"
+#include "support/slow_frames.h"
 
 namespace kestrova::settings::testing {
 namespace {
@@ -65,9 +66,12 @@ TEST_F(LegalPageTest, NoticesOpenInsideAndAreReadOnce) {
 // line wider than the drawer ran past its edge: the notice scrolls its own view, wrapped.
 TEST_F(LegalPageTest, ALongNoticeIsLaidOutOnlyWhereItShowsAndFitsTheDrawer) {
     const auto dir = assets();
+    // Either count lays out far taller than the 32,767 px an X window may be; the sanitizers'
+    // build lays out each line many times slower, so it takes the smaller one.
+    const int lines = gtk_test::kSanitizerBuild ? 2500 : 8000;
     {
         std::ofstream out(dir / "legal" / "OPEN-SOURCE-LICENSES.txt");
-        for (int i = 0; i < 8000; ++i) {
+        for (int i = 0; i < lines; ++i) {
             out << "Line " << i << ": " << std::string(110, 'x') << "\n";
         }
     }
@@ -82,13 +86,16 @@ TEST_F(LegalPageTest, ALongNoticeIsLaidOutOnlyWhereItShowsAndFitsTheDrawer) {
     ASSERT_TRUE(notice->loaded());
     auto* view = dynamic_cast<Gtk::TextView*>(notice->scroller().get_child());
     ASSERT_NE(view, nullptr) << "the text view scrolls itself, with no viewport around it";
-    ASSERT_TRUE(pumpUntil([&] { return view->get_allocated_height() > 1; }));
+    // Laying out 8,000 wrapped lines takes the text view many idle passes: many more under the
+    // sanitizers, so the bound follows the build, not a guess of one machine's speed.
+    const auto bound = std::chrono::seconds(gtk_test::kSanitizerBuild ? 60 : 10);
+    ASSERT_TRUE(pumpUntil([&] { return view->get_allocated_height() > 1; }, bound));
     EXPECT_LE(view->get_allocated_height(), 700);
     EXPECT_LE(view->get_allocated_width(), 440);
     EXPECT_NE(view->get_wrap_mode(), Gtk::WRAP_NONE);
     // The end of the text can be scrolled to.
     auto adjustment = notice->scroller().get_vadjustment();
-    ASSERT_TRUE(pumpUntil([&] { return adjustment->get_upper() > 8000 * 10; }));
+    ASSERT_TRUE(pumpUntil([&] { return adjustment->get_upper() > lines * 10; }, bound));
     screenshot("legal-long-notice-440");
 }
 

@@ -4,6 +4,7 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/main.h>
+#include <gtkmm/widget.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -40,6 +41,22 @@ inline bool pumpUntil(const std::function<bool()>& done, int ms) {
 
 inline void pump(int ms) {
     pumpUntil({}, ms);
+}
+
+// Queues a draw of `widget` and runs the loop until it has drawn: a frame that is waited for,
+// not a pause long enough for one. False if it never draws within `ms` (not shown, say).
+inline bool drawNow(Gtk::Widget& widget, int ms = 5000) {
+    bool drawn = false;
+    sigc::connection watch = widget.signal_draw().connect(
+        [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
+            drawn = true;
+            return false;
+        },
+        false);
+    widget.queue_draw();
+    const bool ok = pumpUntil([&drawn] { return drawn; }, ms);
+    watch.disconnect();
+    return ok;
 }
 
 }  // namespace kestrova::gtk_test

@@ -30,6 +30,15 @@ inline Display* xDisplay() {
     return gdk_x11_display_get_xdisplay(gdk_display_get_default());
 }
 
+// What was sent has reached the server and GTK has handled every event it made for this
+// program: the round trip puts them in this client's queue, so no pause is guessed. The work
+// those handlers queued at once (a relayout, an idle) runs too; a test waits for anything later
+// with pumpUntil.
+inline void settleInput(int limitMs = 5000) {
+    XSync(xDisplay(), False);
+    pumpUntil([] { return !gtk_events_pending(); }, limitMs);
+}
+
 // Moves the pointer to (x, y) of `widget` (its own coordinates).
 inline void pointerTo(GtkWidget* widget, int x, int y) {
     GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
@@ -37,14 +46,12 @@ inline void pointerTo(GtkWidget* widget, int x, int y) {
     gtk_widget_translate_coordinates(widget, toplevel, x, y, &wx, &wy);
     gdk_window_get_origin(gtk_widget_get_window(toplevel), &ox, &oy);
     XTestFakeMotionEvent(xDisplay(), -1, ox + wx, oy + wy, CurrentTime);
-    XFlush(xDisplay());
-    pump(40);
+    settleInput();
 }
 
 inline void button(bool down, unsigned int which = 1) {
     XTestFakeButtonEvent(xDisplay(), which, down ? True : False, CurrentTime);
-    XFlush(xDisplay());
-    pump(40);
+    settleInput();
 }
 
 // Moves the pointer to the middle of `widget` until the widget itself reports the pointer over it
@@ -80,8 +87,7 @@ inline void keyChord(std::initializer_list<unsigned int> keysyms) {
     for (auto it = std::rbegin(keysyms); it != std::rend(keysyms); ++it) {
         XTestFakeKeyEvent(xDisplay(), XKeysymToKeycode(xDisplay(), *it), False, CurrentTime);
     }
-    XFlush(xDisplay());
-    pump(60);
+    settleInput();
 }
 
 // A first-button drag whose events carry the time stamps the test gives them, so a gesture's speed

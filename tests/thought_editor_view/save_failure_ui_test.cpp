@@ -86,5 +86,30 @@ TEST_F(SaveFailurePage, TypingIntoAReadOnlyDatabaseShowsNotSavedAndTryAgainSaves
     EXPECT_FALSE(std::filesystem::exists(copy));
 }
 
+// The note cannot be read (here its drafts' table is out of the way, as a full disk or a locked
+// folder makes every read fail): the page says so in words, never with the error's code or SQL,
+// and shows the note by itself once it can be read again.
+TEST_F(SaveFailurePage, ANoteThatCannotBeReadSaysSoPlainlyAndOpensOnceItCan) {
+    const auto id = createNote("Diary\nmonday");
+    wait(db->customStatement("ALTER TABLE thought_drafts RENAME TO thought_drafts_away"));
+    auto& p = open(id);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !p.statusText().empty(); }, 5000));
+    const std::string shown = p.statusText();
+    EXPECT_EQ(shown.find("SqliteException"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("thought_drafts"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("SELECT"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("can't be opened"), std::string::npos) << shown;
+
+    // Nothing is written meanwhile, so only the page's own retry can bring the note back.
+    wait(db->customStatement("ALTER TABLE thought_drafts_away RENAME TO thought_drafts"));
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            settle();
+            return p.statusText().empty() && p.state().currentThought();
+        },
+        10000));
+    EXPECT_EQ(p.state().document().at(0)->text.toUtf8(), "monday");
+}
+
 }  // namespace
 }  // namespace kestrova::thought_editor::view

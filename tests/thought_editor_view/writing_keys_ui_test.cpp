@@ -173,7 +173,13 @@ TEST_F(WritingKeys, AnUndoOfAChangeElsewhereGoesThereAndPutsTheCaretAtIt) {
     // The caret back at the top, the change out of sight.
     select(0, 0, 0);
     page->scroller().get_vadjustment()->set_value(0);
-    gtk_test::pump(20);
+    // The top shows with the caret in it before the undo, however slow the layout is.
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            settle();
+            return page->scroller().get_vadjustment()->get_value() == 0 && caretShows();
+        },
+        gtk_test::kSanitizerBuild ? 30000 : 5000));
     key(view(), GDK_KEY_z, GDK_CONTROL_MASK);
     ASSERT_TRUE(gtk_test::pumpUntil(
         [&] {
@@ -185,7 +191,8 @@ TEST_F(WritingKeys, AnUndoOfAChangeElsewhereGoesThereAndPutsTheCaretAtIt) {
     ASSERT_TRUE(selection);
     EXPECT_EQ(selection->extent.nodeId, page->state().document().at(last)->id);
     EXPECT_EQ(selection->extent.offset, 10u);
-    EXPECT_TRUE(gtk_test::pumpUntil([&] { return caretShows(); }, 3000));
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return caretShows(); },
+                                    gtk_test::kSanitizerBuild ? 30000 : 3000));
     // The next key lands at the change.
     key(view(), GDK_KEY_s);
     EXPECT_EQ(page->state().document().at(last)->text.toUtf8(), "last zebras");

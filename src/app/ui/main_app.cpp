@@ -1091,13 +1091,43 @@ MainApp::~MainApp() {
 
 Task<void> MainApp::recoverFromCorruption() {
     const LifetimeToken alive = lifetime_.token();
+    if (corruptionQuestionOpen_) {
+        co_return;  // one question at a time, whichever editor met the damage
+    }
+    corruptionQuestionOpen_ = true;
+    // Judged damaged: nothing more goes into the file while the user decides.
+    const std::shared_ptr<db::AppDatabase> damaged = container_.read(databaseProvider);
+    try {
+        auto holding = db::holdDatabaseWrites(*damaged, true);
+        co_await std::move(holding);
+    } catch (...) {
+        debugLog("Damaged database not held read-only: ", "DB_RECOVERY", std::current_exception());
+    }
     auto asking = askDatabaseRecovery(rootNavigatorKey().window());
-    if (!co_await std::move(asking) || !alive.isAlive() || !account_) {
+    const bool recover = co_await std::move(asking);
+    if (alive.isAlive()) {
+        corruptionQuestionOpen_ = false;
+    }
+    if (!recover || !alive.isAlive() || !account_) {
+        // "Not now": the user's choice, so writes go in again (a later save may ask again).
+        try {
+            auto releasing = db::holdDatabaseWrites(*damaged, false);
+            co_await std::move(releasing);
+        } catch (...) {
+        }
         co_return;
     }
     // The account's recovery: its progress and outcome dialogs, then a download when signed in.
     auto recovering = account_->recoverDatabase();
     const bool rebuilt = co_await std::move(recovering);
+    if (!rebuilt) {
+        // The damaged instance may still be the app's: it is not left refusing every save.
+        try {
+            auto releasing = db::holdDatabaseWrites(*damaged, false);
+            co_await std::move(releasing);
+        } catch (...) {
+        }
+    }
     if (!rebuilt && alive.isAlive() && frame_) {
         SnackbarOptions options;
         options.isError = true;

@@ -131,6 +131,7 @@ class MainApp {
     void openCapture();
     // An editor's save found the database damaged: asks, then rebuilds it from the cloud.
     Task<void> recoverFromCorruption();
+    bool corruptionQuestionOpen_ = false;
     // A link from outside (at start, a later start, the browser): a note link opens its note on
     // the home screen, an account link its page.
     void openLink(const std::string& link);

@@ -98,6 +98,12 @@ Task<std::shared_ptr<AppDatabase>> DatabaseRecoveryController::reopen(
     co_return fresh;
 }
 
+Task<void> holdDatabaseWrites(AppDatabase& database, bool held) {
+    // On the connection itself: every writer of the app goes through it, in arrival order, so
+    // no write queued after this reaches the file.
+    return database.customStatement(held ? "PRAGMA query_only = 1" : "PRAGMA query_only = 0");
+}
+
 void deleteLocalDatabaseFiles() {
     std::vector<fs::path> folders{applicationSupportDirectory()};
     try {

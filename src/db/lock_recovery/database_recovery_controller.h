@@ -43,6 +43,11 @@ class DatabaseRecoveryController {
     DatabaseSlot slot_;
 };
 
+// A database judged damaged takes no more writes until the user has chosen what to do with it,
+// so the file stays as it was for a rescue; reads go on, and a refused save keeps its text the
+// way a read-only file does. `held` false lets writes in again.
+Task<void> holdDatabaseWrites(AppDatabase& database, bool held);
+
 // The local wipe's file sweep: in the application-support folder and then the documents folder
 // (the legacy place; skipped when it cannot be found, once when both are the same), deletes
 // "kestrova_db.sqlite", its "-wal" and "-shm" files, its pre-migration copies and the copies

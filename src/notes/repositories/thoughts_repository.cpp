@@ -111,7 +111,10 @@ std::string displayLabel(const std::optional<std::string>& title) {
 
 DatabaseCorruptionRecoveryRequiredException::DatabaseCorruptionRecoveryRequiredException(
     std::int64_t id, std::exception_ptr update, std::exception_ptr recovery)
-    : std::runtime_error("Database corruption recovery required for thought " + std::to_string(id)),
+    // Both errors in the text: the log is often all a report carries of what went wrong.
+    : std::runtime_error("Database corruption recovery required for thought " + std::to_string(id) +
+                         ". Original error: " + describeError(update) +
+                         " | Recovery error: " + describeError(recovery)),
       thoughtId(id),
       updateError(std::move(update)),
       recoveryError(std::move(recovery)) {}

@@ -2,6 +2,7 @@
 #include "db/lock_recovery/database_lock_recovery.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -186,6 +187,42 @@ TEST(DatabaseRecoveryControllerTest, AReopenClearsARealStuckTransaction) {
     EXPECT_EQ(names.front().read<std::string>("name"), "other");
     runUntilComplete(other.close());
     runUntilComplete(app->close());
+}
+
+TEST(HoldDatabaseWrites, ADamagedFileTakesNoWriteUntilTheHoldEnds) {
+    testing::TempDir dir;
+    const std::filesystem::path path = dir / "kestrova_db.sqlite";
+    AppDatabase app(path.string());
+    runUntilComplete(app.customStatement("INSERT INTO rivers (name) VALUES ('before')"));
+    runUntilComplete(app.customStatement("PRAGMA wal_checkpoint(TRUNCATE)"));
+    const auto walSize = [&] {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path.string() + "-wal", ec);
+        return ec ? std::uintmax_t{0} : size;
+    };
+    const auto before = walSize();
+
+    runUntilComplete(holdDatabaseWrites(app, true));
+    std::exception_ptr refused;
+    try {
+        runUntilComplete(app.customStatement("INSERT INTO rivers (name) VALUES ('during')"));
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    ASSERT_TRUE(refused);
+    try {
+        std::rethrow_exception(refused);
+    } catch (const SqliteException& e) {
+        EXPECT_EQ(e.primaryCode(), SQLITE_READONLY) << e.what();
+    }
+    EXPECT_EQ(walSize(), before) << "nothing reaches the file while it is held";
+    EXPECT_EQ(runUntilComplete(app.customSelect("SELECT name FROM rivers")).size(), 1U);
+
+    runUntilComplete(holdDatabaseWrites(app, false));
+    EXPECT_NO_THROW(
+        runUntilComplete(app.customStatement("INSERT INTO rivers (name) VALUES ('after')")));
+    EXPECT_EQ(runUntilComplete(app.customSelect("SELECT name FROM rivers")).size(), 2U);
+    runUntilComplete(app.close());
 }
 
 TEST(DeleteLocalDatabaseFiles, SweepsBothFoldersOrTheSharedOneOnce) {

@@ -75,7 +75,7 @@ RouterView::RouterView(AppRouter& router, ScreenRegistry& screens)
 
 RouterView::~RouterView() {
     windowKey_.disconnect();
-    windowButton_.disconnect();
+    windowBackButton_.reset();
     rootNavigatorKey().detach(this);
     listener_.reset();
     if (tickId_) {
@@ -142,7 +142,7 @@ bool RouterView::goBack() {
 
 void RouterView::onHierarchyChanged(Gtk::Widget*) {
     windowKey_.disconnect();
-    windowButton_.disconnect();
+    windowBackButton_.reset();
     auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
     if (window == nullptr) {
         return;
@@ -151,10 +151,14 @@ void RouterView::onHierarchyChanged(Gtk::Widget*) {
     // an entry, a page that steps back inside itself) have had the key first.
     windowKey_ =
         window->signal_key_press_event().connect(sigc::mem_fun(*this, &RouterView::onWindowKey));
-    // A press nobody under the pointer took: the mouse's back button.
+    // The mouse's back button wherever the pointer is (an editor's text included): no page
+    // has a use of its own for it.
     window->add_events(Gdk::BUTTON_PRESS_MASK);
-    windowButton_ = window->signal_button_press_event().connect(
-        sigc::mem_fun(*this, &RouterView::onWindowButton));
+    windowBackButton_ = Gtk::GestureMultiPress::create(*window);
+    windowBackButton_->set_button(8);
+    windowBackButton_->set_propagation_phase(Gtk::PHASE_CAPTURE);
+    windowBackButton_->signal_pressed().connect(
+        [this](int, double, double) { onWindowBackButton(); });
 }
 
 bool RouterView::onWindowKey(GdkEventKey* event) {
@@ -169,11 +173,11 @@ bool RouterView::onWindowKey(GdkEventKey* event) {
     return guardCallback("router back key", [this] { return goBack(); })();
 }
 
-bool RouterView::onWindowButton(GdkEventButton* event) {
-    if (event->type != GDK_BUTTON_PRESS || event->button != 8) {
-        return false;
+void RouterView::onWindowBackButton() {
+    // Claimed only when it went back: on the root page the press goes on as before.
+    if (guardCallback("router back button", [this] { return goBack(); })()) {
+        windowBackButton_->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
     }
-    return guardCallback("router back button", [this] { return goBack(); })();
 }
 
 double RouterView::shortestSide() const {

@@ -12,6 +12,7 @@
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
 #include <gtkmm/eventbox.h>
+#include <gtkmm/gesturemultipress.h>
 #include <gtkmm/overlay.h>
 
 #include <cstdint>
@@ -82,7 +83,7 @@ class RouterView : public Gtk::Overlay {
     void addExpandLayer(Page& page, const LaunchRect& windowOrigin);
     bool drawExpand(Page& page, const Cairo::RefPtr<Cairo::Context>& cr);
     bool onWindowKey(GdkEventKey* event);
-    bool onWindowButton(GdkEventButton* event);
+    void onWindowBackButton();
 
     AppRouter& router_;
     ScreenRegistry& screens_;
@@ -96,7 +97,9 @@ class RouterView : public Gtk::Overlay {
     bool handling_ = false;
     RouterListener listener_;
     sigc::connection windowKey_;
-    sigc::connection windowButton_;
+    // The mouse's back button, seen before any widget under the pointer: a text view or a list
+    // takes every press it gets, and the back button would never reach the window.
+    Glib::RefPtr<Gtk::GestureMultiPress> windowBackButton_;
     ExpandPainter expandPainter_;
 };
 

@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <utility>
 
 #include "design/widgets/cairo_effects.h"
 #include "design/widgets/prism_refract_line.h"
@@ -166,6 +167,9 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
                                                    const Gtk::SelectionData& data, guint, guint) {
             // After this handler: the drop may rebuild the sidebar and this row with it.
             auto target = riverId_;
+            if (target) {
+                owner_.cancelHoverExpand(*target);
+            }
             const auto ids = noteDragIds(data);
             if (!ids.empty() && owner_.actions_.notesDropped) {
                 auto drop = owner_.actions_.notesDropped;
@@ -177,6 +181,18 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
                 Glib::signal_idle().connect_once([drop, folder, target] { drop(folder, target); });
             }
         });
+        if (riverId && hasChildren && !expanded) {
+            // Emitted only while the row takes what is dragged (GTK answers the drag itself).
+            signal_drag_motion().connect(
+                [this](const Glib::RefPtr<Gdk::DragContext>&, int, int, guint) {
+                    owner_.scheduleHoverExpand(*riverId_);
+                    return false;
+                },
+                false);
+            signal_drag_leave().connect([this](const Glib::RefPtr<Gdk::DragContext>&, guint) {
+                owner_.cancelHoverExpand(*riverId_);
+            });
+        }
         if (riverId) {
             // The row has no window of its own: its event box starts the drag.
             handle_.drag_source_set(folderDragTargets(), Gdk::BUTTON1_MASK, Gdk::ACTION_MOVE);
@@ -464,6 +480,7 @@ FolderSidebar::FolderSidebar(FolderSidebarActions actions, std::string newNoteTo
 
 FolderSidebar::~FolderSidebar() {
     pendingIdle_.disconnect();
+    hoverExpand_.disconnect();
     clearRows();
 }
 
@@ -592,6 +609,32 @@ void FolderSidebar::makeRows(std::size_t count) {
         measureMade_ = measureMade_ || measure;
         addRow(std::make_unique<Row>(*this, r.riverId, r.name, r.color, r.depth, r.hasChildren,
                                      r.expanded, measure));
+    }
+}
+
+void FolderSidebar::scheduleHoverExpand(std::int64_t riverId) {
+    constexpr unsigned kHoverExpandMs = 700;
+    if (hoverExpand_.connected() && hoverExpandId_ == riverId) {
+        return;  // the delay is not restarted by every move
+    }
+    hoverExpand_.disconnect();
+    hoverExpandId_ = riverId;
+    hoverExpand_ = Glib::signal_timeout().connect(
+        [this] {
+            const auto folder = std::exchange(hoverExpandId_, std::nullopt);
+            // Opened meanwhile (a click on its disclosure): nothing to do.
+            if (folder && !shownExpanded_.contains(*folder) && actions_.toggle) {
+                actions_.toggle(*folder);
+            }
+            return false;
+        },
+        kHoverExpandMs);
+}
+
+void FolderSidebar::cancelHoverExpand(std::int64_t riverId) {
+    if (hoverExpandId_ == riverId) {
+        hoverExpand_.disconnect();
+        hoverExpandId_.reset();
     }
 }
 

@@ -78,6 +78,10 @@ class FolderSidebar : public Gtk::Box {
 
   private:
     class Row;
+    // A collapsed folder that something dragged rests on opens after a while; leaving it or
+    // dropping on it cancels that. One folder at a time.
+    void scheduleHoverExpand(std::int64_t riverId);
+    void cancelHoverExpand(std::int64_t riverId);
     // What one row shows; the rows past the first screenful are made from these when idle.
     struct RowSpec {
         std::optional<std::int64_t> riverId;
@@ -120,6 +124,8 @@ class FolderSidebar : public Gtk::Box {
     std::vector<RowSpec> pending_;
     std::size_t pendingAt_ = 0;
     sigc::connection pendingIdle_;
+    sigc::connection hoverExpand_;
+    std::optional<std::int64_t> hoverExpandId_;
 };
 
 }  // namespace kestrova::home

@@ -29,6 +29,7 @@ constexpr unsigned kNoticeMs = 4000;
 
 NoteListView::~NoteListView() {
     themeChanged_.disconnect();
+    autoScroll_.disconnect();
     if (animationTick_ != 0) {
         canvas_.remove_tick_callback(animationTick_);
     }

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "design/widgets/theme_runtime.h"
+#include "features/home_screen/logic/drag_auto_scroll.h"
 #include "features/home_screen/widgets/note_drag.h"
 #include "features/home_screen/widgets/note_list_paint.h"
 #include "features/home_screen/widgets/row_motion_paint.h"
@@ -75,6 +76,7 @@ NoteListView::NoteListView(NoteListCallbacks callbacks)
         }
     });
     canvas_.signal_drag_end().connect([this](const Glib::RefPtr<Gdk::DragContext>&) {
+        stopDragAutoScroll();
         dragging_ = false;
         pressed_ = -1;
         dragNote_.reset();
@@ -527,6 +529,7 @@ bool NoteListView::onDragMotion(const Glib::RefPtr<Gdk::DragContext>& context, i
         context->drag_status(Gdk::ACTION_COPY, time);
         return true;
     }
+    followDragForAutoScroll(y);
     const int target = dropFolderAt(y);
     if (target != dropHover_) {
         dropHover_ = target;
@@ -543,7 +546,55 @@ bool NoteListView::onDragMotion(const Glib::RefPtr<Gdk::DragContext>& context, i
     return true;
 }
 
+void NoteListView::followDragForAutoScroll(double y) {
+    const double speed = ::kestrova::home::dragAutoScrollSpeed(y, canvas_.get_allocated_height());
+    if (std::abs(speed - autoScrollSpeed_) < 0.5) {
+        return;
+    }
+    autoScrollSpeed_ = speed;
+    if (std::abs(speed) < 0.5) {
+        stopDragAutoScroll();
+        return;
+    }
+    autoScrollLast_ = g_get_monotonic_time();
+    if (!autoScroll_.connected()) {
+        autoScroll_ = Glib::signal_timeout().connect(
+            sigc::mem_fun(*this, &NoteListView::stepDragAutoScroll), 16);
+    }
+}
+
+bool NoteListView::stepDragAutoScroll() {
+    if (std::abs(autoScrollSpeed_) < 0.5) {
+        stopDragAutoScroll();
+        return false;
+    }
+    const gint64 now = g_get_monotonic_time();
+    const double elapsed = static_cast<double>(std::max<gint64>(0, now - autoScrollLast_)) / 1e6;
+    autoScrollLast_ = now;
+    if (elapsed <= 0) {
+        return true;
+    }
+    const double offset = scrollOffset();
+    const double max = adjustment_->get_upper() - adjustment_->get_page_size();
+    const double next =
+        ::kestrova::home::dragAutoScrollStep(offset, autoScrollSpeed_, elapsed, max);
+    if (std::abs(next - offset) < 0.5) {
+        // At the end of the list: a later move in a zone starts again.
+        stopDragAutoScroll();
+        return false;
+    }
+    scrollTo(next);
+    return true;
+}
+
+void NoteListView::stopDragAutoScroll() {
+    autoScroll_.disconnect();
+    autoScrollSpeed_ = 0;
+    autoScrollLast_ = 0;
+}
+
 void NoteListView::onDragLeave(const Glib::RefPtr<Gdk::DragContext>&, guint) {
+    stopDragAutoScroll();
     dragging_ = false;
     setInsightHover(std::nullopt);
     if (dropHover_ >= 0) {
@@ -561,6 +612,7 @@ void NoteListView::onDragReceived(const Glib::RefPtr<Gdk::DragContext>& context,
         }
         return;
     }
+    stopDragAutoScroll();
     const int target = dropFolderAt(y);
     const auto ids = noteDragIds(selection);
     if (const int insight = target < 0 ? insightDropAt(y) : -1; insight >= 0 && !ids.empty()) {

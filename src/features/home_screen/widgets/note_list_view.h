@@ -126,6 +126,8 @@ class NoteListView : public Gtk::Box {
         return canvas_.get_has_tooltip() ? canvas_.get_tooltip_text().raw() : std::string();
     }
     Glib::RefPtr<Gtk::Adjustment> adjustment() { return adjustment_; }
+    // The speed the list scrolls at by itself during a drag (0: it does not).
+    double dragAutoScrollSpeed() const { return autoScrollSpeed_; }
     // Insight drops (note_list_insight_drop.cpp): the note row a dragged note hovers as a possible
     // insight target, and the note receiving an absorb now; both glow with the backlight.
     std::optional<std::int64_t> insightHoverTarget() const { return insightHover_; }
@@ -151,6 +153,10 @@ class NoteListView : public Gtk::Box {
                        guint info, guint time);
     bool onDragMotion(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y, guint time);
     void onDragLeave(const Glib::RefPtr<Gdk::DragContext>& context, guint time);
+    // The list's own scrolling near its edges while something is dragged over it.
+    void followDragForAutoScroll(double y);
+    void stopDragAutoScroll();
+    bool stepDragAutoScroll();
     void onDragReceived(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
                         const Gtk::SelectionData& selection, guint info, guint time);
     void relayout();
@@ -202,6 +208,9 @@ class NoteListView : public Gtk::Box {
     };
     std::optional<KeyboardMark> keyboardMark_;
     int dropHover_ = -1;
+    sigc::connection autoScroll_;  // the 16 ms steps while the list scrolls by itself
+    double autoScrollSpeed_ = 0;   // px/s, negative: up
+    gint64 autoScrollLast_ = 0;    // monotonic µs of the last step
     int pressed_ = -1;
     double pressX_ = 0, pressY_ = 0;
     bool dragging_ = false;

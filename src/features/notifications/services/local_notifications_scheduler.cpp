@@ -154,14 +154,27 @@ Task<void> LocalNotificationsScheduler::reschedulePass() {
         spawn(readSchedulableThoughtsInto(notesRead), "notification notes query");
         return onMain();
     };
-    if (!clientWasAbsent_) {
+    const bool readingAlready = !clientWasAbsent_;
+    if (readingAlready) {
         co_await startReading();
     }
     std::vector<PendingNotification> pending;
+    bool absent = false;
     try {
         pending = co_await deps_.client->pendingNotifications();
     } catch (const NotificationClientAbsent&) {
+        absent = true;
+    }
+    if (absent) {
         clientWasAbsent_ = true;
+        // The read started above ends before the pass does: nothing the pass queued on the
+        // worker may outlive it (a quit or a disposal right after would otherwise race it).
+        if (readingAlready) {
+            try {
+                co_await notesRead.future();
+            } catch (...) {
+            }
+        }
         co_return;
     }
     if (std::exchange(clientWasAbsent_, false)) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "core/log/debug_log.h"
 #include "core/text/utf.h"
 #include "design/widgets/drawing_layer.h"
 #include "document/editor_clipboard.h"
@@ -50,6 +51,44 @@ long utf16Offset(const std::string& text, int chars) {
     const char* at = g_utf8_offset_to_pointer(start, std::max(chars, 0));
     const auto bytes = std::min<std::size_t>(static_cast<std::size_t>(at - start), text.size());
     return static_cast<long>(text::utf8ToUtf16Offset(text, bytes));
+}
+
+constexpr unsigned kLoadRetryMs = 2000;  // between reads of a note that could not be read
+
+// What a note that could not be read means to the user. The error's own text (its result code,
+// the statement) goes to the log only: "SqliteException(…)" and SQL are never shown.
+std::string loadFailureMessage(const std::string& error) {
+    constexpr std::string_view kPrefix = "SqliteException(";
+    int primary = -1;
+    if (const auto at = error.find(kPrefix); at != std::string::npos) {
+        try {
+            primary = std::stoi(error.substr(at + kPrefix.size())) & 0xff;
+        } catch (const std::exception&) {
+        }
+    }
+    switch (primary) {
+        case 13:  // full
+            return "This note can't be opened right now: the disk is full. It opens again as soon "
+                   "as there is room.";
+        case 8:   // read-only
+        case 3:   // permission
+        case 23:  // authorization
+        case 14:  // cannot open
+            return "This note can't be opened right now: Kestrova's data folder can't be used. "
+                   "It opens again once the folder can be read and written.";
+        case 10:  // disk I/O
+            return "This note can't be opened right now: the disk reported an error. It opens "
+                   "again once the disk works.";
+        case 11:  // damaged
+        case 26:
+            return "This note can't be opened: the notes database is damaged.";
+        case 5:  // busy
+        case 6:
+            return "This note can't be opened right now: the notes database is busy. It opens "
+                   "again in a moment.";
+        default:
+            return "This note can't be opened right now. Kestrova keeps trying.";
+    }
 }
 
 }  // namespace
@@ -278,6 +317,7 @@ ThoughtEditorPage::~ThoughtEditorPage() {
     linkTooltipTimer_.disconnect();
     actionsMenu_.reset();
     scrollRest_.disconnect();
+    loadRetry_.disconnect();
     if (spotlightTick_ != 0) {
         remove_tick_callback(spotlightTick_);
     }
@@ -374,7 +414,20 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
             }
             refreshInsightViews();
             if (state_->loadError()) {
-                showMessage("Error loading thought: " + *state_->loadError());
+                debugLog("Note could not be loaded", "EDITOR", *state_->loadError());
+                showMessage(loadFailureMessage(*state_->loadError()));
+                // Read again until it loads: once the disk has room or the folder is writable
+                // again, the note comes back without another note being opened first.
+                if (!loadRetry_.connected()) {
+                    loadRetry_ = Glib::signal_timeout().connect(
+                        [this] {
+                            if (state_->loadError()) {
+                                state_->switchHostThought(state_->activeThoughtId());
+                            }
+                            return false;
+                        },
+                        kLoadRetryMs);
+                }
             } else if (!state_->currentThought()) {
                 showMessage("Note not found");
                 // The note went while shown (deleted here, in another window or by sync): a

@@ -405,6 +405,7 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     bool shownNote_ = false;
     bool left_ = false;
     sigc::connection scrollRest_;
+    sigc::connection loadRetry_;  // the next read of a note that could not be read
     guint restoreTick_ = 0;
     int restoreFrames_ = 0;
     std::shared_ptr<ThoughtEditorPageOptions::MediaHost> media_;

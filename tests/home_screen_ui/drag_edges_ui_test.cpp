@@ -1,0 +1,112 @@
+// A note carried with the real pointer: near the list's bottom edge the list scrolls by itself
+// and stops when the pointer leaves the zone; rested on a collapsed folder of the sidebar, the
+// folder opens.
+#include <gtest/gtest.h>
+
+#include "home_ui_support.h"
+
+namespace kestrova::home {
+namespace {
+
+using testing::freshFile;
+using testing::HomeRig;
+using testing::HomeUiTest;
+using testing::pointAtEntry;
+
+class DragEdgesUi : public HomeUiTest {
+  protected:
+    // Presses on the first note row in sight and moves past the drag threshold, still held.
+    void liftFirstNote(NoteListView& list) {
+        int row = -1;
+        const auto& entries = list.data()->model.entries;
+        for (std::size_t i = 0; i < entries.size() && row < 0; ++i) {
+            if (entries[i].kind == NoteListEntryKind::thought) {
+                row = static_cast<int>(i);
+            }
+        }
+        ASSERT_GE(row, 0);
+        pointAtEntry(list, row);
+        gtk_test::button(true);
+        const Gdk::Rectangle r = list.rowRect(row);
+        for (int step = 1; step <= 6; ++step) {
+            gtk_test::pointerTo(GTK_WIDGET(list.canvas().gobj()), r.get_x() + 60 + step * 8,
+                                r.get_y() + r.get_height() / 2);
+        }
+        // The drag has begun once it holds the pointer: moves before that are not its own.
+        GdkDisplay* display = gdk_display_get_default();
+        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] { return gdk_display_device_is_grabbed(display, pointer) != FALSE; }, 3000));
+    }
+    // Carries the held note to (x, y) of `widget` in a few moves, as a hand would.
+    static void carryTo(GtkWidget* widget, int x, int y) {
+        for (int step = 0; step < 3; ++step) {
+            gtk_test::pointerTo(widget, x + step, y);
+        }
+    }
+};
+
+TEST_F(DragEdgesUi, TheListScrollsNearItsBottomEdgeAndStopsInTheMiddle) {
+    HomeRig rig(freshFile("drag-auto-scroll"), 1280, 720, true);
+    NoteListView& list = rig.screen().list();
+    auto* canvas = GTK_WIDGET(list.canvas().gobj());
+    ASSERT_GT(list.adjustment()->get_upper(), list.adjustment()->get_page_size() * 2);
+    ASSERT_NO_FATAL_FAILURE(liftFirstNote(list));
+    const int height = gtk_widget_get_allocated_height(canvas);
+    const double start = list.scrollOffset();
+
+    carryTo(canvas, 120, height - 2);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return list.dragAutoScrollSpeed() > 500; }, 3000))
+        << "at the edge the list scrolls at nearly its top speed";
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return list.scrollOffset() > start + 40; }, 5000));
+
+    carryTo(canvas, 120, height / 2);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return list.dragAutoScrollSpeed() == 0; }, 3000));
+    const double rested = list.scrollOffset();
+    gtk_test::button(false);
+    EXPECT_EQ(list.scrollOffset(), rested) << "out of the zone, the list stays";
+}
+
+TEST_F(DragEdgesUi, ACollapsedFolderADraggedNoteRestsOnOpens) {
+    HomeRig rig(freshFile("drag-hover-expand"), 1700, 900, true);
+    FolderSidebar& sidebar = rig.screen().sidebar();
+    // A top-level folder with a sub-folder, collapsed (its child has no row), in sight.
+    const auto pairs = runUntilComplete(rig.database().customSelect(
+        "SELECT p.id AS parent, MIN(c.id) AS child FROM rivers p JOIN rivers c "
+        "ON c.parent_river_id = p.id WHERE p.parent_river_id IS NULL AND p.deleted = 0 "
+        "AND c.deleted = 0 GROUP BY p.id"));
+    ASSERT_FALSE(pairs.empty());
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return sidebar.pendingRows() == 0; }, 5000));
+    std::int64_t parent = 0;
+    std::int64_t child = 0;
+    for (const auto& pair : pairs) {
+        Gtk::Widget* row = sidebar.rowFor(pair.read<std::int64_t>("parent"));
+        int x = 0;
+        int y = 0;
+        if (row != nullptr && row->translate_coordinates(sidebar, 0, 0, x, y) && y >= 0 &&
+            y + row->get_allocated_height() <= sidebar.get_allocated_height() &&
+            sidebar.rowFor(pair.read<std::int64_t>("child")) == nullptr) {
+            parent = pair.read<std::int64_t>("parent");
+            child = pair.read<std::int64_t>("child");
+            break;
+        }
+    }
+    ASSERT_NE(parent, 0) << "no collapsed folder with a sub-folder in sight";
+
+    ASSERT_NO_FATAL_FAILURE(liftFirstNote(rig.screen().list()));
+    GtkWidget* folder = GTK_WIDGET(sidebar.rowFor(parent)->gobj());
+    const int w = gtk_widget_get_allocated_width(folder);
+    const int h = gtk_widget_get_allocated_height(folder);
+    carryTo(folder, w / 2, h / 2);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return (gtk_widget_get_state_flags(folder) & GTK_STATE_FLAG_DROP_ACTIVE) != 0; },
+        3000))
+        << "the folder takes the note";
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return sidebar.rowFor(child) != nullptr; }, 5000))
+        << "the folder opened under the resting note";
+    gtk_test::keyChord({GDK_KEY_Escape});  // the drag ends where it began
+    gtk_test::button(false);
+}
+
+}  // namespace
+}  // namespace kestrova::home
