@@ -2,6 +2,7 @@
 // decrypts it into its own store under a safe name; deleted assets lose their cloud copy.
 #include <fstream>
 
+#include "features/cloud_sync/engine/cloud_data_reset_service.h"
 #include "services/encryption/aes_gcm.h"
 #include "support/temp_dir.h"
 #include "sync_engine_test_support.h"
@@ -40,9 +41,12 @@ TEST_F(MediaSync, AFileTravelsEncryptedToTheOtherDevice) {
     ASSERT_TRUE(isSuccess(first)) << describe(first);
     EXPECT_NE(std::get<SyncSuccess>(first).message.find("uploaded 1 media object(s)"),
               std::string::npos);
-    ASSERT_TRUE(isSuccess(a->sync()));  // the row now names its cloud copy
-
+    // The pass that uploaded the file sent its row naming the cloud copy too: one pass of each
+    // device brings the file over.
     ASSERT_TRUE(isSuccess(b->sync()));
+    EXPECT_EQ(
+        b->count("SELECT COUNT(*) FROM media_assets WHERE remote_object_path LIKE '%/asset-1.enc'"),
+        1);
     const auto key = wait(b->passwords->getOrDeriveKey(b->password));
     const auto result = wait(b->media->downloadAsset("asset-1", key));
     ASSERT_EQ(result.outcome, MediaAssetDownloadOutcome::downloaded) << result.message.value_or("");
@@ -63,6 +67,40 @@ TEST_F(MediaSync, AFileTravelsEncryptedToTheOtherDevice) {
     ASSERT_TRUE(isSuccess(purged)) << describe(purged);
     EXPECT_NE(std::get<SyncSuccess>(purged).message.find("deleted 1 media object(s)"),
               std::string::npos);
+}
+
+// A changed encryption password seals the stored files again: a device that only knows the new
+// password opens them after one pass of each device.
+TEST_F(MediaSync, AFileSealedAgainAfterAPasswordChangeOpensWithTheNewOne) {
+    auto a = addDevice();
+    const std::string note = a->createNote("with a file");
+    attach(*a, note, "asset-2", "kept through the password change");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    CloudDataResetDependencies deps;
+    deps.database = a->database;
+    deps.gateway = a->gateway;
+    deps.orchestrator = a->orchestrator.get();
+    deps.outbox = a->outbox;
+    deps.passwords = a->passwords;
+    PreferencesStore* prefs = a->preferences.get();
+    deps.preferences = [prefs] { return prefs; };
+    wait(CloudDataResetService(deps).rekey(a->password, "another passphrase entirely"));
+    a->password = "another passphrase entirely";
+    const SyncResult up = a->sync(SyncActivitySource::manual, true);
+    ASSERT_TRUE(isSuccess(up)) << describe(up);
+    EXPECT_NE(std::get<SyncSuccess>(up).message.find("uploaded 1 media object(s)"),
+              std::string::npos)
+        << describe(up);
+
+    auto c = addDevice();
+    c->password = "another passphrase entirely";
+    ASSERT_TRUE(isSuccess(c->sync()));
+    const auto key = wait(c->passwords->getOrDeriveKey(c->password));
+    const auto result = wait(c->media->downloadAsset("asset-2", key));
+    ASSERT_EQ(result.outcome, MediaAssetDownloadOutcome::downloaded) << result.message.value_or("");
+    std::ifstream in(c->mediaStore->folder() / "asset-2.txt");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+              "kept through the password change");
 }
 
 TEST(MediaFileStoreNames, NamesFromOtherDevicesStayInsideTheFolder) {

@@ -213,8 +213,21 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
     if (wholeLibrary && !m.notesQuotaExceeded && prefs != nullptr) {
         prefs->remove(markerKey);
     }
+    // Whole seconds, as the media stage stamps the rows of the files it uploads.
+    const DateTime mediaStart = DateTime::nowUtc().subtract(Duration(1'000'000));
     auto moving = syncMedia(pass);
     co_await std::move(moving);
+    if (m.uploadedMedia > 0 && !m.notesQuotaExceeded) {
+        // The rows of the files just uploaded now name their cloud copies: they go up in this
+        // pass, so another device can fetch the file after its own next pass instead of waiting
+        // for this device's. The upload cursor stays where the main upload left it.
+        const std::optional<DateTime> candidate = m.uploadCursorCandidate;
+        pass->uploadTables = std::set<std::string>{"media_assets"};
+        pass->uploadCursor = mediaStart;
+        auto marking = uploadLocalChanges(pass);
+        co_await std::move(marking);
+        m.uploadCursorCandidate = candidate;
+    }
     std::set<std::string> unsent;
     if (deps_.outbox) {
         auto reading = deps_.outbox->queuedKeys();

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "db/tables/sync_metadata.h"
@@ -29,6 +30,8 @@ struct SyncOrchestrator::PassContext {
     std::optional<DateTime> downloadTimeCursor;
     std::optional<std::int64_t> downloadSeqCursor;
     std::optional<DateTime> uploadCursor;
+    // The tables the upload exports (none: every table).
+    std::optional<std::set<std::string>> uploadTables;
     bool restrictToLocalWriter = true;
     bool progressStarted = false;
     // Copies the download's log frames into the database file beside the import; the pass
