@@ -407,6 +407,14 @@ void StandinBackend::Impl::handleRest(Request& request) {
     }
     const std::string rest = request.path.substr(std::string("/rest/v1/").size());
     try {
+        // A deleted account's token still verifies until it expires, but its rows referred to the
+        // account: writes fail as the foreign key does.
+        if (!claims->sub.empty() && request.method != "GET" && !userExists(claims->sub)) {
+            throw RestError{409, Json{{"code", "23503"},
+                                      {"message",
+                                       "insert or update on table \"sync_rows\" violates "
+                                       "foreign key constraint \"sync_rows_user_id_fkey\""}}};
+        }
         if (rest.rfind("rpc/", 0) == 0) {
             // The current documents are public: the sign-up screen reads them before any account.
             if (claims->sub.empty() && rest != "rpc/get_current_legal_documents") {

@@ -345,6 +345,13 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     syncInputs.onPassEnd = [this](cloud_sync::SyncActivitySource source) {
         container_.notifier(cloud_sync::syncActivityProvider)->end(source);
     };
+    // Lock errors a pass or an upload met count toward the reopen like any other.
+    syncInputs.onFailure = [recovery = std::weak_ptr<db::DatabaseLockRecovery>(lockRecovery_)](
+                               std::exception_ptr error) {
+        if (const auto lock = recovery.lock(); lock && db::isDatabaseLockedError(error)) {
+            spawn(lock->recordFailure(error), "database lock recovery");
+        }
+    };
     // Files from other devices: fetched with the account's key while its switch and sign-in
     // allow, and swept in the background as the download policy and the network allow.
     syncInputs.mediaAccess = [this]() -> Task<cloud_sync::MediaDownloadAccess> {

@@ -79,6 +79,7 @@ bool AppSyncEngine::ensureBuilt() {
         std::make_shared<MediaFileStore>(applicationSupportDirectory() / "media_assets"));
     media_->setProgressClientFactory([] { return std::make_shared<backend::SoupHttpClient>(); });
     watching.media = media_;
+    watching.onUploadFailure = inputs_.onFailure;
     watcher_ = std::make_shared<SyncWatcher>(std::move(watching));
     SyncOrchestratorDependencies deps;
     deps.watcher = watcher_;
@@ -105,6 +106,7 @@ bool AppSyncEngine::ensureBuilt() {
             return session ? std::optional(session->user.email) : std::nullopt;
         }));
     deps.onPassBegin = inputs_.onPassBegin;
+    deps.onPassFailure = inputs_.onFailure;
     // A finished pass may have brought rows whose files are not here yet.
     deps.onPassEnd = [this, end = inputs_.onPassEnd](SyncActivitySource source) {
         end(source);

@@ -56,6 +56,8 @@ struct AppSyncEngineInputs {
         std::make_shared<AccountMismatchNotifier>();
     std::function<void(SyncActivitySource)> onPassBegin = [](SyncActivitySource) {};
     std::function<void(SyncActivitySource)> onPassEnd = [](SyncActivitySource) {};
+    // Every failure that ended a pass or a watcher upload.
+    std::function<void(std::exception_ptr)> onFailure = [](std::exception_ptr) {};
     // Whether a file may be fetched now, with the key (the account's switch, sign-in and
     // password); none: every download is refused until the app connects its account.
     std::function<Task<MediaDownloadAccess>()> mediaAccess;

@@ -303,6 +303,7 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
     }
     uploading_ = false;
     if (failure) {
+        deps_.onUploadFailure(failure);
         try {
             std::rethrow_exception(failure);
         } catch (const SessionExpiredException& expired) {

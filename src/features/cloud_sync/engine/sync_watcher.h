@@ -51,6 +51,8 @@ struct SyncWatcherDependencies {
     SyncQuotaBlock::StoreOpener preferences;
     std::chrono::milliseconds debounce{300};
     std::chrono::milliseconds retryDelay{30'000};
+    // Every failure that ended an upload (the app counts database lock errors toward a reopen).
+    std::function<void(std::exception_ptr)> onUploadFailure = [](std::exception_ptr) {};
 };
 
 class SyncWatcher final : public SyncWatcherPort {
