@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "features/cloud_sync/engine/cloud_data_reset_service.h"
+#include "services/backend/stalled_request_guard.h"
 #include "services/encryption/aes_gcm.h"
 #include "support/temp_dir.h"
 #include "sync_engine_test_support.h"
@@ -125,6 +126,23 @@ TEST(MediaFileStoreNames, NamesFromOtherDevicesStayInsideTheFolder) {
     // The editor stores file URIs: they read the same, and stay confined to the folder.
     EXPECT_EQ(store.read("file://" + path), (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_FALSE(store.read("file://" + (dir / "outside.txt").string()));
+}
+
+TEST(MediaNetworkFailures, OfflineFailuresLeaveTheRowAndOthersBackOff) {
+    const std::vector<std::pair<std::exception_ptr, bool>> table = {
+        {std::make_exception_ptr(backend::HttpClientException("Socket I/O timed out", "u")), true},
+        {std::make_exception_ptr(backend::StalledRequestException("u")), true},
+        {std::make_exception_ptr(backend::ResponseTooLargeException(10, "u")), false},
+        {std::make_exception_ptr(std::runtime_error("Failed host lookup: 'example'")), true},
+        {std::make_exception_ptr(std::runtime_error("Network is unreachable")), true},
+        {std::make_exception_ptr(std::runtime_error("connection refused by peer")), true},
+        {std::make_exception_ptr(std::runtime_error("Operation timed out")), true},
+        {std::make_exception_ptr(std::runtime_error("SHA-256 mismatch")), false},
+        {std::make_exception_ptr(std::runtime_error("Object not found")), false},
+    };
+    for (const auto& [failure, network] : table) {
+        EXPECT_EQ(isMediaNetworkFailure(failure), network) << describeError(failure);
+    }
 }
 
 TEST(MediaRetry, DownloadBackOffSteps) {
