@@ -2,6 +2,7 @@
 #include "app/ui/ai_chat_views_wiring.h"
 
 #include <gio/gio.h>
+#include <giomm/networkmonitor.h>
 
 #include <chrono>
 #include <utility>
@@ -373,6 +374,14 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
                                                 currentNetworkKind());
     };
     syncEngine_ = std::make_shared<cloud_sync::AppSyncEngine>(std::move(syncInputs));
+    // The sweep's gate reads the network on demand; a change is its moment to look again.
+    if (const auto monitor = Gio::NetworkMonitor::get_default()) {
+        networkWatch_ = monitor->signal_network_changed().connect([this](bool available) {
+            if (available && syncEngine_) {
+                syncEngine_->pokeMediaPrefetch();
+            }
+        });
+    }
     // The end of a pass (the first download above all) retires the untouched welcome notes once
     // the account's own notes are here.
     welcomeNotesCleanup_ = container_.listen(
@@ -1076,6 +1085,7 @@ MainApp::~MainApp() {
     engine::Messenger::instance().setHandler(kDeepLinkChannel, {});
     setLaterStartHandler({});
     keyWatch_.disconnect();
+    networkWatch_.disconnect();
     noteChatSensitivity_.close();
     sensitiveFoldersListener_.close();
     lifecycle_.reset();
