@@ -6,6 +6,7 @@
 #include "db/table_set.h"
 #include "features/cloud_sync/account/cloud_account_deletion_service.h"
 #include "features/cloud_sync/account/logout_service.h"
+#include "features/cloud_sync/engine/sync_failure_text.h"
 #include "services/backend/backend_errors.h"
 #include "support/file_search.h"
 
@@ -236,6 +237,32 @@ TEST_F(AccountRemoval, DeletionKeepsNotesAndForgetsTheAccount) {
     auto again = std::make_unique<cloud_sync::testing::SyncDevice>(*server, folder / "again");
     EXPECT_THROW(wait(again->client->auth().signInWithPassword(email, "correct horse")),
                  backend::AuthException);
+}
+
+// Deleted on one device, the account signs the other one out at its next pass, which sends
+// nothing into the deleted account.
+TEST_F(AccountRemoval, AnAccountDeletedElsewhereSignsThisDeviceOutAtItsNextPass) {
+    auto a = addDevice();
+    auto b = addDevice();
+    AccountDevice accountA(*a);
+    AccountDevice accountB(*b);
+    a->createNote("from a");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    ASSERT_TRUE(isSuccess(b->sync()));
+
+    wait(deleter(*a, accountA)->deleteCloudAccount());
+    b->createNote("written on b after the deletion");
+    const cloud_sync::SyncResult result = b->sync();
+    ASSERT_TRUE(std::holds_alternative<cloud_sync::SyncError>(result))
+        << cloud_sync::testing::describe(result);
+    const auto& error = std::get<cloud_sync::SyncError>(result);
+    EXPECT_EQ(error.message, "ACCOUNT_DELETED");
+    EXPECT_EQ(error.code, cloud_sync::SyncErrorCode::sessionExpired);
+    EXPECT_FALSE(b->client->auth().currentSession().has_value());
+    EXPECT_TRUE(pumpUntil([&] { return !accountB.account->state().signedIn(); }));
+    ASSERT_FALSE(b->indicator->reauth.empty());
+    EXPECT_EQ(b->indicator->reauth.back(), cloud_sync::kAccountDeletedText);
+    EXPECT_EQ(b->count("SELECT COUNT(*) FROM thoughts"), 2);  // the notes stay here
 }
 
 }  // namespace

@@ -110,6 +110,23 @@ struct AppComposition {
 
 using AutomaticSync = SyncEngineTest;
 
+// A database that never synced: the start gives its rows their sync ids before it makes the
+// bookkeeping row, so the first upload has an id for every note.
+TEST_F(AutomaticSync, TheStartGivesANeverSyncedDatabaseItsSyncIds) {
+    auto a = addDevice();
+    const DateTime now = DateTime::nowUtc();
+    wait(a->database->customInsert(
+        "INSERT INTO thoughts (body, body_plaintext, created_at, updated_at, version) VALUES "
+        "('from before sync', 'from before sync', ?, ?, 1)",
+        {db::toSqlValue(now), db::toSqlValue(now)}, {}));
+    wait(a->database->customUpdate("DELETE FROM sync_metadata", {}, {}));
+    ASSERT_EQ(a->count("SELECT COUNT(*) FROM thoughts WHERE sync_id IS NULL"), 1);
+    AppComposition app(*a);
+    app.start();
+    ASSERT_TRUE(loopUntil([&] { return a->count("SELECT COUNT(*) FROM sync_metadata") == 1; }, 5s));
+    EXPECT_EQ(a->count("SELECT COUNT(*) FROM thoughts WHERE sync_id IS NULL"), 0);
+}
+
 TEST_F(AutomaticSync, AnEditOnOneDeviceReachesTheOtherWithoutAManualSync) {
     auto a = addDevice();
     auto b = addDevice();

@@ -1,6 +1,7 @@
 // Clearing the cloud copy and re-keying it: nothing that lived only in the cloud is lost, the
 // library goes up again whole, and other devices need the new password.
 #include "features/cloud_sync/engine/cloud_data_reset_service.h"
+#include "features/cloud_sync/engine/sync_failure_text.h"
 #include "sync_engine_test_support.h"
 
 namespace kestrova::cloud_sync::testing {
@@ -61,6 +62,55 @@ TEST_F(CloudReset, RekeyAsksOtherDevicesForTheNewPassword) {
     const SyncResult fresh = c->sync();
     ASSERT_TRUE(isSuccess(fresh)) << describe(fresh);
     EXPECT_EQ(c->count("SELECT COUNT(*) FROM thoughts WHERE body = 'secret plans'"), 1);
+}
+
+// Another device's password change is told in those words, and a key made from the old password
+// sends nothing up, also while the cloud copy still waits to be uploaded again.
+class PasswordChangedElsewhere : public SyncEngineTest {
+  protected:
+    void changeOnAThenSyncB(bool uploadedAgain) {
+        const std::string changed = "another device's new passphrase";
+        auto a = addDevice();
+        auto b = addDevice();
+        a->createNote("sealed twice");
+        ASSERT_TRUE(isSuccess(a->sync()));
+        ASSERT_TRUE(isSuccess(b->sync()));
+
+        wait(resetter(*a)->rekey(a->password, changed));
+        a->password = changed;
+        if (uploadedAgain) {
+            ASSERT_TRUE(isSuccess(a->sync(SyncActivitySource::manual, true)));
+        }
+        const std::string unsent = b->createNote("typed on b under the old password");
+        const SyncResult result = b->sync();
+        ASSERT_TRUE(std::holds_alternative<SyncError>(result)) << describe(result);
+        const auto& error = std::get<SyncError>(result);
+        EXPECT_EQ(error.message, "WRONG_PASSWORD");
+        EXPECT_EQ(error.error, kPasswordChangedElsewhereText);
+        ASSERT_FALSE(b->indicator->issues.empty());
+        EXPECT_EQ(b->indicator->issues.back().first, kPasswordChangedElsewhereText);
+        EXPECT_TRUE(b->indicator->issues.back().second);
+        EXPECT_FALSE(wait(b->passwords->hasPassword()));
+        for (const auto& row : wait(a->gateway->downloadRowsSince({}, std::nullopt)).rows) {
+            EXPECT_NE(row.rowId, unsent);
+        }
+
+        // With the new password b goes on, and what it sends opens on a.
+        b->password = changed;
+        const SyncResult again = b->sync();
+        ASSERT_TRUE(isSuccess(again)) << describe(again);
+        const SyncResult onA = a->sync();
+        ASSERT_TRUE(isSuccess(onA)) << describe(onA);
+        EXPECT_EQ(a->noteBody(unsent), "typed on b under the old password");
+    }
+};
+
+TEST_F(PasswordChangedElsewhere, AfterTheCloudWasSealedAgain) {
+    changeOnAThenSyncB(true);
+}
+
+TEST_F(PasswordChangedElsewhere, WhileTheCloudWaitsToBeUploadedAgain) {
+    changeOnAThenSyncB(false);
 }
 
 }  // namespace

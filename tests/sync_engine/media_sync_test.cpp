@@ -2,6 +2,8 @@
 // decrypts it into its own store under a safe name; deleted assets lose their cloud copy.
 #include <fstream>
 
+#include "features/cloud_sync/engine/cloud_data_reset_service.h"
+#include "services/backend/stalled_request_guard.h"
 #include "services/encryption/aes_gcm.h"
 #include "support/temp_dir.h"
 #include "sync_engine_test_support.h"
@@ -40,9 +42,12 @@ TEST_F(MediaSync, AFileTravelsEncryptedToTheOtherDevice) {
     ASSERT_TRUE(isSuccess(first)) << describe(first);
     EXPECT_NE(std::get<SyncSuccess>(first).message.find("uploaded 1 media object(s)"),
               std::string::npos);
-    ASSERT_TRUE(isSuccess(a->sync()));  // the row now names its cloud copy
-
+    // The pass that uploaded the file sent its row naming the cloud copy too: one pass of each
+    // device brings the file over.
     ASSERT_TRUE(isSuccess(b->sync()));
+    EXPECT_EQ(
+        b->count("SELECT COUNT(*) FROM media_assets WHERE remote_object_path LIKE '%/asset-1.enc'"),
+        1);
     const auto key = wait(b->passwords->getOrDeriveKey(b->password));
     const auto result = wait(b->media->downloadAsset("asset-1", key));
     ASSERT_EQ(result.outcome, MediaAssetDownloadOutcome::downloaded) << result.message.value_or("");
@@ -63,6 +68,40 @@ TEST_F(MediaSync, AFileTravelsEncryptedToTheOtherDevice) {
     ASSERT_TRUE(isSuccess(purged)) << describe(purged);
     EXPECT_NE(std::get<SyncSuccess>(purged).message.find("deleted 1 media object(s)"),
               std::string::npos);
+}
+
+// A changed encryption password seals the stored files again: a device that only knows the new
+// password opens them after one pass of each device.
+TEST_F(MediaSync, AFileSealedAgainAfterAPasswordChangeOpensWithTheNewOne) {
+    auto a = addDevice();
+    const std::string note = a->createNote("with a file");
+    attach(*a, note, "asset-2", "kept through the password change");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    CloudDataResetDependencies deps;
+    deps.database = a->database;
+    deps.gateway = a->gateway;
+    deps.orchestrator = a->orchestrator.get();
+    deps.outbox = a->outbox;
+    deps.passwords = a->passwords;
+    PreferencesStore* prefs = a->preferences.get();
+    deps.preferences = [prefs] { return prefs; };
+    wait(CloudDataResetService(deps).rekey(a->password, "another passphrase entirely"));
+    a->password = "another passphrase entirely";
+    const SyncResult up = a->sync(SyncActivitySource::manual, true);
+    ASSERT_TRUE(isSuccess(up)) << describe(up);
+    EXPECT_NE(std::get<SyncSuccess>(up).message.find("uploaded 1 media object(s)"),
+              std::string::npos)
+        << describe(up);
+
+    auto c = addDevice();
+    c->password = "another passphrase entirely";
+    ASSERT_TRUE(isSuccess(c->sync()));
+    const auto key = wait(c->passwords->getOrDeriveKey(c->password));
+    const auto result = wait(c->media->downloadAsset("asset-2", key));
+    ASSERT_EQ(result.outcome, MediaAssetDownloadOutcome::downloaded) << result.message.value_or("");
+    std::ifstream in(c->mediaStore->folder() / "asset-2.txt");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+              "kept through the password change");
 }
 
 TEST(MediaFileStoreNames, NamesFromOtherDevicesStayInsideTheFolder) {
@@ -87,6 +126,23 @@ TEST(MediaFileStoreNames, NamesFromOtherDevicesStayInsideTheFolder) {
     // The editor stores file URIs: they read the same, and stay confined to the folder.
     EXPECT_EQ(store.read("file://" + path), (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_FALSE(store.read("file://" + (dir / "outside.txt").string()));
+}
+
+TEST(MediaNetworkFailures, OfflineFailuresLeaveTheRowAndOthersBackOff) {
+    const std::vector<std::pair<std::exception_ptr, bool>> table = {
+        {std::make_exception_ptr(backend::HttpClientException("Socket I/O timed out", "u")), true},
+        {std::make_exception_ptr(backend::StalledRequestException("u")), true},
+        {std::make_exception_ptr(backend::ResponseTooLargeException(10, "u")), false},
+        {std::make_exception_ptr(std::runtime_error("Failed host lookup: 'example'")), true},
+        {std::make_exception_ptr(std::runtime_error("Network is unreachable")), true},
+        {std::make_exception_ptr(std::runtime_error("connection refused by peer")), true},
+        {std::make_exception_ptr(std::runtime_error("Operation timed out")), true},
+        {std::make_exception_ptr(std::runtime_error("SHA-256 mismatch")), false},
+        {std::make_exception_ptr(std::runtime_error("Object not found")), false},
+    };
+    for (const auto& [failure, network] : table) {
+        EXPECT_EQ(isMediaNetworkFailure(failure), network) << describeError(failure);
+    }
 }
 
 TEST(MediaRetry, DownloadBackOffSteps) {

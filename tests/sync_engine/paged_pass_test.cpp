@@ -2,6 +2,7 @@
 // page at a time, rows that point into a later page still land, and one unreadable page neither
 // costs a correct password nor moves the cursors past it.
 #include <algorithm>
+#include <set>
 
 #include "services/encryption/aes_gcm.h"
 #include "services/encryption/sync_row_crypto.h"
@@ -100,6 +101,67 @@ TEST_F(PagedPasses, AWhollyUnreadablePageKeepsThePasswordAndHoldsTheCursors) {
     }
     ASSERT_TRUE(firstForeign.has_value());
     EXPECT_LT(b->count("SELECT COALESCE(last_sync_seq, -1) FROM sync_metadata"), *firstForeign);
+}
+
+// `count` rows of one table sealed with a throwaway key, straight onto the backend.
+void uploadTableRows(SyncDevice& d, const std::string& table, int count) {
+    std::vector<SyncRow> rows;
+    const DateTime now = DateTime::nowUtc();
+    for (int i = 0; i < count; ++i) {
+        rows.emplace_back(table, "row-" + std::to_string(10'000 + i),
+                          Json::object({{"name", "skill " + std::to_string(i)}}), now, false, 1,
+                          d.deviceId());
+    }
+    const auto sealed =
+        services::encryptSyncRows(services::secureRandomBytes(services::kAesKeyLength), rows);
+    ASSERT_EQ(wait(d.gateway->uploadRows(sealed.rows, {})).applied.size(), rows.size());
+}
+
+TEST_F(PagedPasses, AWholeTableComesInPagesFromABackendThatCapsItsAnswers) {
+    auto a = addDevice();
+    uploadTableRows(*a, "ai_skills", kMoreThanAPage);
+    standin::Switches switches = server->switches();
+    switches.maxRowsPerAnswer = 1000;
+    server->setSwitches(switches);
+
+    const auto fetched = wait(a->gateway->downloadTableRows({"ai_skills", "companion_friendship"}));
+    std::set<std::string> ids;
+    for (const auto& row : fetched.rows) {
+        EXPECT_EQ(row.tableName, "ai_skills");
+        ids.insert(row.rowId);
+    }
+    EXPECT_EQ(ids.size(), static_cast<std::size_t>(kMoreThanAPage));
+    // A full page, the rest, and the empty table.
+    EXPECT_EQ(fetched.readRequests, 3);
+}
+
+TEST_F(PagedPasses, APageThatDoesNotAdvanceStopsTheDownloadWithAnError) {
+    auto a = addDevice();
+    addFolderOfNotes(*a, kMoreThanAPage);
+    ASSERT_TRUE(isSuccess(a->sync()));
+    uploadTableRows(*a, "ai_skills", kMoreThanAPage);
+    standin::Switches switches = server->switches();
+    switches.ignoreCursorFilters = true;
+    server->setSwitches(switches);
+
+    try {
+        wait(a->gateway->downloadTableRows({"ai_skills"}));
+        ADD_FAILURE() << "the table download ended";
+    } catch (const SyncDownloadException& error) {
+        EXPECT_NE(std::string(error.what())
+                      .find("Failed to download rows of {ai_skills}: Sync row pagination did not "
+                            "advance past row row-10999 of ai_skills"),
+                  std::string::npos)
+            << error.what();
+    }
+    // A pass over the same backend fails instead of reading the first page forever, and moves
+    // no cursor.
+    auto b = addDevice();
+    const SyncResult result = b->sync();
+    ASSERT_TRUE(std::holds_alternative<SyncError>(result)) << describe(result);
+    EXPECT_NE(describe(result).find("did not advance past server_seq"), std::string::npos)
+        << describe(result);
+    EXPECT_EQ(b->count("SELECT COUNT(last_sync_seq) + COUNT(last_sync_at) FROM sync_metadata"), 0);
 }
 
 // An export service that edits one note after the export listed it and before its batch's bodies

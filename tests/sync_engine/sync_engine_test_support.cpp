@@ -75,6 +75,7 @@ SyncDevice::SyncDevice(const standin::StandinBackend& server, const std::filesys
     watching.passwords = passwords;
     watching.outbox = outbox;
     watching.media = media;
+    watching.syncIds = syncIds;
     watching.indicator = indicator;
     watching.preferences = [prefsForWatcher] { return prefsForWatcher; };
     watcher = std::make_shared<SyncWatcher>(watching);

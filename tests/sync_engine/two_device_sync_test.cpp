@@ -245,6 +245,28 @@ TEST_F(TwoDeviceSync, AnotherAccountOnTheSameDeviceIsPaused) {
     EXPECT_EQ(a->mismatches->current()->owner.email, "sync@example.com");
 }
 
+// The sign-out summary's look at the owner: an owner only the notes name (no record, as older
+// data has) is found, and the look records and reports nothing.
+TEST_F(TwoDeviceSync, APeekAtTheOwnerFindsOneTheNotesNameAndChangesNothing) {
+    auto a = addDevice();
+    a->createNote("first account's note");
+    const std::string firstUser = a->client->auth().currentSession()->user.id;
+    wait(a->database->customInsert(
+        "INSERT INTO user_settings (last_sync_prompt_user_id, updated_at, version) VALUES (?, ?, "
+        "1)",
+        {db::toSqlValue(firstUser), db::toSqlValue(DateTime::nowUtc())}, {}));
+    wait(a->client->auth().signOut());
+    wait(a->client->auth().signUp("second@example.com", "correct horse"));
+    const std::string secondUser = a->client->auth().currentSession()->user.id;
+
+    const auto peeked = wait(a->ownerGuard->peekMismatch(secondUser));
+    ASSERT_TRUE(peeked.has_value());
+    EXPECT_EQ(peeked->owner.userId, firstUser);
+    EXPECT_FALSE(a->preferences->getString(kOwnerUserIdKey).has_value());
+    EXPECT_FALSE(a->mismatches->current());
+    EXPECT_FALSE(wait(a->ownerGuard->peekMismatch(firstUser)).has_value());
+}
+
 }  // namespace
 }  // namespace kestrova::cloud_sync::testing
 

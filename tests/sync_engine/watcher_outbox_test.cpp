@@ -35,6 +35,30 @@ TEST_F(WatcherOutbox, ABurstOfEditsUploadsOnceAfterTheQuietPeriod) {
     EXPECT_EQ(b->noteBody(note), "edit 2");
 }
 
+// A note written without a sync id (by an older version, say) gets one before the watcher's
+// upload, so it reaches the other device instead of going up under none.
+TEST_F(WatcherOutbox, ARowWithoutASyncIdGetsOneBeforeTheFirstUpload) {
+    auto a = addDevice();
+    auto b = addDevice();
+    wait(a->passwords->savePassword(a->password));
+    ASSERT_TRUE(isSuccess(a->sync()));
+    a->watcher->start();
+    const DateTime now = DateTime::nowUtc();
+    wait(a->database->customInsert(
+        "INSERT INTO thoughts (body, body_plaintext, created_at, updated_at, version, "
+        "last_writer_device_id) VALUES ('written without an id', 'written without an id', ?, ?, "
+        "1, ?)",
+        {db::toSqlValue(now), db::toSqlValue(now), db::toSqlValue(a->deviceId())},
+        {db::TableUpdate{"thoughts", db::UpdateKind::insert}}));
+    for (int i = 0; i < 500 * kSlowdown && a->watcher->uploads() == 0; ++i) {
+        pauseFor(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(a->watcher->uploads(), 1);
+    EXPECT_EQ(a->count("SELECT COUNT(*) FROM thoughts WHERE sync_id IS NULL"), 0);
+    ASSERT_TRUE(isSuccess(b->sync()));
+    EXPECT_EQ(b->count("SELECT COUNT(*) FROM thoughts WHERE body = 'written without an id'"), 1);
+}
+
 TEST_F(WatcherOutbox, PausesNestAndAChangeWaitsForTheLastResume) {
     auto a = addDevice();
     wait(a->passwords->savePassword(a->password));

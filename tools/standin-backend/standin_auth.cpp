@@ -62,6 +62,11 @@ void StandinBackend::Impl::applyConfirmations() {
     }
 }
 
+bool StandinBackend::Impl::userExists(const std::string& userId) {
+    Statement user(db, "SELECT 1 FROM users WHERE id = ?");
+    return user.bind(1, userId).step();
+}
+
 Json StandinBackend::Impl::userJson(const std::string& userId) {
     Statement user(db, "SELECT email, email_confirmed_at, user_metadata FROM users WHERE id = ?");
     if (!user.bind(1, userId).step()) {
@@ -233,6 +238,11 @@ void StandinBackend::Impl::handleAuth(Request& request) {
         return;
     }
     if (request.method == "GET" && route == "/user") {
+        if (!userExists(claims->sub)) {
+            authError(request.msg, 403, "user_not_found",
+                      "User from sub claim in JWT does not exist");
+            return;
+        }
         respondJson(request.msg, 200, userJson(claims->sub));
         return;
     }

@@ -128,6 +128,13 @@ struct Switches {
     // Before each join reply, a reply and a broadcast on the topic nested this deep.
     std::optional<std::size_t> deepRealtimeFrames;
 
+    // A read answers at most this many rows whatever its limit, as a hosted REST server's row
+    // cap does (commonly 1000); none: no cap.
+    std::optional<std::int64_t> maxRowsPerAnswer;
+    // Reads drop their "row_id" and "server_seq" greater-than filters (a broken proxy): a pager
+    // sees the same page again.
+    bool ignoreCursorFilters = false;
+
     // The next N uses of a user's access token read as "JWT expired" (a session the server
     // ended); a refreshed token is refused too while uses remain.
     std::int64_t expireNextTokenUses = 0;

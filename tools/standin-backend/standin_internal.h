@@ -163,6 +163,8 @@ struct StandinBackend::Impl {
     // Marks the user confirmed when a link for them was followed.
     void applyConfirmations();
     Json userJson(const std::string& userId);
+    // False once the account was deleted (its tokens still verify until they expire).
+    bool userExists(const std::string& userId);
 
     GMainContext* context = nullptr;
     GMainLoop* loop = nullptr;

@@ -66,7 +66,8 @@ struct Sql {
 
 class Context {
   public:
-    explicit Context(std::set<std::string> missing) : missing_(std::move(missing)) {}
+    explicit Context(std::set<std::string> missing, bool ignoreCursors = false)
+        : missing_(std::move(missing)), ignoreCursors_(ignoreCursors) {}
 
     Kind column(const std::string& name) const {
         const auto kind = kindOf(name);
@@ -82,9 +83,15 @@ class Context {
         return name == "updated_at" ? "updated_at_us" : name;
     }
     bool hidden(const std::string& name) const { return missing_.contains(name); }
+    // A paging cursor ("row_id" or "server_seq" greater than) the switch has the server drop.
+    bool ignored(const std::string& name, std::string_view opAndValue) const {
+        return ignoreCursors_ && (name == "row_id" || name == "server_seq") &&
+               opAndValue.rfind("gt.", 0) == 0;
+    }
 
   private:
     std::set<std::string> missing_;
+    bool ignoreCursors_ = false;
 };
 
 std::string unquote(std::string_view raw) {
@@ -281,7 +288,7 @@ Query parseQuery(const Context& context, const Request& request, const std::stri
             query.where.text += " AND " + tree.text;
             query.where.params.insert(query.where.params.end(), tree.params.begin(),
                                       tree.params.end());
-        } else if (key != "on_conflict" && key != "columns") {
+        } else if (key != "on_conflict" && key != "columns" && !context.ignored(key, value)) {
             const Sql sql = condition(context, key, value);
             query.where.text += " AND " + sql.text;
             query.where.params.insert(query.where.params.end(), sql.params.begin(),
@@ -400,6 +407,14 @@ void StandinBackend::Impl::handleRest(Request& request) {
     }
     const std::string rest = request.path.substr(std::string("/rest/v1/").size());
     try {
+        // A deleted account's token still verifies until it expires, but its rows referred to the
+        // account: writes fail as the foreign key does.
+        if (!claims->sub.empty() && request.method != "GET" && !userExists(claims->sub)) {
+            throw RestError{409, Json{{"code", "23503"},
+                                      {"message",
+                                       "insert or update on table \"sync_rows\" violates "
+                                       "foreign key constraint \"sync_rows_user_id_fkey\""}}};
+        }
         if (rest.rfind("rpc/", 0) == 0) {
             // The current documents are public: the sign-up screen reads them before any account.
             if (claims->sub.empty() && rest != "rpc/get_current_legal_documents") {
@@ -417,7 +432,8 @@ void StandinBackend::Impl::handleRest(Request& request) {
                                                       "' in the schema cache"}}};
         }
         const Switches switches = currentSwitches();
-        const Context context(switches.missingColumns);
+        const Context context(switches.missingColumns,
+                              switches.ignoreCursorFilters && request.method == "GET");
         const std::string prefer = request.header("Prefer").value_or("");
         const bool representation = prefer.find("return=representation") != std::string::npos;
         if (request.method == "GET" || request.method == "DELETE") {
@@ -428,8 +444,13 @@ void StandinBackend::Impl::handleRest(Request& request) {
             if (!query.order.empty()) {
                 sql += " ORDER BY " + query.order;
             }
-            if (query.limit) {
-                sql += " LIMIT " + std::to_string(*query.limit);
+            std::optional<std::int64_t> limit = query.limit;
+            if (switches.maxRowsPerAnswer && request.method == "GET") {
+                limit = std::min(limit.value_or(*switches.maxRowsPerAnswer),
+                                 *switches.maxRowsPerAnswer);
+            }
+            if (limit) {
+                sql += " LIMIT " + std::to_string(*limit);
             }
             Statement select(statements, sql);
             int index = 1;

@@ -146,7 +146,8 @@ void MainAppState::runStartupChores() {
     startupChoresDone_ = true;
     runChore("AI run coordinator not started: ", deps_.services.bringUpAiRunCoordinator);
     runChore("Companion sync not started: ", deps_.services.bringUpCompanionSync);
-    spawn(ensureBookkeepingRow(deps_.database()), "sync bookkeeping row");
+    spawn(ensureBookkeepingRow(deps_.database(), deps_.sync.backfillSyncIds),
+          "sync bookkeeping row");
     if (const auto userId = signedInUserId()) {
         scheduleAutoSync({.force = true, .userId = *userId});
     }
@@ -169,7 +170,8 @@ void MainAppState::runStartupChores() {
     databaseUpkeepTimer_.start(deps_.timers->oneShot(kUpkeepDelay, [this] { onUpkeepTimer(); }));
 }
 
-Task<void> MainAppState::ensureBookkeepingRow(std::shared_ptr<db::AppDatabase> database) {
+Task<void> MainAppState::ensureBookkeepingRow(std::shared_ptr<db::AppDatabase> database,
+                                              std::function<Task<void>()> backfillSyncIds) {
     try {
         // A read that touches no table opens (and, on a first run, creates) the database.
         auto ping = database->customSelect("SELECT 1");
@@ -179,7 +181,12 @@ Task<void> MainAppState::ensureBookkeepingRow(std::shared_ptr<db::AppDatabase> d
         if (!rows.empty()) {
             co_return;
         }
-        // Rows still without a sync id get one from the engine's pass, before its upload.
+        // A database that never synced: its rows get their sync ids now, before the row that
+        // marks it as known is made (a failed backfill leaves the row for the next start).
+        if (backfillSyncIds) {
+            auto backfilling = backfillSyncIds();
+            co_await std::move(backfilling);
+        }
         auto ensure = db::ensureSyncMetadata(*database);
         (void)co_await std::move(ensure);
     } catch (...) {

@@ -137,7 +137,8 @@ class MainAppState {
     void fireRecapAggregation();
     void onMarkdownMigrationTimer();
     void onUpkeepTimer();
-    static Task<void> ensureBookkeepingRow(std::shared_ptr<db::AppDatabase> database);
+    static Task<void> ensureBookkeepingRow(std::shared_ptr<db::AppDatabase> database,
+                                           std::function<Task<void>()> backfillSyncIds);
     void onUserChanged(const std::optional<SignedInUser>& previous);
     void onSyncSwitchChanged(bool previous, bool next);
 

@@ -94,6 +94,9 @@ struct SyncPorts {
     std::function<void()> clearGenericIssue;
     // This device's bookkeeping row (device id, download cursor). Unset: read from the database.
     std::function<Task<std::optional<LocalSyncMark>>()> readSyncMark;
+    // Gives rows without a sync id theirs; the start-up runs it on a database that never synced
+    // (no bookkeeping row) before it makes that row. Unset: nothing to do.
+    std::function<Task<void>()> backfillSyncIds;
 };
 
 class NotificationScheduler {

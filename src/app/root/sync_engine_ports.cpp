@@ -101,6 +101,7 @@ void connectSyncEngine(SyncPorts& ports, std::shared_ptr<cloud_sync::AppSyncEngi
     ports.runSync = [engine](std::string password) { return runPass(engine, std::move(password)); };
     ports.hasPassword = [engine] { return engine->hasPassword(); };
     ports.getPassword = [engine] { return engine->getPassword(); };
+    ports.backfillSyncIds = [engine] { return engine->backfillSyncIds(); };
     ports.makeRealtimeSignals =
         [engine](std::function<void()> trigger,
                  std::chrono::milliseconds window) -> std::unique_ptr<RealtimeSignals> {

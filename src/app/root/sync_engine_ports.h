@@ -18,7 +18,8 @@ namespace kestrova::app {
 // The root's view of one pass's result.
 AutoSyncResult autoSyncResultOf(const cloud_sync::SyncResult& result);
 
-// Fills the watcher, runSync, hasPassword, getPassword and makeRealtimeSignals from `engine`.
+// Fills the watcher, runSync, hasPassword, getPassword, backfillSyncIds and makeRealtimeSignals
+// from `engine`.
 void connectSyncEngine(SyncPorts& ports, std::shared_ptr<cloud_sync::AppSyncEngine> engine);
 
 // How a failure of a pass or a probe is classified (an expired session, a full cloud, a wrong

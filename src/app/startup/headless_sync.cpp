@@ -4,7 +4,15 @@
 #include <utility>
 
 #include "core/log/debug_log.h"
+#include "core/prefs/preferences_provider.h"
+#include "db/app_database.h"
+#include "db/startup/startup_open.h"
+#include "features/cloud_sync/account/initial_sync_flag.h"
+#include "features/cloud_sync/engine/app_sync_engine.h"
+#include "services/backend/backend_client.h"
 #include "services/backend/supabase_startup.h"
+#include "services/secure_storage/libsecret_store.h"
+#include "services/secure_storage/secure_storage_service.h"
 
 namespace kestrova::app {
 
@@ -50,25 +58,84 @@ Task<bool> passBehindGates(HeadlessSyncRun& run) {
     co_return !result.isError;
 }
 
-// The default run: no sync engine in this build yet.
-class BackendOnlySyncRun final : public HeadlessSyncRun {
+// One run's engine, made on first use over the run's database and thrown away with the run.
+class EngineSyncRun final : public HeadlessSyncRun {
   public:
-    Task<void> startBackend() override { return backend::ensureSupabaseInitialized(); }
+    explicit EngineSyncRun(HeadlessSyncServices services) : services_(std::move(services)) {}
+    ~EngineSyncRun() override { engine_.reset(); }
+
+    Task<void> startBackend() override {
+        if (services_.startBackend) {
+            auto starting = services_.startBackend();
+            co_await std::move(starting);
+        }
+    }
     bool hasSignedInUser() override {
-        backend::BackendClient* client = backend::supabaseClientOrNull();
+        backend::BackendClient* client = services_.client ? services_.client() : nullptr;
         return client != nullptr && client->auth().currentSession().has_value();
     }
-    Task<bool> cloudSyncEnabled() override { co_return false; }
-    Task<bool> hasCompletedInitialSync() override { co_return false; }
-    Task<std::optional<std::string>> storedEncryptionPassword() override { co_return std::nullopt; }
-    Task<HeadlessSyncResult> syncOnce(std::string) override {
-        co_return HeadlessSyncResult{.typeName = "SyncError", .isError = true};
+    Task<bool> cloudSyncEnabled() override {
+        // The account's rule: never written, or exactly "true", is on.
+        services::SecureStorageService storage(services_.secrets);
+        auto reading = storage.isCloudSyncEnabled();
+        co_return co_await std::move(reading);
     }
-    bool databaseOpened() override { return false; }
-    Task<void> closeDatabase() override { co_return; }
+    Task<bool> hasCompletedInitialSync() override {
+        auto reading = cloud_account::readInitialSyncCompleted(database());
+        co_return co_await std::move(reading);
+    }
+    Task<std::optional<std::string>> storedEncryptionPassword() override {
+        auto reading = engine().getPassword();
+        co_return co_await std::move(reading);
+    }
+    Task<HeadlessSyncResult> syncOnce(std::string password) override {
+        auto passing = engine().sync(std::move(password), cloud_sync::SyncActivitySource::auto_);
+        const cloud_sync::SyncResult result = co_await std::move(passing);
+        if (std::holds_alternative<cloud_sync::SyncError>(result)) {
+            const auto& error = std::get<cloud_sync::SyncError>(result);
+            logSyncEvent("error", error.message);
+            co_return HeadlessSyncResult{.typeName = "SyncError", .isError = true};
+        }
+        co_return HeadlessSyncResult{
+            .typeName = std::holds_alternative<cloud_sync::SyncConflict>(result) ? "SyncConflict"
+                                                                                 : "SyncSuccess",
+            .isError = false};
+    }
+    bool databaseOpened() override { return database_ != nullptr; }
+    Task<void> closeDatabase() override {
+        engine_.reset();
+        if (std::shared_ptr<db::AppDatabase> database = std::exchange(database_, {})) {
+            auto closing = database->close();
+            co_await std::move(closing);
+        }
+    }
     void logSyncEvent(std::string_view key, std::string_view value) override {
         debugLog(std::string(key) + ": " + std::string(value), kSyncLogTag);
     }
+
+  private:
+    std::shared_ptr<db::AppDatabase> database() {
+        if (!database_) {
+            database_ = services_.openDatabase();
+        }
+        return database_;
+    }
+    cloud_sync::AppSyncEngine& engine() {
+        if (!engine_) {
+            cloud_sync::AppSyncEngineInputs inputs;
+            inputs.database = [this] { return database(); };
+            inputs.client = services_.client;
+            inputs.secrets = services_.secrets;
+            inputs.preferences = services_.preferences;
+            inputs.passwordOptions = services_.passwordOptions;
+            engine_ = std::make_unique<cloud_sync::AppSyncEngine>(std::move(inputs));
+        }
+        return *engine_;
+    }
+
+    HeadlessSyncServices services_;
+    std::shared_ptr<db::AppDatabase> database_;
+    std::unique_ptr<cloud_sync::AppSyncEngine> engine_;
 };
 
 }  // namespace
@@ -118,8 +185,20 @@ Task<void> syncRefreshMain(HeadlessSyncRunFactory makeRun, SyncRefreshReporter r
     }
 }
 
+std::unique_ptr<HeadlessSyncRun> makeEngineHeadlessSyncRun(HeadlessSyncServices services) {
+    return std::make_unique<EngineSyncRun>(std::move(services));
+}
+
 std::unique_ptr<HeadlessSyncRun> makeDefaultHeadlessSyncRun() {
-    return std::make_unique<BackendOnlySyncRun>();
+    HeadlessSyncServices services;
+    services.startBackend = [] { return backend::ensureSupabaseInitialized(); };
+    services.client = [] { return backend::supabaseClientOrNull(); };
+    services.secrets = std::make_shared<services::LibsecretStore>();
+    services.openDatabase = [] {
+        return std::shared_ptr<db::AppDatabase>(db::openDefaultAppDatabase());
+    };
+    services.preferences = openPreferencesStore();
+    return makeEngineHeadlessSyncRun(std::move(services));
 }
 
 }  // namespace kestrova::app

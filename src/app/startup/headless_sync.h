@@ -11,6 +11,20 @@
 #include <string_view>
 
 #include "core/async/task.h"
+#include "services/encryption/encryption_password_service.h"
+
+namespace kestrova {
+class PreferencesStore;
+}
+namespace kestrova::db {
+class AppDatabase;
+}
+namespace kestrova::backend {
+class BackendClient;
+}
+namespace kestrova::services {
+class SecretStore;
+}
 
 namespace kestrova::app {
 
@@ -58,8 +72,23 @@ using SyncRefreshReporter = std::function<Task<void>(bool success)>;
 // debug log; nothing escapes.
 Task<void> syncRefreshMain(HeadlessSyncRunFactory makeRun, SyncRefreshReporter report);
 
-// The run this build can make: the backend client and the user it knows; cloud sync counts as
-// off until the sync engine is part of the build, so every run stops at that gate.
+// What a run over the sync engine uses. The database is opened only when a gate needs it (the
+// first-sync flag), so a run stopped by an earlier gate never touches it.
+struct HeadlessSyncServices {
+    std::function<Task<void>()> startBackend;
+    std::function<backend::BackendClient*()> client;  // null answer: no backend
+    std::shared_ptr<services::SecretStore> secrets;
+    std::function<std::shared_ptr<db::AppDatabase>()> openDatabase;
+    std::shared_ptr<PreferencesStore> preferences;
+    services::EncryptionPasswordOptions passwordOptions;
+};
+
+// A run with an engine of its own over these services: the gates read the account's switch from
+// the secret store, the first-sync flag from the database's bookkeeping row and the stored
+// encryption password; the pass is one automatic pass of the sync engine.
+std::unique_ptr<HeadlessSyncRun> makeEngineHeadlessSyncRun(HeadlessSyncServices services);
+
+// The run over the app's own backend client, desktop keyring, database file and preferences.
 std::unique_ptr<HeadlessSyncRun> makeDefaultHeadlessSyncRun();
 
 }  // namespace kestrova::app

@@ -7,6 +7,7 @@
 #include "app/router/app_router.h"
 #include "app/ui/account_flow_support.h"
 #include "app/ui/account_wiring.h"
+#include "core/async/completer.h"
 #include "core/async/timer.h"
 #include "core/platform/app_directories.h"
 #include "core/prefs/preferences_provider.h"
@@ -108,29 +109,77 @@ void AccountWiring::forgetEditorWorkspace() {
     }
 }
 
+namespace {
+
+// The answer of `task`, or none when it fails or takes longer than `limit` (the work itself goes
+// on and its late answer is dropped).
+template <typename T>
+Task<std::optional<T>> answerWithin(Task<T> task, std::chrono::milliseconds limit) {
+    Completer<std::optional<T>> answer;
+    spawn(
+        [](Task<T> work, Completer<std::optional<T>> out) -> Task<void> {
+            std::optional<T> value;
+            try {
+                value = co_await std::move(work);
+            } catch (const std::exception&) {
+            }
+            if (!out.isCompleted()) {
+                out.complete(std::move(value));
+            }
+        }(std::move(task), answer),
+        "sign-out summary part");
+    spawn(
+        [](Completer<std::optional<T>> out, std::chrono::milliseconds wait) -> Task<void> {
+            co_await delay(wait);
+            if (!out.isCompleted()) {
+                out.complete(std::nullopt);
+            }
+        }(answer, limit),
+        "sign-out summary limit");
+    co_return co_await answer.future();
+}
+
+Task<std::optional<bool>> initialSyncCompletedOf(std::shared_ptr<db::AppDatabase> database) {
+    auto reading = readSyncMetadataSummary(*database);
+    const auto row = co_await std::move(reading);
+    co_return cloud_account::hasCompletedInitialSync(row);
+}
+
+}  // namespace
+
 Task<std::optional<cloud_sync::SignOutChoice>> AccountWiring::askSignOut() {
     std::weak_ptr<char> alive = alive_;
+    constexpr std::chrono::milliseconds kPartLimit{2000};
     cloud_account::SignOutSummary summary;
     auto database = in_.slot.read();
-    try {
-        const auto row = co_await readSyncMetadataSummary(*database);
-        summary.hasCompletedInitialSync = cloud_account::hasCompletedInitialSync(row);
-    } catch (const std::exception&) {
+    {
+        auto reading = answerWithin(initialSyncCompletedOf(database), kPartLimit);
+        summary.hasCompletedInitialSync = (co_await std::move(reading)).value_or(std::nullopt);
     }
-    try {
-        auto counting = cloud_account::countUnsyncedChanges(*database);
-        summary.pendingChanges = co_await std::move(counting);
-    } catch (const std::exception&) {
+    {
+        auto counting = answerWithin(cloud_account::countUnsyncedChanges(*database), kPartLimit);
+        if (const auto counted = co_await std::move(counting)) {
+            summary.pendingChanges = *counted;
+        }
     }
     if (alive.expired()) {
         co_return std::nullopt;
     }
-    auto prefs = in_.container->read(preferencesStoreProvider);
-    cloud_sync::LocalDataOwnerService owners([prefs] { return prefs.get(); });
-    const auto owner = owners.readOwner();
+    // The owner the check would see, recorded or named by the notes themselves.
     const auto& user = account_->state().user;
-    if (owner && user && owner->userId != user->id) {
-        summary.otherOwner = owner;
+    if (user) {
+        auto prefs = in_.container->read(preferencesStoreProvider);
+        auto guard = std::make_shared<cloud_sync::LocalDataOwnerGuard>(
+            std::make_shared<cloud_sync::LocalDataOwnerService>([prefs] { return prefs.get(); }),
+            database, nullptr, [] { return std::optional<std::string>(); });
+        auto peeking = answerWithin(guard->peekMismatch(user->id), kPartLimit);
+        const auto mismatch = co_await std::move(peeking);
+        if (alive.expired()) {
+            co_return std::nullopt;
+        }
+        if (mismatch && *mismatch) {
+            summary.otherOwner = (*mismatch)->owner;
+        }
     }
     auto asking = cloud_account::askSignOutChoice(in_.window(), summary);
     co_return co_await std::move(asking);

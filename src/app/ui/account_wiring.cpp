@@ -312,6 +312,7 @@ std::unique_ptr<Gtk::Widget> AccountWiring::makeAccountPage(std::function<void()
     card.openers = openers();
     auto prefs = in_.container->read(preferencesStoreProvider);
     card.preferences = [prefs] { return prefs.get(); };
+    card.policyChanged = [engine = in_.engine] { engine->pokeMediaPrefetch(); };
     auto* shown = Gtk::make_managed<cloud_account::CloudSyncCard>(account_, std::move(card));
     page->body().pack_start(*shown, Gtk::PACK_SHRINK);
     page->show_all();
@@ -362,6 +363,7 @@ void AccountWiring::installScreens() {
                 card.openers = openers();
                 auto prefs = in_.container->read(preferencesStoreProvider);
                 card.preferences = [prefs] { return prefs.get(); };
+                card.policyChanged = [engine = in_.engine] { engine->pokeMediaPrefetch(); };
                 cloud_account::DataManagementActions actions;
                 actions.goBack = std::move(back);
                 actions.clearCloudData = [this] { clearCloudData(); };

@@ -53,10 +53,10 @@ Task<bool> cloudHasSyncedData() {
     co_return *rows;
 }
 
-// A key from `password` that also opens what the cloud already holds (a wrong password for an
-// existing account gives none, so it is not kept).
-Task<bool> deriveCheckedKey(std::shared_ptr<cloud_sync::AppSyncEngine> engine,
-                            std::string password) {
+// Whether a key from `password` opens what the cloud already holds; none when that could not be
+// found out (the server out of reach).
+Task<std::optional<bool>> passwordOpensCloud(std::shared_ptr<cloud_sync::AppSyncEngine> engine,
+                                             std::string password) {
     try {
         auto passwords = engine->passwords();
         auto gateway = engine->gateway();
@@ -68,8 +68,40 @@ Task<bool> deriveCheckedKey(std::shared_ptr<cloud_sync::AppSyncEngine> engine,
         auto checking = cloud_account::checkKeyAgainstCloud(*gateway, std::move(key));
         co_return co_await std::move(checking) != cloud_sync::CloudKeyCheck::wrong;
     } catch (const std::exception&) {
-        co_return false;
+        co_return std::nullopt;
     }
+}
+
+// A key from `password` that also opens what the cloud already holds (a wrong password for an
+// existing account gives none, so it is not kept).
+Task<bool> deriveCheckedKey(std::shared_ptr<cloud_sync::AppSyncEngine> engine,
+                            std::string password) {
+    auto checking = passwordOpensCloud(std::move(engine), std::move(password));
+    co_return (co_await std::move(checking)).value_or(false);
+}
+
+// The sign-in's question for the password of an existing cloud copy: one that does not open it
+// is asked for again (three times at most) instead of ending the setup; a check that cannot
+// reach the server leaves the answer to the setup's own key step, which says so.
+Task<std::optional<std::string>> askCheckedPassword(
+    std::function<Gtk::Window*()> window, std::shared_ptr<cloud_sync::AppSyncEngine> engine,
+    std::function<void(std::string, bool)> toast, std::weak_ptr<char> alive, bool create,
+    std::string message) {
+    for (int attempt = 0; attempt < 3 && !alive.expired(); ++attempt) {
+        auto asking = cloud_account::askEncryptionPassword(window(), create, message);
+        std::optional<std::string> password = co_await std::move(asking);
+        if (!password || create || alive.expired()) {
+            co_return password;
+        }
+        auto checking = passwordOpensCloud(engine, *password);
+        const std::optional<bool> opens = co_await std::move(checking);
+        if (!opens || *opens || alive.expired()) {
+            co_return password;
+        }
+        toast("Wrong encryption password. Try again.", true);
+        message = kWrongPasswordMessage;
+    }
+    co_return std::nullopt;
 }
 
 Task<bool> seenSyncPrompt(std::shared_ptr<db::AppDatabase> database, std::string userId) {
@@ -140,8 +172,9 @@ home::FirstSyncPorts AccountWiring::firstSyncPorts() {
     };
     p.hasPassword = [engine] { return hasStoredPassword(engine); };
     p.cloudHasSyncedData = [] { return cloudHasSyncedData(); };
-    p.askPassword = [window = in_.window](bool create, std::string message) {
-        return cloud_account::askEncryptionPassword(window(), create, std::move(message));
+    p.askPassword = [window = in_.window, engine, toast = in_.toast, alive](bool create,
+                                                                            std::string message) {
+        return askCheckedPassword(window, engine, toast, alive, create, std::move(message));
     };
     p.savePassword = [engine](std::string password) {
         return engine->passwords()->savePassword(std::move(password));

@@ -2,6 +2,7 @@
 #include "app/ui/ai_chat_views_wiring.h"
 
 #include <gio/gio.h>
+#include <giomm/networkmonitor.h>
 
 #include <chrono>
 #include <utility>
@@ -345,6 +346,13 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     syncInputs.onPassEnd = [this](cloud_sync::SyncActivitySource source) {
         container_.notifier(cloud_sync::syncActivityProvider)->end(source);
     };
+    // Lock errors a pass or an upload met count toward the reopen like any other.
+    syncInputs.onFailure = [recovery = std::weak_ptr<db::DatabaseLockRecovery>(lockRecovery_)](
+                               std::exception_ptr error) {
+        if (const auto lock = recovery.lock(); lock && db::isDatabaseLockedError(error)) {
+            spawn(lock->recordFailure(error), "database lock recovery");
+        }
+    };
     // Files from other devices: fetched with the account's key while its switch and sign-in
     // allow, and swept in the background as the download policy and the network allow.
     syncInputs.mediaAccess = [this]() -> Task<cloud_sync::MediaDownloadAccess> {
@@ -366,6 +374,14 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
                                                 currentNetworkKind());
     };
     syncEngine_ = std::make_shared<cloud_sync::AppSyncEngine>(std::move(syncInputs));
+    // The sweep's gate reads the network on demand; a change is its moment to look again.
+    if (const auto monitor = Gio::NetworkMonitor::get_default()) {
+        networkWatch_ = monitor->signal_network_changed().connect([this](bool available) {
+            if (available && syncEngine_) {
+                syncEngine_->pokeMediaPrefetch();
+            }
+        });
+    }
     // The end of a pass (the first download above all) retires the untouched welcome notes once
     // the account's own notes are here.
     welcomeNotesCleanup_ = container_.listen(
@@ -1069,6 +1085,7 @@ MainApp::~MainApp() {
     engine::Messenger::instance().setHandler(kDeepLinkChannel, {});
     setLaterStartHandler({});
     keyWatch_.disconnect();
+    networkWatch_.disconnect();
     noteChatSensitivity_.close();
     sensitiveFoldersListener_.close();
     lifecycle_.reset();

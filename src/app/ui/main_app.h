@@ -177,6 +177,8 @@ class MainApp {
     static constexpr std::chrono::milliseconds kTypingPause{3000};
     std::optional<std::chrono::steady_clock::time_point> lastKeyPress_;
     sigc::connection keyWatch_;
+    // A network joined (or its kind changed) may open the background sweep for missing files.
+    sigc::connection networkWatch_;
     // Open note editors hear every lifecycle change (a pause flushes their edits at once).
     sigc::signal<void(AppLifecycleState)> editorLifecycle_;
     // Keeps the note-chat sensitivity rule alive for the application's life.

@@ -11,6 +11,7 @@
 #include "features/cloud_sync/account/widgets/encryption_password_dialog.h"
 #include "features/cloud_sync/account/widgets/legal_acceptance_dialog.h"
 #include "features/cloud_sync/engine/app_sync_engine.h"
+#include "features/cloud_sync/engine/sync_failure_text.h"
 #include "features/cloud_sync/engine/sync_quota_block.h"
 #include "services/backend/backend_client.h"
 #include "services/backend/supabase_startup.h"
@@ -243,14 +244,24 @@ Task<std::optional<cloud_sync::SyncResult>> AccountWiring::runManualSync(bool sh
             co_return result;
         }
         if (error.message == "WRONG_PASSWORD") {
-            in_.toast("Wrong encryption password. Try again.", true);
+            // Another device's password change is told as such; the dialog's font has no emoji,
+            // so the prompt's text goes without the lock sign.
+            const bool changedElsewhere = error.error == cloud_sync::kPasswordChangedElsewhereText;
+            in_.toast(changedElsewhere ? cloud_sync::kPasswordChangedElsewhereText
+                                       : "Wrong encryption password. Try again.",
+                      true);
             auto asking = promptManualSyncPassword(
-                false, "\xF0\x9F\x94\x90 Re-enter your encryption password to continue syncing.");
+                false, changedElsewhere ? cloud_sync::kPasswordChangedElsewhereText
+                                        : "Re-enter your encryption password to continue syncing.");
             password = co_await std::move(asking);
             if (!password) {
                 co_return result;
             }
             continue;
+        }
+        if (error.message == "ACCOUNT_DELETED") {
+            in_.toast(cloud_sync::kAccountDeletedText, true);  // the pass signed the session out
+            co_return result;
         }
         if (error.message == "SESSION_EXPIRED") {
             in_.toast("Session expired. Please sign in again.", true);

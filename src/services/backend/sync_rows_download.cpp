@@ -243,20 +243,49 @@ Task<DownloadRowsResult> SupabaseSyncService::downloadTableRows(std::set<std::st
     try {
         const std::string userId = requireUserId();
         for (const std::string& table : tableNames) {
-            auto reading = client_.from(kSyncRowsTable)
-                               .select("*")
-                               .eq("user_id", userId)
-                               .eq("table_name", table)
-                               .execute();
-            Json page = co_await std::move(reading);
-            ++result.readRequests;
-            keepRows(page, result.rows);
+            // Pages by row id: a backend caps its answers (commonly at 1000 rows), so one request
+            // could bring part of a table while the catch-up counts it as fetched.
+            std::optional<std::string> lastRowId;
+            while (true) {
+                auto query = client_.from(kSyncRowsTable)
+                                 .select("*")
+                                 .eq("user_id", userId)
+                                 .eq("table_name", table);
+                if (lastRowId) {
+                    query.gt("row_id", *lastRowId);
+                }
+                query.order("row_id", {.ascending = true, .nullsFirst = false}).limit(kPageSize);
+                auto reading = query.execute();
+                Json page = co_await std::move(reading);
+                ++result.readRequests;
+                std::optional<std::string> tailRowId;
+                if (page.is_array() && !page.empty() && page.back().is_object()) {
+                    if (const Json& id = page.back().value("row_id", Json()); id.is_string()) {
+                        tailRowId = id.get<std::string>();
+                    }
+                }
+                const std::size_t elements = keepRows(page, result.rows);
+                if (elements < static_cast<std::size_t>(kPageSize)) {
+                    break;
+                }
+                if (!tailRowId || tailRowId == lastRowId) {
+                    throw std::logic_error("Sync row pagination did not advance past row " +
+                                           lastRowId.value_or("null") + " of " + table);
+                }
+                lastRowId = std::move(tailRowId);
+            }
         }
         co_return result;
     } catch (...) {
         failure = std::current_exception();
     }
-    failDownload(failure, "Failed to download rows of tables: ");
+    rethrowIfSessionExpired(failure);
+    std::string names;
+    for (const std::string& table : tableNames) {
+        names += (names.empty() ? "" : ", ") + table;
+    }
+    throw cloud_sync::SyncDownloadException("Failed to download rows of {" + names +
+                                            "}: " + describeError(failure));
 }
 
 Task<DownloadRowsResult> SupabaseSyncService::downloadRowsByKeys(

@@ -282,10 +282,29 @@ Task<std::string> EncryptionPasswordService::readOrCreateSaltText() {
     co_return text;
 }
 
-Task<void> EncryptionPasswordService::adoptSalt(std::string saltBase64) {
+Task<bool> EncryptionPasswordService::noteAgreedSalt(std::string saltBase64) {
+    if (agreedSalt_ == saltBase64) {
+        co_return false;
+    }
+    if (!agreedSalt_) {
+        auto read = store_->read(kEncryptionAgreedSaltKey);
+        agreedSalt_ = (co_await std::move(read)).value_or(std::string());
+    }
+    const bool replaced = !agreedSalt_->empty() && *agreedSalt_ != saltBase64;
+    if (*agreedSalt_ != saltBase64) {
+        auto write = writeWithDuplicateRetry(*store_, kEncryptionAgreedSaltKey, saltBase64);
+        co_await std::move(write);
+        agreedSalt_ = saltBase64;
+    }
+    co_return replaced;
+}
+
+Task<bool> EncryptionPasswordService::adoptSalt(std::string saltBase64) {
     Bytes salt = decodeSalt(saltBase64);
+    auto noting = noteAgreedSalt(saltBase64);
+    const bool replaced = co_await std::move(noting);
     if (cachedSalt_ && *cachedSalt_ == salt) {
-        co_return;
+        co_return replaced;
     }
     auto read = store_->read(kEncryptionSaltKey);
     const std::optional<std::string> stored = co_await std::move(read);
@@ -297,6 +316,7 @@ Task<void> EncryptionPasswordService::adoptSalt(std::string saltBase64) {
         co_await std::move(removal);
     }
     cachedSalt_ = std::move(salt);
+    co_return replaced;
 }
 
 }  // namespace kestrova::services

@@ -25,6 +25,10 @@ inline constexpr const char* kEncryptionSaltKey = "encryption_salt";
 inline constexpr const char* kEncryptionDerivedKeyKey = "encryption_derived_key";
 // The fingerprint of the last key that opened a synced row of the account.
 inline constexpr const char* kEncryptionConfirmedKeyKey = "encryption_confirmed_key";
+// The last salt the cloud and this device agreed on; kept when the password is cleared, so a
+// salt the cloud later holds instead tells that another device changed the password (a salt
+// made here for a password typed again never counts).
+inline constexpr const char* kEncryptionAgreedSaltKey = "encryption_salt_agreed";
 
 struct EncryptionPasswordOptions {
     // The current time (tests move it); local time, like the stored "derivedAt".
@@ -56,8 +60,10 @@ class EncryptionPasswordService {
     // The device's salt as base64, created (and stored) on first use.
     Task<std::string> localSaltBase64();
     // Makes the backend's salt the device's; a different salt drops the cached and stored key.
-    // Throws SyncFormatException for text that is not base64.
-    Task<void> adoptSalt(std::string saltBase64);
+    // True when it differs from the salt last agreed with the cloud (the cloud copy was sealed
+    // again under a new password elsewhere). Throws SyncFormatException for text that is not
+    // base64.
+    Task<bool> adoptSalt(std::string saltBase64);
 
     // base64(SHA-256(saltBase64 + ":" + password)): binds a stored key to what made it.
     static std::string fingerprint(const std::string& saltBase64, const std::string& password);
@@ -82,6 +88,8 @@ class EncryptionPasswordService {
     Task<std::string> readOrCreateSaltText();
     Task<void> deleteDerivedKeyQuietly();
     Task<std::optional<Bytes>> readStoredKey(std::string saltText, std::string password);
+    // Records the cloud's salt as agreed; true when another one had been agreed before.
+    Task<bool> noteAgreedSalt(std::string saltBase64);
     Task<void> runDerivation(std::string password, Bytes salt, std::string saltText,
                              std::uint64_t generation, std::shared_ptr<Completer<Bytes>> result);
 
@@ -93,6 +101,7 @@ class EncryptionPasswordService {
     std::optional<DateTime> cachedAt_;
     std::optional<std::string> cachedFingerprint_;
     std::optional<std::string> confirmedKey_;
+    std::optional<std::string> agreedSalt_;  // empty text: none agreed yet
     std::optional<InFlight> inFlight_;
     std::shared_ptr<Completer<std::string>> saltCreation_;
     std::uint64_t generation_ = 0;

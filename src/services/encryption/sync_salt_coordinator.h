@@ -26,6 +26,8 @@ struct SaltSyncStats {
     std::int64_t writes = 0;
     std::int64_t bytesWritten = 0;
     std::int64_t bytesRead = 0;
+    // The cloud's salt replaced another one stored here: the password was changed elsewhere.
+    bool replacedStoredSalt = false;
     friend bool operator==(const SaltSyncStats&, const SaltSyncStats&) = default;
 };
 

@@ -27,6 +27,12 @@ std::optional<SyncMetadataSummary> summaryOf(const std::vector<db::ResultRow>& r
 
 }  // namespace
 
+Task<bool> readInitialSyncCompleted(std::shared_ptr<db::AppDatabase> database) {
+    auto reading = database->customSelect(kBookkeepingRow);
+    const std::vector<db::ResultRow> rows = co_await std::move(reading);
+    co_return hasCompletedInitialSync(summaryOf(rows));
+}
+
 InitialSyncFlag::InitialSyncFlag(std::shared_ptr<db::AppDatabase> database,
                                  std::function<void(std::optional<bool>)> changed)
     : database_(std::move(database)), changed_(std::move(changed)) {

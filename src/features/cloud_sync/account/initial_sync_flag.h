@@ -8,9 +8,14 @@
 #include <optional>
 
 #include "core/async/stream.h"
+#include "core/async/task.h"
 #include "db/app_database.h"
 
 namespace kestrova::cloud_account {
+
+// The flag read once (a run that follows nothing, such as the background pass); false when the
+// row does not say the first sync completed.
+Task<bool> readInitialSyncCompleted(std::shared_ptr<db::AppDatabase> database);
 
 class InitialSyncFlag {
   public:

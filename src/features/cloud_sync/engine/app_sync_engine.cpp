@@ -79,6 +79,11 @@ bool AppSyncEngine::ensureBuilt() {
         std::make_shared<MediaFileStore>(applicationSupportDirectory() / "media_assets"));
     media_->setProgressClientFactory([] { return std::make_shared<backend::SoupHttpClient>(); });
     watching.media = media_;
+    watching.onUploadFailure = inputs_.onFailure;
+    if (!syncIds_) {
+        syncIds_ = std::make_shared<SyncIdService>(database, deviceId);
+    }
+    watching.syncIds = syncIds_;
     watcher_ = std::make_shared<SyncWatcher>(std::move(watching));
     SyncOrchestratorDependencies deps;
     deps.watcher = watcher_;
@@ -91,7 +96,7 @@ bool AppSyncEngine::ensureBuilt() {
     deps.exporter = exporter;
     deps.passwords = passwords_;
     deps.tombstones = std::make_shared<TombstoneCleaner>(database, gateway_.get());
-    deps.syncIds = std::make_shared<SyncIdService>(database, deviceId);
+    deps.syncIds = syncIds_;
     deps.indicator = inputs_.indicator;
     std::shared_ptr<PreferencesStore> preferences = inputs_.preferences;
     deps.preferences = [preferences] { return preferences.get(); };
@@ -105,6 +110,7 @@ bool AppSyncEngine::ensureBuilt() {
             return session ? std::optional(session->user.email) : std::nullopt;
         }));
     deps.onPassBegin = inputs_.onPassBegin;
+    deps.onPassFailure = inputs_.onFailure;
     // A finished pass may have brought rows whose files are not here yet.
     deps.onPassEnd = [this, end = inputs_.onPassEnd](SyncActivitySource source) {
         end(source);
@@ -115,6 +121,21 @@ bool AppSyncEngine::ensureBuilt() {
     };
     orchestrator_ = std::make_unique<SyncOrchestrator>(std::move(deps));
     return true;
+}
+
+Task<void> AppSyncEngine::backfillSyncIds() {
+    // Needs the database only: a device that never signed in gets its ids too.
+    if (!syncIds_) {
+        std::shared_ptr<db::AppDatabase> database = inputs_.database ? inputs_.database() : nullptr;
+        if (!database) {
+            co_return;
+        }
+        syncIds_ = std::make_shared<SyncIdService>(
+            database, [database] { return db::getDeviceId(*database); });
+    }
+    const std::shared_ptr<SyncIdService> ids = syncIds_;
+    auto backfilling = ids->backfillMissingSyncIds();
+    co_await std::move(backfilling);
 }
 
 namespace {
@@ -197,6 +218,7 @@ void AppSyncEngine::reset() {
     gateway_.reset();
     outbox_.reset();
     database_.reset();
+    syncIds_.reset();
     // Another account's files are fetched by a coordinator of its own.
     if (prefetcher_) {
         prefetcher_->dispose();

@@ -41,6 +41,7 @@ class MediaPrefetcher;
 class AccountMismatchNotifier;
 class SyncWatcher;
 class SyncOutboxService;
+class SyncIdService;
 
 struct AppSyncEngineInputs {
     std::function<std::shared_ptr<db::AppDatabase>()> database;
@@ -56,6 +57,8 @@ struct AppSyncEngineInputs {
         std::make_shared<AccountMismatchNotifier>();
     std::function<void(SyncActivitySource)> onPassBegin = [](SyncActivitySource) {};
     std::function<void(SyncActivitySource)> onPassEnd = [](SyncActivitySource) {};
+    // Every failure that ended a pass or a watcher upload.
+    std::function<void(std::exception_ptr)> onFailure = [](std::exception_ptr) {};
     // Whether a file may be fetched now, with the key (the account's switch, sign-in and
     // password); none: every download is refused until the app connects its account.
     std::function<Task<MediaDownloadAccess>()> mediaAccess;
@@ -79,6 +82,9 @@ class AppSyncEngine {
     void startWatcher();
     void stopWatcher(bool clearPendingState);
     Task<void> flushWatcher();
+    // Gives rows without a sync id theirs (the service the passes and the watcher share; needs
+    // no backend). Throws the error of a failed step.
+    Task<void> backfillSyncIds();
     // The pieces the account flows drive (reset, re-key, deletion); each null without a backend.
     bool build() { return ensureBuilt(); }
     std::shared_ptr<services::EncryptionPasswordService> passwords() const { return passwords_; }
@@ -119,6 +125,7 @@ class AppSyncEngine {
     std::vector<std::unique_ptr<SyncOrchestrator>> retired_;
     std::shared_ptr<SyncOutboxService> outbox_;
     std::shared_ptr<db::AppDatabase> database_;
+    std::shared_ptr<SyncIdService> syncIds_;
 };
 
 }  // namespace kestrova::cloud_sync

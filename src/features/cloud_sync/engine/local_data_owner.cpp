@@ -98,6 +98,25 @@ Task<std::optional<std::string>> LocalDataOwnerGuard::inferredOwner() {
     co_return trimmed(std::get<std::string>(rows.front().value(0)));
 }
 
+Task<std::optional<AccountMismatch>> LocalDataOwnerGuard::peekMismatch(std::string userId) {
+    std::optional<LocalDataOwner> owner = owners_->readOwner();
+    if (!owner) {
+        auto inferring = inferredOwner();
+        if (auto id = co_await std::move(inferring)) {
+            owner = LocalDataOwner{*id, std::nullopt};
+        }
+    }
+    if (!owner || owner->userId == userId) {
+        co_return std::nullopt;
+    }
+    auto probing = localDataEmpty();
+    if (co_await std::move(probing)) {
+        co_return std::nullopt;
+    }
+    co_return AccountMismatch{*owner, userId,
+                              trimmed(signedInEmail_ ? signedInEmail_() : std::nullopt)};
+}
+
 Task<std::optional<AccountMismatch>> LocalDataOwnerGuard::check(std::string userId,
                                                                 bool userAsked) {
     std::optional<LocalDataOwner> owner = owners_->readOwner();

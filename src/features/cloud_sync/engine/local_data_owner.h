@@ -69,6 +69,9 @@ class LocalDataOwnerGuard {
                         std::function<std::optional<std::string>()> signedInEmail);
 
     Task<std::optional<AccountMismatch>> check(std::string userId, bool userAsked = false);
+    // The mismatch `check` would find (the recorded owner, else the one the notes name), without
+    // recording or reporting anything: what the sign-out summary shows.
+    Task<std::optional<AccountMismatch>> peekMismatch(std::string userId);
 
   private:
     Task<bool> localDataEmpty();

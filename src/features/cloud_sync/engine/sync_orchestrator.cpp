@@ -10,6 +10,8 @@
 #include "features/cloud_sync/engine/sync_pass_context.h"
 #include "features/cloud_sync/engine/tombstone_cleaner.h"
 #include "features/cloud_sync/services/sync_id_service.h"
+#include "services/backend/backend_client.h"
+#include "services/backend/backend_errors.h"
 #include "services/backend/supabase_sync_service.h"
 #include "services/encryption/encryption_password_service.h"
 #include "services/encryption/sync_salt_coordinator.h"
@@ -27,6 +29,13 @@ constexpr const char* kForeignKeyRowsIssue =
     "Some synced items were saved with a different encryption password and could not be opened.";
 constexpr const char* kConflictIssue =
     "Sync completed with conflicts. No local conflict copies were needed.";
+
+// The auth server's answer for a token whose account no longer exists.
+bool isDeletedAccountError(const backend::AuthException& error) {
+    return error.code() == "user_not_found" ||
+           std::string_view(error.what()).find("User from sub claim in JWT does not exist") !=
+               std::string_view::npos;
+}
 
 SyncError errorResult(std::string message, SyncErrorCode code, std::string error = {}) {
     SyncError result;
@@ -60,6 +69,27 @@ PreferencesStore* SyncOrchestrator::preferences() const {
     } catch (...) {
         return nullptr;
     }
+}
+
+Task<bool> SyncOrchestrator::accountStillExists() {
+    backend::AuthClient& auth = deps_.gateway->client().auth();
+    bool deleted = false;
+    try {
+        auto asking = auth.getUser();
+        co_await std::move(asking);
+    } catch (const backend::AuthException& error) {
+        deleted = isDeletedAccountError(error);
+    } catch (const std::exception&) {
+        // Unreachable or unreadable: the pass's own requests find out what is wrong.
+    }
+    if (!deleted) {
+        co_return true;
+    }
+    // Another device deleted the account: nothing more may go up under its session.
+    debugLog("SYNC_UPLOAD the signed-in account no longer exists; signing out");
+    auto leaving = auth.signOut();
+    co_await std::move(leaving);
+    co_return false;
 }
 
 Task<SyncResult> SyncOrchestrator::sync(std::string password, SyncActivitySource source,
@@ -118,6 +148,7 @@ Task<SyncResult> SyncOrchestrator::syncOnce(std::string password, SyncActivitySo
     }
     auto settling = finishCheckpoints(pass);
     co_await std::move(settling);
+    deps_.onPassFailure(failure);
     auto handling = failurePath(pass, failure);
     co_return co_await std::move(handling);
 }
@@ -155,6 +186,14 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
         co_return errorResult("User not authenticated", SyncErrorCode::sessionExpired);
     }
     const std::string userId = session->user.id;
+    {
+        auto confirming = accountStillExists();
+        if (!co_await std::move(confirming)) {
+            deps_.indicator->requireReauth(kAccountDeletedText);
+            co_return errorResult("ACCOUNT_DELETED", SyncErrorCode::sessionExpired,
+                                  kAccountDeletedText);
+        }
+    }
     if (deps_.ownerCheck) {
         auto checking = deps_.ownerCheck(userId, pass->source == SyncActivitySource::manual);
         if (const auto mismatch = co_await std::move(checking)) {
@@ -193,6 +232,17 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
 
     auto deriving = deps_.passwords->getOrDeriveKey(pass->password);
     pass->key = co_await std::move(deriving);
+    // A device that synced before and finds a new salt in the cloud: another device changed the
+    // password. Nothing may go up under a key made from the old one, so it must open the cloud's
+    // newest row first (a cloud emptied for the change proves nothing either).
+    pass->saltReplaced = salt->replacedStoredSalt && meta.lastSyncAt.has_value();
+    if (pass->saltReplaced) {
+        auto checking = keyOpensNewestCloudRow(pass->key);
+        if (!co_await std::move(checking)) {
+            auto handling = wrongPassword(pass);
+            co_return co_await std::move(handling);
+        }
+    }
 
     auto downloading = downloadAndImport(pass);
     if (auto early = co_await std::move(downloading)) {
@@ -213,8 +263,21 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
     if (wholeLibrary && !m.notesQuotaExceeded && prefs != nullptr) {
         prefs->remove(markerKey);
     }
+    // Whole seconds, as the media stage stamps the rows of the files it uploads.
+    const DateTime mediaStart = DateTime::nowUtc().subtract(Duration(1'000'000));
     auto moving = syncMedia(pass);
     co_await std::move(moving);
+    if (m.uploadedMedia > 0 && !m.notesQuotaExceeded) {
+        // The rows of the files just uploaded now name their cloud copies: they go up in this
+        // pass, so another device can fetch the file after its own next pass instead of waiting
+        // for this device's. The upload cursor stays where the main upload left it.
+        const std::optional<DateTime> candidate = m.uploadCursorCandidate;
+        pass->uploadTables = std::set<std::string>{"media_assets"};
+        pass->uploadCursor = mediaStart;
+        auto marking = uploadLocalChanges(pass);
+        co_await std::move(marking);
+        m.uploadCursorCandidate = candidate;
+    }
     std::set<std::string> unsent;
     if (deps_.outbox) {
         auto reading = deps_.outbox->queuedKeys();

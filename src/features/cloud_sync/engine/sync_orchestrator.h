@@ -73,6 +73,8 @@ struct SyncOrchestratorDependencies {
     // Around each pass (the activity state's running sources).
     std::function<void(SyncActivitySource)> onPassBegin = [](SyncActivitySource) {};
     std::function<void(SyncActivitySource)> onPassEnd = [](SyncActivitySource) {};
+    // Every failure that ended a pass (the app counts database lock errors toward a reopen).
+    std::function<void(std::exception_ptr)> onPassFailure = [](std::exception_ptr) {};
 };
 
 // The counters and marks of one pass.
@@ -137,6 +139,10 @@ class SyncOrchestrator {
     Task<SyncResult> wrongPassword(std::shared_ptr<PassContext> pass);
     // Tables added to sync after the cursors moved on are fetched whole once.
     Task<void> catchUpNewTables(std::shared_ptr<PassContext> pass, bool downloadedEverything);
+    // False (and the session signed out) when the auth server says the account was deleted.
+    Task<bool> accountStillExists();
+    // Whether the key opens the account's newest live row (false when the cloud holds none).
+    Task<bool> keyOpensNewestCloudRow(std::vector<std::uint8_t> key);
     Task<void> uploadLocalChanges(std::shared_ptr<PassContext> pass);
     Task<void> uploadWithoutMap(std::shared_ptr<PassContext> pass);
     struct SealedBatch;  // one upload batch, encrypted (sync_pass_upload.cpp)

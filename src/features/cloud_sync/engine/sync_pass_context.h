@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "db/tables/sync_metadata.h"
@@ -29,7 +30,12 @@ struct SyncOrchestrator::PassContext {
     std::optional<DateTime> downloadTimeCursor;
     std::optional<std::int64_t> downloadSeqCursor;
     std::optional<DateTime> uploadCursor;
+    // The tables the upload exports (none: every table).
+    std::optional<std::set<std::string>> uploadTables;
     bool restrictToLocalWriter = true;
+    // The salt agreement replaced the salt this device had: a key that opens nothing was made
+    // from the password of before another device's change.
+    bool saltReplaced = false;
     bool progressStarted = false;
     // Copies the download's log frames into the database file beside the import; the pass
     // awaits its last checkpoint as it ends (sync_pass_download.cpp).

@@ -21,6 +21,10 @@ namespace kestrova::cloud_sync {
 namespace {
 
 constexpr std::int64_t kProgressThreshold = 25;
+// A page this full means a large download (a first sync, a device long away): the lists that
+// watch the notes then refresh a few times while it lands and once at its end, instead of after
+// every page (each refresh is a read of the whole list between two pages' imports).
+constexpr std::size_t kLargeDownloadPage = 1000;
 
 // A row whose cipher fields have the sizes the cipher writes: only such a row failing its
 // authentication check says something about the key.
@@ -114,6 +118,8 @@ struct SyncOrchestrator::DownloadedPages {
     bool keyRejected = false;
     // The page being imported while the next one decrypts (true when it was stored).
     std::optional<StartedTask<bool>> storing;
+    // Held from the first full page to the end of the download's links.
+    std::optional<db::NotificationBurst> listRefreshes;
 };
 
 struct SyncOrchestrator::OpenedPage {
@@ -137,6 +143,9 @@ Task<void> SyncOrchestrator::importDownloadedPage(std::shared_ptr<PassContext> p
         co_return;
     }
     pages->total += static_cast<std::int64_t>(rows.size());
+    if (!pages->listRefreshes && rows.size() >= kLargeDownloadPage) {
+        pages->listRefreshes.emplace(deps_.database->holdNotificationBurst());
+    }
     if (!pass->progressStarted && pages->total >= kProgressThreshold) {
         pass->startProgressOnce();
     }
@@ -317,6 +326,7 @@ Task<std::optional<SyncResult>> SyncOrchestrator::downloadPages(
     parkRepeatedFailure(m);
     auto consolidating = deps_.importer->consolidatePendingLinks();
     co_await std::move(consolidating);
+    pages->listRefreshes.reset();
     if (pass->progressStarted) {
         indicator->showImportProgress(pages->total, pages->total);
     }

@@ -8,6 +8,7 @@
 #include "core/log/debug_log.h"
 #include "db/app_database.h"
 #include "features/cloud_sync/engine/sync_cursors.h"
+#include "features/cloud_sync/engine/sync_failure_text.h"
 #include "features/cloud_sync/engine/sync_pass_context.h"
 #include "features/cloud_sync/export/sync_export_service.h"
 #include "features/cloud_sync/media/media_sync_service.h"
@@ -259,12 +260,31 @@ Task<SyncResult> SyncOrchestrator::wrongPassword(std::shared_ptr<PassContext> pa
     co_await std::move(clearing);
     auto writing = writeMetadata(pass->metadata->id, "error", std::string("WRONG_PASSWORD"));
     co_await std::move(writing);
-    deps_.indicator->reportIssue(kWrongPasswordIssue, false);
     SyncError error;
     error.message = "WRONG_PASSWORD";
     error.code = SyncErrorCode::wrongPassword;
-    error.error = kWrongPasswordDetail;
+    if (pass->saltReplaced) {
+        // Told in so many words, also after an automatic pass: the user must type the new one.
+        deps_.indicator->reportIssue(kPasswordChangedElsewhereText, true);
+        error.error = kPasswordChangedElsewhereText;
+    } else {
+        deps_.indicator->reportIssue(kWrongPasswordIssue, false);
+        error.error = kWrongPasswordDetail;
+    }
     co_return error;
+}
+
+Task<bool> SyncOrchestrator::keyOpensNewestCloudRow(std::vector<std::uint8_t> key) {
+    auto fetching = deps_.gateway->fetchKeyCheckRow();
+    std::optional<EncryptedSyncRow> row = co_await std::move(fetching);
+    if (!row) {
+        co_return false;
+    }
+    std::vector<EncryptedSyncRow> rows;
+    rows.push_back(std::move(*row));
+    auto decrypting = services::decryptSyncRowsInWorker(std::move(rows), std::move(key));
+    const auto opened = co_await std::move(decrypting);
+    co_return opened.failures.empty() && !opened.rows.empty();
 }
 
 Task<std::vector<SyncRow>> SyncOrchestrator::raiseOverCloudVersions(std::vector<SyncRow> rows) {

@@ -72,6 +72,7 @@ Task<void> SyncOrchestrator::uploadWithoutMap(std::shared_ptr<PassContext> pass)
     request.localDeviceId = pass->deviceId;
     request.restrictToLocalWriter = pass->restrictToLocalWriter;
     request.since = pass->uploadCursor;
+    request.tableNames = pass->uploadTables;
     request.deferNoteBodies = true;
     auto exporting = deps_.exporter->exportPlainDelta(request);
     std::vector<SyncRow> plain = co_await std::move(exporting);

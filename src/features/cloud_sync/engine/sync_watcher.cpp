@@ -1,4 +1,5 @@
 #include "features/cloud_sync/engine/sync_watcher.h"
+#include "features/cloud_sync/services/sync_id_service.h"
 
 #include <algorithm>
 #include <map>
@@ -276,6 +277,12 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
             auto uploadingFiles = runMediaPass(key);
             co_await std::move(uploadingFiles);
         }
+        if (!snapshot.empty() && deps_.syncIds && !idsBackfilled_) {
+            // A row without a sync id would go up under none; asked again until it succeeds.
+            auto backfilling = deps_.syncIds->backfillMissingSyncIds();
+            co_await std::move(backfilling);
+            idsBackfilled_ = true;
+        }
         if (!snapshot.empty()) {
             auto reading = db::ensureSyncMetadata(*deps_.database);
             const db::SyncMetadataData meta = co_await std::move(reading);
@@ -303,6 +310,7 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
     }
     uploading_ = false;
     if (failure) {
+        deps_.onUploadFailure(failure);
         try {
             std::rethrow_exception(failure);
         } catch (const SessionExpiredException& expired) {

@@ -35,6 +35,7 @@ namespace kestrova::cloud_sync {
 class SyncExportService;
 class SyncImportService;
 class SyncOutboxService;
+class SyncIdService;
 
 class MediaSyncService;
 
@@ -47,10 +48,14 @@ struct SyncWatcherDependencies {
     std::shared_ptr<SyncOutboxService> outbox;
     // Uploads new files and removes deleted ones when attachments changed (none: rows only).
     std::shared_ptr<MediaSyncService> media;
+    // Gives rows without a sync id theirs before the first upload (none: not asked).
+    std::shared_ptr<SyncIdService> syncIds;
     std::shared_ptr<SyncIndicatorPort> indicator = std::make_shared<SyncIndicatorPort>();
     SyncQuotaBlock::StoreOpener preferences;
     std::chrono::milliseconds debounce{300};
     std::chrono::milliseconds retryDelay{30'000};
+    // Every failure that ended an upload (the app counts database lock errors toward a reopen).
+    std::function<void(std::exception_ptr)> onUploadFailure = [](std::exception_ptr) {};
 };
 
 class SyncWatcher final : public SyncWatcherPort {
@@ -94,6 +99,7 @@ class SyncWatcher final : public SyncWatcherPort {
     bool flushing_ = false;
     bool retryWaiting_ = false;
     bool saltAgreed_ = false;
+    bool idsBackfilled_ = false;  // until one backfill succeeded
     int uploads_ = 0;
     Timer debounce_;
     Timer retry_;

@@ -1,6 +1,8 @@
 #include "features/cloud_sync/media/media_sync_service.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 
 #include "core/log/debug_log.h"
 #include "db/app_database.h"
@@ -79,6 +81,48 @@ void rethrowSession(const std::exception_ptr& error) {
 }
 
 }  // namespace
+
+bool isMediaNetworkFailure(const std::exception_ptr& failure) {
+    if (!failure) {
+        return false;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const backend::ResponseTooLargeException&) {
+        return false;  // the server answered, with too much
+    } catch (const backend::HttpClientException&) {
+        return true;
+    } catch (...) {
+    }
+    std::string lower = describeError(failure);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    static constexpr std::string_view kPhrases[] = {
+        "failed host lookup",
+        "no address associated",
+        "network is unreachable",
+        "connection refused",
+        "connection reset",
+        "connection closed",
+        "connection timed out",
+        "connection attempt failed",
+        "software caused connection abort",
+        "operation timed out",
+        "timeoutexception",
+        "clientexception",
+        "socketexception",
+        "xmlhttprequest error",
+        "failed to fetch",
+        "no network progress",
+        "could not connect",
+        "error resolving",
+        "timed out",
+        "tls handshake",
+    };
+    return std::any_of(std::begin(kPhrases), std::end(kPhrases), [&](std::string_view phrase) {
+        return lower.find(phrase) != std::string::npos;
+    });
+}
 
 std::int64_t mediaDownloadRetryDelaySeconds(std::int64_t failures) {
     static constexpr std::int64_t kDelays[] = {300, 900, 3600, 21600, 86400};
@@ -399,10 +443,7 @@ Task<MediaAssetDownloadResult> MediaSyncService::downloadAsset(std::string asset
         decryption = true;
     } catch (const backend::StorageException&) {
     } catch (const std::exception&) {
-        const std::string u = upper(text);
-        network = u.find("CONNECTION") != std::string::npos ||
-                  u.find("NO NETWORK PROGRESS") != std::string::npos ||
-                  u.find("COULD NOT CONNECT") != std::string::npos;
+        network = isMediaNetworkFailure(failure);
     }
     if (network) {
         co_return MediaAssetDownloadResult{MediaAssetDownloadOutcome::networkUnavailable, text, 0};

@@ -51,6 +51,12 @@ using MediaDownloadProgress = std::function<void(std::int64_t, std::optional<std
 // 300 s, 900 s, 1 h, 6 h, then 24 h after the n-th failed download (n from 1).
 std::int64_t mediaDownloadRetryDelaySeconds(std::int64_t failures);
 
+// Whether a failed download met the network rather than the file (the row then stays as it was,
+// with no back-off): a transfer failure of the HTTP client (a stall or a lost connection; not an
+// answer too large to take) or a failure whose text names a lost, refused or timed-out
+// connection or an unresolvable host.
+bool isMediaNetworkFailure(const std::exception_ptr& failure);
+
 class MediaSyncService {
   public:
     MediaSyncService(std::shared_ptr<db::AppDatabase> database, backend::BackendClient& client,

@@ -101,6 +101,7 @@ CloudSyncCard::CloudSyncCard(std::shared_ptr<CloudAccount> account, CloudSyncCar
                 prefs->setString(kMediaDownloadPolicyKey, name);
             }
             refresh();
+            hooks_.policyChanged();
         });
     }
     policy_.pack_start(*segments, Gtk::PACK_SHRINK);

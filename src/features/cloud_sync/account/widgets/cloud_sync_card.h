@@ -30,6 +30,8 @@ struct CloudSyncCardHooks {
     std::function<void()> openSignIn = [] {};
     LegalLinkOpeners openers;
     std::function<PreferencesStore*()> preferences = [] { return nullptr; };
+    // After the user chose another download policy (a sweep may now be allowed).
+    std::function<void()> policyChanged = [] {};
 };
 
 class CloudSyncCard : public Gtk::Box {
