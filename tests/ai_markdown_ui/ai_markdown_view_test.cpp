@@ -63,6 +63,15 @@ TEST_F(AiMarkdownViewTest, CitationsBecomeNumberedLinksThatOpenThroughTheHandler
     EXPECT_EQ(opened, (std::vector<std::string>{"kestrova://thought/7"}));
 }
 
+TEST_F(AiMarkdownViewTest, AReplyWithANulCharacterStillShowsItsText) {
+    using namespace std::string_literals;
+    AiMarkdownView view(deps());
+    view.setText("First **part**\0 and the\x01 rest."s);
+    harness().show(view);
+    ASSERT_EQ(view.richTexts().size(), 1u);
+    EXPECT_EQ(view.richTexts()[0]->shownText(), "First part and the rest.");
+}
+
 TEST_F(AiMarkdownViewTest, MarkupIsHiddenAndFormulasAreLaidOutOrShownAsSource) {
     AiMarkdownView view(deps());
     view.setText(
