@@ -16,6 +16,12 @@ namespace kestrova::ai {
 
 namespace {
 
+AiModelRating reviewRating(std::optional<int> score) {
+    AiModelRating rating;
+    rating.score = score;
+    return rating;
+}
+
 std::vector<std::string> splitSummary(const std::string& summary) {
     std::vector<std::string> parts;
     std::size_t start = 0;
@@ -185,7 +191,8 @@ Task<void> AiChatReplyRunner::finish(std::shared_ptr<Run> run) {
             .modelId = run->pipeline ? run->pipeline->modelId() : model.model.id,
             .isCloud = run->isCloud(),
             .reviewAllowed =
-                run->isCloud() && model.cloudReviewFlag && model.reviewScore.value_or(0) >= 18,
+                run->isCloud() &&
+                reviewRating(model.reviewScore).supportsBackgroundReview(!model.cloudReviewFlag),
             .sensitive = run->scope.sensitiveSide,
             .firstExchange = hasNoHistory(*run->request.inputs),
             .work = run->turn.harness ? run->turn.harness->reviewWork(run->turn.turn) : nullptr});

@@ -35,6 +35,7 @@ std::optional<AiCloudModelEntry> cloudModelEntry(const std::string& id) {
     e.id = cloud->id;
     e.shortName = cloud->shortName;
     e.displayName = cloud->displayName;
+    e.modelLabel = cloud->modelLabel;
     switch (cloud->icon) {
         case CloudModelIcon::roundedSun:
             e.icon = "weather-clear-symbolic";
