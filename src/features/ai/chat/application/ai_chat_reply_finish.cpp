@@ -143,6 +143,11 @@ Task<void> AiChatReplyRunner::finish(std::shared_ptr<Run> run) {
     } catch (const std::exception& error) {
         host.logDiagnostic(std::string("Reply cards were skipped: ") + error.what());
     }
+    // A stop pressed while the cards were read has saved the reply as stopped: writing it as
+    // complete now would end it without "Stopped".
+    if (!s.isCurrent(run->replyId)) {
+        co_return;
+    }
     std::optional<std::int64_t> thinkingMs;
     if (handler.firstTokenMs() && handler.firstThinkingMs()) {
         thinkingMs = *handler.firstTokenMs() - *handler.firstThinkingMs();
