@@ -210,11 +210,13 @@ TEST_F(OpenNoteChat, StoppingAReplyMarksItStopped) {
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!streamed() && std::chrono::steady_clock::now() < deadline)
-        g_main_context_iteration(nullptr, true);
+        if (!g_main_context_iteration(nullptr, false))
+            g_usleep(1000);
     ASSERT_TRUE(streamed());
     wait(controller->stop());
     while (!submitted && std::chrono::steady_clock::now() < deadline)
-        g_main_context_iteration(nullptr, true);
+        if (!g_main_context_iteration(nullptr, false))
+            g_usleep(1000);
     EXPECT_EQ(assistant("status"), "cancelled");
     EXPECT_NE(assistant("content").find("word3"), std::string::npos) << assistant("content");
     EXPECT_EQ(assistant("content").find("word39"), std::string::npos) << assistant("content");
