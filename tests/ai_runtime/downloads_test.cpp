@@ -103,7 +103,7 @@ TEST_F(DownloadsTest, ShortBodyAndRefusalsLeaveErrors) {
     hub.setSwitches({false, std::nullopt, 1000, std::nullopt});
     auto state = download();
     EXPECT_EQ(state.status, S::error);
-    EXPECT_EQ(state.message, "Download ended at 1000 of 300000 bytes");
+    EXPECT_EQ(state.message, "The download stopped at 1 KB of 293 KB. Retry to go on from there.");
     EXPECT_TRUE(fs::exists(partialPath()));  // kept for a resume
 
     hub.setSwitches({false, 403, std::nullopt, std::nullopt});
