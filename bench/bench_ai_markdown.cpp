@@ -126,6 +126,61 @@ BENCHMARK(BM_ReplyLayoutAgainstPlainPango)
     ->MinTime(1.0)
     ->Unit(benchmark::kMillisecond);
 
+// About 30 KB of plain paragraphs with 40 inline formulas: small ones, every fifth a sum too wide
+// for the column (shown as wrapping source), and one paragraph of prose caught between two dollar
+// signs. The figure to hold: at most 3x the plain Pango layout of the same text.
+std::string formulaReply() {
+    std::string wide;
+    for (char c = 'a'; c <= 'p'; ++c)
+        wide += std::string(wide.empty() ? "" : " + ") + c + "_{" + c + "}^{2}";
+    std::string out;
+    for (int p = 0; p < 40; ++p) {
+        const std::string formula =
+            p % 5 == 4 ? wide : "x_" + std::to_string(p) + "^2 + \\frac{a}{b}";
+        out += "Step " + std::to_string(p) + " gives $" + formula +
+               "$ as the notes recorded over several weeks of careful work, with one outlier "
+               "traced to a loose cable and repeated the next day without any change to the "
+               "set-up. The rest of the series agreed within the expected error of the "
+               "instrument and the method, and later runs confirmed it on both instruments, "
+               "so the figure stands as written in the summary of the whole project.\n\n";
+    }
+    out += "It costs $5";
+    while (out.size() < 30'000)
+        out += " and the next figure follows";
+    out += " 7$ in all.\n";
+    return out;
+}
+
+void BM_FormulaReplyAgainstPlainPango(benchmark::State& state) {
+    if (!kestrova::bench::initThemedGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const std::string text = formulaReply();
+    layOutView(text);
+    layOutPlain(text);
+    double ours = 0;
+    double plain = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        layOutView(text);
+        const auto middle = Clock::now();
+        layOutPlain(text);
+        const auto end = Clock::now();
+        const double o = std::chrono::duration<double>(middle - start).count();
+        ours += o;
+        plain += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(o);
+    }
+    state.counters["plain_ms"] = benchmark::Counter(plain * 1000 / state.iterations());
+    state.counters["ratio"] = benchmark::Counter(plain > 0 ? ours / plain : 0);
+    state.counters["bytes"] = benchmark::Counter(static_cast<double>(text.size()));
+}
+BENCHMARK(BM_FormulaReplyAgainstPlainPango)
+    ->UseManualTime()
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);
+
 // The same reply arriving in 200-byte pieces, each laid out before the next: the time per piece
 // should follow the piece, not the reply (a piece mostly touches the last paragraph).
 void BM_StreamedReplyPerPiece(benchmark::State& state) {

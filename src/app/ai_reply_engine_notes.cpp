@@ -89,7 +89,8 @@ void fillNotePorts(ProviderContainer& container, ai::AiChatSessionPorts& ports) 
                    .title = std::move(proposal.newTitle),
                    .anchor = std::move(proposal.anchor),
                    .text = std::move(proposal.newText),
-                   .summary = std::move(proposal.summary)});
+                   .summary = std::move(proposal.summary),
+                   .noteTitle = std::move(proposal.noteTitle)});
     };
     auto contexts = std::make_shared<ai::AiThoughtContextService>(database);
     ports.resolveThoughtContext = [c, contexts](

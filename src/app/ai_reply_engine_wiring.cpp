@@ -25,6 +25,8 @@
 #include "features/ai/chat/services/ai_saved_context_check.h"
 #include "features/ai/chat/services/ai_thought_context_service.h"
 #include "features/ai/cloud/providers/cloud_ai_providers.h"
+#include "features/ai/cloud/services/cloud_ai_account_state.h"
+#include "features/ai/cloud/services/cloud_billing_receipts.h"
 #include "features/ai/harness/library/ai_database_note_source.h"
 #include "features/ai/harness/library/ai_note_library.h"
 #include "features/ai/harness/memory/ai_memory_providers.h"
@@ -169,6 +171,23 @@ ai::AiSavedContextSources savedContextSources(ProviderContainer* c) {
     return sources;
 }
 
+// What the account and the service say of cloud models now, for a reply that finds its cloud
+// model unavailable.
+ai::CloudModelAccessState cloudAccessState(ProviderContainer* c) {
+    ai::CloudModelAccessState state;
+    state.signedIn = c->read(ai::cloudAiAccessProvider).userId.has_value();
+    state.localRuntimeEnabled = c->read(ai::localAiGatesProvider).onDevice;
+    if (const auto account = c->read(ai::cloudAiAccountStateProvider)) {
+        state.serviceEnabled = account->serviceStatus().enabled;
+        state.pauseMessage = account->serviceStatus().pausedMessage;
+        if (const auto& consent = account->consent()) {
+            state.consent = ai::CloudModelAccessState::Consent{
+                consent->accepted, consent->documentVersion, consent->serviceReady};
+        }
+    }
+    return state;
+}
+
 std::shared_ptr<ai::AiChatEngineReplies> engineReplies(ProviderContainer* c,
                                                        const std::string& executorId) {
     ai::AiChatEngineRepliesParts parts;
@@ -184,6 +203,25 @@ std::shared_ptr<ai::AiChatEngineReplies> engineReplies(ProviderContainer* c,
     parts.checkpointAccountId = [c] { return accountId(c); };
     parts.cloudAvailable = [c] { return c->read(ai::cloudAiAvailableProvider); };
     parts.localRuntimeEnabled = [c] { return c->read(ai::localAiGatesProvider).onDevice; };
+    parts.cloudAccessState = [c] { return cloudAccessState(c); };
+    parts.cloudRunEnded = [c] {
+        if (const auto account = c->read(ai::cloudAiAccountStateProvider))
+            spawn(account->refreshSnapshot(), "cloud AI credits after a reply");
+        // A reply whose billing event never came is settled from the usage records within a
+        // minute, not at the next snapshot read.
+        if (auto receipts = c->read(ai::cloudBillingReceiptsProvider)) {
+            spawn(
+                [](std::shared_ptr<ai::CloudBillingReceipts> held) -> Task<void> {
+                    auto settling = held->reconcileWithRetries();
+                    co_await std::move(settling);
+                }(std::move(receipts)),
+                "cloud billing reconcile");
+        }
+    };
+    parts.cloudServicePaused = [c] {
+        if (const auto account = c->read(ai::cloudAiAccountStateProvider))
+            spawn(account->refreshServiceStatus(), "cloud AI service status");
+    };
     // The background review hears each turn begin and end, and gets each finished one.
     parts.beginChatTurn = [c](bool isCloud, std::string conversationId, std::string modelId,
                               std::string turnId) {

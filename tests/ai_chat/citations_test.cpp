@@ -123,6 +123,7 @@ TEST_F(NoteEditsTest, EditProposalsAreCheckedAgainstTheNote) {
     EXPECT_EQ(proposals[0].newText,
               "ham [Groceries](kestrova://thought/11111111-2222-4333-8444-555555555555)");
     EXPECT_TRUE(proposals[0].id.starts_with("edit-"));
+    EXPECT_EQ(proposals[0].noteTitle, "List");  // the pending edit's card names the note
     EXPECT_FALSE(proposals[1].operation);
     EXPECT_EQ(proposals[1].newTitle, "Shopping");
     EXPECT_EQ(proposals[1].newText, "");

@@ -79,17 +79,17 @@ TEST(ModelBarTexts, BadgeAndDisclosures) {
               "Big, 20 times the credits. Processed in the cloud by Acme");
 }
 
-TEST(ModelBarTexts, MenuLeavesOutOwnServerEntries) {
+TEST(ModelBarTexts, MenuPutsOwnServerModelsBetweenDeviceAndCloud) {
     AiModelChoice device, server, cloud;
     device.id = "d";
     server.id = "s";
     server.kind = AiModelChoiceKind::server;
     cloud.id = "c";
     cloud.kind = AiModelChoiceKind::cloud;
-    const auto entries = modelMenuEntries({device, server, cloud});
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].id, "d");
-    EXPECT_EQ(entries[1].id, "c");
+    std::vector<std::string> ids;
+    for (const auto& entry : modelMenuEntries({cloud, server, device}))
+        ids.push_back(entry.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"d", "s", "c"}));
 }
 
 TEST(ModelBarTexts, CircleGrid) {

@@ -141,7 +141,8 @@ TEST(SettingsDraft, ModelSectionByDownloadState) {
     s = settingsModelSection("sarvo-cloud", {ok}, {}, state);
     EXPECT_TRUE(s.cloud);
     EXPECT_FALSE(s.downloadBlock);
-    EXPECT_NE(s.description.find("Sarvo"), std::string::npos);
+    // Led by the model's own name, not its short one.
+    EXPECT_TRUE(s.description.starts_with("GPT-6 Sarvo · Intelligence ")) << s.description;
 }
 
 }  // namespace

@@ -78,9 +78,11 @@ TEST_F(ModelControlsUi, BarTitleBadgesCreditsAndMenu) {
     EXPECT_EQ(bar.creditsText(), "1 credit");
 
     const auto entries = bar.menuEntries();
-    ASSERT_EQ(entries.size(), 3u);  // no own-server entry
+    ASSERT_EQ(entries.size(), 4u);  // on-device, own server, cloud
     EXPECT_EQ(entries[0], std::make_pair(std::string("e4b"), true));
-    EXPECT_EQ(entries[2], std::make_pair(std::string("off"), false));
+    EXPECT_EQ(entries[1], std::make_pair(std::string("off"), false));
+    EXPECT_EQ(entries[2].first, "own");
+    EXPECT_EQ(entries[3].first, "big");
     bar.choose("off");  // not usable
     bar.choose("e4b");
     EXPECT_EQ(chosen, std::vector<std::string>{"e4b"});

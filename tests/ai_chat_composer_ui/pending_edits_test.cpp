@@ -119,6 +119,22 @@ TEST_F(PendingEditsUi, ApplyAllHandsTheOpenNoteToItsEditor) {
     EXPECT_FALSE(list->headerText());
 }
 
+TEST_F(PendingEditsUi, ACardWithoutATitleLookupNamesTheNoteOfTheProposal) {
+    // The app gives the list no title lookup: the offer's own title names the note.
+    ASSERT_NE(list, nullptr);
+    AiPendingEditsListPorts ports;
+    ports.applier = std::make_shared<AiThoughtEditApplier>(applierPortsOver(*repo));
+    AiPendingEditsList bare(container, ports);
+    add({.id = "t",
+         .thoughtId = note("Plan", "body"),
+         .title = "Plan B",
+         .summary = "Rename.",
+         .noteTitle = "Plan"});
+    gtk_test::pumpUntil([&] { return bare.tiles().size() == 1; }, 2000);
+    ASSERT_EQ(bare.tiles().size(), 1u);
+    EXPECT_EQ(bare.tiles()[0].lines.front(), "Plan");
+}
+
 TEST_F(PendingEditsUi, RenameOnlyTileAndDroppingAnOffer) {
     const auto id = note("", "body");
     add({.id = "r", .thoughtId = id, .title = "Better title", .summary = "Rename the note."});

@@ -342,6 +342,33 @@ TEST_F(PanelWindow, TheHeaderOpensTheChatSettingsAndTheOpenConversationsMenu) {
               std::vector<AiConversationMenuAction>{AiConversationMenuAction::editModelSettings});
 }
 
+TEST_F(PanelWindow, TheBackButtonMarksAReplyWaitingInAnotherListedChat) {
+    cloudAvailable = true;
+    makeFeature();
+    runUntilComplete(feature->controller()->setChatModel(kDefaultCloudChatModelId));
+    runUntilComplete(database->customUpdate(
+        "INSERT INTO ai_chats (conversation_id, title, created_at, updated_at, archived) VALUES "
+        "('c-open', 'Trip', 0, 0, 0), ('c-other', 'Garden', 0, 0, 0), ('c-old', 'Old', 0, 0, 1)",
+        {}, {{"ai_chats", db::UpdateKind::insert}}));
+    const auto unread = container->read(aiChatUnreadRepliesProvider);
+    unread->markUnread("c-old", 3);  // archived: not listed
+    feature->openConversation("c-open");
+    ASSERT_TRUE(harness->runUntil([&] { return docked->showsConversation(); }));
+    auto* back = gtk_test::findNamed<Gtk::Button>(*docked, "ai-chat-back-button");
+    ASSERT_NE(back, nullptr);
+
+    unread->markUnread("c-other", 5);
+    ASSERT_TRUE(harness->runUntil([&] { return docked->showsReplyDot(); }));
+    EXPECT_EQ(std::string(back->get_accessible()->get_description()),
+              "Reply waiting in another chat");
+    shoot("docked-reply-waiting-elsewhere");
+    // The archived chat's reply, still unread, does not mark it.
+    unread->markRead("c-other");
+    ASSERT_TRUE(harness->runUntil([&] { return !docked->showsReplyDot(); }));
+    EXPECT_EQ(std::string(back->get_accessible()->get_description()), "");
+    EXPECT_TRUE(unread->contains("c-old"));
+}
+
 TEST_F(PanelWindow, TheConsentRowShowsTheAccountsApprovalWhileACloudModelAnswers) {
     cloudAvailable = true;
     std::vector<bool> asked;

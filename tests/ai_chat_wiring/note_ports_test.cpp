@@ -82,7 +82,8 @@ TEST_F(NotePortsTest, EditProposalsReadTheNoteAndReachTheOffers) {
                            .operation = "insertAfter",
                            .anchor = "step one",
                            .newText = "step two",
-                           .summary = "Adds a step"});
+                           .summary = "Adds a step",
+                           .noteTitle = "Plan"});
     ports.addEditProposal({.id = "edit-2", .thoughtId = id, .newTitle = "Plan B"});
     ports.addEditProposal({.id = "edit-3", .thoughtId = id, .operation = "shred"});
     const auto offers = fixture.container().read(aiThoughtEditProposalProvider);
@@ -91,6 +92,7 @@ TEST_F(NotePortsTest, EditProposalsReadTheNoteAndReachTheOffers) {
     EXPECT_EQ(offers[0].operation, AiThoughtEditOperation::insertAfter);
     EXPECT_EQ(offers[0].anchor, "step one");
     EXPECT_EQ(offers[0].text, "step two");
+    EXPECT_EQ(offers[0].noteTitle, "Plan");
     EXPECT_EQ(offers[1].operation, std::nullopt);
     EXPECT_EQ(offers[1].title, "Plan B");
 }

@@ -73,13 +73,30 @@ class Skills : public AiHarnessSkillSource {
     }
 };
 
+// skill_view as a skill library answers it: the skill's own text, a support file, or no skill.
+class SkillViews : public AiTurnToolHandlers {
+  public:
+    Task<Json> run(std::string name, Json values, AiCallContext) override {
+        if (name != "skill_view")
+            co_return Json{{"ok", false}, {"error", "not here"}};
+        const std::string skill = values.value("name", "");
+        if (skill != "packing")
+            co_return Json{{"ok", false}, {"error", "There is no skill named \"" + skill + "\"."}};
+        if (values.contains("file_path"))
+            co_return Json{
+                {"ok", true}, {"name", skill}, {"file_path", "list.md"}, {"result", "x"}};
+        co_return Json{{"ok", true}, {"name", skill}, {"result", "1. Socks."}};
+    }
+};
+
 struct Fixture {
     std::shared_ptr<Service> service = std::make_shared<Service>();
     std::shared_ptr<AiHarness> harness;
     std::vector<std::string> boundaries;
 
-    explicit Fixture() {
+    explicit Fixture(std::shared_ptr<AiTurnToolHandlers> handlers = nullptr) {
         AiHarnessDependencies deps;
+        deps.toolHandlers = std::move(handlers);
         deps.pipeline = std::make_shared<AiTurnGenerationPipeline>(service, "gemma-4-e4b");
         deps.notes = std::make_shared<Notes>();
         deps.memory = std::make_shared<Memory>();
@@ -170,6 +187,22 @@ TEST(HarnessRunTest, NoNotesNeededAndCompactRequests) {
     EXPECT_FALSE(f.service->requests[1].functionSet);
     EXPECT_FALSE(f.service->requests[1].decisions);
     EXPECT_EQ(f.service->requests[1].prompt.find("<evidence>"), std::string::npos);
+}
+
+TEST(HarnessRunTest, OnlyAReturnedSkillTextCountsAsLoaded) {
+    Fixture f(std::make_shared<SkillViews>());
+    f.service->replies = {{LocalAiTextEvent{"Done."}}};
+    f.run(turnFor("help me get ready", AiHarnessTier::full));
+    ASSERT_EQ(f.service->requests.size(), 1u);
+    const auto& set = *f.service->requests[0].functionSet;
+    const auto view = [&](nlohmann::ordered_json args) {
+        return runUntilComplete(set.registry->call({"skill_view", std::move(args)}));
+    };
+    view({{"name", "nothing"}});
+    view({{"name", "packing"}, {"file_path", "list.md"}});
+    EXPECT_TRUE(f.harness->loadedSkills().empty());
+    EXPECT_EQ(view({{"name", "packing"}})["result"], "1. Socks.");
+    EXPECT_EQ(f.harness->loadedSkills(), Lines{"packing"});
 }
 
 TEST(HarnessRunTest, SlashSkillAndResumeWithChangedTools) {

@@ -40,6 +40,25 @@ TEST(AiMarkdownClean, StripsEvidenceMarkersAndEmailLinks) {
     }
 }
 
+TEST(AiMarkdownClean, ControlCharactersAreLeftOut) {
+    using namespace std::string_literals;
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"before\0after"s, "beforeafter"},
+        {"**bold\0** and more"s, "**bold** and more"},
+        {"a\x01\x07\x1b[0mb\x7f", "a[0mb"},
+        {"tab\tstays\nline", "tab\tstays\nline"},
+        {"one\r\ntwo\rthree", "one\ntwo\nthree"},
+        {"c1\xc2\x85\xc2\x9f end, \xc2\xa0kept", "c1 end, \xc2\xa0kept"},
+        {"é ✓", "é ✓"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cleanAiMarkdown(c.in), c.out) << c.in;
+    }
+}
+
 TEST(AiMarkdownInline, MathTokensFollowTheirRules) {
     const struct {
         const char* in;

@@ -63,6 +63,15 @@ TEST_F(AiMarkdownViewTest, CitationsBecomeNumberedLinksThatOpenThroughTheHandler
     EXPECT_EQ(opened, (std::vector<std::string>{"kestrova://thought/7"}));
 }
 
+TEST_F(AiMarkdownViewTest, AReplyWithANulCharacterStillShowsItsText) {
+    using namespace std::string_literals;
+    AiMarkdownView view(deps());
+    view.setText("First **part**\0 and the\x01 rest."s);
+    harness().show(view);
+    ASSERT_EQ(view.richTexts().size(), 1u);
+    EXPECT_EQ(view.richTexts()[0]->shownText(), "First part and the rest.");
+}
+
 TEST_F(AiMarkdownViewTest, MarkupIsHiddenAndFormulasAreLaidOutOrShownAsSource) {
     AiMarkdownView view(deps());
     view.setText(
@@ -98,6 +107,36 @@ TEST_F(AiMarkdownViewTest, MarkupIsHiddenAndFormulasAreLaidOutOrShownAsSource) {
     walk(view);
     EXPECT_EQ(laidOut, 1);
     EXPECT_EQ(raw, 0);
+}
+
+TEST_F(AiMarkdownViewTest, AFormulaWiderThanTheColumnWrapsAsSourceAndLongSpansStayText) {
+    // A sum of 26 terms: far wider than a 400 px column as one image.
+    std::string wide;
+    for (char c = 'a'; c <= 'z'; ++c)
+        wide += std::string(wide.empty() ? "" : " + ") + c + "_{" + c + "}^{2}";
+    // Prose of 30 KB on one line between two dollar signs.
+    std::string prose = "It costs $5";
+    while (prose.size() < 30'000)
+        prose += " and the next figure follows";
+    prose += " 7$ in all.";
+    AiMarkdownView view(deps());
+    view.setText("Sum $" + wide + "$ and $x^2$.\n\n" + prose);
+    Gtk::ScrolledWindow column;
+    column.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    column.set_size_request(400, 600);
+    column.add(view);
+    harness().show(column);
+    const auto texts = view.richTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->formulaCount(), 1);     // x^2
+    EXPECT_EQ(texts[0]->rawFormulaCount(), 2);  // the wide sum and the prose
+    const std::string shown = texts[0]->shownText();
+    EXPECT_NE(shown.find(wide), std::string::npos);
+    EXPECT_NE(shown.find("next figure follows 7 in all."), std::string::npos);
+    int minimum = 0;
+    int natural = 0;
+    view.get_preferred_width(minimum, natural);
+    EXPECT_LE(minimum, 400);  // the image alone asked for more than the column
 }
 
 TEST_F(AiMarkdownViewTest, TablesPadRowsAndKeepCellMath) {

@@ -15,6 +15,7 @@
 #include "features/ai/chat/cards/ai_food_cards_from_trace.h"
 #include "features/ai/chat/coordination/ai_chat_run_providers.h"
 #include "features/ai/chat/providers/ai_background_review_provider.h"
+#include "features/ai/chat/providers/ai_chat_run_holders.h"
 #include "features/ai/chat/providers/ai_food_table_provider.h"
 #include "features/ai/chat/services/ai_background_review_runner.h"
 #include "features/ai/harness/memory/ai_memory_providers.h"
@@ -172,6 +173,53 @@ TEST_F(OpenNoteChat, TheFirstReplyNamesTheChat) {
     ask("And peppers?");
     wait(container->read(aiBackgroundReviewProvider)->idle());
     EXPECT_EQ(namingRequests(server).size(), 1u);
+}
+
+// Stop in the middle of a streamed reply: the row keeps the text so far, marked stopped, whether
+// the server's stream ends quietly or not.
+TEST_F(OpenNoteChat, StoppingAReplyMarksItStopped) {
+    server.queueChat({200, {standin::ollamaContentLine("no"), standin::ollamaDoneLine()}});
+    standin::OllamaChatScript slow;
+    for (int i = 0; i < 40; ++i)
+        slow.lines.push_back(standin::ollamaContentLine("word" + std::to_string(i) + " "));
+    slow.lines.push_back(standin::ollamaDoneLine());
+    slow.delayBetweenLines = std::chrono::milliseconds(50);
+    server.queueChat(slow);
+    const auto controller = coordinator->current();
+    wait(controller->defaultSettingsLoaded());
+    wait(controller->setChatModel("ollama:qwen3:8b"));
+    bool submitted = false;
+    spawn(
+        [](std::shared_ptr<AiChatSessionController> c, bool* done) -> Task<void> {
+            co_await c->submit("Count slowly");
+            *done = true;
+        }(controller, &submitted),
+        "submit");
+    const auto database = container->read(databaseProvider);
+    const auto assistant = [&](const std::string& column) {
+        const auto rows = wait(database->customSelect(
+            "SELECT " + column + " FROM ai_chat_messages WHERE role = 'assistant'"));
+        return rows.empty() ? std::string() : db::readAs<std::string>(rows[0].value(0));
+    };
+    const auto streamed = [&] {
+        for (const auto& [id, reply] : container->read(aiStreamingReplyTextProvider)) {
+            if (reply.text.find("word3") != std::string::npos)
+                return true;
+        }
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!streamed() && std::chrono::steady_clock::now() < deadline)
+        if (!g_main_context_iteration(nullptr, false))
+            g_usleep(1000);
+    ASSERT_TRUE(streamed());
+    wait(controller->stop());
+    while (!submitted && std::chrono::steady_clock::now() < deadline)
+        if (!g_main_context_iteration(nullptr, false))
+            g_usleep(1000);
+    EXPECT_EQ(assistant("status"), "cancelled");
+    EXPECT_NE(assistant("content").find("word3"), std::string::npos) << assistant("content");
+    EXPECT_EQ(assistant("content").find("word39"), std::string::npos) << assistant("content");
 }
 
 // The shipped food table behind the app's food tools: a reply whose turn looked a food up keeps

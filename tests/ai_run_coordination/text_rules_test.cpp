@@ -107,6 +107,29 @@ TEST(ThoughtLinkTest, LabelFormatterCountsGraphemes) {
     EXPECT_EQ((AiThoughtCitationLabelFormatter{1}.labelFor("body", "", "")), "…");
 }
 
+TEST(ThoughtLinkTest, ALabelWithAWebLinkReadsAsThePage) {
+    const struct {
+        const char* label;
+        const char* shown;
+    } cases[] = {
+        {"https://example.org/recipes/tomato-soup", "tomato soup · example.org"},
+        {"www.example.org/garden_plan.", "garden plan · example.org"},
+        {"Soup idea https://example.org/tomato-soup", "Soup idea · tomato soup"},
+        {"See [the recipe](https://example.org/tomato-soup) today",
+         "See the recipe today · tomato soup"},
+        // A relative or host-less target is not external.
+        {"[notes](/local/path) stay", "[notes](/local/path) stay"},
+        {"https:// nothing", "https:// nothing"},
+        {"Plain title", "Plain title"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kNoteCitationLabels.format(c.label), c.shown) << c.label;
+    }
+    // A note titled by its link: the label a citation shows.
+    EXPECT_EQ(kChatCitationLabels.labelFor("body", "", "https://example.org/recipes/tomato-soup"),
+              "tomato soup · example.org");
+}
+
 TEST(EditAnchorTest, FindTable) {
     const auto found = [](std::string anchor, std::vector<std::string> lines) {
         std::vector<AiThoughtEditAnchorCandidate> candidates;

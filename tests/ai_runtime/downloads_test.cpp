@@ -7,6 +7,7 @@
 #include "core/async/run_until_complete.h"
 #include "features/ai/runtime/install/model_file_verification.h"
 #include "features/ai/runtime/services/local_model_downloads_controller.h"
+#include "manual_clock.h"
 #include "standin_modelhub.h"
 #include "support/temp_dir.h"
 
@@ -102,7 +103,7 @@ TEST_F(DownloadsTest, ShortBodyAndRefusalsLeaveErrors) {
     hub.setSwitches({false, std::nullopt, 1000, std::nullopt});
     auto state = download();
     EXPECT_EQ(state.status, S::error);
-    EXPECT_EQ(state.message, "Download ended at 1000 of 300000 bytes");
+    EXPECT_EQ(state.message, "The download stopped at 1 KB of 293 KB. Retry to go on from there.");
     EXPECT_TRUE(fs::exists(partialPath()));  // kept for a resume
 
     hub.setSwitches({false, 403, std::nullopt, std::nullopt});
@@ -171,6 +172,39 @@ TEST_F(DownloadsTest, AFileIsReadWholeBeforeItIsOfferedForALoad) {
     runUntilComplete(controller->refresh("minicpm5-1b"));
     EXPECT_EQ(controller->stateFor("minicpm5-1b").message,
               "Orvel has an incomplete download. Retry to replace it.");
+}
+
+TEST_F(DownloadsTest, ACheckThatTakesTooLongEndsInAnErrorAndItsLateAnswerIsDropped) {
+    // A file of the catalogue's size without its marker is read whole on a worker.
+    fs::create_directories(modelPath().parent_path());
+    std::ofstream(modelPath(), std::ios::binary) << content;
+    auto clock = std::make_shared<testing::ManualClock>();
+    controller->setClock(clock);
+    bool done = false;
+    spawn(
+        [](std::shared_ptr<LocalModelDownloadsController> c, bool* finished) -> Task<void> {
+            co_await c->refresh("minicpm5-1b");
+            *finished = true;
+        }(controller, &done),
+        "refresh");
+    ASSERT_FALSE(done);  // waiting on the worker
+    EXPECT_EQ(controller->stateFor("minicpm5-1b").status, S::checking);
+    clock->advance(std::chrono::seconds(179));
+    EXPECT_EQ(controller->stateFor("minicpm5-1b").status, S::checking);
+    clock->advance(std::chrono::seconds(1));
+    EXPECT_EQ(controller->stateFor("minicpm5-1b").status, S::error);
+    EXPECT_EQ(controller->stateFor("minicpm5-1b").message,
+              "Checking on-device AI took too long. Retry the setup check.");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done && std::chrono::steady_clock::now() < until)
+        if (!g_main_context_iteration(nullptr, false))
+            g_usleep(1000);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(controller->stateFor("minicpm5-1b").status, S::error);  // the late "ready" is dropped
+    // Retrying checks again and, answered in time, shows the model ready.
+    runUntilComplete(controller->refresh("minicpm5-1b"));
+    EXPECT_EQ(controller->stateFor("minicpm5-1b").status, S::ready);
+    EXPECT_EQ(clock->pending(), 0u);
 }
 
 TEST_F(DownloadsTest, UnsupportedUnlistedAndUncheckedModels) {

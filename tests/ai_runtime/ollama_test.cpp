@@ -154,6 +154,33 @@ TEST_F(OllamaServerTest, EachFailureHasItsText) {
                   ". Start it (the Ollama app, or `ollama serve`) and try again.");
 }
 
+TEST_F(OllamaServerTest, PicturesReachAVisionModelAndAreRefusedByOthers) {
+    server.addModel("llava:7b", 100, showReply(Json::array({"completion", "vision"})));
+    server.addModel("qwen3:8b", 100, showReply(Json::array({"completion"})));
+    auto request = ask("What is in it?");
+    request.images = {{"cat.png", {'c', 'a', 't'}, "image/png"}};
+    LocalAiChatMessage earlier{"user", "", std::nullopt, {{"dog.png", {'d', 'o', 'g'}, {}}}};
+    request.history = {earlier, {"assistant", "A dog."}};
+    const auto run = collectRun(bridge("llava:7b")->generate(request));
+    ASSERT_FALSE(run.error) << run.errorText();
+    const auto requests = server.chatRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    const Json& messages = requests[0]["messages"];
+    ASSERT_EQ(messages.size(), 3u);  // the picture-only message stays
+    EXPECT_EQ(messages[0]["images"], Json::array({"ZG9n"}));
+    EXPECT_FALSE(messages[1].contains("images"));
+    EXPECT_EQ(messages[2]["content"], "What is in it?");
+    EXPECT_EQ(messages[2]["images"], Json::array({"Y2F0"}));
+
+    EXPECT_EQ(collectRun(bridge("qwen3:8b")->generate(request)).errorText(),
+              "qwen3:8b cannot read images.");
+    EXPECT_EQ(server.chatRequests().size(), 1u);  // nothing was sent
+    auto onlyPicture = request;
+    onlyPicture.prompt = "";
+    onlyPicture.history.clear();
+    EXPECT_FALSE(collectRun(bridge("llava:7b")->generate(onlyPicture)).error);
+}
+
 TEST_F(OllamaServerTest, SlowDetailsReadAsNotRunning) {
     server.addModel("qwen3:8b", 100, showReply(Json::array({"completion"})));
     server.setShowDelay(std::chrono::milliseconds(4500));

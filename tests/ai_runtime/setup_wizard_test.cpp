@@ -151,6 +151,27 @@ TEST_F(WizardCase, ReadyViewSaysWhereTheChatStands) {
         EXPECT_EQ(screen.chatChoices[0], (SetupChatChoice{"minicpm5-1b", "Chat with Orvel", true}));
         EXPECT_EQ(screen.pausedNotice, c.paused);
     }
+
+    // A fresh profile: the chat names the catalogue's default, which is not packaged here.
+    in.currentModelId = kDefaultLocalChatModelId;
+    in.currentCloudModelName.reset();
+    in.pausedNotice.reset();
+    screen = setupWizardScreen(in);
+    EXPECT_EQ(screen.notes, std::vector<std::string>{installed});
+    ASSERT_EQ(screen.chatChoices.size(), 1u);
+}
+
+TEST_F(WizardCase, OnlyTheLargestRecommendedModelIsTheBestFit) {
+    auto in = input();
+    in.decisions = std::vector<LocalModelCompatibilityDecision>{
+        decision("minicpm5-1b", Level::recommended), decision("minicpm5-2b", Level::recommended),
+        decision("k2-horizon-3.7b", Level::availableWithWarning)};
+    in.step = SetupStep::chooseModel;
+    const auto screen = setupWizardScreen(in);
+    std::vector<std::string> tags;
+    for (const auto& card : screen.cards)
+        tags.push_back(card.tag);
+    EXPECT_EQ(tags, (std::vector<std::string>{"Available", "Best fit", "Available"}));
 }
 
 }  // namespace

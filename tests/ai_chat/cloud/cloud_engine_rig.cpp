@@ -37,7 +37,9 @@ std::shared_ptr<AiChatEngineReplies> makeCloudEngineReplies(CloudEngineParts giv
     parts.activeRuns = holders.notifier(aiActiveConversationRunsProvider);
     parts.streamingText = holders.notifier(aiStreamingReplyTextProvider);
     parts.runtimeBusy = holders.notifier(aiChatRuntimeBusyProvider);
-    parts.cloudAvailable = [] { return true; };
+    parts.cloudAvailable = given.cloudAvailable ? given.cloudAvailable : [] { return true; };
+    parts.cloudAccessState = given.cloudAccessState;
+    parts.cloudRunEnded = given.cloudRunEnded;
     parts.executorId = given.executorId;
     return AiChatEngineReplies::create(std::move(parts));
 }

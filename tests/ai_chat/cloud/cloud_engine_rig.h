@@ -11,6 +11,8 @@
 #include "features/ai/chat/application/ai_chat_model_facts.h"
 #include "features/ai/chat/application/ai_chat_runtime_bridge.h"
 
+#include "features/ai/chat/services/ai_failure_messages.h"
+
 namespace kestrova::db {
 class AppDatabase;
 }
@@ -27,6 +29,10 @@ struct CloudEngineParts {
     std::string executorId;
     AiChatRuntime runtime;
     std::function<Task<AiChatModelChoiceFacts>(std::string chatModelId)> chooseModel;
+    // Unset: cloud AI is available.
+    std::function<bool()> cloudAvailable{};
+    std::function<CloudModelAccessState()> cloudAccessState{};
+    std::function<void()> cloudRunEnded{};
 };
 
 // Also keeps the run holders the runner publishes to.

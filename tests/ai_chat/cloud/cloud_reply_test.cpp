@@ -42,7 +42,9 @@ class CloudReplyTest : public ::testing::Test {
     }
     ~CloudReplyTest() override { wait(database->close()); }
 
-    std::shared_ptr<AiChatSessionController> controller() {
+    std::shared_ptr<AiChatSessionController> controller(
+        std::function<bool()> engineCloudAvailable = {},
+        std::function<CloudModelAccessState()> accessState = {}) {
         CloudBridgeOptions options;
         options.modelId = "sarvo-cloud";
         options.relayUrl = cloudFunctionUri(server.baseUrl());
@@ -59,9 +61,13 @@ class CloudReplyTest : public ::testing::Test {
                                     .store = store,
                                     .executorId = "executor-cloud",
                                     .runtime = chatRuntimeOver(service),
-                                    .chooseModel = [sources](std::string id) {
-                                        return chooseReplyModelFacts(sources, std::move(id));
-                                    }});
+                                    .chooseModel =
+                                        [sources](std::string id) {
+                                            return chooseReplyModelFacts(sources, std::move(id));
+                                        },
+                                    .cloudAvailable = std::move(engineCloudAvailable),
+                                    .cloudAccessState = std::move(accessState),
+                                    .cloudRunEnded = [this] { ++cloudRunsEnded; }});
         AiChatSessionPorts ports;
         ports.executorId = "executor-cloud";
         ports.database = database;
@@ -95,6 +101,7 @@ class CloudReplyTest : public ::testing::Test {
     std::shared_ptr<AiChatSettingsStore> settings =
         std::make_shared<AiChatSettingsStore>([p = prefs] { return p; });
     std::vector<std::string> notices;
+    int cloudRunsEnded = 0;
 };
 
 TEST_F(CloudReplyTest, ACloudReplyLeavesRowCheckpointAndJournal) {
@@ -122,6 +129,27 @@ TEST_F(CloudReplyTest, ACloudReplyLeavesRowCheckpointAndJournal) {
                    "sequence DESC LIMIT 1"),
               "completed");
     EXPECT_FALSE(c->isGenerating());
+    // The app settles the credits and the usage receipts after it.
+    EXPECT_EQ(cloudRunsEnded, 1);
+}
+
+TEST_F(CloudReplyTest, ACloudModelLostBeforeTheRunSaysWhyFromTheAccount) {
+    // Cloud AI was there when the message was sent and gone when the run began: the account is
+    // signed in and the operator paused the service.
+    CloudModelAccessState paused;
+    paused.signedIn = true;
+    paused.serviceEnabled = false;
+    paused.pauseMessage = "Cloud AI is resting tonight.";
+    auto c = controller([] { return false; }, [paused] { return paused; });
+    wait(c->setChatModel("sarvo-cloud"));
+    wait(c->submit("hi there"));
+    EXPECT_TRUE(server.receivedAiRequests().empty());
+    const std::string shown = text("SELECT content FROM ai_chat_messages WHERE role = 'assistant'");
+    EXPECT_NE(shown.find("Cloud AI is resting tonight. Choose an on-device option to keep "
+                         "chatting."),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("signed-in"), std::string::npos) << shown;
 }
 
 }  // namespace

@@ -170,6 +170,8 @@ void AiPendingEditsList::rebuild() {
         std::string title =
             ports_.thoughtTitle ? trimmed(ports_.thoughtTitle(offer.thoughtId).value_or("")) : "";
         if (title.empty())
+            title = trimmed(offer.noteTitle);
+        if (title.empty())
             title = "Untitled note";
         add(title, escape(title), 1, true);
         if (offer.title) {

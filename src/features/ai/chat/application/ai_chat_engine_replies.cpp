@@ -337,6 +337,21 @@ bool AiChatEngineReplies::localRuntimeEnabled() const {
     return !parts_.localRuntimeEnabled || parts_.localRuntimeEnabled();
 }
 
+std::string AiChatEngineReplies::cloudModelUnavailableText(const std::string& modelId) const {
+    return cloudModelAccessMessage(
+        modelId, parts_.cloudAccessState ? parts_.cloudAccessState() : CloudModelAccessState{});
+}
+
+void AiChatEngineReplies::cloudServicePaused() {
+    if (parts_.cloudServicePaused)
+        parts_.cloudServicePaused();
+}
+
+void AiChatEngineReplies::cloudRunEnded() {
+    if (parts_.cloudRunEnded)
+        parts_.cloudRunEnded();
+}
+
 void AiChatEngineReplies::logDiagnostic(const std::string& message) {
     if (const auto owner = owner_->lock()) {
         owner->replyDiagnostic(message);

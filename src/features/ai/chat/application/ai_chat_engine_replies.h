@@ -9,6 +9,7 @@
 
 #include "features/ai/chat/application/ai_chat_reply_run.h"
 #include "features/ai/chat/application/ai_chat_reply_run_port.h"
+#include "features/ai/chat/services/ai_failure_messages.h"
 #include "features/ai/chat/services/ai_thought_context_service.h"
 
 namespace kestrova::ai {
@@ -27,6 +28,13 @@ struct AiChatEngineRepliesParts {
     std::function<std::optional<std::string>()> checkpointAccountId;
     std::function<bool()> cloudAvailable;
     std::function<bool()> localRuntimeEnabled;
+    // The account's and the service's state, for the text of a cloud model that cannot answer
+    // (unset: read as signed out).
+    std::function<CloudModelAccessState()> cloudAccessState;
+    // After a cloud run (the credits and the usage receipts are settled again) and after the
+    // cloud refused a run as paused (its status is read again); each may be empty.
+    std::function<void()> cloudRunEnded;
+    std::function<void()> cloudServicePaused;
     // The background review's hand-offs and the open-note context of a turn; each may be empty.
     std::function<Task<void>(bool isCloud, std::string conversationId, std::string modelId,
                              std::string turnId)>
@@ -79,6 +87,9 @@ class AiChatEngineReplies : public AiChatReplyHost,
     void triggerChatSync(const std::string& reason) override;
     bool cloudAvailable() const override;
     bool localRuntimeEnabled() const override;
+    std::string cloudModelUnavailableText(const std::string& modelId) const override;
+    void cloudServicePaused() override;
+    void cloudRunEnded() override;
     void logDiagnostic(const std::string& message) override;
 
   private:

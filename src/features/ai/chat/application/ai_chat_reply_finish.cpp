@@ -16,6 +16,12 @@ namespace kestrova::ai {
 
 namespace {
 
+AiModelRating reviewRating(std::optional<int> score) {
+    AiModelRating rating;
+    rating.score = score;
+    return rating;
+}
+
 std::vector<std::string> splitSummary(const std::string& summary) {
     std::vector<std::string> parts;
     std::size_t start = 0;
@@ -137,6 +143,11 @@ Task<void> AiChatReplyRunner::finish(std::shared_ptr<Run> run) {
     } catch (const std::exception& error) {
         host.logDiagnostic(std::string("Reply cards were skipped: ") + error.what());
     }
+    // A stop pressed while the cards were read has saved the reply as stopped: writing it as
+    // complete now would end it without "Stopped".
+    if (!s.isCurrent(run->replyId)) {
+        co_return;
+    }
     std::optional<std::int64_t> thinkingMs;
     if (handler.firstTokenMs() && handler.firstThinkingMs()) {
         thinkingMs = *handler.firstTokenMs() - *handler.firstThinkingMs();
@@ -185,7 +196,8 @@ Task<void> AiChatReplyRunner::finish(std::shared_ptr<Run> run) {
             .modelId = run->pipeline ? run->pipeline->modelId() : model.model.id,
             .isCloud = run->isCloud(),
             .reviewAllowed =
-                run->isCloud() && model.cloudReviewFlag && model.reviewScore.value_or(0) >= 18,
+                run->isCloud() &&
+                reviewRating(model.reviewScore).supportsBackgroundReview(!model.cloudReviewFlag),
             .sensitive = run->scope.sensitiveSide,
             .firstExchange = hasNoHistory(*run->request.inputs),
             .work = run->turn.harness ? run->turn.harness->reviewWork(run->turn.turn) : nullptr});

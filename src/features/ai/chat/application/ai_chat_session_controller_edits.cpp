@@ -97,7 +97,8 @@ Task<std::optional<std::string>> AiChatSessionController::proposeEdit(AiProposed
                                 .newTitle = edit.newTitle,
                                 .anchor = operation ? anchor : std::string(),
                                 .newText = std::move(newText),
-                                .summary = edit.summary});
+                                .summary = edit.summary,
+                                .noteTitle = note->title});
     }
     co_return std::nullopt;
 }

@@ -48,6 +48,8 @@ struct AiThoughtEditProposal {
     std::string anchor{};
     std::string newText{};
     std::string summary{};
+    // The note's title when the edit was proposed (the pending edit's card names the note).
+    std::string noteTitle{};
 };
 
 // The context notes of a turn as the context service resolves them.

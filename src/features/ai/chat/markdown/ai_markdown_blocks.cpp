@@ -146,8 +146,34 @@ std::string unwrapEmailLinks(std::string_view text) {
     return utils::flattenEmailLinks(text);
 }
 
+std::string withoutControlCharacters(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\r') {
+            // A line break of another system: CR LF or a lone CR.
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                continue;
+            out += '\n';
+        } else if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7f) {
+            continue;
+        } else if (c == 0xc2 && i + 1 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+            ++i;  // U+0080 to U+009F
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 std::string cleanAiMarkdown(std::string_view text) {
-    const std::string stripped = unresolvedSourceMarkers().replaceAll(text, "");
+    // A NUL ends the text Pango is given (the bubble went blank) and other controls show as
+    // boxes: neither is something a reader can see.
+    const std::string readable = withoutControlCharacters(text);
+    const std::string stripped = unresolvedSourceMarkers().replaceAll(readable, "");
     return trimmedRight(unwrapEmailLinks(stripped));
 }
 

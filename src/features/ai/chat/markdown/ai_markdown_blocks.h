@@ -36,6 +36,8 @@ using AiMarkdownBlock = std::variant<AiMarkdownParagraph, AiMarkdownTable, AiMar
 // an unfinished marker at the very end of a streaming reply; e-mail links shrink to their
 // address; trailing white space goes.
 std::string cleanAiMarkdown(std::string_view text);
+// The text without control characters (tab and line feed stay; CR LF and a lone CR become LF).
+std::string withoutControlCharacters(std::string_view text);
 // Markdown links and autolinks that only repeat an address become the bare address.
 std::string unwrapEmailLinks(std::string_view text);
 

@@ -26,6 +26,8 @@ struct AiThoughtEditOffer {
     std::string text{};
     std::string summary{};
     bool applyRequested = false;
+    // The note's title when the edit was proposed.
+    std::string noteTitle{};
     friend bool operator==(const AiThoughtEditOffer&, const AiThoughtEditOffer&) = default;
 };
 

@@ -4,11 +4,14 @@
 #include <unicode/unistr.h>
 
 #include <memory>
+#include <optional>
+#include <regex>
 #include <vector>
 
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
 #include "db/tables/ai_thought_link.h"
+#include "notes/logic/thought_link_preview.h"
 
 namespace kestrova::ai {
 namespace {
@@ -58,6 +61,100 @@ std::string truncateGraphemes(const std::string& text, std::size_t maxCharacters
     return head + "…";
 }
 
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+// An absolute http(s) address with a host, "www." getting "https://"; else none.
+std::optional<std::string> externalAddress(std::string_view candidate) {
+    std::string address(candidate);
+    if (startsWithNoCase(address, "www."))
+        address = "https://" + address;
+    std::size_t hostStart = 0;
+    if (startsWithNoCase(address, "https://"))
+        hostStart = 8;
+    else if (startsWithNoCase(address, "http://"))
+        hostStart = 7;
+    else
+        return std::nullopt;
+    const std::size_t hostEnd = address.find_first_of("/?#", hostStart);
+    const std::string_view host = std::string_view(address).substr(
+        hostStart, hostEnd == std::string::npos ? std::string::npos : hostEnd - hostStart);
+    if (host.empty() || host.find_first_of(" @") != std::string_view::npos || host == ":")
+        return std::nullopt;
+    return address;
+}
+
+const std::regex& markdownLinkPattern() {
+    static const std::regex pattern(R"(\[([^\]]+)\]\(([^)\s][^)]*)\))", std::regex::icase);
+    return pattern;
+}
+
+const std::regex& bareLinkPattern() {
+    static const std::regex pattern(R"(((?:https?:\/\/|www\.)[^\s<>()]+))", std::regex::icase);
+    return pattern;
+}
+
+// A bare link ends before the sentence's closing punctuation.
+std::string_view withoutTrailingPunctuation(std::string_view link) {
+    while (!link.empty() && std::string_view(".,;:!?'\"").find(link.back()) != std::string::npos)
+        link.remove_suffix(1);
+    return link;
+}
+
+struct FoundLink {
+    std::string address;
+    std::size_t start = 0;
+    std::size_t length = 0;
+    std::optional<std::string> label;  // a markdown link's
+};
+
+// The first external link: a markdown link (not an image) before any bare one.
+std::optional<FoundLink> firstExternalLink(const std::string& text) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), markdownLinkPattern());
+         it != std::sregex_iterator(); ++it) {
+        const auto& m = *it;
+        const auto start = static_cast<std::size_t>(m.position(0));
+        if (start > 0 && text[start - 1] == '!')
+            continue;
+        if (auto address = externalAddress(text::trim(m.str(2)))) {
+            return FoundLink{*address, start, static_cast<std::size_t>(m.length(0)), m.str(1)};
+        }
+    }
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), bareLinkPattern());
+         it != std::sregex_iterator(); ++it) {
+        const std::string whole = it->str(1);
+        const std::string_view link = withoutTrailingPunctuation(whole);
+        if (auto address = externalAddress(link)) {
+            // The whole match goes from the label, its closing punctuation too.
+            return FoundLink{*address, static_cast<std::size_t>(it->position(1)), whole.size(),
+                             std::nullopt};
+        }
+    }
+    return std::nullopt;
+}
+
+// A label that is (or holds) a web address reads as the page's offline name: "Recipe · Tomato
+// soup", or "Tomato soup · example.org" for an address alone.
+std::string foldExternalLink(std::string s) {
+    const auto link = firstExternalLink(s);
+    if (!link)
+        return s;
+    const auto preview = notes::ThoughtLinkPreviewData::fallbackFor(link->address);
+    std::string rest =
+        s.substr(0, link->start) + link->label.value_or("") + s.substr(link->start + link->length);
+    rest = collapse(rest);
+    if (rest.empty())
+        return preview.host.empty() ? preview.title : preview.title + " · " + preview.host;
+    return rest + " · " + preview.title;
+}
+
 }  // namespace
 
 std::string cleanCitationLabel(std::string_view label) {
@@ -76,7 +173,7 @@ std::string AiThoughtCitationLabelFormatter::labelFor(
 }
 
 std::string AiThoughtCitationLabelFormatter::format(std::string_view label) const {
-    return truncateGraphemes(collapse(label), maxCharacters);
+    return truncateGraphemes(foldExternalLink(collapse(label)), maxCharacters);
 }
 
 std::string thoughtCitationLabel(const std::optional<std::string>& body,
@@ -96,7 +193,7 @@ std::string thoughtCitationLabel(const std::optional<std::string>& body,
             return "Untitled thought";
         }
     }
-    return truncateGraphemes(candidate, maxCharacters);
+    return AiThoughtCitationLabelFormatter{maxCharacters}.format(candidate);
 }
 
 Task<std::string> linkifyThoughtCitations(std::string text, AiCitedThoughtResolver resolve,

@@ -31,7 +31,9 @@ std::string thoughtCitationLabel(const std::optional<std::string>& body,
                                  std::size_t maxCharacters = 80);
 
 // The short label under which a cited note is shown (48 characters in the chat) or linked (80
-// in notes), counted in user-perceived characters.
+// in notes), counted in user-perceived characters. A web link in it reads as the page's offline
+// name: the rest of the label, " · " and the page title, or the title and host when the link is
+// all there is.
 struct AiThoughtCitationLabelFormatter {
     std::size_t maxCharacters = 80;
     std::string labelFor(const std::optional<std::string>& body,

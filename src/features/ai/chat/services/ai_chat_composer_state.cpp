@@ -1,5 +1,8 @@
 #include "features/ai/chat/services/ai_chat_composer_state.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "features/ai/chat/application/ai_chat_cloud_turn_model.h"
 #include "features/ai/cloud/models/cloud_chat_model.h"
 #include "features/ai/cloud/models/cloud_runtime_policy.h"
@@ -32,6 +35,7 @@ std::optional<AiCloudModelEntry> cloudModelEntry(const std::string& id) {
     e.id = cloud->id;
     e.shortName = cloud->shortName;
     e.displayName = cloud->displayName;
+    e.modelLabel = cloud->modelLabel;
     switch (cloud->icon) {
         case CloudModelIcon::roundedSun:
             e.icon = "weather-clear-symbolic";
@@ -51,6 +55,52 @@ std::optional<AiCloudModelEntry> cloudModelEntry(const std::string& id) {
                                              ? AiProviderAssurance::attestedEnclave
                                              : AiProviderAssurance::standard};
     return e;
+}
+
+namespace {
+
+AiModelChoice serverChoice(const OllamaModelInfo& info, const std::string& endpoint) {
+    const LocalChatModel model = info.toChatModel();
+    AiModelChoice c;
+    c.id = model.id;
+    c.label = info.name;
+    c.name = model.displayName;
+    c.sizeLabel = info.parameterSize.value_or("");
+    c.kind = AiModelChoiceKind::server;
+    c.rating = model.rating;
+    c.disclosure = {endpoint, AiProviderAssurance::selfHosted};
+    c.supportsImages = model.supportsImages;
+    return c;
+}
+
+}  // namespace
+
+AiServerModelsState serverModelsState(const std::string& endpoint,
+                                      const std::vector<OllamaModelInfo>* models,
+                                      const std::optional<std::string>& failure,
+                                      const std::string& chosenId) {
+    AiServerModelsState state;
+    state.label = "Your Ollama server · " + endpoint;
+    if (models) {
+        for (const auto& info : *models)
+            state.choices.push_back(serverChoice(info, endpoint));
+        if (models->empty())
+            state.message = "This server has no models yet. Pull one with `ollama pull <name>`.";
+    } else if (failure) {
+        state.message = *failure;
+    } else {
+        state.message = "Asking the server for its models…";
+    }
+    if (chosenId.starts_with("ollama:")) {
+        const bool listed = std::any_of(state.choices.begin(), state.choices.end(),
+                                        [&](const AiModelChoice& c) { return c.id == chosenId; });
+        if (!listed) {
+            OllamaModelInfo info;
+            info.name = chosenId.substr(std::string_view("ollama:").size());
+            state.choices.push_back(serverChoice(info, endpoint));
+        }
+    }
+    return state;
 }
 
 std::vector<AiModelChoice> chatModelChoices(

@@ -13,6 +13,7 @@
 #include "features/ai/harness/common/ai_model_choices.h"
 #include "features/ai/harness/common/ai_runtime_budget.h"
 #include "features/ai/runtime/models/device_profile.h"
+#include "features/ai/runtime/ollama/ollama_model_info.h"
 
 namespace kestrova::ai {
 
@@ -28,6 +29,20 @@ AiTurnModel turnModelOf(const LocalChatModel& model, int contextTokens = 0);
 std::vector<AiModelChoice> chatModelChoices(
     bool cloudAvailable, const std::vector<LocalModelCompatibilityDecision>& decisions,
     const AiPricing& pricing, const std::optional<std::set<std::string>>& installedIds);
+// The own server's part of the model menu: the line naming the server, why it lists nothing
+// (not running, no models, still asking) and its models as entries.
+struct AiServerModelsState {
+    std::string label;
+    std::optional<std::string> message;
+    std::vector<AiModelChoice> choices;
+};
+// The server's listing as the container holds it: the models, a failure's text, or neither
+// while the server is still asked. A chosen "ollama:" id the listing lacks keeps an entry, so
+// the bar still names the chat's model.
+AiServerModelsState serverModelsState(const std::string& endpoint,
+                                      const std::vector<OllamaModelInfo>* models,
+                                      const std::optional<std::string>& failure,
+                                      const std::string& chosenId);
 // A cloud model as the picker reads it.
 std::optional<AiCloudModelEntry> cloudModelEntry(const std::string& id);
 // The cloud model's own options, else the on-device model's.

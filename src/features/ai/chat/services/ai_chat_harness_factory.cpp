@@ -6,19 +6,15 @@
 
 namespace kestrova::ai {
 
-Task<Json> AiChatSkillHandlers::run(std::string name, Json values, AiCallContext /*context*/) {
-    const auto library = library_;
-    if (name == "skills_list") {
-        auto pending = AiSkillTools::list(library);
-        co_return co_await std::move(pending);
-    }
-    if (name == "skill_view") {
-        auto pending = AiSkillTools::view(library, std::move(values), {});
-        co_return co_await std::move(pending);
-    }
-    if (name == "skill_manage") {
-        auto pending = AiSkillTools::manage(library, std::move(values), {});
-        co_return co_await std::move(pending);
+AiChatSkillHandlers::AiChatSkillHandlers(std::shared_ptr<AiSkillLibrary> library)
+    : functions_(AiSkillTools::functions(std::move(library))) {}
+
+Task<Json> AiChatSkillHandlers::run(std::string name, Json values, AiCallContext context) {
+    for (const auto& [definition, handler] : functions_) {
+        if (definition.name == name) {
+            auto pending = handler(std::move(values), std::move(context));
+            co_return co_await std::move(pending);
+        }
     }
     Json refused = Json::object();
     refused["ok"] = false;

@@ -10,6 +10,7 @@
 #include "features/ai/harness/library/ai_database_note_source.h"
 #include "features/ai/harness/memory/ai_agent_memory.h"
 #include "features/ai/harness/skills/ai_skill_library.h"
+#include "features/ai/harness/tools/ai_function_registry.h"
 
 namespace kestrova::ai {
 
@@ -30,12 +31,12 @@ AiChatHarnessParts chatHarnessParts(const AiChatHarnessServices& services,
 // The skill functions of a turn over one side's library.
 class AiChatSkillHandlers final : public AiTurnToolHandlers {
   public:
-    explicit AiChatSkillHandlers(std::shared_ptr<AiSkillLibrary> library)
-        : library_(std::move(library)) {}
+    // The skill functions of the library (listing, viewing, managing).
+    explicit AiChatSkillHandlers(std::shared_ptr<AiSkillLibrary> library);
     Task<Json> run(std::string name, Json values, AiCallContext context) override;
 
   private:
-    std::shared_ptr<AiSkillLibrary> library_;
+    std::vector<AiFunctionEntry> functions_;
 };
 
 }  // namespace kestrova::ai

@@ -83,9 +83,12 @@ std::string modelCircleAccessibleLabel(const AiModelChoice& choice) {
 
 std::vector<AiModelChoice> modelMenuEntries(const std::vector<AiModelChoice>& choices) {
     std::vector<AiModelChoice> out;
-    for (const auto& choice : choices) {
-        if (choice.kind != AiModelChoiceKind::server)
-            out.push_back(choice);
+    for (const AiModelChoiceKind kind :
+         {AiModelChoiceKind::onDevice, AiModelChoiceKind::server, AiModelChoiceKind::cloud}) {
+        for (const auto& choice : choices) {
+            if (choice.kind == kind)
+                out.push_back(choice);
+        }
     }
     return out;
 }

@@ -32,7 +32,8 @@ std::string intelligenceBadgeTooltip(const AiModelRating& rating);
 std::string disclosureText(const AiProviderDisclosure& disclosure);
 // The circle's accessible label: name, multiplier and disclosure.
 std::string modelCircleAccessibleLabel(const AiModelChoice& choice);
-// The menu lists every choice but own-server ones, in order.
+// The menu's order: on-device models, then the own server's, then the cloud's, each group in
+// the given order.
 std::vector<AiModelChoice> modelMenuEntries(const std::vector<AiModelChoice>& choices);
 
 // Cells per row of the circle selector for an available width (none: unbounded).

@@ -50,16 +50,8 @@ AiHarnessTier chatHarnessTier(bool cloud, const AiTurnModel& model, bool thinkin
     if (cloud) {
         return AiHarnessTier::full;
     }
-    const AiThinkingOptions options = AiThinkingOptions::forModel(model);
-    const AiThinkingOption* match = nullptr;
-    for (const auto& option : options.options) {
-        if ((option.level != AiThinkingLevel::off) == thinking) {
-            match = &option;
-            break;
-        }
-    }
-    const AiModelRating rating = match ? match->rating : options.optionFor(std::nullopt).rating;
-    return harnessTierFor(rating, true);
+    return harnessTierFor(AiThinkingOptions::forModel(model).optionForThinking(thinking).rating,
+                          true);
 }
 
 namespace {

@@ -61,6 +61,7 @@ AiChatComposer::AiChatComposer(AiChatViewCallbacks callbacks, AiChatComposerSour
     root_.set_margin_end(8);
     root_.set_margin_bottom(8);
     root_.pack_start(modelBar_, Gtk::PACK_SHRINK);
+    modelBar_.setServerRefresh(sources_.refreshServer);
 
     pill_.set_text(kDropThoughtPill);
     pill_.set_halign(Gtk::ALIGN_CENTER);
@@ -158,6 +159,8 @@ AiChatComposer::AiChatComposer(AiChatViewCallbacks callbacks, AiChatComposerSour
     });
     root_.show_all();
     refresh();
+    if (sources_.watch)
+        watching_ = sources_.watch([this] { queueRefresh(); });
 }
 
 void AiChatComposer::styleDropHover() {
@@ -184,6 +187,7 @@ void AiChatComposer::setDropHover(bool hover) {
 }
 
 AiChatComposer::~AiChatComposer() {
+    watching_.reset();
     refreshIdle_.disconnect();
     themeChanged_.disconnect();
     alive_.dispose();
@@ -245,6 +249,8 @@ void AiChatComposer::refresh() {
     bar.runsOnDevice = facts_.runsOnDevice;
     bar.verification = facts_.verification;
     bar.creditsUsed = facts_.creditsUsed;
+    bar.serverLabel = facts_.serverLabel;
+    bar.serverMessage = facts_.serverMessage;
     modelBar_.setInputs(std::move(bar));
 
     rebuildChips(attachments);

@@ -49,6 +49,9 @@ struct AiChatComposerFacts {
     // The cloud usage circle beside the ring: shown while cloud AI is available with a snapshot.
     bool cloudAvailable = false;
     std::optional<AiCreditSnapshot> creditSnapshot{};
+    // With an own server set: the menu's line naming it and why it lists no models.
+    std::optional<std::string> serverLabel{};
+    std::optional<std::string> serverMessage{};
 };
 
 struct AiChatComposerSources {
@@ -66,6 +69,11 @@ struct AiChatComposerSources {
     std::function<void(const std::string&)> textChanged;
     // A press on the cloud usage circle (the cloud usage sheet).
     std::function<void()> openCloudUsage;
+    // The menu's "Refresh" of the own server's models.
+    std::function<void()> refreshServer;
+    // Calls the callback whenever a fact read outside the controller changes (the own server's
+    // listing arriving); the result is held while the composer lives.
+    std::function<std::shared_ptr<void>(std::function<void()>)> watch;
 };
 
 // The facts from the controller's settings and the catalogue alone.
@@ -130,6 +138,7 @@ class AiChatComposer : public AiChatControllerView {
     Glib::RefPtr<Gtk::CssProvider> dropCss_;
     sigc::connection themeChanged_;
     sigc::connection refreshIdle_;
+    std::shared_ptr<void> watching_;
 
     Gtk::Box root_{Gtk::ORIENTATION_VERTICAL, 6};
     AiChatModelBar modelBar_;

@@ -44,6 +44,7 @@ bool sameChoice(const AiModelChoice& a, const AiModelChoice& b) {
 
 bool sameInputs(const AiChatModelBarInputs& a, const AiChatModelBarInputs& b) {
     return a.selectedId == b.selectedId && a.runsOnDevice == b.runsOnDevice &&
+           a.serverLabel == b.serverLabel && a.serverMessage == b.serverMessage &&
            a.verification == b.verification && a.creditsUsed == b.creditsUsed &&
            std::equal(a.choices.begin(), a.choices.end(), b.choices.begin(), b.choices.end(),
                       sameChoice);
@@ -153,9 +154,11 @@ void AiChatModelBar::rebuild() {
     badge_ = nullptr;
     multiplier_ = nullptr;
     credits_ = nullptr;
-    set_visible(!inputs_.choices.empty());
-    set_no_show_all(inputs_.choices.empty());
-    if (inputs_.choices.empty())
+    // A set server keeps the bar: its menu says why the server lists nothing.
+    const bool empty = inputs_.choices.empty() && !inputs_.serverLabel;
+    set_visible(!empty);
+    set_no_show_all(empty);
+    if (empty)
         return;
     // Shown here too: a bar first shown without choices kept its row out of show_all().
     row_.show();
@@ -193,11 +196,75 @@ void AiChatModelBar::rebuild() {
     rebuildMenu();
 }
 
+std::optional<std::string> AiChatModelBar::serverLabelText() const {
+    if (!serverLabel_)
+        return std::nullopt;
+    return serverLabel_->get_text();
+}
+
+std::optional<std::string> AiChatModelBar::serverMessageText() const {
+    if (!serverMessage_)
+        return std::nullopt;
+    return serverMessage_->get_text();
+}
+
+void AiChatModelBar::addServerLine() {
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+    header->set_margin_start(10);
+    header->set_margin_end(4);
+    header->set_margin_top(6);
+    auto* label = cs::markupLabel("<span size='small' weight='600'>" +
+                                  cs::escape(*inputs_.serverLabel) + "</span>");
+    label->set_ellipsize(Pango::ELLIPSIZE_MIDDLE);
+    label->set_max_width_chars(30);
+    label->set_halign(Gtk::ALIGN_START);
+    serverLabel_ = label;
+    header->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
+    auto* refresh = Gtk::make_managed<Gtk::Button>();
+    refresh->set_image_from_icon_name("view-refresh-symbolic", Gtk::ICON_SIZE_MENU);
+    refresh->set_relief(Gtk::RELIEF_NONE);
+    refresh->set_tooltip_text("Refresh");
+    if (auto accessible = refresh->get_accessible())
+        accessible->set_name("Refresh");
+    refresh->set_sensitive(static_cast<bool>(refreshServer_));
+    refresh->signal_clicked().connect([this] {
+        if (refreshServer_)
+            refreshServer_();
+    });
+    serverRefresh_ = refresh;
+    header->pack_start(*refresh, Gtk::PACK_SHRINK);
+    menuBox_.pack_start(*header, Gtk::PACK_SHRINK);
+    if (inputs_.serverMessage) {
+        auto* message = Gtk::make_managed<Gtk::Label>(*inputs_.serverMessage);
+        message->set_line_wrap(true);
+        message->set_max_width_chars(34);
+        message->set_xalign(0);
+        message->set_margin_start(10);
+        message->set_margin_end(10);
+        message->set_margin_bottom(6);
+        message->get_style_context()->add_class("dim-label");
+        serverMessage_ = message;
+        menuBox_.pack_start(*message, Gtk::PACK_SHRINK);
+    }
+}
+
 void AiChatModelBar::rebuildMenu() {
     for (auto* child : menuBox_.get_children())
         menuBox_.remove(*child);
     entries_.clear();
+    serverLabel_ = nullptr;
+    serverMessage_ = nullptr;
+    serverRefresh_ = nullptr;
+    bool serverShown = false;
+    const auto showServer = [&] {
+        if (serverShown || !inputs_.serverLabel)
+            return;
+        serverShown = true;
+        addServerLine();
+    };
     for (const AiModelChoice& choice : modelMenuEntries(inputs_.choices)) {
+        if (choice.kind != AiModelChoiceKind::onDevice)
+            showServer();
         const bool isSelected = choice.id == inputs_.selectedId;
         auto* button = Gtk::make_managed<Gtk::Button>();
         button->set_relief(Gtk::RELIEF_NONE);
@@ -212,7 +279,7 @@ void AiChatModelBar::rebuildMenu() {
         name->set_ellipsize(Pango::ELLIPSIZE_END);
         name->set_max_width_chars(30);
         words->pack_start(*name, Gtk::PACK_SHRINK);
-        if (choice.kind == AiModelChoiceKind::onDevice) {
+        if (choice.kind != AiModelChoiceKind::cloud) {
             auto* input = cs::markupLabel(
                 "<small>" + std::string(choice.supportsImages ? "Text and images" : "Text only") +
                 "</small>");
@@ -240,6 +307,7 @@ void AiChatModelBar::rebuildMenu() {
         menuBox_.pack_start(*button, Gtk::PACK_SHRINK);
         entries_.emplace_back(id, button);
     }
+    showServer();
     menuBox_.show_all();
 }
 

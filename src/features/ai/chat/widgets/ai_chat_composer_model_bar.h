@@ -38,6 +38,9 @@ struct AiChatModelBarInputs {
     bool runsOnDevice = false;
     std::optional<CloudResponseVerification> verification{};
     std::optional<double> creditsUsed{};
+    // The own server's line in the menu (none: no server set) and why it lists no models.
+    std::optional<std::string> serverLabel{};
+    std::optional<std::string> serverMessage{};
 };
 
 class AiChatModelBar : public Gtk::MenuButton {
@@ -45,6 +48,8 @@ class AiChatModelBar : public Gtk::MenuButton {
     explicit AiChatModelBar(std::function<void(const std::string&)> onSelected);
     ~AiChatModelBar() override { themeChanged_.disconnect(); }
     void setInputs(AiChatModelBarInputs inputs);
+    // The server line's "Refresh" (asks the server for its models again).
+    void setServerRefresh(std::function<void()> refresh) { refreshServer_ = std::move(refresh); }
 
     std::string title() const { return title_.get_text(); }
     std::optional<std::string> creditsText() const;
@@ -56,12 +61,21 @@ class AiChatModelBar : public Gtk::MenuButton {
     Gtk::Popover& menu() { return menu_; }
     // What a click on the menu entry does.
     void choose(const std::string& id);
+    // The server line's texts as shown (none without a server) and its refresh button.
+    std::optional<std::string> serverLabelText() const;
+    std::optional<std::string> serverMessageText() const;
+    Gtk::Button* serverRefreshButton() const { return serverRefresh_; }
 
   private:
     void rebuild();
     void rebuildMenu();
+    void addServerLine();
 
     std::function<void(const std::string&)> onSelected_;
+    std::function<void()> refreshServer_;
+    Gtk::Label* serverLabel_ = nullptr;
+    Gtk::Label* serverMessage_ = nullptr;
+    Gtk::Button* serverRefresh_ = nullptr;
     AiChatModelBarInputs inputs_;
     bool built_ = false;
     sigc::connection themeChanged_;

@@ -25,6 +25,39 @@ AiPricing pricingOf(ProviderContainer& container) {
     return pricing;
 }
 
+// The listing's failure as the menu says it: the client's own texts ("Ollama is not running at
+// …"), else what the reading reported.
+std::string listingFailure(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const OllamaException& e) {
+        return e.what();
+    } catch (const std::exception& e) {
+        return std::string("Ollama: ") + e.what();
+    } catch (...) {
+    }
+    return "Ollama could not list its models.";
+}
+
+void addServerModels(ProviderContainer& container, const std::string& chosenId,
+                     AiChatComposerFacts& f) {
+    const auto endpoint = container.read(ollamaEndpointProvider);
+    if (!endpoint)
+        return;
+    const auto listing = container.read(ollamaModelsProvider);
+    std::optional<std::string> failure;
+    if (listing.hasError())
+        failure = listingFailure(listing.error());
+    auto server = serverModelsState(*endpoint, listing.valueOrNull(), failure, chosenId);
+    // Between the on-device models and the cloud's, as the menu lists them.
+    const auto firstCloud =
+        std::find_if(f.choices.begin(), f.choices.end(),
+                     [](const AiModelChoice& c) { return c.kind == AiModelChoiceKind::cloud; });
+    f.choices.insert(firstCloud, server.choices.begin(), server.choices.end());
+    f.serverLabel = std::move(server.label);
+    f.serverMessage = std::move(server.message);
+}
+
 std::vector<LocalModelCompatibilityDecision> decisionsOf(ProviderContainer& container) {
     const auto value = container.read(localModelCompatibilityDecisionsProvider);
     if (const auto* decisions = value.valueOrNull())
@@ -48,6 +81,7 @@ AiChatComposerFacts containerComposerFacts(ProviderContainer& container,
             installed.insert(modelId);
     }
     f.choices = chatModelChoices(cloudAvailable, decisions, pricingOf(container), installed);
+    addServerModels(container, id, f);
     const CloudChatModel* cloud = cloudAvailable ? cloudChatModelForId(id) : nullptr;
     f.cloud = cloud != nullptr;
     f.runsOnDevice = isCloudChatModelId(id) && !cloudAvailable;
@@ -122,6 +156,17 @@ AiChatComposerSources appComposerSources(ProviderContainer& container,
         return facts;
     };
     sources.pendingEdits = std::move(pendingEdits);
+    sources.refreshServer = [&container] { container.invalidate(ollamaModelsProvider); };
+    sources.watch = [&container](std::function<void()> changed) -> std::shared_ptr<void> {
+        auto held = std::make_shared<std::vector<ProviderSubscription>>();
+        held->push_back(
+            container.listen(ollamaEndpointProvider, [changed](const auto&) { changed(); }));
+        held->push_back(
+            container.listen(ollamaModelsProvider, [changed](const auto&) { changed(); }));
+        held->push_back(
+            container.listen(localModelDownloadsProvider, [changed](const auto&) { changed(); }));
+        return held;
+    };
     return sources;
 }
 

@@ -4,9 +4,13 @@
 
 #include <gtkmm/spinner.h>
 
+#include <cmath>
+
 #include "core/state/provider_container.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/ai/chat/application/ai_chat_session_controller.h"
+#include "features/ai/chat/coordination/ai_chat_run_providers.h"
+#include "features/ai/chat/coordination/ai_chat_unread_replies.h"
 #include "features/ai/chat/models/ai_chat_model_settings.h"
 #include "features/ai/chat/presentation/ai_chat_panel_texts.h"
 #include "features/ai/chat/widgets/ai_chat_composer.h"
@@ -135,6 +139,16 @@ AiChatPanel::AiChatPanel(AiChatFeature& feature, AiChatHostKind kind, std::funct
     subscriptions_.push_back(container.listen(cloudAiAvailableProvider, again));
     subscriptions_.push_back(container.listen(offlineModelSuggestionDismissedProvider, again));
     try {
+        unread_ = container.read(aiChatUnreadRepliesProvider);
+        unreadListener_ = unread_->addListener([this, alive = alive_] {
+            if (*alive) {
+                updateReplyDot();
+            }
+        });
+    } catch (const std::exception&) {
+        unread_.reset();  // no unread marks in this container: no dot
+    }
+    try {
         account_ = container.read(cloudAiAccountStateProvider);
     } catch (const std::exception&) {
         // No cloud account in this container: no circle and no consent row.
@@ -164,6 +178,10 @@ void AiChatPanel::featureGone() {
     }
     stateListeners_.clear();
     subscriptions_.clear();
+    if (unread_) {
+        unread_->removeListener(unreadListener_);
+        unread_.reset();
+    }
     if (account_) {
         account_->unlisten(accountListener_);
         account_.reset();
@@ -231,7 +249,25 @@ void AiChatPanel::buildHeader() {
     close_.signal_clicked().connect([this] { close(); });
     usage_ = std::make_unique<CloudUsageCircle>(design::ThemeRuntime::instance().target().scheme);
     usage_->set_tooltip_text("Cloud AI usage");
-    header_.pack_start(back_, Gtk::PACK_SHRINK);
+    replyDot_.set_size_request(8, 8);
+    replyDot_.set_halign(Gtk::ALIGN_END);
+    replyDot_.set_valign(Gtk::ALIGN_START);
+    replyDot_.set_margin_top(6);
+    replyDot_.set_margin_end(6);
+    replyDot_.set_no_show_all(true);
+    replyDot_.signal_draw().connect([](const Cairo::RefPtr<Cairo::Context>& cr) {
+        const auto colour =
+            design::toRgba(design::ThemeRuntime::instance().target().scheme.primary);
+        cr->set_source_rgba(colour.r, colour.g, colour.b, 1.0);
+        cr->arc(4, 4, 4, 0, 2 * M_PI);
+        cr->fill();
+        return true;
+    });
+    back_.set_name("ai-chat-back-button");
+    backSlot_.add(back_);
+    backSlot_.add_overlay(replyDot_);
+    backSlot_.set_overlay_pass_through(replyDot_, true);
+    header_.pack_start(backSlot_, Gtk::PACK_SHRINK);
     header_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
     header_.pack_start(*usage_, Gtk::PACK_SHRINK);
     header_.pack_start(newChat_, Gtk::PACK_SHRINK);
@@ -316,17 +352,45 @@ void AiChatPanel::bindController(const std::shared_ptr<AiChatSessionController>&
         bound_->removeListener(controllerListener_);
     }
     bound_ = controller;
+    listed_.cancel();
+    listedIds_.clear();
     if (bound_) {
         controllerListener_ = bound_->addListener([this, alive = alive_] {
             if (*alive) {
                 rebuild();
             }
         });
+        // The chats the recent list shows: a reply waiting in an archived or deleted chat
+        // does not mark the back button.
+        listed_ = bound_->watchActiveChats().listen(
+            [this, alive = alive_](std::vector<db::AiChat> chats) {
+                if (!*alive) {
+                    return;
+                }
+                listedIds_.clear();
+                for (const auto& chat : chats) {
+                    listedIds_.push_back(chat.conversationId);
+                }
+                updateReplyDot();
+            });
     }
     for (auto* view : {conversation_.get(), recentChats_.get(), composer_.get()}) {
         if (view) {
             view->setController(controller);
         }
+    }
+}
+
+void AiChatPanel::updateReplyDot() {
+    const bool toChats =
+        showsConversation_ && kind_ != AiChatHostKind::page && kind_ != AiChatHostKind::sheet;
+    const bool waiting =
+        toChats && unread_ &&
+        aiChatUnreadElsewhere(unread_->entries(), bound_ ? bound_->conversationId() : std::nullopt,
+                              listedIds_);
+    replyDot_.set_visible(waiting);
+    if (auto accessible = back_.get_accessible()) {
+        accessible->set_description(waiting ? "Reply waiting in another chat" : "");
     }
 }
 
@@ -357,6 +421,7 @@ void AiChatPanel::rebuild() {
     showsConversation_ = controller && controller->conversationViewOpen();
     back_.set_visible(showsConversation_ || kind_ == AiChatHostKind::page ||
                       kind_ == AiChatHostKind::sheet);
+    updateReplyDot();
     const bool stored =
         controller && controller->conversationId() && !controller->conversationId()->empty();
     settings_.set_visible(static_cast<bool>(openSettings_));

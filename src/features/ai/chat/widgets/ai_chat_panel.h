@@ -6,8 +6,10 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/progressbar.h>
 #include <gtkmm/stack.h>
 
@@ -16,10 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "core/async/stream.h"
 #include "core/state/provider_subscription.h"
 #include "features/ai/chat/widgets/ai_chat_feature.h"
 
 namespace kestrova::ai {
+
+class AiChatUnreadReplies;
 
 class AiChatConsentStrip;
 class AiChatSetupView;
@@ -67,6 +72,7 @@ class AiChatPanel : public Gtk::Box {
     void rebuildNotices(const std::shared_ptr<AiChatSessionController>& controller);
     void rebuildInterrupted(const std::shared_ptr<AiChatSessionController>& controller);
     void bindController(const std::shared_ptr<AiChatSessionController>& controller);
+    void updateReplyDot();
 
     AiChatFeature* feature_;
     AiChatHostKind kind_;
@@ -77,6 +83,13 @@ class AiChatPanel : public Gtk::Box {
     Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 2};
     Gtk::Label title_{"AI chat"};
     Gtk::Button back_, newChat_, recent_, close_;
+    // The back-to-chats button's dot: a reply waits in another listed chat.
+    Gtk::Overlay backSlot_;
+    Gtk::DrawingArea replyDot_;
+    std::shared_ptr<AiChatUnreadReplies> unread_;
+    int unreadListener_ = 0;
+    std::vector<std::string> listedIds_;
+    StreamSubscription listed_;
     // "AI settings" (the chat settings of the open conversation) and "Chat options" (its menu).
     Gtk::Button settings_, options_;
     std::unique_ptr<Gtk::Menu> optionsMenu_;
@@ -104,6 +117,10 @@ class AiChatPanel : public Gtk::Box {
     std::vector<int> stateListeners_;
     std::vector<ProviderSubscription> subscriptions_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+  public:
+    // For tests: whether the back button shows the dot, and its accessible description.
+    bool showsReplyDot() const { return replyDot_.get_visible(); }
 };
 
 }  // namespace kestrova::ai

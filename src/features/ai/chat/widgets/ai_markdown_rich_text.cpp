@@ -2,6 +2,7 @@
 
 #include <gtkmm/scrolledwindow.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "design/widgets/tex_layout.h"
@@ -331,8 +332,24 @@ void AiMarkdownRichText::appendText(const std::string& markdown, const AiCitatio
     }
 }
 
+namespace {
+
+// Longer sources are not laid out: a reply's prose caught between two dollar signs read as one
+// formula of many kilobytes and held the main loop in its layout for minutes.
+constexpr std::size_t kMaxFormulaSource = 600;
+// An image cannot wrap and widens the text view to its own width: a formula wider than the
+// column (at least this wide while the view has no width yet) shows its source, which wraps.
+constexpr int kMinFormulaWidthLimit = 320;
+
+}  // namespace
+
 void AiMarkdownRichText::appendFormula(const std::string& tex, bool display) {
     auto buffer = get_buffer();
+    if (tex.size() > kMaxFormulaSource) {
+        rawFormulaAt_.push_back(buffer->end().get_offset());
+        insert(tex, {"base"});
+        return;
+    }
     design::TexStyle texStyle;
     texStyle.fontSize = style_.size;
     texStyle.display = display;
@@ -342,6 +359,13 @@ void AiMarkdownRichText::appendFormula(const std::string& tex, bool display) {
         // Outside the subset: the source as plain text.
         rawFormulaAt_.push_back(buffer->end().get_offset());
         insert(tex, {"base"});
+        return;
+    }
+    const int limit = std::max(kMinFormulaWidthLimit,
+                               get_allocated_width() - get_left_margin() - get_right_margin() - 8);
+    if (layout->width() > limit) {
+        rawFormulaAt_.push_back(buffer->end().get_offset());
+        insert(tex, {"base", "math"});
         return;
     }
     constexpr int kPad = 2;

@@ -55,7 +55,8 @@ std::string cloudModelSubtitle(const AiCloudModelEntry& model, const AiPricing& 
         model.disclosure.assurance == AiProviderAssurance::standard
             ? "runs on " + model.disclosure.provider + "\u2019s servers"
             : "runs privately on " + model.disclosure.provider + "\u2019s servers";
-    std::string out = model.shortName + " · " + rating.intelligenceLabel() + " · " + provider;
+    const std::string& name = model.modelLabel.empty() ? model.shortName : model.modelLabel;
+    std::string out = name + " · " + rating.intelligenceLabel() + " · " + provider;
     if (const auto multiplier = creditMultiplier(pricing, model)) {
         out += " · about " + std::to_string(*multiplier) + "× Sarvo's credits";
     }

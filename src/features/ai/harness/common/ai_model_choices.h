@@ -48,6 +48,8 @@ struct AiCloudModelEntry {
     int defaultCreditWeight = 10000;
     AiThinkingOptions thinking;
     AiProviderDisclosure disclosure;
+    // The model's own name ("GPT-6 Sarvo"); the subtitle leads with it (else the short name).
+    std::string modelLabel{};
 };
 
 struct AiPricing {

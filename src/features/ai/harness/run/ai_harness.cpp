@@ -227,8 +227,12 @@ Task<void> AiHarness::steps(std::shared_ptr<Run> run) {
         if (!harness)
             return;
         harness->prepared_.trace.calls.push_back({name, arguments, result});
-        if (name == "skill_view" && arguments.contains("name") && arguments["name"].is_string()) {
-            harness->markLoaded(arguments["name"].get<std::string>());
+        // Loaded only when the call returned the skill's own text: a support file, an unknown
+        // name or a refusal loads nothing.
+        if (name == "skill_view" && result.is_object() && result.value("ok", false) &&
+            !result.contains("file_path") && result.contains("name") &&
+            result["name"].is_string()) {
+            harness->markLoaded(result["name"].get<std::string>());
         }
     };
     auto builtSet = turnFunctionSet(options, self->deps_.toolHandlers, self->deps_.nutrition);

@@ -7,11 +7,18 @@
 
 #include "core/async/stream_iterator.h"
 #include "features/ai/runtime/install/model_file_verification.h"
+#include "features/ai/runtime/models/local_chat_model.h"
 #include "services/backend/soup_http_client.h"
 
 namespace kestrova::ai {
 namespace fs = std::filesystem;
 namespace {
+
+// Megabytes as the model cards show them; small files in kilobytes.
+std::string shownSize(std::int64_t bytes) {
+    return bytes >= 1048576 ? formatModelBytes(bytes)
+                            : std::to_string((bytes + 1023) / 1024) + " KB";
+}
 
 struct OpenFile {
     int fd = -1;
@@ -100,8 +107,9 @@ Task<fs::path> GgufModelStore::download(std::int64_t size, std::string fileName,
     }
     const auto length = fileSizeIfExists(partial).value_or(0);
     if (length != size) {
-        throw backend::HttpClientException("Download ended at " + std::to_string(length) + " of " +
-                                               std::to_string(size) + " bytes",
+        // The partial file stays, so a retry asks only for the rest.
+        throw backend::HttpClientException("The download stopped at " + shownSize(length) + " of " +
+                                               shownSize(size) + ". Retry to go on from there.",
                                            address);
     }
     fs::rename(partial, finalPath);

@@ -186,7 +186,7 @@ Task<void> OllamaAiBridge::runRequest(std::shared_ptr<OllamaAiBridge> self,
     auto& out = run->out;
     std::shared_ptr<CancellationSource> active;
     try {
-        if (trimmedText(request.prompt).empty()) {
+        if (trimmedText(request.prompt).empty() && request.images.empty()) {
             throw std::logic_error("The prompt was empty.");
         }
         self->stopped_ = false;
@@ -194,6 +194,10 @@ Task<void> OllamaAiBridge::runRequest(std::shared_ptr<OllamaAiBridge> self,
             auto showing = showOllamaModel(self->options_.baseUrl, self->options_.modelName,
                                            self->options_.clientFactory, self->options_.clock);
             self->options_.model = co_await std::move(showing);
+        }
+        if (!request.images.empty() && !self->options_.model->vision()) {
+            // The chat offered pictures the model would never see.
+            throw OllamaException(self->options_.model->name + " cannot read images.");
         }
         if (!self->stopped_ && !run->cancel.token().isCancelled()) {
             const OllamaModelInfo model = *self->options_.model;

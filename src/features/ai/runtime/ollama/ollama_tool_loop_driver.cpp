@@ -3,6 +3,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <span>
+
+#include "core/text/base64.h"
 
 #include "core/async/cancellation.h"
 #include "core/async/stream_controller.h"
@@ -18,6 +21,16 @@ constexpr std::size_t kMaxErrorBody = 64 * 1024;
 
 std::shared_ptr<Json> message(const char* role, std::string content) {
     return std::make_shared<Json>(Json{{"role", role}, {"content", std::move(content)}});
+}
+
+// The message's pictures as the server reads them: each image's bytes in standard base64.
+void addImages(Json& message, const std::vector<LocalAiImageInput>& images) {
+    if (images.empty())
+        return;
+    Json encoded = Json::array();
+    for (const auto& image : images)
+        encoded.push_back(text::base64Encode(std::span<const std::uint8_t>(image.bytes)));
+    message["images"] = std::move(encoded);
 }
 
 std::string nonEmptyText(const Json& map, const char* key) {
@@ -53,11 +66,18 @@ OllamaToolLoopDriver::OllamaToolLoopDriver(std::shared_ptr<backend::HttpClient> 
         messages_.push_back(message("system", system));
     }
     for (const auto& past : request.history) {
-        if (!trimmedText(past.content).empty()) {
-            messages_.push_back(message(past.role == "user" ? "user" : "assistant", past.content));
+        if (trimmedText(past.content).empty() && past.images.empty()) {
+            continue;
         }
+        auto shown = message(past.role == "user" ? "user" : "assistant", past.content);
+        if (model_.vision()) {
+            addImages(*shown, past.images);
+        }
+        messages_.push_back(std::move(shown));
     }
-    messages_.push_back(message("user", request.prompt));
+    auto turn = message("user", request.prompt);
+    addImages(*turn, request.images);
+    messages_.push_back(std::move(turn));
 }
 
 std::vector<AiFunctionDefinition> OllamaToolLoopDriver::tools() const {

@@ -23,7 +23,18 @@ std::string shownModelId(const SetupWizardInput& in) {
     return in.decisions->front().spec.id;
 }
 
-std::string cardTag(const LocalModelCompatibilityDecision& d, bool installed) {
+// The largest listed model the device recommends (the catalogue runs from small to large, and the
+// effective model is chosen from the same end): the one card that reads "Best fit".
+std::optional<std::string> bestFitId(
+    const std::vector<LocalModelCompatibilityDecision>& decisions) {
+    for (auto it = decisions.rbegin(); it != decisions.rend(); ++it) {
+        if (it->listed && it->level == Level::recommended)
+            return it->spec.id;
+    }
+    return std::nullopt;
+}
+
+std::string cardTag(const LocalModelCompatibilityDecision& d, bool installed, bool bestFit) {
     if (installed) {
         return "Installed";
     }
@@ -31,7 +42,7 @@ std::string cardTag(const LocalModelCompatibilityDecision& d, bool installed) {
         case Level::unsupported:
             return "Not supported here";
         case Level::recommended:
-            return "Best fit";
+            return bestFit ? "Best fit" : "Available";
         case Level::availableWithWarning:
             break;
     }
@@ -41,6 +52,7 @@ std::string cardTag(const LocalModelCompatibilityDecision& d, bool installed) {
 void fillModelView(const SetupWizardInput& in, const LocalModelDownloadState& shown,
                    SetupWizardScreen& screen) {
     const LocalModelCompatibilityDecision* target = nullptr;
+    const auto best = bestFitId(*in.decisions);
     for (const auto& d : *in.decisions) {
         if (!d.listed) {
             continue;
@@ -49,7 +61,7 @@ void fillModelView(const SetupWizardInput& in, const LocalModelDownloadState& sh
         SetupModelCard card;
         card.modelId = d.spec.id;
         card.name = d.spec.displayName;
-        card.tag = cardTag(d, installed);
+        card.tag = cardTag(d, installed, best == d.spec.id);
         card.detail = d.level == Level::unsupported
                           ? d.reason
                           : formatModelBytes(d.spec.fileSizeBytes) + " download · " +
@@ -141,9 +153,11 @@ void fillReadyView(const SetupWizardInput& in, const LocalChatModel& model,
         screen.notes.push_back(
             "Local AI is set up on this device. Ask it anything about your notes.");
     } else if (!in.currentCloudModelName) {
-        screen.notes.push_back(name +
-                               " is installed on this device and works offline. This chat was set "
-                               "to a different model.");
+        // A fresh profile's chat names the catalogue's default, which is not packaged here: the
+        // user set no other model.
+        const bool setByUser = in.currentModelId != kDefaultLocalChatModelId;
+        screen.notes.push_back(name + " is installed on this device and works offline." +
+                               (setByUser ? " This chat was set to a different model." : ""));
     } else if (in.pausedNotice) {
         screen.notes.push_back(name + " is installed on this device and works offline.");
     } else {

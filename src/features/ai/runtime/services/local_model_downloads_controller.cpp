@@ -67,16 +67,36 @@ std::vector<LocalModelDownloadState> LocalModelDownloadsController::activeDownlo
     return active;
 }
 
+namespace {
+
+constexpr std::chrono::seconds kIntegrityCheckLimit{180};
+
+}  // namespace
+
 Task<void> LocalModelDownloadsController::refresh(std::string modelId) {
     auto self = shared_from_this();
     if (stateFor(modelId).isBusy()) {
         co_return;  // a running download owns the state
     }
     set(modelId, LocalModelDownloadStatus::checking, 0);
+    const std::uint64_t check = ++checks_[modelId];
+    const std::weak_ptr<LocalModelDownloadsController> weak = self;
+    // A hung check (a stalled disk, a worker that never answers) must not leave the model
+    // checking for good.
+    const auto limit = clock_->schedule(kIntegrityCheckLimit, [weak, modelId, check] {
+        const auto controller = weak.lock();
+        if (!controller || controller->checks_[modelId] != check)
+            return;
+        ++controller->checks_[modelId];
+        controller->set(modelId, LocalModelDownloadStatus::error, 0,
+                        "Checking on-device AI took too long. Retry the setup check.");
+    });
     using S = LocalModelIntegrityStatus;
     try {
         const auto entry = installer_->requireChatModel(modelId);
         const auto status = co_await installer_->checkIntegrity(modelId);
+        if (checks_[modelId] != check)
+            co_return;
         const std::string& name = entry.displayName;
         switch (status) {
             case S::ready:
@@ -103,7 +123,8 @@ Task<void> LocalModelDownloadsController::refresh(std::string modelId) {
                 break;
         }
     } catch (const std::exception& failure) {
-        set(modelId, LocalModelDownloadStatus::error, 0, friendlyDownloadError(failure.what()));
+        if (checks_[modelId] == check)
+            set(modelId, LocalModelDownloadStatus::error, 0, friendlyDownloadError(failure.what()));
     }
 }
 
@@ -123,6 +144,7 @@ Task<void> LocalModelDownloadsController::ensureDownload(std::string modelId) {
     }
     Completer<> done;
     inFlight_.emplace(modelId, done);
+    ++checks_[modelId];  // the download owns the state now: a pending check's answer is stale
     spawn(download(self, modelId, done), "model download");
     co_await done.future();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/async/completer.h"
+#include "features/ai/harness/tools/ai_loop_clock.h"
 #include "features/ai/runtime/install/model_installation_service.h"
 #include "features/ai/runtime/services/local_ai_selection.h"
 
@@ -63,8 +64,12 @@ class LocalModelDownloadsController
         listener_ = std::move(listener);
     }
 
+    // Checks the model's file; a check that has not answered after 180 s leaves the model in
+    // error ("Checking on-device AI took too long. …") and its late answer is dropped.
     Task<void> refresh(std::string modelId);
     Task<void> refreshAll();
+    // The clock of the check's time limit (the main loop's by default).
+    void setClock(std::shared_ptr<AiLoopClock> clock) { clock_ = std::move(clock); }
     // Starts the model's download, or joins the one that runs; its outcome shows in the state.
     Task<void> ensureDownload(std::string modelId);
     Task<void> remove(std::string modelId);
@@ -82,6 +87,9 @@ class LocalModelDownloadsController
     std::function<void(const std::string&)> listener_;
     std::map<std::string, LocalModelDownloadState> states_;
     std::map<std::string, Completer<>> inFlight_;
+    // Each check's number: an answer counts only while its number is the model's last.
+    std::map<std::string, std::uint64_t> checks_;
+    std::shared_ptr<AiLoopClock> clock_ = systemLoopClock();
 };
 
 }  // namespace kestrova::ai
