@@ -60,8 +60,13 @@ TEST_F(MediaWidgetsTest, PickedPictureShowsInTheDocumentAndResizes) {
     EXPECT_TRUE(toasts_.empty());
 }
 
-// A chosen file that cannot be read says so and inserts nothing; an empty one gives nothing.
-TEST_F(MediaWidgetsTest, AnUnreadablePickedFileSaysSo) {
+// A chosen file that cannot be read says so and inserts nothing; an empty one gives nothing; an
+// attachment the desktop cannot open says why.
+TEST_F(MediaWidgetsTest, UnreadablePickedAndOpenedFilesSaySo) {
+    const auto failure = openWithDesktop((root_ / "missing" / "report.pdf").string());
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(failure->empty());
+
     const auto missing = (root_ / "gone.png").string();
     EXPECT_TRUE(readPickedFile(missing).failed);
     const auto empty = root_ / "empty.txt";

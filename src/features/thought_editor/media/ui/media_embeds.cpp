@@ -37,11 +37,10 @@ MediaEmbeds::MediaEmbeds(MediaEmbedContext context) : context_(std::move(context
         context_.pickFile = &pickFileWithChooser;
     }
     if (!context_.openFile) {
-        context_.openFile = [](const std::string& path) {
-            try {
-                Gio::AppInfo::launch_default_for_uri(Gio::File::create_for_path(path)->get_uri());
-            } catch (const Glib::Error& e) {
-                debugLog("Could not open an attachment", {}, e.what().raw());
+        context_.openFile = [alive = alive_, toast = context_.toast](const std::string& path) {
+            const auto failure = openWithDesktop(path);
+            if (failure && *alive && toast) {
+                toast(*failure, true);
             }
         };
     }
@@ -609,6 +608,19 @@ void MediaEmbeds::copyImage(const std::string& assetId) {
         }
     };
     spawn(run(this, alive_, context_.assets, store(), assetId), "media image copy");
+}
+
+std::optional<std::string> openWithDesktop(const std::string& path) {
+    try {
+        Gio::AppInfo::launch_default_for_uri(Gio::File::create_for_path(path)->get_uri());
+        return std::nullopt;
+    } catch (const Glib::Error& e) {
+        debugLog("Could not open an attachment", {}, e.what().raw());
+        const std::string message = e.what().raw();
+        return message.find_first_not_of(" \t\n") == std::string::npos
+                   ? std::string("Could not open attachment")
+                   : message;
+    }
 }
 
 PickResult readPickedFile(const std::string& path) {

@@ -154,6 +154,9 @@ class MediaEmbeds {
 // The native chooser: one file, read in full; images only when asked.
 void pickFileWithChooser(Gtk::Widget& parent, bool imagesOnly,
                          std::function<void(PickResult)> done);
+// Opens a local file with the desktop's handler for its type; the failure's message when that
+// fails ("Could not open attachment" when the desktop gave none).
+std::optional<std::string> openWithDesktop(const std::string& path);
 // The chosen file at `path`: nothing when it is empty, a failure when it cannot be read.
 PickResult readPickedFile(const std::string& path);
 
