@@ -430,6 +430,30 @@ TEST_F(TableFixture, TheNotePickerFiltersByTitle) {
     EXPECT_EQ(dialog.chosen()->id, 2);
 }
 
+// With the note search, a typed query finds notes beyond the ones the picker was given (older
+// notes, sensitive ones while shown); an empty query lists the given ones again.
+TEST_F(TableFixture, TheNotePickerSearchesEveryNote) {
+    std::vector<std::string> asked;
+    NotePickerSearch search =
+        [&asked](std::string query) -> Task<std::vector<formulas::NotePickerEntry>> {
+        asked.push_back(query);
+        co_return std::vector<formulas::NotePickerEntry>{
+            {9, std::string("sync-9"), std::string("Kitchen plans (2019)")}};
+    };
+    NotePickerDialog dialog(
+        nullptr,
+        {{1, std::nullopt, std::string("Groceries")}, {2, std::nullopt, std::string("Trip")}},
+        search);
+    EXPECT_EQ(dialog.shownCount(), 2u);
+    dialog.search().set_text("plans");
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return dialog.chosen() && dialog.chosen()->id == 9; }, 2000));
+    EXPECT_EQ(dialog.shownCount(), 1u);
+    EXPECT_EQ(asked.back(), "plans");
+    dialog.search().set_text("");
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return dialog.shownCount() == 2u; }, 2000));
+}
+
 TEST_F(TableFixture, TypingACalculationInAParagraphShowsTheBarAndShiftEnterAppends) {
     open(Document({makeParagraph(AttributedText(), "paragraph", "p1")}));
     caret("p1", 0);
