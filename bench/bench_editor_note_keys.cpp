@@ -7,6 +7,7 @@
 // repetition also fills SQLite's page cache (32 MB at most) and maps the database's pages; the
 // median of the later ones is the steady figure.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -49,6 +50,12 @@ double residentMb() {
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1e6;
 }
 
+// Bytes malloc has handed out and not had back, in MB.
+double heapInUseMb() {
+    const auto info = ::mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / 1e6;
+}
+
 double cpuSeconds() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -65,6 +72,7 @@ struct World {
     std::unique_ptr<PendingNoteWrites> pending;
     std::int64_t shortNote = 0;
     std::int64_t largeNote = 0;
+    std::int64_t hugeNote = 0;  // made on first use: 20 MB
 
     World() {
         dir = std::filesystem::temp_directory_path() /
@@ -105,6 +113,18 @@ World& world() {
     return w;
 }
 
+std::int64_t hugeNote(World& w) {
+    if (w.hugeNote == 0) {
+        std::mt19937 rng(13);
+        std::string huge = "Huge\n";
+        for (int i = 0; i < 200'000; ++i) {
+            huge += words(rng, 96) + "\n\n";
+        }
+        w.hugeNote = runUntilComplete(w.thoughts->create(huge));
+    }
+    return w.hugeNote;
+}
+
 // Lets every write the timers started reach the database and come back.
 void settle(World& w, ThoughtEditorState& state) {
     for (int i = 0; i < 200; ++i) {
@@ -116,10 +136,13 @@ void settle(World& w, ThoughtEditorState& state) {
     }
 }
 
-void typeKeys(benchmark::State& st, bool large) {
+void typeKeys(benchmark::State& st, bool large, bool huge = false) {
     World& w = world();
-    const std::int64_t id = large ? w.largeNote : w.shortNote;
+    const std::int64_t id = huge ? hugeNote(w) : large ? w.largeNote : w.shortNote;
+    large = large || huge;
     for (auto _ : st) {
+        const double rssClosed = residentMb();
+        const double heapClosed = heapInUseMb();
         auto timers = std::make_shared<ManualTimerSource>();
         ThoughtEditorServices services;
         services.database = w.database.get();
@@ -135,7 +158,10 @@ void typeKeys(benchmark::State& st, bool large) {
             pumpMainLoop();
         }
         settle(w, state);
+        ::usleep(100'000);
         const double rssBefore = residentMb();
+        const double heapBefore = heapInUseMb();
+        st.counters["rss_open_mb"] = rssBefore - rssClosed;
         const double cpuBefore = cpuSeconds();
         for (int k = 0; k < kKeys; ++k) {
             const auto& doc = state.document();
@@ -153,6 +179,9 @@ void typeKeys(benchmark::State& st, bool large) {
         const double rss = residentMb() - rssBefore;
         st.counters["cpu_ms_per_key"] = cpu * 1000 / kKeys;
         st.counters["rss_growth_mb"] = rss;
+        st.counters["rss_after_keys_mb"] = residentMb() - rssClosed;
+        st.counters["heap_after_keys_mb"] = heapInUseMb() - heapClosed;
+        st.counters["heap_growth_mb"] = heapInUseMb() - heapBefore;
         state.dispose();
         runUntilComplete(w.pending->waitFor(id));
     }
@@ -167,5 +196,12 @@ void BM_KeysWithSaves1MbNote(benchmark::State& st) {
     typeKeys(st, true);
 }
 BENCHMARK(BM_KeysWithSaves1MbNote)->Iterations(1)->Repetitions(4)->Unit(benchmark::kMillisecond);
+
+// `rss_open_mb` and `rss_after_keys_mb`: resident memory above the process before the note was
+// opened (goal: at most 4 times the text's 20 MB).
+void BM_KeysWithSaves20MbNote(benchmark::State& st) {
+    typeKeys(st, true, true);
+}
+BENCHMARK(BM_KeysWithSaves20MbNote)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -256,7 +256,9 @@ Task<ThoughtEditorHistoryState> ThoughtEditorHistoryRepository::recordLocal(
     std::int64_t thoughtId, ThoughtEditorHistorySnapshot baseline,
     ThoughtEditorHistorySnapshot snapshot) {
     const DateTime now = clock_();
-    return db_.transaction([=](db::Session& s) {
+    // Moved, not copied: a large note's forms are megabytes each.
+    return db_.transaction([thoughtId, baseline = std::move(baseline),
+                            snapshot = std::move(snapshot), now](db::Session& s) {
         return recordIn(s, thoughtId, baseline, snapshot, ThoughtEditorHistorySource::local, now);
     });
 }
@@ -265,7 +267,9 @@ Task<ThoughtEditorHistoryState> ThoughtEditorHistoryRepository::recordCloud(
     std::int64_t thoughtId, ThoughtEditorHistorySnapshot baseline,
     ThoughtEditorHistorySnapshot snapshot) {
     const DateTime now = clock_();
-    return db_.transaction([=](db::Session& s) {
+    // Moved, not copied: a large note's forms are megabytes each.
+    return db_.transaction([thoughtId, baseline = std::move(baseline),
+                            snapshot = std::move(snapshot), now](db::Session& s) {
         return recordIn(s, thoughtId, baseline, snapshot, ThoughtEditorHistorySource::cloud, now);
     });
 }
