@@ -131,9 +131,9 @@ class MediaWidgetsTest : public ::testing::Test {
             co_return bytes < kMaxSyncableFileBytes;
         };
         context.pickFile = [this](Gtk::Widget&, bool imagesOnly,
-                                  std::function<void(std::optional<PickedAttachment>)> done) {
+                                  std::function<void(PickResult)> done) {
             pickedImagesOnly_ = imagesOnly;
-            done(nextPick_);
+            done(pickFails_ ? PickResult::failure() : PickResult(nextPick_));
         };
         context.openFile = [this](const std::string& path) { opened_.push_back(path); };
         context.confirmOpenExecutable = [this](Gtk::Widget&, const std::string&) {
@@ -170,6 +170,7 @@ class MediaWidgetsTest : public ::testing::Test {
     std::vector<std::string> toasts_;
     std::vector<std::int64_t> sizeChecks_;  // every size asked about, in order
     std::optional<PickedAttachment> nextPick_;
+    bool pickFails_ = false;
     bool pickedImagesOnly_ = false;
     std::vector<std::string> opened_;
     int executableQuestions_ = 0;

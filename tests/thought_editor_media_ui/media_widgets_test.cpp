@@ -60,6 +60,40 @@ TEST_F(MediaWidgetsTest, PickedPictureShowsInTheDocumentAndResizes) {
     EXPECT_TRUE(toasts_.empty());
 }
 
+// A chosen file that cannot be read says so and inserts nothing; an empty one gives nothing; an
+// attachment the desktop cannot open says why.
+TEST_F(MediaWidgetsTest, UnreadablePickedAndOpenedFilesSaySo) {
+    const auto failure = openWithDesktop((root_ / "missing" / "report.pdf").string());
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(failure->empty());
+
+    const auto missing = (root_ / "gone.png").string();
+    EXPECT_TRUE(readPickedFile(missing).failed);
+    const auto empty = root_ / "empty.txt";
+    std::ofstream(empty).close();
+    const auto none = readPickedFile(empty.string());
+    EXPECT_FALSE(none.failed);
+    EXPECT_FALSE(none.file);
+    const auto text = root_ / "notes.txt";
+    std::ofstream(text) << "hello";
+    const auto read = readPickedFile(text.string());
+    ASSERT_TRUE(read.file);
+    EXPECT_EQ(read.file->fileName, "notes.txt");
+    EXPECT_EQ(read.file->bytes.size(), 5u);
+
+    Editor editor(Document({thought_editor::makeParagraph(
+        thought_editor::AttributedText::fromUtf8("Trip"), "paragraph", "p")}));
+    auto media = embeds(editor);
+    Gtk::Window window;
+    pickFails_ = true;
+    for (bool images : {true, false}) {
+        media->pickAndInsert(window, images);
+    }
+    EXPECT_EQ(toasts_, (std::vector<std::string>{"Could not open image picker",
+                                                 "Could not open file picker"}));
+    EXPECT_EQ(editor.document().size(), 1u);
+}
+
 TEST_F(MediaWidgetsTest, BrokenAndWebPicturesShowPlaceholders) {
     auto truncated = picture(800, 600, "png", 0x808080ff);
     truncated.resize(truncated.size() / 2);

@@ -17,10 +17,14 @@ class HistoryTest : public ::testing::Test, public testing::EditorStateFixture {
     static ThoughtEditorHistorySnapshot text(const std::string& body) {
         return {"T", body, std::nullopt, "markdown", body};
     }
-    std::vector<std::string> bodies(const ThoughtEditorHistoryState& state) {
+    // The stored bodies of the note's entries, oldest first (the state holds only the
+    // current one's).
+    std::vector<std::string> bodies(std::int64_t id) {
+        const auto stored =
+            wait(db->run([id](db::Session& s) { return db::loadThoughtEditorHistory(s, id); }));
         std::vector<std::string> out;
-        for (const auto& e : state.entries) {
-            out.push_back(e.snapshot.body);
+        for (const auto& e : stored.entries) {
+            out.push_back(e.body);
         }
         return out;
     }
@@ -29,7 +33,9 @@ class HistoryTest : public ::testing::Test, public testing::EditorStateFixture {
 TEST_F(HistoryTest, RecordingSkipsUnchangedAndCutsTheRedoBranch) {
     const auto id = createNote("T");
     auto state = wait(history->recordLocal(id, text("base"), text("a")));
-    EXPECT_EQ(bodies(state), (std::vector<std::string>{"base", "a"}));
+    EXPECT_EQ(bodies(id), (std::vector<std::string>{"base", "a"}));
+    EXPECT_EQ(state.currentEntry()->snapshot.body, "a");
+    EXPECT_EQ(state.entries.front().snapshot.body, "") << "only the current entry is held";
     EXPECT_EQ(state.index, 1);
     state = wait(history->recordLocal(id, text("ignored"), text("a")));
     EXPECT_EQ(state.entries.size(), 2U) << "the current entry has the same content";
@@ -37,9 +43,10 @@ TEST_F(HistoryTest, RecordingSkipsUnchangedAndCutsTheRedoBranch) {
     ASSERT_TRUE(wait(history->undo(id)));
     state = *wait(history->undo(id));
     EXPECT_EQ(state.index, 0);
+    EXPECT_EQ(state.currentEntry()->snapshot.body, "base");  // a step reads its target
     EXPECT_FALSE(wait(history->undo(id))) << "a step past the first entry";
     state = wait(history->recordCloud(id, text("base"), text("c")));
-    EXPECT_EQ(bodies(state), (std::vector<std::string>{"base", "c"}));
+    EXPECT_EQ(bodies(id), (std::vector<std::string>{"base", "c"}));
     EXPECT_FALSE(state.canRedo());
     EXPECT_TRUE(state.undoCloud());
     EXPECT_EQ(state.entries.back().source, ThoughtEditorHistorySource::cloud);
@@ -52,8 +59,10 @@ TEST_F(HistoryTest, ANoteNeverHoldsMoreThanThirtyOneEntries) {
         state = wait(history->recordLocal(id, text("base"), text(std::to_string(i))));
     }
     ASSERT_EQ(state.entries.size(), 31U);
-    EXPECT_EQ(state.entries.front().snapshot.body, "9");
-    EXPECT_EQ(state.entries.back().snapshot.body, "39");
+    const auto stored = bodies(id);
+    EXPECT_EQ(stored.front(), "9");
+    EXPECT_EQ(stored.back(), "39");
+    EXPECT_EQ(state.currentEntry()->snapshot.body, "39");
     EXPECT_EQ(state.index, 30);
 }
 
@@ -80,8 +89,8 @@ TEST_F(HistoryTest, SeedingGivesNotesWithoutHistoryOneCloudEntry) {
     ASSERT_EQ(state.entries.size(), 1U);
     EXPECT_EQ(state.entries[0].source, ThoughtEditorHistorySource::cloud);
     EXPECT_EQ(state.entries[0].snapshot.body, "seed 449");
-    EXPECT_EQ(bodies(wait(history->loadForThought(row(existing)))),
-              (std::vector<std::string>{"base", "own"}))
+    wait(history->loadForThought(row(existing)));
+    EXPECT_EQ(bodies(existing), (std::vector<std::string>{"base", "own"}))
         << "a note that had history is left alone";
     EXPECT_EQ(wait(history->seedCloudEntries(notes)), 0);
 }

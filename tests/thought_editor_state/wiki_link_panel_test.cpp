@@ -126,6 +126,12 @@ TEST(WikiLinkPanel, RowTexts) {
     source.preview = " preview ";
     EXPECT_EQ(wikiLinkPreviewLine(source), "preview");
     EXPECT_EQ(wikiLinkPreviewLine(note(6, "x")), std::nullopt);
+    // A preview that only repeats the title gives way to the body, so no row shows it twice.
+    auto saved = note(8, "Kitchen plans");
+    saved.preview = "Kitchen plans";
+    EXPECT_EQ(wikiLinkPreviewLine(saved), std::nullopt);
+    saved.body = "tiles and paint";
+    EXPECT_EQ(wikiLinkPreviewLine(saved), "tiles and paint");
     auto synced = note(7, "x");
     EXPECT_EQ(wikiLinkTargetText(synced), "7");
     synced.syncId = " abc-1 ";

@@ -1,3 +1,4 @@
+#include <array>
 // The document view over a note holding every block kind: rendering, typing through GTK's key
 // path and input method, formatting by shortcut and by request, undo and redo, the stored body,
 // the task check box, the clipboard guard, and screenshots in the light and dark themes.
@@ -546,6 +547,38 @@ TEST_F(ViewFixture, AThemeChangeReTagsARunStyledAfterThePlainNoteOpened) {
     Editor fresh(editor->document());
     DocumentView opened(fresh);
     EXPECT_EQ(tagsByOffset(*view), tagsByOffset(opened));
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+}
+
+// A code block shows its rounded box in both themes: inside it the page is tinted, a few pixels
+// outside it is not.
+TEST_F(ViewFixture, CodeBlocksShowTheirBoxInEveryTheme) {
+    for (auto mode : {design::AppThemeMode::softWhite, design::AppThemeMode::softDark}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        design::ThemeRuntime::instance().apply(mode, false);
+        Block code = *makeParagraph(AttributedText::fromUtf8("x = 1"), "code", "c1");
+        Editor shown(
+            Document({makeParagraph(AttributedText::fromUtf8("Before"), "paragraph", "p"),
+                      std::make_shared<Block>(code),
+                      makeParagraph(AttributedText::fromUtf8("After"), "paragraph", "q")}));
+        DocumentView view(shown);
+        view.set_size_request(640, -1);
+        auto image = design::gallery::render(view, 640, 300);
+        ASSERT_TRUE(image);
+        const auto box = view.blockRectOf("c1");
+        ASSERT_TRUE(box);
+        auto pixel = [&](int x, int y) {
+            const guint8* p =
+                image->get_pixels() + y * image->get_rowstride() + x * image->get_n_channels();
+            return std::array<int, 3>{p[0], p[1], p[2]};
+        };
+        // Right of the text and left of the corner controls, mid-height; and the same column
+        // in the paragraph above.
+        const int x = static_cast<int>(box->x + box->width / 2);
+        const auto inside = pixel(x, static_cast<int>(box->y + box->height - 4));
+        const auto outside = pixel(x, 4);
+        EXPECT_NE(inside, outside);
+    }
     design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
 }
 

@@ -430,6 +430,30 @@ TEST_F(TableFixture, TheNotePickerFiltersByTitle) {
     EXPECT_EQ(dialog.chosen()->id, 2);
 }
 
+// With the note search, a typed query finds notes beyond the ones the picker was given (older
+// notes, sensitive ones while shown); an empty query lists the given ones again.
+TEST_F(TableFixture, TheNotePickerSearchesEveryNote) {
+    std::vector<std::string> asked;
+    NotePickerSearch search =
+        [&asked](std::string query) -> Task<std::vector<formulas::NotePickerEntry>> {
+        asked.push_back(query);
+        co_return std::vector<formulas::NotePickerEntry>{
+            {9, std::string("sync-9"), std::string("Kitchen plans (2019)")}};
+    };
+    NotePickerDialog dialog(
+        nullptr,
+        {{1, std::nullopt, std::string("Groceries")}, {2, std::nullopt, std::string("Trip")}},
+        search);
+    EXPECT_EQ(dialog.shownCount(), 2u);
+    dialog.search().set_text("plans");
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return dialog.chosen() && dialog.chosen()->id == 9; }, 2000));
+    EXPECT_EQ(dialog.shownCount(), 1u);
+    EXPECT_EQ(asked.back(), "plans");
+    dialog.search().set_text("");
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return dialog.shownCount() == 2u; }, 2000));
+}
+
 TEST_F(TableFixture, TypingACalculationInAParagraphShowsTheBarAndShiftEnterAppends) {
     open(Document({makeParagraph(AttributedText(), "paragraph", "p1")}));
     caret("p1", 0);
@@ -476,6 +500,57 @@ TEST_F(TableFixture, InsertModeWritesAtOnceAndEscapeHidesTheBar) {
     gtk_test::pump(20);
     key(GDK_KEY_Return);
     EXPECT_EQ(editor->document().size(), 3u);
+}
+
+TEST_F(TableFixture, CellsAreDrawnInTheirStylesWithTooltipsAndLinkMarks) {
+    // Header 1, bold, a linked, a code, a quote cell and a division by zero.
+    auto cellOf = [](const std::string& id, AttributedText text, const std::string& type) {
+        auto c = std::make_shared<Block>(
+            *formulas::createTableCellNode({"", false, type, std::nullopt}));
+        c->id = id;
+        c->text = std::move(text);
+        if (!c->text.empty() && c->text.text.front() == u'=') {
+            c->metadata[formulas::kCellFormulaKey] = c->text.toUtf8();
+        }
+        return BlockPtr(c);
+    };
+    auto bold = AttributedText::fromUtf8("Bold");
+    bold.addAttribution(Attribution::bold(), 0, 4);
+    auto linked = AttributedText::fromUtf8("Plans");
+    linked.addAttribution(Attribution::link("kestrova://thought/7"), 0, 5);
+    table = formulas::createTableNode(3, 2);
+    auto rows = formulas::tableRowsOf(*table);
+    rows[1] = {cellOf("h1", AttributedText::fromUtf8("Big"), "header1"),
+               cellOf("bo", bold, "paragraph"), cellOf("li", linked, "paragraph")};
+    rows[2] = {cellOf("co", AttributedText::fromUtf8("x = 1"), "code"),
+               cellOf("qu", AttributedText::fromUtf8("Said"), "blockquote"),
+               cellOf("dz", AttributedText::fromUtf8("=1/0"), "paragraph")};
+    table = formulas::tableWithRows(*table, rows);
+    open(Document({makeParagraph(AttributedText::fromUtf8("Budget"), "paragraph", "p1"), table}));
+    auto& t = widget();
+    gtk_test::pumpUntil([&] { return t.get_allocated_height() > 1; }, 2000);
+
+    EXPECT_EQ(t.displayText(2, 2), "#DIV/0!");
+    // The 20 px heading makes its row taller than the 16 px body row below it.
+    EXPECT_GT(t.cellRect(1, 0).get_height(), t.cellRect(2, 1).get_height());
+    EXPECT_GE(t.cellLook(1, 1).runs.front().style.text.fontWeight, 700);
+    ASSERT_TRUE(t.cellLook(1, 2).link);
+    EXPECT_TRUE(t.cellLook(1, 2).link->noteLink);
+
+    auto middle = [&](const Gdk::Rectangle& r) {
+        return std::pair{r.get_x() + r.get_width() / 2.0, r.get_y() + r.get_height() / 2.0};
+    };
+    const auto [ex, ey] = middle(t.cellRect(2, 2));
+    const std::string errorTip = t.tooltipAt(ex, ey);
+    EXPECT_FALSE(errorTip.empty());
+    EXPECT_NE(errorTip, "#DIV/0!");
+    const auto [bx, by] = middle(t.cellRect(1, 1));
+    EXPECT_EQ(t.tooltipAt(bx, by), "");  // a text cell has none
+    const auto [rx, ry] = middle(t.addRowStrip());
+    EXPECT_EQ(t.tooltipAt(rx, ry), "Add row to the bottom");
+    const auto [cx, cy] = middle(t.addColumnStrip());
+    EXPECT_EQ(t.tooltipAt(cx, cy), "Add column to the right");
+    saveWindow(*window, "table-cell-styles");
 }
 
 TEST_F(TableFixture, ScreenshotsInTheLightAndDarkThemes) {

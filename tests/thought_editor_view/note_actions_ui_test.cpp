@@ -170,5 +170,49 @@ TEST_F(NoteActionsPageTest, AnEmptyNoteHasNothingToCopy) {
     EXPECT_EQ(toasts, (std::vector<std::string>{"Nothing to copy"}));
 }
 
+// The share sheet's "Export as PDF" runs the page's export, the same as the header's button.
+TEST_F(NoteActionsPageTest, ShareExportsAsPdf) {
+    const auto id = createNote("Trip\nbody");
+    std::vector<std::string> exported;
+    auto o = options();
+    o.mediaHost = [&](ThoughtEditorState&) {
+        auto host = std::make_shared<ThoughtEditorPageOptions::MediaHost>();
+        host->exportPdf = [&](Gtk::Widget&, const std::string& title) {
+            exported.push_back(title);
+        };
+        return host;
+    };
+    open(id, std::move(o));
+    press("Share");
+    Gtk::Button* pdf = nullptr;
+    gtk_test::pumpUntil(
+        [&] {
+            for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+                if (w->get_title() != "Share" || !w->get_visible()) {
+                    continue;
+                }
+                std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& widget) {
+                    if (auto* b = dynamic_cast<Gtk::Button*>(&widget);
+                        b && b->get_accessible()->get_name() == "Export as PDF") {
+                        pdf = b;
+                    }
+                    if (auto* c = dynamic_cast<Gtk::Container*>(&widget)) {
+                        for (Gtk::Widget* child : c->get_children()) {
+                            find(*child);
+                        }
+                    }
+                };
+                find(*w);
+            }
+            return pdf != nullptr;
+        },
+        2000);
+    ASSERT_NE(pdf, nullptr);
+    EXPECT_TRUE(pdf->is_sensitive());
+    pdf->clicked();
+    gtk_test::pumpUntil([&] { return !exported.empty(); }, 2000);
+    EXPECT_EQ(exported, (std::vector<std::string>{"Trip"}));
+}
+
 }  // namespace
 }  // namespace kestrova::thought_editor::view

@@ -429,7 +429,7 @@ namespace {
 TEST_F(PageFixture, Screenshots) {
     const auto id = createNote(
         "Weekly plan\n# Goals\n\n- [ ] write the review\n- [x] call Ana\n\nThe review is due "
-        "Friday; the review notes are in the shared folder.");
+        "Friday; the review notes are in the shared folder.\n\n```python\ntotal = sum(hours)\n```");
     auto page = std::make_unique<ThoughtEditorPage>(id, services());
     settle();
     page->findBar().open();

@@ -28,6 +28,31 @@ guint16 channel(unsigned hex, int shift) {
     return static_cast<guint16>(((hex >> shift) & 0xFF) * 257);
 }
 
+// A formula's box as a Pango shape: the line makes room for it and the renderer paints it.
+gpointer copyInk(gconstpointer data) {
+    return new PdfMathInk(*static_cast<const PdfMathInk*>(data));
+}
+void freeInk(gpointer data) {
+    delete static_cast<PdfMathInk*>(data);
+}
+void drawInk(cairo_t* cr, PangoAttrShape* attr, gboolean doPath, gpointer) {
+    if (doPath || attr->data == nullptr) {
+        return;
+    }
+    const auto* ink = static_cast<const PdfMathInk*>(attr->data);
+    if (!ink->draw) {
+        return;
+    }
+    double x = 0;
+    double y = 0;
+    cairo_get_current_point(cr, &x, &y);  // the shape's left end on the baseline
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_translate(cr, x, y);
+    ink->draw(cr);
+    cairo_restore(cr);
+}
+
 std::string escapeForTag(const std::string& url) {
     std::string out;
     for (const char c : url) {
@@ -45,8 +70,13 @@ Rgb rgb(unsigned hex) {
     return {((hex >> 16) & 0xFF) / 255.0, ((hex >> 8) & 0xFF) / 255.0, (hex & 0xFF) / 255.0};
 }
 
-PageFlow::PageFlow(cairo_t* cr, bool draw, int totalPages)
-    : cr_(cr), draw_(draw), totalPages_(totalPages), context_(pango_cairo_create_context(cr)) {
+PageFlow::PageFlow(cairo_t* cr, bool draw, int totalPages, PdfMathTypesetter math)
+    : cr_(cr),
+      draw_(draw),
+      totalPages_(totalPages),
+      context_(pango_cairo_create_context(cr)),
+      math_(std::move(math)) {
+    pango_cairo_context_set_shape_renderer(context_, &drawInk, nullptr, nullptr);
     // The surface's unit is the point: one point per Pango "pixel".
     pango_cairo_context_set_resolution(context_, 72);
     // Unhinted metrics, so the counting pass breaks lines exactly where the drawing pass does.
@@ -128,8 +158,22 @@ LayoutPtr PageFlow::layout(const PdfInlines& runs, const TextStyle& style, doubl
     auto* links = new std::vector<LinkRange>();
     for (const PdfInline& run : runs) {
         const int start = static_cast<int>(text.size());
-        text += run.text;
+        std::optional<PdfMathInk> ink;
+        if (run.math && math_) {
+            ink = math_(run.math->tex, run.math->display, style.size, context_);
+        }
+        text += ink ? "\xEF\xBF\xBC" : run.text;  // U+FFFC holds a typeset formula's place
         const int end = static_cast<int>(text.size());
+        if (ink) {
+            PangoRectangle box{
+                0, static_cast<int>(std::lround(-ink->ascent * PANGO_SCALE)),
+                static_cast<int>(std::lround(ink->width * PANGO_SCALE)),
+                static_cast<int>(std::lround((ink->ascent + ink->descent) * PANGO_SCALE))};
+            addAttr(attrs,
+                    pango_attr_shape_new_with_data(&box, &box, new PdfMathInk(std::move(*ink)),
+                                                   &copyInk, &freeInk),
+                    start, end);
+        }
         if (run.code) {
             addAttr(attrs, pango_attr_family_new(family(true).c_str()), start, end);
             addAttr(attrs,

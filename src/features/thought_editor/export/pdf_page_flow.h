@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "features/thought_editor/export/pdf_math.h"
 #include "features/thought_editor/export/thought_pdf_model.h"
 
 namespace kestrova::pdf {
@@ -41,7 +42,7 @@ using LayoutPtr = std::unique_ptr<PangoLayout, void (*)(gpointer)>;
 class PageFlow {
   public:
     // `totalPages` is 0 in the counting pass.
-    PageFlow(cairo_t* cr, bool draw, int totalPages);
+    PageFlow(cairo_t* cr, bool draw, int totalPages, PdfMathTypesetter math = {});
     ~PageFlow();
 
     double y() const { return y_; }
@@ -86,6 +87,7 @@ class PageFlow {
     int page_ = 1;
     double y_ = kMarginY;
     PangoContext* context_;
+    PdfMathTypesetter math_;
     std::vector<LinkRange> pendingLinks_;
 };
 

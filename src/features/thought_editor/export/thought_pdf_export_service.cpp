@@ -129,7 +129,7 @@ std::filesystem::path writePrivateExportFile(const std::filesystem::path& tempor
 
 Task<PdfExport> exportThoughtPdf(notes::MediaAssetsRepository* assets, media::LocalMediaStore store,
                                  db::Thought note, std::string title,
-                                 std::vector<PdfSourceEntry> sources) {
+                                 std::vector<PdfSourceEntry> sources, PdfMathTypesetter math) {
     thought_editor::Document document = thought_editor::thoughtToDocument(note);
     auto loading = loadPdfImages(assets, store, document);
     ImageBytesByAsset images = co_await std::move(loading);
@@ -141,7 +141,7 @@ Task<PdfExport> exportThoughtPdf(notes::MediaAssetsRepository* assets, media::Lo
         const PdfDocModel model =
             buildPdfDocModel(note.createdAt, document, images, std::move(sources),
                              printed.empty() ? "Untitled" : printed);
-        out.bytes = renderThoughtPdf(model);
+        out.bytes = renderThoughtPdf(model, math);
         out.path = writePrivateExportFile(
             temporaryDirectory(), pdfExportFileName(printed, std::chrono::system_clock::now()),
             out.bytes);

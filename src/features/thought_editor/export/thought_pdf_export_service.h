@@ -12,6 +12,7 @@
 
 #include "core/async/task.h"
 #include "db/tables/thoughts.h"
+#include "features/thought_editor/export/pdf_math.h"
 #include "features/thought_editor/export/thought_pdf_model.h"
 #include "features/thought_editor/media/local_media_store.h"
 #include "notes/repositories/media_assets_repository.h"
@@ -32,10 +33,11 @@ struct PdfExport {
     std::vector<std::uint8_t> bytes;
 };
 
-// Builds, renders and writes the note (with `title` as its printed title). Throws on failure.
+// Builds, renders and writes the note (with `title` as its printed title), its formulas typeset
+// by `math` on the worker. Throws on failure.
 Task<PdfExport> exportThoughtPdf(notes::MediaAssetsRepository* assets, media::LocalMediaStore store,
                                  db::Thought note, std::string title,
-                                 std::vector<PdfSourceEntry> sources);
+                                 std::vector<PdfSourceEntry> sources, PdfMathTypesetter math = {});
 
 // Writes bytes to a new private folder (0700) under `temporary`, the file created exclusively
 // (0600). Answers the file's path.

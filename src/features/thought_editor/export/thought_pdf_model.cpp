@@ -215,7 +215,8 @@ PdfInlines inlinesOf(const thought_editor::AttributedText& text) {
                     break;
             }
         }
-        // A formula's place holds U+FFFC: the page shows its TeX source there instead.
+        // A formula's place holds U+FFFC: the run carries the TeX, typeset on the page (or its
+        // source printed where the typesetter cannot lay it out).
         std::size_t from = start;
         const auto flush = [&](std::size_t to) {
             if (to > from) {
@@ -235,6 +236,7 @@ PdfInlines inlinesOf(const thought_editor::AttributedText& text) {
             PdfInline formula = piece;
             formula.text = thought_editor::mathMarkdown(*math);
             formula.italic = true;
+            formula.math = PdfMath{math->tex, math->isDisplay};
             out.push_back(std::move(formula));
             from = it->first + 1;
         }

@@ -28,6 +28,13 @@ struct PdfWikiLink {
 };
 using PdfLink = std::variant<PdfNoLink, PdfWebLink, PdfWikiLink>;
 
+// A formula in the text; the run's text is its source with delimiters.
+struct PdfMath {
+    std::string tex;
+    bool display = false;
+    friend bool operator==(const PdfMath&, const PdfMath&) = default;
+};
+
 struct PdfInline {
     std::string text;
     bool bold = false;
@@ -36,6 +43,7 @@ struct PdfInline {
     bool strikethrough = false;
     bool code = false;
     PdfLink link = PdfNoLink{};
+    std::optional<PdfMath> math = std::nullopt;
     friend bool operator==(const PdfInline&, const PdfInline&) = default;
 };
 using PdfInlines = std::vector<PdfInline>;

@@ -403,20 +403,21 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
     return CAIRO_STATUS_SUCCESS;
 }
 
-int countPages(const PdfDocModel& model) {
+int countPages(const PdfDocModel& model, const PdfMathTypesetter& math) {
     // A surface that draws nothing: only the cursor moves.
     SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1),
                        cairo_surface_destroy);
     const ContextPtr cr(cairo_create(surface.get()), cairo_destroy);
-    PageFlow flow(cr.get(), false, 0);
+    PageFlow flow(cr.get(), false, 0, math);
     Renderer(flow, model).run();
     return flow.page();
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> renderThoughtPdf(const PdfDocModel& model) {
-    const int pages = countPages(model);
+std::vector<std::uint8_t> renderThoughtPdf(const PdfDocModel& model,
+                                           const PdfMathTypesetter& math) {
+    const int pages = countPages(model, math);
     std::vector<std::uint8_t> out;
     SurfacePtr surface(
         cairo_pdf_surface_create_for_stream(&appendBytes, &out, kPageWidth, kPageHeight),
@@ -428,7 +429,7 @@ std::vector<std::uint8_t> renderThoughtPdf(const PdfDocModel& model) {
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_SUBJECT, "Note export");
     {
         const ContextPtr cr(cairo_create(surface.get()), cairo_destroy);
-        PageFlow flow(cr.get(), true, pages);
+        PageFlow flow(cr.get(), true, pages, math);
         Renderer(flow, model).run();
     }
     cairo_surface_finish(surface.get());

@@ -19,9 +19,22 @@ const db::ThoughtEditorHistoryPointersTable& pointersTable() {
     return db::detail::freeTable<db::ThoughtEditorHistoryPointersTable>();
 }
 
+// The note's entries without their content (id, sequence and source only): the entries of a
+// 1 MB note hold some 90 MB of text, which every checkpoint read several times for one entry.
 Entries entriesFor(db::Session& s, std::int64_t thoughtId) {
-    const auto& t = entriesTable();
-    return s.select(t, {.where = t.thoughtId.equals(thoughtId), .orderBy = {t.sequence.asc()}});
+    Entries out;
+    for (const auto& row :
+         s.select("SELECT id, sequence, source FROM thought_editor_history_entries "
+                  "WHERE thought_id = ? ORDER BY sequence ASC",
+                  {thoughtId})) {
+        db::ThoughtEditorHistoryEntry entry;
+        entry.id = row.read<std::int64_t>("id");
+        entry.thoughtId = thoughtId;
+        entry.sequence = row.read<std::int64_t>("sequence");
+        entry.source = row.read<std::string>("source");
+        out.push_back(std::move(entry));
+    }
+    return out;
 }
 
 std::int64_t insertEntry(db::Session& s, std::int64_t thoughtId, std::int64_t sequence,
@@ -66,14 +79,21 @@ ThoughtEditorHistorySnapshot snapshotOfRow(const db::ThoughtEditorHistoryEntry& 
     return {row.title, row.body, row.bodyJson, row.bodyFormat, row.bodyPlaintext};
 }
 
-ThoughtEditorHistoryState stateFrom(std::int64_t pointerId, const Entries& rows) {
+ThoughtEditorHistorySnapshot snapshotOfEntry(db::Session& s, std::int64_t entryId) {
+    const auto& t = entriesTable();
+    const auto row = s.selectSingleOrNull(t, {.where = t.id.equals(entryId)});
+    return row ? snapshotOfRow(*row) : ThoughtEditorHistorySnapshot{};
+}
+
+// The state over the entries; only the current entry's content is read.
+ThoughtEditorHistoryState stateFrom(db::Session& s, std::int64_t pointerId, const Entries& rows,
+                                    bool readCurrent = true) {
     ThoughtEditorHistoryState state;
     if (rows.empty() || pointerId < 0) {
         return state;
     }
     for (const auto& row : rows) {
-        state.entries.push_back(
-            {row.id, db::historySourceFromName(row.source), snapshotOfRow(row)});
+        state.entries.push_back({row.id, db::historySourceFromName(row.source), {}});
     }
     state.index = static_cast<int>(rows.size()) - 1;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -81,6 +101,10 @@ ThoughtEditorHistoryState stateFrom(std::int64_t pointerId, const Entries& rows)
             state.index = static_cast<int>(i);
             break;
         }
+    }
+    if (readCurrent) {
+        auto& current = state.entries[static_cast<std::size_t>(state.index)];
+        current.snapshot = snapshotOfEntry(s, current.id);
     }
     return state;
 }
@@ -99,13 +123,16 @@ std::optional<ThoughtEditorHistoryState> moveIn(db::Session& s, std::int64_t tho
     if (rows.empty()) {
         return std::nullopt;
     }
-    ThoughtEditorHistoryState state = stateFrom(ensurePointer(s, thoughtId, rows, now), rows);
+    ThoughtEditorHistoryState state =
+        stateFrom(s, ensurePointer(s, thoughtId, rows, now), rows, false);
     const int target = state.index + step;
     if (target < 0 || target >= static_cast<int>(state.entries.size())) {
         return std::nullopt;
     }
-    setPointer(s, thoughtId, state.entries[static_cast<std::size_t>(target)].id, now);
+    auto& entry = state.entries[static_cast<std::size_t>(target)];
+    setPointer(s, thoughtId, entry.id, now);
     state.index = target;
+    entry.snapshot = snapshotOfEntry(s, entry.id);
     return state;
 }
 
@@ -173,7 +200,7 @@ Task<ThoughtEditorHistoryState> ThoughtEditorHistoryRepository::loadForThought(d
             setPointer(s, note.id, id, now);
             rows = entriesFor(s, note.id);
         }
-        return stateFrom(ensurePointer(s, note.id, rows, now), rows);
+        return stateFrom(s, ensurePointer(s, note.id, rows, now), rows);
     });
 }
 
@@ -188,7 +215,7 @@ ThoughtEditorHistoryState ThoughtEditorHistoryRepository::recordIn(
         setPointer(s, thoughtId, id, now);
         rows = entriesFor(s, thoughtId);
     }
-    ThoughtEditorHistoryState state = stateFrom(ensurePointer(s, thoughtId, rows, now), rows);
+    ThoughtEditorHistoryState state = stateFrom(s, ensurePointer(s, thoughtId, rows, now), rows);
     if (const auto* current = state.currentEntry();
         current != nullptr && sameContent(current->snapshot, snapshot)) {
         return state;
@@ -215,14 +242,23 @@ ThoughtEditorHistoryState ThoughtEditorHistoryRepository::recordIn(
             {{"thought_editor_history_entries", db::UpdateKind::remove}});
         rows = entriesFor(s, thoughtId);
     }
-    return stateFrom(ensurePointer(s, thoughtId, rows, now), rows);
+    // The new entry is the current one: its content is what was just written.
+    ThoughtEditorHistoryState recorded =
+        stateFrom(s, ensurePointer(s, thoughtId, rows, now), rows, false);
+    if (recorded.index >= 0) {
+        auto& current = recorded.entries[static_cast<std::size_t>(recorded.index)];
+        current.snapshot = current.id == id ? snapshot : snapshotOfEntry(s, current.id);
+    }
+    return recorded;
 }
 
 Task<ThoughtEditorHistoryState> ThoughtEditorHistoryRepository::recordLocal(
     std::int64_t thoughtId, ThoughtEditorHistorySnapshot baseline,
     ThoughtEditorHistorySnapshot snapshot) {
     const DateTime now = clock_();
-    return db_.transaction([=](db::Session& s) {
+    // Moved, not copied: a large note's forms are megabytes each.
+    return db_.transaction([thoughtId, baseline = std::move(baseline),
+                            snapshot = std::move(snapshot), now](db::Session& s) {
         return recordIn(s, thoughtId, baseline, snapshot, ThoughtEditorHistorySource::local, now);
     });
 }
@@ -231,7 +267,9 @@ Task<ThoughtEditorHistoryState> ThoughtEditorHistoryRepository::recordCloud(
     std::int64_t thoughtId, ThoughtEditorHistorySnapshot baseline,
     ThoughtEditorHistorySnapshot snapshot) {
     const DateTime now = clock_();
-    return db_.transaction([=](db::Session& s) {
+    // Moved, not copied: a large note's forms are megabytes each.
+    return db_.transaction([thoughtId, baseline = std::move(baseline),
+                            snapshot = std::move(snapshot), now](db::Session& s) {
         return recordIn(s, thoughtId, baseline, snapshot, ThoughtEditorHistorySource::cloud, now);
     });
 }
@@ -317,7 +355,9 @@ Task<int> ThoughtEditorHistoryRepository::seedCloudEntries(
 std::vector<std::string> ThoughtEditorHistoryRepository::storedBodiesIn(db::Session& s,
                                                                         std::int64_t thoughtId) {
     std::vector<std::string> out;
-    for (const auto& row : entriesFor(s, thoughtId)) {
+    const auto& t = entriesTable();
+    for (const auto& row :
+         s.select(t, {.where = t.thoughtId.equals(thoughtId), .orderBy = {t.sequence.asc()}})) {
         out.push_back(row.body);
         if (row.bodyJson) {
             out.push_back(*row.bodyJson);

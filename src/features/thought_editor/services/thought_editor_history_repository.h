@@ -34,6 +34,8 @@ ThoughtEditorHistorySnapshot historySnapshotFromSyncRow(const nlohmann::json& da
 struct ThoughtEditorHistoryEntryState {
     std::int64_t id = 0;
     ThoughtEditorHistorySource source = ThoughtEditorHistorySource::local;
+    // The current entry's content; the other entries' is left empty (a step reads its target),
+    // so a large note's history costs one copy of it in memory, not one per entry.
     ThoughtEditorHistorySnapshot snapshot;
 };
 

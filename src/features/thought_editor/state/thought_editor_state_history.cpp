@@ -237,7 +237,8 @@ Task<void> ThoughtEditorState::recordHistoryCheckpoint(bool force) {
     }
     const std::int64_t id = currentThought_->id;
     const LifetimeToken alive = token();
-    auto recording = services_.history->recordLocal(id, historyBaselineSnapshot(), snapshot);
+    auto recording =
+        services_.history->recordLocal(id, historyBaselineSnapshot(), std::move(snapshot));
     ThoughtEditorHistoryState state = co_await std::move(recording);
     if (alive.isAlive() && activeThoughtId_ == id) {
         applyHistoryState(std::move(state));

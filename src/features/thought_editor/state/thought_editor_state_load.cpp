@@ -153,13 +153,22 @@ ThoughtEditorState::IncomingResult ThoughtEditorState::applyIncomingThought(
     }
     const bool timestampChanged =
         currentThought_ && !currentThought_->updatedAt.isAtSameMomentAs(row->updatedAt);
-    const bool isSameContent = row->title.value_or("") == lastSavedTitle_ &&
-                               row->body == lastSavedBody_ &&
-                               sameDocumentJson(row->bodyJson.value_or(""), lastSavedBodyJson_);
+    // Asked only when it decides something: comparing two different body JSONs parses both, a
+    // second or more on this thread for a note of 20 MB, and the echo of this editor's own save
+    // arrives while its edits are still marked (nothing to decide then).
+    std::optional<bool> sameContentMemo;
+    auto isSameContent = [&] {
+        if (!sameContentMemo) {
+            sameContentMemo = row->title.value_or("") == lastSavedTitle_ &&
+                              row->body == lastSavedBody_ &&
+                              sameDocumentJson(row->bodyJson.value_or(""), lastSavedBodyJson_);
+        }
+        return *sameContentMemo;
+    };
     const bool localTitleDirty = titleSync_.text() != lastSavedTitle_;
     const bool localDocDirty = documentRevision_ != savedDocumentRevision_;
     const bool hasLocalEdits = hasUnsavedChanges_ || localTitleDirty || localDocDirty;
-    const bool refresh = isNewThought || (timestampChanged && !hasLocalEdits && !isSameContent);
+    const bool refresh = isNewThought || (timestampChanged && !hasLocalEdits && !isSameContent());
     if (!isNewThought && !hasUnsavedChanges_ && (localTitleDirty || localDocDirty)) {
         // Edits made but not yet flagged are saved over the incoming version.
         hasUnsavedChanges_ = true;
@@ -192,7 +201,7 @@ ThoughtEditorState::IncomingResult ThoughtEditorState::applyIncomingThought(
         takeSavedForms();
         savedDocumentRevision_ = documentRevision_;
         notify(EditorStateChange::titleReplaced);
-    } else if (timestampChanged && !hasLocalEdits && isSameContent) {
+    } else if (timestampChanged && !hasLocalEdits && isSameContent()) {
         takeSavedForms();
         savedDocumentRevision_ = documentRevision_;
     }

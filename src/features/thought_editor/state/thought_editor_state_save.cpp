@@ -6,6 +6,7 @@
 #include "core/async/completer.h"
 #include "core/async/worker_pool.h"
 #include "core/log/debug_log.h"
+#include "core/platform/memory_release.h"
 #include "core/text/utf.h"
 #include "document/body_json.h"
 #include "document/conversions.h"
@@ -14,6 +15,9 @@
 
 namespace kestrova::thought_editor {
 namespace {
+
+// A save whose body and body JSON together reach this hands the freed memory back.
+constexpr std::size_t kLargeSaveBytes = 256 * 1024;
 
 bool isDeletedNoteError(const std::exception_ptr& error) {
     try {
@@ -381,6 +385,11 @@ Task<void> ThoughtEditorState::saveImmediately() {
     lastSavedBody_ = saved->body;
     lastSavedBodyJson_ = saved->bodyJson.value_or("");
     lastSavedPlaintext_ = std::optional<std::string>(saved->bodyPlaintext);
+    // A save of a large note copied its forms on the database thread, whose malloc arena keeps
+    // the freed megabytes resident otherwise: each key of a 1 MB note grew the process by several.
+    if (lastSavedBody_.size() + lastSavedBodyJson_.size() >= kLargeSaveBytes) {
+        releaseFreedMemory();
+    }
     knownAssetIds_ = documentAssetIds(document());
     if (knownAssetIds_ != syncedAssetIds_) {
         spawn(syncMediaReferences(), "editor media clean-up");

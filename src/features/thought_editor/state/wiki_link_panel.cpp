@@ -122,6 +122,12 @@ std::optional<std::string> wikiLinkSourceLine(const db::Thought& note,
 
 std::optional<std::string> wikiLinkPreviewLine(const db::Thought& note) {
     std::string text = trimmed(note.preview);
+    // A saved note's preview is its title's first line: the row shows the title already, so the
+    // body says more.
+    const std::string title = trimmed(note.title);
+    if (!text.empty() && text == std::string(text::trim(title.substr(0, title.find('\n'))))) {
+        text.clear();
+    }
     if (text.empty()) {
         text = std::string(text::trim(note.body));
     }

@@ -18,6 +18,7 @@
 #include "document/body_json.h"
 #include "document/conversions.h"
 #include "features/thought_editor/export/thought_pdf_export_service.h"
+#include "features/thought_editor/export/ui/pdf_math_typesetter.h"
 
 namespace kestrova::pdf {
 namespace {
@@ -99,7 +100,8 @@ Task<void> runExport(Gtk::Widget* parent, std::shared_ptr<bool> alive,
         note.bodyJson = thought_editor::documentToJson(request->document);
         const auto store = request->mediaFolder ? media::LocalMediaStore(*request->mediaFolder)
                                                 : media::LocalMediaStore();
-        auto exporting = exportThoughtPdf(request->assets, store, note, request->title, {});
+        auto exporting = exportThoughtPdf(request->assets, store, note, request->title, {},
+                                          texPdfMathTypesetter());
         exported = co_await std::move(exporting);
     } catch (const std::exception& e) {
         debugLog("PDF export failed", {}, e.what());

@@ -37,11 +37,10 @@ MediaEmbeds::MediaEmbeds(MediaEmbedContext context) : context_(std::move(context
         context_.pickFile = &pickFileWithChooser;
     }
     if (!context_.openFile) {
-        context_.openFile = [](const std::string& path) {
-            try {
-                Gio::AppInfo::launch_default_for_uri(Gio::File::create_for_path(path)->get_uri());
-            } catch (const Glib::Error& e) {
-                debugLog("Could not open an attachment", {}, e.what().raw());
+        context_.openFile = [alive = alive_, toast = context_.toast](const std::string& path) {
+            const auto failure = openWithDesktop(path);
+            if (failure && *alive && toast) {
+                toast(*failure, true);
             }
         };
     }
@@ -217,15 +216,25 @@ bool MediaEmbeds::update(Gtk::Widget& widget, const BlockPtr& block) {
 }
 
 void MediaEmbeds::pickAndInsert(Gtk::Widget& parent, bool imagesOnly) {
-    context_.pickFile(parent, imagesOnly,
-                      [this, alive = alive_](std::optional<PickedAttachment> picked) {
-                          if (!*alive || !picked) {
-                              return;
-                          }
-                          std::vector<PickedAttachment> files;
-                          files.push_back(std::move(*picked));
-                          insertFiles(std::move(files));
-                      });
+    context_.pickFile(parent, imagesOnly, [this, alive = alive_, imagesOnly](PickResult picked) {
+        if (!*alive) {
+            return;
+        }
+        if (picked.failed) {
+            if (context_.toast) {
+                context_.toast(
+                    imagesOnly ? "Could not open image picker" : "Could not open file picker",
+                    true);
+            }
+            return;
+        }
+        if (!picked.file) {
+            return;
+        }
+        std::vector<PickedAttachment> files;
+        files.push_back(std::move(*picked.file));
+        insertFiles(std::move(files));
+    });
 }
 
 void MediaEmbeds::insertFiles(std::vector<PickedAttachment> files) {
@@ -601,8 +610,41 @@ void MediaEmbeds::copyImage(const std::string& assetId) {
     spawn(run(this, alive_, context_.assets, store(), assetId), "media image copy");
 }
 
+std::optional<std::string> openWithDesktop(const std::string& path) {
+    try {
+        Gio::AppInfo::launch_default_for_uri(Gio::File::create_for_path(path)->get_uri());
+        return std::nullopt;
+    } catch (const Glib::Error& e) {
+        debugLog("Could not open an attachment", {}, e.what().raw());
+        const std::string message = e.what().raw();
+        return message.find_first_not_of(" \t\n") == std::string::npos
+                   ? std::string("Could not open attachment")
+                   : message;
+    }
+}
+
+PickResult readPickedFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) {
+        return PickResult::failure();
+    }
+    PickedAttachment file;
+    file.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        return PickResult::failure();
+    }
+    if (file.bytes.empty()) {
+        return {};
+    }
+    file.fileName = Glib::path_get_basename(path);
+    const auto dot = file.fileName->rfind('.');
+    file.mimeType = mimeTypeForExtension(dot == std::string::npos ? *file.fileName
+                                                                  : file.fileName->substr(dot + 1));
+    return PickResult(std::move(file));
+}
+
 void pickFileWithChooser(Gtk::Widget& parent, bool imagesOnly,
-                         std::function<void(std::optional<PickedAttachment>)> done) {
+                         std::function<void(PickResult)> done) {
     auto* window = dynamic_cast<Gtk::Window*>(parent.get_toplevel());
     auto chooser =
         Gtk::FileChooserNative::create(imagesOnly ? "Insert image" : "Insert attachment",
@@ -617,21 +659,13 @@ void pickFileWithChooser(Gtk::Widget& parent, bool imagesOnly,
         chooser->add_filter(filter);
     }
     chooser->signal_response().connect([chooser, done = std::move(done)](int response) {
-        std::optional<PickedAttachment> picked;
-        if (response == Gtk::RESPONSE_ACCEPT) {
-            const std::string path = chooser->get_filename();
-            std::ifstream in(path, std::ios::binary);
-            PickedAttachment file;
-            file.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            file.fileName = Glib::path_get_basename(path);
-            const auto dot = file.fileName->rfind('.');
-            file.mimeType = mimeTypeForExtension(
-                dot == std::string::npos ? *file.fileName : file.fileName->substr(dot + 1));
-            if (!file.bytes.empty()) {
-                picked = std::move(file);
-            }
+        if (response != Gtk::RESPONSE_ACCEPT) {
+            done({});
+            return;
         }
-        done(std::move(picked));
+        const std::string path = chooser->get_filename();
+        // A chosen place that is no local file (a remote location without a path) cannot be read.
+        done(path.empty() ? PickResult::failure() : readPickedFile(path));
     });
     chooser->show();
 }

@@ -21,6 +21,18 @@
 
 namespace kestrova::media {
 
+// What a file picker answers: the chosen file; nothing when cancelled or empty; or a failure.
+struct PickResult {
+    PickResult(std::optional<PickedAttachment> chosen = std::nullopt) : file(std::move(chosen)) {}
+    static PickResult failure() {
+        PickResult result;
+        result.failed = true;
+        return result;
+    }
+    std::optional<PickedAttachment> file;
+    bool failed = false;
+};
+
 struct MediaEmbedContext {
     thought_editor::Editor* editor = nullptr;
     notes::MediaAssetsRepository* assets = nullptr;
@@ -30,9 +42,8 @@ struct MediaEmbedContext {
     std::function<void()> scheduleReconcile;
     std::shared_ptr<MediaDownloadSource> downloads = idleMediaDownloadSource();
     // Asks the user for files; default: the desktop's native chooser. Answers nothing when
-    // cancelled.
-    std::function<void(Gtk::Widget& parent, bool imagesOnly,
-                       std::function<void(std::optional<PickedAttachment>)>)>
+    // cancelled, and a failure when the chosen file could not be read.
+    std::function<void(Gtk::Widget& parent, bool imagesOnly, std::function<void(PickResult)>)>
         pickFile;
     // Opens a local file with the desktop; default: the desktop's handler for its type.
     std::function<void(const std::string& path)> openFile;
@@ -142,6 +153,11 @@ class MediaEmbeds {
 
 // The native chooser: one file, read in full; images only when asked.
 void pickFileWithChooser(Gtk::Widget& parent, bool imagesOnly,
-                         std::function<void(std::optional<PickedAttachment>)> done);
+                         std::function<void(PickResult)> done);
+// Opens a local file with the desktop's handler for its type; the failure's message when that
+// fails ("Could not open attachment" when the desktop gave none).
+std::optional<std::string> openWithDesktop(const std::string& path);
+// The chosen file at `path`: nothing when it is empty, a failure when it cannot be read.
+PickResult readPickedFile(const std::string& path);
 
 }  // namespace kestrova::media

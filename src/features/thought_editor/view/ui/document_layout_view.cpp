@@ -2,6 +2,9 @@
 // numbers, quote bars, the drop line and the spotlighted block.
 #include <algorithm>
 
+#include <cmath>
+
+#include "features/thought_editor/logic/style/editor_stylesheet.h"
 #include "features/thought_editor/view/ui/document_view.h"
 
 namespace kestrova::thought_editor::view {
@@ -13,6 +16,16 @@ void setSource(const Cairo::RefPtr<Cairo::Context>& cr, design::Argb c, double o
                         design::blueOf(c) / 255.0, design::alphaOf(c) / 255.0 * opacity);
 }
 
+void roundedBox(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
+                double r) {
+    r = std::min({r, w / 2, h / 2});
+    cr->begin_new_sub_path();
+    cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
+    cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
+    cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
+    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cr->close_path();
+}
 }  // namespace
 
 LayoutRect DocumentView::widgetRect(const Gdk::Rectangle& r) const {
@@ -153,6 +166,27 @@ bool DocumentView::drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr) {
         }
         next = static_cast<std::size_t>(*line + binding_->linesOf(id));
         const Block& block = *binding_->renderedAtLine(*line);
+        if (block.kind == BlockKind::Paragraph && block.blockType() == "code" && style.sheet) {
+            // The code block's rounded box. Its fill (the surface at half opacity) vanishes on
+            // the editor's own surface, so the box is a faint on-surface tint under its border.
+            const auto code = style.sheet->blockStyleForType("code");
+            if (code.codeBox) {
+                const auto blockStyle = style.blocks.find("code");
+                const double above = blockStyle != style.blocks.end()
+                                         ? std::max(0, blockStyle->second.pixelsAbove - 8)
+                                         : 0;
+                const double x = rect.x + 0.5;
+                const double y = rect.y + above + 0.5;
+                const double w = rect.width - 1;
+                const double h = rect.height - above + 6;
+                roundedBox(cr, x, y, w, h, code.codeBox->cornerRadius);
+                setSource(cr, style.sheet->key().scheme.onSurface, 0.04);
+                cr->fill_preserve();
+                setSource(cr, code.codeBox->border);
+                cr->set_line_width(code.codeBox->borderWidth);
+                cr->stroke();
+            }
+        }
         if (block.kind == BlockKind::Paragraph && block.blockType() == "blockquote") {
             Gdk::Rectangle first;
             get_iter_location(get_buffer()->get_iter_at_line(*line), first);

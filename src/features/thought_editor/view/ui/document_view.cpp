@@ -96,6 +96,7 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
     tableHost_->pickNote = hooks_.pickNoteLink;
     tableHost_->handleWikiLinkKey = hooks_.handleWikiLinkKey;
     tableHost_->inlineTargetChanged = hooks_.inlineTargetChanged;
+    tableHost_->stylesheet = [this] { return tags_->style().sheet; };
     callbacks.tableHost = tableHost_;
     embeds_ = std::make_unique<EmbedFactory>(std::move(callbacks));
     binding_ = std::make_unique<BufferBinding>(*this, *tags_, *embeds_);

@@ -21,7 +21,7 @@ BlockTextStyle fromResolved(const ResolvedBlockStyle& r, bool monospace) {
     s.pixelsBelow = static_cast<int>(std::lround(r.padding.bottom));
     s.leftMargin = static_cast<int>(std::lround(r.padding.left));
     if (r.codeBox) {
-        s.paragraphBackground = r.codeBox->fill;
+        // The box is drawn round the block (DocumentView::drawOverlays), not as a line fill.
         s.leftMargin += static_cast<int>(std::lround(r.codeBox->insets.left));
     }
     return s;

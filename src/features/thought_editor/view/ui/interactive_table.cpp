@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <gdkmm/general.h>
+#include <gtkmm/icontheme.h>
+
 #include "document/formulas/table_editor_operations.h"
+#include "features/thought_editor/logic/style/editor_stylesheet.h"
 #include "features/thought_editor/view/ui/calculator_bar.h"
 
 namespace kestrova::thought_editor::view {
@@ -36,6 +40,74 @@ Rgba colourOf(const Glib::RefPtr<Gtk::StyleContext>& style, const char* name, Rg
 void setSource(const Cairo::RefPtr<Cairo::Context>& cr, Rgba c, double alpha) {
     cr->set_source_rgba(c.r, c.g, c.b, c.a * alpha);
 }
+guint16 channel(design::Argb argb, int shift) {
+    return static_cast<guint16>(((argb >> shift) & 0xFF) * 257);
+}
+void insertColour(PangoAttrList* list, design::Argb argb, std::size_t begin, std::size_t end) {
+    auto place = [&](PangoAttribute* a) {
+        a->start_index = static_cast<guint>(begin);
+        a->end_index = static_cast<guint>(end);
+        pango_attr_list_insert(list, a);
+    };
+    place(pango_attr_foreground_new(channel(argb, 16), channel(argb, 8), channel(argb, 0)));
+    place(pango_attr_foreground_alpha_new(channel(argb, 24)));
+}
+// The runs of a cell as Pango attributes over its base font.
+void applyLook(const Glib::RefPtr<Pango::Layout>& layout, const TableCellLook& look,
+               const Pango::FontDescription& interfaceFont) {
+    Pango::FontDescription font = interfaceFont;
+    if (!look.base.fontFamily.empty()) {
+        font.set_family(look.base.fontFamily);
+    }
+    font.set_absolute_size(look.base.fontSize * PANGO_SCALE);
+    font.set_weight(static_cast<Pango::Weight>(look.base.fontWeight));
+    font.set_style(look.base.italic ? Pango::STYLE_ITALIC : Pango::STYLE_NORMAL);
+    layout->set_font_description(font);
+    layout->set_text(look.text);
+    PangoAttrList* list = pango_attr_list_new();
+    for (const auto& run : look.runs) {
+        const auto& r = run.style;
+        auto place = [&](PangoAttribute* a) {
+            a->start_index = static_cast<guint>(run.begin);
+            a->end_index = static_cast<guint>(run.end);
+            pango_attr_list_insert(list, a);
+        };
+        if (r.text.fontWeight != look.base.fontWeight) {
+            place(pango_attr_weight_new(static_cast<PangoWeight>(r.text.fontWeight)));
+        }
+        if (r.text.italic != look.base.italic) {
+            place(pango_attr_style_new(r.text.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL));
+        }
+        if (r.text.fontFamily != look.base.fontFamily && !r.text.fontFamily.empty()) {
+            place(pango_attr_family_new(r.text.fontFamily.c_str()));
+        }
+        const double size =
+            r.script != ScriptPosition::normal ? r.text.fontSize * 0.7 : r.text.fontSize;
+        if (size != look.base.fontSize) {
+            place(pango_attr_size_new_absolute(static_cast<int>(size * PANGO_SCALE)));
+        }
+        if (r.script != ScriptPosition::normal) {
+            place(pango_attr_rise_new((r.script == ScriptPosition::superscript ? 6 : -3) *
+                                      PANGO_SCALE));
+        }
+        if (r.underline) {
+            place(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        }
+        if (r.strikethrough) {
+            place(pango_attr_strikethrough_new(true));
+        }
+        if (r.background) {
+            const auto b = *r.background;
+            place(pango_attr_background_new(channel(b, 16), channel(b, 8), channel(b, 0)));
+            place(pango_attr_background_alpha_new(channel(b, 24)));
+        }
+        if (const auto colour = r.text.color ? r.text.color : look.base.color) {
+            insertColour(list, *colour, run.begin, run.end);
+        }
+    }
+    pango_layout_set_attributes(layout->gobj(), list);
+    pango_attr_list_unref(list);
+}
 void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
                  double r) {
     r = std::min({r, w / 2, h / 2});
@@ -45,6 +117,43 @@ void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, do
     cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
     cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
     cr->close_path();
+}
+// The mark after a linked cell's text: the note glyph for a link to a note, else a link icon,
+// 18 px in the primary colour, centred in the 28 px box at the cell's right.
+void drawLinkMark(const Cairo::RefPtr<Cairo::Context>& cr, const Gdk::Rectangle& cell,
+                  bool noteLink, Rgba primary) {
+    const double w = std::clamp(cell.get_width() - 16.0, 0.0, kLinkBox);
+    const double h = std::clamp(cell.get_height() - 12.0, 0.0, kLinkBox);
+    if (w < 18 || h < 18) {
+        return;
+    }
+    const double cx = cell.get_x() + cell.get_width() - 8 - w / 2;
+    const double cy = cell.get_y() + cell.get_height() / 2.0;
+    auto theme = Gtk::IconTheme::get_default();
+    const auto info =
+        theme->lookup_icon(noteLink ? "text-x-generic-symbolic" : "insert-link-symbolic", 18,
+                           Gtk::ICON_LOOKUP_FORCE_SIZE | Gtk::ICON_LOOKUP_FORCE_SYMBOLIC);
+    if (!info) {
+        return;
+    }
+    Gdk::RGBA colour;
+    colour.set_rgba(primary.r, primary.g, primary.b, primary.a);
+    bool symbolic = false;
+    Glib::RefPtr<Gdk::Pixbuf> pixbuf;
+    try {
+        pixbuf = const_cast<Gtk::IconInfo&>(info).load_symbolic(colour, colour, colour, colour,
+                                                                symbolic);
+    } catch (const Glib::Error&) {
+        return;  // a broken icon theme draws no mark; the link still opens
+    }
+    if (!pixbuf) {
+        return;
+    }
+    cr->save();
+    Gdk::Cairo::set_source_pixbuf(cr, pixbuf, cx - pixbuf->get_width() / 2.0,
+                                  cy - pixbuf->get_height() / 2.0);
+    cr->paint();
+    cr->restore();
 }
 }  // namespace
 
@@ -58,6 +167,19 @@ InteractiveTable::InteractiveTable(BlockPtr block, std::weak_ptr<InteractiveTabl
                      Gdk::LEAVE_NOTIFY_MASK | Gdk::KEY_PRESS_MASK | Gdk::SCROLL_MASK |
                      Gdk::SMOOTH_SCROLL_MASK);
     grid_.signal_draw().connect(sigc::mem_fun(*this, &InteractiveTable::drawGrid));
+    grid_.set_has_tooltip(true);
+    grid_.signal_query_tooltip().connect(
+        [this](int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+            if (keyboard) {
+                return false;
+            }
+            const std::string tip = tooltipAt(x, y);
+            if (tip.empty()) {
+                return false;
+            }
+            tooltip->set_text(tip);
+            return true;
+        });
     grid_.signal_button_press_event().connect(
         sigc::mem_fun(*this, &InteractiveTable::on_button_press_event), false);
     grid_.signal_button_release_event().connect(
@@ -139,18 +261,36 @@ calculator::InlineCalculatorSettings InteractiveTable::settings() const {
 }
 
 std::string InteractiveTable::displayText(int row, int column) const {
+    return cellLook(row, column).text;
+}
+
+std::shared_ptr<const EditorStylesheet> InteractiveTable::stylesheet() const {
+    auto host = host_.lock();
+    auto sheet = host && host->stylesheet ? host->stylesheet() : nullptr;
+    if (!sheet) {
+        static const auto fallback =
+            std::make_shared<const EditorStylesheet>(EditorStylesheetKey{});
+        sheet = fallback;
+    }
+    if (sheet != measuredSheet_) {
+        // A theme change re-measures every text in its new fonts.
+        measuredSheet_ = sheet;
+        textSizes_.clear();
+        measured_ = false;
+    }
+    return sheet;
+}
+
+TableCellLook InteractiveTable::cellLook(int row, int column) const {
     const Block& cell = *block_->rows[row][column];
     auto host = host_.lock();
     auto* session =
         host && host->calculationSessionFor ? host->calculationSessionFor(identity_) : nullptr;
-    if (session && session->engine().containsCell(cell.id) &&
-        session->engine().cellFor(cell.id).formula) {
-        return session->engine().valueFor(cell.id).displayText();
-    }
-    return cell.text.toUtf8();
+    return tableCellLook(*stylesheet(), cell, row, session);
 }
 
 void InteractiveTable::measure() const {
+    stylesheet();  // drops the sizes measured in another theme
     if (measured_) {
         return;
     }
@@ -166,23 +306,25 @@ void InteractiveTable::measure() const {
     for (int r = 0; r < rowCount(); ++r) {
         rowHeights_[r] = lineHeight_ + 2 * kPadY;
         for (int c = 0; c < columnCount() && c < static_cast<int>(block_->rows[r].size()); ++c) {
-            const bool header =
-                formulas::effectiveCellBlockType(*block_->rows[r][c], r).rfind("tableHeader", 0) ==
-                0;
-            std::string text = displayText(r, c);
-            auto key = (header ? "b:" : "n:") + text;
+            const TableCellLook look = cellLook(r, c);
+            std::string key = look.blockType + '\x1f' + look.text;
+            for (const auto& run : look.runs) {
+                key += '\x1f' + std::to_string(run.end) + ':' +
+                       std::to_string(run.style.text.fontWeight) + ':' +
+                       std::to_string(run.style.text.fontSize) + run.style.text.fontFamily +
+                       (run.style.text.italic ? "i" : "");
+            }
             auto it = textSizes_.find(key);
             if (it == textSizes_.end()) {
-                Pango::FontDescription font = base;
-                font.set_weight(header ? Pango::WEIGHT_BOLD : Pango::WEIGHT_NORMAL);
-                layout->set_font_description(font);
-                layout->set_text(text);
+                applyLook(layout, look, base);
                 int w = 0;
                 int h = 0;
                 layout->get_pixel_size(w, h);
                 it = textSizes_.emplace(std::move(key), std::make_pair(w, h)).first;
             }
-            columnWidths_[c] = std::max(columnWidths_[c], it->second.first + 2 * kPadX + 1);
+            // A linked cell keeps a 6 px gap and the link's box after its text.
+            const double link = look.link ? 6 + kLinkBox : 0;
+            columnWidths_[c] = std::max(columnWidths_[c], it->second.first + link + 2 * kPadX + 1);
             rowHeights_[r] = std::max(rowHeights_[r], it->second.second + 2 * kPadY);
         }
     }
@@ -302,6 +444,16 @@ bool InteractiveTable::drawGrid(const Cairo::RefPtr<Cairo::Context>& cr) {
     const auto fg = style->get_color(Gtk::STATE_FLAG_NORMAL);
     const Rgba text{fg.get_red(), fg.get_green(), fg.get_blue(), fg.get_alpha()};
     const Rgba primary = colourOf(style, "theme_selected_bg_color", {0.21, 0.52, 0.89, 1});
+    const auto tableStyle = stylesheet()->blockStyleForType("tableBlock").table;
+    auto rgbaOf = [](design::Argb argb) {
+        return Rgba{((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0,
+                    (argb & 0xFF) / 255.0, ((argb >> 24) & 0xFF) / 255.0};
+    };
+    const Rgba headerShade = tableStyle && tableStyle->headerRowBackground
+                                 ? rgbaOf(*tableStyle->headerRowBackground)
+                                 : Rgba{text.r, text.g, text.b, text.a * 0.06};
+    const Rgba border =
+        tableStyle ? rgbaOf(tableStyle->borderColor) : Rgba{text.r, text.g, text.b, text.a * 0.25};
     const int rows = rowCount();
     const int columns = columnCount();
     if (rows == 0 || columns == 0) {
@@ -341,7 +493,7 @@ bool InteractiveTable::drawGrid(const Cairo::RefPtr<Cairo::Context>& cr) {
             if (selected) {
                 setSource(cr, primary, r == 0 ? 0.18 : 0.14);
             } else if (r == 0) {
-                setSource(cr, text, 0.06);
+                setSource(cr, headerShade, 1);
             }
             if (selected || r == 0) {
                 cr->rectangle(rect.get_x(), rect.get_y(), rect.get_width(), rect.get_height());
@@ -351,13 +503,12 @@ bool InteractiveTable::drawGrid(const Cairo::RefPtr<Cairo::Context>& cr) {
                 continue;
             }
             const Block& cell = *block_->rows[r][c];
-            const bool header =
-                formulas::effectiveCellBlockType(cell, r).rfind("tableHeader", 0) == 0;
-            layout->set_text(displayText(r, c));
-            Pango::FontDescription font = baseFont;
-            font.set_weight(header ? Pango::WEIGHT_BOLD : Pango::WEIGHT_NORMAL);
-            layout->set_font_description(font);
-            layout->set_width(static_cast<int>((rect.get_width() - 2 * kPadX) * PANGO_SCALE));
+            const TableCellLook look = cellLook(r, c);
+            applyLook(layout, look, baseFont);
+            const double linkRoom = look.link ? 6 + kLinkBox : 0;
+            layout->set_width(
+                static_cast<int>((rect.get_width() - 2 * kPadX - linkRoom) * PANGO_SCALE));
+            layout->set_ellipsize(Pango::ELLIPSIZE_END);
             const std::string align =
                 cell.metadata.contains("textAlign") && cell.metadata["textAlign"].is_string()
                     ? cell.metadata["textAlign"].get<std::string>()
@@ -368,10 +519,13 @@ bool InteractiveTable::drawGrid(const Cairo::RefPtr<Cairo::Context>& cr) {
             setSource(cr, text, 1);
             cr->move_to(rect.get_x() + kPadX, rect.get_y() + kPadY);
             layout->show_in_cairo_context(cr);
+            if (look.link) {
+                drawLinkMark(cr, rect, look.link->noteLink, primary);
+            }
         }
     }
     // The border: outer edges and every row and column line.
-    setSource(cr, text, 0.25);
+    setSource(cr, border, 1);
     cr->set_line_width(1);
     for (int r = 0; r <= rows; ++r) {
         const double y = r < rows ? cellRect(r, 0).get_y() : y1;
@@ -469,6 +623,24 @@ bool InteractiveTable::drawGrid(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->fill();
     }
     return true;
+}
+
+std::string InteractiveTable::tooltipAt(double x, double y) const {
+    auto inside = [x, y](const Gdk::Rectangle& r) {
+        return r.get_width() > 0 && x >= r.get_x() && x < r.get_x() + r.get_width() &&
+               y >= r.get_y() && y < r.get_y() + r.get_height();
+    };
+    if (inside(addRowStrip())) {
+        return "Add row to the bottom";
+    }
+    if (inside(addColumnStrip())) {
+        return "Add column to the right";
+    }
+    const auto cell = cellAt(x, y);
+    if (!cell || editingCell() == cell) {
+        return {};
+    }
+    return cellLook(cell->row, cell->column).tooltip;
 }
 
 Gdk::Rectangle InteractiveTable::addRowStrip() const {

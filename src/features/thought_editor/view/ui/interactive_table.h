@@ -27,6 +27,7 @@
 #include "document/formulas/table_calculation.h"
 #include "document/formulas/table_editing_session.h"
 #include "document/formulas/table_interaction.h"
+#include "features/thought_editor/logic/style/table_cell_look.h"
 #include "features/thought_editor/view/ui/wiki_link_inline_target.h"
 
 namespace kestrova::thought_editor::view {
@@ -50,6 +51,8 @@ struct InteractiveTableHost {
     // The edited cell's field as the wiki-link panel's target, after every change of its text,
     // caret, focus or position; null when editing ends.
     std::function<void(std::shared_ptr<WikiLinkInlineTarget>)> inlineTargetChanged;
+    // The editor's stylesheet in use: cells are drawn in its fonts and colours.
+    std::function<std::shared_ptr<const EditorStylesheet>()> stylesheet;
 };
 
 class InteractiveTable : public Gtk::Fixed {
@@ -71,6 +74,10 @@ class InteractiveTable : public Gtk::Fixed {
     Gtk::Entry& field() { return field_; }
     CalculatorBar* calculatorBar() const { return bar_; }
     std::string displayText(int row, int column) const;
+    // What a cell shows when it is not edited: styled text, tooltip and link mark.
+    TableCellLook cellLook(int row, int column) const;
+    // The tooltip under a point of the table: a formula cell's error or source, an add strip's.
+    std::string tooltipAt(double x, double y) const;
     void startEditingCell(formulas::TableCellAddress cell,
                           std::optional<std::string> replacementText = std::nullopt);
     void stopEditingCell(bool preserveCellSelection = true);
@@ -126,6 +133,7 @@ class InteractiveTable : public Gtk::Fixed {
     };
     int rowCount() const;
     int columnCount() const;
+    std::shared_ptr<const EditorStylesheet> stylesheet() const;
     void measure() const;
     double gridLeft() const;
     bool drawGrid(const Cairo::RefPtr<Cairo::Context>& cr);
@@ -199,6 +207,7 @@ class InteractiveTable : public Gtk::Fixed {
     mutable std::vector<double> rowY_;     // top edge of each row, then the grid's bottom
     // Text sizes by text and weight: an edit re-lays out only the texts it changed.
     mutable std::unordered_map<std::string, std::pair<int, int>> textSizes_;
+    mutable std::shared_ptr<const EditorStylesheet> measuredSheet_;
     mutable int lineHeight_ = 0;
     mutable bool measured_ = false;
     double scrollX_ = 0;

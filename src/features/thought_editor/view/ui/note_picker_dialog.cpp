@@ -11,9 +11,30 @@
 
 namespace kestrova::thought_editor::view {
 
+namespace {
+
+// The search's answer reaches the list only while it is the newest query of a dialog still open.
+Task<void> searchAndShow(NotePickerSearch search, std::string query,
+                         std::shared_ptr<int> generation, int asked,
+                         std::function<void(std::vector<formulas::NotePickerEntry>)> show) {
+    std::vector<formulas::NotePickerEntry> found;
+    try {
+        auto searching = search(std::move(query));
+        found = co_await std::move(searching);
+    } catch (const std::exception&) {
+        found.clear();  // a failed search shows no match; the next key searches again
+    }
+    if (*generation == asked) {
+        show(std::move(found));
+    }
+}
+
+}  // namespace
+
 NotePickerDialog::NotePickerDialog(Gtk::Window* parent,
-                                   std::vector<formulas::NotePickerEntry> notes)
-    : notes_(std::move(notes)) {
+                                   std::vector<formulas::NotePickerEntry> notes,
+                                   NotePickerSearch search)
+    : notes_(std::move(notes)), searchNotes_(std::move(search)) {
     set_title("Link to a note");
     set_modal(true);
     if (parent != nullptr) {
@@ -47,11 +68,29 @@ NotePickerDialog::NotePickerDialog(Gtk::Window* parent,
     show_all();
 }
 
+NotePickerDialog::~NotePickerDialog() {
+    *generation_ = -1;
+}
+
 void NotePickerDialog::refill() {
+    const std::string query = search_.get_text().raw();
+    const int asked = ++*generation_;
+    if (searchNotes_ && query.find_first_not_of(" \t") != std::string::npos) {
+        spawn(searchAndShow(searchNotes_, query, generation_, asked,
+                            [this](std::vector<formulas::NotePickerEntry> found) {
+                                showNotes(std::move(found));
+                            }),
+              "searching notes to link");
+        return;
+    }
+    showNotes(formulas::matchNotesByTitle(notes_, query));
+}
+
+void NotePickerDialog::showNotes(std::vector<formulas::NotePickerEntry> notes) {
     for (auto* row : list_.get_children()) {
         gtk_widget_destroy(row->gobj());
     }
-    shown_ = formulas::matchNotesByTitle(notes_, search_.get_text().raw());
+    shown_ = std::move(notes);
     for (const auto& note : shown_) {
         const std::string title = note.title.value_or("");
         auto* label = Gtk::manage(new Gtk::Label(title.empty() ? "Untitled" : title));
@@ -78,13 +117,14 @@ std::optional<formulas::NotePickerEntry> NotePickerDialog::chosen() const {
 }
 
 void pickNoteWithDialog(Gtk::Window* parent, std::vector<formulas::NotePickerEntry> notes,
-                        std::function<void(std::optional<formulas::NotePickerEntry>)> done) {
+                        std::function<void(std::optional<formulas::NotePickerEntry>)> done,
+                        NotePickerSearch search) {
     // Never two palette sheets at a time.
     if (!AppDialogGate::tryOpen()) {
         done(std::nullopt);
         return;
     }
-    auto dialog = std::make_shared<NotePickerDialog>(parent, std::move(notes));
+    auto dialog = std::make_shared<NotePickerDialog>(parent, std::move(notes), std::move(search));
     auto holder = std::make_shared<std::shared_ptr<NotePickerDialog>>(dialog);
     dialog->signal_response().connect([holder, done = std::move(done)](int response) {
         auto self = *holder;

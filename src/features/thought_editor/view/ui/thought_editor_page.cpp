@@ -23,9 +23,25 @@ namespace kestrova::thought_editor::view {
 namespace {
 
 // Loads the notes a cell may link to and shows the picker over them.
+// A typed query of the note picker through the note search the "[[" panel uses.
+Task<std::vector<formulas::NotePickerEntry>> searchLinkTargets(WikiLinkSearch search,
+                                                               std::string query,
+                                                               bool includeSensitive,
+                                                               std::int64_t excluded) {
+    auto searching = search(std::move(query), includeSensitive, true, excluded);
+    const std::vector<WikiLinkSearchHit> hits = co_await std::move(searching);
+    std::vector<formulas::NotePickerEntry> out;
+    out.reserve(hits.size());
+    for (const auto& hit : hits) {
+        out.push_back({hit.thought.id, hit.thought.syncId, hit.thought.title});
+    }
+    co_return out;
+}
+
 Task<void> pickNote(notes::ThoughtsRepository* repository, std::int64_t excluded,
                     std::shared_ptr<bool> alive, Gtk::Widget* page,
-                    std::function<void(std::optional<formulas::NotePickerEntry>)> done) {
+                    std::function<void(std::optional<formulas::NotePickerEntry>)> done,
+                    NotePickerSearch search) {
     std::vector<db::Thought> rows;
     try {
         auto loading = repository->noteLinkCandidates(excluded);
@@ -42,7 +58,7 @@ Task<void> pickNote(notes::ThoughtsRepository* repository, std::int64_t excluded
         notes.push_back({row.id, row.syncId, row.title});
     }
     pickNoteWithDialog(dynamic_cast<Gtk::Window*>(page->get_toplevel()), std::move(notes),
-                       std::move(done));
+                       std::move(done), std::move(search));
 }
 
 // A character offset of the entry as a UTF-16 offset of its text.
@@ -537,7 +553,19 @@ void ThoughtEditorPage::rebuildView() {
     if (thoughts_ != nullptr) {
         hooks.pickNoteLink =
             [this](std::function<void(std::optional<formulas::NotePickerEntry>)> done) {
-                spawn(pickNote(thoughts_, state_->activeThoughtId(), alive_, this, std::move(done)),
+                // Typed queries search every note, as the "[[" panel does; the list before
+                // the first key holds the newest notes.
+                NotePickerSearch search;
+                if (options_.wikiLinkSearch) {
+                    const bool includeSensitive = !(options_.vaultHidden && options_.vaultHidden());
+                    search = [find = options_.wikiLinkSearch, includeSensitive,
+                              excluded = state_->activeThoughtId()](std::string query) {
+                        return searchLinkTargets(find, std::move(query), includeSensitive,
+                                                 excluded);
+                    };
+                }
+                spawn(pickNote(thoughts_, state_->activeThoughtId(), alive_, this, std::move(done),
+                               std::move(search)),
                       "picking a note to link");
             };
     }

@@ -41,7 +41,8 @@ Task<bool> askToDelete(Gtk::Window* parent, DeleteDialogText text) {
 
 enum class ShareChoice { none, copy, pdf };
 
-Task<ShareChoice> askHowToShare(Gtk::Window* parent) {
+// `canExportPdf`: the page has the export (the media feature is composed).
+Task<ShareChoice> askHowToShare(Gtk::Window* parent, bool canExportPdf) {
     Completer<ShareChoice> answered;
     auto dialog = std::make_shared<Gtk::Dialog>("Share", true);
     if (parent != nullptr) {
@@ -69,8 +70,7 @@ Task<ShareChoice> askHowToShare(Gtk::Window* parent) {
         button->add(*box);
         button->set_relief(Gtk::RELIEF_NONE);
         button->get_accessible()->set_name(title);
-        // The PDF export belongs to the media feature; this build has none yet.
-        button->set_sensitive(choice == ShareChoice::copy);
+        button->set_sensitive(choice == ShareChoice::copy || canExportPdf);
         button->signal_clicked().connect(
             [d = dialog.get(), choice = choice] { d->response(static_cast<int>(choice)); });
         area->pack_start(*button, false, false);
@@ -242,10 +242,17 @@ void ThoughtEditorPage::shareNote() {
         return;
     }
     auto run = [](ThoughtEditorPage* page, std::shared_ptr<bool> alive) -> Task<void> {
-        auto asking = askHowToShare(dynamic_cast<Gtk::Window*>(page->get_toplevel()));
+        const bool canExport = page->media_ && page->media_->exportPdf;
+        auto asking = askHowToShare(dynamic_cast<Gtk::Window*>(page->get_toplevel()), canExport);
         const ShareChoice choice = co_await std::move(asking);
-        if (*alive && choice == ShareChoice::copy) {
+        if (!*alive) {
+            co_return;
+        }
+        if (choice == ShareChoice::copy) {
             page->copyNote();
+        } else if (choice == ShareChoice::pdf && canExport) {
+            // The same export as the header's button.
+            page->media_->exportPdf(*page, page->title_.get_text());
         }
     };
     spawn(run(this, alive_), "sharing a note");

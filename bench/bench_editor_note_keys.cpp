@@ -1,0 +1,207 @@
+// What typing costs the editor's persistence, key by key, as the app does it: each key is
+// followed by the draft write, the save and the history checkpoint its timers start (the
+// manual clock moves past all of them), on a database of 10k notes. Two notes: a short one
+// (two lines) and one of 1 MB (10 000 paragraphs), a key typed into its middle paragraph.
+// Counters: `cpu_ms_per_key` (this process's CPU, every thread, per key), `rss_growth_mb` (resident
+// memory after the 12 keys less before them, the note opened and settled first). The first
+// repetition also fills SQLite's page cache (32 MB at most) and maps the database's pages; the
+// median of the later ones is the steady figure.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "core/async/main_loop.h"
+#include "core/async/manual_timer_source.h"
+#include "core/async/run_until_complete.h"
+#include "db/creation/schema_creation.h"
+#include "features/thought_editor/state/thought_editor_state.h"
+
+namespace {
+
+using namespace kestrova;
+using namespace kestrova::thought_editor;
+
+constexpr int kNotes = 10'000;
+constexpr int kKeys = 12;
+
+std::string words(std::mt19937& rng, std::size_t bytes) {
+    static const char* const pool[] = {"river", "note",  "garden", "stone",  "light",  "paper",
+                                       "cloud", "field", "market", "window", "silver", "morning"};
+    std::string out;
+    while (out.size() < bytes) {
+        out += pool[rng() % 12];
+        out += ' ';
+    }
+    return out;
+}
+
+double residentMb() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+// Bytes malloc has handed out and not had back, in MB.
+double heapInUseMb() {
+    const auto info = ::mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / 1e6;
+}
+
+double cpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct World {
+    std::filesystem::path dir;
+    std::unique_ptr<db::AppDatabase> database;
+    std::unique_ptr<notes::ThoughtsRepository> thoughts;
+    std::unique_ptr<ThoughtDraftRepository> drafts;
+    std::unique_ptr<ThoughtEditorHistoryRepository> history;
+    std::unique_ptr<PendingNoteWrites> pending;
+    std::int64_t shortNote = 0;
+    std::int64_t largeNote = 0;
+    std::int64_t hugeNote = 0;  // made on first use: 20 MB
+
+    World() {
+        dir = std::filesystem::temp_directory_path() /
+              ("kestrova-bench-keys-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        database = std::make_unique<db::AppDatabase>((dir / "kestrova_db.sqlite").string());
+        db::installSchemaCreation(*database);
+        thoughts = std::make_unique<notes::ThoughtsRepository>(*database);
+        drafts = std::make_unique<ThoughtDraftRepository>(*database);
+        history = std::make_unique<ThoughtEditorHistoryRepository>(*database);
+        pending = std::make_unique<PendingNoteWrites>();
+        std::mt19937 rng(11);
+        runUntilComplete(database->transaction([&rng](db::Session& s) {
+            for (int i = 0; i < kNotes; ++i) {
+                const std::string title = "Note " + std::to_string(i);
+                const std::string body = words(rng, 600);
+                s.runUpdate(
+                    "INSERT INTO thoughts (title, preview, body, body_plaintext, sync_id) "
+                    "VALUES (?, ?, ?, ?, ?)",
+                    {title, title, body, body, "sync-" + std::to_string(i)});
+            }
+        }));
+        shortNote = runUntilComplete(thoughts->create("Groceries\nmilk and bread"));
+        std::string large = "Large\n";
+        for (int i = 0; i < 10'000; ++i) {
+            large += words(rng, 96) + "\n\n";
+        }
+        largeNote = runUntilComplete(thoughts->create(large));
+    }
+    ~World() {
+        runUntilComplete(database->close());
+        std::filesystem::remove_all(dir);
+    }
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+std::int64_t hugeNote(World& w) {
+    if (w.hugeNote == 0) {
+        std::mt19937 rng(13);
+        std::string huge = "Huge\n";
+        for (int i = 0; i < 200'000; ++i) {
+            huge += words(rng, 96) + "\n\n";
+        }
+        w.hugeNote = runUntilComplete(w.thoughts->create(huge));
+    }
+    return w.hugeNote;
+}
+
+// Lets every write the timers started reach the database and come back.
+void settle(World& w, ThoughtEditorState& state) {
+    for (int i = 0; i < 200; ++i) {
+        runUntilComplete(w.database->run([](db::Session&) {}));
+        pumpMainLoop();
+        if (i > 20 && !state.isSaving() && !state.hasUnsavedChanges()) {
+            break;
+        }
+    }
+}
+
+void typeKeys(benchmark::State& st, bool large, bool huge = false) {
+    World& w = world();
+    const std::int64_t id = huge ? hugeNote(w) : large ? w.largeNote : w.shortNote;
+    large = large || huge;
+    for (auto _ : st) {
+        const double rssClosed = residentMb();
+        const double heapClosed = heapInUseMb();
+        auto timers = std::make_shared<ManualTimerSource>();
+        ThoughtEditorServices services;
+        services.database = w.database.get();
+        services.thoughts = w.thoughts.get();
+        services.drafts = w.drafts.get();
+        services.history = w.history.get();
+        services.pendingWrites = w.pending.get();
+        services.timers = timers;
+        ThoughtEditorState state(id, services);
+        state.init();
+        while (state.isLoading()) {
+            runUntilComplete(w.database->run([](db::Session&) {}));
+            pumpMainLoop();
+        }
+        settle(w, state);
+        ::usleep(100'000);
+        const double rssBefore = residentMb();
+        const double heapBefore = heapInUseMb();
+        st.counters["rss_open_mb"] = rssBefore - rssClosed;
+        const double cpuBefore = cpuSeconds();
+        for (int k = 0; k < kKeys; ++k) {
+            const auto& doc = state.document();
+            const BlockPtr target = doc.at(large ? doc.size() / 2 : doc.size() - 1);
+            auto typing = std::make_shared<InsertTextRequest>();
+            typing->position = {target->id, target->text.length()};
+            typing->text = "z";
+            state.editor().execute(typing);
+            timers->advance(std::chrono::seconds(5));
+            settle(w, state);
+        }
+        const double cpu = cpuSeconds() - cpuBefore;
+        // The freed memory goes back on a worker thread after a large save (a few ms).
+        ::usleep(100'000);
+        const double rss = residentMb() - rssBefore;
+        st.counters["cpu_ms_per_key"] = cpu * 1000 / kKeys;
+        st.counters["rss_growth_mb"] = rss;
+        st.counters["rss_after_keys_mb"] = residentMb() - rssClosed;
+        st.counters["heap_after_keys_mb"] = heapInUseMb() - heapClosed;
+        st.counters["heap_growth_mb"] = heapInUseMb() - heapBefore;
+        state.dispose();
+        runUntilComplete(w.pending->waitFor(id));
+    }
+}
+
+void BM_KeysWithSavesShortNote(benchmark::State& st) {
+    typeKeys(st, false);
+}
+BENCHMARK(BM_KeysWithSavesShortNote)->Iterations(1)->Repetitions(4)->Unit(benchmark::kMillisecond);
+
+void BM_KeysWithSaves1MbNote(benchmark::State& st) {
+    typeKeys(st, true);
+}
+BENCHMARK(BM_KeysWithSaves1MbNote)->Iterations(1)->Repetitions(4)->Unit(benchmark::kMillisecond);
+
+// `rss_open_mb` and `rss_after_keys_mb`: resident memory above the process before the note was
+// opened (goal: at most 4 times the text's 20 MB).
+void BM_KeysWithSaves20MbNote(benchmark::State& st) {
+    typeKeys(st, true, true);
+}
+BENCHMARK(BM_KeysWithSaves20MbNote)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
