@@ -26,8 +26,6 @@ namespace {
 
 constexpr int kWidthSaveMs = 400;
 
-constexpr int kRailWidth = 60;
-
 Gtk::Button& flatIcon(Gtk::Button& button, const char* icon, const std::string& tooltip) {
     button.set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
     button.set_relief(Gtk::RELIEF_NONE);
@@ -86,11 +84,9 @@ FolderSidebarActions HomeScreen::makeSidebarActions() {
     a.aiChat = [this] { toggleChat(); };
     a.starMapIcon = [this](double size) { return makeStarMapIcon(container_, size); };
     a.starMap = [this](Gtk::Widget& entry) { launchStarMap(entry); };
-    a.settings = [this] {
-        if (host_.pushRoute) {
-            host_.pushRoute("settings");
-        }
-    };
+    a.tasks = [this] { pushRoute("todos"); };
+    a.calendar = [this] { pushRoute("calendar"); };
+    a.settings = [this] { pushRoute("settings"); };
     a.select = [this](std::optional<std::int64_t> id) {
         if (desktop_ && columns_.flags.listHidden) {
             updatePaneFlags([](DesktopColumnState& s) {
@@ -116,6 +112,18 @@ FolderSidebarActions HomeScreen::makeSidebarActions() {
     return a;
 }
 
+std::optional<std::optional<std::int64_t>> HomeScreen::folderOfListedNote(std::int64_t id) const {
+    if (const auto* data = list_.data()) {
+        for (const NoteListEntry& e : data->model.entries) {
+            if (e.kind == NoteListEntryKind::thought && e.thought != nullptr &&
+                e.thought->id == id) {
+                return e.thought->riverId;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       container_(container),
@@ -134,6 +142,9 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
           .details = [this](std::int64_t id) { openFolderDetails(id); },
           .drop = [this](std::vector<std::int64_t> ids,
                          std::optional<std::int64_t> river) { moveNotes(std::move(ids), river); },
+          .moveFolder = [this](std::int64_t folder,
+                               std::optional<std::int64_t> target) { moveFolder(folder, target); },
+          .noteFolder = [this](std::int64_t id) { return folderOfListedNote(id); },
       }),
       pinStrip_([this](std::vector<std::int64_t> ids) { pinNotes(std::move(ids)); }),
       list_(makeListCallbacks()),
@@ -272,35 +283,7 @@ void HomeScreen::buildLayout() {
     pack_start(root_, Gtk::PACK_EXPAND_WIDGET);
     body_.add(content_, "content");
 
-    // The narrow desktop's rail: the same entries as the sidebar, as icons.
-    rail_.set_size_request(kRailWidth, -1);
-    rail_.set_name("desktop-rail");
-    rail_.set_margin_top(16);
-    for (auto [icon, tip, action] :
-         std::initializer_list<std::tuple<const char*, std::string, std::function<void()>>>{
-             {"document-new-symbolic", "New note (" + shortcutLabel({"n", true}) + ")",
-              [this] { newNote(); }},
-             {"go-home-symbolic", "Home",
-              [this] {
-                  container_.notifier(notes::selectedRiverIdProvider)->select(std::nullopt);
-              }},
-             {"folder-new-symbolic", "New folder", [this] { promptNewFolder(std::nullopt); }},
-             {"document-open-recent-symbolic", "Recent notes", [this] { openRecentNotes(); }},
-             {"emblem-system-symbolic", "Settings",
-              [this] {
-                  if (host_.pushRoute) {
-                      host_.pushRoute("settings");
-                  }
-              }},
-         }) {
-        auto* button = Gtk::make_managed<Gtk::Button>();
-        flatIcon(*button, icon, tip);
-        if (tip == "Recent notes") {
-            button->set_name("desktop-rail-recent-notes");
-        }
-        button->signal_clicked().connect(action);
-        rail_.pack_start(*button, Gtk::PACK_SHRINK);
-    }
+    buildRail();
     // The cloud icon, at the foot of the rail and of the wide layout's sidebar.
     if (host_.syncIndicator) {
         if (auto indicator = host_.syncIndicator()) {
@@ -318,7 +301,6 @@ void HomeScreen::buildLayout() {
     sidebarEye->set_margin_start(8);
     sidebar_.pack_end(*sidebarEye, Gtk::PACK_SHRINK);
     rail_.pack_end(*Gtk::make_managed<sensitive::SensitiveEyeButton>(container_), Gtk::PACK_SHRINK);
-    buildStarMapLaunchers();
     content_.pack_start(sidebar_, Gtk::PACK_SHRINK);
     content_.pack_start(rail_, Gtk::PACK_SHRINK);
     content_.pack_start(split_, Gtk::PACK_EXPAND_WIDGET);

@@ -209,6 +209,11 @@ class HomeScreen : public Gtk::Box {
     void buildChatHandle();
     // The rail's and the sidebar's "Star map" entries, shown while the star map view is on.
     void buildStarMapLaunchers();
+    // The narrow desktop's rail (home_screen_rail.cpp): built once, its entries shown and marked
+    // as the layout, the optional views, the selection and the chat column call for.
+    void buildRail();
+    void applyRail();
+    void pushRoute(const std::string& name);
     void launchStarMap(Gtk::Widget& launcher);
     // Shows the columns the current window and flags call for.
     void applyColumns();
@@ -234,6 +239,8 @@ class HomeScreen : public Gtk::Box {
     void stopSlowTimer();
     void retryLoad();
     void recoverDatabase();
+    // The recovery itself, once confirmed: its progress and failure stand in the loading view.
+    void runRecovery();
     // Shows a phone page at once (ends a slide of the folders page).
     void showPhonePage(const char* page);
     void applyPhonePage(const char* page);
@@ -244,6 +251,8 @@ class HomeScreen : public Gtk::Box {
     void snackbar(HomeSnackbar message);
     void dropIfBlank(std::optional<std::int64_t> thoughtId);
     std::optional<std::int64_t> selectedRiver() const;
+    // The folder of a note the list shows (none: Home); outer none when it shows no such note.
+    std::optional<std::optional<std::int64_t>> folderOfListedNote(std::int64_t id) const;
     std::vector<std::int64_t> openIds() const;
     std::string titleOf(std::int64_t thoughtId) const;
     // The note's tab label ("Untitled" without a title); none when the note is not in the list.
@@ -258,7 +267,7 @@ class HomeScreen : public Gtk::Box {
     Gtk::Stack body_;
     Gtk::Box content_{Gtk::ORIENTATION_HORIZONTAL};
     FolderSidebar sidebar_;
-    Gtk::Box rail_{Gtk::ORIENTATION_VERTICAL, 6};
+    Gtk::Box rail_{Gtk::ORIENTATION_VERTICAL};
     Gtk::Paned split_{Gtk::ORIENTATION_HORIZONTAL};
     Gtk::Box listColumn_{Gtk::ORIENTATION_VERTICAL};
     Gtk::Box listHeader_{Gtk::ORIENTATION_HORIZONTAL, 6};
@@ -332,7 +341,15 @@ class HomeScreen : public Gtk::Box {
     Gtk::Button showRightButton_;
     Gtk::Button hideCardButton_;
     Gtk::Button hideChatButton_;
+    Gtk::Button railNewNote_;
+    Gtk::Button railNewFolder_;
+    Gtk::Button railHome_;
+    Gtk::Button railRecent_;
+    Gtk::Button railTasks_;
+    Gtk::Button railCalendar_;
+    Gtk::Button railSettings_;
     Gtk::Button railChatButton_;
+    HomeViews views_;
     Gtk::Button railStarMapButton_;
     std::shared_ptr<StarMapStartHost> starMapHost_;
     StarMapLaunchSequence starMapLaunch_;
@@ -365,6 +382,7 @@ class HomeScreen : public Gtk::Box {
     bool notesLoading_ = true;
     std::exception_ptr notesError_;
     bool recovering_ = false;
+    RecoveryView recovery_;
 
     // The list's offset per view, kept across starts; the view the list shows and the one whose
     // offset was applied last.

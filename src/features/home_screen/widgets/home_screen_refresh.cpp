@@ -251,6 +251,11 @@ void HomeScreen::refresh() {
         input.paneThoughtIds.insert(id);
     }
     input.now = DateTime::now();
+    {
+        const festive::Festive festive = container_.read(festive::festiveProvider);
+        input.halloween =
+            festive.enabled && festive.isActive(festive::kHalloween, festive::FestivePhase::peak);
+    }
     const std::optional<std::int64_t> view = input.selectedRiverId;
     if (view != listView_) {
         // Leaving a view keeps where it was; nothing is recorded until the new one is restored.
@@ -269,6 +274,7 @@ void HomeScreen::refresh() {
     next = withExits(next, view == listView_);
     composeInto(*next, std::move(input));
     list_.setData(next);
+    applyRail();  // Home's mark follows the selection
     applyDownloadingCard();
     listView_ = view;
     restoreScrollOffset();
@@ -308,7 +314,7 @@ void HomeScreen::refresh() {
     listCount_.set_text(notes::noteCountLabel(count));
     if (river && desktop_) {
         const FolderCrumbs crumbs = folderCrumbs(*next->folders, *river);
-        crumbs_.setCrumbs(crumbs, crumbBarShown(crumbs, wide_));
+        crumbs_.setCrumbs(crumbs, crumbBarShown(crumbs, wide_), next->folders);
     } else {
         crumbs_.setCrumbs({}, false);
     }
@@ -326,7 +332,11 @@ void HomeScreen::refreshBody() {
                     host_.pushRoute("data-management");
                 }
             },
+        .replaceWithCloud = [this] { runRecovery(); },
+        .recoverAgain = [this] { runRecovery(); },
+        .detailsCopied = [this] { snackbar(toast("Error details copied.")); },
     };
+    const bool cloud = host_.cloudSyncAllowed && host_.cloudSyncAllowed();
     if (notesError_) {
         if (!error_) {
             error_ = std::make_unique<NotesLoadErrorView>(actions, notesLoadErrorText(notesError_),
@@ -334,6 +344,7 @@ void HomeScreen::refreshBody() {
             body_.add(*error_, "error");
         }
         error_->setError(notesLoadErrorText(notesError_));
+        error_->setCanReplaceWithCloud(cloud);
         error_->setBusy(recovering_);
         body_.set_visible_child("error");
         return;
@@ -343,10 +354,12 @@ void HomeScreen::refreshBody() {
         return;
     }
     if (!loading_) {
-        loading_ = std::make_unique<DatabaseLoadingView>(actions, false);
+        loading_ = std::make_unique<DatabaseLoadingView>(actions, cloud);
         body_.add(*loading_, "loading");
     }
+    loading_->setSignedIn(cloud);
     loading_->setBusy(recovering_);
+    loading_->setRecovery(recovery_);
     body_.set_visible_child("loading");
 }
 
