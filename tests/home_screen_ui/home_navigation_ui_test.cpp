@@ -4,6 +4,7 @@
 
 #include <gtkmm/clipboard.h>
 #include <gtkmm/dialog.h>
+#include <gtkmm/settings.h>
 
 #include <fstream>
 
@@ -366,6 +367,72 @@ TEST_F(HomeNavigationUi, AnUnreadableDatabaseOffersTheCloudCopyOnlyWithSync) {
     EXPECT_EQ(recoveries, 1);
     EXPECT_EQ(rig.snackbars.back().message, "Recovery didn't finish. Please try again.");
     EXPECT_TRUE(rig.snackbars.back().isError);
+}
+
+TEST_F(HomeNavigationUi, ThePhoneFoldersPageListsTheTreeRecentNotesAndDestinations) {
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
+    ViewsSwitch views;
+    views.views = {true, false};
+    HomeRig rig(freshFile("phone-page"), 600, 900, true, {},
+                [&](HomeHost& host) { views.install(host); });
+    HomeScreen& screen = rig.screen();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !screen.desktopLayout(); }, 5000));
+    gtk_test::pump(200);
+    PhoneFoldersPage& page = screen.phoneFolders();
+    EXPECT_FALSE(page.get_visible());
+    gtk_test::clickCentre(
+        GTK_WIDGET(gtk_test::findNamed(screen, "home-header-folders-button")->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return page.get_mapped(); }, 3000));
+    gtk_test::pump(200);
+    EXPECT_NE(page.destination("Tasks"), nullptr);
+    EXPECT_EQ(page.destination("Calendar"), nullptr);
+    ASSERT_NE(page.destination("Settings"), nullptr);
+    ASSERT_NE(page.rowFor(std::nullopt), nullptr);  // Home first
+    // Notes opened before, or the quiet line in their place.
+    EXPECT_TRUE(!page.recentIds().empty() ||
+                page.recentLine() == "Notes you open will show up here.");
+    screenshot(rig.window(), "home-phone-folders");
+
+    // A folder with sub-folders opens a level; its button says what it does next.
+    std::optional<db::River> parent;
+    for (const db::River& r : *screen.list().data()->folders) {
+        if (!r.parentRiverId && !parent && page.expandButtonFor(r.id) != nullptr) {
+            parent = r;
+        }
+    }
+    ASSERT_TRUE(parent.has_value());
+    Gtk::Button* expand = page.expandButtonFor(parent->id);
+    EXPECT_EQ(expand->get_tooltip_text(), "Show folders in " + parent->name);
+    std::optional<std::int64_t> child;
+    for (const db::River& r : *screen.list().data()->folders) {
+        if (r.parentRiverId == parent->id) {
+            child = r.id;
+        }
+    }
+    ASSERT_TRUE(child.has_value());
+    EXPECT_EQ(page.rowFor(*child), nullptr);
+    gtk_test::clickCentre(GTK_WIDGET(expand->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return page.rowFor(*child) != nullptr; }, 3000));
+    EXPECT_EQ(page.expandButtonFor(parent->id)->get_tooltip_text(),
+              "Hide folders in " + parent->name);
+
+    // Choosing the sub-folder selects it and leaves the page.
+    gtk_test::pump(100);
+    gtk_test::clickCentre(GTK_WIDGET(page.rowFor(*child)->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return rig.container().read(notes::selectedRiverIdProvider) == child; }, 3000));
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !page.get_visible(); }, 3000));
+
+    // Opened again, the way to the selection is open and a destination leaves home.
+    gtk_test::clickCentre(
+        GTK_WIDGET(gtk_test::findNamed(screen, "home-header-folders-button")->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return page.get_mapped(); }, 3000));
+    gtk_test::pump(200);
+    EXPECT_NE(page.rowFor(*child), nullptr);
+    gtk_test::clickCentre(GTK_WIDGET(page.destination("Tasks")->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.routes.empty(); }, 3000));
+    EXPECT_EQ(rig.routes.back(), "todos");
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = true;
 }
 
 // An event row's clock starts on a path of its own: the point a header's text left does not

@@ -43,6 +43,7 @@ inline HomeSnackbar toast(std::string message, bool isError = false) {
 struct HomeViews {
     bool tasks = false;
     bool calendar = false;
+    bool operator==(const HomeViews&) const = default;
 };
 
 // One step of a running recovery: its number (0..3 for the numbered steps), what it does, and

@@ -95,9 +95,6 @@ FolderSidebarActions HomeScreen::makeSidebarActions() {
             });
         }
         container_.notifier(notes::selectedRiverIdProvider)->select(id);
-        if (!desktop_) {
-            closePhoneFolders();
-        }
     };
     a.toggle = [this](std::int64_t id) {
         container_.notifier(notes::expandedRiverIdsProvider)->toggle(id);
@@ -130,6 +127,20 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
       host_(std::move(host)),
       sidebar_(makeSidebarActions(), "New note (" + shortcutLabel({"n", true}) + ")",
                shortcutLabel({"o", true})),
+      phoneFolders_(container,
+                    PhoneFoldersActions{
+                        .openFolder =
+                            [this](std::optional<std::int64_t> id) {
+                                container_.notifier(notes::selectedRiverIdProvider)->select(id);
+                                closePhoneFolders();
+                            },
+                        .openNote =
+                            [this](std::int64_t id) {
+                                showPhonePage("list");
+                                openThought(id, true);
+                            },
+                        .newFolder = [this] { promptNewFolder(std::nullopt); },
+                    }),
       folderMenu_(FolderOptionsActions{
           .newFolder = [this](std::optional<std::int64_t> parent) { promptNewFolder(parent); },
           .settings = [this](std::int64_t id) { openFolderDetails(id); },
@@ -303,10 +314,26 @@ void HomeScreen::buildLayout() {
     rail_.pack_end(*Gtk::make_managed<sensitive::SensitiveEyeButton>(container_), Gtk::PACK_SHRINK);
     content_.pack_start(sidebar_, Gtk::PACK_SHRINK);
     content_.pack_start(rail_, Gtk::PACK_SHRINK);
+    content_.pack_start(phoneFolders_, Gtk::PACK_EXPAND_WIDGET);
+    // Shown only as the phone's page: a window's show_all must not count it in the first size.
+    phoneFolders_.set_no_show_all(true);
     content_.pack_start(split_, Gtk::PACK_EXPAND_WIDGET);
 
-    flatIcon(foldersButton_, "view-list-symbolic", "Folders");
-    foldersButton_.set_name("phone-folders-button");
+    // The level above the list: a chevron and "Folders" in the accent colour.
+    {
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+        auto* chevron = Gtk::make_managed<Gtk::Image>();
+        chevron->set_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
+        auto* label = Gtk::make_managed<Gtk::Label>();
+        label->set_markup("<span size='13000'>Folders</span>");
+        box->pack_start(*chevron, Gtk::PACK_SHRINK);
+        box->pack_start(*label, Gtk::PACK_SHRINK);
+        foldersButton_.add(*box);
+        foldersButton_.set_relief(Gtk::RELIEF_NONE);
+        foldersButton_.get_style_context()->add_class("flat");
+        foldersButton_.get_accessible()->set_name("Folders");
+    }
+    foldersButton_.set_name("home-header-folders-button");
     foldersButton_.signal_clicked().connect([this] { openPhoneFolders(); });
     listTitle_.set_xalign(0);
     listTitle_.set_ellipsize(Pango::ELLIPSIZE_END);
@@ -429,7 +456,8 @@ void HomeScreen::applyLayout(int width, int height) {
     if (composer_) {
         composer_->setEmbedded(desktop_);
     }
-    sidebar_.set_visible(desktop_ ? wide_ : phonePage_ == "folders");
+    sidebar_.set_visible(desktop_ && wide_);
+    phoneFolders_.set_visible(!desktop_ && phonePage_ == "folders");
     rail_.set_visible(desktop_ && !wide_);
     cardColumn_.set_visible(desktop_ && wide_);
     foldersButton_.set_visible(!desktop_);
@@ -442,13 +470,10 @@ void HomeScreen::applyLayout(int width, int height) {
         split_.set_visible(true);
         listColumn_.set_visible(true);
         editorColumn_.set_visible(true);
-        sidebar_.set_hexpand(false);
     } else {
-        const bool folders = phonePage_ == "folders";
-        split_.set_visible(!folders);
+        split_.set_visible(phonePage_ != "folders");
         listColumn_.set_visible(phonePage_ == "list");
         editorColumn_.set_visible(phonePage_ == "editor");
-        sidebar_.set_hexpand(folders);
     }
     if (foldersSlide_) {
         foldersSlide_->setPageActive(!desktop_ && phonePage_ == "folders");

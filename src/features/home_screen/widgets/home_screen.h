@@ -43,6 +43,7 @@
 #include "features/home_screen/widgets/home_host.h"
 #include "features/home_screen/widgets/multi_processing_pane.h"
 #include "features/home_screen/widgets/note_list_view.h"
+#include "features/home_screen/widgets/phone_folders_page.h"
 #include "features/home_screen/widgets/phone_folders_slide.h"
 #include "features/home_screen/widgets/pin_strip.h"
 #include "features/home_screen/widgets/processing_pane.h"
@@ -82,6 +83,8 @@ class HomeScreen : public Gtk::Box {
 
     NoteListView& list() { return list_; }
     FolderSidebar& sidebar() { return sidebar_; }
+    // The phone's folders page (shown only on the phone layout, while it is the page).
+    PhoneFoldersPage& phoneFolders() { return phoneFolders_; }
     // The editor of the focused pane (the start pane while nothing is open).
     EditorPaneView& editorPane() { return editor_.focusedEditor(); }
     EditorWorkspaceView& workspace() { return editor_; }
@@ -267,6 +270,8 @@ class HomeScreen : public Gtk::Box {
     Gtk::Stack body_;
     Gtk::Box content_{Gtk::ORIENTATION_HORIZONTAL};
     FolderSidebar sidebar_;
+    PhoneFoldersPage phoneFolders_;
+    std::optional<HomeViews> destinationsFor_;
     Gtk::Box rail_{Gtk::ORIENTATION_VERTICAL};
     Gtk::Paned split_{Gtk::ORIENTATION_HORIZONTAL};
     Gtk::Box listColumn_{Gtk::ORIENTATION_VERTICAL};

@@ -122,6 +122,22 @@ void HomeScreen::applyRail() {
     railTasks_.set_visible(views_.tasks);
     railCalendar_.set_visible(views_.calendar);
     sidebar_.setViews(views_.tasks, views_.calendar);
+    if (destinationsFor_ != views_) {
+        // The phone folders page's bar: the optional views, then Settings.
+        destinationsFor_ = views_;
+        std::vector<PhoneFolderDestination> destinations;
+        if (views_.tasks) {
+            destinations.push_back(
+                {"checkbox-checked-symbolic", "Tasks", [this] { pushRoute("todos"); }});
+        }
+        if (views_.calendar) {
+            destinations.push_back(
+                {"x-office-calendar-symbolic", "Calendar", [this] { pushRoute("calendar"); }});
+        }
+        destinations.push_back(
+            {"emblem-system-symbolic", "Settings", [this] { pushRoute("settings"); }});
+        phoneFolders_.setDestinations(std::move(destinations));
+    }
     const bool chatOn = columnsShown_.chatOn;
     railChatButton_.set_visible(aiEnabled());
     const std::string chatLabel = chatOn ? "Hide AI chat" : "AI chat";

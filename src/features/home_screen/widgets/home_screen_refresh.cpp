@@ -319,6 +319,9 @@ void HomeScreen::refresh() {
         crumbs_.setCrumbs({}, false);
     }
     sidebar_.setFolders(*next->folders, container_.read(notes::expandedRiverIdsProvider), river);
+    if (!desktop_) {
+        phoneFolders_.setFolders(next->foldersKnown ? next->folders.get() : nullptr, river);
+    }
     refreshBody();
 }
 
