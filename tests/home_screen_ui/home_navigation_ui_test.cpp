@@ -2,14 +2,17 @@
 // sidebar's optional views, the folder crumbs with their drops, and the database views.
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
 #include <gtkmm/clipboard.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/settings.h>
 
 #include <fstream>
 
+#include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/widgets/folder_dialog.h"
 #include "features/home_screen/widgets/note_row_glyphs.h"
+#include "features/home_screen/widgets/note_row_paint.h"
 #include "home_ui_support.h"
 #include "notes/providers/folder_providers.h"
 #include "support/widget_lookup.h"
@@ -433,6 +436,121 @@ TEST_F(HomeNavigationUi, ThePhoneFoldersPageListsTheTreeRecentNotesAndDestinatio
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.routes.empty(); }, 3000));
     EXPECT_EQ(rig.routes.back(), "todos");
     Gtk::Settings::get_default()->property_gtk_enable_animations() = true;
+}
+
+TEST_F(HomeNavigationUi, OpenBesideHidesTheListWhenThatMakesRoomElseSaysHowManyFit) {
+    HomeRig rig(freshFile("open-beside"), 1920, 900, true);
+    HomeScreen& screen = rig.screen();
+    NoteListView& list = screen.list();
+    EditorWorkspaceView& area = screen.workspace();
+    std::vector<int> rows;
+    const auto& entries = list.data()->model.entries;
+    for (std::size_t i = 0; i < entries.size() && rows.size() < 8; ++i) {
+        if (entries[i].kind == NoteListEntryKind::thought) {
+            rows.push_back(static_cast<int>(i));
+        }
+    }
+    ASSERT_EQ(rows.size(), 8u);
+    const auto idOf = [&](int row) { return list.data()->model.entries[row].thought->id; };
+    // Panes up to what fits beside the list.
+    const int limit = area.paneLimit();
+    ASSERT_GE(limit, 2);
+    area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(idOf(rows[0])); });
+    for (int i = 1; i < limit; ++i) {
+        area.workspace().apply([&](const EditorWorkspace& w) {
+            return w.openBeside(idOf(rows[static_cast<std::size_t>(i)]), limit).value_or(w);
+        });
+    }
+    gtk_test::pump(300);
+    ASSERT_EQ(area.paneCount(), limit);
+    // "Open beside" on the next row, with the real pointer on its quick action.
+    const auto clickOpenBeside = [&](int row) {
+        pointAtEntry(list, row);
+        gtk_test::pump(150);
+        const NoteListEntry& e = list.data()->model.entries[static_cast<std::size_t>(row)];
+        NoteRowFlags flags;
+        flags.hovered = true;
+        flags.showOpenBeside = true;
+        const NoteRowGeometry g = noteRowGeometry(e, list.canvas().get_allocated_width(), flags);
+        const Gdk::Rectangle r = list.rowRect(row);
+        for (const auto& [part, rect] : g.quickActions) {
+            if (part == NoteRowPart::openBeside) {
+                gtk_test::pointerTo(GTK_WIDGET(list.canvas().gobj()),
+                                    r.get_x() + static_cast<int>(rect.x + rect.w / 2),
+                                    r.get_y() + static_cast<int>(rect.y + rect.h / 2));
+                gtk_test::pump(50);
+                gtk_test::button(true);
+                gtk_test::button(false);
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(clickOpenBeside(rows[static_cast<std::size_t>(limit)]));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return area.paneCount() == limit + 1; }, 3000));
+    EXPECT_FALSE(screen.thoughtListShown());  // it stepped aside for the pane
+    // Back to one pane: the list comes back.
+    area.workspace().apply([](const EditorWorkspace& w) { return w.collapsePane(1); });
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return screen.thoughtListShown(); }, 3000));
+}
+
+TEST_F(HomeNavigationUi, APressedRowShrinksOrDimsAndAGroupFadesWhileDragged) {
+    HomeRig rig(freshFile("row-press"), 1280, 720, true);
+    NoteListView& list = rig.screen().list();
+    std::vector<int> rows;
+    const auto& entries = list.data()->model.entries;
+    for (std::size_t i = 0; i < entries.size() && rows.size() < 2; ++i) {
+        if (entries[i].kind == NoteListEntryKind::thought) {
+            rows.push_back(static_cast<int>(i));
+        }
+    }
+    ASSERT_EQ(rows.size(), 2u);
+    const auto idOf = [&](int row) { return list.data()->model.entries[row].thought->id; };
+    const std::int64_t first = idOf(rows[0]);
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = true;
+
+    pointAtEntry(list, rows[0]);
+    gtk_test::button(true);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return list.pressScale(first) < 0.986; }, 3000));
+    EXPECT_DOUBLE_EQ(list.pressOpacity(first), 1.0);
+    EXPECT_DOUBLE_EQ(list.pressScale(idOf(rows[1])), 1.0);
+    gtk_test::button(false);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return list.pressScale(first) > 0.9999; }, 3000));
+
+    // Under reduced motion the row dims instead of moving.
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
+    gtk_test::pump(100);
+    pointAtEntry(list, rows[1]);
+    gtk_test::button(true);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return list.pressOpacity(idOf(rows[1])) < 0.73; }, 3000));
+    EXPECT_DOUBLE_EQ(list.pressScale(idOf(rows[1])), 1.0);
+    gtk_test::button(false);
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = true;
+    gtk_test::pump(200);
+
+    // Two notes selected (the open one and a Ctrl-clicked one) and one dragged: the selected
+    // rows fade while the drag lasts.
+    pointAtEntry(list, rows[0]);
+    XTestFakeKeyEvent(gtk_test::xDisplay(), XKeysymToKeycode(gtk_test::xDisplay(), XK_Control_L),
+                      True, CurrentTime);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    XTestFakeKeyEvent(gtk_test::xDisplay(), XKeysymToKeycode(gtk_test::xDisplay(), XK_Control_L),
+                      False, CurrentTime);
+    gtk_test::pump(100);
+    ASSERT_EQ(rig.container().read(thoughtMultiSelectionProvider).ids.size(), 2u);
+    EXPECT_DOUBLE_EQ(list.groupFade(), 0.0);
+    pointAtEntry(list, rows[0]);
+    gtk_test::button(true);
+    const Gdk::Rectangle r = list.rowRect(rows[0]);
+    for (int step = 1; step <= 6; ++step) {
+        gtk_test::pointerTo(GTK_WIDGET(list.canvas().gobj()), r.get_x() + 60 + step * 6,
+                            r.get_y() + r.get_height() / 2 + step * 3);
+    }
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return list.groupFade() == 1.0; }, 3000));
+    gtk_test::keyChord({XK_Escape});  // the drag is called off
+    gtk_test::button(false);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return list.groupFade() == 0.0; }, 3000));
 }
 
 // An event row's clock starts on a path of its own: the point a header's text left does not

@@ -109,7 +109,9 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
                 setIconChild(*disclosure_, *Gtk::make_managed<Gtk::Image>(),
                              expanded ? "pan-down-symbolic" : "pan-end-symbolic");
                 rowButton(*disclosure_);
-                disclosure_->set_tooltip_text(expanded ? "Collapse" : "Expand");
+                disclosure_->set_tooltip_text(expanded ? "Collapse folder" : "Expand folder");
+                disclosure_->get_accessible()->set_name((expanded ? "Collapse " : "Expand ") +
+                                                        name);
                 disclosure_->signal_clicked().connect([this] {
                     if (owner_.actions_.toggle) {
                         owner_.actions_.toggle(*riverId_);

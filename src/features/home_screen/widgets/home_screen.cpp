@@ -1,6 +1,7 @@
 #include "features/home_screen/widgets/home_screen.h"
 
 #include <gtkmm/image.h>
+#include <gtkmm/tooltip.h>
 #include <gtkmm/window.h>
 
 #include "core/log/debug_log.h"
@@ -419,6 +420,17 @@ void HomeScreen::buildLayout() {
     split_.pack1(listColumn_, false, false);
     split_.pack2(editorColumn_, true, false);
     split_.set_wide_handle(false);
+    // The list's handle explains itself; the panes' own tooltips stay theirs.
+    split_.set_has_tooltip(true);
+    split_.signal_query_tooltip().connect(
+        [this](int x, int, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+            const int at = split_.get_position();
+            if (keyboard || !listColumn_.get_visible() || x < at - 2 || x > at + 8) {
+                return false;
+            }
+            tooltip->set_text("Drag to resize the notes, or keep dragging to hide them");
+            return true;
+        });
 
     // The list's width, remembered across starts.
     int width = kDefaultListWidth;

@@ -530,7 +530,8 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
     }
     if (flags.celebrate >= 0) {
         // The whole checklist is ticked: a wash, then a disc with a check over the row's centre.
-        const ProjectDoneCheckFrame f = projectDoneCheckFrame(flags.celebrate, false);
+        const ProjectDoneCheckFrame f =
+            projectDoneCheckFrame(flags.celebrate, design::ThemeRuntime::reducedMotion());
         const Argb accent = t.semantic.projectColor;
         cairo::roundedRect(cr, left, y + 1, right - left, h - 2, 10);
         cairo::setColor(cr, withOpacity(accent, f.washOpacity));
