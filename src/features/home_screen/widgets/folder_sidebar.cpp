@@ -97,7 +97,8 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
     Row(FolderSidebar& owner, std::optional<std::int64_t> riverId, const std::string& name,
         design::Argb color, int depth, bool hasChildren, bool expanded, bool measure)
         : owner_(owner), riverId_(riverId), box_(Gtk::ORIENTATION_HORIZONTAL, 6), label_(name) {
-        set_name(riverId ? "folder-row-" + std::to_string(*riverId) : "desktop-sidebar-home");
+        set_name(riverId ? "desktop-sidebar-folder-" + std::to_string(*riverId)
+                         : "desktop-sidebar-home");
         compact(*this);
         box_.set_margin_start(8 + kIndent * std::min(depth, kMaxIndentLevels));
         box_.set_margin_end(8);

@@ -62,8 +62,8 @@ class FolderSidebar : public Gtk::Box {
     void setFolders(const std::vector<db::River>& folders, const std::set<std::int64_t>& expanded,
                     std::optional<std::int64_t> selected);
 
-    // The row of a folder ("folder-row-<id>"), or Home's ("desktop-sidebar-home"); null when
-    // absent.
+    // The row of a folder ("desktop-sidebar-folder-<id>"), or Home's ("desktop-sidebar-home"); null
+    // when absent.
     Gtk::Widget* rowFor(std::optional<std::int64_t> riverId);
     // Plays the arrival cue on a folder's icon (notes were just moved into it).
     // `serial`: the announcement's number (each one settles the folder's title once more).
