@@ -553,6 +553,32 @@ TEST_F(HomeNavigationUi, APressedRowShrinksOrDimsAndAGroupFadesWhileDragged) {
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return list.groupFade() == 0.0; }, 3000));
 }
 
+TEST_F(HomeNavigationUi, AFolderViewWithoutItsFoldersSaysSoWhileHomeListsItsNotes) {
+    using Folders = AsyncValue<std::vector<db::River>>;
+    HomeRig rig(freshFile("folders-error"), 1280, 720, true, {}, {},
+                {notes::riversStreamProvider.overrideWithValue(
+                    Folders::error(std::make_exception_ptr(std::runtime_error("disk I/O"))))});
+    HomeScreen& screen = rig.screen();
+    EXPECT_FALSE(screen.foldersError().get_visible());
+    EXPECT_TRUE(screen.list().get_visible());
+    rig.container().notifier(notes::selectedRiverIdProvider)->select(7);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.foldersError().get_mapped(); }, 3000));
+    std::vector<std::string> texts;
+    for (Gtk::Widget* child : screen.foldersError().get_children()) {
+        if (auto* label = dynamic_cast<Gtk::Label*>(child)) {
+            texts.push_back(label->get_text());
+        } else if (auto* button = dynamic_cast<Gtk::Button*>(child)) {
+            texts.push_back(button->get_label());
+        }
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"Couldn't load your rivers", "Try again"}));
+    EXPECT_FALSE(screen.list().get_visible());
+    screenshot(rig.window(), "home-folders-error");
+    rig.container().notifier(notes::selectedRiverIdProvider)->select(std::nullopt);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !screen.foldersError().get_visible(); }, 3000));
+    EXPECT_TRUE(screen.list().get_visible());
+}
+
 // An event row's clock starts on a path of its own: the point a header's text left does not
 // draw a line to it.
 TEST(NoteRowGlyphs, AGlyphNeverJoinsThePointLeftBeforeIt) {

@@ -385,6 +385,25 @@ void HomeScreen::buildLayout() {
     hiddenNotice->set_margin_end(8);
     listColumn_.pack_start(*hiddenNotice, Gtk::PACK_SHRINK);
     listOverlay_.add(list_);
+    {
+        foldersError_.set_name("home-folders-error");
+        foldersError_.set_halign(Gtk::ALIGN_CENTER);
+        foldersError_.set_valign(Gtk::ALIGN_CENTER);
+        auto* icon = Gtk::make_managed<Gtk::Image>();
+        icon->set_from_icon_name("dialog-error-symbolic", Gtk::ICON_SIZE_DIALOG);
+        auto* text = Gtk::make_managed<Gtk::Label>("Couldn't load your rivers");
+        auto* retry = Gtk::make_managed<Gtk::Button>("Try again");
+        retry->set_halign(Gtk::ALIGN_CENTER);
+        retry->signal_clicked().connect(
+            [this] { container_.invalidate(notes::riversStreamProvider); });
+        foldersError_.pack_start(*icon, Gtk::PACK_SHRINK);
+        foldersError_.pack_start(*text, Gtk::PACK_SHRINK);
+        foldersError_.pack_start(*retry, Gtk::PACK_SHRINK);
+        foldersError_.show_all();
+        foldersError_.set_no_show_all(true);
+        foldersError_.hide();
+        listOverlay_.add_overlay(foldersError_);
+    }
     processButton_.set_halign(Gtk::ALIGN_END);
     processButton_.set_valign(Gtk::ALIGN_END);
     processButton_.set_margin_end(18);

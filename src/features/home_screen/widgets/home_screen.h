@@ -141,6 +141,8 @@ class HomeScreen : public Gtk::Box {
     MultiProcessingPane* bulkPane() { return bulk_; }
     GlassProcessButton& processButton() { return processButton_; }
     CrumbBar& crumbs() { return crumbs_; }
+    // "Couldn't load your rivers" with "Try again", shown in a folder view the folders failed.
+    Gtk::Box& foldersError() { return foldersError_; }
     FolderOptionsMenuButton& folderMenu() { return folderMenu_; }
     // The list's title; a click opens the selected folder's details.
     Gtk::EventBox& titleTap() { return titleTap_; }
@@ -388,6 +390,9 @@ class HomeScreen : public Gtk::Box {
     std::exception_ptr notesError_;
     bool recovering_ = false;
     RecoveryView recovery_;
+    // The folders query failed: a folder view shows "Couldn't load your rivers" instead.
+    bool foldersFailed_ = false;
+    Gtk::Box foldersError_{Gtk::ORIENTATION_VERTICAL, 10};
 
     // The list's offset per view, kept across starts; the view the list shows and the one whose
     // offset was applied last.

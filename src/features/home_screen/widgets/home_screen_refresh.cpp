@@ -97,6 +97,7 @@ void HomeScreen::listen() {
     subscriptions_.push_back(container_.listen(
         notes::riversStreamProvider,
         [this](const AsyncValue<std::vector<db::River>>& value) {
+            foldersFailed_ = value.hasError();
             if (const auto* folders = value.valueOrNull()) {
                 data_->folders = std::make_shared<const std::vector<db::River>>(*folders);
                 data_->foldersKnown = true;
@@ -274,6 +275,11 @@ void HomeScreen::refresh() {
     next = withExits(next, view == listView_);
     composeInto(*next, std::move(input));
     list_.setData(next);
+    // A folder view cannot be shown without the folders: it says so and offers another try
+    // (Home simply lists its notes without folders).
+    const bool foldersError = foldersFailed_ && view.has_value();
+    foldersError_.set_visible(foldersError);
+    list_.set_visible(!foldersError);
     applyRail();  // Home's mark follows the selection
     applyDownloadingCard();
     listView_ = view;
