@@ -240,6 +240,21 @@ TEST_F(HomeNavigationUi, CrumbsWrapCapTheirWidthAndTakeOnlyTheDropsTheyMayTake) 
         3000));
     details->hide();
     gtk_test::pump(100);
+    // So does holding the pointer on the current chip; letting go then does not tap it again.
+    current = crumbs.chipFor(nested->id);
+    gtk_test::pointerTo(GTK_WIDGET(current->gobj()), 20, current->get_allocated_height() / 2);
+    gtk_test::button(true);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            details = gtk_test::visibleToplevelNamed("folder-details-dialog");
+            return details != nullptr;
+        },
+        3000));
+    gtk_test::button(false);
+    gtk_test::pump(200);
+    EXPECT_EQ(rig.container().read(notes::selectedRiverIdProvider), nested->id);
+    details->hide();
+    gtk_test::pump(100);
 
     // A note of this folder dragged over its own chip is refused, over the parent's it moves.
     NoteListView& list = rig.screen().list();
