@@ -167,6 +167,24 @@ TEST_F(NoteListModelTest, HomeShowsTopLevelFoldersByNameWithOpenOnesInline) {
     EXPECT_EQ(describe(compose()), "#Today T9");
 }
 
+TEST_F(NoteListModelTest, AnEmptyFolderIsHauntedOnlyAtTheHeightOfHalloween) {
+    folders = {folder(1, "Empty")};
+    input.expanded = {1};
+    expanded.riverIds = {1};
+    const auto hint = [&] {
+        const NoteListModel model = compose();
+        for (const NoteListEntry& e : model.entries) {
+            if (e.kind == NoteListEntryKind::folderHint) {
+                return std::pair(e.label, e.haunted);
+            }
+        }
+        return std::pair(std::string("none"), false);
+    };
+    EXPECT_EQ(hint(), std::pair(std::string("Empty folder"), false));
+    input.halloween = true;
+    EXPECT_EQ(hint(), std::pair(std::string("Nothing here… or is there?"), true));
+}
+
 TEST_F(NoteListModelTest, AFolderViewListsItsSubFoldersAndNeverItself) {
     // 1 → 2 → 3 → 1 is a loop in the parent links.
     folders = {folder(1, "a", 3), folder(2, "b", 1), folder(3, "c", 2)};
@@ -249,6 +267,18 @@ TEST(FolderCrumbs, ChainsAndWhenTheBarShows) {
     EXPECT_TRUE(homeCrumbAcceptsNote(3));
     EXPECT_TRUE(folderCrumbAcceptsNote(std::nullopt, 3));
     EXPECT_FALSE(folderCrumbAcceptsNote(3, 3));
+
+    // Folders dragged on Home: a nested one or a top-level one kept out of Home; not one that is
+    // there already, nor an unknown one.
+    std::vector<db::River> withHome = folders;
+    withHome[0].showInHome = true;
+    db::River hidden = folder(8, "hidden");
+    hidden.showInHome = false;
+    withHome.push_back(hidden);
+    EXPECT_TRUE(homeCrumbAcceptsFolder(withHome, 2));
+    EXPECT_TRUE(homeCrumbAcceptsFolder(withHome, 8));
+    EXPECT_FALSE(homeCrumbAcceptsFolder(withHome, 1));
+    EXPECT_FALSE(homeCrumbAcceptsFolder(withHome, 42));
 }
 
 }  // namespace

@@ -96,6 +96,16 @@ TEST(HomeLayout, BreakpointsChooseTheLayout) {
     EXPECT_EQ(paneCapacity(400, 300), 1);
     EXPECT_EQ(paneCapacity(852, 320), 2);
     EXPECT_EQ(paneCapacity(1400, 1000), 6);
+    // What a row says when no pane is left, for the room with the list hidden.
+    for (const auto& [capacity, message] : std::vector<std::pair<int, std::string>>{
+             {0, "This window fits one note at a time. Make it bigger to open another beside it."},
+             {1, "This window fits one note at a time. Make it bigger to open another beside it."},
+             {4,
+              "This window fits four notes on screen at once. Close one, or make the window "
+              "bigger."},
+             {6, "Six notes on screen is the limit. Close one first."}}) {
+        EXPECT_EQ(paneCapacityMessage(capacity), message) << capacity;
+    }
 }
 
 }  // namespace

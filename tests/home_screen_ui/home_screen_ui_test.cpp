@@ -194,12 +194,7 @@ TEST_F(HomeScreenUi, ANestedFolderShowsItsCrumbsAndHomeLeadsBack) {
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return rig.screen().crumbs().get_visible(); }, 3000));
     EXPECT_GE(rig.screen().crumbs().chipCount(), 3u);  // Home › parent › folder
     screenshot(rig.window(), "home-folder-crumbs");
-    Gtk::Widget* home = nullptr;
-    for (Gtk::Widget* chip : rig.screen().crumbs().get_children()) {
-        if (chip->get_name() == "crumb-home") {
-            home = chip;
-        }
-    }
+    Gtk::Widget* home = rig.screen().crumbs().chipFor(std::nullopt);
     ASSERT_NE(home, nullptr);
     gtk_test::clickCentre(GTK_WIDGET(home->gobj()));
     EXPECT_TRUE(gtk_test::pumpUntil(

@@ -83,15 +83,16 @@ class HomeRig {
     // `editors`: the panes' note editors (the plain stand-in when not given).
     HomeRig(const fs::path& file, int width, int height, bool fill,
             std::function<std::unique_ptr<Gtk::Widget>(std::int64_t)> editors = {},
-            std::function<void(HomeHost&)> adjustHost = {})
+            std::function<void(HomeHost&)> adjustHost = {},
+            std::vector<ProviderOverride> overrides = {})
         : database_(std::make_shared<db::AppDatabase>(file.string())) {
         db::installSchemaCreation(*database_);
         if (fill) {
             fixtures::fillHomeFixture(*database_, {500, 40});
         }
         auto database = database_;
-        container_ = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            databaseProvider.overrideWith([database](Ref&) { return database; })});
+        overrides.push_back(databaseProvider.overrideWith([database](Ref&) { return database; }));
+        container_ = std::make_unique<ProviderContainer>(std::move(overrides));
         window_ = std::make_unique<Gtk::Window>();
         window_->set_default_size(width, height);
         window_->move(0, 0);

@@ -42,7 +42,7 @@ class PhoneFoldersUi : public HomeUiTest {
         gtk_test::pump(200);
         slide_ = gtk_test::findNamed<PhoneFoldersSlide>(rig_->screen(), "phone-folders-slide");
         edge_ = gtk_test::findNamed<Gtk::Widget>(rig_->screen(), "phone-folders-edge");
-        button_ = gtk_test::findNamed<Gtk::Button>(rig_->screen(), "phone-folders-button");
+        button_ = gtk_test::findNamed<Gtk::Button>(rig_->screen(), "home-header-folders-button");
         ASSERT_NE(slide_, nullptr);
         ASSERT_NE(edge_, nullptr);
         ASSERT_NE(button_, nullptr);
@@ -63,8 +63,8 @@ class PhoneFoldersUi : public HomeUiTest {
         return gtk_test::pumpUntil([&] { return gdk_frame_clock_get_frame_counter(clock) > at; },
                                    2000);
     }
-    bool pageShown() { return rig_->screen().sidebar().get_visible() && !slide_->moving(); }
-    bool listShown() { return !rig_->screen().sidebar().get_visible() && !slide_->moving(); }
+    bool pageShown() { return rig_->screen().phoneFolders().get_visible() && !slide_->moving(); }
+    bool listShown() { return !rig_->screen().phoneFolders().get_visible() && !slide_->moving(); }
     // Presses on the edge strip, moves right by `steps` x `step` px `stepMs` apart, optionally
     // rests 200 ms, and lets go; then waits for the slide to settle.
     void edgeDrag(int steps, int step, guint32 stepMs, bool rest) {
@@ -182,13 +182,13 @@ TEST_F(PhoneFoldersUi, AnEdgeDragFollowsThePointerAndSettlesByDistanceOrSpeed) {
             button_->clicked();
             ASSERT_TRUE(gtk_test::pumpUntil([&] { return pageShown(); }, 2000));
         }
-        ASSERT_TRUE(placed(rig_->screen().sidebar()));
+        ASSERT_TRUE(placed(rig_->screen().phoneFolders()));
     };
 
     // A quick sideways drag on the shown page closes it.
-    GtkWidget* page = GTK_WIDGET(rig_->screen().sidebar().gobj());
+    GtkWidget* page = GTK_WIDGET(rig_->screen().phoneFolders().gobj());
     ASSERT_TRUE(play(fromPage, [&] {
-        const int x = rig_->screen().sidebar().get_allocated_width() - 20;
+        const int x = rig_->screen().phoneFolders().get_allocated_width() - 20;
         return gtk_test::stampedStroke(
             page, {x, 500}, {{x - 30, 500}, {x - 60, 500}, {x - 90, 500}, {x - 120, 500}}, kStepMs);
     }));

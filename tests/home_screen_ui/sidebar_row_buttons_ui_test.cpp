@@ -30,8 +30,8 @@ class SidebarRowButtonsUi : public HomeUiTest {
         for (int i = 0; list != nullptr && list->get_row_at_index(i) != nullptr; ++i) {
             Gtk::ListBoxRow* row = list->get_row_at_index(i);
             const std::string name = row->get_name();
-            if (name.rfind("folder-row-", 0) == 0) {
-                out.push_back({row, "folder-settings-" + name.substr(11)});
+            if (name.rfind("desktop-sidebar-folder-", 0) == 0) {
+                out.push_back({row, "folder-settings-" + name.substr(23)});
             }
         }
         return out;

@@ -39,7 +39,7 @@ TEST(DragJourney, ANoteRowDroppedOnASidebarFolderMovesTheNoteThere) {
     JourneyApp app(options);
     ASSERT_TRUE(app.start()) << app.failure();
     GtkWidget* list = app.findNamed("home-note-list");
-    GtkWidget* folder = app.waitForNamed("folder-row-7");
+    GtkWidget* folder = app.waitForNamed("desktop-sidebar-folder-7");
     ASSERT_NE(folder, nullptr) << app.describeShown();
     const std::optional<int> row = rowOfNote(app, list, "Seed order");
     ASSERT_TRUE(row) << "no row of the list opens the note";

@@ -19,7 +19,7 @@ TEST(EmbeddedTasks, LinesAreDecidedByTheOpHoldingTheLineFeed) {
         {"insert":"plain line"},{"insert":"\n"},
         {"insert":"split "},{"insert":"bold","attributes":{"bold":true}},
         {"insert":"  \n","attributes":{"list":"unchecked"}},
-        {"insert":"gone"},{"insert":"\n","attributes":{"list":"checked","taskCancelled":true}},
+        {"insert":"  gone"},{"insert":"\n","attributes":{"list":"checked","taskCancelled":true}},
         {"insert":"\n\n","attributes":{"list":"checked"}},
         {"insert":{"image":"x"}},
         {"insert":"text cancel"},{"insert":"\n","attributes":{"list":"unchecked","taskCancelled":"true"}}
@@ -29,6 +29,7 @@ TEST(EmbeddedTasks, LinesAreDecidedByTheOpHoldingTheLineFeed) {
     EXPECT_EQ(items[0].text, "split bold");
     EXPECT_EQ(items[0].id(), "42:0");
     EXPECT_TRUE(items[1].cancelled);
+    EXPECT_EQ(items[1].text, "gone");  // trimmed at both ends
     EXPECT_EQ(items[2].text, "");
     EXPECT_EQ(items[3].index, 3);
     EXPECT_TRUE(items[3].checked);

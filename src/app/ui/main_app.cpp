@@ -1,4 +1,5 @@
 #include "app/ui/main_app.h"
+#include "app/ui/advanced_views_wiring.h"
 #include "app/ui/ai_chat_views_wiring.h"
 
 #include <gio/gio.h>
@@ -85,6 +86,7 @@
 #include "features/cloud_sync/account/sync_state_rules.h"
 #include "features/cloud_sync/account/widgets/cloud_sync_card.h"
 #include "features/cloud_sync/engine/app_sync_engine.h"
+#include "features/settings_screen/providers/preference_controllers.h"
 #include "features/settings_screen/providers/settings_repository.h"
 #include "utils/sync_file_size_limits.h"
 
@@ -667,6 +669,32 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     }
 }
 
+namespace {
+
+// The home screen's recovery: a fresh database, then the cloud copy when sync is on. The damaged
+// file is kept aside for rescue, never deleted.
+Task<bool> recoverHomeDatabase(db::DatabaseSlot slot, home::RecoveryProgress report,
+                               std::function<AccountWiring*()> account, LifetimeToken alive) {
+    report({.stepIndex = 0, .message = "Closing the database", .detail = std::nullopt});
+    db::DatabaseRecoveryController controller(slot);
+    db::DatabaseReopenOptions options;
+    options.moveLocalStorageAside = true;
+    auto reopening = controller.reopen(options);
+    co_await std::move(reopening);
+    AccountWiring* wiring = alive.isAlive() ? account() : nullptr;
+    if (wiring == nullptr || !wiring->account()->state().cloudSyncAllowed()) {
+        co_return false;
+    }
+    report({.stepIndex = std::nullopt,
+            .message = "Re-syncing from the cloud",
+            .detail = std::nullopt});
+    auto syncing = wiring->runManualSync(false, false);
+    const auto result = co_await std::move(syncing);
+    co_return result.has_value();
+}
+
+}  // namespace
+
 void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegistry* plugins,
                                 LaunchOptions launch) {
     home::HomeHost host;
@@ -708,12 +736,9 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
         auto reopening = controller.reopen();
         co_await std::move(reopening);
     };
-    host.recoverDatabase = [slot]() -> Task<void> {
-        db::DatabaseRecoveryController controller(slot);
-        db::DatabaseReopenOptions options;
-        options.moveLocalStorageAside = true;
-        auto reopening = controller.reopen(options);
-        co_await std::move(reopening);
+    host.recoverDatabase = [this, slot](home::RecoveryProgress report) {
+        return recoverHomeDatabase(
+            slot, std::move(report), [this] { return account_.get(); }, lifetime_.token());
     };
     host.recoverLockedDatabase = [this](std::exception_ptr error) {
         return lockRecovery_->recoverNow(std::move(error));
@@ -726,6 +751,17 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
     };
     host.editorFactory = [this](std::int64_t thoughtId) -> std::unique_ptr<Gtk::Widget> {
         return makeThoughtEditorPage(thoughtId, false, true, nullptr, true, true);
+    };
+    // The Labs switches that add Tasks and Calendar to the sidebar and the rail.
+    host.advancedViews = [this] {
+        const auto views = advancedViewsNow(container_);
+        return home::HomeViews{.tasks = views && views->showTasks,
+                               .calendar = views && views->showCalendar};
+    };
+    host.watchAdvancedViews = [this](std::function<void()> changed) {
+        return container_.listen(
+            settings::advancedViewsSettingsProvider,
+            [changed = std::move(changed)](const auto&) { changed(); }, false);
     };
     host.downloadingNotesCard = [this] {
         return account_ ? account_->makeDownloadingNotesCard() : nullptr;

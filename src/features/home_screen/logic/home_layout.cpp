@@ -52,4 +52,16 @@ int paneCapacity(double width, double height) {
     return std::clamp(columns * rows, 1, kMaxPanes);
 }
 
+std::string paneCapacityMessage(int capacity) {
+    if (capacity > 5) {
+        return "Six notes on screen is the limit. Close one first.";
+    }
+    if (capacity <= 1) {
+        return "This window fits one note at a time. Make it bigger to open another beside it.";
+    }
+    static constexpr const char* kWords[] = {"two", "three", "four", "five"};
+    return std::string("This window fits ") + kWords[capacity - 2] +
+           " notes on screen at once. Close one, or make the window bigger.";
+}
+
 }  // namespace kestrova::home

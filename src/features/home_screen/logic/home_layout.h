@@ -3,6 +3,8 @@
 // rail) and the compact header. Also the number of editor panes the editor area can hold.
 #pragma once
 
+#include <string>
+
 namespace kestrova::home {
 
 inline constexpr int kDesktopMinWidth = 1100;
@@ -24,5 +26,8 @@ double homeHeaderHeight(double width, double height, double topInset = 0);
 // Editor panes of at least 420 × 320 with gaps of 12, at most three columns and three rows,
 // capped at six and never below one.
 int paneCapacity(double width, double height);
+// What a note row says when no pane is left for a note opened beside the others, for the room
+// the editor area would have with the list hidden.
+std::string paneCapacityMessage(int capacity);
 
 }  // namespace kestrova::home

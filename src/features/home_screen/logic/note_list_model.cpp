@@ -182,7 +182,8 @@ class Composer {
             NoteListEntry hint;
             hint.kind = NoteListEntryKind::folderHint;
             hint.riverId = folder.id;
-            hint.label = "Empty folder";
+            hint.haunted = in_.halloween;
+            hint.label = hint.haunted ? "Nothing here… or is there?" : "Empty folder";
             hint.guideColors = childGuides;
             out_.entries.push_back(std::move(hint));
         }

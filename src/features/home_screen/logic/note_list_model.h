@@ -38,6 +38,8 @@ struct NoteListEntry {
     bool hasChildren = false;
     int hiddenCount = 0;
     bool showingAll = false;
+    // An empty folder's hint in its Halloween form ("Nothing here… or is there?", a cobweb).
+    bool haunted = false;
 };
 
 struct NoteListInput {
@@ -51,6 +53,7 @@ struct NoteListInput {
     bool desktopList = true;
     std::set<std::int64_t> showAll;         // open folders listed in full
     std::set<std::int64_t> paneThoughtIds;  // notes shown by an editor pane
+    bool halloween = false;                 // the peak of Halloween: the haunted empty hint
     DateTime now;
 };
 

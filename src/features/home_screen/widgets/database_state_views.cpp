@@ -1,7 +1,9 @@
 #include "features/home_screen/widgets/database_state_views.h"
 
+#include <gtkmm/clipboard.h>
 #include <gtkmm/image.h>
 #include <gtkmm/messagedialog.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
 #include <exception>
@@ -50,9 +52,7 @@ DatabaseLoadingView::DatabaseLoadingView(RecoveryActions actions, bool signedIn)
     auto* text = Gtk::make_managed<Gtk::Label>(
         "This is taking longer than expected. If it stays stuck, you can recover the local "
         "database.");
-    auto* note = Gtk::make_managed<Gtk::Label>(
-        signedIn ? "Recovery starts a fresh local database. Cloud data can be restored by syncing."
-                 : "Recovery starts a fresh local database. Sign in to sync cloud data afterward.");
+    setSignedIn(signedIn);
     withIcon(recover_, "view-refresh-symbolic").get_style_context()->add_class("suggested-action");
     withIcon(retry_, "view-refresh-symbolic");
     withIcon(data_, "emblem-system-symbolic").set_relief(Gtk::RELIEF_NONE);
@@ -77,14 +77,135 @@ DatabaseLoadingView::DatabaseLoadingView(RecoveryActions actions, bool signedIn)
     slowBox_.pack_start(recover_, Gtk::PACK_SHRINK, 4);
     slowBox_.pack_start(retry_, Gtk::PACK_SHRINK);
     slowBox_.pack_start(data_, Gtk::PACK_SHRINK);
-    slowBox_.pack_start(muted(*note), Gtk::PACK_SHRINK);
+    slowBox_.pack_start(muted(slowNote_), Gtk::PACK_SHRINK);
     add(slowBox_, "slow");
+    buildProgress();
+    buildFailure();
     show_all();
     set_visible_child("loader");
 }
 
+void DatabaseLoadingView::buildProgress() {
+    progressBox_.set_halign(Gtk::ALIGN_CENTER);
+    progressBox_.set_valign(Gtk::ALIGN_CENTER);
+    progressBox_.set_border_width(24);
+    progressSpinner_.set_size_request(36, 36);
+    progressSpinner_.signal_map().connect([this] { progressSpinner_.start(); });
+    progressSpinner_.signal_unmap().connect([this] { progressSpinner_.stop(); });
+    step_.set_name("home-recovery-step");
+    step_.set_no_show_all(true);
+    step_.get_style_context()->add_class("dim-label");
+    progressDetail_.set_no_show_all(true);
+    progressBox_.pack_start(progressSpinner_, Gtk::PACK_SHRINK);
+    progressBox_.pack_start(step_, Gtk::PACK_SHRINK);
+    progressBox_.pack_start(progressMessage_, Gtk::PACK_SHRINK);
+    progressBox_.pack_start(muted(progressDetail_), Gtk::PACK_SHRINK);
+    add(progressBox_, "progress");
+}
+
+void DatabaseLoadingView::buildFailure() {
+    auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroll->add(failureBox_);
+    failureBox_.set_halign(Gtk::ALIGN_CENTER);
+    failureBox_.set_valign(Gtk::ALIGN_CENTER);
+    failureBox_.set_border_width(24);
+    auto* icon = Gtk::make_managed<Gtk::Image>();
+    icon->set_from_icon_name("dialog-error-symbolic", Gtk::ICON_SIZE_INVALID);
+    icon->set_pixel_size(48);
+    icon->get_style_context()->add_class("error");
+    // The details: a rounded box at most 200 high, scrolling, selectable monospace text.
+    auto* detailsScroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+    detailsScroll->set_name("home-recovery-error-details");
+    detailsScroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    detailsScroll->set_max_content_height(200);
+    detailsScroll->set_propagate_natural_height(true);
+    detailsScroll->set_shadow_type(Gtk::SHADOW_IN);
+    failureDetails_.set_selectable(true);
+    failureDetails_.set_line_wrap(true);
+    failureDetails_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    failureDetails_.set_max_width_chars(56);
+    failureDetails_.set_xalign(0);
+    failureDetails_.set_yalign(0);
+    failureDetails_.set_margin_start(10);
+    failureDetails_.set_margin_end(10);
+    failureDetails_.set_margin_top(8);
+    failureDetails_.set_margin_bottom(8);
+    failureDetails_.get_style_context()->add_class("monospace");
+    detailsScroll->add(failureDetails_);
+    withIcon(copyDetails_, "edit-copy-symbolic");
+    withIcon(tryAgain_, "view-refresh-symbolic").get_style_context()->add_class("suggested-action");
+    withIcon(failureData_, "emblem-system-symbolic").set_relief(Gtk::RELIEF_NONE);
+    copyDetails_.signal_clicked().connect([this] {
+        // Exactly what the box shows, the fallback line included.
+        Gtk::Clipboard::get()->set_text(failureDetails_.get_text());
+        if (actions_.detailsCopied) {
+            actions_.detailsCopied();
+        }
+    });
+    tryAgain_.signal_clicked().connect([this] {
+        if (actions_.recoverAgain) {
+            actions_.recoverAgain();
+        }
+    });
+    failureData_.signal_clicked().connect([this] {
+        if (actions_.dataSettings) {
+            actions_.dataSettings();
+        }
+    });
+    failureBox_.pack_start(*icon, Gtk::PACK_SHRINK);
+    failureBox_.pack_start(failureMessage_, Gtk::PACK_SHRINK);
+    failureBox_.pack_start(*detailsScroll, Gtk::PACK_SHRINK);
+    failureBox_.pack_start(copyDetails_, Gtk::PACK_SHRINK);
+    failureBox_.pack_start(tryAgain_, Gtk::PACK_SHRINK);
+    failureBox_.pack_start(failureData_, Gtk::PACK_SHRINK);
+    add(*scroll, "failed");
+}
+
+void DatabaseLoadingView::setSignedIn(bool signedIn) {
+    slowNote_.set_text(
+        signedIn ? "Recovery starts a fresh local database. Cloud data can be restored by syncing."
+                 : "Recovery starts a fresh local database. Sign in to sync cloud data afterward.");
+}
+
 void DatabaseLoadingView::setSlow(bool slow) {
-    set_visible_child(slow ? "slow" : "loader");
+    slow_ = slow;
+    setRecovery(recovery_);
+}
+
+void DatabaseLoadingView::setRecovery(const RecoveryView& recovery) {
+    recovery_ = recovery;
+    switch (recovery.phase) {
+        case RecoveryView::Phase::running: {
+            step_.set_visible(recovery.stepIndex.has_value());
+            if (recovery.stepIndex) {
+                step_.set_text("Step " + std::to_string(*recovery.stepIndex + 1) + " of 4");
+            }
+            progressMessage_.set_markup("<b>" +
+                                        Glib::Markup::escape_text(recovery.message.empty()
+                                                                      ? "Recovering…"
+                                                                      : recovery.message) +
+                                        "</b>");
+            progressDetail_.set_visible(recovery.detail.has_value());
+            progressDetail_.set_text(recovery.detail.value_or(""));
+            set_visible_child("progress");
+            return;
+        }
+        case RecoveryView::Phase::failed:
+            failureMessage_.set_markup("<b>" +
+                                       Glib::Markup::escape_text(recovery.message.empty()
+                                                                     ? "Recovery failed"
+                                                                     : recovery.message) +
+                                       "</b>");
+            failureDetails_.set_text(recovery.errorDetails && !recovery.errorDetails->empty()
+                                         ? *recovery.errorDetails
+                                         : "No additional details.");
+            set_visible_child("failed");
+            return;
+        case RecoveryView::Phase::idle:
+            set_visible_child(slow_ ? "slow" : "loader");
+            return;
+    }
 }
 
 void DatabaseLoadingView::setBusy(bool busy) {
@@ -105,16 +226,23 @@ NotesLoadErrorView::NotesLoadErrorView(RecoveryActions actions, NotesLoadErrorTe
     title_.set_markup("<b>Kestrova couldn't read your notes</b>");
     text_.set_text("Nothing has been deleted. Try again, or quit and reopen Kestrova.");
     withIcon(retry_, "view-refresh-symbolic").get_style_context()->add_class("suggested-action");
-    recover_.set_relief(Gtk::RELIEF_NONE);
-    recover_.set_halign(Gtk::ALIGN_CENTER);
+    replace_.set_relief(Gtk::RELIEF_NONE);
+    replace_.set_halign(Gtk::ALIGN_CENTER);
+    replace_.set_name("home-replace-with-cloud");
+    withIcon(data_, "emblem-system-symbolic").set_relief(Gtk::RELIEF_NONE);
     retry_.signal_clicked().connect([this] {
         if (actions_.retry) {
             actions_.retry();
         }
     });
-    recover_.signal_clicked().connect([this] {
-        if (actions_.recover) {
-            actions_.recover();
+    replace_.signal_clicked().connect([this] {
+        if (actions_.replaceWithCloud && confirmReplaceWithCloud(*this)) {
+            actions_.replaceWithCloud();
+        }
+    });
+    data_.signal_clicked().connect([this] {
+        if (actions_.dataSettings) {
+            actions_.dataSettings();
         }
     });
     // The raw error (SQLite's text, the statement) is for a report, not for reading: folded away,
@@ -131,8 +259,10 @@ NotesLoadErrorView::NotesLoadErrorView(RecoveryActions actions, NotesLoadErrorTe
     pack_start(title_, Gtk::PACK_SHRINK);
     pack_start(muted(text_), Gtk::PACK_SHRINK);
     pack_start(retry_, Gtk::PACK_SHRINK, 4);
-    pack_start(recover_, Gtk::PACK_SHRINK);
+    pack_start(replace_, Gtk::PACK_SHRINK);
+    pack_start(data_, Gtk::PACK_SHRINK);
     pack_start(spinner_, Gtk::PACK_SHRINK);
+    pack_start(replacing_, Gtk::PACK_SHRINK);
     pack_start(muted(error_), Gtk::PACK_SHRINK);
     pack_start(detailsExpander_, Gtk::PACK_SHRINK);
     show_all();
@@ -146,10 +276,18 @@ void NotesLoadErrorView::setError(const NotesLoadErrorText& error) {
     detailsExpander_.set_visible(!error.details.empty());
 }
 
+void NotesLoadErrorView::setCanReplaceWithCloud(bool can) {
+    canReplace_ = can;
+    setBusy(busy_);
+}
+
 void NotesLoadErrorView::setBusy(bool busy) {
+    busy_ = busy;
     retry_.set_visible(!busy);
-    recover_.set_visible(!busy);
+    replace_.set_visible(!busy && canReplace_);
+    data_.set_visible(!busy && !canReplace_);
     spinner_.set_visible(busy);
+    replacing_.set_visible(busy);
     if (busy) {
         spinner_.start();
     } else {
@@ -175,6 +313,25 @@ bool confirmDatabaseRecovery(Gtk::Widget& context, bool cloudSyncAllowed) {
     dialog.set_secondary_text(text);
     dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
     dialog.add_button("Set aside and start fresh", Gtk::RESPONSE_ACCEPT)
+        ->get_style_context()
+        ->add_class("destructive-action");
+    dialog.set_default_response(Gtk::RESPONSE_CANCEL);
+    return dialog.run() == Gtk::RESPONSE_ACCEPT;
+}
+
+bool confirmReplaceWithCloud(Gtk::Widget& context) {
+    auto* window = dynamic_cast<Gtk::Window*>(context.get_toplevel());
+    Gtk::MessageDialog dialog("Replace this device's notes?", false, Gtk::MESSAGE_WARNING,
+                              Gtk::BUTTONS_NONE, true);
+    if (window != nullptr) {
+        dialog.set_transient_for(*window);
+    }
+    dialog.set_name("database-replace-confirm");
+    dialog.set_secondary_text(
+        "This deletes the notes on this device and downloads your synced notes again. Anything "
+        "that hasn't finished syncing is lost. Nothing in the cloud changes.");
+    dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
+    dialog.add_button("Delete and download again", Gtk::RESPONSE_ACCEPT)
         ->get_style_context()
         ->add_class("destructive-action");
     dialog.set_default_response(Gtk::RESPONSE_CANCEL);

@@ -11,6 +11,7 @@
 #include <gtkmm/stack.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "features/home_screen/logic/notes_load_error_text.h"
@@ -18,9 +19,25 @@
 namespace kestrova::home {
 
 struct RecoveryActions {
-    std::function<void()> recover;       // "Recover Database" (asks first)
+    std::function<void()> recover;       // "Recover Database" (asks first), "Try recovery again"
     std::function<void()> retry;         // "Retry Loading" / "Try again"
     std::function<void()> dataSettings;  // "Open Data Management"
+    // "Replace with the cloud copy…", after its confirmation.
+    std::function<void()> replaceWithCloud;
+    // "Try recovery again": the recovery already confirmed once.
+    std::function<void()> recoverAgain;
+    // "Copy error details" put the text on the clipboard.
+    std::function<void()> detailsCopied;
+};
+
+// A local recovery as the loading view shows it.
+struct RecoveryView {
+    enum class Phase { idle, running, failed };
+    Phase phase = Phase::idle;
+    std::optional<int> stepIndex;  // 0..3 while a numbered step runs
+    std::string message;           // empty: the phase's own words
+    std::optional<std::string> detail;
+    std::optional<std::string> errorDetails;
 };
 
 class DatabaseLoadingView : public Gtk::Stack {
@@ -30,14 +47,43 @@ class DatabaseLoadingView : public Gtk::Stack {
     void setSlow(bool slow);
     bool slow() const { return get_visible_child_name() == "slow"; }
     void setBusy(bool busy);
+    void setSignedIn(bool signedIn);
+    // A running recovery shows its progress, a failed one its failure, in place of the loader.
+    void setRecovery(const RecoveryView& recovery);
+    // "loader", "slow", "progress" or "failed".
+    std::string page() const { return get_visible_child_name(); }
+
+    // What the progress and failure pages say (tests).
+    std::string stepLine() const { return step_.get_visible() ? step_.get_text() : ""; }
+    std::string progressMessage() const { return progressMessage_.get_text(); }
+    std::string failureDetails() const { return failureDetails_.get_text(); }
+    Gtk::Button& copyDetailsButton() { return copyDetails_; }
+    Gtk::Button& tryAgainButton() { return tryAgain_; }
 
   private:
+    void buildProgress();
+    void buildFailure();
+
     RecoveryActions actions_;
+    bool slow_ = false;
+    RecoveryView recovery_;
     Gtk::Spinner spinner_;
     Gtk::Box slowBox_{Gtk::ORIENTATION_VERTICAL, 10};
+    Gtk::Label slowNote_;
     Gtk::Button recover_{"Recover Database"};
     Gtk::Button retry_{"Retry Loading"};
     Gtk::Button data_{"Open Data Management"};
+    Gtk::Box progressBox_{Gtk::ORIENTATION_VERTICAL, 8};
+    Gtk::Spinner progressSpinner_;
+    Gtk::Label step_;
+    Gtk::Label progressMessage_;
+    Gtk::Label progressDetail_;
+    Gtk::Box failureBox_{Gtk::ORIENTATION_VERTICAL, 10};
+    Gtk::Label failureMessage_;
+    Gtk::Label failureDetails_;
+    Gtk::Button copyDetails_{"Copy error details"};
+    Gtk::Button tryAgain_{"Try recovery again"};
+    Gtk::Button failureData_{"Open Data Management"};
 };
 
 class NotesLoadErrorView : public Gtk::Box {
@@ -46,6 +92,11 @@ class NotesLoadErrorView : public Gtk::Box {
     NotesLoadErrorView(RecoveryActions actions, NotesLoadErrorText error, bool busy);
     void setError(const NotesLoadErrorText& error);
     void setBusy(bool busy);
+    // With cloud sync the notes can be replaced by the cloud copy; without it the data
+    // management screen is the way on.
+    void setCanReplaceWithCloud(bool can);
+    Gtk::Button& replaceButton() { return replace_; }
+    Gtk::Button& dataButton() { return data_; }
 
     // For tests: the sentence shown, and the raw error folded under "Details".
     std::string message() const { return error_.get_text(); }
@@ -57,8 +108,12 @@ class NotesLoadErrorView : public Gtk::Box {
     Gtk::Label title_;
     Gtk::Label text_;
     Gtk::Button retry_{"Try again"};
-    Gtk::Button recover_{"Start over with a fresh database…"};
+    Gtk::Button replace_{"Replace with the cloud copy…"};
+    Gtk::Button data_{"Open Data Management"};
     Gtk::Spinner spinner_;
+    Gtk::Label replacing_{"Replacing the notes on this device…"};
+    bool busy_ = false;
+    bool canReplace_ = false;
     Gtk::Label error_;
     Gtk::Expander detailsExpander_{"Details"};
     Gtk::Label details_;
@@ -67,5 +122,7 @@ class NotesLoadErrorView : public Gtk::Box {
 // The confirmation "Recover Database" needs: true only when the user chose to go on. It says that
 // the damaged file is kept, and, when sync is off, that nothing can be downloaded again.
 bool confirmDatabaseRecovery(Gtk::Widget& context, bool cloudSyncAllowed);
+// "Replace this device's notes?": true only for "Delete and download again".
+bool confirmReplaceWithCloud(Gtk::Widget& context);
 
 }  // namespace kestrova::home

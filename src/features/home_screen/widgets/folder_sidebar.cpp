@@ -16,6 +16,7 @@
 #include <cmath>
 #include <map>
 #include <utility>
+#include <tuple>
 
 #include "design/widgets/cairo_effects.h"
 #include "design/widgets/prism_refract_line.h"
@@ -97,7 +98,8 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
     Row(FolderSidebar& owner, std::optional<std::int64_t> riverId, const std::string& name,
         design::Argb color, int depth, bool hasChildren, bool expanded, bool measure)
         : owner_(owner), riverId_(riverId), box_(Gtk::ORIENTATION_HORIZONTAL, 6), label_(name) {
-        set_name(riverId ? "folder-row-" + std::to_string(*riverId) : "desktop-sidebar-home");
+        set_name(riverId ? "desktop-sidebar-folder-" + std::to_string(*riverId)
+                         : "desktop-sidebar-home");
         compact(*this);
         box_.set_margin_start(8 + kIndent * std::min(depth, kMaxIndentLevels));
         box_.set_margin_end(8);
@@ -109,7 +111,9 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
                 setIconChild(*disclosure_, *Gtk::make_managed<Gtk::Image>(),
                              expanded ? "pan-down-symbolic" : "pan-end-symbolic");
                 rowButton(*disclosure_);
-                disclosure_->set_tooltip_text(expanded ? "Collapse" : "Expand");
+                disclosure_->set_tooltip_text(expanded ? "Collapse folder" : "Expand folder");
+                disclosure_->get_accessible()->set_name((expanded ? "Collapse " : "Expand ") +
+                                                        name);
                 disclosure_->signal_clicked().connect([this] {
                     if (owner_.actions_.toggle) {
                         owner_.actions_.toggle(*riverId_);
@@ -385,6 +389,54 @@ FolderSidebar::FolderSidebar(FolderSidebarActions actions, std::string newNoteTo
     });
     pack_start(recent_, Gtk::PACK_SHRINK);
 
+    if (actions_.starMapIcon && actions_.starMap) {
+        auto* starBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+        // The size of the menu icons beside it.
+        Gtk::Widget* icon = Gtk::manage(actions_.starMapIcon(16).release());
+        icon->set_valign(Gtk::ALIGN_CENTER);
+        starBox->pack_start(*icon, Gtk::PACK_SHRINK);
+        starBox->pack_start(*Gtk::make_managed<Gtk::Label>("Star map"), Gtk::PACK_SHRINK);
+        starMap_.add(*starBox);
+        starMap_.set_name("desktop-sidebar-star-map");
+        starMap_.set_relief(Gtk::RELIEF_NONE);
+        starMap_.get_style_context()->add_class("flat");
+        starMap_.set_margin_start(8);
+        starMap_.set_margin_end(8);
+        starBox->show_all();
+        starMap_.signal_clicked().connect([this, icon] { actions_.starMap(*icon); });
+        pack_start(starMap_, Gtk::PACK_SHRINK);
+    }
+    starMap_.set_no_show_all(true);
+    // The views the Labs switches add, between the star map and the chat.
+    for (auto [button, icon, label, id, action] :
+         std::initializer_list<std::tuple<Gtk::Button*, const char*, const char*, const char*,
+                                          std::function<void()>*>>{
+             {&tasks_, "checkbox-checked-symbolic", "Tasks", "desktop-sidebar-tasks",
+              &actions_.tasks},
+             {&calendar_, "x-office-calendar-symbolic", "Calendar", "desktop-sidebar-calendar",
+              &actions_.calendar},
+         }) {
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+        auto* image = Gtk::make_managed<Gtk::Image>();
+        image->set_from_icon_name(icon, Gtk::ICON_SIZE_MENU);
+        box->pack_start(*image, Gtk::PACK_SHRINK);
+        box->pack_start(*Gtk::make_managed<Gtk::Label>(label), Gtk::PACK_SHRINK);
+        button->add(*box);
+        button->set_name(id);
+        button->set_relief(Gtk::RELIEF_NONE);
+        button->get_style_context()->add_class("flat");
+        button->set_margin_start(8);
+        button->set_margin_end(8);
+        box->show_all();
+        button->set_no_show_all(true);
+        button->signal_clicked().connect([action] {
+            if (*action) {
+                (*action)();
+            }
+        });
+        pack_start(*button, Gtk::PACK_SHRINK);
+    }
+
     auto* aiBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
     auto* aiIcon = Gtk::make_managed<Gtk::Image>();
     aiIcon->set_from_icon_name("starred-symbolic", Gtk::ICON_SIZE_MENU);
@@ -404,25 +456,6 @@ FolderSidebar::FolderSidebar(FolderSidebarActions actions, std::string newNoteTo
         }
     });
     pack_start(aiChat_, Gtk::PACK_SHRINK);
-
-    if (actions_.starMapIcon && actions_.starMap) {
-        auto* starBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
-        // The size of the menu icons beside it.
-        Gtk::Widget* icon = Gtk::manage(actions_.starMapIcon(16).release());
-        icon->set_valign(Gtk::ALIGN_CENTER);
-        starBox->pack_start(*icon, Gtk::PACK_SHRINK);
-        starBox->pack_start(*Gtk::make_managed<Gtk::Label>("Star map"), Gtk::PACK_SHRINK);
-        starMap_.add(*starBox);
-        starMap_.set_name("desktop-sidebar-star-map");
-        starMap_.set_relief(Gtk::RELIEF_NONE);
-        starMap_.get_style_context()->add_class("flat");
-        starMap_.set_margin_start(8);
-        starMap_.set_margin_end(8);
-        starBox->show_all();
-        starMap_.signal_clicked().connect([this, icon] { actions_.starMap(*icon); });
-        pack_start(starMap_, Gtk::PACK_SHRINK);
-    }
-    starMap_.set_no_show_all(true);
 
     foldersLabel_.set_markup("<small><b>Folders</b></small>");
     foldersLabel_.set_xalign(0);
@@ -636,6 +669,11 @@ void FolderSidebar::cancelHoverExpand(std::int64_t riverId) {
         hoverExpand_.disconnect();
         hoverExpandId_.reset();
     }
+}
+
+void FolderSidebar::setViews(bool tasks, bool calendar) {
+    tasks_.set_visible(tasks && actions_.tasks);
+    calendar_.set_visible(calendar && actions_.calendar);
 }
 
 void FolderSidebar::setStarMap(bool shown) {

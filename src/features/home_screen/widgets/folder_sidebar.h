@@ -1,7 +1,8 @@
-// The desktop folder sidebar: the app name with the compose button, the search launcher, Home,
-// the "Folders" header with its new-folder button, the folder tree (each folder a drop target
-// for dragged notes; its settings button on hover or a right click opens the folder's details)
-// and Settings at the bottom.
+// The desktop folder sidebar: the app name with the compose button, the search launcher, Recent
+// notes, Star map, Tasks, Calendar and AI chat (each while present), the "Folders" header with
+// its new-folder button, the tree of Home and the folders (each folder a drop target for dragged
+// notes; its settings button on hover or a right click opens the folder's details) and Settings
+// at the bottom.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -36,6 +37,9 @@ struct FolderSidebarActions {
     // no entry.
     std::function<std::unique_ptr<Gtk::Widget>(double size)> starMapIcon;
     std::function<void(Gtk::Widget& icon)> starMap;
+    // The "Tasks" and "Calendar" entries, shown while their views are switched on.
+    std::function<void()> tasks;
+    std::function<void()> calendar;
     std::function<void()> settings;
     std::function<void(std::optional<std::int64_t> riverId)> select;  // none: Home
     std::function<void(std::int64_t riverId)> toggle;
@@ -58,8 +62,8 @@ class FolderSidebar : public Gtk::Box {
     void setFolders(const std::vector<db::River>& folders, const std::set<std::int64_t>& expanded,
                     std::optional<std::int64_t> selected);
 
-    // The row of a folder ("folder-row-<id>"), or Home's ("desktop-sidebar-home"); null when
-    // absent.
+    // The row of a folder ("desktop-sidebar-folder-<id>"), or Home's ("desktop-sidebar-home"); null
+    // when absent.
     Gtk::Widget* rowFor(std::optional<std::int64_t> riverId);
     // Plays the arrival cue on a folder's icon (notes were just moved into it).
     // `serial`: the announcement's number (each one settles the folder's title once more).
@@ -72,6 +76,8 @@ class FolderSidebar : public Gtk::Box {
     // The "Star map" entry, shown while the star map view is switched on.
     void setStarMap(bool shown);
     Gtk::Button& starMapEntry() { return starMap_; }
+    // The "Tasks" and "Calendar" entries, shown while their views are on.
+    void setViews(bool tasks, bool calendar);
 
     // Rows still to be made after the first frame (a long tree builds in steps).
     std::size_t pendingRows() const { return pending_.size() - pendingAt_; }
@@ -106,6 +112,8 @@ class FolderSidebar : public Gtk::Box {
     Gtk::Button aiChat_;
     Gtk::Label aiChatLabel_{"AI chat"};
     Gtk::Button starMap_;
+    Gtk::Button tasks_;
+    Gtk::Button calendar_;
     Gtk::Box foldersHeader_{Gtk::ORIENTATION_HORIZONTAL, 6};
     Gtk::Label foldersLabel_;
     Gtk::Button newFolder_;

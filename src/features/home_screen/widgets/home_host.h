@@ -10,9 +10,11 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/async/task.h"
+#include "core/state/provider_subscription.h"
 #include "features/home_screen/widgets/capture_composer_view.h"
 #include "features/home_screen/widgets/list_file_drop.h"
 
@@ -36,6 +38,23 @@ inline HomeSnackbar toast(std::string message, bool isError = false) {
     return s;
 }
 
+// The optional views the Labs switches add to the navigation ("Tasks in the header", "Calendar
+// in the header"); off while the settings load.
+struct HomeViews {
+    bool tasks = false;
+    bool calendar = false;
+    bool operator==(const HomeViews&) const = default;
+};
+
+// One step of a running recovery: its number (0..3 for the numbered steps), what it does, and
+// an optional detail.
+struct RecoveryStep {
+    std::optional<int> stepIndex;
+    std::string message;
+    std::optional<std::string> detail;
+};
+using RecoveryProgress = std::function<void(RecoveryStep)>;
+
 struct HomeHost {
     // Shows a toast over `context`'s screen.
     std::function<void(Gtk::Widget& context, HomeSnackbar)> showSnackbar;
@@ -47,9 +66,11 @@ struct HomeHost {
     std::function<std::unique_ptr<Gtk::Widget>(std::int64_t thoughtId)> editorFactory;
     // Closes and reopens the database, nothing deleted ("Retry Loading").
     std::function<Task<void>()> reopenDatabase;
-    // Moves the damaged database aside and starts a fresh one ("Recover Database"), after the
-    // user confirmed.
-    std::function<Task<void>()> recoverDatabase;
+    // Moves the damaged database aside, starts a fresh one and, with cloud sync, downloads the
+    // notes again ("Recover Database", "Replace with the cloud copy…"), after the user
+    // confirmed. Reports its steps as it goes; gives whether a sync ran; throws when it did not
+    // finish.
+    std::function<Task<bool>(RecoveryProgress report)> recoverDatabase;
     // The lock recovery for a locked-database error; gives whether it reopened.
     std::function<Task<bool>(std::exception_ptr)> recoverLockedDatabase;
     // The capture box under the note list; none leaves the list without one.
@@ -76,6 +97,9 @@ struct HomeHost {
     // The card the empty list shows while the first download runs, made when first needed;
     // unset or null: the usual empty state.
     std::function<std::unique_ptr<Gtk::Widget>()> downloadingNotesCard;
+    // The optional views now, and a watch that calls back when they change; unset: none shown.
+    std::function<HomeViews()> advancedViews;
+    std::function<ProviderSubscription(std::function<void()> changed)> watchAdvancedViews;
 };
 
 }  // namespace kestrova::home

@@ -1,6 +1,7 @@
 #include "features/home_screen/widgets/home_screen.h"
 
 #include <gtkmm/image.h>
+#include <gtkmm/tooltip.h>
 #include <gtkmm/window.h>
 
 #include "core/log/debug_log.h"
@@ -25,8 +26,6 @@ namespace kestrova::home {
 namespace {
 
 constexpr int kWidthSaveMs = 400;
-
-constexpr int kRailWidth = 60;
 
 Gtk::Button& flatIcon(Gtk::Button& button, const char* icon, const std::string& tooltip) {
     button.set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
@@ -86,11 +85,9 @@ FolderSidebarActions HomeScreen::makeSidebarActions() {
     a.aiChat = [this] { toggleChat(); };
     a.starMapIcon = [this](double size) { return makeStarMapIcon(container_, size); };
     a.starMap = [this](Gtk::Widget& entry) { launchStarMap(entry); };
-    a.settings = [this] {
-        if (host_.pushRoute) {
-            host_.pushRoute("settings");
-        }
-    };
+    a.tasks = [this] { pushRoute("todos"); };
+    a.calendar = [this] { pushRoute("calendar"); };
+    a.settings = [this] { pushRoute("settings"); };
     a.select = [this](std::optional<std::int64_t> id) {
         if (desktop_ && columns_.flags.listHidden) {
             updatePaneFlags([](DesktopColumnState& s) {
@@ -99,9 +96,6 @@ FolderSidebarActions HomeScreen::makeSidebarActions() {
             });
         }
         container_.notifier(notes::selectedRiverIdProvider)->select(id);
-        if (!desktop_) {
-            closePhoneFolders();
-        }
     };
     a.toggle = [this](std::int64_t id) {
         container_.notifier(notes::expandedRiverIdsProvider)->toggle(id);
@@ -116,12 +110,38 @@ FolderSidebarActions HomeScreen::makeSidebarActions() {
     return a;
 }
 
+std::optional<std::optional<std::int64_t>> HomeScreen::folderOfListedNote(std::int64_t id) const {
+    if (const auto* data = list_.data()) {
+        for (const NoteListEntry& e : data->model.entries) {
+            if (e.kind == NoteListEntryKind::thought && e.thought != nullptr &&
+                e.thought->id == id) {
+                return e.thought->riverId;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       container_(container),
       host_(std::move(host)),
       sidebar_(makeSidebarActions(), "New note (" + shortcutLabel({"n", true}) + ")",
                shortcutLabel({"o", true})),
+      phoneFolders_(container,
+                    PhoneFoldersActions{
+                        .openFolder =
+                            [this](std::optional<std::int64_t> id) {
+                                container_.notifier(notes::selectedRiverIdProvider)->select(id);
+                                closePhoneFolders();
+                            },
+                        .openNote =
+                            [this](std::int64_t id) {
+                                showPhonePage("list");
+                                openThought(id, true);
+                            },
+                        .newFolder = [this] { promptNewFolder(std::nullopt); },
+                    }),
       folderMenu_(FolderOptionsActions{
           .newFolder = [this](std::optional<std::int64_t> parent) { promptNewFolder(parent); },
           .settings = [this](std::int64_t id) { openFolderDetails(id); },
@@ -134,6 +154,9 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
           .details = [this](std::int64_t id) { openFolderDetails(id); },
           .drop = [this](std::vector<std::int64_t> ids,
                          std::optional<std::int64_t> river) { moveNotes(std::move(ids), river); },
+          .moveFolder = [this](std::int64_t folder,
+                               std::optional<std::int64_t> target) { moveFolder(folder, target); },
+          .noteFolder = [this](std::int64_t id) { return folderOfListedNote(id); },
       }),
       pinStrip_([this](std::vector<std::int64_t> ids) { pinNotes(std::move(ids)); }),
       list_(makeListCallbacks()),
@@ -272,35 +295,7 @@ void HomeScreen::buildLayout() {
     pack_start(root_, Gtk::PACK_EXPAND_WIDGET);
     body_.add(content_, "content");
 
-    // The narrow desktop's rail: the same entries as the sidebar, as icons.
-    rail_.set_size_request(kRailWidth, -1);
-    rail_.set_name("desktop-rail");
-    rail_.set_margin_top(16);
-    for (auto [icon, tip, action] :
-         std::initializer_list<std::tuple<const char*, std::string, std::function<void()>>>{
-             {"document-new-symbolic", "New note (" + shortcutLabel({"n", true}) + ")",
-              [this] { newNote(); }},
-             {"go-home-symbolic", "Home",
-              [this] {
-                  container_.notifier(notes::selectedRiverIdProvider)->select(std::nullopt);
-              }},
-             {"folder-new-symbolic", "New folder", [this] { promptNewFolder(std::nullopt); }},
-             {"document-open-recent-symbolic", "Recent notes", [this] { openRecentNotes(); }},
-             {"emblem-system-symbolic", "Settings",
-              [this] {
-                  if (host_.pushRoute) {
-                      host_.pushRoute("settings");
-                  }
-              }},
-         }) {
-        auto* button = Gtk::make_managed<Gtk::Button>();
-        flatIcon(*button, icon, tip);
-        if (tip == "Recent notes") {
-            button->set_name("desktop-rail-recent-notes");
-        }
-        button->signal_clicked().connect(action);
-        rail_.pack_start(*button, Gtk::PACK_SHRINK);
-    }
+    buildRail();
     // The cloud icon, at the foot of the rail and of the wide layout's sidebar.
     if (host_.syncIndicator) {
         if (auto indicator = host_.syncIndicator()) {
@@ -318,13 +313,28 @@ void HomeScreen::buildLayout() {
     sidebarEye->set_margin_start(8);
     sidebar_.pack_end(*sidebarEye, Gtk::PACK_SHRINK);
     rail_.pack_end(*Gtk::make_managed<sensitive::SensitiveEyeButton>(container_), Gtk::PACK_SHRINK);
-    buildStarMapLaunchers();
     content_.pack_start(sidebar_, Gtk::PACK_SHRINK);
     content_.pack_start(rail_, Gtk::PACK_SHRINK);
+    content_.pack_start(phoneFolders_, Gtk::PACK_EXPAND_WIDGET);
+    // Shown only as the phone's page: a window's show_all must not count it in the first size.
+    phoneFolders_.set_no_show_all(true);
     content_.pack_start(split_, Gtk::PACK_EXPAND_WIDGET);
 
-    flatIcon(foldersButton_, "view-list-symbolic", "Folders");
-    foldersButton_.set_name("phone-folders-button");
+    // The level above the list: a chevron and "Folders" in the accent colour.
+    {
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+        auto* chevron = Gtk::make_managed<Gtk::Image>();
+        chevron->set_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
+        auto* label = Gtk::make_managed<Gtk::Label>();
+        label->set_markup("<span size='13000'>Folders</span>");
+        box->pack_start(*chevron, Gtk::PACK_SHRINK);
+        box->pack_start(*label, Gtk::PACK_SHRINK);
+        foldersButton_.add(*box);
+        foldersButton_.set_relief(Gtk::RELIEF_NONE);
+        foldersButton_.get_style_context()->add_class("flat");
+        foldersButton_.get_accessible()->set_name("Folders");
+    }
+    foldersButton_.set_name("home-header-folders-button");
     foldersButton_.signal_clicked().connect([this] { openPhoneFolders(); });
     listTitle_.set_xalign(0);
     listTitle_.set_ellipsize(Pango::ELLIPSIZE_END);
@@ -375,6 +385,25 @@ void HomeScreen::buildLayout() {
     hiddenNotice->set_margin_end(8);
     listColumn_.pack_start(*hiddenNotice, Gtk::PACK_SHRINK);
     listOverlay_.add(list_);
+    {
+        foldersError_.set_name("home-folders-error");
+        foldersError_.set_halign(Gtk::ALIGN_CENTER);
+        foldersError_.set_valign(Gtk::ALIGN_CENTER);
+        auto* icon = Gtk::make_managed<Gtk::Image>();
+        icon->set_from_icon_name("dialog-error-symbolic", Gtk::ICON_SIZE_DIALOG);
+        auto* text = Gtk::make_managed<Gtk::Label>("Couldn't load your rivers");
+        auto* retry = Gtk::make_managed<Gtk::Button>("Try again");
+        retry->set_halign(Gtk::ALIGN_CENTER);
+        retry->signal_clicked().connect(
+            [this] { container_.invalidate(notes::riversStreamProvider); });
+        foldersError_.pack_start(*icon, Gtk::PACK_SHRINK);
+        foldersError_.pack_start(*text, Gtk::PACK_SHRINK);
+        foldersError_.pack_start(*retry, Gtk::PACK_SHRINK);
+        foldersError_.show_all();
+        foldersError_.set_no_show_all(true);
+        foldersError_.hide();
+        listOverlay_.add_overlay(foldersError_);
+    }
     processButton_.set_halign(Gtk::ALIGN_END);
     processButton_.set_valign(Gtk::ALIGN_END);
     processButton_.set_margin_end(18);
@@ -410,6 +439,17 @@ void HomeScreen::buildLayout() {
     split_.pack1(listColumn_, false, false);
     split_.pack2(editorColumn_, true, false);
     split_.set_wide_handle(false);
+    // The list's handle explains itself; the panes' own tooltips stay theirs.
+    split_.set_has_tooltip(true);
+    split_.signal_query_tooltip().connect(
+        [this](int x, int, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+            const int at = split_.get_position();
+            if (keyboard || !listColumn_.get_visible() || x < at - 2 || x > at + 8) {
+                return false;
+            }
+            tooltip->set_text("Drag to resize the notes, or keep dragging to hide them");
+            return true;
+        });
 
     // The list's width, remembered across starts.
     int width = kDefaultListWidth;
@@ -447,7 +487,8 @@ void HomeScreen::applyLayout(int width, int height) {
     if (composer_) {
         composer_->setEmbedded(desktop_);
     }
-    sidebar_.set_visible(desktop_ ? wide_ : phonePage_ == "folders");
+    sidebar_.set_visible(desktop_ && wide_);
+    phoneFolders_.set_visible(!desktop_ && phonePage_ == "folders");
     rail_.set_visible(desktop_ && !wide_);
     cardColumn_.set_visible(desktop_ && wide_);
     foldersButton_.set_visible(!desktop_);
@@ -460,13 +501,10 @@ void HomeScreen::applyLayout(int width, int height) {
         split_.set_visible(true);
         listColumn_.set_visible(true);
         editorColumn_.set_visible(true);
-        sidebar_.set_hexpand(false);
     } else {
-        const bool folders = phonePage_ == "folders";
-        split_.set_visible(!folders);
+        split_.set_visible(phonePage_ != "folders");
         listColumn_.set_visible(phonePage_ == "list");
         editorColumn_.set_visible(phonePage_ == "editor");
-        sidebar_.set_hexpand(folders);
     }
     if (foldersSlide_) {
         foldersSlide_->setPageActive(!desktop_ && phonePage_ == "folders");

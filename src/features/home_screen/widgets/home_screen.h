@@ -43,6 +43,7 @@
 #include "features/home_screen/widgets/home_host.h"
 #include "features/home_screen/widgets/multi_processing_pane.h"
 #include "features/home_screen/widgets/note_list_view.h"
+#include "features/home_screen/widgets/phone_folders_page.h"
 #include "features/home_screen/widgets/phone_folders_slide.h"
 #include "features/home_screen/widgets/pin_strip.h"
 #include "features/home_screen/widgets/processing_pane.h"
@@ -82,6 +83,8 @@ class HomeScreen : public Gtk::Box {
 
     NoteListView& list() { return list_; }
     FolderSidebar& sidebar() { return sidebar_; }
+    // The phone's folders page (shown only on the phone layout, while it is the page).
+    PhoneFoldersPage& phoneFolders() { return phoneFolders_; }
     // The editor of the focused pane (the start pane while nothing is open).
     EditorPaneView& editorPane() { return editor_.focusedEditor(); }
     EditorWorkspaceView& workspace() { return editor_; }
@@ -138,6 +141,8 @@ class HomeScreen : public Gtk::Box {
     MultiProcessingPane* bulkPane() { return bulk_; }
     GlassProcessButton& processButton() { return processButton_; }
     CrumbBar& crumbs() { return crumbs_; }
+    // "Couldn't load your rivers" with "Try again", shown in a folder view the folders failed.
+    Gtk::Box& foldersError() { return foldersError_; }
     FolderOptionsMenuButton& folderMenu() { return folderMenu_; }
     // The list's title; a click opens the selected folder's details.
     Gtk::EventBox& titleTap() { return titleTap_; }
@@ -209,6 +214,11 @@ class HomeScreen : public Gtk::Box {
     void buildChatHandle();
     // The rail's and the sidebar's "Star map" entries, shown while the star map view is on.
     void buildStarMapLaunchers();
+    // The narrow desktop's rail (home_screen_rail.cpp): built once, its entries shown and marked
+    // as the layout, the optional views, the selection and the chat column call for.
+    void buildRail();
+    void applyRail();
+    void pushRoute(const std::string& name);
     void launchStarMap(Gtk::Widget& launcher);
     // Shows the columns the current window and flags call for.
     void applyColumns();
@@ -234,6 +244,8 @@ class HomeScreen : public Gtk::Box {
     void stopSlowTimer();
     void retryLoad();
     void recoverDatabase();
+    // The recovery itself, once confirmed: its progress and failure stand in the loading view.
+    void runRecovery();
     // Shows a phone page at once (ends a slide of the folders page).
     void showPhonePage(const char* page);
     void applyPhonePage(const char* page);
@@ -244,6 +256,8 @@ class HomeScreen : public Gtk::Box {
     void snackbar(HomeSnackbar message);
     void dropIfBlank(std::optional<std::int64_t> thoughtId);
     std::optional<std::int64_t> selectedRiver() const;
+    // The folder of a note the list shows (none: Home); outer none when it shows no such note.
+    std::optional<std::optional<std::int64_t>> folderOfListedNote(std::int64_t id) const;
     std::vector<std::int64_t> openIds() const;
     std::string titleOf(std::int64_t thoughtId) const;
     // The note's tab label ("Untitled" without a title); none when the note is not in the list.
@@ -258,7 +272,9 @@ class HomeScreen : public Gtk::Box {
     Gtk::Stack body_;
     Gtk::Box content_{Gtk::ORIENTATION_HORIZONTAL};
     FolderSidebar sidebar_;
-    Gtk::Box rail_{Gtk::ORIENTATION_VERTICAL, 6};
+    PhoneFoldersPage phoneFolders_;
+    std::optional<HomeViews> destinationsFor_;
+    Gtk::Box rail_{Gtk::ORIENTATION_VERTICAL};
     Gtk::Paned split_{Gtk::ORIENTATION_HORIZONTAL};
     Gtk::Box listColumn_{Gtk::ORIENTATION_VERTICAL};
     Gtk::Box listHeader_{Gtk::ORIENTATION_HORIZONTAL, 6};
@@ -332,7 +348,15 @@ class HomeScreen : public Gtk::Box {
     Gtk::Button showRightButton_;
     Gtk::Button hideCardButton_;
     Gtk::Button hideChatButton_;
+    Gtk::Button railNewNote_;
+    Gtk::Button railNewFolder_;
+    Gtk::Button railHome_;
+    Gtk::Button railRecent_;
+    Gtk::Button railTasks_;
+    Gtk::Button railCalendar_;
+    Gtk::Button railSettings_;
     Gtk::Button railChatButton_;
+    HomeViews views_;
     Gtk::Button railStarMapButton_;
     std::shared_ptr<StarMapStartHost> starMapHost_;
     StarMapLaunchSequence starMapLaunch_;
@@ -365,6 +389,10 @@ class HomeScreen : public Gtk::Box {
     bool notesLoading_ = true;
     std::exception_ptr notesError_;
     bool recovering_ = false;
+    RecoveryView recovery_;
+    // The folders query failed: a folder view shows "Couldn't load your rivers" instead.
+    bool foldersFailed_ = false;
+    Gtk::Box foldersError_{Gtk::ORIENTATION_VERTICAL, 10};
 
     // The list's offset per view, kept across starts; the view the list shows and the one whose
     // offset was applied last.

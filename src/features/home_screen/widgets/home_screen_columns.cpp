@@ -96,12 +96,6 @@ void HomeScreen::buildColumns() {
     editorRow_.pack_end(chatDock_, Gtk::PACK_SHRINK);
     editorRow_.reorder_child(chatDock_, 1);
 
-    panelButton(railChatButton_, "user-available-symbolic", "AI chat", "desktop-rail-ai");
-    railChatButton_.set_valign(Gtk::ALIGN_FILL);
-    railChatButton_.set_tooltip_text("AI chat (" + shortcutLabel({"j", true}) + ")");
-    railChatButton_.signal_clicked().connect([this] { toggleChat(); });
-    rail_.pack_start(railChatButton_, Gtk::PACK_SHRINK);
-
     // A list dragged narrower than 236 hides when let go.
     split_.signal_button_release_event().connect(
         [this](GdkEventButton*) {
@@ -209,10 +203,8 @@ void HomeScreen::applyColumns() {
     if (!columns_.flags.listHidden) {
         columns_.listAutoHidden = false;
     }
-    railChatButton_.set_visible(desktop_ && !wide_ && aiEnabled());
     sidebar_.setAiChat(aiEnabled(), c.chatOn);
-    railChatButton_.set_tooltip_text((c.chatOn ? "Hide AI chat (" : "AI chat (") +
-                                     shortcutLabel({"j", true}) + ")");
+    applyRail();
     if (!desktop_) {
         hideListButton_.hide();
         showListButton_.hide();

@@ -12,6 +12,7 @@ namespace kestrova::home {
 
 namespace {
 
+constexpr std::size_t kMaxExitRows = 8;
 constexpr int kPredictionMs = 3000;
 constexpr int kFrameMs = 16;
 
@@ -101,7 +102,13 @@ std::shared_ptr<NoteListData> HomeScreen::withExits(const std::shared_ptr<NoteLi
         for (const db::Thought& t : *notes) {
             present.insert(t.id);
         }
-        for (std::size_t i = 0; i < shownNotes_->size(); ++i) {
+        // More than eight notes gone at once (a folder emptied, a bulk archive) leave without
+        // exit rows: a crowd of copies would only hold the list back.
+        std::size_t vanished = 0;
+        for (const db::Thought& old : *shownNotes_) {
+            vanished += present.contains(old.id) || leaving_.contains(old.id) ? 0 : 1;
+        }
+        for (std::size_t i = 0; i < shownNotes_->size() && vanished <= kMaxExitRows; ++i) {
             const db::Thought& old = (*shownNotes_)[i];
             if (present.contains(old.id) || leaving_.contains(old.id)) {
                 continue;

@@ -10,7 +10,7 @@ namespace kestrova::home {
 
 void HomeScreen::buildPhoneFoldersSlide() {
     PhoneFoldersSlide::Ports ports;
-    ports.page = &sidebar_;
+    ports.page = &phoneFolders_;
     ports.list = &content_;
     ports.showPage = [this](bool page) { applyPhonePage(page ? "folders" : "list"); };
     foldersSlide_ = std::make_unique<PhoneFoldersSlide>(std::move(ports));
@@ -38,6 +38,8 @@ void HomeScreen::openPhoneFolders() {
     if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
         window->unset_focus();
     }
+    // Each opening starts from the way to the selection.
+    phoneFolders_.forgetExpanded();
     foldersSlide_->open();
 }
 

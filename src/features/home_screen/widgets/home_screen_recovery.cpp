@@ -53,18 +53,42 @@ void HomeScreen::recoverDatabase() {
     if (!confirmDatabaseRecovery(*this, cloud)) {
         return;  // nothing happens without a yes
     }
+    runRecovery();
+}
+
+void HomeScreen::runRecovery() {
+    if (recovering_ || !host_.recoverDatabase) {
+        return;
+    }
     recovering_ = true;
+    recovery_ = RecoveryView{};
+    recovery_.phase = RecoveryView::Phase::running;
     refreshBody();
     std::weak_ptr<bool> alive = alive_;
+    RecoveryProgress report = [this, alive](RecoveryStep step) {
+        if (!alive.lock()) {
+            return;
+        }
+        recovery_ = RecoveryView{.phase = RecoveryView::Phase::running,
+                                 .stepIndex = step.stepIndex,
+                                 .message = std::move(step.message),
+                                 .detail = std::move(step.detail),
+                                 .errorDetails = std::nullopt};
+        refreshBody();
+    };
     spawn(
-        [](HomeScreen* self, std::weak_ptr<bool> alive, bool cloud) -> Task<void> {
-            bool failed = false;
+        [](HomeScreen* self, std::weak_ptr<bool> alive, RecoveryProgress report) -> Task<void> {
+            std::optional<std::string> failure;
+            bool synced = false;
             try {
-                auto recovering = self->host_.recoverDatabase();
-                co_await std::move(recovering);
+                auto recovering = self->host_.recoverDatabase(std::move(report));
+                synced = co_await std::move(recovering);
             } catch (const std::exception& e) {
-                failed = true;
+                failure = e.what();
                 debugLog(std::string("Database recovery failed: ") + e.what());
+            } catch (...) {
+                failure = "";
+                debugLog("Database recovery failed", {}, std::current_exception());
             }
             if (!alive.lock()) {
                 co_return;
@@ -72,12 +96,17 @@ void HomeScreen::recoverDatabase() {
             self->container_.invalidate(notes::activeThoughtsProvider);
             self->container_.invalidate(notes::riversStreamProvider);
             self->recovering_ = false;
+            self->recovery_ = RecoveryView{};
+            if (failure) {
+                self->recovery_.phase = RecoveryView::Phase::failed;
+                self->recovery_.errorDetails = failure;
+            }
             self->refreshBody();
             self->snackbar(
-                failed  ? toast("Recovery didn't finish. Please try again.", true)
-                : cloud ? toast("Started a fresh database. Sync brings your notes back.")
-                        : toast("Started a fresh database. The damaged one was kept beside it."));
-        }(this, alive, cloud),
+                failure  ? toast("Recovery didn't finish. Please try again.", true)
+                : synced ? toast("Local database cleared and re-synced from cloud.")
+                         : toast("Local database cleared. Please run sync from Settings.", true));
+        }(this, alive, std::move(report)),
         "recover database");
 }
 

@@ -97,6 +97,7 @@ void HomeScreen::listen() {
     subscriptions_.push_back(container_.listen(
         notes::riversStreamProvider,
         [this](const AsyncValue<std::vector<db::River>>& value) {
+            foldersFailed_ = value.hasError();
             if (const auto* folders = value.valueOrNull()) {
                 data_->folders = std::make_shared<const std::vector<db::River>>(*folders);
                 data_->foldersKnown = true;
@@ -251,6 +252,11 @@ void HomeScreen::refresh() {
         input.paneThoughtIds.insert(id);
     }
     input.now = DateTime::now();
+    {
+        const festive::Festive festive = container_.read(festive::festiveProvider);
+        input.halloween =
+            festive.enabled && festive.isActive(festive::kHalloween, festive::FestivePhase::peak);
+    }
     const std::optional<std::int64_t> view = input.selectedRiverId;
     if (view != listView_) {
         // Leaving a view keeps where it was; nothing is recorded until the new one is restored.
@@ -269,6 +275,12 @@ void HomeScreen::refresh() {
     next = withExits(next, view == listView_);
     composeInto(*next, std::move(input));
     list_.setData(next);
+    // A folder view cannot be shown without the folders: it says so and offers another try
+    // (Home simply lists its notes without folders).
+    const bool foldersError = foldersFailed_ && view.has_value();
+    foldersError_.set_visible(foldersError);
+    list_.set_visible(!foldersError);
+    applyRail();  // Home's mark follows the selection
     applyDownloadingCard();
     listView_ = view;
     restoreScrollOffset();
@@ -308,11 +320,14 @@ void HomeScreen::refresh() {
     listCount_.set_text(notes::noteCountLabel(count));
     if (river && desktop_) {
         const FolderCrumbs crumbs = folderCrumbs(*next->folders, *river);
-        crumbs_.setCrumbs(crumbs, crumbBarShown(crumbs, wide_));
+        crumbs_.setCrumbs(crumbs, crumbBarShown(crumbs, wide_), next->folders);
     } else {
         crumbs_.setCrumbs({}, false);
     }
     sidebar_.setFolders(*next->folders, container_.read(notes::expandedRiverIdsProvider), river);
+    if (!desktop_) {
+        phoneFolders_.setFolders(next->foldersKnown ? next->folders.get() : nullptr, river);
+    }
     refreshBody();
 }
 
@@ -326,7 +341,11 @@ void HomeScreen::refreshBody() {
                     host_.pushRoute("data-management");
                 }
             },
+        .replaceWithCloud = [this] { runRecovery(); },
+        .recoverAgain = [this] { runRecovery(); },
+        .detailsCopied = [this] { snackbar(toast("Error details copied.")); },
     };
+    const bool cloud = host_.cloudSyncAllowed && host_.cloudSyncAllowed();
     if (notesError_) {
         if (!error_) {
             error_ = std::make_unique<NotesLoadErrorView>(actions, notesLoadErrorText(notesError_),
@@ -334,6 +353,7 @@ void HomeScreen::refreshBody() {
             body_.add(*error_, "error");
         }
         error_->setError(notesLoadErrorText(notesError_));
+        error_->setCanReplaceWithCloud(cloud);
         error_->setBusy(recovering_);
         body_.set_visible_child("error");
         return;
@@ -343,10 +363,12 @@ void HomeScreen::refreshBody() {
         return;
     }
     if (!loading_) {
-        loading_ = std::make_unique<DatabaseLoadingView>(actions, false);
+        loading_ = std::make_unique<DatabaseLoadingView>(actions, cloud);
         body_.add(*loading_, "loading");
     }
+    loading_->setSignedIn(cloud);
     loading_->setBusy(recovering_);
+    loading_->setRecovery(recovery_);
     body_.set_visible_child("loading");
 }
 

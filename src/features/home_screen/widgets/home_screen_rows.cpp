@@ -7,6 +7,7 @@
 #include <gtkmm/separatormenuitem.h>
 
 #include "core/log/debug_log.h"
+#include "features/home_screen/logic/home_layout.h"
 #include "features/home_screen/logic/note_row_content.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/services/note_row_actions.h"
@@ -125,8 +126,26 @@ void HomeScreen::wireRowActions(NoteListCallbacks& c) {
         if (opened) {
             return std::nullopt;
         }
+        // With the list hidden the editor area may fit one more: the list steps aside (and
+        // comes back once fewer than two panes remain).
+        const int listRoom = columns_.flags.listHidden ? 0 : listColumn_.get_allocated_width();
+        const int hiddenLimit = std::clamp(
+            (editor_.get_allocated_width() + listRoom) / kMinEditorPaneWidth, 1, kMaxEditorPanes);
+        if (!columns_.flags.listHidden && hiddenLimit > limit) {
+            std::optional<EditorWorkspace> beside =
+                editor_.workspace().state().openBeside(id, hiddenLimit);
+            if (beside) {
+                updatePaneFlags([](DesktopColumnState& s) {
+                    hideThoughtList(s);
+                    s.listAutoHidden = true;
+                    return false;
+                });
+                editor_.workspace().apply([&](const EditorWorkspace&) { return *beside; });
+                return std::nullopt;
+            }
+        }
         list_.shakeThought(id);
-        return std::string("There is no room for another pane. Close a pane or widen the window.");
+        return paneCapacityMessage(hiddenLimit);
     };
     c.toggleTask = [this](std::int64_t id, bool nowDone, std::function<void(bool)> done) {
         auto tasks = container_.read(notes::taskMetadataRepositoryProvider);
@@ -172,6 +191,14 @@ void HomeScreen::followOpenNote() {
     const EditorPane* pane = editor_.workspace().state().focusedPane();
     const EditorTab* tab = pane != nullptr ? pane->activeTab() : nullptr;
     card_.setThought(tab != nullptr ? std::optional<std::int64_t>(tab->thoughtId) : std::nullopt);
+    // A list that stepped aside for a pane comes back once fewer than two panes remain.
+    if (columns_.listAutoHidden && editor_.workspace().state().panes().size() < 2) {
+        updatePaneFlags([](DesktopColumnState& s) {
+            s.listAutoHidden = false;
+            showHiddenThoughtList(s);
+            return false;
+        });
+    }
 }
 
 void HomeScreen::showThoughtMenu(std::int64_t id, const GdkEventButton* event) {

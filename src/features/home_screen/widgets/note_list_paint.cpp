@@ -9,6 +9,7 @@
 #include "design/widgets/cairo_effects.h"
 #include "design/widgets/text_painter.h"
 #include "design/widgets/theme_runtime.h"
+#include "features/festive/widgets/festive_figures.h"
 #include "features/home_screen/logic/note_sections.h"
 #include "features/home_screen/widgets/note_row_paint.h"
 #include "notes/logic/river_colors.h"
@@ -125,11 +126,19 @@ void paintRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, cons
                              ink.textPrimary, left + 50, y + h / 2, design::TextAnchor::middleLeft);
             break;
         }
-        case NoteListEntryKind::folderHint:
+        case NoteListEntryKind::folderHint: {
+            const Argb hintInk = withOpacity(ink.textSecondary, 0.72);
+            if (e.haunted) {
+                // The web behind the text, 8 from the hint's left edge, at the top.
+                cr->save();
+                cr->translate(left + 8, y);
+                festive::paintCobweb(cr, 22, {.color = withOpacity(hintInk, 0.45), .spider = true});
+                cr->restore();
+            }
             design::drawText(widget, cr, e.label, {12.5, 400, 0, "Inter", 1, right - left - 30},
-                             ink.textTertiary, left + 26, y + h / 2,
-                             design::TextAnchor::middleLeft);
+                             hintInk, left + 26, y + h / 2, design::TextAnchor::middleLeft);
             break;
+        }
         case NoteListEntryKind::folderMore:
             design::drawText(widget, cr, e.showingAll ? "Show less" : "Show more",
                              {12.5, 600, 0, "Inter", 1, right - left - 30}, ink.accent, left + 26,

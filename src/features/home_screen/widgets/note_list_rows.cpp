@@ -28,6 +28,7 @@ constexpr unsigned kNoticeMs = 4000;
 }  // namespace
 
 NoteListView::~NoteListView() {
+    feedbackTick_.disconnect();
     themeChanged_.disconnect();
     autoScroll_.disconnect();
     if (animationTick_ != 0) {

@@ -71,12 +71,17 @@ NoteListView::NoteListView(NoteListCallbacks callbacks)
     canvas_.signal_drag_data_get().connect(sigc::mem_fun(*this, &NoteListView::onDragDataGet));
     canvas_.signal_drag_begin().connect([this](const Glib::RefPtr<Gdk::DragContext>&) {
         releaseGrabHold();  // the drag took over the pointer
+        pressUp();
+        if (dragIds_.size() > 1) {
+            fadeGroup(true);  // the selected rows go along: they fade where they stay
+        }
         if (callbacks_.dragStateChanged) {
             callbacks_.dragStateChanged(true);
         }
     });
     canvas_.signal_drag_end().connect([this](const Glib::RefPtr<Gdk::DragContext>&) {
         stopDragAutoScroll();
+        fadeGroup(false);
         dragging_ = false;
         pressed_ = -1;
         dragNote_.reset();
@@ -313,6 +318,32 @@ bool NoteListView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
                 continue;
             }
         }
+        if (e.kind == NoteListEntryKind::thought) {
+            // The press shrinks (or dims) the row; a dragged group's selected rows fade.
+            const std::int64_t id = e.thought->id;
+            const double scale = pressScale(id);
+            double opacity = pressOpacity(id);
+            if (state.selected) {
+                opacity *= 1 - 0.48 * groupFade();
+            }
+            if (scale != 1 || opacity < 1) {
+                const double h = rowHeight(e);
+                cr->save();
+                cr->translate(width / 2, y + h / 2);
+                cr->scale(scale, scale);
+                cr->translate(-width / 2, -(y + h / 2));
+                cr->push_group();
+                paintRow(canvas_, cr, e, y, width, state, now);
+                cr->pop_group_to_source();
+                cr->paint_with_alpha(opacity);
+                cr->restore();
+                paintBacklight(cr, static_cast<int>(i), y, width);
+                if (state.cursedBadge != nullptr) {
+                    cursedBadge_->second = badge;
+                }
+                continue;
+            }
+        }
         paintRow(canvas_, cr, e, y, width, state, now);
         paintBacklight(cr, static_cast<int>(i), y, width);
         if (state.cursedBadge != nullptr) {
@@ -395,12 +426,14 @@ bool NoteListView::onPress(GdkEventButton* event) {
     pressY_ = event->y;
     if (e.kind == NoteListEntryKind::thought) {
         startGrabHold(e.thought->id);  // the row may be picked up: a hint that fills while held
+        pressDown(e.thought->id, event->x, event->y);
     }
     return true;
 }
 
 bool NoteListView::onRelease(GdkEventButton* event) {
     releaseGrabHold();
+    pressUp();
     const int index = entryAt(event->y);
     const int pressed = std::exchange(pressed_, -1);
     if (event->button != 1 || index < 0 || index != pressed || dragging_) {
@@ -448,6 +481,10 @@ bool NoteListView::onRelease(GdkEventButton* event) {
 }
 
 bool NoteListView::onMotion(GdkEventMotion* event) {
+    if (press_.pressed()) {
+        press_.move(event->x, event->y);  // more than 10 px away lets the press go
+        startFeedbackTick();
+    }
     const int index = entryAt(event->y);
     if (index != hover_) {
         hover_ = index;
@@ -630,6 +667,65 @@ void NoteListView::onDragReceived(const Glib::RefPtr<Gdk::DragContext>& context,
     if (accepted && callbacks_.notesDropped) {
         callbacks_.notesDropped(ids, data_->model.entries[target].river->id);
     }
+}
+
+void NoteListView::pressDown(std::int64_t thoughtId, double x, double y) {
+    press_.setReducedMotion(design::ThemeRuntime::reducedMotion());
+    pressThought_ = thoughtId;
+    press_.down(x, y);
+    startFeedbackTick();
+}
+
+void NoteListView::pressUp() {
+    if (press_.pressed()) {
+        press_.up();
+        startFeedbackTick();
+    }
+}
+
+double NoteListView::pressScale(std::int64_t thoughtId) const {
+    return thoughtId == pressThought_ ? press_.scale() : 1.0;
+}
+
+double NoteListView::pressOpacity(std::int64_t thoughtId) const {
+    return thoughtId == pressThought_ ? press_.opacity() : 1.0;
+}
+
+double NoteListView::groupFade() const {
+    constexpr double kFadeUs = 140'000;
+    const double t = std::clamp((g_get_monotonic_time() - fadeStartUs_) / kFadeUs, 0.0, 1.0);
+    const double eased = 1 - std::pow(1 - t, 3);  // ease-out cubic
+    return fadeFrom_ + (fadeTo_ - fadeFrom_) * eased;
+}
+
+void NoteListView::fadeGroup(bool out) {
+    const double target = out ? 1.0 : 0.0;
+    if (target == fadeTo_) {
+        return;
+    }
+    fadeFrom_ = design::ThemeRuntime::reducedMotion() ? target : groupFade();
+    fadeTo_ = target;
+    fadeStartUs_ = g_get_monotonic_time();
+    startFeedbackTick();
+}
+
+void NoteListView::startFeedbackTick() {
+    canvas_.queue_draw();
+    if (feedbackTick_.connected()) {
+        return;
+    }
+    feedbackLastUs_ = g_get_monotonic_time();
+    feedbackTick_ = Glib::signal_timeout().connect(
+        [this] {
+            const std::int64_t now = g_get_monotonic_time();
+            const double dt = (now - feedbackLastUs_) / 1e6;
+            feedbackLastUs_ = now;
+            const bool pressing = press_.tick(dt) || press_.pressed();
+            const bool fading = now - fadeStartUs_ < 160'000;
+            canvas_.queue_draw();
+            return pressing || fading;
+        },
+        16);
 }
 
 }  // namespace kestrova::home

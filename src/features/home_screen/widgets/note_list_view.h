@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "design/motion/pressable.h"
 #include "features/home_screen/logic/optimistic_done.h"
 #include "features/home_screen/logic/row_exit_motion.h"
 #include "features/home_screen/logic/row_swipe.h"
@@ -115,6 +116,11 @@ class NoteListView : public Gtk::Box {
     void shakeThought(std::int64_t thoughtId);
     // The task state a row shows while its toggle is unconfirmed.
     std::optional<bool> optimisticDone(std::int64_t thoughtId) const;
+    // The pressed row's feedback (scale and opacity) and the dragged group's fade (1: the
+    // selected rows of a group drag are at 52 %).
+    double pressScale(std::int64_t thoughtId) const;
+    double pressOpacity(std::int64_t thoughtId) const;
+    double groupFade() const;
     // The notice under "Open beside" (empty while none is shown).
     std::string besideNotice() const { return noticeText_; }
     // Where the last frame drew the cursed note's badge (its note and the row's coordinates).
@@ -212,6 +218,18 @@ class NoteListView : public Gtk::Box {
     double autoScrollSpeed_ = 0;   // px/s, negative: up
     gint64 autoScrollLast_ = 0;    // monotonic µs of the last step
     int pressed_ = -1;
+    // Press feedback of the note row pressed, and the dragged group's fade, on one frame tick.
+    void pressDown(std::int64_t thoughtId, double x, double y);
+    void pressUp();
+    void fadeGroup(bool out);
+    void startFeedbackTick();
+    design::Pressable press_;
+    std::int64_t pressThought_ = 0;
+    double fadeFrom_ = 0;
+    double fadeTo_ = 0;
+    std::int64_t fadeStartUs_ = 0;
+    std::int64_t feedbackLastUs_ = 0;
+    sigc::connection feedbackTick_;
     double pressX_ = 0, pressY_ = 0;
     bool dragging_ = false;
     std::vector<std::int64_t> dragIds_;

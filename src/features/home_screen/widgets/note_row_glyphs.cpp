@@ -14,9 +14,11 @@ namespace cairo = design::cairo;
 using design::Argb;
 using design::withOpacity;
 
-// Draws in a 24-unit grid scaled to the square at (x, y).
+// Draws in a 24-unit grid scaled to the square at (x, y), on a path of its own: a current point
+// the caller left (after a line of text) would otherwise join the glyph's first arc with a line.
 struct Grid {
     Grid(const Cairo::RefPtr<Cairo::Context>& c, double x, double y, double size) : cr(c) {
+        cr->begin_new_path();
         cr->save();
         cr->translate(x, y);
         cr->scale(size / 24, size / 24);
@@ -94,6 +96,7 @@ void paintThoughtGlyph(const Cairo::RefPtr<Cairo::Context>& cr, notes::ThoughtGl
             break;
         case ThoughtGlyph::micNoneRounded:
             cairo::roundedRect(cr, 9, 3.5, 6, 11, 3);
+            cr->begin_new_sub_path();  // the cradle is apart from the capsule
             cr->arc(12, 11.5, 6, 0, M_PI);
             line(cr, 12, 17.5, 12, 20.5);
             break;
@@ -128,6 +131,7 @@ void paintProgressRing(const Cairo::RefPtr<Cairo::Context>& cr, double x, double
     const double r = size / 2 - 1;
     const double cx = x + size / 2;
     const double cy = y + size / 2;
+    cr->begin_new_path();
     cr->arc(cx, cy, r, 0, 2 * M_PI);
     stroke(cr, withOpacity(color, 0.22), 2.0);
     const double sweep = std::clamp(progress, 0.0, 1.0) * 2 * M_PI;

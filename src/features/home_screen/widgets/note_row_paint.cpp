@@ -180,7 +180,8 @@ void paintPills(RowTextCache* cache, Gtk::Widget& widget, const Cairo::RefPtr<Ca
     const design::TextSpec spec{12, 500, 0, "Inter", 1, 220};
     for (const CommitmentPill& pill : pills) {
         const Argb color = pill.color.value_or(withOpacity(t.scheme.onSurface, 0.8));
-        const double w = 8 + 12 + 4 + textWidth(cache, widget, pill.text, spec) + 9;
+        // 12 either side, the icon at 14, 6 before the label; 8 between pills.
+        const double w = 12 + 14 + 6 + textWidth(cache, widget, pill.text, spec) + 12;
         if (x + w > maxRight && x > 0) {
             break;  // one line of pills; the rest would overflow the row
         }
@@ -190,10 +191,10 @@ void paintPills(RowTextCache* cache, Gtk::Widget& widget, const Cairo::RefPtr<Ca
         cairo::setColor(cr, withOpacity(color, 0.2));
         cr->set_line_width(1);
         cr->stroke();
-        paintPillIcon(cr, pill.icon, x + 8, y + 4, 12, color);
-        text(cache, widget, cr, pill.text, spec, color, x + 24, y + 10,
+        paintPillIcon(cr, pill.icon, x + 12, y + 2.5, 14, color);
+        text(cache, widget, cr, pill.text, spec, color, x + 32, y + 10,
              design::TextAnchor::middleLeft);
-        x += w + 6;
+        x += w + 8;
     }
 }
 
@@ -530,7 +531,8 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
     }
     if (flags.celebrate >= 0) {
         // The whole checklist is ticked: a wash, then a disc with a check over the row's centre.
-        const ProjectDoneCheckFrame f = projectDoneCheckFrame(flags.celebrate, false);
+        const ProjectDoneCheckFrame f =
+            projectDoneCheckFrame(flags.celebrate, design::ThemeRuntime::reducedMotion());
         const Argb accent = t.semantic.projectColor;
         cairo::roundedRect(cr, left, y + 1, right - left, h - 2, 10);
         cairo::setColor(cr, withOpacity(accent, f.washOpacity));

@@ -1,0 +1,619 @@
+// The home screen's navigation driven with the real pointer: the narrow desktop's rail, the
+// sidebar's optional views, the folder crumbs with their drops, and the database views.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+#include <gtkmm/clipboard.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/settings.h>
+
+#include <fstream>
+
+#include "features/home_screen/providers/thought_multi_selection_provider.h"
+#include "features/home_screen/widgets/folder_dialog.h"
+#include "features/home_screen/widgets/note_row_glyphs.h"
+#include "features/home_screen/widgets/note_row_paint.h"
+#include "home_ui_support.h"
+#include "notes/providers/folder_providers.h"
+#include "support/widget_lookup.h"
+
+namespace kestrova::home {
+namespace {
+
+using testing::freshFile;
+using testing::HomeRig;
+using testing::HomeUiTest;
+using testing::pointAtEntry;
+using testing::screenshot;
+
+// The views the Labs switches add, as a settings store would tell them.
+struct ViewsSwitch {
+    HomeViews views;
+    std::function<void()> changed;
+    void set(bool tasks, bool calendar) {
+        views = {tasks, calendar};
+        if (changed) {
+            changed();
+        }
+    }
+    void install(HomeHost& host) {
+        host.advancedViews = [this] { return views; };
+        host.watchAdvancedViews = [this](std::function<void()> callback) {
+            changed = std::move(callback);
+            return ProviderSubscription();
+        };
+    }
+};
+
+// The rail's entries on screen, top to bottom.
+std::vector<std::string> railEntries(Gtk::Widget& screen) {
+    auto* rail = gtk_test::findNamed<Gtk::Box>(screen, "desktop-rail");
+    std::vector<std::pair<int, std::string>> shown;
+    for (Gtk::Widget* child : rail->get_children()) {
+        const std::string name = child->get_name();
+        if (child->get_visible() && name.rfind("desktop-rail-", 0) == 0) {
+            int x = 0;
+            int y = 0;
+            child->translate_coordinates(*rail, 0, 0, x, y);
+            shown.emplace_back(y, name.substr(13));
+        }
+    }
+    std::sort(shown.begin(), shown.end());
+    std::vector<std::string> out;
+    for (auto& [y, name] : shown) {
+        out.push_back(name);
+    }
+    return out;
+}
+
+bool railSelected(Gtk::Widget& screen, const std::string& entry) {
+    return gtk_test::findNamed(screen, "desktop-rail-" + entry)
+        ->get_style_context()
+        ->has_class("kv-rail-selected");
+}
+
+std::optional<std::int64_t> parentOf(db::AppDatabase& database, std::int64_t river) {
+    const auto rows = runUntilComplete(database.customSelect(
+        "SELECT parent_river_id FROM rivers WHERE id = ?", {db::SqlValue(river)}));
+    const auto* value = std::get_if<std::int64_t>(&rows.at(0)["parent_river_id"]);
+    return value ? std::optional(*value) : std::nullopt;
+}
+
+std::optional<std::int64_t> riverOfNote(db::AppDatabase& database, std::int64_t id) {
+    const auto rows = runUntilComplete(
+        database.customSelect("SELECT river_id FROM thoughts WHERE id = ?", {db::SqlValue(id)}));
+    const auto* value = std::get_if<std::int64_t>(&rows.at(0)["river_id"]);
+    return value ? std::optional(*value) : std::nullopt;
+}
+
+using HomeNavigationUi = HomeUiTest;
+
+TEST_F(HomeNavigationUi, TheRailListsItsEntriesInOrderAndRunsThem) {
+    ViewsSwitch views;
+    HomeRig rig(freshFile("rail"), 900, 700, true, {},
+                [&](HomeHost& host) { views.install(host); });
+    HomeScreen& screen = rig.screen();
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return screen.desktopLayout() && !screen.wideDesktop(); }, 5000));
+    gtk_test::pump(200);
+    EXPECT_EQ(railEntries(screen), (std::vector<std::string>{"new-note", "new-folder", "home",
+                                                             "recent-notes", "ai", "settings"}));
+    // Settings stands alone at the foot of the rail.
+    Gtk::Widget* settings = gtk_test::findNamed(screen, "desktop-rail-settings");
+    int x = 0;
+    int y = 0;
+    settings->translate_coordinates(screen, 0, 0, x, y);
+    EXPECT_GT(y + settings->get_allocated_height(), screen.get_allocated_height() - 80);
+
+    views.set(true, true);
+    gtk_test::pump(100);
+    EXPECT_EQ(railEntries(screen),
+              (std::vector<std::string>{"new-note", "new-folder", "home", "recent-notes", "tasks",
+                                        "calendar", "ai", "settings"}));
+    gtk_test::clickCentre(GTK_WIDGET(gtk_test::findNamed(screen, "desktop-rail-tasks")->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.routes.empty(); }, 3000));
+    EXPECT_EQ(rig.routes.back(), "todos");
+    screenshot(rig.window(), "home-rail-views");
+
+    // Home is marked while no folder is selected; "New folder" makes a sub-folder of the
+    // folder in view.
+    EXPECT_TRUE(railSelected(screen, "home"));
+    const db::River parent = rig.screen().list().data()->folders->front();
+    rig.container().notifier(notes::selectedRiverIdProvider)->select(parent.id);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !railSelected(screen, "home"); }, 3000));
+    gtk_test::clickCentre(
+        GTK_WIDGET(gtk_test::findNamed(screen, "desktop-rail-new-folder")->gobj()));
+    FolderDialog* dialog = nullptr;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            dialog =
+                dynamic_cast<FolderDialog*>(gtk_test::visibleToplevelNamed("new-folder-dialog"));
+            return dialog != nullptr;
+        },
+        3000));
+    dialog->nameEntry().set_text("Rail child");
+    dialog->submit();
+    std::optional<std::int64_t> made;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            for (const db::River& r : *rig.screen().list().data()->folders) {
+                if (r.name == "Rail child") {
+                    made = r.id;
+                }
+            }
+            return made.has_value();
+        },
+        5000));
+    EXPECT_EQ(parentOf(rig.database(), *made), parent.id);
+
+    gtk_test::clickCentre(GTK_WIDGET(gtk_test::findNamed(screen, "desktop-rail-home")->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return !rig.container().read(notes::selectedRiverIdProvider).has_value(); }, 3000));
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return railSelected(screen, "home"); }, 3000));
+
+    // The chat entry names what a press does next and is marked while the column is open.
+    Gtk::Widget* ai = gtk_test::findNamed(screen, "desktop-rail-ai");
+    EXPECT_EQ(ai->get_tooltip_text(), "AI chat");
+    gtk_test::clickCentre(GTK_WIDGET(ai->gobj()));
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return ai->get_tooltip_text() == "Hide AI chat"; }, 3000));
+    EXPECT_TRUE(railSelected(screen, "ai"));
+}
+
+TEST_F(HomeNavigationUi, TheSidebarShowsTasksAndCalendarWhileTheirSwitchesAreOn) {
+    ViewsSwitch views;
+    HomeRig rig(freshFile("sidebar-views"), 1280, 720, false, {},
+                [&](HomeHost& host) { views.install(host); });
+    FolderSidebar& sidebar = rig.screen().sidebar();
+    Gtk::Widget* tasks = gtk_test::findNamed(sidebar, "desktop-sidebar-tasks");
+    Gtk::Widget* calendar = gtk_test::findNamed(sidebar, "desktop-sidebar-calendar");
+    ASSERT_NE(tasks, nullptr);
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_FALSE(tasks->get_visible());
+    EXPECT_FALSE(calendar->get_visible());
+    views.set(false, true);
+    gtk_test::pump(100);
+    EXPECT_FALSE(tasks->get_visible());
+    ASSERT_TRUE(calendar->get_mapped());
+    // Between the star map's place and the chat.
+    int calendarY = 0;
+    int aiY = 0;
+    int x = 0;
+    calendar->translate_coordinates(sidebar, 0, 0, x, calendarY);
+    sidebar.aiChatEntry().translate_coordinates(sidebar, 0, 0, x, aiY);
+    EXPECT_LT(calendarY, aiY);
+    gtk_test::clickCentre(GTK_WIDGET(calendar->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.routes.empty(); }, 3000));
+    EXPECT_EQ(rig.routes.back(), "calendar");
+}
+
+TEST_F(HomeNavigationUi, CrumbsWrapCapTheirWidthAndTakeOnlyTheDropsTheyMayTake) {
+    HomeRig rig(freshFile("crumb-drops"), 1280, 720, true);
+    // A nested folder with notes of its own, its parent on the top level.
+    std::optional<db::River> nested;
+    for (const db::River& r : *rig.screen().list().data()->folders) {
+        if (r.parentRiverId && !nested) {
+            const auto rows = runUntilComplete(rig.database().customSelect(
+                "SELECT COUNT(*) AS n FROM thoughts WHERE river_id = ? AND archived_at IS NULL",
+                {db::SqlValue(r.id)}));
+            if (std::get<std::int64_t>(rows.at(0)["n"]) > 0 &&
+                !parentOf(rig.database(), *r.parentRiverId)) {
+                nested = r;
+            }
+        }
+    }
+    ASSERT_TRUE(nested.has_value());
+    // A long name is cut to the chip's 220 px, not to a count of characters.
+    const std::string longName(80, 'w');
+    runUntilComplete(rig.database().customUpdate("UPDATE rivers SET name = ? WHERE id = ?",
+                                                 {db::SqlValue(longName), db::SqlValue(nested->id)},
+                                                 {{"rivers"}}));
+    rig.container().notifier(notes::selectedRiverIdProvider)->select(nested->id);
+    CrumbBar& crumbs = rig.screen().crumbs();
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            CrumbChip* chip = crumbs.chipFor(nested->id);
+            return chip != nullptr && chip->get_mapped() && rig.listFilled();
+        },
+        5000));
+    gtk_test::pump(200);
+    CrumbChip* current = crumbs.chipFor(nested->id);
+    CrumbChip* parentChip = crumbs.chipFor(nested->parentRiverId);
+    CrumbChip* home = crumbs.chipFor(std::nullopt);
+    ASSERT_NE(parentChip, nullptr);
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(current->current());
+    EXPECT_EQ(current->get_allocated_width(), CrumbBar::kMaxChipWidth);
+    EXPECT_LT(home->get_allocated_width(), CrumbBar::kMaxChipWidth);
+    screenshot(rig.window(), "home-crumbs-long");
+
+    // A right click on a folder chip opens its details.
+    gtk_test::pointerTo(GTK_WIDGET(parentChip->gobj()), 20, parentChip->get_allocated_height() / 2);
+    gtk_test::button(true, 3);
+    gtk_test::button(false, 3);
+    Gtk::Window* details = nullptr;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            details = gtk_test::visibleToplevelNamed("folder-details-dialog");
+            return details != nullptr;
+        },
+        3000));
+    details->hide();
+    gtk_test::pump(100);
+    // So does holding the pointer on the current chip; letting go then does not tap it again.
+    current = crumbs.chipFor(nested->id);
+    gtk_test::pointerTo(GTK_WIDGET(current->gobj()), 20, current->get_allocated_height() / 2);
+    gtk_test::button(true);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            details = gtk_test::visibleToplevelNamed("folder-details-dialog");
+            return details != nullptr;
+        },
+        3000));
+    gtk_test::button(false);
+    gtk_test::pump(200);
+    EXPECT_EQ(rig.container().read(notes::selectedRiverIdProvider), nested->id);
+    details->hide();
+    gtk_test::pump(100);
+
+    // A note of this folder dragged over its own chip is refused, over the parent's it moves.
+    NoteListView& list = rig.screen().list();
+    int row = -1;
+    const auto& entries = list.data()->model.entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].kind == NoteListEntryKind::thought &&
+            entries[i].thought->riverId == nested->id) {
+            row = static_cast<int>(i);
+            break;
+        }
+    }
+    ASSERT_GE(row, 0);
+    const std::int64_t noteId = entries[static_cast<std::size_t>(row)].thought->id;
+    pointAtEntry(list, row);
+    gtk_test::button(true);
+    const Gdk::Rectangle r = list.rowRect(row);
+    for (int step = 1; step <= 6; ++step) {
+        gtk_test::pointerTo(GTK_WIDGET(list.canvas().gobj()), r.get_x() + 60 + step * 6,
+                            r.get_y() + r.get_height() / 2 - step * 4);
+    }
+    current = crumbs.chipFor(nested->id);
+    gtk_test::pointerTo(GTK_WIDGET(current->gobj()), 30, current->get_allocated_height() / 2);
+    gtk_test::pointerTo(GTK_WIDGET(current->gobj()), 34, current->get_allocated_height() / 2);
+    gtk_test::pump(400);
+    EXPECT_FALSE(current->highlighted());
+    parentChip = crumbs.chipFor(nested->parentRiverId);
+    gtk_test::pointerTo(GTK_WIDGET(parentChip->gobj()), 20, parentChip->get_allocated_height() / 2);
+    gtk_test::pointerTo(GTK_WIDGET(parentChip->gobj()), 24, parentChip->get_allocated_height() / 2);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return parentChip->highlighted(); }, 5000));
+    gtk_test::pump(150);
+    gtk_test::button(false);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return riverOfNote(rig.database(), noteId) == nested->parentRiverId; }, 5000));
+}
+
+TEST_F(HomeNavigationUi, ARecoveryShowsItsStepsAndItsFailureWithDetailsToCopy) {
+    bool copied = false;
+    int again = 0;
+    DatabaseLoadingView view(RecoveryActions{.recover = {},
+                                             .retry = {},
+                                             .dataSettings = {},
+                                             .replaceWithCloud = {},
+                                             .recoverAgain = [&] { ++again; },
+                                             .detailsCopied = [&] { copied = true; }},
+                             true);
+    Gtk::Window window;
+    window.set_default_size(600, 600);
+    window.move(0, 0);
+    window.add(view);
+    window.show_all();
+    gtk_test::pump(200);
+    EXPECT_EQ(view.page(), "loader");
+
+    RecoveryView running;
+    running.phase = RecoveryView::Phase::running;
+    running.stepIndex = 1;
+    view.setRecovery(running);
+    EXPECT_EQ(view.page(), "progress");
+    EXPECT_EQ(view.stepLine(), "Step 2 of 4");
+    EXPECT_EQ(view.progressMessage(), "Recovering…");
+    running.stepIndex.reset();  // the re-sync has no numbered step
+    running.message = "Re-syncing from the cloud";
+    view.setRecovery(running);
+    EXPECT_EQ(view.stepLine(), "");
+    EXPECT_EQ(view.progressMessage(), "Re-syncing from the cloud");
+
+    RecoveryView failed;
+    failed.phase = RecoveryView::Phase::failed;
+    view.setRecovery(failed);
+    EXPECT_EQ(view.page(), "failed");
+    EXPECT_EQ(view.failureDetails(), "No additional details.");
+    view.setSlow(true);  // the loading going slow does not hide a failure
+    EXPECT_EQ(view.page(), "failed");
+    gtk_test::pump(200);
+    gtk_test::clickCentre(GTK_WIDGET(view.copyDetailsButton().gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return copied; }, 3000));
+    EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), "No additional details.");
+    gtk_test::clickCentre(GTK_WIDGET(view.tryAgainButton().gobj()));
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return again == 1; }, 3000));
+    window.remove();
+}
+
+TEST_F(HomeNavigationUi, AnUnreadableDatabaseOffersTheCloudCopyOnlyWithSync) {
+    const fs::path corrupt = freshFile("corrupt-cloud");
+    {
+        std::ofstream out(corrupt, std::ios::binary);
+        out << std::string(8192, 'x');
+    }
+    {
+        HomeRig offline(corrupt, 1280, 720, false, {},
+                        [](HomeHost& host) { host.cloudSyncAllowed = [] { return false; }; });
+        ASSERT_EQ(offline.screen().mainState(), "error");
+        NotesLoadErrorView& view = *offline.screen().errorView();
+        EXPECT_FALSE(view.replaceButton().get_visible());
+        EXPECT_TRUE(view.dataButton().get_mapped());  // the way on without a cloud copy
+    }
+    int recoveries = 0;
+    HomeRig rig(corrupt, 1280, 720, false, {}, [&](HomeHost& host) {
+        host.cloudSyncAllowed = [] { return true; };
+        host.recoverDatabase = [&](RecoveryProgress report) -> Task<bool> {
+            ++recoveries;
+            report({.stepIndex = 0, .message = "Closing the database", .detail = std::nullopt});
+            if (recoveries > 0) {
+                throw std::runtime_error("disk full");
+            }
+            co_return false;
+        };
+    });
+    ASSERT_EQ(rig.screen().mainState(), "error");
+    NotesLoadErrorView& view = *rig.screen().errorView();
+    ASSERT_TRUE(view.replaceButton().get_mapped());
+    EXPECT_FALSE(view.dataButton().get_visible());
+    // The confirmation answers with "Delete and download again".
+    std::string asked;
+    auto answer = Glib::signal_timeout().connect(
+        [&] {
+            if (auto* d = gtk_test::visibleToplevelNamed<Gtk::Dialog>("database-replace-confirm")) {
+                asked = d->get_title();
+                d->response(Gtk::RESPONSE_ACCEPT);
+            }
+            return true;
+        },
+        50);
+    gtk_test::clickCentre(GTK_WIDGET(view.replaceButton().gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.snackbars.empty(); }, 5000));
+    answer.disconnect();
+    EXPECT_EQ(recoveries, 1);
+    EXPECT_EQ(rig.snackbars.back().message, "Recovery didn't finish. Please try again.");
+    EXPECT_TRUE(rig.snackbars.back().isError);
+}
+
+TEST_F(HomeNavigationUi, ThePhoneFoldersPageListsTheTreeRecentNotesAndDestinations) {
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
+    ViewsSwitch views;
+    views.views = {true, false};
+    HomeRig rig(freshFile("phone-page"), 600, 900, true, {},
+                [&](HomeHost& host) { views.install(host); });
+    HomeScreen& screen = rig.screen();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !screen.desktopLayout(); }, 5000));
+    gtk_test::pump(200);
+    PhoneFoldersPage& page = screen.phoneFolders();
+    EXPECT_FALSE(page.get_visible());
+    gtk_test::clickCentre(
+        GTK_WIDGET(gtk_test::findNamed(screen, "home-header-folders-button")->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return page.get_mapped(); }, 3000));
+    gtk_test::pump(200);
+    EXPECT_NE(page.destination("Tasks"), nullptr);
+    EXPECT_EQ(page.destination("Calendar"), nullptr);
+    ASSERT_NE(page.destination("Settings"), nullptr);
+    ASSERT_NE(page.rowFor(std::nullopt), nullptr);  // Home first
+    // Notes opened before, or the quiet line in their place.
+    EXPECT_TRUE(!page.recentIds().empty() ||
+                page.recentLine() == "Notes you open will show up here.");
+    screenshot(rig.window(), "home-phone-folders");
+
+    // A folder with sub-folders opens a level; its button says what it does next.
+    std::optional<db::River> parent;
+    for (const db::River& r : *screen.list().data()->folders) {
+        if (!r.parentRiverId && !parent && page.expandButtonFor(r.id) != nullptr) {
+            parent = r;
+        }
+    }
+    ASSERT_TRUE(parent.has_value());
+    Gtk::Button* expand = page.expandButtonFor(parent->id);
+    EXPECT_EQ(expand->get_tooltip_text(), "Show folders in " + parent->name);
+    std::optional<std::int64_t> child;
+    for (const db::River& r : *screen.list().data()->folders) {
+        if (r.parentRiverId == parent->id) {
+            child = r.id;
+        }
+    }
+    ASSERT_TRUE(child.has_value());
+    EXPECT_EQ(page.rowFor(*child), nullptr);
+    gtk_test::clickCentre(GTK_WIDGET(expand->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return page.rowFor(*child) != nullptr; }, 3000));
+    EXPECT_EQ(page.expandButtonFor(parent->id)->get_tooltip_text(),
+              "Hide folders in " + parent->name);
+
+    // Choosing the sub-folder selects it and leaves the page.
+    gtk_test::pump(100);
+    gtk_test::clickCentre(GTK_WIDGET(page.rowFor(*child)->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return rig.container().read(notes::selectedRiverIdProvider) == child; }, 3000));
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !page.get_visible(); }, 3000));
+
+    // Opened again, the way to the selection is open and a destination leaves home.
+    gtk_test::clickCentre(
+        GTK_WIDGET(gtk_test::findNamed(screen, "home-header-folders-button")->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return page.get_mapped(); }, 3000));
+    gtk_test::pump(200);
+    EXPECT_NE(page.rowFor(*child), nullptr);
+    gtk_test::clickCentre(GTK_WIDGET(page.destination("Tasks")->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.routes.empty(); }, 3000));
+    EXPECT_EQ(rig.routes.back(), "todos");
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = true;
+}
+
+TEST_F(HomeNavigationUi, OpenBesideHidesTheListWhenThatMakesRoomElseSaysHowManyFit) {
+    HomeRig rig(freshFile("open-beside"), 1920, 900, true);
+    HomeScreen& screen = rig.screen();
+    NoteListView& list = screen.list();
+    EditorWorkspaceView& area = screen.workspace();
+    std::vector<int> rows;
+    const auto& entries = list.data()->model.entries;
+    for (std::size_t i = 0; i < entries.size() && rows.size() < 8; ++i) {
+        if (entries[i].kind == NoteListEntryKind::thought) {
+            rows.push_back(static_cast<int>(i));
+        }
+    }
+    ASSERT_EQ(rows.size(), 8u);
+    const auto idOf = [&](int row) { return list.data()->model.entries[row].thought->id; };
+    // Panes up to what fits beside the list.
+    const int limit = area.paneLimit();
+    ASSERT_GE(limit, 2);
+    area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(idOf(rows[0])); });
+    for (int i = 1; i < limit; ++i) {
+        area.workspace().apply([&](const EditorWorkspace& w) {
+            return w.openBeside(idOf(rows[static_cast<std::size_t>(i)]), limit).value_or(w);
+        });
+    }
+    gtk_test::pump(300);
+    ASSERT_EQ(area.paneCount(), limit);
+    // "Open beside" on the next row, with the real pointer on its quick action.
+    const auto clickOpenBeside = [&](int row) {
+        pointAtEntry(list, row);
+        gtk_test::pump(150);
+        const NoteListEntry& e = list.data()->model.entries[static_cast<std::size_t>(row)];
+        NoteRowFlags flags;
+        flags.hovered = true;
+        flags.showOpenBeside = true;
+        const NoteRowGeometry g = noteRowGeometry(e, list.canvas().get_allocated_width(), flags);
+        const Gdk::Rectangle r = list.rowRect(row);
+        for (const auto& [part, rect] : g.quickActions) {
+            if (part == NoteRowPart::openBeside) {
+                gtk_test::pointerTo(GTK_WIDGET(list.canvas().gobj()),
+                                    r.get_x() + static_cast<int>(rect.x + rect.w / 2),
+                                    r.get_y() + static_cast<int>(rect.y + rect.h / 2));
+                gtk_test::pump(50);
+                gtk_test::button(true);
+                gtk_test::button(false);
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(clickOpenBeside(rows[static_cast<std::size_t>(limit)]));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return area.paneCount() == limit + 1; }, 3000));
+    EXPECT_FALSE(screen.thoughtListShown());  // it stepped aside for the pane
+    // Back to one pane: the list comes back.
+    area.workspace().apply([](const EditorWorkspace& w) { return w.collapsePane(1); });
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return screen.thoughtListShown(); }, 3000));
+}
+
+TEST_F(HomeNavigationUi, APressedRowShrinksOrDimsAndAGroupFadesWhileDragged) {
+    HomeRig rig(freshFile("row-press"), 1280, 720, true);
+    NoteListView& list = rig.screen().list();
+    std::vector<int> rows;
+    const auto& entries = list.data()->model.entries;
+    for (std::size_t i = 0; i < entries.size() && rows.size() < 2; ++i) {
+        if (entries[i].kind == NoteListEntryKind::thought) {
+            rows.push_back(static_cast<int>(i));
+        }
+    }
+    ASSERT_EQ(rows.size(), 2u);
+    const auto idOf = [&](int row) { return list.data()->model.entries[row].thought->id; };
+    const std::int64_t first = idOf(rows[0]);
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = true;
+
+    pointAtEntry(list, rows[0]);
+    gtk_test::button(true);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return list.pressScale(first) < 0.986; }, 3000));
+    EXPECT_DOUBLE_EQ(list.pressOpacity(first), 1.0);
+    EXPECT_DOUBLE_EQ(list.pressScale(idOf(rows[1])), 1.0);
+    gtk_test::button(false);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return list.pressScale(first) > 0.9999; }, 3000));
+
+    // Under reduced motion the row dims instead of moving.
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
+    gtk_test::pump(100);
+    pointAtEntry(list, rows[1]);
+    gtk_test::button(true);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return list.pressOpacity(idOf(rows[1])) < 0.73; }, 3000));
+    EXPECT_DOUBLE_EQ(list.pressScale(idOf(rows[1])), 1.0);
+    gtk_test::button(false);
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = true;
+    gtk_test::pump(200);
+
+    // Two notes selected (the open one and a Ctrl-clicked one) and one dragged: the selected
+    // rows fade while the drag lasts.
+    pointAtEntry(list, rows[0]);
+    XTestFakeKeyEvent(gtk_test::xDisplay(), XKeysymToKeycode(gtk_test::xDisplay(), XK_Control_L),
+                      True, CurrentTime);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    XTestFakeKeyEvent(gtk_test::xDisplay(), XKeysymToKeycode(gtk_test::xDisplay(), XK_Control_L),
+                      False, CurrentTime);
+    gtk_test::pump(100);
+    ASSERT_EQ(rig.container().read(thoughtMultiSelectionProvider).ids.size(), 2u);
+    EXPECT_DOUBLE_EQ(list.groupFade(), 0.0);
+    pointAtEntry(list, rows[0]);
+    gtk_test::button(true);
+    const Gdk::Rectangle r = list.rowRect(rows[0]);
+    for (int step = 1; step <= 6; ++step) {
+        gtk_test::pointerTo(GTK_WIDGET(list.canvas().gobj()), r.get_x() + 60 + step * 6,
+                            r.get_y() + r.get_height() / 2 + step * 3);
+    }
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return list.groupFade() == 1.0; }, 3000));
+    gtk_test::keyChord({XK_Escape});  // the drag is called off
+    gtk_test::button(false);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return list.groupFade() == 0.0; }, 3000));
+}
+
+TEST_F(HomeNavigationUi, AFolderViewWithoutItsFoldersSaysSoWhileHomeListsItsNotes) {
+    using Folders = AsyncValue<std::vector<db::River>>;
+    HomeRig rig(freshFile("folders-error"), 1280, 720, true, {}, {},
+                {notes::riversStreamProvider.overrideWithValue(
+                    Folders::error(std::make_exception_ptr(std::runtime_error("disk I/O"))))});
+    HomeScreen& screen = rig.screen();
+    EXPECT_FALSE(screen.foldersError().get_visible());
+    EXPECT_TRUE(screen.list().get_visible());
+    rig.container().notifier(notes::selectedRiverIdProvider)->select(7);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.foldersError().get_mapped(); }, 3000));
+    std::vector<std::string> texts;
+    for (Gtk::Widget* child : screen.foldersError().get_children()) {
+        if (auto* label = dynamic_cast<Gtk::Label*>(child)) {
+            texts.push_back(label->get_text());
+        } else if (auto* button = dynamic_cast<Gtk::Button*>(child)) {
+            texts.push_back(button->get_label());
+        }
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"Couldn't load your rivers", "Try again"}));
+    EXPECT_FALSE(screen.list().get_visible());
+    screenshot(rig.window(), "home-folders-error");
+    rig.container().notifier(notes::selectedRiverIdProvider)->select(std::nullopt);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !screen.foldersError().get_visible(); }, 3000));
+    EXPECT_TRUE(screen.list().get_visible());
+}
+
+// An event row's clock starts on a path of its own: the point a header's text left does not
+// draw a line to it.
+TEST(NoteRowGlyphs, AGlyphNeverJoinsThePointLeftBeforeIt) {
+    for (const auto glyph : {notes::ThoughtGlyph::schedule, notes::ThoughtGlyph::micNoneRounded}) {
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 120, 120);
+        auto cr = Cairo::Context::create(surface);
+        cr->move_to(2, 2);  // where a section header's text ended
+        paintThoughtGlyph(cr, glyph, 90, 90, 24, 0xFF000000u);
+        surface->flush();
+        const unsigned char* data = surface->get_data();
+        int marked = 0;  // anything drawn outside the glyph's square
+        for (int y = 0; y < 120; ++y) {
+            for (int x = 0; x < 120; ++x) {
+                const bool inGlyph = x >= 88 && y >= 88;
+                marked += !inGlyph && data[y * surface->get_stride() + x * 4 + 3] != 0 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(marked, 0) << static_cast<int>(glyph);
+    }
+}
+
+}  // namespace
+}  // namespace kestrova::home

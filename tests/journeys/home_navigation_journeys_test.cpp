@@ -1,0 +1,81 @@
+// The home's navigation as a new user meets it: switching on a Labs view in Settings puts its
+// entry in the sidebar, and the entry opens that view.
+#include <gtest/gtest.h>
+
+#include <gdk/gdkkeysyms.h>
+
+#include <algorithm>
+
+#include "journeys/home_steps.h"
+#include "journeys/journey_app.h"
+
+namespace kestrova::journeys {
+namespace {
+
+// The switch of a settings row, by the row's title (the switch's tooltip).
+GtkWidget* settingsSwitch(const JourneyApp& app, const std::string& title) {
+    return app.find([&](GtkWidget* w) {
+        if (!GTK_IS_SWITCH(w)) {
+            return false;
+        }
+        gchar* tip = gtk_widget_get_tooltip_text(w);
+        const bool match = tip != nullptr && title == tip;
+        g_free(tip);
+        return match;
+    });
+}
+
+// Scrolls the page holding `widget` until it is in view, as the wheel would.
+void scrollIntoView(GtkWidget* widget) {
+    GtkWidget* scroller = gtk_widget_get_ancestor(widget, GTK_TYPE_SCROLLED_WINDOW);
+    if (scroller == nullptr) {
+        return;
+    }
+    GtkWidget* content = gtk_bin_get_child(GTK_BIN(scroller));
+    int x = 0;
+    int y = 0;
+    if (content != nullptr && gtk_widget_translate_coordinates(widget, content, 0, 0, &x, &y)) {
+        GtkAdjustment* v = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller));
+        gtk_adjustment_set_value(v, std::max(0, y - 120));
+    }
+}
+
+TEST(HomeNavigationJourney, TheLabsTasksSwitchPutsTasksInTheSidebarAndItOpensTheTaskBoard) {
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    ASSERT_NE(app.waitForNamed("desktop-sidebar-settings"), nullptr) << app.describeShown();
+    EXPECT_EQ(app.findNamed("desktop-sidebar-tasks"), nullptr);
+
+    app.click(app.findNamed("desktop-sidebar-settings"));
+    GtkWidget* general = app.waitForText("General");
+    ASSERT_NE(general, nullptr) << app.describeShown();
+    app.click(general);
+    GtkWidget* tasksSwitch = nullptr;
+    ASSERT_TRUE(app.waitFor([&] {
+        tasksSwitch = settingsSwitch(app, "Tasks in the header");
+        return tasksSwitch != nullptr && gtk_widget_is_sensitive(tasksSwitch);
+    })) << app.describeShown();
+    scrollIntoView(tasksSwitch);
+    app.pump(300ms);
+    app.click(tasksSwitch);
+    ASSERT_TRUE(app.waitFor([&] { return gtk_switch_get_active(GTK_SWITCH(tasksSwitch)); }));
+
+    // Back home: the sidebar now has Tasks, and it leads to the task board.
+    // (On the desktop Settings lies over the home screen: Escape steps back out of it.)
+    const auto settingsGone = [&] {
+        return app.findNamed("DesktopSettingsOverlayScreen") == nullptr && homeOnTop(app);
+    };
+    for (int i = 0; i < 3 && !settingsGone(); ++i) {
+        app.keys({GDK_KEY_Escape});
+        app.waitFor(settingsGone, 3s);
+    }
+    ASSERT_TRUE(settingsGone()) << app.describeShown();
+    ASSERT_TRUE(homeOnTop(app)) << app.describeShown();
+    GtkWidget* tasks = app.waitForNamed("desktop-sidebar-tasks");
+    ASSERT_NE(tasks, nullptr) << app.describeShown();
+    app.click(tasks);
+    EXPECT_NE(app.waitForNamed("todo-overview-screen"), nullptr) << app.describeShown();
+}
+
+}  // namespace
+}  // namespace kestrova::journeys
