@@ -3,6 +3,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
+#include "features/settings_screen/data_hub/ui/cloud_account_screens.h"
 #include "features/settings_screen/data_hub/ui/cloud_usage_section.h"
 #include "features/settings_screen/data_hub/ui/export_notes_screen.h"
 #include "features/settings_screen/data_hub/ui/hub_widgets.h"
@@ -60,7 +61,8 @@ void DataManagementScreen::buildHub() {
                     "This device syncs first and must hold every file in your notes. The upload "
                     "runs in the background and can take a while with many files.",
                     "dialog-password-symbolic", HubAccent::orange, "Change Encryption Password",
-                    [this] { ports_.changeEncryptionPassword(); }},
+                    [this] { ports_.changeEncryptionPassword(); }, "Change Encryption Password",
+                    "Reset your cloud sync encryption password", "dialog-warning-symbolic"},
                 [this] { back(); });
             push(std::move(page));
         });
@@ -144,6 +146,33 @@ void DataManagementScreen::openClearLocal() {
         [this] { back(); }));
 }
 
+void DataManagementScreen::openDestructiveActions() {
+    DestructiveActionsHooks hooks;
+    hooks.openClearCloudData = [this] { openClearCloudData(); };
+    hooks.openDeleteCloudAccount = [this] { openDeleteCloudAccount(); };
+    hooks.toast = ports_.toast;
+    push(std::make_unique<DestructiveActionsScreen>(ports_.account, std::move(hooks),
+                                                    [this] { back(); }));
+}
+
+void DataManagementScreen::openClearCloudData() {
+    push(std::make_unique<ActionDetailScreen>(
+        ActionDetailScreen::Spec{
+            "Clear Cloud Data",
+            "Delete your synced notes from the cloud, then upload this device's library again. "
+            "Your local data is not affected.",
+            "The upload starts right away and includes notes your other devices wrote. Files in "
+            "cloud storage stay where they are.",
+            "user-trash-symbolic", HubAccent::red, "Clear Cloud Data",
+            [this] { ports_.clearCloudData(); }},
+        [this] { back(); }));
+}
+
+void DataManagementScreen::openDeleteCloudAccount() {
+    push(std::make_unique<DeleteCloudAccountDetailScreen>(
+        ports_.account, [this] { ports_.deleteCloudAccount(); }, [this] { back(); }));
+}
+
 void DataManagementScreen::refreshSignedIn() {
     const bool signedIn = ports_.account && ports_.account->state().signedIn();
     if (signedIn_ == signedIn) {
@@ -162,7 +191,8 @@ void DataManagementScreen::refreshSignedIn() {
                            if (!(ports_.account && ports_.account->state().signedIn())) {
                                ports_.toast("Sign in to manage your cloud account.", true);
                            } else if (ports_.cloudAccountPage) {
-                               push(ports_.cloudAccountPage([this] { back(); }));
+                               push(ports_.cloudAccountPage([this] { back(); },
+                                                            [this] { openDestructiveActions(); }));
                            }
                        });
     cloudSection_.pack_start(*cloud, Gtk::PACK_SHRINK);
