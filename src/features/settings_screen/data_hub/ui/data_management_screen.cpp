@@ -130,8 +130,13 @@ void DataManagementScreen::openRecover() {
             "Attempt to repair a corrupted local database by rebuilding local tables.",
             // Recovery always starts a fresh database: "may" would promise more than it does.
             "Local data will be cleared during recovery. Cloud data is not affected.",
-            "system-run-symbolic", HubAccent::orange, "Recover Database",
-            [this] { ports_.recoverDatabase(); }},
+            "system-run-symbolic",
+            HubAccent::orange,
+            "Recover Database",
+            [this] { ports_.recoverDatabase(); },
+            {},
+            {},
+            {}},
         [this] { back(); }));
 }
 
@@ -141,8 +146,13 @@ void DataManagementScreen::openClearLocal() {
             "Clear Local Data",
             "Delete all app data stored on this device. Cloud data will remain intact.",
             "This cannot be undone. You can re-download from the cloud after clearing.",
-            "edit-clear-all-symbolic", HubAccent::red, "Clear Local Data",
-            [this] { ports_.clearLocalData(); }},
+            "edit-clear-all-symbolic",
+            HubAccent::red,
+            "Clear Local Data",
+            [this] { ports_.clearLocalData(); },
+            {},
+            {},
+            {}},
         [this] { back(); }));
 }
 
@@ -163,8 +173,13 @@ void DataManagementScreen::openClearCloudData() {
             "Your local data is not affected.",
             "The upload starts right away and includes notes your other devices wrote. Files in "
             "cloud storage stay where they are.",
-            "user-trash-symbolic", HubAccent::red, "Clear Cloud Data",
-            [this] { ports_.clearCloudData(); }},
+            "user-trash-symbolic",
+            HubAccent::red,
+            "Clear Cloud Data",
+            [this] { ports_.clearCloudData(); },
+            {},
+            {},
+            {}},
         [this] { back(); }));
 }
 
