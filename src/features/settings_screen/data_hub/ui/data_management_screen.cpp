@@ -13,6 +13,7 @@ namespace kestrova::settings_data {
 DataManagementScreen::DataManagementScreen(DataHubPorts ports)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), ports_(std::move(ports)) {
     ensureHubStyles();
+    get_style_context()->add_class("app-gradient-background");
     stack_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT_RIGHT);
     stack_.set_transition_duration(180);
     pack_start(stack_, Gtk::PACK_EXPAND_WIDGET);
