@@ -107,6 +107,27 @@ TEST(ThoughtLinkTest, LabelFormatterCountsGraphemes) {
     EXPECT_EQ((AiThoughtCitationLabelFormatter{1}.labelFor("body", "", "")), "…");
 }
 
+// A label holding a web link names the page and the site without fetching anything.
+TEST(ThoughtLinkTest, LabelWithAWebLinkReadsAsPageAndSite) {
+    const struct {
+        const char* label;
+        const char* expected;
+    } cases[] = {
+        {"https://www.example.com/garden-plans", "garden plans \u00B7 example.com"},
+        {"Read https://example.com/a/soil_tests later", "Read later \u00B7 soil tests"},
+        {"See [the guide](https://docs.example.org/setup) first",
+         "See the guide first \u00B7 setup"},
+        {"https://example.com", "Website \u00B7 example.com"},
+        {"No link here", "No link here"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kNoteCitationLabels.format(c.label), c.expected) << c.label;
+    }
+    // The title of a note that is only a link becomes its citation label the same way.
+    EXPECT_EQ(kNoteCitationLabels.labelFor("", "", "https://example.com/recipes/lentil-soup"),
+              "lentil soup \u00B7 example.com");
+}
+
 TEST(EditAnchorTest, FindTable) {
     const auto found = [](std::string anchor, std::vector<std::string> lines) {
         std::vector<AiThoughtEditAnchorCandidate> candidates;

@@ -9,6 +9,8 @@
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
 #include "db/tables/ai_thought_link.h"
+#include "document/title_link_utils.h"
+#include "notes/logic/thought_link_preview.h"
 
 namespace kestrova::ai {
 namespace {
@@ -76,7 +78,21 @@ std::string AiThoughtCitationLabelFormatter::labelFor(
 }
 
 std::string AiThoughtCitationLabelFormatter::format(std::string_view label) const {
-    return truncateGraphemes(collapse(label), maxCharacters);
+    std::string s = collapse(label);
+    // A web link in a label reads as its page and site, offline: "Notes · example.com/page".
+    if (const auto link = thought_editor::firstExternalLink(s)) {
+        const notes::ThoughtLinkPreviewData preview =
+            notes::ThoughtLinkPreviewData::fallbackFor(link->address);
+        const std::size_t from = text::utf16ToUtf8Offset(s, link->start);
+        const std::size_t to = text::utf16ToUtf8Offset(s, link->end);
+        // A markdown link leaves its label; a bare address leaves nothing.
+        const bool markdown = from < s.size() && s[from] == '[';
+        const std::string rest =
+            collapse(s.substr(0, from) + (markdown ? link->text : "") + s.substr(to));
+        s = rest.empty() ? preview.title + " \u00B7 " + preview.host
+                         : rest + " \u00B7 " + preview.title;
+    }
+    return truncateGraphemes(s, maxCharacters);
 }
 
 std::string thoughtCitationLabel(const std::optional<std::string>& body,
@@ -96,7 +112,7 @@ std::string thoughtCitationLabel(const std::optional<std::string>& body,
             return "Untitled thought";
         }
     }
-    return truncateGraphemes(candidate, maxCharacters);
+    return AiThoughtCitationLabelFormatter{maxCharacters}.format(candidate);
 }
 
 Task<std::string> linkifyThoughtCitations(std::string text, AiCitedThoughtResolver resolve,
