@@ -113,8 +113,26 @@ TEST_F(SearchSheetKeys, AResultShowsItsFolderPathAndItsInsightWhoseChipOpensIt) 
     auto* marker = dynamic_cast<Gtk::Label*>(named(*row, "search-marker"));
     ASSERT_NE(marker, nullptr);
     EXPECT_EQ(marker->get_tooltip_text(), "Source of Sailing insight");
+    EXPECT_EQ(named(*row, "insight-aurora-card-" + std::to_string(source)), nullptr);
     gtk_test::pump(100);
     gtk_test::clickCentre(GTK_WIDGET(named(*row, "search-insight-chip")->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !opened.empty(); }, 3000));
+    EXPECT_EQ(opened, (std::vector<std::int64_t>{insight}));
+
+    // The insight itself stands on its aurora card, and a click on it opens it.
+    opened.clear();
+    sheet->field().set_text("sailing");
+    Gtk::Widget* card = nullptr;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            auto* first = sheet->results().get_row_at_index(0);
+            card =
+                first ? named(*first, "insight-aurora-card-" + std::to_string(insight)) : nullptr;
+            return card != nullptr;
+        },
+        10000));
+    gtk_test::pump(100);
+    gtk_test::clickCentre(GTK_WIDGET(card->gobj()));
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !opened.empty(); }, 3000));
     EXPECT_EQ(opened, (std::vector<std::int64_t>{insight}));
 }

@@ -11,6 +11,7 @@
 
 #include "core/text/search_text.h"
 #include "core/text/whitespace.h"
+#include "design/widgets/surfaces.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/search/sheets/logic/search_breadcrumb.h"
 #include "notes/logic/river_colors.h"
@@ -263,6 +264,14 @@ std::unique_ptr<Gtk::Widget> SearchSheet::makeResult(const HybridSearchHit& hit)
         when->set_opacity(0.65);
     }
     box->show_all();
+    if (n.isInsight) {
+        // An insight stands on the aurora card, fainter when archived.
+        auto card = std::make_unique<design::AuroraCard>(n.archived ? 0.48 : 1.0, 18);
+        card->set_name("insight-aurora-card-" + std::to_string(n.id));
+        card->add(*Gtk::manage(box.release()));
+        card->show_all();
+        return card;
+    }
     return box;
 }
 
