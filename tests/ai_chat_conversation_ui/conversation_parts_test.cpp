@@ -5,6 +5,7 @@
 #include <gtkmm/clipboard.h>
 
 #include "conversation_ui_support.h"
+#include "design/widgets/prism_refract_line.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/ai/chat/widgets/ai_chat_bubble_parts.h"
 #include "features/ai/chat/widgets/ai_chat_conversation_style.h"
@@ -301,13 +302,24 @@ TEST_F(ConversationParts, WorkingCardStepsHistoryAndTicker) {
         shoot(card, "working-card", 500, 300);
     }
 
-    // On a festive night the running line refracts; its wording is the playful one.
+    // On a festive night the running line refracts in the colours the event names; its wording
+    // is the playful one.
     AiActivityStatusLine festiveLine;
-    festiveLine.update(
-        {.text = std::nullopt, .failed = false, .running = true}, 42,
-        {.wording = {.playful = true, .seasonalPhrases = {}}, .refractingLines = true}, now);
+    festiveLine.update({.text = std::nullopt, .failed = false, .running = true}, 42,
+                       {.wording = {.playful = true, .seasonalPhrases = {}},
+                        .refractingLines = true,
+                        .refractPalette = design::PrismRefractPalette::ember},
+                       now);
     EXPECT_EQ(festiveLine.text(), "working out the answer to everything\u2026");
     EXPECT_EQ(festiveLine.elapsedText(), "42s");
+    const design::PrismRefractLine* refract = nullptr;
+    for (Gtk::Widget* child : festiveLine.get_children()) {
+        if (auto* line = dynamic_cast<design::PrismRefractLine*>(child)) {
+            refract = line;
+        }
+    }
+    ASSERT_NE(refract, nullptr);
+    EXPECT_EQ(refract->palette(), design::PrismRefractPalette::ember);
 
     session.state = AiTaskState::failed;
     card.update({.session = session,

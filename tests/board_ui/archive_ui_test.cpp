@@ -2,6 +2,7 @@
 // in both themes at two widths, a mouse swipe with its 3-2-1 countdown, "UNDO" and the recover
 // it leads to, and a Shift-click range in selection mode.
 #include <gtkmm/button.h>
+#include <gtkmm/menuitem.h>
 
 #include <set>
 
@@ -107,6 +108,68 @@ TEST_F(ArchiveUi, MouseSwipeCountsDownWithUndoThenRecovers) {
     gtk_test::clickCentre(GTK_WIDGET(other->undoButton().gobj()));
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return other->pending() == PendingAction::none; }, 3000));
     EXPECT_FALSE(rig.thought(ids[3])->deleted);
+}
+
+// "UNDO" appears where a swipe to the end left the pointer: the first press takes it back.
+TEST_F(ArchiveUi, UndoTakesThePressWhereTheSwipeEnded) {
+    ScreenRig rig("archive-undo-first", 1280, 720);
+    const auto ids = fill(rig);
+    auto& screen = open(rig, ids.size());
+    auto* item = screen.item(ids[0]);
+    ASSERT_NE(item, nullptr);
+    // Where UNDO will show: found by one pending state, undone at once.
+    item->swipe(PendingAction::recover);
+    gtk_test::pump(100);
+    int ux = 0, uy = 0;
+    gtk_widget_translate_coordinates(GTK_WIDGET(item->undoButton().gobj()),
+                                     GTK_WIDGET(item->gobj()),
+                                     item->undoButton().get_allocated_width() / 2,
+                                     item->undoButton().get_allocated_height() / 2, &ux, &uy);
+    item->undo();
+    gtk_test::pump(100);
+
+    GtkWidget* w = GTK_WIDGET(item->gobj());
+    const int startX = ux - 160;
+    gtk_test::pointerTo(w, startX, uy);
+    gtk_test::button(true);
+    for (int step = 1; step <= 8; ++step) {
+        gtk_test::pointerTo(w, startX + 160 * step / 8, uy);
+    }
+    gtk_test::button(false);
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return item->pending() == PendingAction::recover; }, 3000));
+    gtk_test::button(true);  // the pointer has not moved
+    gtk_test::button(false);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return item->pending() == PendingAction::none; }, 2000));
+    gtk_test::pump(3500);
+    EXPECT_TRUE(rig.thought(ids[0])->archivedAt.has_value());
+}
+
+// The whole archive holds notes archived in folders too; the right-click menu recovers one.
+TEST_F(ArchiveUi, WholeArchiveListsFolderNotesAndTheMenuRecovers) {
+    ScreenRig rig("archive-menu", 1280, 720);
+    const auto ids = fill(rig);
+    const auto travel = wait(rig.rivers().createRiver("Travel", 0xFF3F7FBF));
+    notes::NewThoughtFields fields;
+    fields.riverId = travel;
+    const auto inFolder = wait(rig.notes().create("Ferry times", fields));
+    wait(rig.notes().archiveThought(inFolder));
+    auto& screen = open(rig, ids.size() + 1);
+    EXPECT_EQ(screen.title().get_text(), "Archive");
+    auto* item = screen.item(inFolder);
+    ASSERT_NE(item, nullptr);
+    gtk_test::pointerTo(GTK_WIDGET(item->gobj()), 40, item->get_allocated_height() / 2);
+    gtk_test::button(true, 3);
+    gtk_test::button(false, 3);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return item->menu().get_visible(); }, 2000));
+    auto children = item->menu().get_children();
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(dynamic_cast<Gtk::MenuItem*>(children[0])->get_label(), "Recover");
+    gtk_test::clickCentre(GTK_WIDGET(children[0]->gobj()));
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return item->pending() == PendingAction::recover; }, 3000));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.thought(inFolder)->archivedAt; }, 8000));
+    EXPECT_EQ(rig.thought(inFolder)->riverId, travel) << "back in its folder";
 }
 
 TEST_F(ArchiveUi, ShiftClickSelectsTheRangeBetweenTwoItems) {

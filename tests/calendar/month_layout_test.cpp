@@ -66,6 +66,15 @@ TEST(MonthGrid, BarsSplitAcrossRowsAndTakeLanesInEntryOrder) {
     EXPECT_FALSE(barCoversDay(entries[2], berlin(), at(2025, 3, 10)));
     EXPECT_EQ(barDayShift(1.6 * 100, 700), 2);
     EXPECT_EQ(barDayShift(0.3 * 100, 700), 0);
+
+    // A day's timed rows start below the bars that cross it (the first lane at 0.35 x 80 = 28):
+    // Wednesday has none, Friday and Saturday two lanes, the next Monday one. Never above the date.
+    const double dateBottom = 32;
+    EXPECT_EQ(timedRowsTop(first, 2, 80, dateBottom), dateBottom);
+    EXPECT_EQ(timedRowsTop(first, 4, 80, dateBottom), 28 + kLaneStep + kBarHeight + 2);
+    EXPECT_EQ(timedRowsTop(first, 5, 80, dateBottom), 28 + kLaneStep + kBarHeight + 2);
+    EXPECT_EQ(timedRowsTop(next, 0, 80, dateBottom), 28 + kBarHeight + 2);
+    EXPECT_EQ(timedRowsTop(next, 0, 80, 90), 90);
 }
 
 TEST(LandscapeDay, EntriesOfADayAllDayFirstThenByFirstMoment) {

@@ -132,8 +132,8 @@ TEST(WeekLayout, DeadlineMarkersClampToTheGrid) {
 
 TEST(WeekLayout, RangeLabels) {
     EXPECT_EQ(weekRangeLabel(berlin(), at(2025, 1, 6)), "Jan 6-12, 2025");
-    EXPECT_EQ(weekRangeLabel(berlin(), at(2025, 1, 27)), "Jan - Feb 27-2, 2025");
-    EXPECT_EQ(weekRangeLabel(berlin(), at(2025, 12, 29)), "Dec - Jan 29-4, 2025-2026");
+    EXPECT_EQ(weekRangeLabel(berlin(), at(2025, 1, 27)), "Jan 27 - Feb 2, 2025");
+    EXPECT_EQ(weekRangeLabel(berlin(), at(2025, 12, 29)), "Dec 29, 2025 - Jan 4, 2026");
     EXPECT_EQ(dayLabel(berlin(), at(2025, 1, 6)), "Mon 6");
 }
 

@@ -99,6 +99,34 @@ TEST_F(CalendarUi, AWrappedMonthRowKeepsItsSecondLine) {
     screenshot(rig.window(), "calendar-month-wrapped-row");
 }
 
+// A bar across a day pushes that day's timed rows below it: a press just under the bar picks the
+// timed entry it no longer covers.
+TEST_F(CalendarUi, MonthBarsLeaveTheTimedRowsUncovered) {
+    ScreenRig rig("calendar-month-bars", 1200, 800);
+    fill(rig);
+    notes::NewThoughtFields span;
+    span.startDate = at(10, 8);
+    span.endDate = at(12, 18);
+    wait(rig.notes().create("Budget 2027 draft", span));
+    notes::NewThoughtFields call;
+    call.startDate = at(11, 9, 25);
+    call.endDate = at(11, 10);
+    const auto landlord = wait(rig.notes().create("Call with landlord", call));
+    auto& screen = open(rig);
+    screen.setViewMode(CalendarViewMode::month);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.monthView() != nullptr; }, 3000));
+    gtk_test::pump(300);
+    auto& month = *screen.monthView();
+    const Gdk::Rectangle cell = month.cellRect(15);  // Tuesday 11 March
+    ASSERT_GE(cell.get_height(), 92) << "the bar's top is then 32";
+    screenshot(rig.window(), "calendar-month-bar-over-day");
+    // Bar 32..52 below the cell's top; the timed row from 54.
+    gtk_test::pointerTo(GTK_WIDGET(month.grid().gobj()), cell.get_x() + 60, cell.get_y() + 60);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.selectedThoughtId() == landlord; }, 3000));
+}
+
 TEST_F(CalendarUi, ExternalTilesRefuseToMoveAndShowTheirReadOnlySheet) {
     ScreenRig rig("calendar-external", 1200, 800);
     fill(rig);

@@ -396,14 +396,16 @@ TEST_F(AccountUiTest, DataPageOffersTheWaysOutOnlyWhileSignedIn) {
     std::vector<std::pair<std::string, bool>> toasts;
     DataManagementActions actions;
     actions.toast = [&](const std::string& m, bool e) { toasts.emplace_back(m, e); };
+    int destructiveOpened = 0;
+    actions.openDestructiveActions = [&] { ++destructiveOpened; };
     DataManagementPage page(account, {}, actions);
     show(page);
     EXPECT_FALSE(page.leaveButtonsShown());
-    EXPECT_FALSE(page.cloudActionsShown());
 
     signUp("leave@example.com");
     EXPECT_TRUE(page.leaveButtonsShown());
-    EXPECT_TRUE(page.cloudActionsShown());
+    page.leavePermanentlyButton().clicked();
+    EXPECT_EQ(destructiveOpened, 1);
     EXPECT_EQ(page.disableSyncButton().get_label(), "Disable sync on this device");
     bothThemes(window(), "data-page");
     page.disableSyncButton().clicked();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "constellation_graph/graph_fixture.h"
+#include "core/async/manual_timer_source.h"
+#include "features/constellation_graph/logic/camera_store.h"
 #include "features/constellation_graph/logic/map_model.h"
 
 namespace kestrova::constellation {
@@ -25,6 +27,55 @@ struct Harness {
 SnapshotPtr triangle() {
     return std::make_shared<notes::GraphSnapshot>(
         testing::snapshotOf(testing::nodes(4), {{1, 2}, {1, 3}, {2, 3}}));
+}
+
+class StoredCamera : public CameraPreferences {
+  public:
+    explicit StoredCamera(std::string text) : value(std::move(text)) {}
+    std::optional<std::string> read() override { return value; }
+    void write(const std::string& v) override { value = v; }
+    std::string value;
+};
+
+bool showsAStar(const ConstellationMapModel& model, Size view) {
+    const Rect seen = model.camera().visible(view);
+    for (std::int64_t id = 1; id <= 4; ++id) {
+        if (const auto p = model.layout().position(id); p && seen.contains(*p)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The map never opens on empty sky: a size that comes before the stars waits for them, and a
+// camera saved elsewhere that shows none of them gives way to a fit.
+TEST(MapModel, TheFirstViewShowsTheStars) {
+    const Size narrow{500, 800};
+    {
+        Harness h;
+        h.model->layoutTo(narrow);
+        h.model->setInputs(triangle(), 8, 0);
+        EXPECT_TRUE(showsAStar(*h.model, narrow));
+    }
+    const auto open = [&](const std::string& stored) {
+        auto store = std::make_shared<ConstellationCameraStore>(
+            std::make_shared<StoredCamera>(stored), std::make_shared<ManualTimerSource>());
+        auto model = std::make_unique<ConstellationMapModel>(
+            false, MapModelHost{}, std::make_shared<ConstellationFocusController>(), store);
+        model->setInputs(triangle(), 8, 0);
+        model->layoutTo(narrow);
+        return model;
+    };
+    const auto away = open("[90000, 90000, 1]");
+    EXPECT_TRUE(showsAStar(*away, narrow));
+    // A saved camera that does show a star is kept as the user left it.
+    Harness probe;
+    probe.model->setInputs(triangle(), 8, 0);
+    probe.model->layoutTo(narrow);
+    const MapCamera fitted = probe.model->camera();
+    const MapCamera kept{fitted.scale, fitted.tx + 30, fitted.ty};
+    const auto near = open(ConstellationCameraStore::encode(kept.matrix()));
+    EXPECT_EQ(near->camera(), kept);
 }
 
 TEST(MapModel, TapsSelectEnterAndLeaveFocus) {

@@ -1,11 +1,13 @@
 // The search sheet's field under the virtual display: Down goes straight to the first hit, past
 // the filter buttons, and Enter opens the top hit of what was typed, also when it was typed a
-// moment ago and its search has not run yet.
+// moment ago and its search has not run yet. A result shows its folder path and its insight's
+// marker, and the insight's chip opens the insight.
 #include <gtkmm/window.h>
 
 #include "board_ui/board_ui_support.h"
 #include "features/search/sheets/services/search_providers.h"
 #include "features/search/sheets/widgets/finder_sheets.h"
+#include "support/xtest_input.h"
 
 namespace kestrova::board::testing {
 namespace {
@@ -67,6 +69,72 @@ TEST_F(SearchSheetKeys, DownGoesToTheFirstHitAndEnterOpensTheTopHitOfWhatWasType
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !opened.empty(); }, 10000));
     EXPECT_EQ(opened, (std::vector<std::int64_t>{garden}));
     EXPECT_EQ(closes, 1);
+}
+
+Gtk::Widget* named(Gtk::Widget& root, const std::string& name) {
+    if (root.get_name() == name) {
+        return &root;
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            if (Gtk::Widget* found = named(*child, name)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(SearchSheetKeys, AResultShowsItsFolderPathAndItsInsightWhoseChipOpensIt) {
+    if (!gtk_test::hasXTest()) {
+        GTEST_SKIP() << "no XTEST";
+    }
+    const auto travel = wait(rig->rivers().createRiver("Travel", 0xFF3F7FBF));
+    const auto ferries = wait(rig->rivers().createRiver("Ferries", 0xFF2E9D57, travel));
+    notes::NewThoughtFields fields;
+    fields.riverId = ferries;
+    const auto source = wait(rig->notes().create("Harbour timetable\nNight sailings", fields));
+    const auto insight = wait(rig->notes().create("Sailing insight\nWhat the trips share"));
+    auto database = rig->container().read(databaseProvider);
+    wait(database->customStatement("UPDATE thoughts SET is_insight = 1 WHERE id = " +
+                                   std::to_string(insight)));
+    wait(database->customStatement("UPDATE thoughts SET insight_id = " + std::to_string(insight) +
+                                   " WHERE id = " + std::to_string(source)));
+    sheet->showFolders(rig->container());
+    sheet->field().set_text("harbour");
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            auto* row = sheet->results().get_row_at_index(0);
+            return row != nullptr && named(*row, "search-insight-chip") != nullptr;
+        },
+        10000));
+    EXPECT_EQ(sheet->breadcrumbText(0), "Travel > Ferries");
+    auto* row = sheet->results().get_row_at_index(0);
+    auto* marker = dynamic_cast<Gtk::Label*>(named(*row, "search-marker"));
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->get_tooltip_text(), "Source of Sailing insight");
+    EXPECT_EQ(named(*row, "insight-aurora-card-" + std::to_string(source)), nullptr);
+    gtk_test::pump(100);
+    gtk_test::clickCentre(GTK_WIDGET(named(*row, "search-insight-chip")->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !opened.empty(); }, 3000));
+    EXPECT_EQ(opened, (std::vector<std::int64_t>{insight}));
+
+    // The insight itself stands on its aurora card, and a click on it opens it.
+    opened.clear();
+    sheet->field().set_text("sailing");
+    Gtk::Widget* card = nullptr;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            auto* first = sheet->results().get_row_at_index(0);
+            card =
+                first ? named(*first, "insight-aurora-card-" + std::to_string(insight)) : nullptr;
+            return card != nullptr;
+        },
+        10000));
+    gtk_test::pump(100);
+    gtk_test::clickCentre(GTK_WIDGET(card->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !opened.empty(); }, 3000));
+    EXPECT_EQ(opened, (std::vector<std::int64_t>{insight}));
 }
 
 }  // namespace

@@ -146,8 +146,32 @@ TEST_F(DailyRecall, SwitchesOffCancelPendingRecallsAndPlanNothing) {
     EXPECT_TRUE(entries().empty());
 }
 
-TEST_F(DailyRecall, ANewTimeMovesTomorrowsRecallButNotOneWhoseNewTimePassed) {
+// A morning run shows today's pick today; the next morning's run leaves today to the recall
+// already planned and plans tomorrow's.
+TEST_F(DailyRecall, AMorningRunSchedulesTodayAndOneRecallADay) {
     clock = DateTime::localFrom(2026, 3, 5, 9, 0).toUtc();
+    worthyNote("Garden plan", days(40));
+    worthyNote("Reading list", days(40));
+    wait(service->start());
+    wait(service->runIfDue());
+    ASSERT_EQ(entries().size(), 1u);
+    EXPECT_EQ(entries()[0].scheduledFor->epochMicros,
+              DateTime::localFrom(2026, 3, 5, 11, 30).epochMicros);
+
+    // Planned on the evening of the 5th for the 6th; the morning of the 6th plans the 7th.
+    wait(db->customStatement(
+        "UPDATE recall_history_entries SET scheduled_for = " +
+        std::to_string(DateTime::localFrom(2026, 3, 6, 11, 30).epochMicros / 1'000'000)));
+    clock = DateTime::localFrom(2026, 3, 6, 8, 0).toUtc();
+    wait(service->runIfDue());
+    const auto rows = entries();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].scheduledFor->epochMicros,
+              DateTime::localFrom(2026, 3, 7, 11, 30).epochMicros);
+}
+
+TEST_F(DailyRecall, ANewTimeMovesTomorrowsRecallButNotOneWhoseNewTimePassed) {
+    clock = DateTime::localFrom(2026, 3, 5, 12, 0).toUtc();
     worthyNote("Garden plan", days(40));
     wait(service->start());
     wait(service->runIfDue());

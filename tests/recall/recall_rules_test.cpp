@@ -145,6 +145,27 @@ TEST(RecallTimes, NextFireTimeIsTomorrowOnTheCalendar) {
     }
 }
 
+TEST(RecallTimes, ANewPickFiresTodayWhileItsTimeIsStillAhead) {
+    const ZoneScope zone("Europe/Berlin");
+    const struct {
+        int hour, minute;
+        bool todayPlanned;
+        int day;
+    } cases[] = {
+        {9, 0, false, 5},    // 11:30 still ahead: today
+        {11, 29, false, 5},  // one minute before
+        {11, 30, false, 6},  // the time itself has come: tomorrow
+        {14, 0, false, 6},   // passed
+        {9, 0, true, 6},     // today's recall was planned by yesterday's run
+    };
+    for (const auto& c : cases) {
+        const DateTime fire =
+            recallFireAt(DateTime::localFrom(2026, 3, 5, c.hour, c.minute), 690, c.todayPlanned);
+        EXPECT_EQ(fire, DateTime::localFrom(2026, 3, c.day, 11, 30).toUtc())
+            << c.hour << ":" << c.minute << " planned " << c.todayPlanned;
+    }
+}
+
 TEST(RecallBody, TitlePreviewBodyAndTheCut) {
     RecallCandidateSnapshot s = snapshot(1, days(20));
     s.thought.title = std::string(120, 'a');

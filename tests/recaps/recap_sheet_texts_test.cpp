@@ -111,9 +111,9 @@ TEST(RecapSheetSentences, ComparisonDayPatternsAndLifecycle) {
     EXPECT_EQ(dayPatternLines(patterns),
               (std::vector<std::string>{
                   "Fridays seemed to be your busiest days, creating 3 thoughts on average across "
-                  "1 friday.",
+                  "1 Friday.",
                   "Mondays looked like your cleanup days, averaging 2.3 archived and 1 deleted "
-                  "across 4 mondays."}));
+                  "across 4 Mondays."}));
     EXPECT_TRUE(dayPatternLines({{"cleanup_day",
                                   {{"weekday_name", "Monday"},
                                    {"samples", 4},
@@ -131,7 +131,13 @@ TEST(RecapPreviewTexts, ChipsMentionsAndFooter) {
     auto quiet = card(RecapPeriodType::day, "2026-03-14");
     auto texts = recapPreviewTexts(quiet);
     EXPECT_TRUE(texts.chips.empty());
+    EXPECT_EQ(texts.emptyLine, "No tracked activity in this period.");
     EXPECT_EQ(texts.footer, "Tap to open full breakdown");
+    // A highlight without counters is activity: no "No tracked activity" over "Includes".
+    quiet.highlights = {{"top_thought_sync_id", "t1"}};
+    texts = recapPreviewTexts(quiet);
+    EXPECT_EQ(texts.mentions, std::vector<std::string>{"Top thought"});
+    EXPECT_TRUE(texts.emptyLine.empty());
 
     auto busy = card(RecapPeriodType::month, "2026-02-01");
     busy.stats = {{"totals",

@@ -229,8 +229,9 @@ TEST_F(PinFixture, OperationsStartedTogetherRunOneAfterAnother) {
 
 TEST(PinRules, WrongPinMessagesAndCountdowns) {
     EXPECT_EQ(wrongPinMessage(3), "Wrong PIN.");
-    EXPECT_EQ(wrongPinMessage(2), "Wrong PIN. 2 tries left before a wait.");
-    EXPECT_EQ(wrongPinMessage(1), "Wrong PIN. 1 tries left before a wait.");
+    // After the second of five misses three tries remain, the last of them starting the wait.
+    EXPECT_EQ(wrongPinMessage(2), "Wrong PIN. 3 tries left before a wait.");
+    EXPECT_EQ(wrongPinMessage(1), "Wrong PIN. 2 tries left before a wait.");
     EXPECT_EQ(wrongPinMessage(0), "Wrong PIN. One more miss and you will have to wait.");
     const DateTime now = DateTime::fromMillis(1'000'000);
     const struct {

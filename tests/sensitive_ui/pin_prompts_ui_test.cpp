@@ -122,8 +122,8 @@ TEST_F(PinPromptsUi, UnlockLocksOutAfterFiveMissesThenTakesTheRightPin) {
     EXPECT_FALSE(screen.showSwitch().get_active()) << "the switch waits for the PIN";
     gtk_test::pumpUntil([&] { return unlock->field().input().has_focus(); }, 2000);
 
-    const char* messages[] = {"Wrong PIN.", "Wrong PIN. 2 tries left before a wait.",
-                              "Wrong PIN. 1 tries left before a wait.",
+    const char* messages[] = {"Wrong PIN.", "Wrong PIN. 3 tries left before a wait.",
+                              "Wrong PIN. 2 tries left before a wait.",
                               "Wrong PIN. One more miss and you will have to wait."};
     for (const char* expected : messages) {
         typeText("111111");

@@ -131,7 +131,8 @@ TEST(NotesExportPipeline, ManyNotesKeepTheirOrderNamesAndTexts) {
         const std::string name = i % 2 ? (same == 0 ? "Same" : "Same-" + std::to_string(same + 1))
                                        : "Note-" + std::to_string(i);
         if (where == 0 && home.empty()) {
-            firstHomeBody = "body " + std::to_string(i) + "\n\n";
+            firstHomeBody =
+                "# Note " + std::to_string(i) + "\n\nbody " + std::to_string(i) + "\n\n";
         }
         list.push_back(folder + "/" + name + ".md");
     }

@@ -41,11 +41,13 @@ TEST(HubTexts, ToastsAndRecovery) {
     EXPECT_EQ(exportedToast(0), "Exported 0 notes.");
     EXPECT_EQ(exportedToast(1), "Exported 1 note.");
     EXPECT_EQ(exportedToast(2), "Exported 2 notes.");
-    EXPECT_NE(recoverDatabaseConfirmation(true).find("will be cleared"), std::string::npos);
-    EXPECT_NE(recoverDatabaseConfirmation(false).find("nothing can be downloaded again"),
+    EXPECT_NE(recoverDatabaseConfirmation().find("nothing can be downloaded again"),
               std::string::npos);
-    EXPECT_EQ(recoverDatabaseConfirmation(true).find("nothing can be downloaded"),
-              std::string::npos);
+    EXPECT_EQ(changePasswordConfirmation(),
+              "This will:\n\n1. Sync this device, so it holds the latest of everything\n2. Ask "
+              "you for the new password\n3. Encrypt your notes and files again with it and upload "
+              "them\n\nYour other devices ask for the new password the next time they sync. Keep "
+              "the app open until the upload finishes.\n\nAre you sure you want to continue?");
     EXPECT_EQ(clearLocalDataConfirmation(),
               "This deletes all data stored on this device:\n\u2022 Notes, rivers, and sync "
               "state\n\u2022 AI chats, calendars, and settings\n\u2022 Cached local media\n\n"

@@ -132,13 +132,16 @@ TEST_F(NotesExport, ArchiveLayoutNamesAndReadmeWithSensitiveHidden) {
     EXPECT_TRUE(entries.back().bytes.ends_with("\n"));
     EXPECT_FALSE(entries.back().bytes.ends_with("\n\n"));
 
+    // The title is in the header and heads the text, not only in the file's name.
     const auto deal = lines(entries[6].bytes);
     EXPECT_EQ(deal[0], "---");
-    EXPECT_EQ(deal[3], "Folder: Clients");
-    EXPECT_EQ(deal[4], "Status: Archived");
-    EXPECT_EQ(deal[5], "---");
-    EXPECT_EQ(deal[7], "d");
-    EXPECT_EQ(lines(entries[3].bytes)[3], "Folder: Home");
+    EXPECT_EQ(deal[1], "Title: Deal");
+    EXPECT_EQ(deal[4], "Folder: Clients");
+    EXPECT_EQ(deal[5], "Status: Archived");
+    EXPECT_EQ(deal[6], "---");
+    EXPECT_EQ(deal[8], "# Deal");
+    EXPECT_EQ(deal[10], "d");
+    EXPECT_EQ(lines(entries[3].bytes)[4], "Folder: Home");
 }
 
 TEST_F(NotesExport, SensitiveIncludedAddsTheirFoldersAndTheWarning) {
@@ -245,13 +248,24 @@ TEST_F(NotesExport, CancelledOrFailedSaveLeavesTheDiskAsItWas) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
-TEST(NoteExportMarkdown, TaskSectionAndEmptyNotes) {
+TEST(NoteExportMarkdown, TaskEventAndReminderSectionsAndEmptyNotes) {
     db::Thought note;
     note.status = "open";
     EXPECT_EQ(noteExportMarkdown(note, "Home", false), "");
     note.reminderContext = " call ";
+    EXPECT_EQ(noteExportMarkdown(note, "Home", false), "") << "a context alone says nothing";
+    note.isTask = true;
     EXPECT_EQ(noteExportMarkdown(note, "Home", false), "## Task\n\n- **Status**: open\n\n");
+    // A note that only reminds, or an event, is no task: no status, and its own heading.
+    note.isTask = false;
     note.reminderAt = DateTime::localFrom(2026, 1, 2, 3, 4, 5);
+    EXPECT_EQ(
+        noteExportMarkdown(note, "Home", false),
+        "## Reminder\n\n- **Reminder**: 2026-01-02 03:04:05\n- **Reminder context**: call\n\n");
+    db::Thought event;
+    event.startDate = DateTime::localFrom(2026, 1, 2, 9, 0, 0);
+    EXPECT_EQ(noteExportMarkdown(event, "Home", false),
+              "## Event\n\n- **Start**: 2026-01-02 09:00:00\n\n");
     note.dueDate = DateTime::localFrom(2026, 1, 1, 23, 0, 0);
     EXPECT_EQ(noteExportMarkdown(note, "Home", false),
               "## Task\n\n- **Status**: open\n- **Due**: 2026-01-01 23:00:00\n"
@@ -262,6 +276,41 @@ TEST(NoteExportMarkdown, TaskSectionAndEmptyNotes) {
     EXPECT_EQ(noteExportBody(doc), "Hello");
     doc.bodyFormat = "markdown";
     EXPECT_EQ(noteExportBody(doc), "");
+}
+
+TEST(NoteExportMarkdown, TitleHeadsTheTextOnceAndChecklistsStayOneList) {
+    db::Thought note;
+    note.title = "Groceries";
+    note.body =
+        "- [ ] milk\n\n- [x] eggs\n\n\n- [ ] bread\n\nThen cook.\n\n```\n- [ ] a\n\n- [ ] b\n```";
+    EXPECT_EQ(noteExportMarkdown(note, "Home", false),
+              "# Groceries\n\n- [ ] milk\n- [x] eggs\n- [ ] bread\n\nThen cook.\n\n```\n- [ ] "
+              "a\n\n- [ ] b\n```\n\n");
+    note.body = "Groceries\nmilk";
+    EXPECT_EQ(noteExportMarkdown(note, "Home", false), "Groceries\nmilk\n\n");
+    note.body = "## Groceries\nmilk";
+    EXPECT_EQ(noteExportMarkdown(note, "Home", false), "## Groceries\nmilk\n\n");
+}
+
+// Links between notes open the linked file in any Markdown program; a link to a note the export
+// leaves out keeps only its name.
+TEST_F(NotesExport, LinksBetweenNotesPointAtTheirFiles) {
+    addNote(
+        *db_,
+        {.title = "Groceries", .body = "milk", .syncId = "ccba9988-0000-4000-8000-000000000001"});
+    const auto clients = wait(db_->customSelect("SELECT id FROM rivers WHERE name = 'Clients'"));
+    addNote(*db_, {.title = "Menu",
+                   .body = "Buy [[Groceries|ccba9988-0000-4000-8000-000000000001]], see "
+                           "[[Plan|1]] and [[Hidden|8]].\n`x` [[broken",
+                   .river = clients.at(0).read<std::int64_t>("id")});
+    const auto entries = readZip(encodeExportZip(build(false).archive, kExportTime));
+    const auto menu = std::find_if(entries.begin(), entries.end(),
+                                   [](const auto& e) { return e.name == "Work/Clients/Menu.md"; });
+    ASSERT_NE(menu, entries.end());
+    EXPECT_NE(menu->bytes.find("Buy [Groceries](../../Home/Groceries.md), see "
+                               "[Plan](../../Home/Plan.md) and Hidden.\n`x` [[broken"),
+              std::string::npos)
+        << menu->bytes;
 }
 
 TEST(ExportFolderPath, WalksUpThroughSelectedFoldersAndStopsOnCycles) {

@@ -11,6 +11,7 @@
 #include "core/async/run_until_complete.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/cloud_sync/account/cloud_account.h"
+#include "features/settings_screen/data_hub/ui/cloud_account_screens.h"
 #include "features/settings_screen/data_hub/ui/cloud_usage_section.h"
 #include "features/settings_screen/data_hub/ui/data_management_screen.h"
 #include "features/settings_screen/data_hub/ui/export_notes_screen.h"
@@ -77,7 +78,12 @@ class DataHubUi : public ::testing::Test {
         };
         p.leave = [this] { ++left; };
         p.recoverDatabase = [this] { ++recovered; };
-        p.cloudAccountPage = [](std::function<void()> back) -> std::unique_ptr<Gtk::Widget> {
+        p.clearCloudData = [this] { ++cloudCleared; };
+        p.deleteCloudAccount = [this] { ++accountsDeleted; };
+        p.cloudAccountPage =
+            [this](std::function<void()> back,
+                   std::function<void()> openDestructive) -> std::unique_ptr<Gtk::Widget> {
+            leavePermanently = std::move(openDestructive);
             return std::make_unique<HubPage>("Account", std::move(back));
         };
         p.exportNotes = [this](ExportOptions options) -> Task<std::size_t> {
@@ -135,6 +141,9 @@ class DataHubUi : public ::testing::Test {
     int usageFetches = 0;
     int left = 0;
     int recovered = 0;
+    int cloudCleared = 0;
+    int accountsDeleted = 0;
+    std::function<void()> leavePermanently;
     int exportOutcome = 0;
     std::optional<ExportOptions> lastExport;
 };
@@ -182,6 +191,48 @@ TEST_F(DataHubUi, SignedInShowsUsageAndOpensTheAccountPage) {
     account->sessionChanged();
     ASSERT_TRUE(
         gtk_test::pumpUntil([&] { return hub.usage().headline() == "Sign in required"; }, 3000));
+}
+
+// "Leave cloud sync permanently" leads to the destructive actions; each cloud action has its
+// own page, and signing out while one is shown takes away what would reach the cloud.
+TEST_F(DataHubUi, DestructiveActionsOpenTheirOwnPagesAndFollowTheSignIn) {
+    signIn();
+    DataManagementScreen hub(ports());
+    show(hub, 500);
+    hub.row("Cloud account").clicked();
+    ASSERT_TRUE(leavePermanently);
+    leavePermanently();
+    ASSERT_EQ(hub.currentTitle(), "Destructive actions");
+    auto& actions = dynamic_cast<DestructiveActionsScreen&>(hub.currentPage());
+    EXPECT_EQ(actions.row("Sign in required"), nullptr);
+    ASSERT_NE(actions.row("Clear Cloud Data"), nullptr);
+    actions.row("Clear Cloud Data")->clicked();
+    ASSERT_EQ(hub.currentTitle(), "Clear Cloud Data");
+    shot("clear-cloud-data-500");
+    dynamic_cast<ActionDetailScreen&>(hub.currentPage()).actionButton().clicked();
+    EXPECT_EQ(cloudCleared, 1);
+    hub.back();
+
+    actions.row("Delete Cloud Account")->clicked();
+    ASSERT_EQ(hub.currentTitle(), "Delete Cloud Account");
+    auto& remove = dynamic_cast<DeleteCloudAccountDetailScreen&>(hub.currentPage());
+    shot("delete-cloud-account-500");
+    ASSERT_NE(remove.deleteButton(), nullptr);
+    EXPECT_FALSE(remove.signedOutTextShown());
+    remove.deleteButton()->clicked();
+    EXPECT_EQ(accountsDeleted, 1);
+
+    wait(client->auth().signOut());
+    account->sessionChanged();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return remove.signedOutTextShown(); }, 3000));
+    EXPECT_EQ(remove.deleteButton(), nullptr);
+    hub.back();
+    ASSERT_NE(actions.row("Sign in required"), nullptr);
+    EXPECT_EQ(actions.row("Clear Cloud Data"), nullptr);
+    actions.row("Sign in required")->clicked();
+    EXPECT_EQ(toasts.back(), "error: Sign in to manage your cloud account.");
+    EXPECT_EQ(cloudCleared, 1);
+    EXPECT_EQ(accountsDeleted, 1);
 }
 
 TEST_F(DataHubUi, UsageFailureOffersRetry) {

@@ -231,16 +231,13 @@ TEST_F(NotificationPagesTest, FailedLoadShowsTheErrorViewAndTryAgainReloads) {
 
 TEST_F(NotificationPagesTest, RecallPageShowsTheTimeAndStoresEachSetting) {
     auto* recallPage = Gtk::make_managed<DailyRecallSettingsScreen>(host, [] {});
-    recallPage->setUse24HourClock(false);
     show(*recallPage, 500);
     ASSERT_TRUE(
         pumpUntil([&] { return container->read(recall::recallPreferencesProvider).hasValue(); }));
     pumpUntil([] { return false; }, std::chrono::milliseconds(30));
     EXPECT_TRUE(recallPage->recallSwitch().control().get_active());
-    EXPECT_EQ(recallPage->timeText(), "Current time: 11:30 AM");
-    recallPage->setUse24HourClock(true);
+    // The 24-hour clock whatever the desktop's own clock shows.
     EXPECT_EQ(recallPage->timeText(), "Current time: 11:30");
-    recallPage->setUse24HourClock(false);
     EXPECT_FALSE(recallPage->archivedSwitch().control().get_active());
     screenshot("recall-500-dark");
     design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
@@ -267,7 +264,7 @@ TEST_F(NotificationPagesTest, RecallPageShowsTheTimeAndStoresEachSetting) {
     recallPage->timeDialog()->setTime(23, 59);
     recallPage->timeDialog()->response(Gtk::RESPONSE_OK);
     ASSERT_TRUE(pumpUntil([&] { return store->getInt(recall::kRecallTimeKey) == 1439; }));
-    ASSERT_TRUE(pumpUntil([&] { return recallPage->timeText() == "Current time: 11:59 PM"; }));
+    ASSERT_TRUE(pumpUntil([&] { return recallPage->timeText() == "Current time: 23:59"; }));
     EXPECT_EQ(store->getBool(recall::kRecallEnabledKey), false);
     EXPECT_EQ(store->getBool(recall::kRecallIncludeArchivedKey), true);
 }

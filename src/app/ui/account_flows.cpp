@@ -9,6 +9,7 @@
 #include "app/ui/account_wiring.h"
 #include "core/async/completer.h"
 #include "core/async/timer.h"
+#include "core/log/debug_log.h"
 #include "core/platform/app_directories.h"
 #include "core/prefs/preferences_provider.h"
 #include "db/app_database.h"
@@ -282,12 +283,13 @@ Task<bool> AccountWiring::removeLocalNotesForNewAccount() {
 Task<bool> AccountWiring::wipe(bool recoverOnly, bool ask) {
     std::weak_ptr<char> alive = alive_;
     Gtk::Window* window = in_.window();
-    if (ask) {
+    // A recovery starts at once when the cloud holds a copy to download again; with sync off the
+    // notes on this device would be gone, so it asks first.
+    if (ask && !(recoverOnly && account_->state().cloudSyncAllowed())) {
         auto confirming = cloud_account::confirmAction(
             window, recoverOnly ? "Recover database?" : "Clear local data?",
-            recoverOnly
-                ? settings_data::recoverDatabaseConfirmation(account_->state().cloudSyncAllowed())
-                : settings_data::clearLocalDataConfirmation(),
+            recoverOnly ? settings_data::recoverDatabaseConfirmation()
+                        : settings_data::clearLocalDataConfirmation(),
             recoverOnly ? "Recover Database" : "Clear Local Data");
         if (!co_await std::move(confirming) || alive.expired()) {
             co_return false;
@@ -295,7 +297,7 @@ Task<bool> AccountWiring::wipe(bool recoverOnly, bool ask) {
     }
     recovery_->reset();
     auto dialog = std::make_shared<cloud_account::DbRecoveryProgressDialog>(
-        window, recoverOnly ? "Recovering database" : "Clearing local data", recovery_);
+        window, recoverOnly ? "Recovering local data" : "Clearing local data", recovery_);
     dialog->signal_response().connect([dialog](int) mutable {
         Glib::signal_idle().connect_once([dialog] {});
         dialog.reset();
@@ -360,10 +362,8 @@ Task<void> AccountWiring::resetCloud(bool rekey) {
     Gtk::Window* window = in_.window();
     auto confirming = cloud_account::confirmAction(
         window, rekey ? "Change encryption password?" : "Clear cloud data?",
-        rekey ? "Your cloud copy is encrypted again under the new password. Your other devices "
-                "will ask for it the next time they sync."
-              : "Your synced notes are deleted online and uploaded again from this device. Notes "
-                "that only the cloud holds are downloaded first.",
+        rekey ? settings_data::changePasswordConfirmation()
+              : settings_data::clearCloudDataConfirmation(),
         rekey ? "Change Password" : "Clear Cloud Data");
     if (!co_await std::move(confirming) || alive.expired() || !in_.engine->build()) {
         co_return;
@@ -439,6 +439,9 @@ Task<void> AccountWiring::resetCloud(bool rekey) {
         }
         done = true;
     } catch (const std::exception&) {
+        if (!rekey) {
+            debugLog("Failed to clear cloud data: ", "CLOUD_CLEAR", std::current_exception());
+        }
     }
     if (alive.expired()) {
         co_return;

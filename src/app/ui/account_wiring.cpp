@@ -355,9 +355,11 @@ void AccountWiring::installScreens() {
             ports.recoverDatabase = [this] { clearLocalData(true); };
             ports.clearLocalData = [this] { clearLocalData(false); };
             ports.changeEncryptionPassword = [this] { changeEncryptionPassword(); };
-            // The account's own page (sync card, leaving sync, the destructive actions) is the
-            // hub's "Cloud account" page.
-            ports.cloudAccountPage = [this](std::function<void()> back) {
+            ports.clearCloudData = [this] { clearCloudData(); };
+            ports.deleteCloudAccount = [this] { deleteCloudAccount(); };
+            // The account's own page (sync card, leaving sync) is the hub's "Cloud account" page.
+            ports.cloudAccountPage = [this](std::function<void()> back,
+                                            std::function<void()> openDestructiveActions) {
                 cloud_account::CloudSyncCardHooks card;
                 card.openSignIn = [] { appRouter().pushNamed("cloud-auth"); };
                 card.openers = openers();
@@ -366,11 +368,7 @@ void AccountWiring::installScreens() {
                 card.policyChanged = [engine = in_.engine] { engine->pokeMediaPrefetch(); };
                 cloud_account::DataManagementActions actions;
                 actions.goBack = std::move(back);
-                actions.clearCloudData = [this] { clearCloudData(); };
-                actions.changeEncryptionPassword = [this] { changeEncryptionPassword(); };
-                actions.deleteCloudAccount = [this] { deleteCloudAccount(); };
-                actions.clearLocalData = [this] { clearLocalData(false); };
-                actions.recoverDatabase = [this] { clearLocalData(true); };
+                actions.openDestructiveActions = std::move(openDestructiveActions);
                 actions.toast = in_.toast;
                 return std::unique_ptr<Gtk::Widget>(
                     std::make_unique<cloud_account::DataManagementPage>(account_, std::move(card),

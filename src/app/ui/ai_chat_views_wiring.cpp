@@ -130,6 +130,9 @@ ai::AiChatFestiveFacts festiveFacts(const festive::Festive& state) {
             facts.wording.seasonalPhrases.emplace_back(phrase);
         }
         facts.refractingLines = event->prismLine && *state.phase != festive::FestivePhase::season;
+        if (event->palette == "ember") {
+            facts.refractPalette = design::PrismRefractPalette::ember;
+        }
     }
     return facts;
 }

@@ -11,6 +11,7 @@
 #include "features/search/sheets/services/search_providers.h"
 #include "features/search/sheets/widgets/finder_sheets.h"
 #include "features/search/sheets/widgets/palette_host.h"
+#include "features/sensitive/widgets/sensitive_marking.h"
 #include "features/sensitive/widgets/sensitive_prompts.h"
 #include "features/thought_editor/view/ui/thought_editor_page.h"
 #include "notes/providers/repository_providers.h"
@@ -132,14 +133,26 @@ void FinderWiring::openQuickOpen() {
         true);
 }
 
+namespace {
+
+// The folder breadcrumbs under the results and the sensitive-notes eye in the filter row.
+void dressSearchSheet(search::SearchSheet& sheet, ProviderContainer& container) {
+    sheet.showFolders(container);
+    sheet.addFilter(*Gtk::make_managed<sensitive::SensitiveEyeButton>(container));
+}
+
+}  // namespace
+
 void FinderWiring::openSearch() {
     ProviderContainer& container = container_;
     host_->showSheet(
         [this, &container](bool) {
-            return std::make_unique<search::SearchSheet>(
+            auto sheet = std::make_unique<search::SearchSheet>(
                 container.read(search::hybridSearchControllerProvider),
                 container.read(search::searchJumpsProvider), navigation(container, screens_),
                 [this] { host_->closeSheet(); });
+            dressSearchSheet(*sheet, container);
+            return sheet;
         },
         true);
 }
@@ -157,6 +170,7 @@ void FinderWiring::pickThought(std::string hint,
                 container.read(search::hybridSearchControllerProvider),
                 container.read(search::searchJumpsProvider), pick, [this] { host_->closeSheet(); });
             sheet->field().set_placeholder_text(hint);
+            dressSearchSheet(*sheet, container);
             return sheet;
         },
         true, [picked, done] { done(*picked); });

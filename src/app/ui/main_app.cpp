@@ -56,6 +56,7 @@
 #include "app/ui/settings_wiring.h"
 #include "app/ui/star_map_screens.h"
 #include "app/ui/startup_probe.h"
+#include "app/ui/theme_picture_wiring.h"
 #include "app/ui/unsaved_notes_prompt.h"
 #include "app/widgets/app_header_actions.h"
 #include "app/widgets/confirm_sync_file_size.h"
@@ -459,9 +460,11 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
         [this](const AsyncValue<std::optional<db::UserSetting>>& row) {
             if (row.hasError()) {
                 theme_->state().rowLoadFailed();
+                showThemePicture(std::nullopt);
             } else if (const auto* value = row.valueOrNull()) {
                 theme_->state().applyRow(*value ? std::optional((*value)->themeName) : std::nullopt,
                                          value->has_value());
+                showThemePicture(*value);
             }
         },
         true);

@@ -32,7 +32,7 @@ void goBackOrSettings() {
 }
 
 std::string versionText() {
-    std::string text = "Kestrová";
+    std::string text = "Kestrova";
     const std::string version = build::kVersion;
     const std::string number = build::kBuildNumber;
     if (!version.empty()) {

@@ -23,6 +23,7 @@ class PrismRefractLine : public DrawnView {
     // A different text cross-fades in over 420 ms; the same text again does nothing.
     void setText(const std::string& text);
     const std::string& text() const { return text_; }
+    PrismRefractPalette palette() const { return palette_; }
     double loopValue() const { return loop_.value(); }
     bool crossFading() const { return fade_.isAnimating(); }
     void setTextSpec(const TextSpec& spec);

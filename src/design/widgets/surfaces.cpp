@@ -10,6 +10,7 @@
 #include "design/theme/theme_backgrounds.h"
 #include "design/widgets/cairo_effects.h"
 #include "design/widgets/prism_painters.h"
+#include "design/widgets/theme_picture.h"
 #include "design/widgets/theme_runtime.h"
 
 namespace kestrova::design {
@@ -176,7 +177,22 @@ bool ThemedSurfaceTexture::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 // ---- Gradient background -------------------------------------------------------------------
 
-AppGradientBackground::AppGradientBackground(AppThemeMode selected) : selected_(selected) {}
+AppGradientBackground::AppGradientBackground(AppThemeMode selected) : selected_(selected) {
+    ThemePicture& shared = ThemePicture::instance();
+    picture_ = shared.picture();
+    opacity_ = shared.opacity();
+    themePicture_ = shared.signalChanged().connect([this] {
+        if (!ownPicture_) {
+            picture_ = ThemePicture::instance().picture();
+            opacity_ = ThemePicture::instance().opacity();
+            queue_draw();
+        }
+    });
+}
+
+AppGradientBackground::~AppGradientBackground() {
+    themePicture_.disconnect();
+}
 
 void AppGradientBackground::setSelectedMode(AppThemeMode mode) {
     selected_ = mode;
@@ -184,6 +200,7 @@ void AppGradientBackground::setSelectedMode(AppThemeMode mode) {
 }
 
 void AppGradientBackground::setPicture(Glib::RefPtr<Gdk::Pixbuf> picture, double opacity) {
+    ownPicture_ = true;
     picture_ = std::move(picture);
     opacity_ = opacity;
     queue_draw();

@@ -84,8 +84,10 @@ class ThemedSurfaceTexture : public DecoratedBin {
 class AppGradientBackground : public DecoratedBin {
   public:
     explicit AppGradientBackground(AppThemeMode selected);
+    ~AppGradientBackground() override;
     void setSelectedMode(AppThemeMode mode);
-    // A new picture replaces the old only once decoded; null clears it.
+    // A new picture replaces the old only once decoded; null clears it. Until a picture is set
+    // here, the background shows the theme's picture (ThemePicture).
     void setPicture(Glib::RefPtr<Gdk::Pixbuf> picture, double opacity);
     void setOpacity(double opacity);
 
@@ -96,6 +98,8 @@ class AppGradientBackground : public DecoratedBin {
     AppThemeMode selected_;
     Glib::RefPtr<Gdk::Pixbuf> picture_;
     double opacity_ = 0.3;
+    bool ownPicture_ = false;
+    sigc::connection themePicture_;
 };
 
 // Press feedback around a card or row: shrinks a little on press and springs back, or dims under

@@ -21,8 +21,11 @@ const StreamProvider<std::vector<db::Thought>> archivedThoughtsProvider(
         const auto database = ref.watch(databaseProvider);
         const auto riverId = ref.watch(notes::selectedRiverIdProvider);
         const auto& t = database->thoughts();
-        auto where = t.archived.equals(true) && t.deleted.equals(false) &&
-                     (riverId ? t.riverId.equals(*riverId) : t.riverId.isNull());
+        // A folder's archive holds that folder's notes; with none selected the archive is the
+        // whole one ("Archive"), so a note archived in any folder can be found again.
+        auto where = riverId ? t.archived.equals(true) && t.deleted.equals(false) &&
+                                   t.riverId.equals(*riverId)
+                             : t.archived.equals(true) && t.deleted.equals(false);
         auto test = std::make_shared<std::optional<sensitive::ThoughtPredicate>>();
         auto waiting = std::make_shared<Task<sensitive::ThoughtPredicate>>(
             ref.future(sensitive::vaultHidesThoughtProvider));

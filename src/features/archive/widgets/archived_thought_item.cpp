@@ -42,6 +42,9 @@ ArchivedThoughtItem::ArchivedThoughtItem(db::Thought thought, ArchivedItemPorts 
         }
     });
     undo_.set_name("archive-undo");
+    // On the press: a button shown under a pointer that has not moved since (the end of the
+    // swipe) takes no click until the pointer enters it, and the countdown does not wait.
+    undo_.signal_pressed().connect([this] { undo(); });
     undo_.signal_clicked().connect([this] { undo(); });
     count_.set_name("archive-countdown");
     card_.pack_start(circle_, Gtk::PACK_SHRINK);
@@ -66,12 +69,41 @@ ArchivedThoughtItem::ArchivedThoughtItem(db::Thought thought, ArchivedItemPorts 
         }
     });
     signal_scroll_event().connect(sigc::mem_fun(*this, &ArchivedThoughtItem::onScroll), false);
+    // A right click (or the menu key) offers what a swipe does, with the same countdown.
+    for (auto [label, action] : {std::pair{"Recover", PendingAction::recover},
+                                 std::pair{"Delete permanently", PendingAction::remove}}) {
+        auto* entry = Gtk::make_managed<Gtk::MenuItem>(label);
+        entry->signal_activate().connect([this, action] { swipe(action); });
+        menu_.append(*entry);
+    }
+    menu_.show_all();
+    menu_.attach_to_widget(*this);
+    signal_button_press_event().connect(
+        [this](GdkEventButton* event) {
+            if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_SECONDARY ||
+                selectionMode_ || pending_ != PendingAction::none) {
+                return false;
+            }
+            menu_.popup_at_pointer(reinterpret_cast<GdkEvent*>(event));
+            return true;
+        },
+        false);
+    signal_popup_menu().connect([this] {
+        if (selectionMode_ || pending_ != PendingAction::none) {
+            return false;
+        }
+        menu_.popup_at_widget(this, Gdk::GRAVITY_SOUTH_WEST, Gdk::GRAVITY_NORTH_WEST, nullptr);
+        return true;
+    });
     rebuild();
 }
 
 ArchivedThoughtItem::~ArchivedThoughtItem() {
     // A pending action that has not run yet is dropped with the item.
     timer_.disconnect();
+    if (menu_.get_attach_widget() != nullptr) {
+        menu_.detach();
+    }
 }
 
 bool ArchivedThoughtItem::onScroll(GdkEventScroll* event) {

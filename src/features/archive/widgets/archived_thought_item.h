@@ -1,6 +1,7 @@
 // One archived note in the archive's list: a card with its text and archive time that a
-// horizontal drag (mouse) or a two-finger swipe (touchpad) turns into a pending recover (towards
-// the end) or delete (towards the start), counting 3, 2, 1 before the action runs, with "UNDO".
+// horizontal drag (mouse), a two-finger swipe (touchpad) or its right-click menu turns into a
+// pending recover (towards the end) or delete (towards the start), counting 3, 2, 1 before the
+// action runs, with "UNDO".
 #pragma once
 
 #include <glibmm/main.h>
@@ -10,6 +11,8 @@
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
 
 #include <functional>
 #include <memory>
@@ -46,6 +49,8 @@ class ArchivedThoughtItem : public Gtk::EventBox {
     PendingAction pending() const { return pending_; }
     int countdown() const { return countdown_; }
     Gtk::Button& undoButton() { return undo_; }
+    // The right-click menu: "Recover", "Delete permanently".
+    Gtk::Menu& menu() { return menu_; }
 
   private:
     void rebuild();
@@ -71,6 +76,7 @@ class ArchivedThoughtItem : public Gtk::EventBox {
     Gtk::Label count_;
     Gtk::Button undo_{"UNDO"};
     Glib::RefPtr<Gtk::GestureDrag> drag_;
+    Gtk::Menu menu_;
 };
 
 }  // namespace kestrova::archive

@@ -89,6 +89,20 @@ std::vector<AllDayPlacement> placeAllDay(const std::vector<const CalendarCommitm
     return out;
 }
 
+double timedRowsTop(const std::vector<AllDayPlacement>& rowBars, int column, double rowHeight,
+                    double dateBottom) {
+    int lanes = 0;
+    for (const AllDayPlacement& p : rowBars) {
+        if (column >= p.startColumn && column < p.startColumn + p.span) {
+            lanes = std::max(lanes, p.lane + 1);
+        }
+    }
+    if (lanes == 0) {
+        return dateBottom;
+    }
+    return std::max(dateBottom, barTop(rowHeight) + kLaneStep * (lanes - 1) + kBarHeight + 2);
+}
+
 std::string moreLabel(std::size_t timedCount, std::size_t shown) {
     if (timedCount <= shown) {
         return {};

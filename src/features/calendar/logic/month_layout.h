@@ -43,6 +43,11 @@ struct AllDayPlacement {
 std::vector<AllDayPlacement> placeAllDay(const std::vector<const CalendarCommitmentEntry*>& bars,
                                          const CalendarZone& zone, const DateTime& rowStart);
 
+// Where a day's timed rows start, from the top of its week row: below the date (`dateBottom`)
+// and below every bar lane that crosses the day, so a bar never covers a row.
+double timedRowsTop(const std::vector<AllDayPlacement>& rowBars, int column, double rowHeight,
+                    double dateBottom);
+
 // "+2 more" under three listed entries; empty when nothing overflows.
 std::string moreLabel(std::size_t timedCount, std::size_t shown = 3);
 // Whole days a bar drag moves: the dragged distance over a column width, rounded.

@@ -186,16 +186,19 @@ std::string_view weekdayAbbreviation(int weekday) {
 std::string weekRangeLabel(const CalendarZone& zone, const DateTime& weekStart) {
     const DateTimeParts first = zone.parts(weekStart);
     const DateTimeParts last = zone.parts(zone.addCalendarDays(weekStart, 6));
-    std::string months(shortMonthName(first.month));
-    if (first.month != last.month) {
-        months += " - ";
-        months += shortMonthName(last.month);
-    }
-    std::string years = std::to_string(first.year);
+    // Each day next to its own month (and year): "Dec - Jan 28-3" reads as two ranges.
+    const std::string from =
+        std::string(shortMonthName(first.month)) + " " + std::to_string(first.day);
     if (first.year != last.year) {
-        years += "-" + std::to_string(last.year);
+        return from + ", " + std::to_string(first.year) + " - " +
+               std::string(shortMonthName(last.month)) + " " + std::to_string(last.day) + ", " +
+               std::to_string(last.year);
     }
-    return months + " " + std::to_string(first.day) + "-" + std::to_string(last.day) + ", " + years;
+    if (first.month != last.month) {
+        return from + " - " + std::string(shortMonthName(last.month)) + " " +
+               std::to_string(last.day) + ", " + std::to_string(first.year);
+    }
+    return from + "-" + std::to_string(last.day) + ", " + std::to_string(first.year);
 }
 
 std::string dayLabel(const CalendarZone& zone, const DateTime& day) {

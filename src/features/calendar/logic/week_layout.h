@@ -91,7 +91,7 @@ std::vector<DeadlineMarker> deadlineMarkers(
     const std::vector<const CalendarCommitmentEntry*>& dueEntries, const CalendarZone& zone,
     const WeekSpan& span, const WeekGeometry& g, double dayWidth);
 
-// "Jan 6-12, 2025", "Jan - Feb 27-2, 2025", "Dec - Jan 29-4, 2025-2026".
+// "Jan 6-12, 2025", "Jan 27 - Feb 2, 2025", "Dec 29, 2025 - Jan 4, 2026".
 std::string weekRangeLabel(const CalendarZone& zone, const DateTime& weekStart);
 // "Mon 6".
 std::string dayLabel(const CalendarZone& zone, const DateTime& day);

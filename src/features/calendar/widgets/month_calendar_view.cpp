@@ -222,7 +222,8 @@ MonthCalendarView::Hit MonthCalendarView::hitAt(double x, double y) {
     if (it == data_.timedByDay.end() || w - 12 < 72 || h - 8 < 86) {
         return hit;
     }
-    double top = row * h + 4 + 26 + 2;
+    double top = row * h + timedRowsTop(placeAllDay(data_.barEntries, zone_, rowStart), column, h,
+                                        4 + 26 + 2);
     const auto heights = timedRowHeights(it->second, w);
     for (std::size_t k = 0; k < heights.size(); ++k) {
         if (y >= top && y < top + heights[k]) {
@@ -260,6 +261,11 @@ void MonthCalendarView::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const DateTime today = zone_.dateOnly(DateTime::now());
     const DateTimeParts shown = zone_.parts(month_);
     const bool compact = w - 12 < 72 || h - 8 < 86;
+    std::vector<std::vector<AllDayPlacement>> bars(6);
+    for (int row = 0; row < 6; ++row) {
+        bars[row] =
+            placeAllDay(data_.barEntries, zone_, zone_.addCalendarDays(gridStart_, 7 * row));
+    }
     for (int i = 0; i < 42; ++i) {
         const DateTime day = zone_.addCalendarDays(gridStart_, i);
         const DateTimeParts p = zone_.parts(day);
@@ -319,7 +325,7 @@ void MonthCalendarView::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->save();
         cr->rectangle(x, y, w, h);
         cr->clip();
-        double ty = y + 4 + box + 2;
+        double ty = y + timedRowsTop(bars[i / 7], i % 7, h, 4 + box + 2);
         const auto heights = timedRowHeights(timed, w);
         for (std::size_t k = 0; k < heights.size(); ++k) {
             const auto* e = timed[k];
@@ -357,8 +363,7 @@ void MonthCalendarView::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->save();
         cr->rectangle(0, row * h, 7 * w, h);
         cr->clip();
-        for (const auto& p :
-             placeAllDay(data_.barEntries, zone_, zone_.addCalendarDays(gridStart_, 7 * row))) {
+        for (const auto& p : bars[row]) {
             const Argb c = monthEntryColor(*p.entry, theme.scheme.primary);
             const bool selected = selectedId_ && p.entry->id() == *selectedId_;
             const double bx = p.startColumn * w;

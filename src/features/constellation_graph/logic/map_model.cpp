@@ -26,9 +26,27 @@ ConstellationMapModel::ConstellationMapModel(bool passive, MapModelHost host,
     if (store_) {
         if (auto m = store_->initialCamera()) {
             camera_ = MapCamera::fromMatrix(*m);
-            didInitialFit_ = true;
+            restoredCamera_ = true;
         }
     }
+}
+
+void ConstellationMapModel::ensureFirstView() {
+    if (passive_ || didInitialFit_ || viewSize_.isEmpty() || snapshot_->nodes.empty()) {
+        return;  // nothing to look at yet: the first view waits for stars and a size
+    }
+    didInitialFit_ = true;
+    if (restoredCamera_) {
+        // A camera saved on a wider window may look at empty sky in this one: keep it only while
+        // it shows a star.
+        const Rect seen = camera_.visible(viewSize_);
+        for (const auto& n : snapshot_->nodes) {
+            if (const auto p = layout_.position(n.id); p && seen.contains(*p)) {
+                return;
+            }
+        }
+    }
+    fit();
 }
 
 ConstellationMapModel::~ConstellationMapModel() {
@@ -55,6 +73,7 @@ void ConstellationMapModel::setInputs(SnapshotPtr snapshot, int hops, double lea
     if (first && root && !snapshot_->node(*root) && host_.snackbar && !passive_) {
         host_.snackbar(kNotVisible);
     }
+    ensureFirstView();
     changed();
 }
 
@@ -125,10 +144,7 @@ void ConstellationMapModel::layoutTo(Size size) {
     if (size.isEmpty()) {
         return;
     }
-    if (!passive_ && !didInitialFit_) {
-        didInitialFit_ = true;
-        fit();
-    }
+    ensureFirstView();
     const bool jump = focusSize_ && (std::abs(size.width - focusSize_->width) > 32 ||
                                      std::abs(size.height - focusSize_->height) > 32);
     if (focusPending_ || jump) {

@@ -112,6 +112,9 @@ class ConstellationMapModel {
     void setAppResumed(bool resumed);
 
   private:
+    // The first view once there are stars and a size: the restored camera while it shows one,
+    // else a fit of the whole map.
+    void ensureFirstView();
     void syncSnapshot();
     void syncFocus();
     void onTrailChanged();
@@ -135,6 +138,7 @@ class ConstellationMapModel {
     ConstellationSignals signals_;
     MapCamera camera_;
     bool didInitialFit_ = false;
+    bool restoredCamera_ = false;
     int hops_ = 8;
     double leadingInset_ = 0;
     std::optional<std::int64_t> selectedId_;

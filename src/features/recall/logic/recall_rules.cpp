@@ -32,6 +32,14 @@ DateTime nextRecallFireAt(const DateTime& now, std::int64_t timeMinutes) {
         .toUtc();
 }
 
+DateTime recallFireAt(const DateTime& now, std::int64_t timeMinutes, bool todayAlreadyPlanned) {
+    const DateTime today = atTimeOnDayOf(now, timeMinutes);
+    if (!todayAlreadyPlanned && today.isAfter(now)) {
+        return today;
+    }
+    return nextRecallFireAt(now, timeMinutes);
+}
+
 DateTime atTimeOnDayOf(const DateTime& scheduledFor, std::int64_t timeMinutes) {
     const DateTimeParts p = scheduledFor.toLocal().parts();
     return DateTime::localFrom(p.year, p.month, p.day, static_cast<int>(timeMinutes / 60),

@@ -60,6 +60,9 @@ struct RecallRecommendationResult {
 std::string localDayKey(const DateTime& t);
 // Tomorrow's local date at the recall time, in UTC.
 DateTime nextRecallFireAt(const DateTime& now, std::int64_t timeMinutes);
+// When a new pick is shown: today at the recall time while that is still ahead and no recall is
+// already planned for today, otherwise tomorrow. In UTC.
+DateTime recallFireAt(const DateTime& now, std::int64_t timeMinutes, bool todayAlreadyPlanned);
 // The local date of `scheduledFor` at the given minutes, in UTC.
 DateTime atTimeOnDayOf(const DateTime& scheduledFor, std::int64_t timeMinutes);
 

@@ -89,7 +89,14 @@ Task<void> DailySpecificRecallService::runIfDue() {
     const RecallRecommendationResult result = co_await deps_.engine->recommend(current, p);
     if (!result.selected.empty()) {
         const RecallCandidate& pick = result.selected.front();
-        const DateTime fireAt = nextRecallFireAt(current, p.dailySpecificRecallTimeMinutes);
+        // Yesterday's run may already have planned today's recall: one a day.
+        const auto pending = co_await deps_.history->pendingScheduledEntries(current);
+        const bool todayPlanned =
+            std::any_of(pending.begin(), pending.end(), [&](const db::RecallHistoryEntry& e) {
+                return e.scheduledFor && localDayKey(*e.scheduledFor) == dayKey;
+            });
+        const DateTime fireAt =
+            recallFireAt(current, p.dailySpecificRecallTimeMinutes, todayPlanned);
         std::optional<std::int64_t> rank;
         const auto it = std::find_if(result.candidates.begin(), result.candidates.end(),
                                      [&pick](const RecallCandidate& c) {

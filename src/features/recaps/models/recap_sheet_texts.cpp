@@ -19,11 +19,9 @@ std::string trimmedText(const RecapJson& object, std::string_view key) {
     return text;
 }
 
-std::string lowerPlural(const std::string& name, std::int64_t samples) {
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return samples == 1 ? lower : lower + "s";
+// A weekday is a name: "across 4 Mondays", "across 1 Friday".
+std::string weekdayPlural(const std::string& name, std::int64_t samples) {
+    return samples == 1 ? name : name + "s";
 }
 
 struct LineSpec {
@@ -174,7 +172,7 @@ std::vector<std::string> dayPatternLines(const RecapJson& dayPatterns) {
         if (!name.empty() && samples > 0 && average > 0) {
             lines.push_back(name + "s seemed to be your busiest days, creating " +
                             formatOneDecimal(average) + " thoughts on average across " +
-                            std::to_string(samples) + " " + lowerPlural(name, samples) + ".");
+                            std::to_string(samples) + " " + weekdayPlural(name, samples) + ".");
         }
     }
     const auto& cleanup = recapObjectAt(dayPatterns, "cleanup_day");
@@ -186,7 +184,7 @@ std::vector<std::string> dayPatternLines(const RecapJson& dayPatterns) {
                 name + "s looked like your cleanup days, averaging " +
                 formatOneDecimal(recapDoubleAt(cleanup, "avg_archived")) + " archived and " +
                 formatOneDecimal(recapDoubleAt(cleanup, "avg_deleted")) + " deleted across " +
-                std::to_string(samples) + " " + lowerPlural(name, samples) + ".");
+                std::to_string(samples) + " " + weekdayPlural(name, samples) + ".");
         }
     }
     return lines;
@@ -288,6 +286,9 @@ RecapPreviewTexts recapPreviewTexts(const RecapCardModel& card) {
             std::any_of(it->begin(), it->end(), [](const RecapJson& w) { return w.is_object(); })) {
             texts.mentions.emplace_back("Weekly trend");
         }
+    }
+    if (texts.chips.empty() && texts.mentions.empty()) {
+        texts.emptyLine = "No tracked activity in this period.";
     }
     texts.footer = texts.moreMetrics > 0
                        ? "+" + std::to_string(texts.moreMetrics) + " more metrics in full breakdown"

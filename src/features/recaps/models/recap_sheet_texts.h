@@ -76,6 +76,9 @@ struct RecapPreviewTexts {
     std::vector<std::string> chips;  // at most three
     std::size_t moreMetrics = 0;
     std::vector<std::string> mentions;
+    // "No tracked activity in this period." when the card has neither counters nor highlights;
+    // empty otherwise, so it never sits above "Includes Top thought".
+    std::string emptyLine;
     std::string footer;
 };
 RecapPreviewTexts recapPreviewTexts(const RecapCardModel& card);

@@ -55,11 +55,10 @@ RecapHistoryCardPreview::RecapHistoryCardPreview(ProviderContainer& container, R
     column->pack_start(*top, Gtk::PACK_SHRINK);
 
     const auto faded = design::withOpacity(s.onSurface, 0.68);
-    if (texts.chips.empty()) {
-        column->pack_start(
-            *makeRecapLabel("No tracked activity in this period.", TextWeight::normal, 1.0, faded),
-            Gtk::PACK_SHRINK);
-    } else {
+    if (!texts.emptyLine.empty()) {
+        column->pack_start(*makeRecapLabel(texts.emptyLine, TextWeight::normal, 1.0, faded),
+                           Gtk::PACK_SHRINK);
+    } else if (!texts.chips.empty()) {
         auto* chips = Gtk::manage(new Gtk::FlowBox());
         chips->set_selection_mode(Gtk::SELECTION_NONE);
         chips->set_column_spacing(10);

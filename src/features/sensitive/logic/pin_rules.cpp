@@ -46,8 +46,10 @@ std::string wrongPinMessage(int remaining) {
     if (remaining == 0) {
         return "Wrong PIN. One more miss and you will have to wait.";
     }
+    // `remaining` counts the misses still free of a wait; the try whose miss starts the wait is
+    // a try too, so the user has one more than that.
     if (remaining == 1 || remaining == 2) {
-        return "Wrong PIN. " + std::to_string(remaining) + " tries left before a wait.";
+        return "Wrong PIN. " + std::to_string(remaining + 1) + " tries left before a wait.";
     }
     return "Wrong PIN.";
 }

@@ -29,6 +29,8 @@ std::optional<DateTime> effectiveLockoutEnd(std::optional<DateTime> stored, Date
 // Every byte is looked at; different lengths give false.
 bool constantTimeEquals(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
 
+// `remaining`: misses left before the one that starts a wait. Two and one name the tries the
+// user still has (three, two).
 std::string wrongPinMessage(int remaining);
 
 // "m:ss" of the time left until `end`, in whole seconds, clamped to 0 ... 86400.

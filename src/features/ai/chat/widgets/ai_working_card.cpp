@@ -65,7 +65,7 @@ void AiActivityStatusLine::update(const AiActivityStatus& status, std::int64_t e
     elapsed_.set_text(formatElapsedSeconds(elapsedSeconds));
     if (refracting) {
         if (!refract_) {
-            refract_ = std::make_unique<design::PrismRefractLine>(shown);
+            refract_ = std::make_unique<design::PrismRefractLine>(shown, festive.refractPalette);
             refract_->setTextSpec(smallLabelSpec());
             pack_start(*refract_, Gtk::PACK_EXPAND_WIDGET);
             reorder_child(*refract_, 0);
@@ -273,8 +273,7 @@ AiReviewReflectingLine::AiReviewReflectingLine(bool memory, bool skills, std::in
     get_style_context()->add_class("kv-chat-reflecting");
     text_ = AiStatusWording::reflecting(0, festive_.wording, memory_, messageId_, skills_,
                                         nowFrom(clock_));
-    line_ = std::make_unique<design::PrismRefractLine>(text_, design::PrismRefractPalette::prism,
-                                                       false);
+    line_ = std::make_unique<design::PrismRefractLine>(text_, festive_.refractPalette, false);
     line_->setTextSpec(smallLabelSpec());
     line_->get_accessible()->set_name(text_);
     pack_start(*line_, Gtk::PACK_EXPAND_WIDGET);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/time/date_time.h"
+#include "design/prism/prism_effects.h"
 #include "features/ai/chat/logic/ai_status_wording.h"
 #include "features/ai/chat/logic/ai_working_card_model.h"
 #include "features/ai/chat/widgets/ai_activity_lines.h"
@@ -33,6 +34,8 @@ struct AiChatFestiveFacts {
     AiWordingFestive wording;
     // Today's event asks for the refracting form of running lines (night flag, peak or day).
     bool refractingLines = false;
+    // The colours the event names for those lines (Halloween's ember).
+    design::PrismRefractPalette refractPalette = design::PrismRefractPalette::prism;
 };
 
 class AiActivityStatusLine : public Gtk::Box {

@@ -1,6 +1,6 @@
-// The account's data page: the cloud sync card and the destructive actions: clear the cloud
-// copy, delete the cloud account (both only while signed in), clear this device and recover a
-// damaged database. Each action is a callback the app wires to its flows.
+// The cloud account page: the cloud sync card and leaving cloud sync, by turning it off on this
+// device or, permanently, on the destructive actions page the host opens. Each action is a
+// callback the app wires to its flows.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -16,11 +16,7 @@ namespace kestrova::cloud_account {
 
 struct DataManagementActions {
     std::function<void()> goBack = [] {};
-    std::function<void()> clearCloudData = [] {};
-    std::function<void()> changeEncryptionPassword = [] {};
-    std::function<void()> deleteCloudAccount = [] {};
-    std::function<void()> clearLocalData = [] {};
-    std::function<void()> recoverDatabase = [] {};
+    std::function<void()> openDestructiveActions = [] {};
     std::function<void(const std::string& message, bool isError)> toast = [](const std::string&,
                                                                              bool) {};
 };
@@ -32,7 +28,7 @@ class DataManagementPage : public Gtk::Box {
     ~DataManagementPage() override;
 
     CloudSyncCard& card() { return card_; }
-    bool cloudActionsShown() const { return cloudActions_.get_visible(); }
+    Gtk::Button& leavePermanentlyButton() { return permanently_; }
     Gtk::Button& disableSyncButton() { return disable_; }
     bool leaveButtonsShown() const { return leaveButtons_.get_visible(); }
 
@@ -45,13 +41,11 @@ class DataManagementPage : public Gtk::Box {
     DataManagementActions actions_;
     int listener_ = 0;
     CloudSyncCard card_;
-    Gtk::Box cloudActions_{Gtk::ORIENTATION_VERTICAL, 6};
-    Gtk::Box signInRequired_{Gtk::ORIENTATION_VERTICAL, 6};
-    // Leaving cloud sync: turning it off here, or the destructive actions below.
+    // Leaving cloud sync: turning it off here, or the destructive actions page.
     Gtk::Label leaveText_;
     Gtk::Box leaveButtons_{Gtk::ORIENTATION_VERTICAL, 6};
     Gtk::Button disable_;
-    Gtk::Button* firstDestructive_ = nullptr;
+    Gtk::Button permanently_{"Leave cloud sync permanently"};
     std::optional<bool> enabledWhenBuilt_;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };

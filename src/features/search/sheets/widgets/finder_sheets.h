@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -20,6 +21,7 @@
 
 #include "core/async/cancellation.h"
 #include "core/async/timer.h"
+#include "core/state/provider_subscription.h"
 #include "features/search/sheets/logic/palette_ranking.h"
 #include "features/search/sheets/services/hybrid_search_controller.h"
 #include "features/search/sheets/services/quick_open_search.h"
@@ -117,6 +119,12 @@ class SearchSheet : public Gtk::Box {
     Gtk::Entry& field() { return field_; }
     const Gtk::Label& status() const { return status_; }
     Gtk::ListBox& results() { return list_; }
+    // The folder breadcrumb under each result follows the container's folders.
+    void showFolders(ProviderContainer& container);
+    // A control at the end of the filter row (the app's sensitive-notes eye).
+    void addFilter(Gtk::Widget& widget);
+    // The breadcrumb shown under the result at `index`: its segments' texts, "" for none.
+    std::string breadcrumbText(std::size_t index) const;
     // Opens the hit at `index` as a tap does (Ctrl held: in a new tab).
     void openHit(std::size_t index, bool newTab = false);
     // Enter in the field: the top hit of the typed query (searched first when the shown hits
@@ -125,6 +133,8 @@ class SearchSheet : public Gtk::Box {
 
   private:
     void render();
+    std::unique_ptr<Gtk::Widget> makeResult(const HybridSearchHit& hit);
+    Gtk::Widget* breadcrumbFor(const db::Thought& note);
     void openThought(std::int64_t id, const std::optional<SearchMatchTarget>& target,
                      bool newTab = false);
 
@@ -147,6 +157,9 @@ class SearchSheet : public Gtk::Box {
     Gtk::Button action_;
     // Set by Enter while a search for the typed query is still to come (true: a new tab).
     std::optional<bool> openOnArrival_;
+    std::map<std::int64_t, db::River> folders_;
+    ProviderSubscription foldersSub_;
+    std::vector<std::string> breadcrumbs_;  // per shown result
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -171,6 +171,22 @@ PaletteScaffold::PaletteScaffold(PaletteListController& controller, PaletteScaff
             options_.onActivate(controller_.entries()[index], false);
         }
     });
+    // The pointer: a row it enters or moves over takes the selection, except after a keyboard
+    // move, until the pointer really moves (two pixels): the rows rebuilt under a resting pointer
+    // must not steal the keyboard's selection.
+    list_.add_events(Gdk::POINTER_MOTION_MASK | Gdk::ENTER_NOTIFY_MASK);
+    list_.signal_motion_notify_event().connect(
+        [this](GdkEventMotion* event) {
+            onPointer(event->x_root, event->y_root);
+            return false;
+        },
+        false);
+    list_.signal_enter_notify_event().connect(
+        [this](GdkEventCrossing* event) {
+            onPointer(event->x_root, event->y_root);
+            return false;
+        },
+        false);
     controller_.setListener([this] { rebuild(); });
     list_.signal_size_allocate().connect([this](Gtk::Allocation&) {
         if (scroll_ != Scroll::none) {
@@ -242,15 +258,106 @@ void PaletteScaffold::activateSelected(bool alternate) {
     options_.onActivate(chosen, alternate);
 }
 
+void PaletteScaffold::onPointer(double rootX, double rootY) {
+    if (lastPointer_) {
+        const double dx = rootX - lastPointer_->first;
+        const double dy = rootY - lastPointer_->second;
+        if (dx * dx + dy * dy >= 4) {
+            controller_.pointerMoved();
+        }
+    }
+    lastPointer_ = std::pair{rootX, rootY};
+    // From the screen position: an event that bubbled up from a row's own window carries that
+    // window's coordinates.
+    auto window = list_.get_window();
+    if (!window) {
+        return;
+    }
+    int originX = 0;
+    int originY = 0;
+    window->get_origin(originX, originY);
+    if (auto* row = list_.get_row_at_y(static_cast<int>(rootY) - originY)) {
+        controller_.hoverSelect(static_cast<std::size_t>(row->get_index()));
+    }
+}
+
+namespace {
+
+// What a row shows, the selection aside: equal looks need no new rows.
+std::vector<std::string> looksOf(const std::vector<PaletteEntry>& entries) {
+    std::vector<std::string> out;
+    out.reserve(entries.size());
+    for (const auto& e : entries) {
+        out.push_back(e.id + '\x1f' + e.title + '\x1f' + e.subtitle.value_or("") + '\x1f' +
+                      e.trailingLabel.value_or("") + '\x1f' + e.icon.value_or("") + '\x1f' +
+                      e.group + '\x1f' + (e.enabled ? "1" : "0") + (e.sensitiveMark ? "1" : "0") +
+                      (e.leading ? paletteMarkerLabel(*e.leading) : "") +
+                      (e.swatch ? std::to_string(*e.swatch) : "") + e.peekId.value_or(""));
+    }
+    return out;
+}
+
+Gtk::Label* titleLabelIn(Gtk::Widget& widget) {
+    if (widget.get_name() == "palette-title") {
+        return dynamic_cast<Gtk::Label*>(&widget);
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            if (Gtk::Label* found = titleLabelIn(*child)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void markSelected(Gtk::ListBoxRow& row, const PaletteEntry& entry, bool selected) {
+    if (selected) {
+        row.get_style_context()->add_class("kv-selected");
+        row.set_state_flags(Gtk::STATE_FLAG_SELECTED, false);
+    } else {
+        row.get_style_context()->remove_class("kv-selected");
+        row.unset_state_flags(Gtk::STATE_FLAG_SELECTED);
+    }
+    if (Gtk::Label* title = titleLabelIn(row)) {
+        const std::string text = Glib::Markup::escape_text(entry.title);
+        title->set_markup(selected ? "<b>" + text + "</b>" : text);
+    }
+}
+
+}  // namespace
+
 void PaletteScaffold::rebuild() {
+    const auto& current = controller_.entries();
+    std::vector<std::string> looks = looksOf(current);
+    if (looks == shownLooks_ && !looks.empty()) {
+        // Only the selection moved: the rows stay (one under the pointer keeps its hover and its
+        // peek card), and only the two rows' marks change.
+        for (std::size_t i = 0; i < current.size(); ++i) {
+            if (auto* row = list_.get_row_at_index(static_cast<int>(i))) {
+                const bool selected = i == controller_.selectedIndex();
+                if (selected != row->get_style_context()->has_class("kv-selected")) {
+                    markSelected(*row, current[i], selected);
+                }
+            }
+        }
+        if (controller_.keyboardNavigating()) {
+            scroll_ = Scroll::toSelection;
+            applyScroll();
+        }
+        return;
+    }
+    shownLooks_ = std::move(looks);
     for (auto* child : list_.get_children()) {
         list_.remove(*child);  // the list's rows are its own: removing one destroys it
     }
     const auto& entries = controller_.entries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        auto onTap = [this, entry = entries[i]] {
-            if (options_.onActivate) {
-                options_.onActivate(entry, false);
+        // The entry as it is when tapped: a refresh with the same looks keeps this row.
+        auto onTap = [this, i] {
+            if (options_.onActivate && i < controller_.entries().size()) {
+                const PaletteEntry chosen = controller_.entries()[i];
+                options_.onActivate(chosen, false);
             }
         };
         list_.append(

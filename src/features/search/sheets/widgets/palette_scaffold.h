@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ class PaletteScaffold : public Gtk::Box {
   private:
     enum class Scroll { none, toTop, toSelection };
     bool onKey(GdkEventKey* event);
+    // A pointer event over the list, at its screen position.
+    void onPointer(double rootX, double rootY);
     void rebuild();
     // Once the rebuilt rows have their places: the list's top, or the selected row in view.
     void applyScroll();
@@ -69,7 +72,9 @@ class PaletteScaffold : public Gtk::Box {
     Gtk::Label empty_;
     Gtk::Label footer_;
     std::vector<std::string> shownIds_;
+    std::vector<std::string> shownLooks_;
     Scroll scroll_ = Scroll::none;
+    std::optional<std::pair<double, double>> lastPointer_;
 };
 
 }  // namespace kestrova::search

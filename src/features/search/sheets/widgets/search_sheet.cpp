@@ -7,8 +7,15 @@
 #include <glibmm/main.h>
 #include <glibmm/markup.h>
 
+#include <cstdio>
+
 #include "core/text/search_text.h"
 #include "core/text/whitespace.h"
+#include "design/widgets/surfaces.h"
+#include "design/widgets/theme_runtime.h"
+#include "features/search/sheets/logic/search_breadcrumb.h"
+#include "notes/logic/river_colors.h"
+#include "notes/providers/folder_providers.h"
 
 namespace kestrova::search {
 namespace {
@@ -33,72 +40,6 @@ Gtk::Label* pill(const std::string& text) {
     label->set_markup("<small>" + Glib::Markup::escape_text(text) + "</small>");
     label->get_style_context()->add_class("dim-label");
     return label;
-}
-
-std::unique_ptr<Gtk::Widget> makeResult(const HybridSearchHit& hit) {
-    const db::Thought& n = hit.thought;
-    auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    box->set_margin_start(10);
-    box->set_margin_end(10);
-    box->set_margin_top(6);
-    box->set_margin_bottom(6);
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
-    auto* title = Gtk::manage(new Gtk::Label());
-    title->set_markup("<b>" + markupOf(n.title.value_or("")) + "</b>");
-    title->set_xalign(0);
-    title->set_lines(2);
-    title->set_line_wrap(true);
-    title->set_ellipsize(Pango::ELLIPSIZE_END);
-    const bool isSource = n.insightId.has_value() || hit.insight.has_value();
-    if (n.isInsight || isSource) {
-        title->set_tooltip_text(paletteMarkerLabel(
-            {n.isInsight, isSource, hit.insight ? hit.insight->title : std::nullopt}));
-    }
-    column->pack_start(*title, false, false);
-    std::string snippet = hit.keyword ? hit.keyword->snippet : hit.snippet;
-    if (text::trim(stripSearchMarkup(snippet)).empty()) {
-        snippet = n.preview.value_or("");
-    }
-    if (text::trim(snippet).empty()) {
-        snippet = n.bodyPlaintext;
-    }
-    if (!text::trim(stripSearchMarkup(snippet)).empty()) {
-        auto* text = Gtk::manage(new Gtk::Label());
-        // One paragraph: line breaks of the body would take the two lines by themselves.
-        text->set_markup(markupOf(markSearchWords(collapseWhitespace(snippet), hit.markedWords)));
-        text->set_name("search-snippet");
-        text->set_xalign(0);
-        text->set_lines(2);
-        text->set_line_wrap(true);
-        text->set_ellipsize(Pango::ELLIPSIZE_END);
-        column->pack_start(*text, false, false);
-    }
-    auto* labels = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
-    if (hit.isFuzzyMatch()) {
-        labels->pack_start(*pill("fuzzy"), false, false);
-    }
-    if (hit.isKeywordMatch()) {
-        labels->pack_start(*pill("keyword"), false, false);
-    }
-    if (hit.insight) {
-        labels->pack_start(*pill("Source of " + hit.insight->title.value_or("Untitled insight")),
-                           false, false);
-    }
-    column->pack_start(*labels, false, false);
-    box->pack_start(*column, true, true);
-    const auto age =
-        std::chrono::microseconds(DateTime::now().epochMicros - n.updatedAt.epochMicros);
-    auto* when =
-        Gtk::manage(new Gtk::Label(formatRelativeAge(age) + (n.archived ? " · archived" : "")));
-    when->set_valign(Gtk::ALIGN_START);
-    when->get_style_context()->add_class("dim-label");
-    box->pack_end(*when, false, false);
-    if (n.archived) {
-        title->set_opacity(0.65);
-        when->set_opacity(0.65);
-    }
-    box->show_all();
-    return box;
 }
 
 }  // namespace
@@ -237,6 +178,199 @@ SearchSheet::SearchSheet(std::shared_ptr<HybridSearchController> controller,
     signal_map().connect([this] { field_.grab_focus(); });
 }
 
+std::unique_ptr<Gtk::Widget> SearchSheet::makeResult(const HybridSearchHit& hit) {
+    const db::Thought& n = hit.thought;
+    auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    box->set_margin_start(10);
+    box->set_margin_end(10);
+    box->set_margin_top(6);
+    box->set_margin_bottom(6);
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+    auto* title = Gtk::manage(new Gtk::Label());
+    title->set_markup("<b>" + markupOf(n.title.value_or("")) + "</b>");
+    title->set_xalign(0);
+    title->set_lines(2);
+    title->set_line_wrap(true);
+    title->set_ellipsize(Pango::ELLIPSIZE_END);
+    auto* titleLine = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    // The insight or source marker before the title, its label as the tooltip.
+    const bool isSource = n.insightId.has_value() || hit.insight.has_value();
+    if (n.isInsight || isSource) {
+        auto* marker = Gtk::manage(new Gtk::Label(isSource ? "Ⓢ" : "✦"));
+        marker->set_name("search-marker");
+        marker->set_valign(Gtk::ALIGN_START);
+        marker->set_tooltip_text(paletteMarkerLabel(
+            {n.isInsight, isSource, hit.insight ? hit.insight->title : std::nullopt}));
+        titleLine->pack_start(*marker, false, false);
+    }
+    titleLine->pack_start(*title, false, true);
+    if (n.isSensitive || (hit.insight && hit.insight->isSensitive)) {
+        auto* dot = Gtk::manage(new Gtk::Label("•"));
+        dot->set_name("search-sensitive-dot");
+        dot->set_tooltip_text("Sensitive");
+        dot->set_valign(Gtk::ALIGN_START);
+        titleLine->pack_start(*dot, false, false);
+    }
+    column->pack_start(*titleLine, false, false);
+    std::string snippet = hit.keyword ? hit.keyword->snippet : hit.snippet;
+    if (text::trim(stripSearchMarkup(snippet)).empty()) {
+        snippet = n.preview.value_or("");
+    }
+    if (text::trim(snippet).empty()) {
+        snippet = n.bodyPlaintext;
+    }
+    if (!text::trim(stripSearchMarkup(snippet)).empty()) {
+        auto* text = Gtk::manage(new Gtk::Label());
+        // One paragraph: line breaks of the body would take the two lines by themselves.
+        text->set_markup(markupOf(markSearchWords(collapseWhitespace(snippet), hit.markedWords)));
+        text->set_name("search-snippet");
+        text->set_xalign(0);
+        text->set_lines(2);
+        text->set_line_wrap(true);
+        text->set_ellipsize(Pango::ELLIPSIZE_END);
+        column->pack_start(*text, false, false);
+    }
+    if (Gtk::Widget* crumbs = breadcrumbFor(n)) {
+        column->pack_start(*crumbs, false, false);
+    }
+    auto* labels = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    if (hit.isFuzzyMatch()) {
+        labels->pack_start(*pill("fuzzy"), false, false);
+    }
+    if (hit.isKeywordMatch()) {
+        labels->pack_start(*pill("keyword"), false, false);
+    }
+    if (hit.insight) {
+        // The insight's chip opens the insight itself.
+        auto* chip = Gtk::manage(new Gtk::Button());
+        chip->set_relief(Gtk::RELIEF_NONE);
+        chip->set_name("search-insight-chip");
+        chip->add(*pill("Source of " + hit.insight->title.value_or("Untitled insight")));
+        chip->signal_clicked().connect(
+            [this, id = hit.insight->id] { openThought(id, std::nullopt); });
+        labels->pack_start(*chip, false, false);
+    }
+    column->pack_start(*labels, false, false);
+    box->pack_start(*column, true, true);
+    const auto age =
+        std::chrono::microseconds(DateTime::now().epochMicros - n.updatedAt.epochMicros);
+    auto* when =
+        Gtk::manage(new Gtk::Label(formatRelativeAge(age) + (n.archived ? " · archived" : "")));
+    when->set_valign(Gtk::ALIGN_START);
+    when->get_style_context()->add_class("dim-label");
+    box->pack_end(*when, false, false);
+    if (n.archived) {
+        title->set_opacity(0.65);
+        when->set_opacity(0.65);
+    }
+    box->show_all();
+    if (n.isInsight) {
+        // An insight stands on the aurora card, fainter when archived.
+        auto card = std::make_unique<design::AuroraCard>(n.archived ? 0.48 : 1.0, 18);
+        card->set_name("insight-aurora-card-" + std::to_string(n.id));
+        card->add(*Gtk::manage(box.release()));
+        card->show_all();
+        return card;
+    }
+    return box;
+}
+
+void SearchSheet::showFolders(ProviderContainer& container) {
+    foldersSub_ = container.listen(
+        notes::riversStreamProvider,
+        [this](const AsyncValue<std::vector<db::River>>& value) {
+            const auto* rows = value.valueOrNull();
+            if (rows == nullptr) {
+                return;  // while loading, and on a failure: the last folders stay
+            }
+            folders_.clear();
+            for (const db::River& river : *rows) {
+                folders_[river.id] = river;
+            }
+            render();
+        },
+        true);
+}
+
+void SearchSheet::addFilter(Gtk::Widget& widget) {
+    filters_.pack_start(widget, false, false);  // the widget decides when it shows
+}
+
+std::string SearchSheet::breadcrumbText(std::size_t index) const {
+    return index < breadcrumbs_.size() ? breadcrumbs_[index] : std::string();
+}
+
+Gtk::Widget* SearchSheet::breadcrumbFor(const db::Thought& note) {
+    const std::vector<db::River> path = riverPathFor(note.riverId, folders_);
+    if (path.empty()) {
+        breadcrumbs_.emplace_back();
+        return nullptr;
+    }
+    std::vector<std::string> names;
+    for (const auto& river : path) {
+        names.push_back(river.name);
+    }
+    auto* label = Gtk::manage(new Gtk::Label());
+    label->set_name("search-breadcrumb");
+    label->set_xalign(0);
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    const auto measure = [label](const BreadcrumbSegment& segment) {
+        auto layout = label->create_pango_layout("");
+        layout->set_markup("<span weight='" + std::string(segment.isCurrent ? "700" : "600") +
+                           "'>" + Glib::Markup::escape_text(segment.text) + "</span>");
+        int w = 0;
+        int h = 0;
+        layout->get_pixel_size(w, h);
+        return static_cast<double>(w);
+    };
+    auto separator = label->create_pango_layout("");
+    separator->set_markup("<b>&gt;</b>");
+    int sepWidth = 0;
+    int sepHeight = 0;
+    separator->get_pixel_size(sepWidth, sepHeight);
+    // The row's width less its margins and the age on the right.
+    const double width = get_allocated_width() > 1 ? get_allocated_width() - 140.0 : 0.0;
+    const bool dark = design::ThemeRuntime::instance().drawn().isDark();
+    const double fade = note.archived ? 0.8 : 1.0;
+    std::string markup;
+    std::string plain;
+    const auto segments = fitBreadcrumbSegments(names, width, sepWidth + 8.0, measure);
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const BreadcrumbSegment& segment = segments[i];
+        if (i > 0) {
+            markup += "<span alpha='" + std::to_string(static_cast<int>(52 * fade)) +
+                      "%' weight='bold'> &gt; </span>";
+            plain += " > ";
+        }
+        plain += segment.text;
+        if (segment.isEllipsis) {
+            markup +=
+                "<span alpha='" + std::to_string(static_cast<int>(70 * fade)) + "%'>...</span>";
+            continue;
+        }
+        const db::River& river = path[*segment.folderIndex];
+        design::Argb color = home::riverDisplayColor(river.id, river.colorValue);
+        // A folder colour next to white or black text still reads on both themes.
+        const double luminance = home::relativeLuminance(color);
+        if (!dark && luminance > 0.8) {
+            color = design::lerpColor(color, design::kBlack, 0.22);
+        } else if (dark && luminance < 0.2) {
+            color = design::lerpColor(color, design::kWhite, 0.22);
+        }
+        const int opacity =
+            segment.isCurrent ? (note.archived ? 72 : 100) : (note.archived ? 58 : 90);
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "#%02x%02x%02x", design::redOf(color),
+                      design::greenOf(color), design::blueOf(color));
+        markup += "<span foreground='" + std::string(hex) + "' alpha='" + std::to_string(opacity) +
+                  "%' weight='" + (segment.isCurrent ? "700" : "600") + "'>" +
+                  Glib::Markup::escape_text(segment.text) + "</span>";
+    }
+    label->set_markup("<small>" + markup + "</small>");
+    breadcrumbs_.push_back(plain);
+    return label;
+}
+
 SearchSheet::~SearchSheet() {
     *alive_ = false;
     controller_->setListener({});
@@ -259,6 +393,7 @@ void SearchSheet::render() {
     for (auto* child : list_.get_children()) {
         list_.remove(*child);  // the list's rows are its own: removing one destroys it
     }
+    breadcrumbs_.clear();
     for (const HybridSearchHit& hit : state.hits) {
         list_.append(*Gtk::manage(makeResult(hit).release()));
     }

@@ -39,15 +39,31 @@ std::string exportedToast(std::size_t count) {
     return count == 1 ? "Exported 1 note." : "Exported " + std::to_string(count) + " notes.";
 }
 
-std::string recoverDatabaseConfirmation(bool cloudSyncOn) {
-    std::string text =
-        "Recovery sets the damaged database aside and starts a fresh one. The notes, folders "
-        "and files on this device will be cleared.";
-    text += cloudSyncOn
-                ? " What has synced downloads again from your cloud account."
-                : " Cloud sync is off, so nothing can be downloaded again: notes that were only on "
-                  "this device will be gone.";
-    return text;
+std::string recoverDatabaseConfirmation() {
+    return "Recovery sets the damaged database aside and starts a fresh one. The notes, folders "
+           "and files on this device will be cleared. Cloud sync is off, so nothing can be "
+           "downloaded again: notes that were only on this device will be gone.";
+}
+
+std::string changePasswordConfirmation() {
+    return "This will:\n"
+           "\n"
+           "1. Sync this device, so it holds the latest of everything\n"
+           "2. Ask you for the new password\n"
+           "3. Encrypt your notes and files again with it and upload them\n"
+           "\n"
+           "Your other devices ask for the new password the next time they sync. Keep the app "
+           "open until the upload finishes.\n"
+           "\n"
+           "Are you sure you want to continue?";
+}
+
+std::string clearCloudDataConfirmation() {
+    return "This deletes your synced notes from the cloud and uploads this device's whole library "
+           "again, including notes your other devices wrote. Your local data is not affected.\n"
+           "\n"
+           "The upload starts right away. Keep the app open until it finishes. Files in cloud "
+           "storage are kept; your encryption password stays the same.";
 }
 
 std::string clearLocalDataConfirmation() {

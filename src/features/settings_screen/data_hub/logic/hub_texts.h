@@ -21,9 +21,12 @@ std::optional<std::string> storageFullBeginning(bool notesFull, bool filesFull);
 
 std::string exportedToast(std::size_t count);
 
-// The recovery confirmation: the local data will be cleared; with sync on it comes back from
-// the cloud, without it nothing can be downloaded again.
-std::string recoverDatabaseConfirmation(bool cloudSyncOn);
+// The recovery confirmation, asked only when cloud sync cannot bring the notes back.
+std::string recoverDatabaseConfirmation();
+
+// The "Change encryption password?" and "Clear cloud data?" confirmations.
+std::string changePasswordConfirmation();
+std::string clearCloudDataConfirmation();
 
 // The "Clear local data?" confirmation: what goes, and that the cloud copy stays.
 std::string clearLocalDataConfirmation();

@@ -1,5 +1,6 @@
 #include "features/settings_screen/data_hub/services/export_markdown.h"
 
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -39,7 +40,161 @@ void appendExportTime(std::string& out, const DateTime& time) {
     out.append(buffer, sizeof buffer);
 }
 
+std::string_view firstLine(std::string_view text) {
+    const auto end = text.find('\n');
+    return text::trim(end == std::string_view::npos ? text : text.substr(0, end));
+}
+
+// A checklist line: "- [ ] ...", "* [x] ...", indented or not.
+bool isChecklistLine(std::string_view line) {
+    const std::string_view t = text::trimLeft(line);
+    return t.size() >= 6 && (t[0] == '-' || t[0] == '*') && t[1] == ' ' && t[2] == '[' &&
+           (t[3] == ' ' || t[3] == 'x' || t[3] == 'X') && t[4] == ']' && t[5] == ' ';
+}
+
 }  // namespace
+
+std::string tidyExportChecklists(std::string_view markdown) {
+    if (markdown.find("- [") == std::string_view::npos &&
+        markdown.find("* [") == std::string_view::npos) {
+        return std::string(markdown);
+    }
+    std::vector<std::string_view> lines;
+    std::size_t at = 0;
+    while (at <= markdown.size()) {
+        const auto end = markdown.find('\n', at);
+        lines.push_back(markdown.substr(at, end == std::string_view::npos ? end : end - at));
+        if (end == std::string_view::npos) {
+            break;
+        }
+        at = end + 1;
+    }
+    std::string out;
+    out.reserve(markdown.size());
+    bool fenced = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        if (text::trimLeft(line).starts_with("```")) {
+            fenced = !fenced;
+        }
+        // Blank lines between two checklist items make every item its own list elsewhere.
+        if (!fenced && text::trim(line).empty() && i > 0 && isChecklistLine(lines[i - 1])) {
+            std::size_t next = i;
+            while (next < lines.size() && text::trim(lines[next]).empty()) {
+                ++next;
+            }
+            if (next < lines.size() && isChecklistLine(lines[next])) {
+                i = next - 1;
+                continue;
+            }
+        }
+        out.append(line);
+        if (i + 1 < lines.size()) {
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+namespace {
+
+std::vector<std::string_view> folderSegments(std::string_view entry) {
+    std::vector<std::string_view> out;
+    std::size_t at = 0;
+    for (auto slash = entry.find('/'); slash != std::string_view::npos;
+         slash = entry.find('/', at)) {
+        out.push_back(entry.substr(at, slash - at));
+        at = slash + 1;
+    }
+    return out;  // the file's own name left out
+}
+
+// The path from one file of the archive to another, as a link target other programs open.
+std::string relativeExportPath(std::string_view from, std::string_view to) {
+    const auto a = folderSegments(from);
+    const auto b = folderSegments(to);
+    std::size_t common = 0;
+    while (common < a.size() && common < b.size() && a[common] == b[common]) {
+        ++common;
+    }
+    std::string path;
+    for (std::size_t i = common; i < a.size(); ++i) {
+        path += "../";
+    }
+    for (std::size_t i = common; i < b.size(); ++i) {
+        path.append(b[i]).append("/");
+    }
+    path.append(to.substr(to.rfind('/') + 1));
+    std::string encoded;
+    for (const char c : path) {
+        if (c == ' ' || c == '(' || c == ')' || c == '<' || c == '>' || c == '%' || c == '#' ||
+            c == '?') {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            encoded += '%';
+            encoded += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+            encoded += kHex[static_cast<unsigned char>(c) & 0xF];
+        } else {
+            encoded += c;
+        }
+    }
+    return encoded;
+}
+
+std::string escapedLabel(std::string_view label) {
+    std::string out;
+    for (const char c : label) {
+        if (c == '[' || c == ']' || c == '\\') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string resolveExportNoteLinks(
+    std::string_view markdown, std::string_view fromEntry,
+    const std::function<std::optional<std::string>(std::string_view target)>& entryOf) {
+    std::string out;
+    out.reserve(markdown.size());
+    bool fenced = false;
+    std::size_t lineStart = 0;  // where the line after the current one starts
+    std::size_t at = 0;
+    while (at < markdown.size()) {
+        if (at == lineStart) {
+            const auto end = markdown.find('\n', at);
+            if (text::trimLeft(markdown.substr(at, end == std::string_view::npos ? end : end - at))
+                    .starts_with("```")) {
+                fenced = !fenced;
+            }
+            lineStart = end == std::string_view::npos ? markdown.size() : end + 1;
+        }
+        const bool opens = !fenced && markdown.compare(at, 2, "[[") == 0;
+        const auto close = opens ? markdown.find("]]", at + 2) : std::string_view::npos;
+        const auto inner = close == std::string_view::npos
+                               ? std::string_view()
+                               : markdown.substr(at + 2, close - at - 2);
+        const auto bar = inner.rfind('|');
+        if (!opens || close == std::string_view::npos || close >= lineStart ||
+            bar == std::string_view::npos) {
+            out += markdown[at];
+            ++at;
+            continue;
+        }
+        const std::string_view label = text::trim(inner.substr(0, bar));
+        const std::string_view target = text::trim(inner.substr(bar + 1));
+        if (const auto entry = entryOf(target)) {
+            out.append("[").append(escapedLabel(label)).append("](");
+            out.append(relativeExportPath(fromEntry, *entry)).append(")");
+        } else {
+            // A note outside the export (hidden, deleted): its name stays, as plain text.
+            out.append(label);
+        }
+        at = close + 2;
+    }
+    return out;
+}
 
 std::string formatExportTime(const DateTime& time) {
     std::string out;
@@ -67,8 +222,12 @@ std::string noteExportMarkdown(const db::Thought& note, const std::string& folde
         appendExportTime(out, time);
         out += '\n';
     };
+    const std::string title(note.title ? text::trim(*note.title) : std::string_view());
     if (includeMetadata) {
         out += "---\n";
+        if (!title.empty()) {
+            out.append("Title: ").append(title).append("\n");
+        }
         timeLine("Created: ", note.createdAt);
         timeLine("Updated: ", note.updatedAt);
         out.append("Folder: ").append(folderLabel).append("\n");
@@ -78,15 +237,31 @@ std::string noteExportMarkdown(const db::Thought& note, const std::string& folde
         }
         out += "---\n\n";
     }
-    if (!note.body.empty()) {
-        out.append(note.body).append("\n\n");
-    } else if (const std::string body = noteExportBody(note); !body.empty()) {
+    const std::string body = tidyExportChecklists(noteExportBody(note));
+    // The title heads the file, unless the text already opens with it.
+    if (!title.empty()) {
+        std::string_view opening = firstLine(body);
+        while (opening.starts_with('#')) {
+            opening.remove_prefix(1);
+        }
+        if (text::trim(opening) != title) {
+            out.append("# ").append(title).append("\n\n");
+        }
+    }
+    if (!body.empty()) {
         out.append(body).append("\n\n");
     }
     const bool hasTask = note.dueDate || note.startDate || note.endDate || note.completedAt ||
                          note.reminderAt || note.reminderContext;
-    if (hasTask) {
-        out.append("## Task\n\n- **Status**: ").append(note.status).append("\n");
+    // Only a task has a status; an event or a reminder is called what it is.
+    const bool task = note.isTask || note.dueDate || note.completedAt;
+    const bool event = !task && (note.startDate || note.endDate);
+    if (hasTask && (task || event || note.reminderAt)) {
+        if (task) {
+            out.append("## Task\n\n- **Status**: ").append(note.status).append("\n");
+        } else {
+            out.append(event ? "## Event\n\n" : "## Reminder\n\n");
+        }
         const std::pair<std::string_view, const std::optional<DateTime>*> times[] = {
             {"- **Due**: ", &note.dueDate},
             {"- **Start**: ", &note.startDate},

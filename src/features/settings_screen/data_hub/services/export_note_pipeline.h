@@ -22,8 +22,14 @@
 namespace kestrova::settings_data {
 
 struct PreparedExportNote {
+    std::int64_t id = 0;
+    std::optional<std::string> syncId;
     std::optional<std::int64_t> riverId;
-    std::string baseName;  // before it is made unique in its folder
+    // Links to other notes ("[[label|id]]"), pointed at their files once every name is known;
+    // such a note is deflated with the archive instead of ahead.
+    bool hasNoteLinks = false;
+    std::string entryName;  // "<folder path>/<unique name>.md", once claimed
+    std::string baseName;   // before it is made unique in its folder
     std::string foldedBaseName;
     std::string markdown;
     DeflatedBytes deflated;

@@ -48,13 +48,10 @@ ArchiveFolder archiveFolder(std::map<std::string, ExportNameSet>& used,
     return folder;
 }
 
-void addNoteToArchive(ExportArchive& archive, const ArchiveFolder& folder,
-                      PreparedExportNote& note) {
+void claimEntryName(const ArchiveFolder& folder, PreparedExportNote& note) {
     const std::string unique = folder.names->claim(note.baseName, std::move(note.foldedBaseName));
-    std::string name;
-    name.reserve(folder.path.size() + unique.size() + 4);
-    name.append(folder.path).append("/").append(unique).append(".md");
-    archive.add(std::move(name), std::move(note.markdown), std::move(note.deflated));
+    note.entryName.reserve(folder.path.size() + unique.size() + 4);
+    note.entryName.append(folder.path).append("/").append(unique).append(".md");
 }
 
 // One note's entry without its unique name; runs on the pipeline's threads, so it reads only
@@ -66,12 +63,17 @@ PreparedExportNote prepareExportNote(db::Thought&& note,
     PreparedExportNote out;
     const auto folder = note.riverId ? selected.find(*note.riverId) : selected.end();
     const bool inFolder = folder != selected.end();
+    out.id = note.id;
+    out.syncId = note.syncId;
     if (inFolder) {
         out.riverId = note.riverId;
     }
     out.markdown =
         noteExportMarkdown(note, inFolder ? folder->second.name : kHome, options.includeMetadata);
-    out.deflated = deflateExportBytes(out.markdown);
+    out.hasNoteLinks = out.markdown.find("[[") != std::string::npos;
+    if (!out.hasNoteLinks) {
+        out.deflated = deflateExportBytes(out.markdown);
+    }
     out.baseName = noteExportBaseName(
         {.id = note.id, .title = note.title, .preview = note.preview, .syncId = note.syncId},
         options.includeNameIds);
@@ -89,7 +91,7 @@ std::size_t pipelineThreads() {
 constexpr const char* kExportColumns =
     "t.id, t.title, t.preview, t.sync_id, t.river_id, t.body, t.body_json, t.body_format, "
     "t.status, t.due_date, t.start_date, t.end_date, t.completed_at, t.reminder_at, "
-    "t.reminder_context, t.created_at, t.updated_at, t.archived, t.archived_at";
+    "t.reminder_context, t.created_at, t.updated_at, t.archived, t.archived_at, t.is_task";
 
 db::Thought readExportNote(db::ColumnCursor& c) {
     db::Thought t;
@@ -112,6 +114,7 @@ db::Thought readExportNote(db::ColumnCursor& c) {
     t.updatedAt = c.required<DateTime>();
     t.archived = c.required<bool>();
     t.archivedAt = c.nullable<DateTime>();
+    t.isTask = c.required<bool>();
     return t;
 }
 
@@ -189,9 +192,12 @@ Task<BuiltExport> NotesExportService::buildExportArchive(ExportOptions options) 
     BuiltExport built;
     built.archive.reserve(notes.size() + 1);
     std::map<std::string, ExportNameSet> used;
+    std::vector<PreparedExportNote*> order;
+    order.reserve(notes.size());
     const ArchiveFolder homeFolder = archiveFolder(used, "Home");
     for (PreparedExportNote* note : home) {
-        addNoteToArchive(built.archive, homeFolder, *note);
+        claimEntryName(homeFolder, *note);
+        order.push_back(note);
     }
     for (const auto& folder : folders) {
         const auto group = grouped.find(folder.id);
@@ -200,8 +206,34 @@ Task<BuiltExport> NotesExportService::buildExportArchive(ExportOptions options) 
         }
         const ArchiveFolder target = archiveFolder(used, exportFolderPath(folder, selected));
         for (PreparedExportNote* note : group->second) {
-            addNoteToArchive(built.archive, target, *note);
+            claimEntryName(target, *note);
+            order.push_back(note);
         }
+    }
+    // Every file's name is known: links between notes point at the files.
+    std::unordered_map<std::string, const std::string*> fileOf;
+    for (const PreparedExportNote* note : order) {
+        fileOf.emplace(std::to_string(note->id), &note->entryName);
+        if (note->syncId && !note->syncId->empty()) {
+            fileOf.emplace(*note->syncId, &note->entryName);
+        }
+    }
+    for (PreparedExportNote* note : order) {
+        if (note->hasNoteLinks) {
+            note->markdown = resolveExportNoteLinks(
+                note->markdown, note->entryName,
+                [&fileOf](std::string_view target) -> std::optional<std::string> {
+                    const auto found = fileOf.find(std::string(target));
+                    if (found == fileOf.end()) {
+                        return std::nullopt;
+                    }
+                    return *found->second;
+                });
+        }
+    }
+    for (PreparedExportNote* note : order) {  // names move into the archive only now
+        built.archive.add(std::move(note->entryName), std::move(note->markdown),
+                          std::move(note->deflated));
     }
     built.noteCount = notes.size();
     built.archive.add("README.md", buildExportReadme(clock_(), built.noteCount, folders.size(),

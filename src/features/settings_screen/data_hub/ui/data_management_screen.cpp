@@ -3,6 +3,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
+#include "features/settings_screen/data_hub/ui/cloud_account_screens.h"
 #include "features/settings_screen/data_hub/ui/cloud_usage_section.h"
 #include "features/settings_screen/data_hub/ui/export_notes_screen.h"
 #include "features/settings_screen/data_hub/ui/hub_widgets.h"
@@ -12,6 +13,7 @@ namespace kestrova::settings_data {
 DataManagementScreen::DataManagementScreen(DataHubPorts ports)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), ports_(std::move(ports)) {
     ensureHubStyles();
+    get_style_context()->add_class("app-gradient-background");
     stack_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT_RIGHT);
     stack_.set_transition_duration(180);
     pack_start(stack_, Gtk::PACK_EXPAND_WIDGET);
@@ -60,7 +62,8 @@ void DataManagementScreen::buildHub() {
                     "This device syncs first and must hold every file in your notes. The upload "
                     "runs in the background and can take a while with many files.",
                     "dialog-password-symbolic", HubAccent::orange, "Change Encryption Password",
-                    [this] { ports_.changeEncryptionPassword(); }},
+                    [this] { ports_.changeEncryptionPassword(); }, "Change Encryption Password",
+                    "Reset your cloud sync encryption password", "dialog-warning-symbolic"},
                 [this] { back(); });
             push(std::move(page));
         });
@@ -128,8 +131,13 @@ void DataManagementScreen::openRecover() {
             "Attempt to repair a corrupted local database by rebuilding local tables.",
             // Recovery always starts a fresh database: "may" would promise more than it does.
             "Local data will be cleared during recovery. Cloud data is not affected.",
-            "system-run-symbolic", HubAccent::orange, "Recover Database",
-            [this] { ports_.recoverDatabase(); }},
+            "system-run-symbolic",
+            HubAccent::orange,
+            "Recover Database",
+            [this] { ports_.recoverDatabase(); },
+            {},
+            {},
+            {}},
         [this] { back(); }));
 }
 
@@ -139,9 +147,46 @@ void DataManagementScreen::openClearLocal() {
             "Clear Local Data",
             "Delete all app data stored on this device. Cloud data will remain intact.",
             "This cannot be undone. You can re-download from the cloud after clearing.",
-            "edit-clear-all-symbolic", HubAccent::red, "Clear Local Data",
-            [this] { ports_.clearLocalData(); }},
+            "edit-clear-all-symbolic",
+            HubAccent::red,
+            "Clear Local Data",
+            [this] { ports_.clearLocalData(); },
+            {},
+            {},
+            {}},
         [this] { back(); }));
+}
+
+void DataManagementScreen::openDestructiveActions() {
+    DestructiveActionsHooks hooks;
+    hooks.openClearCloudData = [this] { openClearCloudData(); };
+    hooks.openDeleteCloudAccount = [this] { openDeleteCloudAccount(); };
+    hooks.toast = ports_.toast;
+    push(std::make_unique<DestructiveActionsScreen>(ports_.account, std::move(hooks),
+                                                    [this] { back(); }));
+}
+
+void DataManagementScreen::openClearCloudData() {
+    push(std::make_unique<ActionDetailScreen>(
+        ActionDetailScreen::Spec{
+            "Clear Cloud Data",
+            "Delete your synced notes from the cloud, then upload this device's library again. "
+            "Your local data is not affected.",
+            "The upload starts right away and includes notes your other devices wrote. Files in "
+            "cloud storage stay where they are.",
+            "user-trash-symbolic",
+            HubAccent::red,
+            "Clear Cloud Data",
+            [this] { ports_.clearCloudData(); },
+            {},
+            {},
+            {}},
+        [this] { back(); }));
+}
+
+void DataManagementScreen::openDeleteCloudAccount() {
+    push(std::make_unique<DeleteCloudAccountDetailScreen>(
+        ports_.account, [this] { ports_.deleteCloudAccount(); }, [this] { back(); }));
 }
 
 void DataManagementScreen::refreshSignedIn() {
@@ -162,7 +207,8 @@ void DataManagementScreen::refreshSignedIn() {
                            if (!(ports_.account && ports_.account->state().signedIn())) {
                                ports_.toast("Sign in to manage your cloud account.", true);
                            } else if (ports_.cloudAccountPage) {
-                               push(ports_.cloudAccountPage([this] { back(); }));
+                               push(ports_.cloudAccountPage([this] { back(); },
+                                                            [this] { openDestructiveActions(); }));
                            }
                        });
     cloudSection_.pack_start(*cloud, Gtk::PACK_SHRINK);

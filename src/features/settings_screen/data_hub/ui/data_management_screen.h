@@ -1,6 +1,7 @@
 // DataManagementScreen ("Data & backups"): the hub of the user's data. The database health
 // banner, the cloud usage, and one row per action (export, encryption password, cloud account,
-// recovery, clearing local data), each opening its page on the hub's own page stack. The flows
+// recovery, clearing local data), each opening its page on the hub's own page stack, as do the
+// cloud account's destructive actions. The flows
 // behind the rows belong to the app and arrive as ports.
 #pragma once
 
@@ -35,8 +36,12 @@ struct DataHubPorts {
     std::function<void()> recoverDatabase = [] {};
     std::function<void()> clearLocalData = [] {};
     std::function<void()> changeEncryptionPassword = [] {};
-    // The cloud account page; `back` pops it.
-    std::function<std::unique_ptr<Gtk::Widget>(std::function<void()> back)> cloudAccountPage;
+    std::function<void()> clearCloudData = [] {};
+    std::function<void()> deleteCloudAccount = [] {};
+    // The cloud account page; `back` pops it, `openDestructiveActions` leads on from it.
+    std::function<std::unique_ptr<Gtk::Widget>(std::function<void()> back,
+                                               std::function<void()> openDestructiveActions)>
+        cloudAccountPage;
     // Builds and saves the export (the app asks where); ExportCancelled when dismissed.
     std::function<Task<std::size_t>(ExportOptions)> exportNotes;
     std::function<sensitive::SensitiveAccess()> sensitiveAccess = [] {
@@ -63,6 +68,10 @@ class DataManagementScreen : public Gtk::Box {
     void openExport();
     void openRecover();
     void openClearLocal();
+    // The pages behind the cloud account page's "Leave cloud sync permanently".
+    void openDestructiveActions();
+    void openClearCloudData();
+    void openDeleteCloudAccount();
 
   private:
     void buildHub();

@@ -3,6 +3,7 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/image.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
 #include <gtkmm/stylecontext.h>
 
 #include <algorithm>
@@ -195,16 +196,29 @@ ActionDetailScreen::ActionDetailScreen(Spec spec, std::function<void()> onBack)
     if (const char* c = accentClass(spec.accent)) {
         icon->get_style_context()->add_class(c);
     }
-    auto* title = Gtk::make_managed<Gtk::Label>(spec.title);
+    auto* headings = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    auto* title = Gtk::make_managed<Gtk::Label>(spec.heading.empty() ? spec.title : spec.heading);
+    title->set_xalign(0);
     title->get_style_context()->add_class("hub-title");
+    headings->pack_start(*title, Gtk::PACK_SHRINK);
+    if (!spec.subheading.empty()) {
+        auto* sub = Gtk::make_managed<Gtk::Label>(spec.subheading);
+        sub->set_xalign(0);
+        sub->set_line_wrap(true);
+        sub->get_style_context()->add_class("dim-label");
+        headings->pack_start(*sub, Gtk::PACK_SHRINK);
+    }
     head->pack_start(*icon, Gtk::PACK_SHRINK);
-    head->pack_start(*title, Gtk::PACK_SHRINK);
+    head->pack_start(*headings, Gtk::PACK_EXPAND_WIDGET);
     panel->pack_start(*head, Gtk::PACK_SHRINK);
+    if (!spec.subheading.empty()) {
+        panel->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
+    }
     auto* description = Gtk::make_managed<Gtk::Label>(spec.description);
     description->set_xalign(0);
     description->set_line_wrap(true);
     panel->pack_start(*description, Gtk::PACK_SHRINK);
-    tintedBox(*panel, spec.accent, spec.warning);
+    tintedBox(*panel, spec.accent, spec.warning, spec.warningIcon);
     button_ = &accentButton(*panel, spec.accent, spec.iconName, spec.buttonLabel);
     button_->signal_clicked().connect([action = std::move(spec.action)] {
         if (action) {

@@ -61,6 +61,10 @@ class ActionDetailScreen : public HubPage {
         HubAccent accent = HubAccent::red;
         std::string buttonLabel;
         std::function<void()> action;
+        // The panel's heading and the line under it, when they differ from the bar's title.
+        std::string heading;
+        std::string subheading;
+        std::string warningIcon;
     };
     ActionDetailScreen(Spec spec, std::function<void()> onBack);
     Gtk::Button& actionButton() { return *button_; }

@@ -26,9 +26,7 @@ recall::RecallPreferences shownRecallPreferences(ProviderContainer& c) {
 
 DailyRecallSettingsScreen::DailyRecallSettingsScreen(std::shared_ptr<SettingsHost> host,
                                                      std::function<void()> goToSettings)
-    : SettingsPageFrame("Specific recall", std::move(goToSettings)),
-      host_(std::move(host)),
-      use24_(desktopUses24HourClock()) {
+    : SettingsPageFrame("Specific recall", std::move(goToSettings)), host_(std::move(host)) {
     set_name(kName);
     subscriptions_.push_back(
         host_->container->listen(recall::recallPreferencesProvider, [this](const auto&) {
@@ -47,11 +45,6 @@ DailyRecallSettingsScreen::~DailyRecallSettingsScreen() {
     if (dialog_) {
         dialog_->hide();
     }
-}
-
-void DailyRecallSettingsScreen::setUse24HourClock(bool value) {
-    use24_ = value;
-    rebuild();
 }
 
 void DailyRecallSettingsScreen::rebuild() {

@@ -30,15 +30,14 @@ class DailyRecallSettingsScreen : public SettingsPageFrame {
     const std::string& timeText() const { return timeText_; }
     // The open time picker; null when none is shown.
     RecallTimeDialog* timeDialog() const { return dialog_.get(); }
-    // Which clock the time is written in (the desktop's unless a test sets it).
-    void setUse24HourClock(bool value);
     void rebuild();
 
   private:
     void openTimePicker();
 
     std::shared_ptr<SettingsHost> host_;
-    bool use24_ = true;
+    // Times are written on the 24-hour clock whatever the desktop prefers, as on every page.
+    const bool use24_ = true;
     NotificationSwitchCard* enabled_ = nullptr;
     NotificationSwitchCard* archived_ = nullptr;
     SettingsListRow* time_ = nullptr;

@@ -1,30 +1,11 @@
 #include "features/settings_screen/notification_pages/ui/recall_time_dialog.h"
 
-#include <giomm/settings.h>
-#include <giomm/settingsschemasource.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
-#include <langinfo.h>
 
 #include <string>
 
 namespace kestrova::settings {
-
-bool desktopUses24HourClock() {
-    // Looked up first: Gio::Settings aborts on a schema that is not installed.
-    const auto source = Gio::SettingsSchemaSource::get_default();
-    if (source) {
-        const auto schema = source->lookup("org.gnome.desktop.interface", true);
-        if (schema && schema->has_key("clock-format")) {
-            const auto settings = Gio::Settings::create("org.gnome.desktop.interface");
-            return settings->get_string("clock-format") != "12h";
-        }
-    }
-    // The locale's time format: "%r" and "%I" are the 12-hour forms.
-    const std::string format = nl_langinfo(T_FMT);
-    return format.find("%I") == std::string::npos && format.find("%r") == std::string::npos &&
-           format.find("%l") == std::string::npos;
-}
 
 RecallTimeDialog::RecallTimeDialog(Gtk::Window* parent, int hour, int minute, bool use24HourClock)
     : use24_(use24HourClock) {

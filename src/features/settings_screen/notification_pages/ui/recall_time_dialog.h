@@ -1,5 +1,5 @@
 // The recall page's time picker: a small modal dialog with the hour and minute (and the half of
-// the day on a 12-hour clock), and the desktop's choice between a 12- and a 24-hour clock.
+// the day on a 12-hour clock).
 #pragma once
 
 #include <gtkmm/comboboxtext.h>
@@ -10,9 +10,6 @@
 #include <optional>
 
 namespace kestrova::settings {
-
-// GNOME's "clock-format" when its schema is installed, otherwise the locale's time format.
-bool desktopUses24HourClock();
 
 class RecallTimeDialog : public Gtk::Dialog {
   public:

@@ -69,7 +69,7 @@ struct SettingsHost {
     std::function<std::unique_ptr<Gtk::Widget>(bool bat, int level)> friendshipCard;
     // Friendship levels (bat, cat); absent counts as 0 and 0.
     std::function<std::pair<int, int>()> friendshipLevels;
-    std::string versionText = "Kestrová";
+    std::string versionText = "Kestrova";
 
     // The theme page: the shell's theme state, the desktop's brightness (none when it does not
     // say), and the sync file-size notice (true when the size may be taken in).

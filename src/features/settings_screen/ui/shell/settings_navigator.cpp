@@ -14,6 +14,8 @@ constexpr guint kSlideMs = 180;
 
 SettingsNavigator::SettingsNavigator(Gtk::Widget& root) {
     set_name("settings-navigator");
+    // The settings stand on the app's backdrop and the theme's picture.
+    get_style_context()->add_class("app-gradient-background");
     set_transition_type(Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT_RIGHT);
     set_transition_duration(kSlideMs);
     set_hhomogeneous(false);

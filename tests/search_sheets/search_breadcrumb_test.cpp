@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "features/search/sheets/logic/search_breadcrumb.h"
+
+namespace kestrova::search {
+namespace {
+
+db::River folder(std::int64_t id, std::string name, std::optional<std::int64_t> parent) {
+    db::River r;
+    r.id = id;
+    r.name = std::move(name);
+    r.parentRiverId = parent;
+    return r;
+}
+
+std::vector<std::string> names(const std::vector<db::River>& path) {
+    std::vector<std::string> out;
+    for (const auto& r : path) {
+        out.push_back(r.name);
+    }
+    return out;
+}
+
+TEST(SearchBreadcrumb, PathRunsFromTheRootAndStopsAtGapsAndCycles) {
+    std::map<std::int64_t, db::River> folders{{1, folder(1, "Work", std::nullopt)},
+                                              {2, folder(2, "Plans", 1)},
+                                              {3, folder(3, "Q3", 2)},
+                                              {4, folder(4, "Orphan", 99)},
+                                              {5, folder(5, "Loop A", 6)},
+                                              {6, folder(6, "Loop B", 5)}};
+    EXPECT_EQ(names(riverPathFor(3, folders)), (std::vector<std::string>{"Work", "Plans", "Q3"}));
+    EXPECT_EQ(names(riverPathFor(4, folders)), std::vector<std::string>{"Orphan"});
+    EXPECT_EQ(names(riverPathFor(5, folders)), (std::vector<std::string>{"Loop B", "Loop A"}));
+    EXPECT_TRUE(riverPathFor(std::nullopt, folders).empty());
+    EXPECT_TRUE(riverPathFor(42, folders).empty());
+}
+
+std::string shown(const std::vector<BreadcrumbSegment>& segments) {
+    std::string out;
+    for (const auto& s : segments) {
+        out += (out.empty() ? "" : ">") + s.text;
+    }
+    return out;
+}
+
+TEST(SearchBreadcrumb, ALongPathDropsMiddleFoldersFromTheEnd) {
+    // Every name 10 wide, the ellipsis 4, every gap 5.
+    const auto measure = [](const BreadcrumbSegment& s) { return s.isEllipsis ? 4.0 : 10.0; };
+    const std::vector<std::string> path{"A", "B", "C", "D", "E"};
+    const struct {
+        double width;
+        const char* expected;
+    } cases[] = {
+        {70, "A>B>C>D>E"}, {69, "A>B>C>...>E"}, {60, "A>B>...>E"},
+        {45, "A>...>E"},   {10, "A>...>E"},     {0, "A>B>C>D>E"},  // unknown width: all
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shown(fitBreadcrumbSegments(path, c.width, 5, measure)), c.expected) << c.width;
+    }
+    // Two folders that do not fit still name both, with the ellipsis between them.
+    EXPECT_EQ(shown(fitBreadcrumbSegments({"A", "B"}, 10, 5, measure)), "A>...>B");
+    const auto single = fitBreadcrumbSegments({"Only"}, 1, 5, measure);
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_TRUE(single[0].isCurrent);
+}
+
+}  // namespace
+}  // namespace kestrova::search
