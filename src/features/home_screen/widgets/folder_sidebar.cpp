@@ -15,8 +15,8 @@
 #include <cctype>
 #include <cmath>
 #include <map>
-#include <utility>
 #include <tuple>
+#include <utility>
 
 #include "design/widgets/cairo_effects.h"
 #include "design/widgets/prism_refract_line.h"
