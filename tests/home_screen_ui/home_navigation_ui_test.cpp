@@ -594,6 +594,43 @@ TEST_F(HomeNavigationUi, AFolderViewWithoutItsFoldersSaysSoWhileHomeListsItsNote
     EXPECT_TRUE(screen.list().get_visible());
 }
 
+TEST_F(HomeNavigationUi, ThePhoneOpensTheChatAsADrawerFromTheHeaderOrTheRightEdge) {
+    Gtk::Label* panel = nullptr;
+    HomeRig rig(freshFile("phone-ai"), 600, 900, false, {}, [&](HomeHost& host) {
+        host.chatPanel = [&]() -> std::unique_ptr<Gtk::Widget> {
+            auto label = std::make_unique<Gtk::Label>("the chat");
+            panel = label.get();
+            return label;
+        };
+    });
+    HomeScreen& screen = rig.screen();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !screen.desktopLayout(); }, 5000));
+    gtk_test::pump(200);
+    Gtk::Button& button = screen.phoneAiButton();
+    ASSERT_TRUE(button.get_mapped());
+    EXPECT_EQ(button.get_tooltip_text(), "AI chat — swipe in from the right edge");
+    gtk_test::clickCentre(GTK_WIDGET(button.gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return panel != nullptr && panel->get_mapped(); }, 3000));
+    EXPECT_TRUE(screen.phoneAiOpen());
+    gtk_test::keyChord({XK_Escape});
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !panel->get_mapped(); }, 3000));
+    EXPECT_FALSE(screen.phoneAiOpen());
+
+    // A drag in from the right edge opens it too.
+    Gtk::Widget& edge = screen.phoneAiEdge();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return edge.get_mapped(); }, 3000));
+    const int y = edge.get_allocated_height() / 2;
+    gtk_test::pointerTo(GTK_WIDGET(edge.gobj()), 8, y);
+    gtk_test::button(true);
+    for (int step = 1; step <= 8; ++step) {
+        gtk_test::pointerTo(GTK_WIDGET(edge.gobj()), 8 - step * 12, y);
+        gtk_test::pump(16);
+    }
+    gtk_test::button(false);
+    EXPECT_TRUE(
+        gtk_test::pumpUntil([&] { return screen.phoneAiOpen() && panel->get_mapped(); }, 3000));
+}
+
 // An event row's clock starts on a path of its own: the point a header's text left does not
 // draw a line to it.
 TEST(NoteRowGlyphs, AGlyphNeverJoinsThePointLeftBeforeIt) {

@@ -188,6 +188,7 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
     set_name(kName);
     buildLayout();
     buildPhoneFoldersSlide();
+    buildPhoneAi();
     buildComposer();
     if (auto prefs = container_.read(preferencesStoreProvider)) {
         if (auto stored = decodeScrollOffsets(prefs->getString(kScrollOffsetsKey).value_or(""))) {
@@ -280,6 +281,7 @@ HomeScreen::~HomeScreen() {
     windowKey_.disconnect();
     widthSave_.disconnect();
     pullIdle_.disconnect();
+    phoneAiHide_.disconnect();
     exitTick_.disconnect();
     absorbHighlight_.disconnect();
     for (auto& [id, timer] : predictionTimers_) {
@@ -373,6 +375,7 @@ void HomeScreen::buildLayout() {
     searchButton_.signal_clicked().connect([this] { handleSearchTap(); });
     searchButton_.set_no_show_all(true);
     listHeader_.pack_start(searchButton_, Gtk::PACK_SHRINK);
+    listHeader_.pack_start(aiButton_, Gtk::PACK_SHRINK);
     listHeader_.pack_start(newNoteButton_, Gtk::PACK_SHRINK);
     listHeader_.pack_start(folderMenu_, Gtk::PACK_SHRINK);  // the header's last action
     listColumn_.set_name("home-list-column");
@@ -513,6 +516,7 @@ void HomeScreen::applyLayout(int width, int height) {
                                           (phonePage_ == "list" || foldersSlide_->moving()));
     }
     applyColumns();
+    applyPhoneAi();
 }
 
 void HomeScreen::openRecentNotes() {

@@ -11,11 +11,13 @@
 #include <gtkmm/dialog.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/eventbox.h>
+#include <gtkmm/gesturedrag.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/paned.h>
 #include <gtkmm/popover.h>
+#include <gtkmm/revealer.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stack.h>
 
@@ -181,6 +183,11 @@ class HomeScreen : public Gtk::Box {
     // Ctrl+J and the rail's chat entry: opens or closes the docked chat column.
     void toggleChat();
     Gtk::Box& chatColumn() { return chatColumn_; }
+    // The phone's AI drawer (home_screen_phone_ai.cpp): the chat over the screen from the right.
+    bool phoneAiOpen() const { return phoneAiOpen_; }
+    void setPhoneAiOpen(bool open);
+    Gtk::Button& phoneAiButton() { return aiButton_; }
+    Gtk::Widget& phoneAiEdge() { return aiEdge_; }
     // The chat handle's drag, as the pointer gives it (tests drive it through these too).
     void dragChat(double dx);
     void releaseChat();
@@ -253,6 +260,10 @@ class HomeScreen : public Gtk::Box {
     void openPhoneFolders();
     void closePhoneFolders();
     void buildPhoneFoldersSlide();
+    void buildPhoneAi();
+    void applyPhoneAi();
+    // The chat panel back into the desktop's column from the phone drawer.
+    void takeChatBack();
     void snackbar(HomeSnackbar message);
     void dropIfBlank(std::optional<std::int64_t> thoughtId);
     std::optional<std::int64_t> selectedRiver() const;
@@ -374,6 +385,14 @@ class HomeScreen : public Gtk::Box {
     int layoutHeight_ = 0;
     std::string phonePage_ = "list";
     std::unique_ptr<PhoneFoldersSlide> foldersSlide_;
+    Gtk::Button aiButton_;
+    Gtk::Revealer aiDrawer_;
+    Gtk::Box aiDrawerBox_{Gtk::ORIENTATION_VERTICAL};
+    Gtk::Button aiClose_;
+    Gtk::EventBox aiEdge_;
+    bool phoneAiOpen_ = false;
+    sigc::connection phoneAiHide_;
+    std::vector<Glib::RefPtr<Gtk::GestureDrag>> phoneAiGestures_;
 
     // State read from the holders.
     // The latest inputs from the holders. Never the list's own data: the list's entries point into

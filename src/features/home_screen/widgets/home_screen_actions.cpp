@@ -243,6 +243,10 @@ void HomeScreen::moveNotes(std::vector<std::int64_t> ids, std::optional<std::int
 }
 
 bool HomeScreen::stepBack() {
+    if (phoneAiOpen_) {
+        setPhoneAiOpen(false);
+        return true;
+    }
     if (recentNotes_ && recentNotes_->isOpen()) {
         recentNotes_->close();
         return true;

@@ -220,6 +220,9 @@ void HomeScreen::applyColumns() {
     cardColumn_.set_visible(c.rightShown && !c.chatOn);
     hideCardButton_.show();
     const bool chat = c.rightShown && c.chatOn;
+    if (chat) {
+        takeChatBack();
+    }
     if (chat && !chatContent_ && host_.chatPanel) {
         if ((chatContent_ = host_.chatPanel())) {
             chatColumn_.pack_start(*chatContent_, Gtk::PACK_EXPAND_WIDGET);

@@ -29,6 +29,9 @@ void HomeScreen::buildPhoneFoldersSlide() {
                 if (foldersSlide_->edge().get_margin_top() != top) {
                     foldersSlide_->edge().set_margin_top(top);
                 }
+                if (aiEdge_.get_margin_top() != top) {
+                    aiEdge_.set_margin_top(top);  // the AI drawer's strip, on the other side
+                }
             }
         });
     });

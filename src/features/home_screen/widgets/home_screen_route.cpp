@@ -60,6 +60,8 @@ void HomeScreen::runRouteTarget(const HomeRouteTarget& target) {
     }
     if (target.openAi && desktop_ && aiEnabled() && !columns_.flags.chatOpen) {
         toggleChat();
+    } else if (target.openAi && !desktop_) {
+        setPhoneAiOpen(true);  // the phone's chat is its drawer
     }
 }
 
