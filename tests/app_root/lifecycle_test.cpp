@@ -174,9 +174,11 @@ TEST(RootLifecycle, LockedDatabaseErrorsReachTheLockRecovery) {
         for (int i = 0; i < 3; ++i) {
             reportUncaughtError(locked, "test");
         }
+        // Work that held a database closed on purpose (a wipe) is no fault to report.
+        reportUncaughtError(std::make_exception_ptr(db::DatabaseClosedError()), "test");
         h.settle();
         EXPECT_EQ(reopened, 1);
-        EXPECT_EQ(previous.size(), 4U);  // every error still reaches the handler before
+        EXPECT_EQ(previous.size(), 4U);  // every other error still reaches the handler before
     }
     // Disposal hands the hook back.
     reportUncaughtError(std::make_exception_ptr(std::runtime_error("after")), "test");

@@ -127,6 +127,32 @@ TEST_F(AutomaticSync, TheStartGivesANeverSyncedDatabaseItsSyncIds) {
     EXPECT_EQ(a->count("SELECT COUNT(*) FROM thoughts WHERE sync_id IS NULL"), 0);
 }
 
+// The app counts database lock errors of passes toward its reopen: every failure that ends a pass
+// reaches the engine holder's failure port.
+TEST_F(AutomaticSync, AFailedPassHandsItsErrorToTheFailurePort) {
+    auto a = addDevice();
+    std::vector<std::string> failures;
+    AppSyncEngineInputs inputs;
+    inputs.database = [db = a->database] { return db; };
+    inputs.client = [client = a->client] { return client.get(); };
+    inputs.secrets = a->secrets;
+    inputs.preferences =
+        std::shared_ptr<PreferencesStore>(std::shared_ptr<void>(), a->preferences.get());
+    inputs.passwordOptions.params = cheapArgon2();
+    inputs.onFailure = [&](std::exception_ptr error) { failures.push_back(describeError(error)); };
+    AppSyncEngine engine(std::move(inputs));
+    ASSERT_TRUE(isSuccess(wait(engine.sync(a->password, SyncActivitySource::auto_))));
+    ASSERT_TRUE(failures.empty());
+    standin::Switches switches = server->switches();
+    switches.missingColumns = {"server_seq", "updated_at"};  // neither download can run
+    server->setSwitches(switches);
+    const SyncResult result = wait(engine.sync(a->password, SyncActivitySource::auto_));
+    ASSERT_TRUE(std::holds_alternative<SyncError>(result)) << describe(result);
+    ASSERT_EQ(failures.size(), 1u) << describe(result);
+    EXPECT_NE(failures.front().find("updated_at"), std::string::npos) << failures.front();
+    kestrova::testing::drainDetachedTasks();
+}
+
 TEST_F(AutomaticSync, AnEditOnOneDeviceReachesTheOtherWithoutAManualSync) {
     auto a = addDevice();
     auto b = addDevice();

@@ -7,6 +7,7 @@
 #include "core/async/frame.h"
 #include "core/async/main_loop.h"
 #include "core/log/debug_log.h"
+#include "db/query/errors.h"
 #include "db/tables/sync_metadata.h"
 
 namespace kestrova::app {
@@ -70,11 +71,31 @@ MainAppState::~MainAppState() {
     dispose();
 }
 
+namespace {
+
+bool isDatabaseClosedError(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const db::DatabaseClosedError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
 void MainAppState::installErrorHook() {
     auto previous = std::make_shared<UncaughtErrorHandler>();
     std::weak_ptr<db::DatabaseLockRecovery> recovery = deps_.lockRecovery;
     *previous = setUncaughtErrorHandler(
         [previous, recovery](std::exception_ptr error, std::string_view context) {
+            if (isDatabaseClosedError(error)) {
+                // A database closed on purpose (a wipe, a sign-out, a reopen): work that still
+                // held the old one ends here, which is no fault to report to the user.
+                debugLog("Work on a closed database ended: ", {}, error);
+                return;
+            }
             if (db::isDatabaseLockedError(error)) {
                 // The recovery lives on the main thread; the error may come from anywhere.
                 runOnMain([recovery, error] {

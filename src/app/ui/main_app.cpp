@@ -3,7 +3,6 @@
 #include "app/ui/ai_chat_views_wiring.h"
 
 #include <gio/gio.h>
-#include <giomm/networkmonitor.h>
 
 #include <chrono>
 #include <utility>
@@ -378,12 +377,17 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     };
     syncEngine_ = std::make_shared<cloud_sync::AppSyncEngine>(std::move(syncInputs));
     // The sweep's gate reads the network on demand; a change is its moment to look again.
-    if (const auto monitor = Gio::NetworkMonitor::get_default()) {
-        networkWatch_ = monitor->signal_network_changed().connect([this](bool available) {
-            if (available && syncEngine_) {
-                syncEngine_->pokeMediaPrefetch();
-            }
-        });
+    // (GLib's default monitor is borrowed, never owned: no reference is taken or dropped.)
+    if (GNetworkMonitor* monitor = g_network_monitor_get_default()) {
+        networkWatch_ =
+            g_signal_connect(monitor, "network-changed",
+                             G_CALLBACK(+[](GNetworkMonitor*, gboolean available, gpointer self) {
+                                 auto* app = static_cast<MainApp*>(self);
+                                 if (available && app->syncEngine_) {
+                                     app->syncEngine_->pokeMediaPrefetch();
+                                 }
+                             }),
+                             this);
     }
     // The end of a pass (the first download above all) retires the untouched welcome notes once
     // the account's own notes are here.
@@ -1124,7 +1128,9 @@ MainApp::~MainApp() {
     engine::Messenger::instance().setHandler(kDeepLinkChannel, {});
     setLaterStartHandler({});
     keyWatch_.disconnect();
-    networkWatch_.disconnect();
+    if (networkWatch_ != 0) {
+        g_signal_handler_disconnect(g_network_monitor_get_default(), networkWatch_);
+    }
     noteChatSensitivity_.close();
     sensitiveFoldersListener_.close();
     lifecycle_.reset();

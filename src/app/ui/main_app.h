@@ -178,7 +178,7 @@ class MainApp {
     std::optional<std::chrono::steady_clock::time_point> lastKeyPress_;
     sigc::connection keyWatch_;
     // A network joined (or its kind changed) may open the background sweep for missing files.
-    sigc::connection networkWatch_;
+    unsigned long networkWatch_ = 0;  // the handler on GLib's default network monitor
     // Open note editors hear every lifecycle change (a pause flushes their edits at once).
     sigc::signal<void(AppLifecycleState)> editorLifecycle_;
     // Keeps the note-chat sensitivity rule alive for the application's life.

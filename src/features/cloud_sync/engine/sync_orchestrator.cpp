@@ -218,6 +218,9 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
         debugLog("SYNC_UPLOAD salt not agreed: ", {}, saltFailure);
     }
     if (!salt) {
+        if (saltFailure) {
+            deps_.onPassFailure(saltFailure);
+        }
         deps_.indicator->reportIssue(kGenericIssue, false);
         // The user reads what kind of trouble stopped the pass; the stored error keeps the cause.
         co_return errorResult(
