@@ -198,6 +198,12 @@ TEST_F(EditorSurface, PageDownMovesTheCaretAPageAndUndoBringsItBack) {
     press(GDK_KEY_y);
     advance(450ms);
     ASSERT_EQ(page->state().document().at(blocks - 1)->text.toUtf8(), "last zebray");
+    // The key's own reveal follows the caret until it has shown over a few frames: let it end
+    // before scrolling away, as a reader's scroll comes after the text moved.
+    ASSERT_TRUE(waitCaretShows());
+    for (int frame = 0; frame < 4; ++frame) {
+        ASSERT_TRUE(gtk_test::drawNow(view()));
+    }
     scrollTo(0);
     ASSERT_FALSE(caretShows());
     press(GDK_KEY_z, GDK_CONTROL_MASK);
