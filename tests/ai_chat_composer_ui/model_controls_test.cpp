@@ -5,6 +5,7 @@
 #include "composer_rig.h"
 #include "design/motion/motion_clock.h"
 #include "features/ai/chat/widgets/ai_chat_composer_choosers.h"
+#include "support/widget_lookup.h"
 
 namespace kestrova::ai::testing {
 namespace {
@@ -83,6 +84,10 @@ TEST_F(ModelControlsUi, BarTitleBadgesCreditsAndMenu) {
     EXPECT_EQ(entries[1], std::make_pair(std::string("off"), false));
     EXPECT_EQ(entries[2].first, "own");
     EXPECT_EQ(entries[3].first, "big");
+    // Each entry names where the chat goes with its markers.
+    for (const auto& [id, usable] : entries) {
+        EXPECT_NE(gtk_test::findNamed(*bar.entryButton(id), "ai-model-disclosure"), nullptr) << id;
+    }
     bar.choose("off");  // not usable
     bar.choose("e4b");
     EXPECT_EQ(chosen, std::vector<std::string>{"e4b"});

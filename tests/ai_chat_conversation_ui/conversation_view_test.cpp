@@ -9,6 +9,7 @@
 
 #include "conversation_ui_support.h"
 #include "design/widgets/theme_runtime.h"
+#include "features/ai/chat/coordination/ai_chat_scroll_offsets.h"
 #include "features/ai/chat/widgets/ai_chat_bubble_parts.h"
 #include "features/ai/chat/widgets/ai_chat_conversation_style.h"
 #include "features/ai/chat/widgets/ai_chat_message_editor.h"
@@ -289,6 +290,51 @@ TEST_F(ConversationUi, FollowsTheNewestMessageOnlyNearTheEnd) {
 
 namespace kestrova::ai::testing {
 namespace {
+
+TEST_F(ConversationUi, EachConversationOpensWhereItWasLeft) {
+    replies->streamed = "Answer";
+    wait(controller->submit("First"));
+    conversation = *controller->conversationId();
+    for (int i = 0; i < 12; ++i) {
+        insert("user", "Question " + std::to_string(i) + "\n\n\n\nwith lines", "complete");
+    }
+    auto other = make();
+    wait(other->submit("Another chat"));
+    until([&] { return other->messages().size() == 2; });
+    auto withOffsets = hooks();
+    const auto offsets = std::make_shared<AiChatScrollOffsets>();
+    withOffsets.scrollOffsets = offsets;
+    AiChatConversationView view(callbacks, withOffsets);
+    view.setController(controller);
+    // As in the panel, the keyboard starts in the composer below the list.
+    Gtk::Box panel(Gtk::ORIENTATION_VERTICAL, 0);
+    Gtk::Entry composer;
+    panel.pack_start(view.widget(), Gtk::PACK_EXPAND_WIDGET);
+    panel.pack_start(composer, Gtk::PACK_SHRINK);
+    panel.show_all();
+    harness->window().resize(500, 400);
+    harness->show(panel);
+    composer.grab_focus();
+    until([&] { return controller->messages().size() == 14; });
+    const auto adjustment = view.scroller().get_vadjustment();
+    ASSERT_TRUE(until([&] { return adjustment->get_upper() > adjustment->get_page_size() * 2; }));
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    ASSERT_TRUE(view.followingLatest());
+    EXPECT_EQ(offsets->offsetOf(conversation), std::nullopt);  // the end is not kept
+
+    // The user scrolls up to read, looks at another chat and comes back.
+    const double reading = 40;
+    adjustment->set_value(reading);
+    EXPECT_EQ(offsets->offsetOf(conversation), reading);
+    view.setController(other);
+    EXPECT_TRUE(view.followingLatest());
+    view.setController(controller);
+    ASSERT_TRUE(until([&] { return std::abs(adjustment->get_value() - reading) < 0.5; }))
+        << adjustment->get_value();
+    EXPECT_FALSE(view.followingLatest());
+
+    wait(other->dispose());
+}
 
 TEST_F(ConversationUi, FollowsTheControllerItIsGiven) {
     replies->streamed = "First answer";

@@ -102,6 +102,14 @@ TEST(AiChatPanelTexts, InterruptedRunOffersWhatItsPhaseAllows) {
         EXPECT_EQ(actions.regenerate, tc.regenerate);
         EXPECT_TRUE(actions.discard);
     }
+    // A refusal recorded on the run (it needs action) offers no Resume; while the previous
+    // session still holds the run nothing is offered.
+    auto refused = savedRun(std::nullopt);
+    AiTurnCheckpointChanges changes;
+    changes.status = AiTurnCheckpointStatus::needsAction;
+    EXPECT_FALSE(aiInterruptedRunActions(refused.copyWith(changes)).resume);
+    const auto waiting = aiInterruptedRunActions(savedRun(std::nullopt), true);
+    EXPECT_FALSE(waiting.resume || waiting.regenerate || waiting.discard);
 }
 
 }  // namespace

@@ -131,7 +131,18 @@ TEST_F(ModelViews, WizardDialogOverTheContainer) {
     buttonLabelled("Choose local AI")->clicked();
     ASSERT_NE(buttonLabelled("Back"), nullptr);
     harness->waitForNextFrame();
-    card->get_toplevel()->hide();
+    // The dialog's own Close leaves it from any view.
+    auto* dialog = dynamic_cast<Gtk::Dialog*>(card->get_toplevel());
+    ASSERT_NE(dialog, nullptr);
+    Gtk::Button* close = nullptr;
+    for (auto* child : dialog->get_action_area()->get_children()) {
+        if (auto* button = dynamic_cast<Gtk::Button*>(child);
+            button && button->get_label() == "Close")
+            close = button;
+    }
+    ASSERT_NE(close, nullptr);
+    close->clicked();
+    EXPECT_FALSE(dialog->get_visible());
 }
 
 }  // namespace

@@ -227,6 +227,7 @@ class AppConversationView : public AiChatControllerView {
             }
             return ai::AiReviewRunning{.memory = state.memory, .skills = state.skills};
         };
+        hooks.scrollOffsets = container.read(ai::aiChatScrollOffsetsProvider);
         view_ = ai::makeAiChatConversationView(callbacks, std::move(hooks));
         *slot_ = &view_->widget();
         festive_ = container.listen(festive::festiveProvider,

@@ -218,6 +218,12 @@ Task<void> AiChatSessionController::discardPendingRecovery() {
         }
     }
     clearTurnSnapshot();
+    // The restored working line belonged to the discarded run: it stops with it.
+    if (!checkpoint_ && ports_.taskSession) {
+        if (AiTaskSessionNotifier* session = ports_.taskSession(taskSessionKey())) {
+            session->cancel();
+        }
+    }
     update([&] { isSending_ = false; });
     if (failure) {
         std::rethrow_exception(failure);

@@ -22,9 +22,15 @@ bool aiOfflineSuggestionShown(const AiOfflineSuggestionInput& in) {
            !in.anyOnDeviceModelReady && in.dismissed == false;
 }
 
-AiInterruptedRunActions aiInterruptedRunActions(const AiTurnCheckpoint& checkpoint) {
+AiInterruptedRunActions aiInterruptedRunActions(const AiTurnCheckpoint& checkpoint,
+                                                bool awaitingPreviousSession) {
     AiInterruptedRunActions actions;
-    actions.resume = AiChatCheckpointWriter::isSafeResumePhase(checkpoint);
+    if (awaitingPreviousSession) {
+        actions.discard = false;
+        return actions;
+    }
+    actions.resume = AiChatCheckpointWriter::isSafeResumePhase(checkpoint) &&
+                     checkpoint.status() != AiTurnCheckpointStatus::needsAction;
     const FrozenJson& execution = checkpoint.executionState();
     if (execution && execution->is_object()) {
         const auto phase = execution->find("phase");

@@ -31,6 +31,10 @@ struct AiInterruptedRunActions {
     bool regenerate = false;
     bool discard = true;
 };
-AiInterruptedRunActions aiInterruptedRunActions(const AiTurnCheckpoint& checkpoint);
+// What the interrupted-run notice offers: Resume only for a safe phase that no refusal marked
+// (a reason recorded sets the run to need action), and nothing while the previous session still
+// holds the run (none of the actions could take it).
+AiInterruptedRunActions aiInterruptedRunActions(const AiTurnCheckpoint& checkpoint,
+                                                bool awaitingPreviousSession = false);
 
 }  // namespace kestrova::ai

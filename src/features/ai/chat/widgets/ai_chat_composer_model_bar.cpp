@@ -10,6 +10,7 @@
 #include "features/ai/chat/services/ai_chat_model_bar_texts.h"
 #include "features/ai/chat/widgets/ai_chat_composer_style.h"
 #include "features/ai/cloud/widgets/cloud_account_widgets.h"
+#include "features/ai/harness/widgets/ai_sensitive_action_dialog.h"
 
 namespace kestrova::ai {
 
@@ -278,7 +279,14 @@ void AiChatModelBar::rebuildMenu() {
                                      "'>" + cs::escape(choice.name) + "</span>");
         name->set_ellipsize(Pango::ELLIPSIZE_END);
         name->set_max_width_chars(30);
-        words->pack_start(*name, Gtk::PACK_SHRINK);
+        // Where the chat goes: a lock for this device, a server, a cloud.
+        auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+        heading->pack_start(*name, Gtk::PACK_SHRINK);
+        auto* markers = Gtk::make_managed<AiDisclosureMarkers>(choice.disclosure);
+        markers->set_name("ai-model-disclosure");
+        markers->set_valign(Gtk::ALIGN_CENTER);
+        heading->pack_start(*markers, Gtk::PACK_SHRINK);
+        words->pack_start(*heading, Gtk::PACK_SHRINK);
         if (choice.kind != AiModelChoiceKind::cloud) {
             auto* input = cs::markupLabel(
                 "<small>" + std::string(choice.supportsImages ? "Text and images" : "Text only") +

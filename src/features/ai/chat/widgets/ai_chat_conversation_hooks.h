@@ -30,6 +30,8 @@ struct AiReviewRunning {
     bool skills = false;
 };
 
+class AiChatScrollOffsets;
+
 struct AiChatConversationHooks {
     // The conversation's task session and the reasoning streamed so far.
     std::function<std::optional<AiTaskSession>(const AiChatSessionController&)> taskSession;
@@ -58,6 +60,9 @@ struct AiChatConversationHooks {
     std::function<std::string(const std::string& text)> copyText;
     // The clock of times and the working card (tests set their own).
     std::function<DateTime()> clock;
+    // Each conversation's reading position, kept while the app runs (none: every conversation
+    // opens at its newest message).
+    std::shared_ptr<AiChatScrollOffsets> scrollOffsets;
 };
 
 }  // namespace kestrova::ai

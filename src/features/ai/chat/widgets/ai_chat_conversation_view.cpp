@@ -6,6 +6,7 @@
 
 #include "core/async/task.h"
 #include "features/ai/chat/application/ai_chat_session_controller.h"
+#include "features/ai/chat/coordination/ai_chat_scroll_offsets.h"
 #include "features/ai/chat/logic/ai_chat_conversation_rows.h"
 #include "features/ai/chat/widgets/ai_chat_bubble_parts.h"
 #include "features/ai/chat/widgets/ai_chat_conversation_style.h"
@@ -66,7 +67,9 @@ AiChatConversationView::AiChatConversationView(AiChatViewCallbacks callbacks,
     const auto stick = [this, adjustment] {
         seenUpper_ = adjustment->get_upper();
         seenPage_ = adjustment->get_page_size();
-        if (followLatest_) {
+        if (restoreTo_) {
+            restoreStep();
+        } else if (followLatest_) {
             adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
         }
     };
@@ -76,8 +79,20 @@ AiChatConversationView::AiChatConversationView(AiChatViewCallbacks callbacks,
         if (adjustment->get_upper() != seenUpper_ || adjustment->get_page_size() != seenPage_) {
             return;
         }
+        if (restoring_) {
+            return;
+        }
         const double end = adjustment->get_upper() - adjustment->get_page_size();
         followLatest_ = end - adjustment->get_value() <= kFollowSlack;
+        restoreTo_.reset();  // the user's own move wins over a restore still under way
+        // Kept per conversation: the newest message is no position to remember.
+        if (hooks_.scrollOffsets && shownId_) {
+            if (followLatest_) {
+                hooks_.scrollOffsets->forget(shownId_);
+            } else {
+                hooks_.scrollOffsets->remember(shownId_, adjustment->get_value());
+            }
+        }
     });
     refresh();
 }
@@ -105,7 +120,39 @@ void AiChatConversationView::setController(std::shared_ptr<AiChatSessionControll
     refresh();
 }
 
+void AiChatConversationView::followConversation() {
+    std::optional<std::string> id = controller_ ? controller_->conversationId() : std::nullopt;
+    if (id && id->empty()) {
+        id.reset();
+    }
+    if (id == shownId_) {
+        return;
+    }
+    shownId_ = std::move(id);
+    restoreTo_.reset();
+    followLatest_ = true;
+    if (hooks_.scrollOffsets) {
+        if (const auto saved = hooks_.scrollOffsets->offsetOf(shownId_)) {
+            followLatest_ = false;
+            restoreTo_ = *saved;
+        }
+    }
+}
+
+// The saved offset once the rows reach it (clamped meanwhile to what is laid out).
+void AiChatConversationView::restoreStep() {
+    const auto adjustment = scroll_.get_vadjustment();
+    const double max = std::max(0.0, adjustment->get_upper() - adjustment->get_page_size());
+    restoring_ = true;
+    adjustment->set_value(std::min(*restoreTo_, max));
+    restoring_ = false;
+    if (*restoreTo_ <= max + 0.5) {
+        restoreTo_.reset();
+    }
+}
+
 void AiChatConversationView::refresh() {
+    followConversation();
     const std::vector<db::AiChatMessage> none;
     const std::vector<db::AiChatMessage>& messages = controller_ ? controller_->messages() : none;
     std::optional<AiTaskSession> session;

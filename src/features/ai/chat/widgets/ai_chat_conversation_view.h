@@ -76,6 +76,13 @@ class AiChatConversationView : public AiChatControllerView {
     bool followLatest_ = true;
     double seenUpper_ = 0;
     double seenPage_ = 0;
+    // The conversation whose reading position the scroller shows, and the offset still to be
+    // reached while its rows are laid out.
+    std::optional<std::string> shownId_;
+    std::optional<double> restoreTo_;
+    bool restoring_ = false;
+    void followConversation();
+    void restoreStep();
     std::unique_ptr<Gtk::Dialog> picture_;
     sigc::connection pictureClose_;
 };

@@ -525,7 +525,7 @@ void AiChatPanel::rebuildInterrupted(const std::shared_ptr<AiChatSessionControll
     interrupted_.pack_start(*wrapped(controller->recoveryReason().value_or(kReplyInterrupted)),
                             Gtk::PACK_SHRINK);
     auto* buttons = new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6);
-    const auto actions = aiInterruptedRunActions(*saved);
+    const auto actions = aiInterruptedRunActions(*saved, controller->awaitingLease());
     const auto add = [&](const char* label, std::function<void()> fn) {
         auto* button = Gtk::manage(new Gtk::Button(label));
         button->signal_clicked().connect(std::move(fn));
@@ -553,11 +553,13 @@ void AiChatPanel::rebuildInterrupted(const std::shared_ptr<AiChatSessionControll
             }
         });
     }
-    add("Discard interrupted run", [weak] {
-        if (auto c = weak.lock(); c && c->isIdle()) {
-            spawn(c->discardPendingRecovery(), "discard interrupted run");
-        }
-    });
+    if (actions.discard) {
+        add("Discard interrupted run", [weak] {
+            if (auto c = weak.lock(); c && c->isIdle()) {
+                spawn(c->discardPendingRecovery(), "discard interrupted run");
+            }
+        });
+    }
     interrupted_.pack_start(*buttons, Gtk::PACK_SHRINK);
     interrupted_.show_all();
 }

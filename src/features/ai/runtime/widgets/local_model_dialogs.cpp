@@ -91,6 +91,9 @@ class WizardDialog final : public SelfClosingDialog {
         card_.set_halign(Gtk::ALIGN_CENTER);
         scroll_.add(card_);
         get_content_area()->pack_start(scroll_, Gtk::PACK_EXPAND_WIDGET);
+        // Every view can be left, whatever buttons its card has (a checking view has none).
+        add_button("Close", Gtk::RESPONSE_CLOSE);
+        signal_response().connect([this](int) { close(); });
         current_ = host_.currentModelId ? host_.currentModelId() : std::string();
         auto refresh = [this](const auto&) { render(); };
         subscriptions_.push_back(container.listen(localModelDownloadsProvider, refresh));
