@@ -302,10 +302,14 @@ TEST_F(AccountUiTest, AccountCardShowsTheStateAndAsksForTheTerms) {
     LegalAcceptanceDialog dialog(&window(), *account->state().legal.status, hooks.openers);
     dialog.show();
     EXPECT_EQ(dialog.rowLabels(), (std::vector<std::string>{"Terms of Service", "Privacy Policy"}));
-    dialog.submit();
+    // "Accept" is the prism button, active (sweeping) only while the box is ticked.
+    EXPECT_TRUE(dialog.acceptButton().enabled());
+    dialog.acceptButton().tap();
     EXPECT_TRUE(dialog.hintShown());
+    EXPECT_TRUE(dialog.get_visible()) << "unticked, the dialog stays";
     dialog.setAgreed(true);
     EXPECT_FALSE(dialog.hintShown());
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return dialog.acceptButton().sweepValue() > 0; }, 3000));
     screenshot(dialog, "terms-dialog");
     dialog.hide();
 

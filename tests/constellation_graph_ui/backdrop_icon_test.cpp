@@ -60,6 +60,29 @@ TEST_F(MapUiTest, TitlesAreLaidOutAsPlainText) {
     }
 }
 
+// A label keeps its pixel layout whatever the map's zoom on the context it is made on: letters
+// and spaces stay where they belong when the map is zoomed out.
+TEST_F(MapUiTest, LabelsAreShapedForPixelsAtAnyZoom) {
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 10, 10);
+    const auto extents = [&](double zoom, const std::string& key) {
+        auto cr = Cairo::Context::create(surface);
+        cr->translate(3, 7);
+        cr->scale(zoom, zoom);
+        StarSprites sprites(8);
+        auto layout = sprites.label(cr, key, "Project reading 41", LabelStyle{});
+        std::vector<int> lefts;
+        auto iter = layout->get_iter();
+        do {
+            lefts.push_back(iter.get_char_extents().get_x());
+        } while (iter.next_char());
+        return lefts;
+    };
+    const auto plain = extents(1.0, "a");
+    for (const double zoom : {0.05, 0.3, 2.5}) {
+        EXPECT_EQ(extents(zoom, "z" + std::to_string(zoom)), plain) << zoom;
+    }
+}
+
 TEST_F(MapUiTest, LauncherIconIsTheSamePictureAtTwentyAndForty) {
     auto paint = [](int size) {
         auto s = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, size, size);

@@ -29,6 +29,24 @@ TEST(PeekRules, PlacementClampsTheLeftEdgeAndGoesAboveOnlyWhenTheCardFits) {
     }
 }
 
+// A row under a search field: the card that would open over the field goes beside the row when
+// the window has room, else below it; one that clears the field stays above.
+TEST(PeekRules, TheCardNeverCoversTheSearchField) {
+    const PeekRect field{170, 270, 560, 40};
+    const PeekRect row{170, 360, 560, 40};
+    const auto below = placePeekCard(row, 900, field);
+    EXPECT_FALSE(below.above);
+    EXPECT_EQ(below.edge, 408);
+    const auto beside = placePeekCard(row, 1600, field);
+    EXPECT_FALSE(beside.above);
+    EXPECT_EQ(beside.left, 738);
+    EXPECT_EQ(beside.edge, 360);
+    const PeekRect far{170, 700, 560, 40};
+    const auto above = placePeekCard(far, 900, field);
+    EXPECT_TRUE(above.above);
+    EXPECT_EQ(above.edge, 692);
+}
+
 TEST(PeekRules, RelativeAge) {
     using namespace std::chrono;
     const DateTime now = DateTime::fromSeconds(1'700'000'000);

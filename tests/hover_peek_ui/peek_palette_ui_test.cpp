@@ -1,7 +1,7 @@
 // Quick open's note rows carry the note's peek card: with Control held (through the X server,
 // as a user holds it) the card shows beside the row the real pointer rests on, with the note's
-// folder, age and first lines; leaving the row closes it, Escape closes it without closing the
-// sheet, and a plain click still opens the note once.
+// folder, age and first lines, never over the search field; leaving the row closes it, Escape
+// closes it without closing the sheet, and a plain click still opens the note once.
 #include <gtkmm/window.h>
 
 #include "board_ui/board_ui_support.h"
@@ -60,7 +60,7 @@ class PeekPaletteUi : public BoardUiTest {
             std::make_shared<search::QuickOpenSearch>(database, thoughts), nullptr, navigation,
             search::QuickOpenOptions{.peek = &rig->container()}, [this] { ++closes; });
         sheet->set_valign(Gtk::ALIGN_START);
-        sheet->set_margin_top(260);  // low enough that the card opens above the row
+        sheet->set_margin_top(260);  // low enough that the card would fit above the row
         rig->show(std::move(sheet));
         ASSERT_TRUE(gtk_test::pumpUntil([&] { return rowOf(ferry) != nullptr; }, 10000));
         gtk_test::pump(200);
@@ -111,7 +111,8 @@ TEST_F(PeekPaletteUi, ControlHeldOverARowShowsTheNotesCardAndLeavingClosesIt) {
     EXPECT_EQ(card->metaText(), "Travel · just now");
     EXPECT_EQ(card->previewText(), "Book the tickets\nPack the bags");
 
-    // Above the row (it sits low enough), its left edge at the row's, bottom 8 over its top.
+    // Over the row it would cover the search field above the list: below the row instead, its
+    // left edge at the row's, its top 8 under the row's bottom.
     int rowX = 0, rowY = 0, cardX = 0, cardY = 0;
     row->get_window()->get_origin(rowX, rowY);
     Gtk::Allocation a = row->get_allocation();
@@ -119,7 +120,7 @@ TEST_F(PeekPaletteUi, ControlHeldOverARowShowsTheNotesCardAndLeavingClosesIt) {
     rowY += a.get_y();
     row->cardWindow()->get_window()->get_origin(cardX, cardY);
     EXPECT_EQ(cardX, std::max(rowX, 12));
-    EXPECT_EQ(cardY + row->cardWindow()->get_allocated_height(), rowY - 8);
+    EXPECT_EQ(cardY, rowY + a.get_height() + 8);
     EXPECT_EQ(row->cardWindow()->get_allocated_width(), 320);
     screenshotScreen("peek-card-light");
     design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);

@@ -131,6 +131,29 @@ TEST_F(NoteActionFlows, PinThenArchiveWithUndo) {
     EXPECT_EQ(shown.back().message, "Archive undone");
 }
 
+// A mark made in the editor hands its follow-up to the lock's own (the PIN offer on a first
+// mark): taken before the flag is written, told after, and no toast of the editor's besides.
+TEST_F(NoteActionFlows, MarkingSensitiveGoesThroughTheLocksFollowUp) {
+    const auto id = createNote("Diary\nbody");
+    auto h = host();
+    std::vector<std::string> steps;
+    h->beginSensitiveMark = [this, id, &steps]() -> std::function<Task<void>()> {
+        steps.push_back(row(id).isSensitive ? "begun after" : "begun before");
+        return [this, id, &steps]() -> Task<void> {
+            steps.push_back(row(id).isSensitive ? "told after" : "told before");
+            co_return;
+        };
+    };
+    wait(toggleSensitive(h, row(id), false));
+    EXPECT_TRUE(row(id).isSensitive);
+    EXPECT_EQ(steps, (std::vector<std::string>{"begun before", "told after"}));
+    EXPECT_TRUE(shown.empty());
+    // Unmarking tells nothing through the lock.
+    wait(toggleSensitive(h, row(id), false));
+    EXPECT_FALSE(row(id).isSensitive);
+    EXPECT_EQ(steps.size(), 2u);
+}
+
 TEST_F(NoteActionFlows, DeleteUndoBringsBackTheCalendarLinkAndKeepsAnArchivedNoteArchived) {
     const auto id = createNote("Dated\nbody");
     wait(thoughts->archiveThought(id));

@@ -104,6 +104,7 @@
 #include "features/home_screen/widgets/home_screen.h"
 #include "features/search/sheets/services/search_providers.h"
 #include "features/search/sheets/widgets/palette_host.h"
+#include "features/sensitive/widgets/sensitive_marking.h"
 #include "features/sensitive/widgets/sensitive_privacy_cover.h"
 #include "features/thought_editor/export/ui/pdf_export_action.h"
 #include "features/thought_editor/media/dropped_notes.h"
@@ -972,6 +973,16 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(
     }
     options.vaultHidden = [this] {
         return container_.read(sensitive::sensitiveAccessProvider).isHidden();
+    };
+    // A mark from the editor tells the user as the folders' marks do: the first one on a device
+    // without a PIN offers to set one.
+    options.beginSensitiveMark = [this](Gtk::Widget& page) -> std::function<Task<void>()> {
+        auto marking = std::make_shared<sensitive::SensitiveMarking>(
+            sensitive::SensitiveMarking::of(container_, page));
+        return [marking]() -> Task<void> {
+            auto announcing = marking->announce();
+            co_await std::move(announcing);
+        };
     };
     options.watchVault = [this](std::function<void()> changed) -> std::shared_ptr<void> {
         return std::make_shared<ProviderSubscription>(container_.listen(

@@ -32,11 +32,26 @@ const char* starIconName(StarIcon icon) {
     return "";
 }
 
+namespace {
+
+// A layout shaped for pixels, whatever the map's zoom on `cr`: texts are drawn at their pixel
+// size under the inverse of the zoom, and one shaped under the zoomed matrix places its glyphs
+// for that scale (letters run together, spaces vanish).
+Glib::RefPtr<Pango::Layout> pixelLayout(const Cairo::RefPtr<Cairo::Context>& cr) {
+    cr->save();
+    cr->set_identity_matrix();
+    auto layout = Pango::Layout::create(cr);
+    cr->restore();
+    return layout;
+}
+
+}  // namespace
+
 Glib::RefPtr<Pango::Layout> StarSprites::label(const Cairo::RefPtr<Cairo::Context>& cr,
                                                const std::string& key, const std::string& text,
                                                const LabelStyle& style) {
     return text_.get(key, [&] {
-        auto layout = Pango::Layout::create(cr);
+        auto layout = pixelLayout(cr);
         Pango::FontDescription font(fontFamily);
         font.set_absolute_size(style.size * PANGO_SCALE);
         font.set_weight(static_cast<Pango::Weight>(style.weight));
@@ -64,7 +79,7 @@ Glib::RefPtr<Pango::Layout> StarSprites::card(const Cairo::RefPtr<Cairo::Context
                                               const std::string& key, const std::string& title,
                                               const std::string& body) {
     return text_.get(key, [&] {
-        auto layout = Pango::Layout::create(cr);
+        auto layout = pixelLayout(cr);
         Pango::FontDescription font(fontFamily);
         font.set_absolute_size(11.5 * PANGO_SCALE);
         layout->set_font_description(font);

@@ -9,13 +9,28 @@
 
 namespace kestrova::peek {
 
-PeekPlacement placePeekCard(const PeekRect& reference, double windowWidth) {
+PeekPlacement placePeekCard(const PeekRect& reference, double windowWidth,
+                            const std::optional<PeekRect>& keepClear) {
     PeekPlacement p;
     const double maxLeft = windowWidth - kPeekCardWidth - kPeekMargin;
     p.left = maxLeft < kPeekMargin ? kPeekMargin : std::clamp(reference.x, kPeekMargin, maxLeft);
     // The card may be as tall as its maximum: going above on less room would clip its top.
     p.above = reference.y - kPeekCardMaxHeight - kPeekGap >= 0;
     p.edge = p.above ? reference.y - kPeekGap : reference.y + reference.height + kPeekGap;
+    if (keepClear && p.above) {
+        const PeekRect& k = *keepClear;
+        const double top = p.edge - kPeekCardMaxHeight;
+        const bool covers = p.left < k.x + k.width && p.left + kPeekCardWidth > k.x &&
+                            top < k.y + k.height && p.edge > k.y;
+        if (covers) {
+            const double beside = reference.x + reference.width + kPeekGap;
+            if (beside + kPeekCardWidth <= windowWidth - kPeekMargin) {
+                return {beside, false, reference.y};
+            }
+            p.above = false;
+            p.edge = reference.y + reference.height + kPeekGap;
+        }
+    }
     return p;
 }
 

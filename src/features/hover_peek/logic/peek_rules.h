@@ -28,7 +28,10 @@ struct PeekPlacement {
 };
 
 // Left edge clamped into the window; above only when the whole card fits over the reference.
-PeekPlacement placePeekCard(const PeekRect& reference, double windowWidth);
+// A card that would cover `keepClear` (a search field above the rows) goes beside the reference
+// when the window has room there, else below it.
+PeekPlacement placePeekCard(const PeekRect& reference, double windowWidth,
+                            const std::optional<PeekRect>& keepClear = std::nullopt);
 
 // "just now", "12m ago", "1h ago", "29d ago", "1mo ago".
 std::string peekRelativeAge(const DateTime& updatedAt, const DateTime& now);

@@ -167,10 +167,18 @@ void PeekableThought::show(PeekTrigger trigger) {
     int x = 0, y = 0, ox = 0, oy = 0;
     translate_coordinates(*toplevel, 0, 0, x, y);
     toplevel->get_window()->get_origin(ox, oy);
+    std::optional<PeekRect> keepClear;
+    int kx = 0, ky = 0;
+    if (keepClear_ != nullptr && keepClear_->get_mapped() &&
+        keepClear_->translate_coordinates(*toplevel, 0, 0, kx, ky)) {
+        keepClear = PeekRect{static_cast<double>(kx), static_cast<double>(ky),
+                             static_cast<double>(keepClear_->get_allocated_width()),
+                             static_cast<double>(keepClear_->get_allocated_height())};
+    }
     const PeekPlacement place = placePeekCard(
         {static_cast<double>(x), static_cast<double>(y), static_cast<double>(get_allocated_width()),
          static_cast<double>(get_allocated_height())},
-        toplevel->get_allocated_width());
+        toplevel->get_allocated_width(), keepClear);
     cardLeft_ = ox + static_cast<int>(std::lround(place.left));
     cardEdge_ = oy + static_cast<int>(std::lround(place.edge));
     cardAbove_ = place.above;

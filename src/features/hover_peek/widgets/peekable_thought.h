@@ -40,6 +40,8 @@ class PeekableThought : public Gtk::EventBox {
     std::optional<PeekTrigger> trigger() const { return trigger_; }
     ThoughtPeekCard* card() { return cardView_; }
     Gtk::Window* cardWindow() { return card_.get(); }
+    // The card never covers this widget (the search field of the sheet the row is in).
+    void setKeepClear(Gtk::Widget* widget) { keepClear_ = widget; }
 
   private:
     bool onEnter(GdkEventCrossing* event);
@@ -55,6 +57,7 @@ class PeekableThought : public Gtk::EventBox {
     void startHideTimer();
 
     ProviderContainer& container_;
+    Gtk::Widget* keepClear_ = nullptr;
     std::string thoughtRef_;
     std::function<void()> onTap_;
     std::string label_;

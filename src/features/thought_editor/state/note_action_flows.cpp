@@ -189,11 +189,18 @@ Task<void> toggleSensitive(std::shared_ptr<NoteActionsHost> host, db::Thought no
     const bool hidden = host->sensitiveHidden && host->sensitiveHidden();
     try {
         if (!note.isSensitive) {
+            std::function<Task<void>()> announce =
+                host->beginSensitiveMark ? host->beginSensitiveMark() : nullptr;
             auto step = host->thoughts->setThoughtSensitive(note.id, true);
             co_await std::move(step);
             // A routed editor must not keep showing what is now hidden.
             if (hidden && mounted(*host) && !host->embedded && host->leaveEditor) {
                 host->leaveEditor();
+            }
+            if (announce) {
+                auto telling = announce();
+                co_await std::move(telling);
+                co_return;
             }
             const auto toast = rootToastOf(*host);
             toast({sensitiveMarkedMessage(hidden), false, "visibility_off"});

@@ -41,6 +41,9 @@ struct NoteActionsHost {
     // Closes a routed editor (a pane stays).
     std::function<void()> leaveEditor;
     std::function<bool()> sensitiveHidden;
+    // Before a mark; the step it returns runs after the flag is written and tells the user
+    // (instead of the editor's own toast).
+    std::function<std::function<Task<void>()>()> beginSensitiveMark;
     bool embedded = false;
     // The note list plays the archive exit for these notes.
     std::function<void(std::int64_t id, bool pending)> markPendingArchiveExit;

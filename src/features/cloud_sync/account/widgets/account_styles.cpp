@@ -46,9 +46,8 @@ void ensureAccountStyles() {
         .account-link { color: @theme_selected_bg_color; text-decoration-line: underline; }
         .account-danger { color: #c62828; }
         .account-overline { font-size: 9pt; letter-spacing: 2px; font-weight: bold; }
-        .account-anodized { background-color: #1f2329; color: #eef1f4; border-radius: 18px;
-                            padding: 20px; }
-        .account-anodized label { color: #eef1f4; }
+        .account-anodized-content, .account-anodized-content label,
+        .account-anodized-content checkbutton { color: #eef1f4; }
     )");
     Gtk::StyleContext::add_provider_for_screen(screen, provider,
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

@@ -15,7 +15,9 @@ FirstSyncProgressBanner::FirstSyncProgressBanner(ProviderContainer& container)
     set_halign(Gtk::ALIGN_CENTER);
     set_valign(Gtk::ALIGN_END);
     set_margin_bottom(16);
-    card_.get_style_context()->add_class("account-anodized");
+    // On the design system's anodised surface, like the terms dialog.
+    card_.get_style_context()->add_class("account-anodized-content");
+    card_.set_border_width(16);
     card_.set_size_request(360, -1);
     first_.set_xalign(0);
     first_.set_line_wrap(true);
@@ -25,7 +27,8 @@ FirstSyncProgressBanner::FirstSyncProgressBanner(ProviderContainer& container)
     card_.pack_start(second_, Gtk::PACK_SHRINK);
     bar_.set_size_request(-1, 3);
     card_.pack_start(bar_, Gtk::PACK_SHRINK);
-    add(card_);
+    surface_.add(card_);
+    add(surface_);
     show_all();
     subscription_ = container_.listen(cloud_sync::syncIndicatorProvider,
                                       [this](const cloud_sync::SyncIndicatorState&) { refresh(); });

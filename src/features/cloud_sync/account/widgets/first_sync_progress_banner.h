@@ -8,6 +8,7 @@
 
 #include "core/state/provider_container.h"
 #include "design/widgets/sliding_slot.h"
+#include "design/widgets/surfaces.h"
 
 namespace kestrova::cloud_account {
 
@@ -23,6 +24,7 @@ class FirstSyncProgressBanner : public design::SlidingSlot {
     ProviderContainer& container_;
     ProviderSubscription subscription_;
     sigc::connection pulse_;
+    design::AnodizedSurface surface_{18};
     Gtk::Box card_{Gtk::ORIENTATION_VERTICAL, 6};
     Gtk::Label first_;
     Gtk::Label second_;

@@ -1,5 +1,7 @@
 #include "features/cloud_sync/account/widgets/legal_acceptance_dialog.h"
 
+#include "design/widgets/surfaces.h"
+
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/eventbox.h>
@@ -38,9 +40,13 @@ LegalAcceptanceDialog::LegalAcceptanceDialog(Gtk::Window* parent, LegalAcceptanc
     }
     set_default_size(440, -1);
     set_resizable(false);
+    // The dialog stands on the design system's brushed, anodised surface.
+    auto* anodized = Gtk::make_managed<design::AnodizedSurface>(18);
     auto* surface = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
-    surface->get_style_context()->add_class("account-anodized");
-    get_content_area()->pack_start(*surface, Gtk::PACK_EXPAND_WIDGET);
+    surface->get_style_context()->add_class("account-anodized-content");
+    surface->set_border_width(20);
+    anodized->add(*surface);
+    get_content_area()->pack_start(*anodized, Gtk::PACK_EXPAND_WIDGET);
 
     auto addLabel = [surface](const std::string& text, const char* cssClass) {
         auto* label = Gtk::make_managed<Gtk::Label>(text);
@@ -72,7 +78,11 @@ LegalAcceptanceDialog::LegalAcceptanceDialog(Gtk::Window* parent, LegalAcceptanc
     surface->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
 
     agree_.set_label("I accept the Terms of Service and acknowledge the Privacy Policy.");
-    agree_.signal_toggled().connect([this] { hint_.hide(); });
+    agree_.signal_toggled().connect([this] {
+        hint_.hide();
+        // "Accept" shows its active look only while the box is ticked.
+        accept_.setSweeping(agree_.get_active());
+    });
     surface->pack_start(agree_, Gtk::PACK_SHRINK);
     hint_.set_text("Tick the box to accept.");
     hint_.set_xalign(0);
@@ -84,11 +94,10 @@ LegalAcceptanceDialog::LegalAcceptanceDialog(Gtk::Window* parent, LegalAcceptanc
     buttons->set_halign(Gtk::ALIGN_END);
     auto* notNow = Gtk::make_managed<Gtk::Button>("Not now");
     notNow->signal_clicked().connect([this] { response(Gtk::RESPONSE_CANCEL); });
-    auto* accept = Gtk::make_managed<Gtk::Button>("Accept");
-    accept->get_style_context()->add_class("suggested-action");
-    accept->signal_clicked().connect([this] { submit(); });
+    accept_.setOnPressed([this] { submit(); });  // always enabled: unticked, it asks for the tick
+    accept_.set_name("legal-accept");
     buttons->pack_start(*notNow, Gtk::PACK_SHRINK);
-    buttons->pack_start(*accept, Gtk::PACK_SHRINK);
+    buttons->pack_start(accept_, Gtk::PACK_SHRINK);
     surface->pack_start(*buttons, Gtk::PACK_SHRINK);
     show_all_children();
 }

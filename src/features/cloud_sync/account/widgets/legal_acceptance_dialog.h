@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "design/widgets/prism_controls.h"
 #include "features/cloud_sync/account/legal_acceptance.h"
 #include "features/cloud_sync/models/sync_enums.h"
 
@@ -37,6 +38,7 @@ class LegalAcceptanceDialog : public Gtk::Dialog {
     void setAgreed(bool agreed);
     void submit();
     bool hintShown() const { return hint_.get_visible(); }
+    design::PrismActionButton& acceptButton() { return accept_; }
     const std::vector<std::string>& rowLabels() const { return rowLabels_; }
     void openRow(std::size_t index);
 
@@ -46,6 +48,7 @@ class LegalAcceptanceDialog : public Gtk::Dialog {
 
     LegalLinkOpeners openers_;
     Gtk::CheckButton agree_;
+    design::PrismActionButton accept_{"Accept"};
     Gtk::Label hint_;
     std::vector<std::string> rowLabels_;
     std::vector<std::string> rowUrls_;

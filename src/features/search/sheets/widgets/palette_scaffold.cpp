@@ -17,7 +17,8 @@ namespace {
 constexpr int kListMaxHeight = 380;
 
 std::unique_ptr<Gtk::Widget> makeRow(const PaletteEntry& entry, bool header, bool selected,
-                                     ProviderContainer* peek, std::function<void()> onTap) {
+                                     ProviderContainer* peek, Gtk::Widget* keepClear,
+                                     std::function<void()> onTap) {
     auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     if (header) {
         auto* label = Gtk::manage(new Gtk::Label());
@@ -91,9 +92,10 @@ std::unique_ptr<Gtk::Widget> makeRow(const PaletteEntry& entry, bool header, boo
     }
     if (peek != nullptr && entry.peekId && entry.enabled && onTap) {
         // Holding Ctrl over a note's row shows that note's card; a plain click still opens it.
-        box->pack_start(*Gtk::make_managed<peek::PeekableThought>(
-                            *peek, *entry.peekId, std::move(onTap), *row, entry.title),
-                        false, false);
+        auto* peekable = Gtk::make_managed<peek::PeekableThought>(
+            *peek, *entry.peekId, std::move(onTap), *row, entry.title);
+        peekable->setKeepClear(keepClear);  // the card never covers the search field
+        box->pack_start(*peekable, false, false);
     } else {
         box->pack_start(*row, false, false);
     }
@@ -360,10 +362,10 @@ void PaletteScaffold::rebuild() {
                 options_.onActivate(chosen, false);
             }
         };
-        list_.append(
-            *Gtk::manage(makeRow(entries[i], startsPaletteSection(entries, i),
-                                 i == controller_.selectedIndex(), options_.peek, std::move(onTap))
-                             .release()));
+        list_.append(*Gtk::manage(makeRow(entries[i], startsPaletteSection(entries, i),
+                                          i == controller_.selectedIndex(), options_.peek, &header_,
+                                          std::move(onTap))
+                                      .release()));
         if (auto* row = list_.get_row_at_index(static_cast<int>(i))) {
             row->set_sensitive(entries[i].enabled);
             if (i == controller_.selectedIndex()) {

@@ -52,6 +52,9 @@ struct ThoughtEditorPageOptions {
     bool focusTitle = false;
     // True while sensitive notes are hidden: a sensitive note's text never reaches the clipboard.
     std::function<bool()> vaultHidden;
+    // Made just before a note is marked sensitive; the returned step runs after the mark and
+    // says what happened (the first mark on a device without a PIN offers to set one).
+    std::function<std::function<Task<void>()>(Gtk::Widget& page)> beginSensitiveMark;
     // Calls back whenever the sensitive-notes lock opens or closes, for as long as the returned
     // token lives: a note the lock hides gives way to "Note not found".
     std::function<std::shared_ptr<void>(std::function<void()>)> watchVault;

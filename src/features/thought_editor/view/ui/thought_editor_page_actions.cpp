@@ -128,6 +128,9 @@ void ThoughtEditorPage::buildNoteActions() {
         };
     }
     host->sensitiveHidden = [this] { return options_.vaultHidden && options_.vaultHidden(); };
+    if (options_.beginSensitiveMark) {
+        host->beginSensitiveMark = [this] { return options_.beginSensitiveMark(*this); };
+    }
     host->embedded = options_.embedded;
     actionsHost_ = host;
 
