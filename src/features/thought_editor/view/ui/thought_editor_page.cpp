@@ -846,10 +846,14 @@ void ThoughtEditorPage::showSaveState() {
     undo_.set_sensitive(available.canUndo);
     redo_.set_sensitive(available.canRedo);
     // A step that would undo or redo a change that came by sync is marked.
-    for (auto [button, cloud] : {std::pair{&undo_, available.undoCloud && available.canUndo},
-                                 std::pair{&redo_, available.redoCloud && available.canRedo}}) {
+    for (auto [button, cloud, plain, synced] :
+         {std::tuple{&undo_, available.undoCloud && available.canUndo, "Undo",
+                     "Undo cloud-sync change"},
+          std::tuple{&redo_, available.redoCloud && available.canRedo, "Redo",
+                     "Redo cloud-sync change"}}) {
         auto style = button->get_style_context();
         cloud ? style->add_class("kv-cloud-step") : style->remove_class("kv-cloud-step");
+        button->set_tooltip_text(cloud ? synced : plain);
     }
 }
 
