@@ -118,7 +118,12 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     savingIcon_.set_from_icon_name("document-save-symbolic", Gtk::ICON_SIZE_BUTTON);
     savingIcon_.get_accessible()->set_name("Saving");
     savingIcon_.set_tooltip_text("Saving");
-    saving_.add(savingIcon_);
+    savingPill_.pack_start(savingIcon_, false, false);
+    if (options_.embedded) {
+        savingText_.set_markup("<b>Saving</b>");
+        savingPill_.pack_start(savingText_, false, false);
+    }
+    saving_.add(savingPill_);
     saving_.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_CROSSFADE);
     saving_.set_transition_duration(200);
     saving_.get_style_context()->add_class("kv-saving-badge");
