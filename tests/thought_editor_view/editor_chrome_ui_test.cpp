@@ -336,6 +336,25 @@ TEST_F(ChromePageTest, OnlyThisInsightsSourcesAreOutlinedAndTakenByDrop) {
 namespace kestrova::thought_editor::view {
 namespace {
 
+// A step across a change that came by sync says so in its tooltip, both ways.
+TEST_F(ChromePageTest, CloudStepsNameThemselvesInTheTooltips) {
+    // The note as the sync import leaves it: its row holds the synced text, the history a
+    // local entry before the cloud one.
+    const auto id = createNote("Mine\nsynced text");
+    const ThoughtEditorHistorySnapshot local{"Mine", "local text", std::nullopt, "markdown",
+                                             "local text"};
+    wait(history->recordCloud(id, local, historySnapshotOfThought(row(id))));
+    auto& p = open(id);
+    gtk_test::pumpUntil([&] { return p.undoButton().is_sensitive(); }, 2000);
+    EXPECT_EQ(p.undoButton().get_tooltip_text(), "Undo cloud-sync change");
+    EXPECT_EQ(p.redoButton().get_tooltip_text(), "Redo");
+    p.undoButton().clicked();
+    gtk_test::pumpUntil([&] { return p.redoButton().is_sensitive(); }, 2000);
+    settle();
+    EXPECT_EQ(p.redoButton().get_tooltip_text(), "Redo cloud-sync change");
+    EXPECT_EQ(p.undoButton().get_tooltip_text(), "Undo");
+}
+
 TEST_F(ChromePageTest, TitleUndoKeysWalkTheNoteHistory) {
     const auto id = createNote("Before\nbody");
     auto& p = open(id);

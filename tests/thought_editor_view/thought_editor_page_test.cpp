@@ -398,6 +398,32 @@ TEST_F(PageFixture, ANoteLinkOpensTheNoteInPlaceWithBackAndForward) {
 namespace kestrova::thought_editor::view {
 namespace {
 
+// An embedded editor's saving indicator is the pill with the word; the routed one's only the icon.
+TEST_F(PageFixture, TheEmbeddedSavingPillSaysSaving) {
+    const auto id = createNote("Pill\nbody");
+    auto words = [](Gtk::Widget& badge) {
+        std::string found;
+        std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
+            if (auto* label = dynamic_cast<Gtk::Label*>(&w)) {
+                found += label->get_text();
+            }
+            if (auto* c = dynamic_cast<Gtk::Container*>(&w)) {
+                for (Gtk::Widget* child : c->get_children()) {
+                    walk(*child);
+                }
+            }
+        };
+        walk(badge);
+        return found;
+    };
+    EXPECT_EQ(words(open(id).savingBadge()), "");
+    close();
+    ThoughtEditorPageOptions embedded;
+    embedded.embedded = true;
+    auto& p = open(id, std::move(embedded));
+    EXPECT_EQ(words(p.savingBadge()), "Saving");
+}
+
 TEST_F(PageFixture, TheSavingBadgeAndUndoButtonsFollowTheSaveState) {
     const auto id = createNote("Badge\nbody");
     auto& p = open(id);

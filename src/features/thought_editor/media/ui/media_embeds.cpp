@@ -7,6 +7,7 @@
 #include <gtkmm/clipboard.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/filechoosernative.h>
+#include <gtkmm/label.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
 
@@ -72,15 +73,22 @@ MediaEmbeds::MediaEmbeds(MediaEmbedContext context) : context_(std::move(context
             if (auto* window = dynamic_cast<Gtk::Window*>(parent.get_toplevel())) {
                 dialog.set_transient_for(*window);
             }
+            Gtk::Label label("_Website URL", true);
+            label.set_xalign(0);
             Gtk::Entry field;
+            label.set_mnemonic_widget(field);
             field.set_placeholder_text("https://example.com/page");
             field.set_input_purpose(Gtk::INPUT_PURPOSE_URL);
             field.set_text(current);
             field.set_activates_default(true);
+            dialog.get_content_area()->set_spacing(6);
+            dialog.get_content_area()->pack_start(label, false, false);
             dialog.get_content_area()->pack_start(field, true, true);
             dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
-            if (!Glib::ustring(current).empty()) {
-                dialog.add_button("Remove", Gtk::RESPONSE_REJECT);
+            if (current.find_first_not_of(" \t\n") != std::string::npos) {
+                dialog.add_button("Remove", Gtk::RESPONSE_REJECT)
+                    ->get_style_context()
+                    ->add_class("destructive-action");
             }
             dialog.add_button("Save", Gtk::RESPONSE_ACCEPT);
             dialog.set_default_response(Gtk::RESPONSE_ACCEPT);

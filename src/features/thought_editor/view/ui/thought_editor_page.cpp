@@ -157,7 +157,12 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     savingIcon_.set_from_icon_name("document-save-symbolic", Gtk::ICON_SIZE_BUTTON);
     savingIcon_.get_accessible()->set_name("Saving");
     savingIcon_.set_tooltip_text("Saving");
-    saving_.add(savingIcon_);
+    savingPill_.pack_start(savingIcon_, false, false);
+    if (options_.embedded) {
+        savingText_.set_markup("<b>Saving</b>");
+        savingPill_.pack_start(savingText_, false, false);
+    }
+    saving_.add(savingPill_);
     saving_.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_CROSSFADE);
     saving_.set_transition_duration(200);
     saving_.get_style_context()->add_class("kv-saving-badge");
@@ -899,10 +904,14 @@ void ThoughtEditorPage::showSaveState() {
     undo_.set_sensitive(available.canUndo);
     redo_.set_sensitive(available.canRedo);
     // A step that would undo or redo a change that came by sync is marked.
-    for (auto [button, cloud] : {std::pair{&undo_, available.undoCloud && available.canUndo},
-                                 std::pair{&redo_, available.redoCloud && available.canRedo}}) {
+    for (auto [button, cloud, plain, synced] :
+         {std::tuple{&undo_, available.undoCloud && available.canUndo, "Undo",
+                     "Undo cloud-sync change"},
+          std::tuple{&redo_, available.redoCloud && available.canRedo, "Redo",
+                     "Redo cloud-sync change"}}) {
         auto style = button->get_style_context();
         cloud ? style->add_class("kv-cloud-step") : style->remove_class("kv-cloud-step");
+        button->set_tooltip_text(cloud ? synced : plain);
     }
 }
 

@@ -342,7 +342,10 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     NoteNavigationStacks navigation_;
     Gtk::Entry title_;
     Gtk::Revealer saving_;
+    Gtk::Box savingPill_{Gtk::ORIENTATION_HORIZONTAL, 4};
     Gtk::Image savingIcon_;
+    Gtk::Label
+        savingText_;  // the embedded editor's pill says "Saving"; the routed one's is an icon
     std::unique_ptr<SaveFailureBadge> failureBadge_;
     Gtk::Button undo_;
     Gtk::Button redo_;
