@@ -252,6 +252,8 @@ class ListUiTest : public ::testing::Test {
     void clickRow(const std::string& id, unsigned int button = 1) {
         AiChatRecentRow* r = list().row(id);
         ASSERT_NE(r, nullptr) << id;
+        // A row the list just put back is placed by the next frame's layout: aim once it drew.
+        ASSERT_TRUE(gt::drawNow(*r)) << id;
         gt::pointerTo(GTK_WIDGET(r->gobj()), 40, r->get_allocated_height() / 2);
         gt::button(true, button);
         gt::button(false, button);

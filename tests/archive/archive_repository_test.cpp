@@ -7,6 +7,7 @@
 // ArchiveRepository over a fresh database: restore, permanent delete (one and many) with insights
 // and their sources, and the archived stream of the selected folder.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include "../core/async/async_test_support.h"
 #include "features/archive/providers/archive_providers.h"
@@ -152,10 +153,13 @@ TEST_F(Archive, ArchivedStreamFollowsTheFolderAndHidesSensitiveNotes) {
                 seen = true;
             }
         });
+    // With no folder selected the archive is the whole one: a note archived in a folder is
+    // found there too; the locked sensitive note is not.
     ASSERT_TRUE(pumpUntil([&] { return seen; }));
-    EXPECT_EQ(ids, std::vector<std::int64_t>{top});
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{top, inFolder}));
     wait(vault().unlock());
-    ASSERT_TRUE(pumpUntil([&] { return ids.size() == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return ids.size() == 3; }));
     container->notifier(notes::selectedRiverIdProvider)->select(folder);
     ASSERT_TRUE(pumpUntil([&] { return ids == std::vector<std::int64_t>{inFolder}; }));
     (void)liveNote;

@@ -53,6 +53,15 @@ class ArchiveUi : public BoardUiTest {
         gtk_test::button(false);
     }
 
+    // Clicks "UNDO" once it is laid out where it shows: it appears with the pending state, and
+    // its place comes with the next frame's layout.
+    static void clickUndo(archive::ArchivedThoughtItem& item) {
+        GtkWidget* undo = GTK_WIDGET(item.undoButton().gobj());
+        ASSERT_TRUE(gtk_test::pointerOver(undo));
+        gtk_test::button(true);
+        gtk_test::button(false);
+    }
+
     std::vector<archive::ArchiveToast> toasts;
 };
 
@@ -87,7 +96,7 @@ TEST_F(ArchiveUi, MouseSwipeCountsDownWithUndoThenRecovers) {
     EXPECT_EQ(item->undoButton().get_label(), "UNDO");
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return item->countdown() == 2; }, 3000));
     screenshot(rig.window(), "archive-swipe-countdown");
-    gtk_test::clickCentre(GTK_WIDGET(item->undoButton().gobj()));
+    clickUndo(*item);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return item->pending() == PendingAction::none; }, 3000));
     EXPECT_TRUE(rig.thought(id)->archivedAt.has_value());
 
@@ -105,7 +114,7 @@ TEST_F(ArchiveUi, MouseSwipeCountsDownWithUndoThenRecovers) {
     dragAcross(*other, -160);
     EXPECT_TRUE(
         gtk_test::pumpUntil([&] { return other->pending() == PendingAction::remove; }, 3000));
-    gtk_test::clickCentre(GTK_WIDGET(other->undoButton().gobj()));
+    clickUndo(*other);
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return other->pending() == PendingAction::none; }, 3000));
     EXPECT_FALSE(rig.thought(ids[3])->deleted);
 }
