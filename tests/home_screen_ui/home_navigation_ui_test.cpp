@@ -509,6 +509,34 @@ TEST_F(HomeNavigationUi, OpenBesideHidesTheListWhenThatMakesRoomElseSaysHowManyF
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return screen.thoughtListShown(); }, 3000));
 }
 
+TEST_F(HomeNavigationUi, PanesThatNoLongerFitFoldIntoTheLastOneThatDoes) {
+    HomeRig rig(freshFile("pane-fold"), 1920, 900, true);
+    HomeScreen& screen = rig.screen();
+    NoteListView& list = screen.list();
+    EditorWorkspaceView& area = screen.workspace();
+    std::vector<std::int64_t> ids;
+    for (const NoteListEntry& e : list.data()->model.entries) {
+        if (e.kind == NoteListEntryKind::thought && ids.size() < 3) {
+            ids.push_back(e.thought->id);
+        }
+    }
+    ASSERT_EQ(ids.size(), 3u);
+    area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(ids[0]); });
+    for (std::size_t i = 1; i < ids.size(); ++i) {
+        area.workspace().apply(
+            [&](const EditorWorkspace& w) { return w.openBeside(ids[i], 6).value_or(w); });
+    }
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return area.paneCount() == 3; }, 3000));
+
+    // A narrow desktop window: the editor beside the rail and the list fits one pane.
+    rig.window().resize(900, 700);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return area.paneCount() == 1; }, 3000));
+    EXPECT_EQ(area.workspace().state().openThoughtIds().size(), 3u);  // all kept, as tabs
+    EXPECT_TRUE(
+        gtk_test::pumpUntil([&] { return rig.window().get_allocated_width() == 900; }, 3000));
+    EXPECT_LE(area.get_allocated_width(), 900);
+}
+
 TEST_F(HomeNavigationUi, APressedRowShrinksOrDimsAndAGroupFadesWhileDragged) {
     HomeRig rig(freshFile("row-press"), 1280, 720, true);
     NoteListView& list = rig.screen().list();
