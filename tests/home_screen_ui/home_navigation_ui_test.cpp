@@ -15,6 +15,7 @@
 #include "features/home_screen/widgets/note_row_paint.h"
 #include "home_ui_support.h"
 #include "notes/providers/folder_providers.h"
+#include "notes/providers/list_display_flags.h"
 #include "support/widget_lookup.h"
 
 namespace kestrova::home {
@@ -657,6 +658,18 @@ TEST_F(HomeNavigationUi, ThePhoneOpensTheChatAsADrawerFromTheHeaderOrTheRightEdg
     gtk_test::button(false);
     EXPECT_TRUE(
         gtk_test::pumpUntil([&] { return screen.phoneAiOpen() && panel->get_mapped(); }, 3000));
+}
+
+// The list's accent switch reaches the list the home screen shows, both ways.
+TEST_F(HomeNavigationUi, TheListFollowsTheAccentSwitch) {
+    HomeRig rig(freshFile("accent-switch"), 1280, 720, true);
+    NoteListView& list = rig.screen().list();
+    EXPECT_TRUE(list.accent());
+    auto flag = rig.container().notifier(thoughtListAccentEnabledProvider);
+    flag->setState(false);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !list.accent(); }, 3000));
+    flag->setState(true);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return list.accent(); }, 3000));
 }
 
 // An event row's clock starts on a path of its own: the point a header's text left does not
