@@ -1,7 +1,7 @@
 // Developer switches and the performance profiler that many subsystems time their work through.
 // In this build the switches are fixed (the two display flags of list_display_flags.h on, the
-// profiler measures nothing: measure() only runs its body and beginWork() hands out one inert
-// handle. They exist so that callers have something definite to call.
+// profiler off), so the profiler measures nothing: measure() only runs its body and beginWork()
+// hands out one inert handle. They exist so that callers have something definite to call.
 #pragma once
 
 #include <chrono>
