@@ -1,7 +1,7 @@
 // Developer switches and the performance profiler that many subsystems time their work through.
-// In this build the switches are fixed (the two display flags on, the profiler off), so the
-// profiler measures nothing: measure() only runs its body and beginWork() hands out one inert
-// handle. They exist so that callers have something definite to call.
+// In this build the switches are fixed (the two display flags of list_display_flags.h on, the
+// profiler off), so the profiler measures nothing: measure() only runs its body and beginWork()
+// hands out one inert handle. They exist so that callers have something definite to call.
 #pragma once
 
 #include <chrono>
@@ -19,6 +19,7 @@
 #include "core/async/task.h"
 #include "core/state/future_provider.h"
 #include "core/state/notifier.h"
+#include "notes/providers/list_display_flags.h"
 
 namespace kestrova {
 
@@ -138,18 +139,6 @@ class DebugPerformanceProfiler {
 // The one profiler of the process, created on first use. Main-thread object.
 DebugPerformanceProfiler& debugPerformanceProfiler();
 
-// Note list rows show their accent (when the theme carries no ink tokens). Always on; no setter.
-class ThoughtListAccentEnabledNotifier : public Notifier<bool> {
-  public:
-    bool build() override { return true; }
-};
-
-// The folder destination picker animates (unless reduced motion is on). Always on; no setter.
-class RiverTreeMotionEnabledNotifier : public Notifier<bool> {
-  public:
-    bool build() override { return true; }
-};
-
 // Whether the frame shows the performance overlay. Always off: building it resets the profiler
 // (so nothing recorded earlier lingers) and then gives false.
 class DebugPerformanceEnabledController : public AsyncNotifier<bool> {
@@ -157,11 +146,6 @@ class DebugPerformanceEnabledController : public AsyncNotifier<bool> {
     Task<bool> build() override;
 };
 
-inline const auto thoughtListAccentEnabledProvider =
-    NotifierProvider<ThoughtListAccentEnabledNotifier>(
-        {.name = "thoughtListAccentEnabledProvider"});
-inline const auto riverTreeMotionEnabledProvider =
-    NotifierProvider<RiverTreeMotionEnabledNotifier>({.name = "riverTreeMotionEnabledProvider"});
 inline const auto debugPerformanceEnabledProvider =
     AsyncNotifierProvider<DebugPerformanceEnabledController>(
         {.name = "debugPerformanceEnabledProvider"});

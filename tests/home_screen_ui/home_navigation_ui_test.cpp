@@ -15,6 +15,7 @@
 #include "features/home_screen/widgets/note_row_paint.h"
 #include "home_ui_support.h"
 #include "notes/providers/folder_providers.h"
+#include "notes/providers/list_display_flags.h"
 #include "support/widget_lookup.h"
 
 namespace kestrova::home {
@@ -509,6 +510,34 @@ TEST_F(HomeNavigationUi, OpenBesideHidesTheListWhenThatMakesRoomElseSaysHowManyF
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return screen.thoughtListShown(); }, 3000));
 }
 
+TEST_F(HomeNavigationUi, PanesThatNoLongerFitFoldIntoTheLastOneThatDoes) {
+    HomeRig rig(freshFile("pane-fold"), 1920, 900, true);
+    HomeScreen& screen = rig.screen();
+    NoteListView& list = screen.list();
+    EditorWorkspaceView& area = screen.workspace();
+    std::vector<std::int64_t> ids;
+    for (const NoteListEntry& e : list.data()->model.entries) {
+        if (e.kind == NoteListEntryKind::thought && ids.size() < 3) {
+            ids.push_back(e.thought->id);
+        }
+    }
+    ASSERT_EQ(ids.size(), 3u);
+    area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(ids[0]); });
+    for (std::size_t i = 1; i < ids.size(); ++i) {
+        area.workspace().apply(
+            [&](const EditorWorkspace& w) { return w.openBeside(ids[i], 6).value_or(w); });
+    }
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return area.paneCount() == 3; }, 3000));
+
+    // A narrow desktop window: the editor beside the rail and the list fits one pane.
+    rig.window().resize(900, 700);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return area.paneCount() == 1; }, 3000));
+    EXPECT_EQ(area.workspace().state().openThoughtIds().size(), 3u);  // all kept, as tabs
+    EXPECT_TRUE(
+        gtk_test::pumpUntil([&] { return rig.window().get_allocated_width() == 900; }, 3000));
+    EXPECT_LE(area.get_allocated_width(), 900);
+}
+
 TEST_F(HomeNavigationUi, APressedRowShrinksOrDimsAndAGroupFadesWhileDragged) {
     HomeRig rig(freshFile("row-press"), 1280, 720, true);
     NoteListView& list = rig.screen().list();
@@ -629,6 +658,18 @@ TEST_F(HomeNavigationUi, ThePhoneOpensTheChatAsADrawerFromTheHeaderOrTheRightEdg
     gtk_test::button(false);
     EXPECT_TRUE(
         gtk_test::pumpUntil([&] { return screen.phoneAiOpen() && panel->get_mapped(); }, 3000));
+}
+
+// The list's accent switch reaches the list the home screen shows, both ways.
+TEST_F(HomeNavigationUi, TheListFollowsTheAccentSwitch) {
+    HomeRig rig(freshFile("accent-switch"), 1280, 720, true);
+    NoteListView& list = rig.screen().list();
+    EXPECT_TRUE(list.accent());
+    auto flag = rig.container().notifier(thoughtListAccentEnabledProvider);
+    flag->setState(false);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !list.accent(); }, 3000));
+    flag->setState(true);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return list.accent(); }, 3000));
 }
 
 // An event row's clock starts on a path of its own: the point a header's text left does not

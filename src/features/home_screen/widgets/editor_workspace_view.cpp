@@ -125,8 +125,23 @@ EditorWorkspaceView::EditorWorkspaceView(ProviderContainer& container,
         }
     });
     listenToLabels();
-    signal_size_allocate().connect(
-        [this](Gtk::Allocation&) { workspace_->setPaneLimit(paneLimit()); });
+    signal_size_allocate().connect([this](Gtk::Allocation&) {
+        workspace_->setPaneLimit(paneLimit());
+        if (static_cast<int>(workspace_->state().panes().size()) > paneLimit() &&
+            !pendingFold_.connected()) {
+            // Panes restored or left from a wider window would be squeezed and clipped: after
+            // this frame they fold into the last one that fits. The limit is read again then, so
+            // a passing allocation of a window still growing to its size folds nothing.
+            pendingFold_ = Glib::signal_idle().connect([this] {
+                if (get_mapped()) {
+                    const int limit = paneLimit();
+                    workspace_->apply(
+                        [limit](const EditorWorkspace& w) { return w.collapsePane(limit); });
+                }
+                return false;
+            });
+        }
+    });
     // The first mirror waits for the main loop too: the owner may still be under construction
     // (the tab titles come from it).
     pendingSync_ = Glib::signal_idle().connect([this] {
@@ -192,6 +207,7 @@ EditorWorkspaceView::~EditorWorkspaceView() {
     labelsListener_.close();
     foldersListener_.close();
     pendingFaces_.disconnect();
+    pendingFold_.disconnect();
     Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), css_);
     workspace_->setListener({});
     pendingSync_.disconnect();

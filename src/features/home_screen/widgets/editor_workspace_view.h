@@ -104,6 +104,7 @@ class EditorWorkspaceView : public Gtk::Box {
     bool noteDragging_ = false;
     sigc::connection pendingSync_;
     sigc::connection pendingFaces_;
+    sigc::connection pendingFold_;
     // The open notes' labels (glyph, title, sensitive flag) and the sensitive folders.
     notes::ThoughtLabelMap labels_;
     std::set<std::int64_t> sensitiveFolders_;

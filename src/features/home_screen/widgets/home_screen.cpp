@@ -16,6 +16,7 @@
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/sensitive/widgets/sensitive_marking.h"
 #include "notes/providers/folder_providers.h"
+#include "notes/providers/list_display_flags.h"
 #include "notes/providers/repository_providers.h"
 #include "notes/providers/task_providers.h"
 #include "notes/sensitive/sensitive_providers.h"
@@ -211,6 +212,8 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
     listen();
     listenToProcessing();
     listenToBulkRequests();
+    subscriptions_.push_back(container_.listen(
+        thoughtListAccentEnabledProvider, [this](const bool& on) { list_.setAccent(on); }, true));
     signal_hierarchy_changed().connect(sigc::mem_fun(*this, &HomeScreen::onHierarchyChanged));
     signal_size_allocate().connect([this](Gtk::Allocation&) {
         int w = get_allocated_width();

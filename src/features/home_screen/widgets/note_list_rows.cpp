@@ -56,6 +56,7 @@ NoteRowFlags NoteListView::rowFlags(int index) const {
     }
     flags.sensitive = data_->sensitiveMarks && data_->sensitiveMarks->hidesThought(*e.thought);
     flags.festiveEventId = data_->festive.eventId;
+    flags.accent = accent_;
     flags.cursed = data_->festive.cursed(id);
     flags.cobwebLevel = data_->festive.cobwebLevel(id);
     if (const double sweep = animationProgress(id, RowAnimation::cobwebSweep);

@@ -136,6 +136,13 @@ void NoteListView::setSelection(std::set<std::int64_t> selected) {
     }
 }
 
+void NoteListView::setAccent(bool accent) {
+    if (accent != accent_) {
+        accent_ = accent;
+        canvas_.queue_draw();
+    }
+}
+
 void NoteListView::setOpenIds(std::set<std::int64_t> open) {
     if (open != open_) {
         // Notes that start or stop being shown by a pane fade their outline in or out.

@@ -88,6 +88,9 @@ class NoteListView : public Gtk::Box {
     const NoteListData* data() const { return data_.get(); }
     void setSelection(std::set<std::int64_t> selected);
     void setOpenIds(std::set<std::int64_t> open);
+    // The list's accent switch: off, rows draw their icons without the accent colours.
+    void setAccent(bool accent);
+    bool accent() const { return accent_; }
     // Off while a card over the list stands in for the empty state.
     void setEmptyStatePainted(bool painted);
     bool emptyStatePainted() const { return emptyStatePainted_; }
@@ -206,6 +209,7 @@ class NoteListView : public Gtk::Box {
     std::set<std::int64_t> open_;
     Glib::RefPtr<Gtk::Adjustment> adjustment_;
     Gtk::DrawingArea canvas_;
+    bool accent_ = true;
     Gtk::Scrollbar scrollbar_;
     int hover_ = -1;
     struct KeyboardMark {

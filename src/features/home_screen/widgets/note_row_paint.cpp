@@ -80,14 +80,16 @@ struct MarkLayout {
     notes::ThoughtTraits traits;
 };
 
-MarkLayout layoutMarks(const NoteListEntry& e, const std::optional<std::string>& festiveEventId) {
+MarkLayout layoutMarks(const NoteListEntry& e, const std::optional<std::string>& festiveEventId,
+                       bool accent) {
     const db::Thought& note = *e.thought;
     const design::AppThemeData& t = theme();
     MarkLayout m;
     // Titles are only looked at for an event while one is on.
     m.traits = festiveEventId ? notes::traitsOf(note, festive::festiveEventForTitle)
                               : notes::traitsOf(note);
-    m.visual = notes::ThoughtVisual::resolve(t, m.traits, !t.ink.has_value(), festiveEventId);
+    m.visual =
+        notes::ThoughtVisual::resolve(t, m.traits, accent && !t.ink.has_value(), festiveEventId);
     m.link = rowLinkAddress(note);
     m.contentX = rowIndent(e) + 12;
     double x = m.contentX;
@@ -248,7 +250,7 @@ double noteRowHeight(const NoteListEntry& e) {
 
 NoteRowGeometry noteRowGeometry(const NoteListEntry& e, double width, const NoteRowFlags& flags) {
     NoteRowGeometry g;
-    const MarkLayout m = layoutMarks(e, flags.festiveEventId);
+    const MarkLayout m = layoutMarks(e, flags.festiveEventId, flags.accent);
     g.checkbox = m.checkbox;
     g.openLink = linkRect(e, m);
     if (flags.hovered) {
@@ -310,7 +312,7 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
     const double h = noteRowHeight(e);
     const double left = rowIndent(e);
     const double right = width - kListPaddingX;
-    const MarkLayout m = layoutMarks(e, flags.festiveEventId);
+    const MarkLayout m = layoutMarks(e, flags.festiveEventId, flags.accent);
     const notes::ThoughtBodyFacts facts = notes::bodyFactsOf(note);
     const db::TaskStats stats = notes::taskStatsOf(note);
     const bool done = rowTaskDone(note, flags.optimisticDone);

@@ -52,6 +52,8 @@ struct NoteRowFlags {
     // The current festive event (a note its title names wears the event mark), whether this is
     // the cursed note, its cobweb level and how far a sweep has carried its webs away (0..1).
     std::optional<std::string> festiveEventId;
+    // Whether rows wear their accent colours (the list's accent switch; ink themes never do).
+    bool accent = true;
     bool cursed = false;
     int cobwebLevel = 0;
     double cobwebSweep = 0;
