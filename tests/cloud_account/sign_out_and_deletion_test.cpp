@@ -165,6 +165,25 @@ TEST_F(AccountRemoval, FailedStepsAreReportedTogetherAfterTheRestRan) {
     EXPECT_TRUE(device->preferences->keys().empty());  // the step after it still ran
 }
 
+TEST_F(AccountRemoval, AWipeThatLeavesNotesRefillsTheSearchIndexWithLiveNotesOnly) {
+    // A best-effort wipe that could not empty `thoughts`: the tombstone must stay out of the
+    // index, or its words would outlive its own deletion.
+    auto device = addDevice();
+    wait(device->database->customStatement(
+        "INSERT INTO thoughts (id, body, title, deleted) VALUES (1, 'b', 'kept', 0), "
+        "(2, 'b', 'buried', 1);"));
+    wait(device->database->run(
+        [](db::Session& s) { LogoutService::deleteAllRows(s, {"thought_drafts"}, true); }));
+    const auto matches = [&](const char* word) {
+        return device->count("SELECT COUNT(*) FROM thoughts_fts WHERE thoughts_fts MATCH ?",
+                             {std::string(word)});
+    };
+    EXPECT_EQ(matches("kept"), 1);
+    EXPECT_EQ(matches("buried"), 0);
+    wait(device->database->customStatement("DELETE FROM thoughts WHERE id = 2;"));
+    EXPECT_EQ(matches("buried"), 0);
+}
+
 TEST_F(AccountRemoval, DeletionAnswersTheServerRefusalsInTheirOwnWords) {
     auto device = addDevice();
     AccountDevice account(*device);

@@ -7,7 +7,7 @@
 #include <future>
 #include <optional>
 
-#include "db/fts/thoughts_fts.h"
+#include "db/query/errors.h"
 #include "notes/services/body_forms.h"
 
 #include "notes/repositories/thoughts_repository.h"
@@ -143,7 +143,14 @@ std::vector<std::int64_t> searchIds(db::AppDatabase& db, const std::string& word
 }
 
 bool indexIntact(db::AppDatabase& db) {
-    return wait(db.run([](db::Session& s) { return db::ftsIndexIntact(s); }));
+    return wait(db.run([](db::Session& s) {
+        try {
+            s.execute("INSERT INTO thoughts_fts(thoughts_fts) VALUES('integrity-check');");
+            return true;
+        } catch (const db::SqliteException&) {
+            return false;
+        }
+    }));
 }
 
 // Notes stored with their markdown as plain text. Even ones: the derived text has the same words

@@ -66,7 +66,8 @@ TEST_F(SyncIdServiceTest, BackfillGivesEachTableItsForm) {
 
 TEST_F(SyncIdServiceTest, DuplicateRepairKeepsLiveContent) {
     // Same version and time, one deleted: the live note keeps the id, the tombstone merges into
-    // it with its attachment; a second live copy keeps its body under a fresh id.
+    // it with its attachment and recall history (the live note keeps its own draft); a second
+    // live copy keeps its body under a fresh id.
     const auto note = [&](const char* body, int deleted, int version) {
         return exec(
             "INSERT INTO thoughts (body, sync_id, deleted, version, updated_at) VALUES "
@@ -78,11 +79,18 @@ TEST_F(SyncIdServiceTest, DuplicateRepairKeepsLiveContent) {
     const std::int64_t copy = note("copy", 0, 1);
     exec("INSERT INTO media_assets (asset_id, thought_id, sync_id) VALUES ('f', ?, 'f')", {tomb});
     exec("INSERT INTO thought_drafts (thought_id, draft_body) VALUES (?, 'd')", {tomb});
+    exec("INSERT INTO thought_drafts (thought_id, draft_body) VALUES (?, 'own')", {live});
+    exec(
+        "INSERT INTO recall_history_entries (engine_key, thought_id, thought_sync_id) VALUES "
+        "('e', ?, 'dup')",
+        {tomb});
 
     wait(service.backfillMissingSyncIds());
     EXPECT_EQ(integer("SELECT COUNT(*) FROM thoughts WHERE id = ?", {tomb}), 0);
     EXPECT_EQ(integer("SELECT thought_id FROM media_assets"), live);
-    EXPECT_EQ(integer("SELECT thought_id FROM thought_drafts"), live);
+    EXPECT_EQ(text("SELECT draft_body FROM thought_drafts WHERE thought_id = ?", {live}), "own");
+    EXPECT_EQ(integer("SELECT COUNT(*) FROM thought_drafts"), 1);
+    EXPECT_EQ(integer("SELECT thought_id FROM recall_history_entries"), live);
     EXPECT_EQ(text("SELECT sync_id FROM thoughts WHERE id = ?", {live}), "dup");
     EXPECT_EQ(text("SELECT body || '|' || sync_id FROM thoughts WHERE id = ?", {copy}),
               "copy|uuid-1");

@@ -116,18 +116,6 @@ void rebuildFullTextIndex(Session& session) noexcept {
     }
 }
 
-bool ftsIndexIntact(Session& session) {
-    try {
-        session.execute("INSERT INTO thoughts_fts(thoughts_fts) VALUES('integrity-check');");
-        return true;
-    } catch (const SqliteException& error) {
-        if (error.primaryCode() == SQLITE_CORRUPT) {
-            return false;
-        }
-        throw;
-    }
-}
-
 struct FtsTokenizer::State {
     fts5_tokenizer api{};
     Fts5Tokenizer* tokenizer = nullptr;

@@ -38,10 +38,6 @@ void rebuildFtsObjects(Session& session) noexcept;
 // later deletion would otherwise leave stale words behind). Errors are ignored.
 void rebuildFullTextIndex(Session& session) noexcept;
 
-// FTS5's integrity check of the index: true when it is consistent, false when SQLite reports it
-// damaged (SQLITE_CORRUPT family). Any other failure, such as a missing index, propagates.
-bool ftsIndexIntact(Session& session);
-
 // The index's own tokenizer, for deciding whether a changed text changes the index: FTS5 stores
 // each note's tokens and their positions, not its text, so two texts with the same token sequence
 // (a note's markdown and the plain text derived from it, say) give the same entry.

@@ -2,33 +2,10 @@
 
 #include <utility>
 
-#include "core/async/stream_controller.h"
 #include "db/tables/detail/free_table.h"
 #include "db/tables/detail/placeholders.h"
 
 namespace kestrova::db {
-
-std::string lightThoughtColumnsSql() {
-    return "id, body_format, length(body_json) AS body_json_length, title, preview, due_date, "
-           "start_date, end_date, status, is_task, completed_at, reminder_at, reminder_context, "
-           "created_at, updated_at, river_id, is_insight, archived, archived_at, pinned_at, "
-           "is_sensitive, sync_id, deleted, version, last_writer_device_id";
-}
-
-Stream<std::vector<ResultRow>> watchThoughtLightRowsByIds(Database& db,
-                                                          std::vector<std::int64_t> ids) {
-    if (ids.empty()) {
-        StreamController<std::vector<ResultRow>> controller;
-        controller.add({});
-        controller.close();
-        return controller.stream();
-    }
-    std::vector<SqlValue> args(ids.begin(), ids.end());
-    std::string sql = "SELECT " + lightThoughtColumnsSql() +
-                      " FROM thoughts WHERE deleted = 0 AND id IN (" +
-                      detail::placeholders(args.size()) + ")";
-    return db.watchCustom(std::move(sql), std::move(args), {"thoughts"});
-}
 
 std::map<std::string, std::int64_t> thoughtIdsBySyncIds(Session& session,
                                                         const std::set<std::string>& syncIds) {

@@ -1,6 +1,6 @@
-// Direct reads and writes of note rows that bypass the notes repository: the light rows behind
-// editor tab labels (no bodies), the map from sync ids to local note ids, and the tombstone
-// write of a note that fed an insight.
+// Direct reads and writes of note rows that bypass the notes repository: the map from sync ids to
+// local note ids and the tombstone write of a note that fed an insight. The editor tab labels
+// watch their light rows through notes/providers/thought_labels.h.
 #pragma once
 
 #include <cstdint>
@@ -17,15 +17,6 @@
 #include "db/query/session.h"
 
 namespace kestrova::db {
-
-// The light-row columns, in order; `body_json` appears only as its length, `body_json_length`.
-std::string lightThoughtColumnsSql();
-
-// A watched query of the live notes among `ids` (light rows, SQLite's order), re-run after every
-// write to `thoughts`. No ids: one empty list, then the end. The notes data layer turns each
-// emission into note values.
-Stream<std::vector<ResultRow>> watchThoughtLightRowsByIds(Database& db,
-                                                          std::vector<std::int64_t> ids);
 
 // Sync id to note id for the live notes whose sync id is among `syncIds`.
 std::map<std::string, std::int64_t> thoughtIdsBySyncIds(Session& session,

@@ -6,7 +6,6 @@
 #include <map>
 
 #include "core/json/json_reader.h"
-#include "core/text/whitespace.h"
 #include "db/app_database.h"
 #include "db/query/session.h"
 #include "db/tables/ai_chat_edits.h"
@@ -19,33 +18,6 @@ namespace kestrova::db {
 namespace {
 
 using JsonValue = nlohmann::json;
-
-constexpr std::string_view kReviewSeparator = " \u00B7 ";
-
-std::vector<std::string> splitReview(std::string_view text) {
-    std::vector<std::string> parts;
-    if (text.empty()) {
-        return parts;
-    }
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t at = text.find(kReviewSeparator, start);
-        parts.emplace_back(text.substr(start, at - start));
-        if (at == std::string_view::npos) {
-            break;
-        }
-        start = at + kReviewSeparator.size();
-    }
-    return parts;
-}
-
-void appendNew(std::vector<std::string>& into, const std::vector<std::string>& items) {
-    for (const std::string& item : items) {
-        if (std::find(into.begin(), into.end(), item) == into.end()) {
-            into.push_back(item);
-        }
-    }
-}
 
 std::optional<std::int64_t> localIdOf(const ReplyCitations& citations, std::size_t j,
                                       const std::map<std::string, std::int64_t>& bySyncId) {
@@ -161,55 +133,6 @@ Task<std::vector<ReplayMessage>> scopeReplayHistory(AppDatabase& db,
         }
     }
     co_return history;
-}
-
-Task<bool> recordBackgroundReview(AppDatabase& db, std::int64_t messageId, std::string reviewText,
-                                  std::vector<std::string> reviewDetails) {
-    Task<std::optional<AiChatMessage>> read = getAiChatMessageById(db, messageId);
-    const std::optional<AiChatMessage> message = co_await std::move(read);
-    if (!message || message->deleted || message->status != "complete") {
-        co_return false;
-    }
-    JsonValue reasoning = message->reasoningJson
-                              ? readJsonOrDiscarded<JsonValue>(*message->reasoningJson)
-                              : JsonValue();
-    if (reasoning.is_discarded() || !reasoning.is_object()) {
-        reasoning = JsonValue{{"thinking", ""}, {"steps", JsonValue::array()}};
-    }
-    std::vector<std::string> parts;
-    if (const auto review = reasoning.find("review");
-        review != reasoning.end() && review->is_string()) {
-        appendNew(parts, splitReview(text::trim(review->get<std::string>())));
-    }
-    appendNew(parts, splitReview(reviewText));
-    std::string joined;
-    for (const std::string& part : parts) {
-        joined += (joined.empty() ? "" : std::string(kReviewSeparator)) + part;
-    }
-    std::vector<std::string> details;
-    if (const auto stored = reasoning.find("reviewDetails");
-        stored != reasoning.end() && stored->is_array()) {
-        for (const JsonValue& d : *stored) {
-            if (d.is_string()) {
-                appendNew(details, {d.get<std::string>()});
-            }
-        }
-    }
-    appendNew(details, reviewDetails);
-    reasoning["review"] = joined;
-    reasoning["reviewDetails"] = details;
-
-    Task<void> write = updateAiChatMessage(
-        db, AiChatMessageUpdate{.messageId = messageId,
-                                .content = message->content,
-                                .status = message->status,
-                                .reasoningJson = reasoning.dump(),
-                                .readTokenCount = message->readTokenCount,
-                                .readDurationMs = message->readDurationMs,
-                                .generatedTokenCount = message->generatedTokenCount,
-                                .generationDurationMs = message->generationDurationMs});
-    co_await std::move(write);
-    co_return true;
 }
 
 }  // namespace kestrova::db

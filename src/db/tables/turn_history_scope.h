@@ -1,7 +1,7 @@
 // What stands between an AI chat turn and the database: whether a turn may use sensitive notes
 // (marking its chat sensitive when it does), which earlier replies may be handed back to a model
-// with their provider state (only while every note they cited is still visible), and adding a
-// background review to a finished reply's reasoning.
+// with their provider state (only while every note they cited is still visible). The background
+// review writes its notes through AiBackgroundReviewNotifier.
 #pragma once
 
 #include <cstdint>
@@ -57,12 +57,5 @@ struct ReplayMessage {
 Task<std::vector<ReplayMessage>> scopeReplayHistory(AppDatabase& db,
                                                     std::vector<ReplayMessage> history,
                                                     bool includeArchived, bool includeSensitive);
-
-// Adds a background review to a finished reply: the review text gains the parts of `reviewText`
-// (split at " · ") it does not have yet, the details gain the new ones, in order; the rest of
-// the reasoning, the content, status and counts stay. Missing, deleted or unfinished messages
-// are left alone. True when the message was written (the caller then asks sync to send it).
-Task<bool> recordBackgroundReview(AppDatabase& db, std::int64_t messageId, std::string reviewText,
-                                  std::vector<std::string> reviewDetails);
 
 }  // namespace kestrova::db

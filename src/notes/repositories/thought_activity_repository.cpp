@@ -56,7 +56,7 @@ bool ThoughtActivityRepository::updateActivity(
     db::ThoughtActivity updated = transform(activity, clock_(), device);
     updated.lastWriterDeviceId = device;
     const double score = computeHotScore(*note, updated, updated.updatedAt).score;
-    updated.decayedScore = std::isfinite(score) ? score : 0.0;
+    updated.decayedScore = db::storedDecayedScore(score);
     auto columns = updated.toCompanion();
     columns.id = db::ColumnValue<std::int64_t>::absent();
     columns.createdAt = db::ColumnValue<DateTime>::absent();

@@ -1,4 +1,4 @@
-// Turn sensitivity, the replay scope of cited notes and background reviews.
+// Turn sensitivity and the replay scope of cited notes.
 #include "db/tables/turn_history_scope.h"
 
 #include <gtest/gtest.h>
@@ -104,29 +104,6 @@ TEST_F(TurnHistoryScopeTest, HiddenSensitiveNotesNeverMarkAChat) {
     EXPECT_TRUE(wait(getAiChatByConversationId(db, "plain"))->isSensitive);
     EXPECT_EQ(wait(resolveTurnSensitivity(db, true, false, "none")),
               (TurnSensitivity{false, SensitiveSide::normal}));
-}
-
-TEST_F(TurnHistoryScopeTest, AReviewIsAddedOnceToAFinishedReply) {
-    chat("c1");
-    const std::int64_t id = message("c1", "assistant", 1, "answer");
-    exec(
-        "UPDATE ai_chat_messages SET reasoning_json = '{\"thinking\":\"t\",\"review\":\" "
-        "Checked \",\"reviewDetails\":[\"d1\"]}', read_token_count = 7 WHERE id = " +
-        std::to_string(id));
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_TRUE(
-            wait(recordBackgroundReview(db, id, "Checked \u00B7 Sources ok", {"d1", "d2"})));
-    }
-    const AiChatMessage m = *wait(getAiChatMessageById(db, id));
-    EXPECT_EQ(m.reasoningJson,
-              "{\"review\":\"Checked \u00B7 Sources ok\",\"reviewDetails\":"
-              "[\"d1\",\"d2\"],\"thinking\":\"t\"}");
-    EXPECT_EQ(m.readTokenCount, 7);
-    EXPECT_EQ(m.content, "answer");
-
-    const std::int64_t streaming = message("c1", "assistant", 2, "", "streaming");
-    EXPECT_FALSE(wait(recordBackgroundReview(db, streaming, "x", {})));
-    EXPECT_FALSE(wait(recordBackgroundReview(db, 9999, "x", {})));
 }
 
 }  // namespace

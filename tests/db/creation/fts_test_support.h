@@ -1,10 +1,13 @@
 // Checks of the full-text index of notes against the notes themselves.
 #pragma once
 
+#include <sqlite3.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "db/query/errors.h"
 #include "db/query/session.h"
 
 namespace kestrova::test_support {
@@ -49,6 +52,19 @@ inline std::string ftsPages(db::Session& s) {
     const auto rows =
         s.select("SELECT group_concat(id || ':' || hex(block), ',') FROM thoughts_fts_data");
     return std::get<std::string>(rows.front().value(0));
+}
+
+// FTS5's own check: false when SQLite reports the index damaged; other failures propagate.
+inline bool ftsIndexIntact(db::Session& s) {
+    try {
+        s.execute("INSERT INTO thoughts_fts(thoughts_fts) VALUES('integrity-check');");
+        return true;
+    } catch (const db::SqliteException& error) {
+        if (error.primaryCode() == SQLITE_CORRUPT) {
+            return false;
+        }
+        throw;
+    }
 }
 
 }  // namespace kestrova::test_support

@@ -15,6 +15,7 @@ namespace kestrova::db {
 namespace {
 
 using test_support::ftsDifferencesFromLiveNotes;
+using test_support::ftsIndexIntact;
 using test_support::ftsMatches;
 using test_support::ftsPages;
 using test_support::SchemaDatabase;

@@ -1,6 +1,6 @@
 // What the sync import does to note rows directly: resolve references by sync id (with deferred
-// links), write only the sensitive flag, recognise its own device, map sync ids to note ids, read
-// light rows and tombstone an insight's source note.
+// links), write only the sensitive flag, recognise its own device, map sync ids to note ids and
+// tombstone an insight's source note.
 #include <gtest/gtest.h>
 
 #include <tuple>
@@ -110,23 +110,6 @@ TEST_F(SyncImportRowsTest, SyncIdMapSkipsDeletedNotesAndDuplicates) {
     EXPECT_EQ(wait(thoughtIdsBySyncIds(db, {})), (std::map<std::string, std::int64_t>{}));
     EXPECT_EQ(wait(thoughtIdsBySyncIds(db, {"sa", "sg", "none"})),
               (std::map<std::string, std::int64_t>{{"sa", a}}));
-}
-
-TEST_F(SyncImportRowsTest, LightRowsCarryOnlyTheLengthOfTheBodyJson) {
-    const std::int64_t a = addThought("a");
-    const std::int64_t gone = addThought("gone");
-    exec("UPDATE thoughts SET body_json = '" + std::string(5000, 'x') +
-         "' WHERE id = " + std::to_string(a));
-    exec("UPDATE thoughts SET deleted = 1 WHERE id = " + std::to_string(gone));
-    const auto rows = wait(watchThoughtLightRowsByIds(db, {a, gone}).first());
-    ASSERT_EQ(rows.size(), 1U);
-    EXPECT_EQ(rows[0]["body_json_length"], SqlValue(std::int64_t{5000}));
-    EXPECT_EQ(rows[0].find("body"), nullptr);
-    EXPECT_EQ(rows[0].find("body_plaintext"), nullptr);
-    EXPECT_EQ(rows[0].size(), 25U);
-
-    const auto empty = wait(watchThoughtLightRowsByIds(db, {}).first());
-    EXPECT_TRUE(empty.empty());
 }
 
 TEST_F(SyncImportRowsTest, TombstoningASourceClearsItsInsightColumns) {

@@ -9,6 +9,7 @@
 #include "core/async/timer.h"
 #include "core/log/debug_log.h"
 #include "db/app_database.h"
+#include "db/fts/thoughts_fts.h"
 #include "db/lock_recovery/database_recovery_controller.h"
 #include "db/startup/startup_open.h"
 #include "db/table_set.h"
@@ -63,12 +64,12 @@ void LogoutService::deleteAllRows(db::Session& session, const std::vector<std::s
         }
     }
     if (!failure) {
-        for (const char* sql : {"INSERT INTO thoughts_fts(thoughts_fts) VALUES('rebuild');",
-                                "DELETE FROM sqlite_sequence;"}) {
-            try {
-                session.execute(sql);
-            } catch (const std::exception&) {
-            }
+        // Only live notes go back into the index: a tombstone left by a partial wipe would keep
+        // its words there after its own deletion.
+        db::rebuildFullTextIndex(session);
+        try {
+            session.execute("DELETE FROM sqlite_sequence;");
+        } catch (const std::exception&) {
         }
     }
     try {

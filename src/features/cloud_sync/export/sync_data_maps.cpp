@@ -1,6 +1,6 @@
 #include "features/cloud_sync/export/sync_data_maps.h"
 
-#include <cmath>
+#include "db/tables/thought_activities.h"
 
 namespace kestrova::cloud_sync {
 namespace {
@@ -123,7 +123,7 @@ SyncRow activitySyncRow(const db::ThoughtActivity& a, const std::string& noteSyn
     data.add("lastOpenedAt", time(a.lastOpenedAt));
     data.add("totalWrittenChars", a.totalWrittenChars);
     data.add("totalReadMs", a.totalReadMs);
-    data.add("decayedScore", std::isfinite(a.decayedScore) ? a.decayedScore : 0.0);
+    data.add("decayedScore", db::storedDecayedScore(a.decayedScore));
     data.add("createdAt", time(a.createdAt));
     return envelope("thought_activities", a.syncId, data.take(), a.updatedAt, a.deleted, a.version,
                     a.lastWriterDeviceId);

@@ -9,6 +9,10 @@
 
 #include "core/log/debug_log.h"
 #include "db/query/session.h"
+#include "db/tables/recall_history_entries.h"
+#include "db/tables/thought_drafts.h"
+#include "db/tables/thought_editor_history.h"
+#include "db/tables/thought_editor_scroll_offsets.h"
 #include "features/cloud_sync/services/sync_id_service.h"
 
 namespace kestrova::cloud_sync {
@@ -42,14 +46,17 @@ void mergeDuplicateThought(Session& s, std::int64_t survivor, std::int64_t remov
         return;
     }
     s.transaction([&](Session& t) {
-        for (const char* table :
-             {"media_assets", "recall_history_entries", "embedding_jobs", "calendar_sync"}) {
+        for (const char* table : {"media_assets", "embedding_jobs", "calendar_sync"}) {
             t.runUpdate(std::string("UPDATE ") + table + " SET thought_id = ? WHERE thought_id = ?",
                         {survivor, removed});
         }
-        for (const char* table : {"external_event_links", "thought_activities", "thought_drafts",
-                                  "thought_editor_scroll_offsets", "thought_editor_history_entries",
-                                  "thought_editor_history_pointers"}) {
+        // The editor's and recall's own moves tell their watchers, so an open editor or recall
+        // list follows the survivor.
+        db::repointRecallHistory(t, survivor, removed);
+        db::moveThoughtDraft(t, survivor, removed);
+        db::moveThoughtEditorScrollOffset(t, survivor, removed);
+        db::moveThoughtEditorHistory(t, survivor, removed);
+        for (const char* table : {"external_event_links", "thought_activities"}) {
             t.runUpdate(std::string("UPDATE OR IGNORE ") + table +
                             " SET thought_id = ? WHERE thought_id = ?",
                         {survivor, removed});
