@@ -24,6 +24,7 @@
 #include "db/database_provider.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/festive/widgets/cat_obstacles.h"
+#include "features/home_screen/logic/note_list_model.h"
 #include "features/home_screen/widgets/home_screen.h"
 #include "home_fixture.h"
 
@@ -191,5 +192,28 @@ void BM_HomeCatObstacleScan(benchmark::State& state) {
     state.counters["controls"] = static_cast<double>(found);
 }
 BENCHMARK(BM_HomeCatObstacleScan)->Unit(benchmark::kMicrosecond);
+
+// The list's composition alone (no widgets, no database): 3 334 notes of this year, one every
+// 2.6 hours back from now, so most rows fall under a month's header. Every refresh of the home
+// list (after each save of a note) composes the whole list again, labelling each row's section.
+void BM_ComposeNoteList(benchmark::State& state) {
+    const DateTime now = DateTime::localFrom(2026, 12, 28, 12, 0);
+    std::vector<db::Thought> notes(3334);
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        notes[i].id = static_cast<std::int64_t>(i) + 1;
+        notes[i].createdAt = now.subtract(std::chrono::minutes(157) * static_cast<int>(i));
+    }
+    kestrova::home::NoteListInput input;
+    input.notes = &notes;
+    input.now = now;
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        const auto model = kestrova::home::composeNoteList(input);
+        entries = model.entries.size();
+        benchmark::DoNotOptimize(entries);
+    }
+    state.counters["entries"] = static_cast<double>(entries);
+}
+BENCHMARK(BM_ComposeNoteList)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST_F(TwinDiscard, KeepsADetachMadeMeanwhile) {
     makeInsight();
     openAndImport();
     // Source 2 returns to its folder while the twin is open: its citation leaves the insight.
-    wait(insights.detachSource(sources[1]));
+    wait(insights.removeSource(sources[1]));
     settle();
     const auto detached = row(insight);
     ASSERT_EQ(detached.body.find("kestro-citation:2"), std::string::npos);

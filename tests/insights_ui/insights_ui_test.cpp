@@ -103,9 +103,8 @@ TEST_F(InsightsUi, TwinEditorImportsASelectionWithItsCitationAndSaves) {
     host.pop = [&] { popped = true; };
     std::vector<std::string> toasts;
     host.toast = [&](Gtk::Widget&, const std::string& m, bool) { toasts.push_back(m); };
-    host.embeddedEditor = [this](std::int64_t id, thought_editor::ThoughtEditorController* c) {
-        return editorPage(id, c);
-    };
+    host.embeddedEditor = [this](std::int64_t id, thought_editor::ThoughtEditorController* c,
+                                 bool) { return editorPage(id, c); };
     auto owned = std::make_unique<TwinEditorScreen>(*container, insight, source, host);
     TwinEditorScreen& screen = *owned;
     showInWindow(std::move(owned), 1400, 800);
@@ -166,7 +165,7 @@ TEST_F(InsightsUi, TwinEditorImportsASelectionWithItsCitationAndSaves) {
 
 TEST_F(InsightsUi, TwinEditorOfASourceThatLeftItsInsightSaysSoAndCloses) {
     makeInsight(1);
-    wait(insights().detachSource(sources[0]));
+    wait(insights().removeSource(sources[0]));
     bool popped = false;
     std::vector<std::pair<std::string, bool>> toasts;
     InsightsHost host;
@@ -185,6 +184,57 @@ TEST_F(InsightsUi, TwinEditorOfASourceThatLeftItsInsightSaysSoAndCloses) {
     EXPECT_FALSE(row(sources[0]).sourceCitationNumber.has_value());  // no number handed out
 }
 
+// The source pane's menu offers "Remove" (the insight's pane does not); pressing it takes the
+// note out of the insight's sources and closes the twin editor as the app's pane does.
+TEST_F(InsightsUi, TwinSourcePaneRemovesTheNoteFromTheInsight) {
+    makeInsight(2);
+    const std::int64_t source = sources[0];
+    int left = 0;
+    InsightsHost host;
+    host.embeddedEditor = [this, &left](std::int64_t id, thought_editor::ThoughtEditorController* c,
+                                        bool sourcePane) {
+        thought_editor::view::ThoughtEditorPageOptions o;
+        o.isSourcePane = sourcePane;
+        if (sourcePane) {
+            o.leaveEditor = [&left] { ++left; };
+        }
+        return editorPage(id, c, std::move(o));
+    };
+    auto owned = std::make_unique<TwinEditorScreen>(*container, insight, source, host);
+    TwinEditorScreen& screen = *owned;
+    showInWindow(std::move(owned), 1400, 800);
+    ASSERT_TRUE(until([&] { return screen.loaded(); }));
+    auto* sourcePage =
+        gtk_test::findNamed<ThoughtEditorPage>(screen, "twin-source-" + std::to_string(source));
+    auto* insightPage =
+        gtk_test::findNamed<ThoughtEditorPage>(screen, "twin-insight-" + std::to_string(insight));
+    ASSERT_NE(sourcePage, nullptr);
+    ASSERT_NE(insightPage, nullptr);
+    auto removeTile = [](ThoughtEditorPage& page) -> Gtk::Button* {
+        for (const auto& [button, widget] : page.actionsMenu().buttons()) {
+            if (button.action == thought_editor::NoteAction::removeSource) {
+                return button.enabled ? widget : nullptr;
+            }
+        }
+        return nullptr;
+    };
+    gtk_test::clickCentre(GTK_WIDGET(insightPage->actionsButton().gobj()));
+    ASSERT_TRUE(until([&] { return insightPage->actionsMenu().menuShown(); }));
+    EXPECT_EQ(removeTile(*insightPage), nullptr);
+    insightPage->actionsMenu().toggle();
+
+    gtk_test::clickCentre(GTK_WIDGET(sourcePage->actionsButton().gobj()));
+    ASSERT_TRUE(until([&] { return sourcePage->actionsMenu().menuShown(); }));
+    Gtk::Button* remove = removeTile(*sourcePage);
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(remove->get_tooltip_text(), "Remove as source");
+    gtk_test::clickCentre(GTK_WIDGET(remove->gobj()));
+    ASSERT_TRUE(until([&] { return left == 1; }));
+    EXPECT_FALSE(row(source).insightId.has_value());
+    EXPECT_FALSE(row(source).deleted);
+    EXPECT_EQ(row(sources[1]).insightId, insight);
+}
+
 TEST_F(InsightsUi, TwinEditorCloseAsksOnlyAfterAChangeAndDiscardRestoresTheInsight) {
     makeInsight(2);
     const auto opening = row(insight);
@@ -192,9 +242,8 @@ TEST_F(InsightsUi, TwinEditorCloseAsksOnlyAfterAChangeAndDiscardRestoresTheInsig
     int pops = 0;
     InsightsHost host;
     host.pop = [&] { ++pops; };
-    host.embeddedEditor = [this](std::int64_t id, thought_editor::ThoughtEditorController* c) {
-        return editorPage(id, c);
-    };
+    host.embeddedEditor = [this](std::int64_t id, thought_editor::ThoughtEditorController* c,
+                                 bool) { return editorPage(id, c); };
     auto askDiscard = [&](Gtk::Widget&) -> Task<CloseChoice> {
         ++asked;
         co_return CloseChoice::discard;
@@ -236,9 +285,8 @@ TEST_F(InsightsUi, TwinEditorCloseAsksOnlyAfterAChangeAndDiscardRestoresTheInsig
 TEST_F(InsightsUi, TwinEditorOnANarrowWindowShowsOnePaneAtATime) {
     makeInsight(1);
     InsightsHost host;
-    host.embeddedEditor = [this](std::int64_t id, thought_editor::ThoughtEditorController* c) {
-        return editorPage(id, c);
-    };
+    host.embeddedEditor = [this](std::int64_t id, thought_editor::ThoughtEditorController* c,
+                                 bool) { return editorPage(id, c); };
     auto owned = std::make_unique<TwinEditorScreen>(*container, insight, sources[0], host);
     TwinEditorScreen& screen = *owned;
     showInWindow(std::move(owned), 500, 800);

@@ -162,13 +162,13 @@ TEST_F(InsightsRepositoryTest, UndoRenumbersSiblingsCleansTheBodyAndDemotes) {
     const auto background = note("background");
     wait(insights.promoteToInsight(background, insight));
     const auto bodyVersion = row(insight).version;
-    wait(insights.detachSource(background));
+    wait(insights.removeSource(background));
     EXPECT_EQ(row(insight).version, bodyVersion);
     EXPECT_EQ(row(ids[2]).sourceCitationNumber, 2);
 
-    wait(insights.detachSource(ids[0]));
+    wait(insights.removeSource(ids[0]));
     EXPECT_TRUE(row(insight).isInsight);
-    wait(insights.detachSource(ids[2]));
+    wait(insights.removeSource(ids[2]));
     EXPECT_FALSE(row(insight).isInsight);  // its last source left
     EXPECT_EQ(row(insight).body, "see and, arr[2]");
 }

@@ -5,6 +5,7 @@
 
 #include "editor_state_support.h"
 #include "features/thought_editor/state/note_action_flows.h"
+#include "notes/repositories/insights_repository.h"
 
 namespace kestrova::thought_editor {
 namespace {
@@ -185,6 +186,40 @@ TEST_F(NoteActionFlows, DeleteUndoBringsBackTheCalendarLinkAndKeepsAnArchivedNot
     EXPECT_FALSE(row(id).deleted);
     EXPECT_TRUE(row(id).archived);
     EXPECT_EQ(countLinks(), 1u);
+}
+
+// "Remove" in a source pane: the note leaves its insight (the later source moves up to [1]),
+// stays a note of its own, and the pane's screen closes.
+TEST_F(NoteActionFlows, RemoveAsSourceDetachesTheNoteAndClosesThePane) {
+    notes::InsightsRepository insights(*db);
+    const auto insight = createNote("Insight\nbody");
+    const auto first = createNote("First\nbody");
+    const auto second = createNote("Second\nbody");
+    wait(insights.promoteToInsight(first, insight));
+    wait(insights.promoteToInsight(second, insight));
+    wait(insights.ensureCitationNumber(first));
+    wait(insights.ensureCitationNumber(second));
+    ASSERT_EQ(row(second).sourceCitationNumber, 2);
+
+    wait(removeAsSource(host(), row(first)));
+    EXPECT_FALSE(row(first).insightId.has_value());
+    EXPECT_FALSE(row(first).sourceCitationNumber.has_value());
+    EXPECT_FALSE(row(first).deleted);
+    EXPECT_EQ(row(second).insightId, insight);
+    EXPECT_EQ(row(second).sourceCitationNumber, 1);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().message, "Source removed from insight");
+    EXPECT_FALSE(shown.back().isError);
+    EXPECT_EQ(left, 1);
+
+    // Gone before it answered: no toast, and the pane is not asked to close.
+    auto gone = host();
+    gone->mounted = [] { return false; };
+    const std::size_t toasts = shown.size();
+    wait(removeAsSource(gone, row(second)));
+    EXPECT_FALSE(row(second).insightId.has_value());
+    EXPECT_EQ(shown.size(), toasts);
+    EXPECT_EQ(left, 1);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "features/settings_screen/files/services/media_browser_search.h"
 #include "features/settings_screen/files/ui/file_browser_screen.h"
 #include "features/settings_screen/files/ui/file_entry_dialogs.h"
+#include "features/thought_editor/media/attachment_labels.h"
 #include "features/thought_editor/media/media_availability.h"
 #include "features/thought_editor/media/ui/attachment_preview.h"
 #include "features/thought_editor/media/ui/audio_preview.h"
@@ -138,21 +139,11 @@ void showPreview(Gtk::Widget& parent, const settings_files::PreparedMediaAssetPr
     if (p.kind == Kind::audio) {
         auto source = std::make_shared<media::AudioPreviewSource>();
         source->source = media::ResolvedAudioPlaybackSource{p.path, true};
-        media::showAudioAssetPreview(
-            parent, {p.displayName, static_cast<std::int64_t>(p.bytes.size()), source},
-            std::move(open));
+        media::showAudioAssetPreview(parent, {p.displayName, p.asset.byteSize, source},
+                                     std::move(open));
         return;
     }
-    media::AttachmentPreviewContent content;
-    content.fileName = p.displayName;
-    content.iconName = "text-x-generic-symbolic";
-    content.prepared.kind = p.kind == Kind::pdf         ? media::AttachmentPreviewKind::pdf
-                            : p.kind == Kind::plainText ? media::AttachmentPreviewKind::plainText
-                            : p.kind == Kind::docxText  ? media::AttachmentPreviewKind::docxText
-                                                        : media::AttachmentPreviewKind::unsupported;
-    content.prepared.text = p.text;
-    content.bytes = p.bytes;
-    media::showAttachmentPreview(parent, std::move(content), std::move(open));
+    media::showAttachmentPreview(parent, fileAssetPreviewContent(p), std::move(open));
 }
 
 Task<void> goToRiver(ProviderContainer* container, std::function<Gtk::Window*()> window,
@@ -172,6 +163,29 @@ Task<void> goToRiver(ProviderContainer* container, std::function<Gtk::Window*()>
 
 void launchWithDesktopDefault(const std::string& path) {
     Gio::AppInfo::launch_default_for_uri(Gio::File::create_for_path(path)->get_uri());
+}
+
+media::AttachmentPreviewContent fileAssetPreviewContent(
+    const settings_files::PreparedMediaAssetPreview& p) {
+    using Kind = settings_files::MediaAssetPreviewKind;
+    media::AttachmentPreviewContent content;
+    content.fileName = p.displayName;
+    // The header and the notice name the file's kind as the editor's attachments do.
+    const auto extension =
+        p.asset.fileExtension ? p.asset.fileExtension : media::extensionOfName(p.displayName);
+    content.subtitle = media::attachmentKindLabel(extension, p.asset.mimeType) + " • " +
+                       media::formatByteSize(p.asset.byteSize);
+    content.iconName =
+        media::attachmentIconName(media::attachmentKindIcon(extension, p.asset.mimeType));
+    content.openLabel = "Open";
+    content.unsupportedHint = "Open the file with another app to view it.";
+    content.prepared.kind = p.kind == Kind::pdf         ? media::AttachmentPreviewKind::pdf
+                            : p.kind == Kind::plainText ? media::AttachmentPreviewKind::plainText
+                            : p.kind == Kind::docxText  ? media::AttachmentPreviewKind::docxText
+                                                        : media::AttachmentPreviewKind::unsupported;
+    content.prepared.text = p.text;
+    content.bytes = p.bytes;
+    return content;
 }
 
 void openAssetExternally(const std::string& path,

@@ -8,6 +8,8 @@
 
 #include "core/state/provider_container.h"
 #include "features/settings_screen/data_hub/ui/data_management_screen.h"
+#include "features/settings_screen/files/services/media_asset_preview_loader.h"
+#include "features/thought_editor/media/ui/attachment_preview.h"
 
 namespace kestrova::cloud_sync {
 class AppSyncEngine;
@@ -35,6 +37,9 @@ void openAssetExternally(const std::string& path,
                          const std::function<void(const std::string&, bool)>& toast,
                          const std::function<void(const std::string&)>& launch);
 void launchWithDesktopDefault(const std::string& path);
+// What the file browser's preview of a file that is neither a picture nor audio shows.
+media::AttachmentPreviewContent fileAssetPreviewContent(
+    const settings_files::PreparedMediaAssetPreview& prepared);
 
 // Serves the route "file-browser" with the settings' file browser.
 void installFileBrowserScreen(const DataHubWiringInputs& in,

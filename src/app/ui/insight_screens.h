@@ -19,8 +19,9 @@ struct InsightScreensPorts {
     // The toast layer (the frame); null before it exists.
     std::function<Gtk::Widget*()> frame;
     // An embedded editor bound to the twin editor's controller (no insight chip or sources list).
-    std::function<std::unique_ptr<Gtk::Widget>(std::int64_t thoughtId,
-                                               thought_editor::ThoughtEditorController*)>
+    // `sourcePane`: the source's pane (its menu removes the note from the insight's sources).
+    std::function<std::unique_ptr<Gtk::Widget>(
+        std::int64_t thoughtId, thought_editor::ThoughtEditorController*, bool sourcePane)>
         embeddedEditor;
     // Opens the web links in source titles; null without the plug-in.
     std::shared_ptr<platform::UrlLauncher> urls;

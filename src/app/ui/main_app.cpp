@@ -450,8 +450,10 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
                      [this](std::int64_t id) { return makeThoughtEditorPage(id, true, true); }});
     installInsightScreens(
         container_, {[this]() -> Gtk::Widget* { return frame_.get(); },
-                     [this](std::int64_t id, thought_editor::ThoughtEditorController* controller) {
-                         return makeThoughtEditorPage(id, false, true, controller, false);
+                     [this](std::int64_t id, thought_editor::ThoughtEditorController* controller,
+                            bool sourcePane) {
+                         return makeThoughtEditorPage(id, false, true, controller, false, false,
+                                                      sourcePane);
                      },
                      urls});
     installSettings(urls, launch.assets);
@@ -880,7 +882,8 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
 
 std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(
     std::int64_t thoughtId, bool activateKeyboard, bool embedded,
-    thought_editor::ThoughtEditorController* controller, bool insightViews, bool homePane) {
+    thought_editor::ThoughtEditorController* controller, bool insightViews, bool homePane,
+    bool sourcePane) {
     thought_editor::view::ThoughtEditorPageOptions options;
     options.focusOnOpen = activateKeyboard;
     options.embedded = embedded;
@@ -960,6 +963,16 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(
         };
         options.openFullScreen = [](std::int64_t thoughtId) {
             appRouter().push(namedLocation("edit-thought", {{"id", std::to_string(thoughtId)}}));
+        };
+    }
+    if (sourcePane) {
+        // A source taken out of (or deleted from) its insight closes the twin editor, when
+        // there is a screen below it to go back to.
+        options.isSourcePane = true;
+        options.leaveEditor = [] {
+            if (appRouter().canPop()) {
+                appRouter().pop();
+            }
         };
     }
     if (!embedded) {

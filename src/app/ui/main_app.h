@@ -118,11 +118,12 @@ class MainApp {
     // `embedded`: the home screen's editor pane rather than the routed screen.
     // `controller`: the twin editor's handle on it; `insightViews`: the source chip and the
     // sources list (not in the twin editor's panes, which show both notes already); `homePane`:
-    // the home screen's own pane, beside the list its "Process" action opens the pane in.
+    // the home screen's own pane, beside the list its "Process" action opens the pane in;
+    // `sourcePane`: the twin editor's source pane, whose menu removes it from the insight.
     std::unique_ptr<Gtk::Widget> makeThoughtEditorPage(
         std::int64_t thoughtId, bool activateKeyboard, bool embedded = false,
         thought_editor::ThoughtEditorController* controller = nullptr, bool insightViews = true,
-        bool homePane = false);
+        bool homePane = false, bool sourcePane = false);
     void installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegistry* plugins,
                            LaunchOptions launch);
     // Links from the browser and the command lines of later starts (main_app_starts.cpp).

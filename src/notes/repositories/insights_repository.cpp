@@ -205,7 +205,7 @@ Task<void> InsightsRepository::undoPromote(std::int64_t insightId, std::int64_t 
     });
 }
 
-Task<void> InsightsRepository::detachSource(std::int64_t sourceId) {
+Task<void> InsightsRepository::removeSource(std::int64_t sourceId) {
     const DateTime now = clock_();
     co_await db_.transaction([this, sourceId, now](db::Session& s) {
         const auto& t = db_.thoughts();

@@ -46,7 +46,7 @@ class InsightsRepository {
     // Takes the source back out of `insightId`; nothing when it no longer belongs to it.
     Task<void> undoPromote(std::int64_t insightId, std::int64_t sourceId);
     // Takes the source out of whatever insight it belongs to.
-    Task<void> detachSource(std::int64_t sourceId);
+    Task<void> removeSource(std::int64_t sourceId);
     // Live sources (archived included), unnumbered first, then by number, then by creation.
     Task<std::vector<db::Thought>> getSources(std::int64_t insightId);
     // getSources again after every change of the notes table.

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <array>
 #include <memory>
 
 namespace kestrova::home {
@@ -30,14 +31,26 @@ std::int64_t dayNumber(const LocalDate& d) {
     return era * 146097 + doe;
 }
 
+// The locale's name of a month. A month's name needs no time zone, so the date is built in UTC:
+// a local date made GLib read the zone again (a stat of the zone file) for every listed note,
+// and the home list labels each of its rows on every refresh. The names are formatted once.
 std::string monthName(const LocalDate& d) {
-    std::unique_ptr<GDateTime, decltype(&g_date_time_unref)> date(
-        g_date_time_new_local(d.year, d.month, 1, 12, 0, 0), &g_date_time_unref);
-    if (!date) {
+    static const std::array<std::string, 12> names = [] {
+        std::array<std::string, 12> out;
+        for (int month = 1; month <= 12; ++month) {
+            std::unique_ptr<GDateTime, decltype(&g_date_time_unref)> date(
+                g_date_time_new_utc(2000, month, 1, 12, 0, 0), &g_date_time_unref);
+            std::unique_ptr<char, decltype(&g_free)> text(
+                date ? g_date_time_format(date.get(), "%B") : nullptr, &g_free);
+            out[static_cast<std::size_t>(month - 1)] =
+                text ? std::string(text.get()) : std::to_string(month);
+        }
+        return out;
+    }();
+    if (d.month < 1 || d.month > 12) {
         return std::to_string(d.month);
     }
-    std::unique_ptr<char, decltype(&g_free)> text(g_date_time_format(date.get(), "%B"), &g_free);
-    return text ? std::string(text.get()) : std::to_string(d.month);
+    return names[static_cast<std::size_t>(d.month - 1)];
 }
 
 }  // namespace

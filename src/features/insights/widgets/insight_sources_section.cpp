@@ -20,7 +20,7 @@ namespace kestrova::insights {
 namespace {
 
 Task<void> detach(std::shared_ptr<notes::InsightsRepository> insights, std::int64_t sourceId) {
-    co_await insights->detachSource(sourceId);
+    co_await insights->removeSource(sourceId);
 }
 
 Task<void> toggleTask(std::shared_ptr<notes::TaskMetadataRepository> tasks, std::int64_t id,

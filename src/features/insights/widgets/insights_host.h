@@ -30,8 +30,10 @@ struct InsightsHost {
     // The app's loader at `size` (a spinner when not given).
     std::function<std::unique_ptr<Gtk::Widget>(int size)> loader;
     // An embedded note editor bound to `controller`; keyed by the caller. Required by the twin.
+    // `sourcePane`: the source's pane, whose menu removes the note from the insight's sources.
     std::function<std::unique_ptr<Gtk::Widget>(std::int64_t thoughtId,
-                                               thought_editor::ThoughtEditorController* controller)>
+                                               thought_editor::ThoughtEditorController* controller,
+                                               bool sourcePane)>
         embeddedEditor;
 };
 

@@ -142,8 +142,8 @@ TwinEditorScreen::TwinEditorScreen(ProviderContainer& container, std::int64_t in
     insightPane_.add_overlay(save_);
 
     if (host_.embeddedEditor) {
-        sourceEditor_ = host_.embeddedEditor(sourceId_, &sourceController_);
-        insightEditor_ = host_.embeddedEditor(insightId_, &insightController_);
+        sourceEditor_ = host_.embeddedEditor(sourceId_, &sourceController_, true);
+        insightEditor_ = host_.embeddedEditor(insightId_, &insightController_, false);
     }
     if (sourceEditor_) {
         sourceEditor_->set_name("twin-source-" + std::to_string(sourceId_));

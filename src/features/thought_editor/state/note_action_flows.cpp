@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "features/thought_editor/services/note_delete_undo.h"
+#include "notes/repositories/insights_repository.h"
 
 namespace kestrova::thought_editor {
 namespace {
@@ -164,6 +165,25 @@ Task<void> confirmAndDelete(std::shared_ptr<NoteActionsHost> host, db::Thought n
     };
     toast(std::move(done));
     if (mounted(*host) && host->leaveEditor) {
+        host->leaveEditor();
+    }
+}
+
+Task<void> removeAsSource(std::shared_ptr<NoteActionsHost> host, db::Thought note) {
+    try {
+        notes::InsightsRepository insights(*host->database);
+        auto step = insights.removeSource(note.id);
+        co_await std::move(step);
+    } catch (...) {
+        logFailure("removing a source failed");
+        say(*host, {"Unable to remove source", true, "error"});
+        co_return;
+    }
+    if (!mounted(*host)) {
+        co_return;
+    }
+    say(*host, {"Source removed from insight", false, "check"});
+    if (host->leaveEditor) {
         host->leaveEditor();
     }
 }

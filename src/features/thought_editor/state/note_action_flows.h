@@ -54,6 +54,9 @@ Task<void> archiveWithUndo(std::shared_ptr<NoteActionsHost> host, db::Thought no
 Task<void> restoreArchived(std::shared_ptr<NoteActionsHost> host, db::Thought note);
 Task<void> confirmAndDelete(std::shared_ptr<NoteActionsHost> host, db::Thought note,
                             bool isSourcePane);
+// An insight's source pane's "Remove": the note stops being a source of its insight (the note
+// itself stays) and the pane's screen closes.
+Task<void> removeAsSource(std::shared_ptr<NoteActionsHost> host, db::Thought note);
 // The schedule chips' writes: "Commitment marked complete" / "Commitment reopened", and
 // "Commitment updated & syncing" after any schedule change. Write failures are not caught.
 Task<void> toggleCommitmentStatus(notes::TaskMetadataRepository& tasks,

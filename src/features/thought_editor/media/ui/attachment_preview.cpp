@@ -76,7 +76,7 @@ Gtk::Widget* pdfBody(const std::vector<std::uint8_t>& bytes) {
     return pages;
 }
 
-Gtk::Widget* notice(const std::string& iconName) {
+Gtk::Widget* notice(const std::string& iconName, const std::string& second) {
     auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
     box->set_border_width(24);
     box->set_valign(Gtk::ALIGN_CENTER);
@@ -88,8 +88,7 @@ Gtk::Widget* notice(const std::string& iconName) {
     auto* title = Gtk::manage(new Gtk::Label());
     title->set_markup("<b>Preview is not available for this file type yet.</b>");
     box->pack_start(*title, false, false);
-    auto* hint =
-        Gtk::manage(new Gtk::Label("Open or download the attachment to view it with another app."));
+    auto* hint = Gtk::manage(new Gtk::Label(second));
     hint->get_style_context()->add_class("dim-label");
     box->pack_start(*hint, false, false);
     return box;
@@ -128,7 +127,7 @@ Gtk::Dialog* showAttachmentPreview(Gtk::Widget& parent, AttachmentPreviewContent
     texts->pack_start(*name, false, false);
     texts->pack_start(*sub, false, false);
     header->pack_start(*texts, true, true);
-    auto* open = Gtk::manage(new Gtk::Button("Open Externally"));
+    auto* open = Gtk::manage(new Gtk::Button(content.openLabel));
     open->set_image_from_icon_name("document-open-symbolic", Gtk::ICON_SIZE_BUTTON);
     open->set_always_show_image(true);
     open->signal_clicked().connect(std::move(openExternally));
@@ -159,7 +158,7 @@ Gtk::Dialog* showAttachmentPreview(Gtk::Widget& parent, AttachmentPreviewContent
             break;
     }
     if (body == nullptr) {
-        body = notice(content.iconName);
+        body = notice(content.iconName, content.unsupportedHint);
     }
     auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
     scroller->add(*body);

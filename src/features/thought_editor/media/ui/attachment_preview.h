@@ -22,6 +22,10 @@ struct AttachmentPreviewContent {
     std::string iconName;
     PreparedAttachmentPreview prepared;
     std::vector<std::uint8_t> bytes;
+    // The open button's text and the second line of the notice a file without a preview
+    // shows; a stored file (rather than a note's attachment) is opened, not downloaded.
+    std::string openLabel = "Open Externally";
+    std::string unsupportedHint = "Open or download the attachment to view it with another app.";
 };
 
 // A dialog as large as `parent`'s window that deletes itself once answered.

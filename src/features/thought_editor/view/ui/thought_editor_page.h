@@ -108,6 +108,10 @@ struct ThoughtEditorPageOptions {
     // Shown inside a pane or panel (not a route of its own): marking the note sensitive while
     // sensitive notes are hidden leaves a routed editor only.
     bool embedded = false;
+    // The source note's pane beside its insight: the menu offers "Remove" (as source) in place
+    // of the actions that belong to a note of its own; `leaveEditor` then closes the pane's
+    // screen.
+    bool isSourcePane = false;
     // An embedded editor's "Full screen": the note in the routed editor; no button without it.
     std::function<void(std::int64_t thoughtId)> openFullScreen;
     // The "Star map" action: shown while `starMapShown` says the star map view is on; its icon

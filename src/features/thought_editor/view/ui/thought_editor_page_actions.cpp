@@ -142,6 +142,10 @@ void ThoughtEditorPage::buildNoteActions() {
     menu.wired = {NoteAction::pin, NoteAction::sensitive, NoteAction::archive, NoteAction::remove,
                   NoteAction::share};
     menu.run = [this](NoteAction action, const db::Thought& note) { runNoteAction(action, note); };
+    menu.isSourcePane = options_.isSourcePane;
+    if (options_.isSourcePane) {
+        menu.wired.insert(NoteAction::removeSource);
+    }
     if (ai_ && ai_->formatAvailable()) {
         menu.wired.insert(NoteAction::aiFormat);
     }
@@ -189,7 +193,7 @@ void ThoughtEditorPage::runNoteAction(NoteAction action, const db::Thought& note
                   "archiving a note");
             break;
         case NoteAction::remove:
-            spawn(confirmAndDelete(actionsHost_, note, false), "deleting a note");
+            spawn(confirmAndDelete(actionsHost_, note, options_.isSourcePane), "deleting a note");
             break;
         case NoteAction::sensitive: {
             const auto folders =
@@ -218,7 +222,8 @@ void ThoughtEditorPage::runNoteAction(NoteAction action, const db::Thought& note
             spawn(processNote(note), "processing a note");
             break;
         case NoteAction::removeSource:
-            break;  // not offered by this build's menu
+            spawn(removeAsSource(actionsHost_, note), "removing a source");
+            break;
     }
 }
 
