@@ -144,10 +144,16 @@ TEST_F(EditorDragUi, ANoteDraggedOverTheStartPaneLightsTheAreaAndOpensInTheFirst
         gtk_test::pointerTo(GTK_WIDGET(list.canvas().gobj()), r.get_x() + 60 + step * 8,
                             r.get_y() + r.get_height() / 2);
     }
+    // The drag holds the pointer before the note is carried on.
+    GdkDisplay* display = gdk_display_get_default();
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return gdk_display_device_is_grabbed(display, pointer) != FALSE; }, 3000));
     Gtk::Widget& start = area.focusedEditor();
     gtk_test::pointerTo(GTK_WIDGET(start.gobj()), 200, 300);
     gtk_test::pointerTo(GTK_WIDGET(start.gobj()), 210, 305);
-    EXPECT_EQ(area.startHighlight().zone(), EditorPaneDropZone::center);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return area.startHighlight().zone() == EditorPaneDropZone::center; }, 3000));
     screenshot(rig.window(), "home-editor-start-drop");
     gtk_test::button(false);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return area.paneCount() == 1; }, 3000));

@@ -164,7 +164,16 @@ TEST_F(HomeScreenUi, ANoteDraggedOntoThePinLineIsPinnedWithUndo) {
     }
     ASSERT_TRUE(
         gtk_test::pumpUntil([&] { return rig.screen().pinStrip().get_child_revealed(); }, 3000));
+    // The drag holds the pointer, and the line has its room, before the note is carried there.
+    GdkDisplay* display = gdk_display_get_default();
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
     Gtk::Widget& strip = rig.screen().pinStrip().target();
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return gdk_display_device_is_grabbed(display, pointer) != FALSE &&
+                   strip.get_allocated_height() > 1;
+        },
+        3000));
     gtk_test::pointerTo(GTK_WIDGET(strip.gobj()), 100, strip.get_allocated_height() / 2);
     gtk_test::pointerTo(GTK_WIDGET(strip.gobj()), 104, strip.get_allocated_height() / 2);
     gtk_test::button(false);
@@ -378,12 +387,14 @@ TEST_F(HomeScreenUi, NotesOpenInPanesAndTheWorkspaceComesBackAfterARestart) {
         ASSERT_TRUE(gtk_test::pumpUntil([&] { return area.paneCount() == 1; }, 5000));
         const int limit = area.paneLimit();
         ASSERT_GE(limit, 2);
+        // A window manager's frame takes its share: the window keeps whatever width it has.
+        const int width = rig.window().get_allocated_width();
         for (int i = 1; i < 8; ++i) {
             area.dropNote(idOf(rows[static_cast<std::size_t>(i)]), std::nullopt);
         }
-        gtk_test::pump(200);
-        EXPECT_EQ(area.paneCount(), std::min(limit, kMaxEditorPanes));
-        EXPECT_EQ(rig.window().get_allocated_width(), 1920);  // the panes share the room
+        EXPECT_TRUE(gtk_test::pumpUntil(
+            [&] { return area.paneCount() == std::min(limit, kMaxEditorPanes); }, 5000));
+        EXPECT_EQ(rig.window().get_allocated_width(), width);  // the panes share the room
         const auto& w = area.workspace().state();
         EXPECT_EQ(w.openThoughtIds().size(), 8u);  // the rest became tabs of the first pane
 

@@ -31,16 +31,29 @@ inline Display* xDisplay() {
 }
 
 // What was sent has reached the server and GTK has handled every event it made for this
-// program: the round trip puts them in this client's queue, so no pause is guessed. The work
-// those handlers queued at once (a relayout, an idle) runs too; a test waits for anything later
-// with pumpUntil.
+// program (the round trip puts them in this client's queue), then the loop runs on a little:
+// many tests still read a frame's layout, a popup's map or a hold's timer right after a helper
+// returns, so the short run stays until each waits for its own condition.
 inline void settleInput(int limitMs = 5000) {
     XSync(xDisplay(), False);
     pumpUntil([] { return !gtk_events_pending(); }, limitMs);
+    pump(40);
+}
+
+// Runs the loop until `widget` is shown and has its size (a row or a chip made just now is laid
+// out at the next frame): a place on it is then where it is drawn.
+inline void waitLaidOut(GtkWidget* widget, int limitMs = 2000) {
+    pumpUntil(
+        [widget] {
+            return gtk_widget_get_mapped(widget) && gtk_widget_get_allocated_width(widget) > 1 &&
+                   gtk_widget_get_allocated_height(widget) > 1;
+        },
+        limitMs);
 }
 
 // Moves the pointer to (x, y) of `widget` (its own coordinates).
 inline void pointerTo(GtkWidget* widget, int x, int y) {
+    waitLaidOut(widget);
     GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
     int wx = 0, wy = 0, ox = 0, oy = 0;
     gtk_widget_translate_coordinates(widget, toplevel, x, y, &wx, &wy);
@@ -73,6 +86,7 @@ inline bool pointerOver(GtkWidget* widget, int timeoutMs = 5000) {
 
 // A press and release in the middle of `widget`.
 inline void clickCentre(GtkWidget* widget) {
+    waitLaidOut(widget);
     pointerTo(widget, gtk_widget_get_allocated_width(widget) / 2,
               gtk_widget_get_allocated_height(widget) / 2);
     button(true);

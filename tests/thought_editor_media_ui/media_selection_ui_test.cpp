@@ -529,8 +529,9 @@ TEST_F(PictureDragTest, APictureHeldStillIsCarriedOntoAnotherAndTheyBecomeARow) 
     ASSERT_TRUE(pumpUntil([&] { return !previewOpen(); }));
     EXPECT_EQ(kinds(), before);
 
-    // Held still past 500 ms: picked up, the body left behind at 45 %.
-    gtk_test::pointerTo(GTK_WIDGET(source->gobj()), 40, 40);
+    // Held still past 500 ms: picked up, the body left behind at 45 %. A fresh press, away from
+    // the last clicks: at their spot, within the double-click time, it would count as another.
+    gtk_test::pointerTo(GTK_WIDGET(source->gobj()), 52, 52);
     gtk_test::button(true);
     pumpUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_DOUBLE_EQ(source->view().get_opacity(), 1) << "not before 500 ms";

@@ -40,7 +40,7 @@ RecapMonthPager::RecapMonthPager() {
     // When the pages' widths land in the adjustment, the shown page is put back in place.
     get_hadjustment()->signal_changed().connect([this] {
         if (!dragging_ && tick_ == 0 && pageWidth_ > 0) {
-            setPosition(page_);
+            setPosition(restingPage_);
         }
     });
 
@@ -234,6 +234,7 @@ bool RecapMonthPager::step(const Glib::RefPtr<Gdk::FrameClock>& clock) {
 }
 
 void RecapMonthPager::settled(int index) {
+    restingPage_ = index;
     if (index == page_) {
         return;
     }
@@ -262,7 +263,7 @@ void RecapMonthPager::on_size_allocate(Gtk::Allocation& allocation) {
         for (Gtk::Widget* page : pages_) {
             page->set_size_request(width, -1);
         }
-        setPosition(dragging_ ? position() : page_);
+        setPosition(dragging_ ? position() : restingPage_);
         return false;
     });
 }

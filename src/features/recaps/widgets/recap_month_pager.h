@@ -54,6 +54,9 @@ class RecapMonthPager : public Gtk::ScrolledWindow {
     std::vector<Gtk::Widget*> pages_;
     Glib::RefPtr<Gtk::GestureDrag> drag_;
     int page_ = 0;
+    // Where the pages rest (or last came to rest): page_ follows it one frame later, and a
+    // relayout in between must put the pages back here, not on the page being left.
+    int restingPage_ = 0;
     int pageWidth_ = 0;
     // Drag state: where the pages were at the press, whether this drag is ours, recent samples.
     double dragStart_ = 0;
