@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_sync_orchestrator.h"
 #include "core/async/run_until_complete.h"
 #include "db/app_database.h"
 #include "db/creation/schema_creation.h"
@@ -81,23 +82,7 @@ struct Device {
         options.params = {1, 1024, 1, 32};
         passwords = std::make_shared<services::EncryptionPasswordService>(
             secrets, std::make_shared<services::KeyDerivationService>(), options);
-        std::shared_ptr<db::AppDatabase> dbRef = database;
-        auto deviceId = [dbRef] { return db::getDeviceId(*dbRef); };
-        SyncImportDependencies imports;
-        imports.database = database;
-        imports.decrypt = syncImportDecryptor();
-        imports.deviceId = deviceId;
-        SyncOrchestratorDependencies deps;
-        deps.database = database;
-        deps.gateway = gateway;
-        deps.importer = std::make_shared<SyncImportService>(imports);
-        deps.exporter = std::make_shared<SyncExportService>(database);
-        deps.passwords = passwords;
-        deps.tombstones = std::make_shared<TombstoneCleaner>(database, gateway.get());
-        deps.syncIds = std::make_shared<SyncIdService>(database, deviceId);
-        PreferencesStore* prefs = preferences.get();
-        deps.preferences = [prefs] { return prefs; };
-        orchestrator = std::make_unique<SyncOrchestrator>(deps);
+        orchestrator = bench::bareOrchestrator(database, gateway, passwords, preferences.get());
     }
     ~Device() { runUntilComplete(database->close()); }
 

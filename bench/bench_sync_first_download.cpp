@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_sync_orchestrator.h"
 #include "core/async/run_until_complete.h"
 #include "core/platform/app_directories.h"
 #include "core/state/provider_container.h"
@@ -85,23 +86,7 @@ std::unique_ptr<SyncOrchestrator> bareOrchestrator(
     Stores& stores, std::shared_ptr<backend::SupabaseSyncService> gateway) {
     auto passwords = std::make_shared<services::EncryptionPasswordService>(
         stores.secrets, std::make_shared<services::KeyDerivationService>(), cheapKeys());
-    std::shared_ptr<db::AppDatabase> database = stores.database;
-    auto deviceId = [database] { return db::getDeviceId(*database); };
-    SyncImportDependencies imports;
-    imports.database = database;
-    imports.decrypt = syncImportDecryptor();
-    imports.deviceId = deviceId;
-    SyncOrchestratorDependencies deps;
-    deps.database = database;
-    deps.gateway = gateway;
-    deps.importer = std::make_shared<SyncImportService>(imports);
-    deps.exporter = std::make_shared<SyncExportService>(database);
-    deps.passwords = passwords;
-    deps.tombstones = std::make_shared<TombstoneCleaner>(database, gateway.get());
-    deps.syncIds = std::make_shared<SyncIdService>(database, deviceId);
-    PreferencesStore* prefs = stores.preferences.get();
-    deps.preferences = [prefs] { return prefs; };
-    return std::make_unique<SyncOrchestrator>(deps);
+    return bench::bareOrchestrator(stores.database, gateway, passwords, stores.preferences.get());
 }
 
 std::string body(int i) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "design/widgets/cairo_effects.h"
 #include "features/thought_editor/logic/style/editor_stylesheet.h"
 #include "features/thought_editor/view/ui/document_view.h"
 
@@ -16,16 +17,7 @@ void setSource(const Cairo::RefPtr<Cairo::Context>& cr, design::Argb c, double o
                         design::blueOf(c) / 255.0, design::alphaOf(c) / 255.0 * opacity);
 }
 
-void roundedBox(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
-                double r) {
-    r = std::min({r, w / 2, h / 2});
-    cr->begin_new_sub_path();
-    cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-    cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-    cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
-}
+using design::cairo::roundedRect;
 }  // namespace
 
 LayoutRect DocumentView::widgetRect(const Gdk::Rectangle& r) const {
@@ -179,7 +171,7 @@ bool DocumentView::drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr) {
                 const double y = rect.y + above + 0.5;
                 const double w = rect.width - 1;
                 const double h = rect.height - above + 6;
-                roundedBox(cr, x, y, w, h, code.codeBox->cornerRadius);
+                roundedRect(cr, x, y, w, h, code.codeBox->cornerRadius);
                 setSource(cr, style.sheet->key().scheme.onSurface, 0.04);
                 cr->fill_preserve();
                 setSource(cr, code.codeBox->border);

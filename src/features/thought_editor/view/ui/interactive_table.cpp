@@ -10,6 +10,7 @@
 #include <gdkmm/general.h>
 #include <gtkmm/icontheme.h>
 
+#include "design/widgets/cairo_effects.h"
 #include "document/formulas/table_editor_operations.h"
 #include "features/thought_editor/logic/style/editor_stylesheet.h"
 #include "features/thought_editor/view/ui/calculator_bar.h"
@@ -108,16 +109,7 @@ void applyLook(const Glib::RefPtr<Pango::Layout>& layout, const TableCellLook& l
     pango_layout_set_attributes(layout->gobj(), list);
     pango_attr_list_unref(list);
 }
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
-                 double r) {
-    r = std::min({r, w / 2, h / 2});
-    cr->begin_new_sub_path();
-    cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-    cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-    cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
-}
+using design::cairo::roundedRect;
 // The mark after a linked cell's text: the note glyph for a link to a note, else a link icon,
 // 18 px in the primary colour, centred in the 28 px box at the cell's right.
 void drawLinkMark(const Cairo::RefPtr<Cairo::Context>& cr, const Gdk::Rectangle& cell,

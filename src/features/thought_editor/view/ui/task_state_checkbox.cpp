@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "design/motion/easing.h"
+#include "design/widgets/cairo_effects.h"
 
 namespace kestrova::thought_editor::view {
 
@@ -16,16 +17,7 @@ void setSource(const Cairo::RefPtr<Cairo::Context>& cr, design::Argb c) {
                         design::blueOf(c) / 255.0, design::alphaOf(c) / 255.0);
 }
 
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
-                 double r) {
-    r = std::min({r, w / 2, h / 2});
-    cr->begin_new_sub_path();
-    cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-    cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-    cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
-}
+using design::cairo::roundedRect;
 
 }  // namespace
 
