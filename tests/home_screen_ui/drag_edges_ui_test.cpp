@@ -63,6 +63,8 @@ TEST_F(DragEdgesUi, TheListScrollsNearItsBottomEdgeAndStopsInTheMiddle) {
     carryTo(canvas, 120, height / 2);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return list.dragAutoScrollSpeed() == 0; }, 3000));
     const double rested = list.scrollOffset();
+    // Cancelled, not dropped: a drop on the row under the pointer would change the list.
+    gtk_test::keyChord({GDK_KEY_Escape});
     gtk_test::button(false);
     EXPECT_EQ(list.scrollOffset(), rested) << "out of the zone, the list stays";
 }

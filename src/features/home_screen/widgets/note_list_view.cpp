@@ -583,8 +583,11 @@ bool NoteListView::onDragMotion(const Glib::RefPtr<Gdk::DragContext>& context, i
     setInsightHover(insight < 0 ? std::nullopt
                                 : std::optional(data_->model.entries[insight].thought->id));
     if (target < 0 && insight < 0) {
+        // Nothing here takes the note, yet the motion stays ours: a declined motion after an
+        // accepted one makes GTK send drag-leave, which would stop the edge scrolling under a
+        // pointer that never left the list. The action 0 still refuses a drop here.
         context->drag_refuse(time);
-        return false;
+        return true;
     }
     context->drag_status(Gdk::ACTION_MOVE, time);
     return true;
