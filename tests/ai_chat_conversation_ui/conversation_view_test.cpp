@@ -338,12 +338,18 @@ TEST_F(ConversationUi, EachConversationOpensWhereItWasLeft) {
 
 TEST_F(ConversationUi, FollowsTheControllerItIsGiven) {
     replies->streamed = "First answer";
+    // Each reply is waited for whole: its message is listed as soon as it starts streaming.
     wait(controller->submit("First chat"));
-    until([&] { return controller->messages().size() == 2; });
+    ASSERT_TRUE(until([&] {
+        return controller->messages().size() == 2 &&
+               controller->messages().back().content == "First answer";
+    }));
     auto other = make();
     replies->streamed = "Second answer";
     wait(other->submit("Second chat"));
-    until([&] { return other->messages().size() == 2; });
+    ASSERT_TRUE(until([&] {
+        return other->messages().size() == 2 && other->messages().back().content == "Second answer";
+    }));
 
     AiChatConversationView view(callbacks, hooks());
     view.setController(controller);
