@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 
+#include "bench_editor_stores.h"
 #include "core/async/main_loop.h"
 #include "core/async/manual_timer_source.h"
 #include "core/async/run_until_complete.h"
@@ -63,27 +64,12 @@ double cpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-struct World {
-    std::filesystem::path dir;
-    std::unique_ptr<db::AppDatabase> database;
-    std::unique_ptr<notes::ThoughtsRepository> thoughts;
-    std::unique_ptr<ThoughtDraftRepository> drafts;
-    std::unique_ptr<ThoughtEditorHistoryRepository> history;
-    std::unique_ptr<PendingNoteWrites> pending;
+struct World : bench::EditorBenchStores {
     std::int64_t shortNote = 0;
     std::int64_t largeNote = 0;
     std::int64_t hugeNote = 0;  // made on first use: 20 MB
 
-    World() {
-        dir = std::filesystem::temp_directory_path() /
-              ("kestrova-bench-keys-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        database = std::make_unique<db::AppDatabase>((dir / "kestrova_db.sqlite").string());
-        db::installSchemaCreation(*database);
-        thoughts = std::make_unique<notes::ThoughtsRepository>(*database);
-        drafts = std::make_unique<ThoughtDraftRepository>(*database);
-        history = std::make_unique<ThoughtEditorHistoryRepository>(*database);
-        pending = std::make_unique<PendingNoteWrites>();
+    World() : EditorBenchStores("keys") {
         std::mt19937 rng(11);
         runUntilComplete(database->transaction([&rng](db::Session& s) {
             for (int i = 0; i < kNotes; ++i) {
@@ -101,10 +87,6 @@ struct World {
             large += words(rng, 96) + "\n\n";
         }
         largeNote = runUntilComplete(thoughts->create(large));
-    }
-    ~World() {
-        runUntilComplete(database->close());
-        std::filesystem::remove_all(dir);
     }
 };
 

@@ -19,6 +19,7 @@
 
 #include <unistd.h>
 
+#include "bench_editor_stores.h"
 #include "core/async/run_until_complete.h"
 #include "db/creation/schema_creation.h"
 #include "document/block_forms_cache.h"
@@ -43,26 +44,11 @@ std::string paragraphText(std::mt19937& rng, std::size_t bytes) {
     return out;
 }
 
-struct World {
-    std::filesystem::path dir;
-    std::unique_ptr<db::AppDatabase> database;
-    std::unique_ptr<notes::ThoughtsRepository> thoughts;
-    std::unique_ptr<ThoughtDraftRepository> drafts;
-    std::unique_ptr<ThoughtEditorHistoryRepository> history;
-    std::unique_ptr<PendingNoteWrites> pending;
+struct World : bench::EditorBenchStores {
     std::int64_t small = 0;
     std::int64_t large = 0;
 
-    World() {
-        dir = std::filesystem::temp_directory_path() /
-              ("kestrova-bench-save-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        database = std::make_unique<db::AppDatabase>((dir / "kestrova_db.sqlite").string());
-        db::installSchemaCreation(*database);
-        thoughts = std::make_unique<notes::ThoughtsRepository>(*database);
-        drafts = std::make_unique<ThoughtDraftRepository>(*database);
-        history = std::make_unique<ThoughtEditorHistoryRepository>(*database);
-        pending = std::make_unique<PendingNoteWrites>();
+    World() : EditorBenchStores("save") {
         std::mt19937 rng(7);
         std::vector<std::string> bodies;
         for (int i = 0; i < kNotes; ++i) {
@@ -79,10 +65,6 @@ struct World {
         }));
         small = runUntilComplete(thoughts->create("Small\n" + paragraphText(rng, 2'000)));
         large = runUntilComplete(thoughts->create("Large\n" + paragraphText(rng, 200'000)));
-    }
-    ~World() {
-        runUntilComplete(database->close());
-        std::filesystem::remove_all(dir);
     }
     std::int64_t note(std::int64_t kb) const { return kb <= 2 ? small : large; }
 };

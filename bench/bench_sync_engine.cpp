@@ -110,19 +110,7 @@ std::string body(int i) {
 }
 
 void fillNotes(Device& d) {
-    const std::string device = runUntilComplete(db::getDeviceId(*d.database));
-    runUntilComplete(d.database->run([&](db::Session& s) {
-        s.transaction([&](db::Session& t) {
-            const std::int64_t now = DateTime::nowUtc().epochMillis() / 1000;
-            for (int i = 0; i < kRows; ++i) {
-                const std::string text = body(i);
-                t.runInsert(
-                    "INSERT INTO thoughts (body, body_plaintext, sync_id, created_at, updated_at, "
-                    "version, last_writer_device_id) VALUES (?, ?, ?, ?, ?, 1, ?)",
-                    {text, text, "note-" + std::to_string(i), now, now, device});
-            }
-        });
-    }));
+    bench::insertLibrary(*d.database, kRows, body);
 }
 
 void BM_FirstSync10kNotesEndToEnd(benchmark::State& state) {

@@ -101,19 +101,7 @@ std::string body(int i) {
 bool uploadLibrary(const standin::StandinBackend& server, const std::filesystem::path& dir) {
     Stores a(server, dir);
     runUntilComplete(a.client->auth().signUp(kEmail, kAccountPassword));
-    const std::string device = runUntilComplete(db::getDeviceId(*a.database));
-    runUntilComplete(a.database->run([&](db::Session& s) {
-        s.transaction([&](db::Session& t) {
-            const std::int64_t now = DateTime::nowUtc().epochMillis() / 1000;
-            for (int i = 0; i < kRows; ++i) {
-                const std::string text = body(i);
-                t.runInsert(
-                    "INSERT INTO thoughts (body, body_plaintext, sync_id, created_at, updated_at, "
-                    "version, last_writer_device_id) VALUES (?, ?, ?, ?, ?, 1, ?)",
-                    {text, text, "note-" + std::to_string(i), now, now, device});
-            }
-        });
-    }));
+    bench::insertLibrary(*a.database, kRows, body);
     auto gateway = std::make_shared<backend::SupabaseSyncService>(*a.client);
     const SyncResult up =
         runUntilComplete(bareOrchestrator(a, gateway)->sync(kPassword, SyncActivitySource::manual));
