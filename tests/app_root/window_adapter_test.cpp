@@ -134,6 +134,9 @@ TEST(RootWindowAdapter, AFlushThatNeverEndsDoesNotHoldTheQuit) {
         << "the quit waited on the upload";
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(never.isCompleted());
+    // The upload ends at last, so the flush that waited on it finishes before the root goes.
+    never.complete();
+    gtk_test::pump(20);
 }
 
 TEST(RootWindowAdapter, CtrlQQuitsAfterTheFlushLikeClosingWhereverTheFocusIs) {

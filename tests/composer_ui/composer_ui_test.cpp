@@ -20,6 +20,7 @@
 #include "db/creation/schema_creation.h"
 #include "db/database_provider.h"
 #include "design/chrome/pointer_modality.h"
+#include "design/motion/motion_clock.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/composer/logic/composer_rules.h"
 #include "features/composer/services/capture_media_store.h"
@@ -502,21 +503,22 @@ TEST_F(ComposerUi, TheCaptureFieldGrowsWithItsLinesUpToFourAndThenScrolls) {
     const int barHeight = bar.get_allocated_height();
     ASSERT_GT(oneLine, 0);
 
-    // With animations on, the height eases to its new size rather than jumping.
+    // With animations on, the height eases to its new size rather than jumping. The ease is
+    // judged on the manual clock: a slow build may draw the whole ease between two looks.
     auto settings = Gtk::Settings::get_default();
     settings->property_gtk_enable_animations() = true;
-    type(composer, "first line\nsecond line\nthird line");
-    bool between = false;
-    gtk_test::pumpUntil(
-        [&] {
-            between = between ||
-                      (bar.fieldHeight() > oneLine && bar.fieldHeight() < bar.fieldTargetHeight());
-            return bar.fieldTargetHeight() > oneLine &&
-                   bar.fieldHeight() == bar.fieldTargetHeight();
-        },
-        2000);
+    {
+        design::ManualMotionClock clock;
+        type(composer, "first line\nsecond line\nthird line");
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return bar.fieldTargetHeight() > oneLine; }, 2000));
+        clock.advanceMs(90);
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return bar.fieldHeight() > oneLine; }, 2000));
+        EXPECT_LT(bar.fieldHeight(), bar.fieldTargetHeight()) << "half way, the height is between";
+        clock.advanceMs(200);
+        EXPECT_TRUE(gtk_test::pumpUntil(
+            [&] { return bar.fieldHeight() == bar.fieldTargetHeight(); }, 2000));
+    }
     settings->property_gtk_enable_animations() = false;
-    EXPECT_TRUE(between);
     gtk_test::pump(100);
     EXPECT_GT(bar.fieldHeight(), oneLine * 2);
     EXPECT_GT(bar.get_allocated_height(), barHeight);

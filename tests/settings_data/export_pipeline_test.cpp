@@ -131,8 +131,9 @@ TEST(NotesExportPipeline, ManyNotesKeepTheirOrderNamesAndTexts) {
         const std::string name = i % 2 ? (same == 0 ? "Same" : "Same-" + std::to_string(same + 1))
                                        : "Note-" + std::to_string(i);
         if (where == 0 && home.empty()) {
-            firstHomeBody =
-                "# Note " + std::to_string(i) + "\n\nbody " + std::to_string(i) + "\n\n";
+            // Which note comes first depends on the stored times: either title can be first.
+            const std::string title = i % 2 ? "Same" : "Note " + std::to_string(i);
+            firstHomeBody = "# " + title + "\n\nbody " + std::to_string(i) + "\n\n";
         }
         list.push_back(folder + "/" + name + ".md");
     }

@@ -177,7 +177,10 @@ void respondJson(SoupServerMessage* msg, int status, const Json& body) {
                                  "application/json");
     SoupMessageBody* response = soup_server_message_get_response_body(msg);
     soup_message_body_truncate(response);
-    soup_message_body_append_bytes(response, bytes);
+    // libsoup refuses an empty buffer (a null body answers with no bytes).
+    if (size > 0) {
+        soup_message_body_append_bytes(response, bytes);
+    }
     g_bytes_unref(bytes);
 }
 

@@ -19,6 +19,7 @@
 #include "db/tables/user_settings.h"
 #include "features/cloud_sync/account/widgets/encryption_password_dialog.h"
 #include "features/cloud_sync/account/widgets/legal_acceptance_dialog.h"
+#include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/home_screen/providers/sensitive_tab_guard_providers.h"
 #include "features/home_screen/widgets/home_screen.h"
 #include "features/home_screen/widgets/sync_now_dialog.h"
@@ -129,6 +130,10 @@ TEST(FirstSyncSetupTest, SignInLeadsThroughTermsAndPasswordToAFirstSync) {
     EXPECT_EQ(shownDialog<home::SyncNowDialog>(), nullptr);
     window->remove();
     forgetStoredSecrets();
+    // A pass the watcher started meanwhile ends before the app goes: torn down mid-request, its
+    // frames would wait for an answer that never comes.
+    auto activity = app.container().notifier(cloud_sync::syncActivityProvider);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !activity->isSyncRunActive(); }, 20000));
 }
 
 // "Sync now" from the palette: signed out it stops with its message; signed in it asks for the

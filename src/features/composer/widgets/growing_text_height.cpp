@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "design/motion/motion_clock.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/composer/logic/composer_rules.h"
 
@@ -76,10 +77,10 @@ void GrowingTextHeight::fit() {
     }
     // Lines added or removed: 180 ms, easing out (cubic).
     const int from = shown_;
-    const gint64 began = g_get_monotonic_time();
+    const std::int64_t began = design::motionNowUs();
     tick_ = scroller_.add_tick_callback([this, from, target,
                                          began](const Glib::RefPtr<Gdk::FrameClock>&) {
-        const double t = std::min(1.0, (g_get_monotonic_time() - began) / kHeightAnimationMicros);
+        const double t = std::min(1.0, (design::motionNowUs() - began) / kHeightAnimationMicros);
         const double eased = 1 - std::pow(1 - t, 3);
         show(static_cast<int>(std::lround(from + (target - from) * eased)));
         if (t < 1)
