@@ -159,7 +159,7 @@ class ComposerUi : public ::testing::Test {
     }
     void pressEnter(HomeComposer& composer) {
         composer.focusCapture();
-        gtk_test::pump(50);
+        EXPECT_TRUE(gtk_test::pumpUntil([&] { return composer.bar().field().has_focus(); }, 5000));
         gtk_test::keyChord({XK_Return});
     }
 };
@@ -169,7 +169,7 @@ TEST_F(ComposerUi, ATypedNoteWithTaskAndDueDateIsSavedFromTheComposer) {
     HomeComposer& composer = rig.composer();
     EXPECT_FALSE(composer.hotbarShown());
     composer.focusCapture();
-    gtk_test::pump(100);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return composer.hotbarShown(); }, 5000));
     EXPECT_TRUE(composer.hotbarShown());  // the empty field took the focus
 
     type(composer, "Buy oat milk");
@@ -180,7 +180,8 @@ TEST_F(ComposerUi, ATypedNoteWithTaskAndDueDateIsSavedFromTheComposer) {
         [&] { return (picker = gtk_test::visibleToplevelNamed<Gtk::Dialog>("date-time-picker")); },
         3000));
     picker->response(Gtk::RESPONSE_OK);
-    gtk_test::pump(100);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return composer.dueButton().get_style_context()->has_class("active"); }, 5000));
     EXPECT_TRUE(composer.dueButton().get_style_context()->has_class("active"));
     EXPECT_TRUE(composer.taskButton().get_style_context()->has_class("active"));
     screenshot(rig.window(), "composer-typed-with-toggles");
@@ -249,7 +250,12 @@ TEST_F(ComposerUi, RemindMeTomorrowAtNineOffersAReminder) {
     screenshot(rig.window(), "composer-reminder-suggestion");
 
     composer.suggestionCard().useButton().clicked();
-    gtk_test::pump(300);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return !composer.suggestionShown() &&
+                   composer.reminderButton().get_style_context()->has_class("active");
+        },
+        5000));
     EXPECT_FALSE(composer.suggestionShown());
     EXPECT_TRUE(composer.reminderButton().get_style_context()->has_class("active"));
     ReminderContextField& context = composer.reminderContextField();
@@ -334,7 +340,8 @@ TEST_F(ComposerUi, AfterATouchTheTogglesGrowToFingerSizeInOneRowOfEqualCells) {
 
     auto& modality = design::PointerModality::instance();
     modality.handleEvent(design::PointerEventKind::down, design::PointerDeviceKind::touch);
-    gtk_test::pump(300);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return composer.taskButton().get_allocated_height() == 52; }, 5000));
     for (auto* toggle : toggles) {
         EXPECT_EQ(toggle->get_allocated_height(), 52);
         EXPECT_EQ(toggle->get_allocated_width(), toggles[0]->get_allocated_width());
@@ -345,7 +352,8 @@ TEST_F(ComposerUi, AfterATouchTheTogglesGrowToFingerSizeInOneRowOfEqualCells) {
     screenshot(rig.window(), "composer-touch-toggles");
 
     modality.handleEvent(design::PointerEventKind::down, design::PointerDeviceKind::mouse);
-    gtk_test::pump(300);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return composer.taskButton().get_allocated_height() == 28; }, 5000));
     EXPECT_EQ(composer.taskButton().get_allocated_height(), 28);
     EXPECT_EQ(composer.taskButton().get_allocated_width(), mouseWidth);
 }
@@ -370,7 +378,9 @@ TEST_F(ComposerUi, TheFirstReminderAsksOnceToEnableNotifications) {
     EXPECT_EQ(rig.notes().size(), 1u);  // asked after the note was saved
     screenshot(*prompt, "composer-notifications-prompt");
     prompt->response(Gtk::RESPONSE_OK);  // "Enable"
-    gtk_test::pump(100);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return prefs->getBool(notifications::kPromptedAfterFirstReminderKey) == true; },
+        5000));
     EXPECT_EQ(prefs->getBool(notifications::kPromptedAfterFirstReminderKey), true);
     EXPECT_NE(std::find(rig.snackbars.begin(), rig.snackbars.end(), "Notifications enabled."),
               rig.snackbars.end());
@@ -409,7 +419,8 @@ TEST_F(ComposerUi, AnImagePickedIntoTheComposerBecomesANote) {
 
     composer.imageCard().saveButton().clicked();
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.notes().empty(); }, 5000));
-    gtk_test::pump(200);
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return !rig.assetsOf(rig.notes().at(0).id).empty(); }, 5000));
     const auto note = rig.notes().at(0);
     EXPECT_EQ(note.title, "sunset at sea");
     const auto assets = rig.assetsOf(note.id);
