@@ -193,7 +193,7 @@ TEST_F(BlockDragPageTest, AMediaBlockIsCarriedAsTheImageItsHostDraws) {
     pointer(GDK_BUTTON_PRESS, first.x + 20, first.y + first.height / 2);
     waitMs(BlockDragController::kLongPressMs + 80);
     ASSERT_TRUE(p.blockDrag()->dragging());
-    gtk_test::pump(5);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return p.dragImage().get_visible(); }, 5000));
     EXPECT_TRUE(p.dragImage().get_visible());
     EXPECT_FALSE(p.dragCard().get_visible());
     EXPECT_EQ(heard, (std::vector<std::string>{drawn}));

@@ -347,7 +347,8 @@ TEST_F(ViewFixture, TheTaskCheckBoxSendsCompletionAndCancellation) {
     editor->undo();
     EXPECT_EQ(stateOf("t3"), TaskCheckState::cancelled);
     // The same widget stays and follows the model.
-    gtk_test::pump(20);
+    EXPECT_TRUE(
+        gtk_test::pumpUntil([&] { return boxes[2]->state() == TaskCheckState::cancelled; }, 5000));
     EXPECT_EQ(boxes[2]->state(), TaskCheckState::cancelled);
     EXPECT_EQ(boxes[0]->get_accessible()->get_name(), "Task, done");
     expectInSync();
@@ -487,7 +488,12 @@ TEST_F(ViewFixture, ARightClickSelectsTheWordUnderThePointer) {
         e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
     gtk_widget_event(GTK_WIDGET(view->gobj()), e);
     gdk_event_free(e);
-    gtk_test::pump(20);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return editor->selection() &&
+                   *editor->selection() == DocumentSelection{{"p", 4}, {"p", 7}};
+        },
+        5000));
     ASSERT_TRUE(editor->selection());
     EXPECT_EQ(*editor->selection(), (DocumentSelection{{"p", 4}, {"p", 7}}));
     // Close the context menu the click opened.

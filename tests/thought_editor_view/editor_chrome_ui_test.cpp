@@ -252,7 +252,7 @@ TEST_F(ChromePageTest, OnlyOnePaletteSheetAtATime) {
             dialog->response(Gtk::RESPONSE_OK);
         }
     }
-    gtk_test::pump(5);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return answers.size() == 2u; }, 5000));
     ASSERT_EQ(answers.size(), 2u);
     ASSERT_TRUE(answers[1]);
     EXPECT_EQ(answers[1]->id, 1);

@@ -317,14 +317,14 @@ TEST_F(EditorSurface, FindStepsWithEnterMarksEveryMatchAndKeepsTheToolbarOffIt) 
     // The next-match button hands the focus to the note: no toolbar over the match.
     p.findBar().step(+1);
     settle();
-    gtk_test::pump(30);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return view().is_focus(); }, 5000));
     ASSERT_TRUE(view().is_focus());
     EXPECT_FALSE(p.selectionToolbar()->isShown());
     screenshot("find-marks");
     // Closed, the bar takes its marks along and leaves no toolbar behind.
     key(view(), GDK_KEY_Escape);
     settle();
-    gtk_test::pump(30);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !p.findBar().isOpen(); }, 5000));
     EXPECT_FALSE(p.findBar().isOpen());
     EXPECT_TRUE(view().findMarks().empty());
     EXPECT_FALSE(p.selectionToolbar()->isShown());

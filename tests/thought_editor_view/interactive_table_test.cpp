@@ -130,7 +130,7 @@ TEST_F(TableFixture, AFormulaTypedInACellShowsItsValueAfterLeavingIt) {
     EXPECT_EQ(widget().displayText(1, 1), "3");
     // The whole formula undoes in one step.
     editor->undo();
-    gtk_test::pump(5);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return cellText(1, 1).empty(); }, 5000));
     EXPECT_EQ(cellText(1, 1), "");
 }
 
@@ -316,7 +316,8 @@ TEST_F(TableFixture, ACalculationInACellSuggestsAndShiftEnterAppends) {
     openWithTable();
     click(1, 0);
     windowType("2+3");
-    gtk_test::pump(20);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return widget().calculatorBar() && widget().calculatorBar()->get_visible(); }, 5000));
     ASSERT_TRUE(widget().calculatorBar()->get_visible());
     EXPECT_EQ(widget().calculatorBar()->appendLabel(), "... = 5");
     EXPECT_FALSE(anyActionEllipsized(*widget().calculatorBar()));
@@ -367,7 +368,8 @@ TEST_F(TableFixture, LinksGoIntoTheCellFromTheDialogAndTheNotePicker) {
     ASSERT_NE(entry, nullptr);
     entry->set_text("  https://example.org/a  ");
     dialog->response(Gtk::RESPONSE_OK);
-    gtk_test::pump(5);
+    EXPECT_TRUE(
+        gtk_test::pumpUntil([&] { return cellText(1, 0) == "https://example.org/a"; }, 5000));
     EXPECT_EQ(cellText(1, 0), "https://example.org/a");
     EXPECT_TRUE(current()->rows[1][0]->text.hasAttributionAt(
         Attribution::link("https://example.org/a"), 0));
@@ -376,7 +378,8 @@ TEST_F(TableFixture, LinksGoIntoTheCellFromTheDialogAndTheNotePicker) {
     widget().insertWikiLinkIntoCell();
     ASSERT_TRUE(answer);
     answer(formulas::NotePickerEntry{7, std::string("sync-7"), std::string("  Plan ")});
-    gtk_test::pump(5);
+    EXPECT_TRUE(
+        gtk_test::pumpUntil([&] { return cellText(1, 0) == "https://example.org/aPlan"; }, 5000));
     EXPECT_EQ(cellText(1, 0), "https://example.org/aPlan");
     EXPECT_TRUE(current()->rows[1][0]->text.hasAttributionAt(
         Attribution::link("kestrova://thought/sync-7"), 22));
@@ -424,7 +427,8 @@ TEST_F(TableFixture, TheNotePickerFiltersByTitle) {
                                       {3, std::nullopt, std::nullopt}});
     EXPECT_EQ(dialog.shownCount(), 3u);
     dialog.search().set_text("ÉCLAIR");
-    gtk_test::pump(300);  // the search field reports after a short pause
+    // The search field reports after a short pause.
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return dialog.shownCount() == 1u; }, 5000));
     EXPECT_EQ(dialog.shownCount(), 1u);
     ASSERT_TRUE(dialog.chosen());
     EXPECT_EQ(dialog.chosen()->id, 2);
@@ -458,7 +462,7 @@ TEST_F(TableFixture, TypingACalculationInAParagraphShowsTheBarAndShiftEnterAppen
     open(Document({makeParagraph(AttributedText(), "paragraph", "p1")}));
     caret("p1", 0);
     type("2+3");
-    gtk_test::pump(20);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return view->calculatorBar() != nullptr; }, 5000));
     auto* bar = view->calculatorBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->appendLabel(), "... = 5");
@@ -466,7 +470,8 @@ TEST_F(TableFixture, TypingACalculationInAParagraphShowsTheBarAndShiftEnterAppen
     EXPECT_FALSE(anyActionEllipsized(*bar));  // the actions read in full, not "…"
     saveWindow(*window, "calculator-bar");
     key(GDK_KEY_Return, GDK_SHIFT_MASK);
-    gtk_test::pump(20);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return editor->document().at(0)->text.toUtf8() == "2+3 = 5"; }, 5000));
     EXPECT_EQ(editor->document().at(0)->text.toUtf8(), "2+3 = 5");
     EXPECT_EQ(view->calculatorBar(), nullptr);
     expectInSync();
@@ -483,14 +488,15 @@ TEST_F(TableFixture, InsertModeWritesAtOnceAndEscapeHidesTheBar) {
     open(Document({makeParagraph(AttributedText(), "paragraph", "p1")}), std::move(hooks));
     caret("p1", 0);
     type("2+3");
-    gtk_test::pump(20);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return editor->document().at(0)->text.toUtf8() == "2+3 = 5"; }, 5000));
     EXPECT_EQ(editor->document().at(0)->text.toUtf8(), "2+3 = 5");
     EXPECT_EQ(view->calculatorBar(), nullptr);
 
     mode = calculator::InlineCalculatorMode::suggest;
     key(GDK_KEY_Return);
     type("4*2");
-    gtk_test::pump(20);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return view->calculatorBar() != nullptr; }, 5000));
     ASSERT_NE(view->calculatorBar(), nullptr);
     key(GDK_KEY_Escape);
     EXPECT_EQ(view->calculatorBar(), nullptr);

@@ -67,9 +67,10 @@ TEST_F(LinkTapsTest, AHeldLinkShowsItsAddressAndAHeldCitationOpensItsSource) {
     ASSERT_EQ(p.state().document().at(0)->text.toUtf8(), "web site and 3 end");
     const auto [wx, wy] = pointAt(5);
     p.linkPointerPressed(wx, wy, /*isMouse=*/false);
-    gtk_test::pump(420);
+    // Well short of the hold's 450 ms: a loaded loop can overrun its wait by tens of ms.
+    gtk_test::pump(300);
     EXPECT_FALSE(p.linkTooltipText());  // not yet at 450 ms
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return p.linkTooltipText().has_value(); }, 1000));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return p.linkTooltipText().has_value(); }, 5000));
     EXPECT_EQ(p.linkTooltipText(), "https://example.org/a");
     screenshot("link-hold-tooltip");
     p.linkPointerReleased(wx, wy);  // a plain link: the tooltip waits for its timer

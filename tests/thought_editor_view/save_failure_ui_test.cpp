@@ -66,7 +66,8 @@ TEST_F(SaveFailurePage, TypingIntoAReadOnlyDatabaseShowsNotSavedAndTryAgainSaves
     EXPECT_NE(where.find(copy.string()), std::string::npos) << where;
     ASSERT_TRUE(std::filesystem::exists(copy));
     p.saveFailureBadge().button().clicked();
-    gtk_test::pump(10);
+    EXPECT_TRUE(
+        gtk_test::pumpUntil([&] { return p.saveFailureBadge().details().get_visible(); }, 5000));
     EXPECT_TRUE(p.saveFailureBadge().details().get_visible());
     screenshot("save-failure");
 
