@@ -162,7 +162,7 @@ TEST_F(FileBrowserUi, ManyFilesMakeTheirTilesAsTheListScrolls) {
     // Indexing and tiling 1,500 entries takes about ten times as long in the sanitizer build.
     const int bound = gtk_test::kSanitizerBuild ? 150000 : 20000;
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.loaded(); }, bound));
-    gtk_test::pump(50);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return screen.builtTiles() > 0u; }, 5000));
     EXPECT_GT(screen.builtTiles(), 0u);
     EXPECT_LT(screen.builtTiles(), 200u);
     EXPECT_EQ(screen.summary(), "1512 files in 10 rivers");
