@@ -175,7 +175,14 @@ TEST_F(AccountUiTest, EncryptionPasswordDialogAppliesTheRuleBeforeItCloses) {
     std::optional<std::optional<std::string>> answer;
     showEncryptionPasswordDialog(&window(), false, "Enter it.",
                                  [&](std::optional<std::string> value) { answer = value; });
-    gtk_test::pump(50);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            for (auto* top : Gtk::Window::list_toplevels())
+                if (dynamic_cast<EncryptionPasswordDialog*>(top) != nullptr && top->get_visible())
+                    return true;
+            return false;
+        },
+        5000));
     Gtk::Window* shown = nullptr;
     for (auto* top : Gtk::Window::list_toplevels()) {
         if (dynamic_cast<EncryptionPasswordDialog*>(top) != nullptr && top->get_visible()) {
