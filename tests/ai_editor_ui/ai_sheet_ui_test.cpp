@@ -200,7 +200,8 @@ TEST_F(AiSheetUiTest, AiFormatShowsTheReviewPanelAndAcceptKeepsTheSuggestion) {
     EXPECT_TRUE(panel->suggestionSide().is_visible());
     shootBothThemes("ai-format-review");
     panel->originalSide().set_active(true);
-    gtk_test::pump(30);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return documentToMarkdown(page.state().document()) == start; }, 5000));
     EXPECT_EQ(documentToMarkdown(page.state().document()), start);
     EXPECT_EQ(panel->primary().get_label(), "Accept");
     panel->primary().clicked();
