@@ -103,6 +103,16 @@ void pump(int ms) {
     }
 }
 
+// Runs the loop until `done` or `ms` have passed; true when `done` became true.
+template <typename Done>
+bool pumpUntil(Done done, int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && std::chrono::steady_clock::now() < until) {
+        pump(2);
+    }
+    return done();
+}
+
 TEST(WindowGeometry, AClosedWindowsSizeComesBackWithTheNextWindow) {
     if (std::getenv("DISPLAY") == nullptr || !gtk_init_check(nullptr, nullptr)) {
         GTEST_SKIP() << "no display";
@@ -117,7 +127,15 @@ TEST(WindowGeometry, AClosedWindowsSizeComesBackWithTheNextWindow) {
         gtk_widget_show(window);
         pump(100);
         gtk_window_resize(GTK_WINDOW(window), 1000, 640);
-        pump(200);
+        // The size is kept from the window's configure events: close once it has taken it.
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                int w = 0;
+                int h = 0;
+                gtk_window_get_size(GTK_WINDOW(window), &w, &h);
+                return w == 1000 && h == 640;
+            },
+            5000));
         GdkEvent* close = gdk_event_new(GDK_DELETE);
         close->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
         gtk_main_do_event(close);
