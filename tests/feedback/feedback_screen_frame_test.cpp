@@ -49,7 +49,8 @@ TEST(FeedbackScreenFrameTest, FormIsCappedAndCopyShowsTheChip) {
         if (windowWidth == 1200) {
             EXPECT_GE(x, (1200 - 720) / 2);  // centred
             screen.copyReportButton().clicked();
-            gtk_test::pump(50);
+            ASSERT_TRUE(
+                gtk_test::pumpUntil([&] { return frame.overlay().activeChip() != nullptr; }, 5000));
             auto* chip = frame.overlay().activeChip();
             ASSERT_NE(chip, nullptr);
             // Beside the button: to its right, level with it.
