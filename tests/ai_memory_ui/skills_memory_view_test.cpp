@@ -132,7 +132,7 @@ TEST_F(SkillsMemoryViewTest, DeletingAMemoryEntryAsksFirst) {
     auto view = loadedView(false);
     answer = false;
     view->pressDeleteMemory(AiMemoryTarget::user, "Prefers short answers");
-    gtk_test::pump(200);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !confirmations.empty(); }, 5000));
     EXPECT_EQ(confirmations, std::vector<std::string>{"Delete this memory?"});
     EXPECT_TRUE(notices.empty());
     EXPECT_EQ(view->contents()->user.size(), 1u);
