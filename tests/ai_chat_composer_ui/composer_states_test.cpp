@@ -136,7 +136,14 @@ TEST_F(ComposerUi, TheFieldRowIsAPeekingPerch) {
     ASSERT_NE(it, perches.end());
     EXPECT_EQ(it->kind, festive::BatPerchKind::peekAbove);
     window->hide();
-    gtk_test::pump(50);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            const auto hidden = festive::mappedBatPerches();
+            return std::none_of(hidden.begin(), hidden.end(), [&](const festive::BatPerch& p) {
+                return composer->field().is_ancestor(*p.widget);
+            });
+        },
+        5000));
     const auto hidden = festive::mappedBatPerches();
     EXPECT_TRUE(std::none_of(hidden.begin(), hidden.end(), [&](const festive::BatPerch& p) {
         return composer->field().is_ancestor(*p.widget);
@@ -225,7 +232,7 @@ TEST_F(ComposerUi, TheCloudUsageCircleShowsOnlyWithCloudAndASnapshot) {
     EXPECT_FALSE(composer->showsCloudUsage());
     cloudOn = true;
     composer->refresh();
-    gtk_test::pump(50);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return composer->showsCloudUsage(); }, 5000));
     ASSERT_TRUE(composer->showsCloudUsage());
     screenshots("composer-cloud-usage-1600");
     composer->refresh();

@@ -211,7 +211,7 @@ TEST_F(SettingsViewUi, OwnServerAddressIsCheckedAndWrittenOnSave) {
     gtk_test::pump(30);
     EXPECT_FALSE(view->saveButton().get_sensitive());
     view->ollamaField().set_text("http://127.0.0.1:11434");
-    gtk_test::pump(30);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return view->saveButton().get_sensitive(); }, 5000));
     EXPECT_TRUE(view->saveButton().get_sensitive());
     view->save();
     EXPECT_EQ(ollama, "http://127.0.0.1:11434");
@@ -239,7 +239,15 @@ TEST_F(SettingsViewUi, ShownAsDialogOnWideWindowsAndAsPageOnNarrowOnes) {
         showAiChatSettings(
             parent, {AiChatModelSettings{}, true, false, false}, sources(),
             [&](std::optional<AiChatModelSettings> r) { closedWithResult = r.has_value(); });
-        gtk_test::pump(300);
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] {
+                for (auto* top : Gtk::Window::list_toplevels())
+                    if (top != &parent && top->get_mapped() && dynamic_cast<Gtk::Dialog*>(top))
+                        return true;
+                return false;
+            },
+            5000))
+            << name;
         AiChatSettingsView* shown = nullptr;
         for (auto* top : Gtk::Window::list_toplevels()) {
             if (top == &parent || !top->get_visible())
