@@ -53,7 +53,12 @@ TEST_F(AiChatRecentListUi, PinnedFirstMarksAndScreenshots) {
     // The reply finishes and is read: the marks follow.
     setWorking("busy", false);
     unread->markRead("recipes");
-    gt::pump(50);
+    EXPECT_TRUE(gt::pumpUntil(
+        [&] {
+            return list().row("busy")->accessibleValue().empty() &&
+                   std::string(list().row("recipes")->statusMark().form()) == "idle";
+        },
+        5000));
     EXPECT_EQ(list().row("busy")->accessibleValue(), "");
     EXPECT_STREQ(list().row("recipes")->statusMark().form(), "idle");
 }
