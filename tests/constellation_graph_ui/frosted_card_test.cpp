@@ -56,7 +56,7 @@ TEST_F(MapUiTest, TheSelectionCardsBackBlursTheViewBehindIt) {
     const int plainBlack = greenAt(*window_, 212, cy);
     card.setBackdrop(&sky);
     card.queue_draw();
-    gtk_test::pump(30);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return card.frostedDraws() > 0; }, 5000));
     const int frostedWhite = greenAt(*window_, 188, cy);
     const int frostedBlack = greenAt(*window_, 212, cy);
     EXPECT_GT(card.frostedDraws(), 0);
