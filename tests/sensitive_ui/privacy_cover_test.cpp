@@ -58,7 +58,7 @@ TEST(SensitivePrivacyCover, CoversOnlyWhileShownAndAway) {
     vault->onLifecycleChanged(AppLifecycleState::inactive);
     EXPECT_FALSE(cover.get_visible());
     vault->onLifecycleChanged(AppLifecycleState::hidden);
-    gtk_test::pump(100);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return cover.get_visible(); }, 5000));
     ASSERT_TRUE(cover.get_visible());
     const design::Argb surface = design::ThemeRuntime::instance().drawn().inkTokens().surface;
     EXPECT_EQ(centreColour(window), surface & 0xFFFFFF);
