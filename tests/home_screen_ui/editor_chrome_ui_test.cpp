@@ -86,7 +86,12 @@ TEST_F(EditorChromeUi, TabsDropAtTheirPlaceAndPanesShowWhereATabWouldGo) {
     ASSERT_EQ(ids.size(), 5u);
     for (int i = 0; i < 3; ++i)
         area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(ids[i]); });
-    gtk_test::pump(300);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            auto* s = area.stripOf(area.workspace().state().panes().at(0).id);
+            return s && s->tabWidth() == 220;
+        },
+        5000));
     const std::int64_t pane = area.workspace().state().panes().at(0).id;
     EditorTabStrip* strip = area.stripOf(pane);
     ASSERT_NE(strip, nullptr);
@@ -99,12 +104,20 @@ TEST_F(EditorChromeUi, TabsDropAtTheirPlaceAndPanesShowWhereATabWouldGo) {
     gtk_test::pump(100);
     EXPECT_EQ(tabNotes(area), (std::vector<std::int64_t>{ids[0], ids[1], ids[2]}));
     area.dropTabOnStrip(pane, pane, middleTab, 10);
-    gtk_test::pump(150);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return tabNotes(area) == std::vector<std::int64_t>{ids[1], ids[0], ids[2]};
+        },
+        5000));
     EXPECT_EQ(tabNotes(area), (std::vector<std::int64_t>{ids[1], ids[0], ids[2]}));
 
     // A note from the list dropped between the first two tabs opens there, active.
     area.dropNoteOnStrip(pane, ids[3], 230);
-    gtk_test::pump(150);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return tabNotes(area) == std::vector<std::int64_t>{ids[1], ids[3], ids[0], ids[2]};
+        },
+        5000));
     EXPECT_EQ(tabNotes(area), (std::vector<std::int64_t>{ids[1], ids[3], ids[0], ids[2]}));
     const auto& p0 = area.workspace().state().panes()[0];
     EXPECT_EQ(p0.activeTab()->thoughtId, ids[3]);
@@ -118,7 +131,7 @@ TEST_F(EditorChromeUi, TabsDropAtTheirPlaceAndPanesShowWhereATabWouldGo) {
     gtk_test::pump(100);
     EXPECT_EQ(area.paneCount(), 1);
     area.dropTab(pane, tab, pane, 0.9);
-    gtk_test::pump(200);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return area.paneCount() == 2; }, 5000));
     ASSERT_EQ(area.paneCount(), 2);
     EXPECT_EQ(tabNotes(area, 1), (std::vector<std::int64_t>{ids[1]}));
     // A tab of another pane over this pane's middle goes in whole.
@@ -134,19 +147,26 @@ TEST_F(EditorChromeUi, TheTabMenuReopensRecentlyClosedNotes) {
     const auto ids = noteIds(screen, 3);
     for (const auto id : ids)
         area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(id); });
-    gtk_test::pump(300);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            auto* s = area.stripOf(area.workspace().state().panes().at(0).id);
+            return s && s->optionsButton().get_mapped();
+        },
+        5000));
     const std::int64_t pane = area.workspace().state().panes().at(0).id;
     EditorTabStrip* strip = area.stripOf(pane);
     ASSERT_NE(strip, nullptr);
 
     // The "Tab options" button shows as selected while its menu is open.
     strip->optionsButton().clicked();
-    gtk_test::pump(100);
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return strip->menu() && strip->menu()->get_visible(); }, 5000));
     ASSERT_NE(strip->menu(), nullptr);
     EXPECT_TRUE(strip->menu()->get_visible());
     EXPECT_TRUE(strip->optionsButton().get_style_context()->has_class("menu-open"));
     strip->menu()->popdown();
-    gtk_test::pump(50);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return !strip->optionsButton().get_style_context()->has_class("menu-open"); }, 5000));
     EXPECT_FALSE(strip->optionsButton().get_style_context()->has_class("menu-open"));
 
     auto items = strip->buildMenu().get_children();
@@ -156,14 +176,16 @@ TEST_F(EditorChromeUi, TheTabMenuReopensRecentlyClosedNotes) {
 
     const auto& tabs = area.workspace().state().panes()[0].tabs;
     area.workspace().closeTab(pane, tabs[0].id);
-    gtk_test::pump(200);
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return !area.workspace().recentlyClosed().empty(); }, 5000));
     items = area.stripOf(pane)->buildMenu().get_children();
     ASSERT_EQ(items.size(), 6u);
     EXPECT_TRUE(items[1]->get_sensitive());
     EXPECT_EQ(textOf(*items[4]), "Recently closed");
     ASSERT_EQ(items[5]->get_name(), "recently-closed-entry");
     dynamic_cast<Gtk::MenuItem*>(items[5])->activate();
-    gtk_test::pump(200);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return area.workspace().state().openThoughtIds().count(ids[0]) > 0; }, 5000));
     EXPECT_TRUE(area.workspace().state().openThoughtIds().count(ids[0]));
     EXPECT_TRUE(area.workspace().recentlyClosed().empty());
 }
@@ -175,7 +197,12 @@ TEST_F(EditorChromeUi, AnOverflowingStripScrollsWithTheWheelAndRevealsTheActiveT
     const auto ids = noteIds(screen, 12);
     for (const auto id : ids)
         area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(id); });
-    gtk_test::pump(500);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            auto* s = area.stripOf(area.workspace().state().panes().at(0).id);
+            return s && s->scroller().get_hadjustment()->get_value() > 0;
+        },
+        5000));
     const std::int64_t pane = area.workspace().state().panes().at(0).id;
     EditorTabStrip* strip = area.stripOf(pane);
     ASSERT_NE(strip, nullptr);
@@ -341,16 +368,23 @@ TEST_F(EditorChromeUi, ATabFollowsItsEditorToANoteOpenedInPlace) {
     ASSERT_EQ(ids.size(), 3u);
     area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(ids[0]); });
     area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(ids[1]); });
-    gtk_test::pump(200);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return last && last->get_text() == std::to_string(ids[1]); }, 5000));
     ASSERT_NE(last, nullptr);
     const int before = made;
     NavigatingEditor* editor = last;
     editor->navigate(ids[2]);  // a new note: the active tab shows it, with the same editor
-    gtk_test::pump(200);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return tabNotes(area) == std::vector<std::int64_t>{ids[0], ids[2]};
+        },
+        5000));
     EXPECT_EQ(tabNotes(area), (std::vector<std::int64_t>{ids[0], ids[2]}));
     EXPECT_EQ(made, before);
     editor->navigate(ids[0]);  // a note with a tab in this pane: that tab is selected
-    gtk_test::pump(200);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return area.workspace().state().panes()[0].activeTab()->thoughtId == ids[0]; },
+        5000));
     EXPECT_EQ(tabNotes(area), (std::vector<std::int64_t>{ids[0], ids[2]}));
     EXPECT_EQ(area.workspace().state().panes()[0].activeTab()->thoughtId, ids[0]);
     EXPECT_EQ(made, before);
@@ -436,7 +470,9 @@ TEST_F(EditorChromeUi, AskAiAndTheStarMapShowOnTheStartPaneOnlyWithTheirHosts) {
     auto hosts = rig.container().notifier(startPaneHostsProvider);
     hosts->setAiChat(chat);
     hosts->setStarMap(map);
-    gtk_test::pump(100);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return start.askAiButton().is_visible() && start.starMapButton().is_visible(); },
+        5000));
     ASSERT_TRUE(start.askAiButton().is_visible());
     ASSERT_TRUE(start.starMapButton().is_visible());
     EXPECT_NE(textOf(start).find("Ask AI"), std::string::npos);
@@ -459,7 +495,7 @@ TEST_F(EditorChromeUi, AskAiAndTheStarMapShowOnTheStartPaneOnlyWithTheirHosts) {
 
     chat->enabled = false;  // AI surfaces switched off
     hosts->refresh();
-    gtk_test::pump(50);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !start.askAiButton().is_visible(); }, 5000));
     EXPECT_FALSE(start.askAiButton().is_visible());
     EXPECT_TRUE(start.starMapButton().is_visible());
 }
@@ -471,7 +507,13 @@ TEST_F(EditorChromeUi, AfterATouchTabsGrowToFingerSize) {
     ASSERT_EQ(ids.size(), 2u);
     for (const auto id : ids)
         area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(id); });
-    gtk_test::pump(200);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            const auto& p = area.workspace().state().panes().at(0);
+            auto* s = area.stripOf(p.id);
+            return s && p.tabs.size() == 2 && s->tabWidget(p.tabs[0].id);
+        },
+        5000));
     const std::int64_t pane = area.workspace().state().panes().at(0).id;
     const auto firstTab = [&] {
         return area.stripOf(pane)->tabWidget(area.workspace().state().panes()[0].tabs[0].id);
@@ -485,12 +527,13 @@ TEST_F(EditorChromeUi, AfterATouchTabsGrowToFingerSize) {
     EXPECT_EQ(requested(), kEditorTabHeight);
     auto& modality = design::PointerModality::instance();
     modality.handleEvent(design::PointerEventKind::down, design::PointerDeviceKind::touch);
-    gtk_test::pump(200);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return firstTab()->get_allocated_height() == kEditorTouchTabHeight; }, 5000));
     EXPECT_EQ(area.stripOf(pane)->tabHeight(), kEditorTouchTabHeight);
     EXPECT_EQ(requested(), kEditorTouchTabHeight);
     EXPECT_EQ(firstTab()->get_allocated_height(), kEditorTouchTabHeight);
     modality.handleEvent(design::PointerEventKind::down, design::PointerDeviceKind::mouse);
-    gtk_test::pump(200);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return requested() == kEditorTabHeight; }, 5000));
     EXPECT_EQ(requested(), kEditorTabHeight);
 }
 
@@ -568,7 +611,7 @@ TEST_F(EditorChromeUi, TabTooltipsWaitForTheirDelayAndAPressKeepsThemAway) {
 
     // The close button names the shortcut only on the active tab of the focused pane.
     area.dropTab(pane, tabsOf()[1], pane, 0.9);
-    gtk_test::pump(300);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return area.paneCount() == 2; }, 5000));
     ASSERT_EQ(area.paneCount(), 2);
     const auto& state = area.workspace().state();
     for (const auto& p : state.panes()) {

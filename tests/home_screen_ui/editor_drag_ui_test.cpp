@@ -80,7 +80,7 @@ TEST_F(EditorDragUi, ANoteDraggedFromTheListArmsTheStripsAndLightsTheOneItHovers
     area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(idOf(rows[1])); });
     area.workspace().apply(
         [&](const EditorWorkspace& w) { return w.openBeside(idOf(rows[2]), 6).value_or(w); });
-    gtk_test::pump(300);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return area.paneCount() == 2; }, 5000));
     ASSERT_EQ(area.paneCount(), 2);
     const std::int64_t first = area.workspace().state().panes()[0].id;
     const std::int64_t second = area.workspace().state().panes()[1].id;

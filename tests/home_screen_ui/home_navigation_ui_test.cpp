@@ -96,7 +96,14 @@ TEST_F(HomeNavigationUi, TheRailListsItsEntriesInOrderAndRunsThem) {
     HomeScreen& screen = rig.screen();
     ASSERT_TRUE(
         gtk_test::pumpUntil([&] { return screen.desktopLayout() && !screen.wideDesktop(); }, 5000));
-    gtk_test::pump(200);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return railEntries(screen) == std::vector<std::string>{"new-note", "new-folder",
+                                                                   "home",     "recent-notes",
+                                                                   "ai",       "settings"};
+        },
+        5000));
+    ASSERT_TRUE(gtk_test::drawNow(screen));
     EXPECT_EQ(railEntries(screen), (std::vector<std::string>{"new-note", "new-folder", "home",
                                                              "recent-notes", "ai", "settings"}));
     // Settings stands alone at the foot of the rail.
@@ -107,7 +114,13 @@ TEST_F(HomeNavigationUi, TheRailListsItsEntriesInOrderAndRunsThem) {
     EXPECT_GT(y + settings->get_allocated_height(), screen.get_allocated_height() - 80);
 
     views.set(true, true);
-    gtk_test::pump(100);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return railEntries(screen) ==
+                   std::vector<std::string>{"new-note", "new-folder", "home", "recent-notes",
+                                            "tasks",    "calendar",   "ai",   "settings"};
+        },
+        5000));
     EXPECT_EQ(railEntries(screen),
               (std::vector<std::string>{"new-note", "new-folder", "home", "recent-notes", "tasks",
                                         "calendar", "ai", "settings"}));
@@ -173,7 +186,7 @@ TEST_F(HomeNavigationUi, TheSidebarShowsTasksAndCalendarWhileTheirSwitchesAreOn)
     EXPECT_FALSE(tasks->get_visible());
     EXPECT_FALSE(calendar->get_visible());
     views.set(false, true);
-    gtk_test::pump(100);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return calendar->get_mapped(); }, 5000));
     EXPECT_FALSE(tasks->get_visible());
     ASSERT_TRUE(calendar->get_mapped());
     // Between the star map's place and the chat.
@@ -307,7 +320,7 @@ TEST_F(HomeNavigationUi, ARecoveryShowsItsStepsAndItsFailureWithDetailsToCopy) {
     window.move(0, 0);
     window.add(view);
     window.show_all();
-    gtk_test::pump(200);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return view.page() == "loader"; }, 5000));
     EXPECT_EQ(view.page(), "loader");
 
     RecoveryView running;
@@ -402,7 +415,7 @@ TEST_F(HomeNavigationUi, ThePhoneFoldersPageListsTheTreeRecentNotesAndDestinatio
     gtk_test::clickCentre(
         GTK_WIDGET(gtk_test::findNamed(screen, "home-header-folders-button")->gobj()));
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return page.get_mapped(); }, 3000));
-    gtk_test::pump(200);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return page.rowFor(std::nullopt) != nullptr; }, 5000));
     EXPECT_NE(page.destination("Tasks"), nullptr);
     EXPECT_EQ(page.destination("Calendar"), nullptr);
     ASSERT_NE(page.destination("Settings"), nullptr);
@@ -446,7 +459,7 @@ TEST_F(HomeNavigationUi, ThePhoneFoldersPageListsTheTreeRecentNotesAndDestinatio
     gtk_test::clickCentre(
         GTK_WIDGET(gtk_test::findNamed(screen, "home-header-folders-button")->gobj()));
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return page.get_mapped(); }, 3000));
-    gtk_test::pump(200);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return page.rowFor(*child) != nullptr; }, 5000));
     EXPECT_NE(page.rowFor(*child), nullptr);
     gtk_test::clickCentre(GTK_WIDGET(page.destination("Tasks")->gobj()));
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.routes.empty(); }, 3000));
@@ -477,7 +490,7 @@ TEST_F(HomeNavigationUi, OpenBesideHidesTheListWhenThatMakesRoomElseSaysHowManyF
             return w.openBeside(idOf(rows[static_cast<std::size_t>(i)]), limit).value_or(w);
         });
     }
-    gtk_test::pump(300);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return area.paneCount() == limit; }, 5000));
     ASSERT_EQ(area.paneCount(), limit);
     // "Open beside" on the next row, with the real pointer on its quick action.
     const auto clickOpenBeside = [&](int row) {
@@ -581,7 +594,8 @@ TEST_F(HomeNavigationUi, APressedRowShrinksOrDimsAndAGroupFadesWhileDragged) {
     gtk_test::button(false);
     XTestFakeKeyEvent(gtk_test::xDisplay(), XKeysymToKeycode(gtk_test::xDisplay(), XK_Control_L),
                       False, CurrentTime);
-    gtk_test::pump(100);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return rig.container().read(thoughtMultiSelectionProvider).ids.size() == 2; }, 5000));
     ASSERT_EQ(rig.container().read(thoughtMultiSelectionProvider).ids.size(), 2u);
     EXPECT_DOUBLE_EQ(list.groupFade(), 0.0);
     pointAtEntry(list, rows[0]);
@@ -634,8 +648,8 @@ TEST_F(HomeNavigationUi, ThePhoneOpensTheChatAsADrawerFromTheHeaderOrTheRightEdg
     });
     HomeScreen& screen = rig.screen();
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !screen.desktopLayout(); }, 5000));
-    gtk_test::pump(200);
     Gtk::Button& button = screen.phoneAiButton();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return button.get_mapped(); }, 5000));
     ASSERT_TRUE(button.get_mapped());
     EXPECT_EQ(button.get_tooltip_text(), "AI chat — swipe in from the right edge");
     gtk_test::clickCentre(GTK_WIDGET(button.gobj()));

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "design/motion/motion_clock.h"
 #include "features/home_screen/logic/home_layout.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/widgets/folder_dialog.h"
@@ -64,7 +65,7 @@ TEST_F(HomeScreenUi, WideAndNarrowLayoutsInBothThemes) {
 
     rig.window().resize(600, 900);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !screen.desktopLayout(); }, 5000));
-    gtk_test::pump(200);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !screen.sidebar().get_visible(); }, 5000));
     EXPECT_FALSE(screen.sidebar().get_visible());
     // Home on a phone-sized window lists notes only; the folders have their own page.
     for (const NoteListEntry& e : screen.list().data()->model.entries) {
@@ -77,7 +78,7 @@ TEST_F(HomeScreenUi, WideAndNarrowLayoutsInBothThemes) {
 
     rig.window().resize(900, 700);  // desktop without room for the sidebar: the rail
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.desktopLayout(); }, 5000));
-    gtk_test::pump(200);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !screen.sidebar().get_visible(); }, 5000));
     EXPECT_FALSE(screen.wideDesktop());
     EXPECT_FALSE(screen.sidebar().get_visible());
 }
@@ -99,7 +100,12 @@ TEST_F(HomeScreenUi, CtrlAndShiftClickSelectThenDragTheGroupIntoAFolder) {
                       False, CurrentTime);
     // The first click lands (and the list settles) before the pointer moves on: on a busy
     // machine the second press could otherwise reach rows laid out before the first one.
-    gtk_test::pump(100);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return rig.container().read(thoughtMultiSelectionProvider).ids ==
+                   std::vector<std::int64_t>{idOf(rows[0])};
+        },
+        5000));
     pointAtEntry(list, rows[2]);
     XTestFakeKeyEvent(gtk_test::xDisplay(), XKeysymToKeycode(gtk_test::xDisplay(), XK_Shift_L),
                       True, CurrentTime);
@@ -107,7 +113,8 @@ TEST_F(HomeScreenUi, CtrlAndShiftClickSelectThenDragTheGroupIntoAFolder) {
     gtk_test::button(false);
     XTestFakeKeyEvent(gtk_test::xDisplay(), XKeysymToKeycode(gtk_test::xDisplay(), XK_Shift_L),
                       False, CurrentTime);
-    gtk_test::pump(100);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return rig.container().read(thoughtMultiSelectionProvider).ids.size() == 3; }, 5000));
     const ThoughtMultiSelection selected = rig.container().read(thoughtMultiSelectionProvider);
     ASSERT_EQ(selected.ids,
               (std::vector<std::int64_t>{idOf(rows[0]), idOf(rows[1]), idOf(rows[2])}));
@@ -335,7 +342,15 @@ TEST_F(HomeScreenUi, ANoteMadeWithCtrlNIsThereAfterARestartWhereTheListWasLeft) 
         for (const unsigned int key : {XK_p, XK_a, XK_r, XK_s, XK_n, XK_i, XK_p, XK_s}) {
             gtk_test::keyChord({key});
         }
-        gtk_test::pump(800);  // the editor saves shortly after typing stops
+        // The editor saves shortly after typing stops; the list shows the saved title.
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] {
+                for (const db::Thought& note : *rig.screen().list().data()->notes)
+                    if (note.title == "parsnips")
+                        return true;
+                return false;
+            },
+            5000));
         rig.screen().list().scrollTo(1500);
         gtk_test::pump(400);  // the offset is kept shortly after scrolling stops
     }
@@ -400,19 +415,20 @@ TEST_F(HomeScreenUi, NotesOpenInPanesAndTheWorkspaceComesBackAfterARestart) {
 
         // The first pane holds several tabs: drag one onto the right edge of the first pane.
         area.workspace().apply([](const EditorWorkspace& ws) { return ws.collapsePane(1); });
-        gtk_test::pump(100);
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return area.paneCount() == 1; }, 5000));
         ASSERT_EQ(area.paneCount(), 1);
         const EditorPane& first = area.workspace().state().panes()[0];
         ASSERT_GE(first.tabs.size(), 2u);
         area.dropTab(first.id, first.tabs[1].id, first.id, 0.9);
-        gtk_test::pump(200);
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return area.paneCount() == 2; }, 5000));
         ASSERT_EQ(area.paneCount(), 2);
         EXPECT_EQ(area.workspace().state().panes()[1].tabs.size(), 1u);
         screenshot(rig.window(), "home-editor-workspace");
         before = area.workspace().state();
     }
     HomeRig again(file, 1920, 900, false);
-    gtk_test::pump(300);
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return again.screen().workspace().paneCount() == 2; }, 5000));
     const auto& after = again.screen().workspace().workspace().state();
     EXPECT_EQ(after.panes(), before.panes());
     EXPECT_EQ(after.focusedPaneId(), before.focusedPaneId());
@@ -451,7 +467,8 @@ TEST_F(HomeScreenUi, AnExpandingChatPanelKeepsItsColumnWidthAtTheRightEdge) {
     HomeScreen& screen = rig.screen();
     screen.sidebar().aiChatEntry().clicked();
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.chatColumn().get_visible(); }, 5000));
-    gtk_test::pump(100);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return screen.chatColumn().get_allocated_width() == 420; }, 5000));
     EXPECT_EQ(screen.chatColumn().get_allocated_width(), 420);
     int x = 0, y = 0;
     ASSERT_TRUE(screen.chatColumn().translate_coordinates(screen, 0, 0, x, y));
@@ -486,7 +503,8 @@ TEST_F(HomeScreenUi, PaneFlagsHideTheListOpenTheChatAndComeBackAfterARestart) {
             << screen.chatColumn().get_allocated_width();
         // The chat handle: dragged left it widens; let go under 216 it closes.
         screen.dragChat(-100);
-        gtk_test::pump(100);
+        EXPECT_TRUE(gtk_test::pumpUntil(
+            [&] { return screen.chatColumn().get_allocated_width() == 520; }, 5000));
         EXPECT_EQ(screen.chatColumn().get_allocated_width(), 520);
         screen.releaseChat();
         EXPECT_EQ(screen.columnState().chatWidth, 520);
@@ -511,7 +529,7 @@ TEST_F(HomeScreenUi, PaneFlagsHideTheListOpenTheChatAndComeBackAfterARestart) {
             s.flags.listHidden = false;
             return false;
         });
-        gtk_test::pump(100);
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.listColumn().get_visible(); }, 5000));
         ASSERT_TRUE(screen.listColumn().get_visible());
         Gtk::Paned& split = screen.split();
         const int handleX = split.get_position() + 1;
@@ -541,7 +559,9 @@ TEST_F(HomeScreenUi, PaneFlagsHideTheListOpenTheChatAndComeBackAfterARestart) {
     ASSERT_NE(show, nullptr);
     ASSERT_TRUE(show->get_visible());
     show->clicked();  // 1000 has no room for list, editor and chat: the chat gives way
-    gtk_test::pump(400);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return screen.listColumn().get_visible() && !screen.chatColumn().get_visible(); },
+        5000));
     EXPECT_TRUE(screen.listColumn().get_visible());
     EXPECT_FALSE(screen.chatColumn().get_visible());
     EXPECT_FALSE(screen.columnState().flags.chatOpen);
@@ -576,7 +596,7 @@ TEST_F(HomeScreenUi, ALongFolderTreeBuildsItsRowsInSteps) {
     EXPECT_EQ(sidebar.rowFor(1026), nullptr);
     folders.resize(3);
     sidebar.setFolders(folders, {}, std::nullopt);
-    gtk_test::pump(200);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return sidebar.pendingRows() == 0; }, 5000));
     EXPECT_EQ(sidebar.pendingRows(), 0u);
     EXPECT_EQ(sidebar.rowFor(1100), nullptr);
     EXPECT_NE(sidebar.rowFor(1002), nullptr);
@@ -641,16 +661,20 @@ TEST_F(HomeScreenUi, ASearchPulsesTheHeaderSearchIcon) {
     HomeRig rig(freshFile("search-pulse"), 900, 700, false);
     HomeScreen& screen = rig.screen();
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !screen.wideDesktop(); }, 5000));
-    gtk_test::pump(100);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.searchButton().get_visible(); }, 5000));
     ASSERT_TRUE(screen.searchButton().get_visible());
     EXPECT_EQ(screen.searchButton().iconScale(), 1.0);
-    gtk_test::pointerTo(GTK_WIDGET(rig.window().gobj()), 600, 300);
-    gtk_test::keyChord({XK_Control_L, XK_f});
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return rig.searchesOpened == 1; }, 5000));
-    gtk_test::pump(200);
-    EXPECT_GT(screen.searchButton().iconScale(), 1.05);
-    gtk_test::pump(600);
-    EXPECT_EQ(screen.searchButton().iconScale(), 1.0);
+    {
+        // The pulse's time moves only when the test moves it, however slowly the search opens.
+        design::ManualMotionClock clock;
+        gtk_test::pointerTo(GTK_WIDGET(rig.window().gobj()), 600, 300);
+        gtk_test::keyChord({XK_Control_L, XK_f});
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return rig.searchesOpened == 1; }, 5000));
+        clock.advanceMs(200);
+        EXPECT_GT(screen.searchButton().iconScale(), 1.05);
+        clock.advanceMs(600);
+        EXPECT_EQ(screen.searchButton().iconScale(), 1.0);
+    }
     rig.window().resize(1280, 720);  // the sidebar's search field instead
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.wideDesktop(); }, 5000));
     EXPECT_FALSE(screen.searchButton().get_visible());

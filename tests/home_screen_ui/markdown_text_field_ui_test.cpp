@@ -65,7 +65,7 @@ TEST_F(MarkdownTextFieldUi, TaskMarkersToggleAndLinksOpenOnlyWhenSafe) {
     field.setText("- [ ] milk");
     caretAt(field, "- [ ] milk", 10);
     EXPECT_TRUE(field.activateAt(0));
-    gtk_test::pump(50);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return field.text() == "- [x] milk"; }, 5000));
     EXPECT_EQ(field.text(), "- [x] milk");
 
     const std::string web = "see [site](https://example.org) and [f](file:///etc/passwd)";

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "design/motion/motion_clock.h"
+
 namespace kestrova::home {
 namespace {
 
@@ -31,7 +33,8 @@ SearchPulseButton::~SearchPulseButton() {
 }
 
 double SearchPulseButton::nowMs() {
-    return static_cast<double>(g_get_monotonic_time()) / 1000.0;
+    // The motion clock, so a test holding it sees the pulse at the moment it means.
+    return static_cast<double>(design::motionNowUs()) / 1000.0;
 }
 
 double SearchPulseButton::iconScale() const {
