@@ -162,7 +162,7 @@ TEST_F(CalendarUi, ADrawerTapHidesAFoldersEntriesAndTheQuickSheetUsesAHintForNoT
     auto& view = *screen.weekView();
     ASSERT_TRUE(view.tileRect(f.standup));
     view.toggleRiver(f.river);
-    gtk_test::pump(100);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !view.tileRect(f.standup); }, 5000));
     EXPECT_FALSE(view.tileRect(f.standup));
     EXPECT_TRUE(view.tileRect(f.review));
 

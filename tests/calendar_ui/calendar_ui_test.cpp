@@ -125,7 +125,7 @@ TEST_F(CalendarUi, EditTimeRefusesFourteenSixtyAndWritesNothing) {
     EXPECT_EQ(dialog->startField().get_text(), "09:30");
     dialog->startField().set_text("14:60");
     dialog->submit();
-    gtk_test::pump(100);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !toasts.empty(); }, 5000));
     EXPECT_TRUE(dialog->get_visible());
     ASSERT_FALSE(toasts.empty());
     EXPECT_EQ(toasts.back(), "Enter times like 14:00");
