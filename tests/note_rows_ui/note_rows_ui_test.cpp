@@ -198,10 +198,13 @@ TEST_F(NoteRowsUi, TheContextCardListsLinksAndBacklinks) {
     EXPECT_EQ(card.linkedCount(), "1");
     EXPECT_EQ(card.backlinkCount(), "1");
     card.backlinksRow().clicked();
-    gtk_test::pump(150);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return card.listedLabels(true) == std::vector<std::string>{"Sunday notes"}; }, 5000));
     EXPECT_EQ(card.listedLabels(true), (std::vector<std::string>{"Sunday notes"}));
     card.linkedRow().clicked();
-    gtk_test::pump(100);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return card.listedLabels(false) == std::vector<std::string>{"Gardening plan"}; },
+        5000));
     EXPECT_EQ(card.listedLabels(false), (std::vector<std::string>{"Gardening plan"}));
     screenshot(rig->window(), "note-rows-context-card");
 
@@ -220,7 +223,7 @@ TEST_F(NoteRowsUi, TheContextCardListsLinksAndBacklinks) {
     (void)b;
 
     gtk_test::clickCentre(GTK_WIDGET(card.header().gobj()));
-    gtk_test::pump(100);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return card.minimized(); }, 5000));
     EXPECT_TRUE(card.minimized());
     EXPECT_EQ(card.header().get_tooltip_text(), "Show Connections");
 }

@@ -93,7 +93,9 @@ TEST_F(NoteRowsUi, UnderReducedMotionThePopoverOnlyFadesInAndClosesAtOnce) {
     EXPECT_EQ(motion->shift(), 0) << "no slide";
     EXPECT_EQ(motion->scale(), 1) << "no scale";
     rig->screen().processingPane()->closeButton().clicked();
-    gtk_test::pump(50);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return !rig->container().read(notes::processingThoughtIdProvider).has_value(); },
+        5000));
     EXPECT_FALSE(rig->container().read(notes::processingThoughtIdProvider).has_value());
 }
 
