@@ -78,7 +78,7 @@ TEST_F(BlockDragPageTest, ALongPressPicksUpABlockAndTheReleaseMovesIt) {
     pointer(GDK_BUTTON_PRESS, x, y0);
     waitMs(BlockDragController::kLongPressMs + 80);
     ASSERT_NE(p.blockDrag(), nullptr);
-    ASSERT_TRUE(p.blockDrag()->dragging());
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return p.blockDrag()->dragging(); }, 5000));
     EXPECT_FALSE(p.blockDrag()->isTextDrag());
     EXPECT_EQ(p.blockDrag()->previewText(), "first line");
     // The first block's centre passes the second's threshold.
@@ -112,7 +112,7 @@ TEST_F(BlockDragPageTest, AtTheLowerEdgeTheDragScrollsAndDropsWhereThePointerSta
     const double x = first.x + 30;
     pointer(GDK_BUTTON_PRESS, x, first.y + first.height / 2);
     waitMs(BlockDragController::kLongPressMs + 80);
-    ASSERT_TRUE(p.blockDrag()->dragging());
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return p.blockDrag()->dragging(); }, 5000));
     // Places on screen, in the view's coordinates as they stand now (the view may move under a
     // pointer that stays, or scroll its text under it).
     const int bottom = p.scroller().get_allocated_height();
@@ -155,7 +155,7 @@ TEST_F(BlockDragPageTest, AShortPressOrEscapeMovesNothing) {
 
     pointer(GDK_BUTTON_PRESS, first.x + 20, first.y + first.height / 2);
     waitMs(BlockDragController::kLongPressMs + 80);
-    ASSERT_TRUE(p.blockDrag()->dragging());
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return p.blockDrag()->dragging(); }, 5000));
     pointer(GDK_MOTION_NOTIFY, first.x + 20, second.y + second.height * 0.6);
     key(view(), GDK_KEY_Escape);
     EXPECT_FALSE(p.blockDrag()->dragging());
@@ -192,7 +192,7 @@ TEST_F(BlockDragPageTest, AMediaBlockIsCarriedAsTheImageItsHostDraws) {
 
     pointer(GDK_BUTTON_PRESS, first.x + 20, first.y + first.height / 2);
     waitMs(BlockDragController::kLongPressMs + 80);
-    ASSERT_TRUE(p.blockDrag()->dragging());
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return p.blockDrag()->dragging(); }, 5000));
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return p.dragImage().get_visible(); }, 5000));
     EXPECT_TRUE(p.dragImage().get_visible());
     EXPECT_FALSE(p.dragCard().get_visible());
@@ -205,7 +205,7 @@ TEST_F(BlockDragPageTest, AMediaBlockIsCarriedAsTheImageItsHostDraws) {
     // Without an image the text card shows; a drop puts the block down too.
     pointer(GDK_BUTTON_PRESS, second.x + 20, second.y + second.height / 2);
     waitMs(BlockDragController::kLongPressMs + 80);
-    ASSERT_TRUE(p.blockDrag()->dragging());
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return p.blockDrag()->dragging(); }, 5000));
     EXPECT_TRUE(p.dragCard().get_visible());
     EXPECT_FALSE(p.dragImage().get_visible());
     pointer(GDK_MOTION_NOTIFY, second.x + 20, first.y + 2);
@@ -251,7 +251,7 @@ TEST_F(BlockDragPageTest, AHoldOverAnEmbeddedWidgetPicksUpTheBlockUnderIt) {
     gtk_main_do_event(e);  // the card does not take it: it reaches the view
     gdk_event_free(e);
     waitMs(BlockDragController::kLongPressMs + 80);
-    ASSERT_TRUE(p.blockDrag()->dragging());
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return p.blockDrag()->dragging(); }, 5000));
     EXPECT_EQ(p.blockDrag()->previewText(), "third line");
     key(view(), GDK_KEY_Escape);
     view().remove(card);

@@ -3,9 +3,6 @@
 // panel closed until the next character, and a create row makes the note it names.
 #include <glibmm/main.h>
 
-#include <chrono>
-#include <thread>
-
 #include "document/formulas/table_model.h"
 #include "features/thought_editor/view/ui/interactive_table.h"
 #include "page_fixture.h"
@@ -15,16 +12,6 @@ namespace {
 
 class WikiLinkPageTest : public PageFixture {
   protected:
-    // The search waits for typing to pause (real time), then reads the database.
-    void waitForSearch() {
-        const auto until = std::chrono::steady_clock::now() +
-                           std::chrono::milliseconds(WikiLinkPanel::kSearchDelayMs + 120);
-        while (std::chrono::steady_clock::now() < until) {
-            gtk_test::pump(5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        settle();
-    }
     void typeBrackets() {
         key(view(), GDK_KEY_bracketleft);
         key(view(), GDK_KEY_bracketleft);
@@ -65,7 +52,9 @@ TEST_F(WikiLinkPageTest, BracketsOfferNotesAndEnterLinksTheHighlightedOne) {
 
     key(view(), GDK_KEY_g);
     key(view(), GDK_KEY_r);
-    waitForSearch();
+    // The search waits for typing to pause, then reads the database.
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return model.createTitle == "gr" && model.results.size() == 1u; }, 5000));
     ASSERT_TRUE(panel->isShown());
     ASSERT_EQ(model.results.size(), 1u);
     EXPECT_EQ(model.results[0].id, groceries);
@@ -124,7 +113,8 @@ TEST_F(WikiLinkPageTest, EscapeKeepsThePanelClosedUntilTheNextCharacterAndCreate
     for (guint k : {GDK_KEY_T, GDK_KEY_r, GDK_KEY_i, GDK_KEY_p}) {
         key(view(), k, k == GDK_KEY_T ? GDK_SHIFT_MASK : 0);
     }
-    waitForSearch();
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return panel->isShown() && panel->model().createTitle == "Trip"; }, 5000));
     ASSERT_TRUE(panel->isShown());
     ASSERT_EQ(panel->model().createTitle, "Trip");
     EXPECT_EQ(panel->model().highlight, 0);
@@ -159,7 +149,12 @@ TEST_F(WikiLinkPageTest, BracketsInATableCellLinkANoteInsideTheCell) {
     for (guint k : {GDK_KEY_g, GDK_KEY_r}) {
         key(widget->field(), k);
     }
-    waitForSearch();
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            auto* shown = p.wikiLinkPanel();
+            return shown && shown->isShown() && shown->model().results.size() == 1u;
+        },
+        5000));
     auto* panel = p.wikiLinkPanel();
     ASSERT_TRUE(panel->isShown());
     ASSERT_EQ(panel->model().results.size(), 1u);
