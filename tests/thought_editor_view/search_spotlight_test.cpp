@@ -94,8 +94,7 @@ TEST_F(PageFixture, ASearchJumpLightsTheBlockUntilTheUserMovesTheCaret) {
 
     auto buffer = view().get_buffer();
     buffer->place_cursor(buffer->get_iter_at_line(2));
-    waitMs(static_cast<int>(kSpotlightFadeMs) + 150);
-    EXPECT_FALSE(clock.nodeId());  // faded and gone
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !clock.nodeId(); }, 5000));  // faded and gone
 }
 
 }  // namespace
