@@ -78,5 +78,40 @@ TEST_F(FaultConvergence, ThreeDevicesConvergeAfterTwoHundredFaultyPasses) {
     }
 }
 
+// A write the cloud carried out but whose answer was lost leaves the cloud's version above the
+// device's; an edit in the same second, sent while the cloud's versions cannot be read, must not
+// pass for a replay of the copy the cloud holds.
+TEST_F(FaultConvergence, AnEditSentWithoutTheCloudsVersionsIsNotTakenForAReplay) {
+    auto a = addDevice();
+    auto b = addDevice();
+    const std::string note = a->createNote("first");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    ASSERT_TRUE(isSuccess(b->sync()));
+    auto failNext = [this](std::string path, std::optional<std::string> select, int kind,
+                           std::int64_t uses) {
+        auto switches = server->switches();
+        switches.scriptedFault =
+            standin::Switches::ScriptedFault{std::move(path), std::move(select), kind, uses};
+        server->setSwitches(switches);
+    };
+
+    const DateTime at = DateTime::nowUtc();
+    a->editNote(note, "second", at);
+    failNext("/rest/v1/rpc/upsert_sync_rows_cas", std::nullopt, 3, 1);
+    EXPECT_FALSE(isSuccess(a->sync()));
+    ASSERT_TRUE(isSuccess(a->sync()));  // sends it again over the copy that did land
+
+    a->editNote(note, "third", at);
+    // Both reads of the cloud's versions before the write: the version raise and the check.
+    failNext("/rest/v1/sync_rows", "row_id,updated_at,row_version,last_writer_device_id", 2, 2);
+    EXPECT_FALSE(isSuccess(a->sync()));
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(isSuccess(a->sync()));
+        ASSERT_TRUE(isSuccess(b->sync()));
+    }
+    EXPECT_EQ(a->noteBody(note), "third");
+    EXPECT_EQ(b->noteBody(note), "third");
+}
+
 }  // namespace
 }  // namespace kestrova::cloud_sync::testing

@@ -391,7 +391,10 @@ void StandinBackend::Impl::dispatch(SoupServerMessage* msg) {
         respondHostile(msg, *switches.hostileAnswer);
         return;
     }
-    const int fault = request.path.rfind("/rest/v1/", 0) == 0 ? drawFault() : 0;
+    int fault = request.path.rfind("/rest/v1/", 0) == 0 ? drawFault() : 0;
+    if (fault == 0) {
+        fault = takeScriptedFault(request.path, request.query);
+    }
     if (fault == 1) {
         soup_server_message_pause(msg);
         return;

@@ -317,7 +317,10 @@ Task<UploadRowsResult> SupabaseSyncService::uploadSlice(std::vector<EncryptedSyn
         readFailure = std::current_exception();
     }
     if (readFailure) {
-        rethrowIfSessionExpired(readFailure);  // otherwise the server's own check decides
+        // Without the cloud's versions a row would go up against its own base, and the refusal
+        // that follows would read as a replay of whatever the cloud holds: the slice fails and
+        // the next pass sends it again.
+        std::rethrow_exception(readFailure);
     }
     std::vector<std::string> order;
     std::map<std::string, UploadRowOutcome> outcomes;
