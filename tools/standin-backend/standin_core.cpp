@@ -177,7 +177,9 @@ void respondJson(SoupServerMessage* msg, int status, const Json& body) {
                                  "application/json");
     SoupMessageBody* response = soup_server_message_get_response_body(msg);
     soup_message_body_truncate(response);
-    soup_message_body_append_bytes(response, bytes);
+    if (size > 0) {  // libsoup refuses an empty chunk (a null answer has no body)
+        soup_message_body_append_bytes(response, bytes);
+    }
     g_bytes_unref(bytes);
 }
 
@@ -401,6 +403,10 @@ void StandinBackend::Impl::dispatch(SoupServerMessage* msg) {
     }
     if (fault == 2) {
         respondJson(msg, 503, Json{{"message", "Service unavailable"}});
+        return;
+    }
+    if (fault == 4) {
+        respondJson(msg, 200, Json::array());
         return;
     }
     try {

@@ -142,6 +142,10 @@ struct StandinBackend::Impl {
                 return 0;
             }
         }
+        if (fault->after > 0) {
+            --fault->after;
+            return 0;
+        }
         --fault->uses;
         return fault->kind;
     }
