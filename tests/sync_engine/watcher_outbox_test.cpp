@@ -35,6 +35,33 @@ TEST_F(WatcherOutbox, ABurstOfEditsUploadsOnceAfterTheQuietPeriod) {
     EXPECT_EQ(b->noteBody(note), "edit 2");
 }
 
+// After a write whose answer was lost the cloud's version runs ahead of the device's; an edit
+// in the same second that the watcher sends is not taken for a replay of the cloud's copy.
+TEST_F(WatcherOutbox, AnEditInTheSecondOfALostAnswerGoesUp) {
+    auto a = addDevice();
+    auto b = addDevice();
+    wait(a->passwords->savePassword(a->password));
+    const std::string note = a->createNote("first");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    const DateTime at = DateTime::nowUtc();
+    a->editNote(note, "second", at);
+    auto switches = server->switches();
+    switches.scriptedFault =
+        standin::Switches::ScriptedFault{"/rest/v1/rpc/upsert_sync_rows_cas", std::nullopt, 3, 1};
+    server->setSwitches(switches);
+    EXPECT_FALSE(isSuccess(a->sync()));
+    ASSERT_TRUE(isSuccess(a->sync()));
+
+    a->watcher->start();
+    a->editNote(note, "third", at);
+    for (int i = 0; i < 500 * kSlowdown && a->watcher->uploads() == 0; ++i) {
+        pauseFor(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(a->watcher->uploads(), 1);
+    ASSERT_TRUE(isSuccess(b->sync()));
+    EXPECT_EQ(b->noteBody(note), "third");
+}
+
 // A note written without a sync id (by an older version, say) gets one before the watcher's
 // upload, so it reaches the other device instead of going up under none.
 TEST_F(WatcherOutbox, ARowWithoutASyncIdGetsOneBeforeTheFirstUpload) {

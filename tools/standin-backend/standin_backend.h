@@ -143,6 +143,18 @@ struct Switches {
     // answered 503 (the write happened, the answer was lost). Drawn from `faultSeed`.
     double faultRate = 0;
     std::uint32_t faultSeed = 1;
+    // The next `uses` REST requests to a path with this prefix (and, when set, this "select"),
+    // once `after` of them have passed, go wrong in one of those ways: 1 never answered,
+    // 2 refused, 3 carried out and then refused; or 4 answered with no rows (a read that lags
+    // behind the writes).
+    struct ScriptedFault {
+        std::string pathPrefix;
+        std::optional<std::string> select;
+        int kind = 2;
+        std::int64_t uses = 1;
+        std::int64_t after = 0;
+    };
+    std::optional<ScriptedFault> scriptedFault;
 
     // New accounts must confirm their e-mail address before they get a session.
     bool requireEmailConfirmation = false;

@@ -5,6 +5,7 @@
 #include <libsoup/soup.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -125,6 +126,29 @@ struct StandinBackend::Impl {
     // A server-sent broadcast to every socket joined to "user_sync:<user id>".
     void broadcastToUser(const std::string& userId, const std::string& event,
                          const nlohmann::ordered_json& payload);
+
+    // Takes one use of the scripted fault when the request matches it; 0: none.
+    int takeScriptedFault(const std::string& path,
+                          const std::vector<std::pair<std::string, std::string>>& query) const {
+        std::lock_guard lock(switchMutex);
+        auto& fault = switchState.scriptedFault;
+        if (!fault || fault->uses <= 0 || path.rfind(fault->pathPrefix, 0) != 0) {
+            return 0;
+        }
+        if (fault->select) {
+            const auto it = std::find_if(query.begin(), query.end(),
+                                         [](const auto& item) { return item.first == "select"; });
+            if (it == query.end() || it->second != *fault->select) {
+                return 0;
+            }
+        }
+        if (fault->after > 0) {
+            --fault->after;
+            return 0;
+        }
+        --fault->uses;
+        return fault->kind;
+    }
 
     // Takes one of the remaining forced expiries; true when one was left.
     bool takeForcedExpiry() const {

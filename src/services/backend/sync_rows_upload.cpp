@@ -1,7 +1,8 @@
 // The sync gateway's compare-and-set upload: slices of 200 rows, a pre-flight read of the cloud's
-// versions that holds back rows the cloud already has or has overtaken, the procedure call, the
-// reclassification of conflicts that are only replays of rows the cloud already holds, and the
-// plain upsert for a backend without the procedure or for rows refused with server errors.
+// versions that holds back rows the cloud already has or has overtaken, the procedure call, a
+// second call for rows refused over a copy they may replace (this device's own write whose answer
+// was lost), and the plain upsert for a backend without the procedure or for rows refused with
+// server errors.
 #include <algorithm>
 #include <iterator>
 #include <map>
@@ -91,28 +92,6 @@ std::optional<std::string> trimmedOrNone(const std::optional<std::string>& text)
     return text->substr(first, text->find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// A conflict that only says the cloud already holds what this row carries.
-bool isStaleReplay(const UploadRowOutcome& outcome, const EncryptedSyncRow& row) {
-    if (!outcome.isConflict() || !outcome.serverRowVersion || *outcome.serverRowVersion <= 0) {
-        return false;
-    }
-    const std::int64_t local = std::max<std::int64_t>(row.rowVersion, 1);
-    if (local != *outcome.serverRowVersion) {
-        return local < *outcome.serverRowVersion;
-    }
-    const bool sameWriter =
-        trimmedOrNone(row.lastWriterDeviceId) == trimmedOrNone(outcome.serverLastWriterDeviceId);
-    if (outcome.serverUpdatedAt) {
-        // Times are kept to the second on devices: another device's write in the same second is
-        // a different row, not a replay of this one.
-        return outcome.serverUpdatedAt->isAtSameMomentAs(row.updatedAt) && sameWriter;
-    }
-    if (sameWriter) {
-        return true;
-    }
-    return outcome.status == "conflict_insert_precondition";
-}
-
 bool isMissingCasFunction(const std::exception_ptr& error) {
     std::string text = describeError(error);
     try {
@@ -195,6 +174,65 @@ std::optional<std::string> preflightStatus(const EncryptedSyncRow& row,
         }
     }
     return std::nullopt;
+}
+
+// A row going up, against the cloud's copy it was checked against (none: the cloud has none).
+struct Sending {
+    const EncryptedSyncRow* row;
+    std::optional<CloudSnapshot> cloud;
+};
+
+// Whether the row may go up over the cloud's copy that refused it: this device's own copy (a write
+// whose answer was lost), or another device's of a lower version. Other devices keep the copy of
+// the higher version, so one the row does not outrank stays the conflict it is.
+bool mayReplace(const EncryptedSyncRow& row, const CloudSnapshot& cloud) {
+    return trimmedOrNone(cloud.lastWriter) == trimmedOrNone(row.lastWriterDeviceId) ||
+           row.rowVersion > cloud.rowVersion;
+}
+
+// One call of the compare-and-set procedure; a row it gives no outcome for is
+// "rejected_missing_outcome".
+Task<std::vector<UploadRowOutcome>> callCas(const BackendClient& client, std::string userId,
+                                            std::vector<Sending> sending) {
+    Json payloads = Json::array();
+    for (const Sending& item : sending) {
+        Json payload = item.row->toJson();
+        payload["user_id"] = userId;
+        if (item.cloud) {
+            payload["base_version"] = item.cloud->rowVersion;
+            // Never below the row's own version, so the cloud's counter stays at or above the
+            // version inside every copy it has held.
+            payload["row_version"] = std::max(item.cloud->rowVersion + 1, item.row->rowVersion);
+        } else {
+            payload["base_version"] = 0;
+            payload["row_version"] = std::max<std::int64_t>(1, item.row->rowVersion);
+        }
+        payloads.push_back(std::move(payload));
+    }
+    Json params = Json::object();
+    params["p_rows"] = std::move(payloads);
+    auto calling = client.rpc("upsert_sync_rows_cas", std::move(params));
+    Json answer = co_await std::move(calling);
+    if (answer.is_object()) {
+        answer = Json::array({answer});
+    }
+    std::vector<UploadRowOutcome> outcomes;
+    std::set<std::string> answered;
+    if (answer.is_array()) {
+        for (const Json& object : answer) {
+            if (auto outcome = outcomeFromJson(object)) {
+                answered.insert(outcome->key());
+                outcomes.push_back(std::move(*outcome));
+            }
+        }
+    }
+    for (const Sending& item : sending) {
+        if (!answered.contains(cloud_sync::rowKey(item.row->tableName, item.row->rowId))) {
+            outcomes.push_back(
+                {item.row->tableName, item.row->rowId, "rejected_missing_outcome", {}, {}, {}});
+        }
+    }
+    co_return outcomes;
 }
 
 std::vector<std::pair<std::string, std::string>> keysOf(const std::vector<EncryptedSyncRow>& rows) {
@@ -308,87 +346,78 @@ Task<UploadRowsResult> SupabaseSyncService::uploadSliceOrFail(std::vector<Encryp
 
 Task<UploadRowsResult> SupabaseSyncService::uploadSlice(std::vector<EncryptedSyncRow> rows,
                                                         std::string userId, SentBefore sentBefore) {
-    std::optional<std::map<std::string, CloudSnapshot>> snapshots;
-    std::exception_ptr readFailure;
-    try {
-        auto reading = fetchSnapshots(client_, userId, keysOf(rows));
-        snapshots = co_await std::move(reading);
-    } catch (...) {
-        readFailure = std::current_exception();
-    }
-    if (readFailure) {
-        rethrowIfSessionExpired(readFailure);  // otherwise the server's own check decides
-    }
+    // Without the cloud's versions a row would go up against its own base, and the refusal that
+    // follows says nothing of whether the cloud holds this row: the slice fails and the next pass
+    // sends it again.
+    auto reading = fetchSnapshots(client_, userId, keysOf(rows));
+    const std::map<std::string, CloudSnapshot> snapshots = co_await std::move(reading);
     std::vector<std::string> order;
     std::map<std::string, UploadRowOutcome> outcomes;
-    Json payloads = Json::array();
+    auto record = [&](UploadRowOutcome outcome) {
+        const std::string key = outcome.key();
+        if (!outcomes.contains(key)) {
+            order.push_back(key);
+        }
+        outcomes[key] = std::move(outcome);
+    };
+    std::vector<Sending> sending;
+    for (const auto& row : rows) {
+        const auto it = snapshots.find(cloud_sync::rowKey(row.tableName, row.rowId));
+        if (it == snapshots.end()) {
+            sending.push_back({&row, std::nullopt});
+            continue;
+        }
+        if (auto status = preflightStatus(row, it->second, sentBefore)) {
+            record(heldBack(row, *status, it->second));
+            continue;
+        }
+        sending.push_back({&row, it->second});
+    }
     std::vector<const EncryptedSyncRow*> sent;
-    for (const auto& row : rows) {
-        Json payload = row.toJson();
-        payload["user_id"] = userId;
-        if (snapshots) {
-            const auto it = snapshots->find(row.tableName + "::" + row.rowId);
-            if (it != snapshots->end()) {
-                if (auto status = preflightStatus(row, it->second, sentBefore)) {
-                    const std::string key = cloud_sync::rowKey(row.tableName, row.rowId);
-                    if (!outcomes.contains(key)) {
-                        order.push_back(key);
-                    }
-                    outcomes[key] = heldBack(row, *status, it->second);
-                    continue;
-                }
-                payload["base_version"] = it->second.rowVersion;
-                // Never below the row's own version, so the cloud's counter stays at or above
-                // the version inside every copy it has held.
-                payload["row_version"] = std::max(it->second.rowVersion + 1, row.rowVersion);
-            } else {
-                payload["base_version"] = 0;
-                payload["row_version"] = std::max<std::int64_t>(1, row.rowVersion);
-            }
-        }
-        payloads.push_back(std::move(payload));
-        sent.push_back(&row);
+    for (const Sending& item : sending) {
+        sent.push_back(item.row);
     }
-    if (!sent.empty()) {
-        Json params = Json::object();
-        params["p_rows"] = std::move(payloads);
-        auto calling = client_.rpc("upsert_sync_rows_cas", std::move(params));
-        Json answer = co_await std::move(calling);
-        if (answer.is_object()) {
-            answer = Json::array({answer});
+    if (!sending.empty()) {
+        auto calling = callCas(client_, userId, sending);
+        for (UploadRowOutcome& outcome : co_await std::move(calling)) {
+            record(std::move(outcome));
         }
-        if (answer.is_array()) {
-            for (const Json& object : answer) {
-                if (auto outcome = outcomeFromJson(object)) {
-                    const std::string key = outcome->key();
-                    if (!outcomes.contains(key)) {
-                        order.push_back(key);
-                    }
-                    outcomes[key] = std::move(*outcome);
+        // A refusal carries the cloud's copy, which the row is checked against again: a replay
+        // of a row acknowledged before is applied; a copy the row is newer than and may replace
+        // goes under a second call against it; anything else stands as the conflict. No refusal
+        // is taken for a write without that check.
+        std::vector<Sending> again;
+        for (const Sending& item : sending) {
+            UploadRowOutcome& outcome =
+                outcomes[cloud_sync::rowKey(item.row->tableName, item.row->rowId)];
+            if (!outcome.isConflict() || !outcome.serverRowVersion) {
+                continue;
+            }
+            CloudSnapshot cloud;
+            cloud.updatedAt = outcome.serverUpdatedAt;
+            cloud.rowVersion = std::max<std::int64_t>(1, *outcome.serverRowVersion);
+            cloud.lastWriter = outcome.serverLastWriterDeviceId;
+            if (auto status = preflightStatus(*item.row, cloud, sentBefore)) {
+                if (*status == "applied_stale_replay") {
+                    outcome.status = *status;
                 }
+                continue;
+            }
+            if (mayReplace(*item.row, cloud)) {
+                again.push_back({item.row, cloud});
             }
         }
-        for (const EncryptedSyncRow* row : sent) {
-            const std::string key = cloud_sync::rowKey(row->tableName, row->rowId);
-            if (!outcomes.contains(key)) {
-                order.push_back(key);
-                outcomes[key] = {
-                    row->tableName, row->rowId, "rejected_missing_outcome", {}, {}, {}};
+        if (!again.empty()) {
+            auto retrying = callCas(client_, userId, std::move(again));
+            for (UploadRowOutcome& outcome : co_await std::move(retrying)) {
+                record(std::move(outcome));
             }
         }
-    }
-    std::map<std::string, const EncryptedSyncRow*> byKey;
-    for (const auto& row : rows) {
-        byKey[cloud_sync::rowKey(row.tableName, row.rowId)] = &row;
     }
     std::vector<UploadRowOutcome> ordered;
+    ordered.reserve(order.size());
     for (const std::string& key : order) {
-        UploadRowOutcome outcome = outcomes[key];
-        if (const auto it = byKey.find(key);
-            it != byKey.end() && isStaleReplay(outcome, *it->second)) {
-            outcome.status = "applied_stale_replay";
-        }
-        ordered.push_back(std::move(outcome));
+        ordered.push_back(std::move(outcomes[key]));
     }
     UploadRowsResult result = UploadRowsResult::sorted(ordered, "cas_rpc");
     const bool allServerErrors =

@@ -2,6 +2,9 @@
 // sync against the stand-in backend.
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
 #include <memory>
@@ -9,6 +12,7 @@
 #include "app/router/app_router.h"
 #include "app/router/route_restoration.h"
 #include "app/router/ui/router_view.h"
+#include "app/ui/account_flow_support.h"
 #include "app/ui/account_wiring.h"
 #include "app/ui/main_app.h"
 #include "app_ui_support.h"
@@ -24,9 +28,11 @@
 #include "features/home_screen/widgets/home_screen.h"
 #include "features/home_screen/widgets/sync_now_dialog.h"
 #include "services/backend/supabase_startup.h"
+#include "services/encryption/encryption_password_service.h"
 #include "services/secure_storage/libsecret_store.h"
 #include "standin_backend.h"
 #include "support/gtk_pump.h"
+#include "support/xtest_input.h"
 #include "ui/gallery/gallery_support.h"
 
 namespace kestrova::app {
@@ -43,6 +49,63 @@ D* shownDialog() {
         }
     }
     return nullptr;
+}
+
+// A shown widget of type W in `widget` (or itself) that `matches`.
+template <typename W>
+W* findShown(GtkWidget* widget, const std::function<bool(W&)>& matches) {
+    if (!gtk_widget_get_mapped(widget)) {
+        return nullptr;
+    }
+    if (auto* found = dynamic_cast<W*>(Glib::wrap(widget)); found != nullptr && matches(*found)) {
+        return found;
+    }
+    if (!GTK_IS_CONTAINER(widget)) {
+        return nullptr;
+    }
+    W* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* child = children; child != nullptr && found == nullptr; child = child->next) {
+        found = findShown<W>(GTK_WIDGET(child->data), matches);
+    }
+    g_list_free(children);
+    return found;
+}
+
+bool showsLabel(const std::string& text) {
+    for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
+        if (findShown<Gtk::Label>(GTK_WIDGET(top->gobj()), [&](Gtk::Label& label) {
+                return label.get_text() == text;
+            }) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Types `text` into `entry` through the X server, as a user's keyboard does.
+void typeInto(Gtk::Entry& entry, const std::string& text) {
+    gtk_test::clickCentre(GTK_WIDGET(entry.gobj()));
+    for (const char c : text) {
+        const KeySym sym = gdk_unicode_to_keyval(static_cast<guint32>(c));
+        const KeyCode code = XKeysymToKeycode(gtk_test::xDisplay(), sym);
+        if (XkbKeycodeToKeysym(gtk_test::xDisplay(), code, 0, 0) != sym) {
+            gtk_test::keyChord({GDK_KEY_Shift_L, static_cast<unsigned int>(sym)});
+        } else {
+            gtk_test::keyChord({static_cast<unsigned int>(sym)});
+        }
+    }
+}
+
+// Answers the shown password dialog as a user does: the password typed, "Continue" clicked.
+void answerPassword(cloud_account::EncryptionPasswordDialog& dialog, const std::string& password) {
+    typeInto(dialog.passwordEntry(), password);
+    ASSERT_EQ(dialog.passwordEntry().get_text(), password);
+    auto* proceed = findShown<Gtk::Button>(GTK_WIDGET(dialog.gobj()), [](Gtk::Button& button) {
+        return button.get_label() == "Continue";
+    });
+    ASSERT_NE(proceed, nullptr);
+    gtk_test::clickCentre(GTK_WIDGET(proceed->gobj()));
 }
 
 // The session keyring outlives each test: a password another test stored must not count.
@@ -134,6 +197,126 @@ TEST(FirstSyncSetupTest, SignInLeadsThroughTermsAndPasswordToAFirstSync) {
     // frames would wait for an answer that never comes.
     auto activity = app.container().notifier(cloud_sync::syncActivityProvider);
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return !activity->isSyncRunActive(); }, 20000));
+}
+
+// A second computer signs in to an account whose cloud copy is encrypted: a password that does
+// not open it is asked for again, with why, instead of ending the setup; the right one is kept.
+TEST(FirstSyncSetupTest, ASignInsWrongEncryptionPasswordIsAskedForAgain) {
+    privateDataHome();
+    if (!design::gallery::initGtk()) {
+        GTEST_SKIP() << "no display";
+    }
+    if (!gtk_test::hasXTest()) {
+        GTEST_SKIP() << "no XTEST";
+    }
+    bindMainContext();
+    forgetStoredSecrets();
+    standin::StandinBackend server;
+    if (!hasAppRouter()) {
+        configureAppRouter(AppRouteRestorePlan{});
+    }
+    const std::string email = "second-device@example.com";
+    const std::string right = "Lantern-river-77";
+    auto compose = [&server](std::unique_ptr<MainApp>& app, std::unique_ptr<Gtk::Window>& window) {
+        backend::setBackendStartupOverrides(
+            {nullptr, std::make_shared<services::MemorySecretStore>(),
+             backend::BackendSettings{server.baseUrl(), server.publicKey()}});
+        appRouter().go("/");
+        pump();
+        app = std::make_unique<MainApp>(design::ThemeStartupSnapshot{}, nullptr, nullptr);
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(1280, 720);
+        window->add(*Glib::wrap(app->rootWidget()));
+        window->show_all();
+        auto account = app->account().account();
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return account->backend().available(); }, 10000));
+    };
+    auto shownPassword = [] {
+        cloud_account::EncryptionPasswordDialog* dialog = nullptr;
+        gtk_test::pumpUntil(
+            [&] {
+                dialog = shownDialog<cloud_account::EncryptionPasswordDialog>();
+                return dialog != nullptr && dialog->get_mapped();
+            },
+            20000);
+        return dialog;
+    };
+
+    // The first computer: a note and a password, synced, so the cloud holds encrypted rows.
+    {
+        std::unique_ptr<MainApp> app;
+        std::unique_ptr<Gtk::Window> window;
+        compose(app, window);
+        auto account = app->account().account();
+        runUntilComplete(
+            account->backend().signUp(email, "correct horse", backend::Json::object()));
+        account->sessionChanged();
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] {
+                return account->state().legalGate() != cloud_sync::CloudSyncLegalGate::checking;
+            },
+            10000));
+        runUntilComplete(account->acceptLegalDocuments("manual_sync"));
+        auto database = app->container().read(databaseProvider);
+        runUntilComplete(database->customUpdate(
+            "INSERT INTO thoughts (title, body, body_format, body_plaintext, created_at, "
+            "updated_at, sync_id) VALUES ('Seeds', 'Beans.', 'markdown', 'Beans.', "
+            "1767348000, 1767348000, "
+            "'7e0b3d55-3c2f-4d7a-9a41-5b7d2f0c6e11')",
+            {}, {db::TableUpdate{"thoughts", db::UpdateKind::insert}}));
+        auto synced = std::make_shared<std::optional<std::optional<cloud_sync::SyncResult>>>();
+        spawn(
+            [](MainApp& a, auto out) -> Task<void> {
+                auto running = a.account().runManualSync(false, false);
+                *out = co_await std::move(running);
+            }(*app, synced),
+            "manual sync");
+        auto* password = shownPassword();
+        ASSERT_NE(password, nullptr);
+        password->passwordEntry().set_text(right);
+        password->confirmEntry().set_text(right);
+        password->submit();
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return synced->has_value(); }, 20000));
+        ASSERT_TRUE(synced->value());
+        ASSERT_TRUE(std::holds_alternative<cloud_sync::SyncSuccess>(*synced->value()));
+        window->remove();
+    }
+    drainDetachedTasks();
+    forgetStoredSecrets();  // the second computer has no password stored
+
+    std::unique_ptr<MainApp> app;
+    std::unique_ptr<Gtk::Window> window;
+    compose(app, window);
+    auto account = app->account().account();
+    auto signIn = [&] {
+        runUntilComplete(account->backend().signIn(email, "correct horse"));
+        account->sessionChanged();
+        account->raiseSyncSetupTrigger();
+    };
+    signIn();
+    auto* asked = shownPassword();
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->get_title(), "Enter Encryption Password");
+    answerPassword(*asked, "Wrong-password-11");
+    // Asked again, saying why; the toast says so too.
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            auto* again = shownDialog<cloud_account::EncryptionPasswordDialog>();
+            return again != nullptr && again != asked && showsLabel(kWrongPasswordMessage);
+        },
+        20000));
+    EXPECT_TRUE(showsLabel("Wrong encryption password. Try again."));
+    asked = shownPassword();
+    ASSERT_NE(asked, nullptr);
+    answerPassword(*asked, right);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return runUntilComplete(services::LibsecretStore().read(
+                       services::kEncryptionPasswordKey)) == std::optional(right);
+        },
+        20000));
+    window->remove();
+    forgetStoredSecrets();
 }
 
 // "Sync now" from the palette: signed out it stops with its message; signed in it asks for the

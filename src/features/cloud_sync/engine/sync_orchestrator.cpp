@@ -263,6 +263,13 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
     }
     auto uploading = uploadLocalChanges(pass);
     co_await std::move(uploading);
+    // What went up is known to have reached the cloud even when a later stage fails: the next
+    // pass must not take those edits for unsent ones (and keep conflict copies of them) when
+    // another device has written over them since.
+    auto uploadWrite =
+        writeMetadata(meta.id, meta.lastSyncStatus, meta.lastSyncError, std::nullopt, std::nullopt,
+                      advanceTimeCursor(meta.lastUploadAt, m.uploadCursorCandidate));
+    co_await std::move(uploadWrite);
     if (wholeLibrary && !m.notesQuotaExceeded && prefs != nullptr) {
         prefs->remove(markerKey);
     }

@@ -295,21 +295,15 @@ Task<std::vector<SyncRow>> SyncOrchestrator::raiseOverCloudVersions(std::vector<
     for (const auto& row : rows) {
         keys.emplace_back(row.tableName, row.rowId);
     }
-    std::optional<std::map<std::string, backend::CloudRowState>> states;
-    try {
-        auto reading = deps_.gateway->readCloudRowStates(std::move(keys));
-        states = co_await std::move(reading);
-    } catch (const SessionExpiredException&) {
-        throw;
-    } catch (const std::exception& error) {
-        debugLog(std::string("SYNC_UPLOAD cloud versions not read: ") + error.what());
-        co_return rows;  // the upload's own check still guards the write
-    }
+    // A failed read fails the upload: a row sealed under its own version would replace another
+    // device's copy of a higher one, which that device keeps, and the two never converge.
+    auto reading = deps_.gateway->readCloudRowStates(std::move(keys));
+    const std::map<std::string, backend::CloudRowState> states = co_await std::move(reading);
     // Other devices merge by version first: a copy that replaces another device's write must
     // carry a higher version than that write, or they would keep theirs and never converge.
     for (SyncRow& row : rows) {
-        const auto it = states->find(rowKey(row.tableName, row.rowId));
-        if (it != states->end() && it->second.lastWriter != row.lastWriterDeviceId) {
+        const auto it = states.find(rowKey(row.tableName, row.rowId));
+        if (it != states.end() && it->second.lastWriter != row.lastWriterDeviceId) {
             row.version = std::max(row.version, it->second.rowVersion + 1);
         }
     }

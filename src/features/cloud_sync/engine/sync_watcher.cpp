@@ -405,7 +405,11 @@ Task<void> SyncWatcher::flushOutbox(std::vector<std::uint8_t> key) {
             std::optional<backend::UploadRowsResult> result;
             std::exception_ptr uploadFailure;
             try {
-                auto uploading = deps_.gateway->uploadRows(batch);
+                // The outbox holds rows changed since they last went up, none acknowledged: a
+                // cloud copy of the same second (times are whole seconds) is not taken for one
+                // of them, as after a write whose answer was lost the cloud's version runs ahead.
+                auto uploading =
+                    deps_.gateway->uploadRows(batch, [](const EncryptedSyncRow&) { return false; });
                 result = co_await std::move(uploading);
             } catch (const SessionExpiredException&) {
                 throw;
