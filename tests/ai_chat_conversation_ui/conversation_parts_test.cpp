@@ -95,7 +95,7 @@ TEST_F(ConversationParts, ReplyBubblesByStatusAndReasoning) {
     bubble.setInputs(streaming);
     EXPECT_EQ(bubble.bodyText(), "...");
     EXPECT_EQ(bubble.statusWord(), "Generating");
-    EXPECT_EQ(bubble.timeText(), "12:05 AM");
+    EXPECT_EQ(bubble.timeText(), "00:05");
     EXPECT_FALSE(bubble.detailsButton().get_visible());
 
     // An error with only a duration has details: the duration line alone.
