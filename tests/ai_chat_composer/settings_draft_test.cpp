@@ -110,12 +110,14 @@ TEST(SettingsDraft, ModelSectionByDownloadState) {
     EXPECT_EQ(s.statusText, "Downloading " + model.displayName + "… 42%");
     EXPECT_DOUBLE_EQ(*s.progress, 0.42);
     EXPECT_FALSE(s.downloadEnabled);
+    EXPECT_TRUE(s.cancelOffered);
 
     state.status = Status::verifying;
     s = settingsModelSection(model.id, {ok}, {}, state);
     EXPECT_EQ(s.statusText, "Verifying " + model.displayName + "…");
     EXPECT_TRUE(s.progressRunning);
     EXPECT_FALSE(s.progress);
+    EXPECT_FALSE(s.cancelOffered);
 
     state.status = Status::error;
     s = settingsModelSection(model.id, {ok}, {}, state);
@@ -127,6 +129,11 @@ TEST(SettingsDraft, ModelSectionByDownloadState) {
     s = settingsModelSection(model.id, {ok}, {}, state);
     EXPECT_EQ(s.statusText, model.displayName + " is not installed yet.");
     EXPECT_EQ(s.downloadLabel, "Download " + model.displayName);
+    state.partialBytes = 1048576;
+    s = settingsModelSection(model.id, {ok}, {}, state);
+    EXPECT_EQ(s.statusText, "A download of " + model.displayName + " stopped at 1 MB of " +
+                                formatModelBytes(model.fileSizeBytes) +
+                                ". The next download goes on from there.");
 
     s = settingsModelSection(model.id, {decision(model.id, Level::unsupported, "Needs 8 GB.")}, {},
                              state);

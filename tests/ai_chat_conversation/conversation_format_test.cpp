@@ -31,12 +31,12 @@ TEST(ConversationFormat, CountsAndRates) {
     EXPECT_EQ(formatTokenRate(1250.4), "1,250 token/s");
 }
 
-TEST(ConversationFormat, MessageTimesOnTheTwelveHourClock) {
+TEST(ConversationFormat, MessageTimesOnTheTwentyFourHourClock) {
     setenv("TZ", "UTC", 1);
     tzset();
     const std::tuple<int, int, const char*> cases[] = {
-        {0, 5, "12:05 AM"},  {9, 0, "9:00 AM"},   {11, 59, "11:59 AM"},
-        {12, 0, "12:00 PM"}, {13, 30, "1:30 PM"}, {23, 9, "11:09 PM"},
+        {0, 5, "00:05"},  {9, 0, "09:00"},   {11, 59, "11:59"},
+        {12, 0, "12:00"}, {13, 30, "13:30"}, {23, 9, "23:09"},
     };
     for (const auto& [hour, minute, text] : cases) {
         EXPECT_EQ(formatMessageTime(DateTime::utcFrom(2026, 5, 4, hour, minute)), text);

@@ -95,7 +95,7 @@ TEST_F(ConversationParts, ReplyBubblesByStatusAndReasoning) {
     bubble.setInputs(streaming);
     EXPECT_EQ(bubble.bodyText(), "...");
     EXPECT_EQ(bubble.statusWord(), "Generating");
-    EXPECT_EQ(bubble.timeText(), "12:05 AM");
+    EXPECT_EQ(bubble.timeText(), "00:05");
     EXPECT_FALSE(bubble.detailsButton().get_visible());
 
     // An error with only a duration has details: the duration line alone.
@@ -148,6 +148,52 @@ TEST_F(ConversationParts, ReplyBubblesByStatusAndReasoning) {
     disclosure.thinkingToggle()->clicked();
     EXPECT_TRUE(disclosure.thinkingExpanded());
     harness->show(open);
+}
+
+void collectScrollers(Gtk::Widget& widget, std::vector<Gtk::ScrolledWindow*>& out) {
+    if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(&widget)) {
+        out.push_back(scroller);
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            collectScrollers(*child, out);
+        }
+    }
+}
+
+// An on-device reply's steps and thinking, opened in a narrow column: every wrapped line is in
+// view (a scroller sized to one unwrapped line cut the list off under the reply text).
+TEST_F(ConversationParts, OpenedStepsAndThinkingShowEveryWrappedLine) {
+    AiChatConversationHooks h = hooks();
+    AiChatMessageBubble bubble(callbacks, h, {});
+    const std::string longStep =
+        "Searched your notes for the ferry times of the Oslo trip and the harbour's timetable";
+    bubble.setInputs(reply(
+        "complete",
+        R"({"thinking":"The user asks when the ferry leaves. The notes mention a timetable for the )"
+        R"(harbour and a booking confirmation; the confirmation is newer, so its time wins over )"
+        R"(the timetable, which lists the summer schedule only.","thinkingMs":10000,"steps":[)"
+        R"({"label":")" +
+            longStep + R"(","tool":"search"},{"label":")" + longStep +
+            R"(","tool":"read"},{"label":")" + longStep + R"(","tool":"answer"}]})"));
+    bubble.set_size_request(360, -1);
+    AiReasoningDisclosure& disclosure = *bubble.disclosure();
+    harness->show(bubble);
+    disclosure.stepsToggle().clicked();
+    disclosure.thinkingToggle()->clicked();
+    std::vector<Gtk::ScrolledWindow*> scrollers;
+    collectScrollers(disclosure, scrollers);
+    ASSERT_EQ(scrollers.size(), 2u);
+    const auto allInView = [&] {
+        for (Gtk::ScrolledWindow* s : scrollers) {
+            const auto a = s->get_vadjustment();
+            if (a->get_page_size() <= 0 || a->get_upper() - a->get_page_size() > 1) {
+                return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(until(allInView)) << "a scroller hides part of its text";
 }
 
 TEST_F(ConversationParts, DraftCardsImagesAndUserMessages) {

@@ -154,6 +154,51 @@ TEST(HarnessRunTest, ArithmeticIsAnsweredWithoutAModel) {
     EXPECT_EQ(f.harness->trace().calls.size(), 1u);
 }
 
+// A runtime that saves its resumable state before it answers, as the cloud runtime does.
+class SavingService : public Service {
+  public:
+    Stream<LocalAiStreamEvent> generate(AiTurnGenerateRequest request) override {
+        requests.push_back(request);
+        auto controller = std::make_shared<StreamController<LocalAiStreamEvent>>();
+        spawn(feed(controller, request.onCheckpoint), "scripted runtime");
+        return controller->stream();
+    }
+    static Task<void> feed(std::shared_ptr<StreamController<LocalAiStreamEvent>> out,
+                           std::function<Task<void>(std::string, Json)> save) {
+        if (save) {
+            std::string phase = "model_pending";
+            Json state = Json::object();
+            state["phase"] = phase;
+            state["version"] = 1;
+            auto saving = save(phase, std::move(state));
+            co_await std::move(saving);
+        }
+        out->add(LocalAiTextEvent{std::string("Ferry at 9.")});
+        out->add(LocalAiCompletionEvent{false, {}});
+        out->close();
+    }
+};
+
+// The runtime's state reaches the turn's saved checkpoint: without it a resumed reply would
+// start its request over and show the saved text before a second copy of it.
+TEST(HarnessRunTest, TheRuntimesResumableStateReachesTheExecutionBoundary) {
+    Fixture f;
+    auto saving = std::make_shared<SavingService>();
+    AiHarnessDependencies deps;
+    deps.pipeline = std::make_shared<AiTurnGenerationPipeline>(saving, "gpt-6-sarvo");
+    deps.notes = std::make_shared<Notes>();
+    deps.memory = std::make_shared<Memory>();
+    deps.skills = std::make_shared<Skills>();
+    f.harness = std::make_shared<AiHarness>(deps);
+    const Lines events = f.run(turnFor("Hello there", AiHarnessTier::compact));
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[events.size() - 2], "text:Ferry at 9.");
+    ASSERT_FALSE(f.boundaries.empty());
+    for (const std::string& state : f.boundaries) {
+        EXPECT_EQ(state, R"({"phase":"model_pending","version":1})");
+    }
+}
+
 TEST(HarnessRunTest, StandardTierChecksNotesAndSearchesFirst) {
     Fixture f;
     f.service->replies = {

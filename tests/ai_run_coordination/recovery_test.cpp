@@ -136,6 +136,26 @@ TEST_F(RecoveryTest, ALiveLeaseWaitsAndRetriesAtItsExpiry) {
     EXPECT_TRUE(rig.settle([&] { return replyStatus(rig, reply) == "complete"; }));
 }
 
+// A session killed mid-reply leaves its lease for two minutes. Where one process alone writes
+// the profile, that lease belongs to nobody alive: the reply resumes at once, while a lease this
+// process holds is still respected.
+TEST_F(RecoveryTest, ALeaseLeftByAKilledSessionDoesNotHoldTheReplyWhenThisProcessWritesAlone) {
+    RunRig rig(file);
+    rig.soleWriter = true;
+    const std::int64_t reply =
+        rig.seed({.conversationId = "killed"}, std::string("killed-session"), 120000);
+    rig.seed({.conversationId = "ours"});
+    ASSERT_TRUE(runUntilComplete(rig.store->acquireLease("ours", "t-1", "live-executor")));
+    auto coordinator = rig.start();
+    const auto controller = coordinator->controllerFor("killed");
+    ASSERT_NE(controller, nullptr);
+    EXPECT_FALSE(controller->awaitingLease());
+    EXPECT_FALSE(coordinator->leaseRetryDue("killed"));
+    ASSERT_TRUE(rig.settle([&] { return replyStatus(rig, reply) == "complete"; }));
+    EXPECT_TRUE(coordinator->controllerFor("ours")->awaitingLease());
+    EXPECT_TRUE(coordinator->leaseRetryDue("ours"));
+}
+
 TEST_F(RecoveryTest, AnOrphanedStreamingRowIsStoppedBeforeRecovery) {
     RunRig rig(file);
     runUntilComplete(db::ensureAiChat(*rig.db, "crash", std::string("Crash")));

@@ -209,7 +209,8 @@ std::shared_ptr<AiChatRunCoordinator> RunRig::start(bool waitReady) {
         .sensitiveHidden = [this] { return sensitiveHidden; },
         .handOffReview = [this](const std::string& id) { handedOff.push_back(id); },
         .logDiagnostic = [this](const std::string& m) { diagnostics.push_back(m); },
-        .timers = nullptr});
+        .timers = nullptr,
+        .soleWriter = [this] { return soleWriter; }});
     if (waitReady) {
         runUntilComplete(coordinator->ready());
     }

@@ -129,6 +129,8 @@ class RunRig {
     std::optional<AiAppLifecycle> lifecycle = AiAppLifecycle::resumed;
     std::optional<std::string> account = "user-1";
     bool sensitiveHidden = false;
+    // The profile is locked for this process (as the launcher does).
+    bool soleWriter = false;
     std::function<bool()> cloudSyncAllowed{};
     std::function<Task<void>(std::string table)> markTableChanged{};
     std::vector<std::string> handedOff;

@@ -7,6 +7,7 @@
 #include "core/async/run_until_complete.h"
 #include "features/ai/runtime/install/model_file_verification.h"
 #include "features/ai/runtime/services/local_model_downloads_controller.h"
+#include "features/ai/runtime/services/model_status_texts.h"
 #include "manual_clock.h"
 #include "standin_modelhub.h"
 #include "support/temp_dir.h"
@@ -230,6 +231,71 @@ TEST_F(DownloadsTest, UnsupportedUnlistedAndUncheckedModels) {
     runUntilComplete(bare->ensureDownload("minicpm5-1b"));
     EXPECT_EQ(bare->stateFor("minicpm5-1b").message, "Orvel has no published checksum.");
     EXPECT_TRUE(hub.requests().empty());
+}
+
+// Runs the main loop until `done` holds, for at most 20 s.
+template <typename F>
+bool spinUntil(F done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < until)
+        if (!g_main_context_iteration(nullptr, false))
+            g_usleep(1000);
+    return done();
+}
+
+// A cancel ends the transfer as the user asked (no error), keeps what arrived, and a restart
+// still knows of it: the next download asks only for the rest.
+TEST_F(DownloadsTest, ACancelKeepsWhatArrivedAndTheNextDownloadGoesOnFromThere) {
+    hub.setSwitches({false, std::nullopt, std::nullopt, 120000});
+    bool ended = false;
+    spawn(
+        [](std::shared_ptr<LocalModelDownloadsController> c, bool* finished) -> Task<void> {
+            co_await c->ensureDownload("minicpm5-1b");
+            *finished = true;
+        }(controller, &ended),
+        "download");
+    ASSERT_TRUE(spinUntil([&] { return controller->stateFor("minicpm5-1b").percent >= 40; }));
+    controller->cancelDownload("minicpm5-1b");
+    ASSERT_TRUE(spinUntil([&] { return ended; }));
+    auto state = controller->stateFor("minicpm5-1b");
+    EXPECT_EQ(state.status, S::notInstalled);
+    EXPECT_EQ(state.message, std::nullopt);
+    EXPECT_EQ(state.partialBytes, 120000);
+    EXPECT_EQ(fs::file_size(partialPath()), 120000u);
+    hub.releaseHeld();
+
+    // The app started again: the states come from the disk.
+    controller = std::make_shared<LocalModelDownloadsController>(
+        installer, []() -> Task<std::vector<LocalModelLevel>> {
+            co_return std::vector<LocalModelLevel>{
+                {"minicpm5-1b", LocalModelCompatibilityLevel::recommended}};
+        });
+    runUntilComplete(controller->refreshAll());
+    state = controller->stateFor("minicpm5-1b");
+    EXPECT_EQ(state.status, S::notInstalled);
+    EXPECT_EQ(
+        partialDownloadNote(state),
+        "A download of Orvel stopped at 118 KB of 1.07 GB. The next download goes on from there.");
+    hub.setSwitches({});
+    EXPECT_EQ(download().status, S::ready);
+    EXPECT_EQ(hub.requests().back(), "bytes=120000-");
+    EXPECT_TRUE(readFile(modelPath()) == content);
+    EXPECT_EQ(controller->stateFor("minicpm5-1b").partialBytes, std::nullopt);
+}
+
+// Every model's file is looked at as soon as the states are rebuilt, not one after another.
+TEST_F(DownloadsTest, RefreshAllChecksTheModelsSideBySide) {
+    std::vector<std::string> checking;
+    controller->setListener([&](const std::string& id) {
+        if (controller->stateFor(id).status == S::checking)
+            checking.push_back(id);
+    });
+    fs::create_directories(modelPath().parent_path());
+    std::ofstream(modelPath(), std::ios::binary) << content;  // read whole on a worker
+    spawn(controller->refreshAll(), "refresh all");
+    // Before the first model's read has answered, every model is being checked.
+    EXPECT_EQ(checking.size(), localChatModelCatalog().size());
+    ASSERT_TRUE(spinUntil([&] { return controller->stateFor("minicpm5-1b").status == S::ready; }));
 }
 
 TEST(FriendlyDownloadError, Table) {

@@ -8,9 +8,11 @@
 
 #include "core/async/run_until_complete.h"
 #include "core/prefs/preferences_provider.h"
+#include "features/ai/runtime/install/model_file_verification.h"
 #include "features/ai/runtime/install/model_installation_service.h"
 #include "features/ai/runtime/ollama/ollama_ai_bridge.h"
 #include "features/ai/runtime/providers/local_ai_providers.h"
+#include "standin_modelhub.h"
 #include "standin_ollama.h"
 #include "support/temp_dir.h"
 
@@ -128,6 +130,56 @@ TEST_F(ProvidersTest, DecisionsFollowTheProfileAndNameTheEffectiveModel) {
     const auto refused = runUntilComplete(noCard->future(localModelCompatibilityDecisionsProvider));
     ASSERT_FALSE(refused.empty());
     EXPECT_EQ(refused.front().reason, "On-device AI on this PC needs a graphics card with Vulkan.");
+}
+
+// A model whose new file arrived and passed verification forgets the load failures of the old
+// one: the windows that failed before are offered again.
+TEST_F(ProvidersTest, AnInstalledDownloadStartsAFreshLoadHistory) {
+    const std::string content(300000, 'm');
+    std::ofstream(dir.path() / "sample", std::ios::binary) << content;
+    const std::string digest = *sha256OfFile(dir.path() / "sample");
+    standin::StandinModelHub hub;
+    hub.addFile("/m/a.gguf", content);
+    const std::string id = offeredLocalChatModels().front().id;
+    auto catalog = [&hub, &content, digest, id] {
+        auto entries = localChatModelCatalog();
+        for (auto& entry : entries) {
+            if (entry.id == id) {
+                entry.fileName = "a.gguf";
+                entry.fileSizeBytes = static_cast<std::int64_t>(content.size());
+                entry.downloadUrl = hub.baseUrl() + "/m/a.gguf";
+                entry.sha256 = digest;
+            }
+        }
+        return entries;
+    };
+    DeviceHardwareProfile roomy;
+    roomy.totalMemoryBytes = 64LL << 30;
+    roomy.gpuMemoryBytes = 48LL << 30;
+    roomy.processorCount = 8;
+    ProviderContainer app({
+        preferencesStoreProvider.overrideWithValue(prefs),
+        llamaAvailableProvider.overrideWithValue(true),
+        deviceHardwareProfileProvider.overrideWith(
+            [roomy](Ref) -> Task<DeviceHardwareProfile> { co_return roomy; }),
+        modelInstallationServiceProvider.overrideWith([this, catalog](Ref&) {
+            return std::make_shared<ModelInstallationService>(
+                std::make_shared<GgufModelStore>(dir.path() / "models", nullptr), catalog);
+        }),
+    });
+    const auto installer = app.read(modelInstallationServiceProvider);
+    const std::string build = modelBuildKey(installer->requireChatModel(id));
+    app.read(localModelLoadHistoryProvider)->recordFailure(id, build, 8192);
+    app.invalidate(localModelFailedWindowsProvider);
+    ASSERT_EQ(app.read(localModelFailedWindowsProvider).count(id), 1u);
+
+    auto keep = app.listen(localModelDownloadsProvider, [](const auto&) {});
+    runUntilComplete(app.notifier(localModelDownloadsProvider)->ensureDownload(id));
+    ASSERT_EQ(app.notifier(localModelDownloadsProvider)->stateFor(id).status,
+              LocalModelDownloadStatus::ready)
+        << app.notifier(localModelDownloadsProvider)->stateFor(id).message.value_or("");
+    const auto failed = app.read(localModelFailedWindowsProvider);
+    EXPECT_TRUE(failed.count(id) == 0 || failed.at(id).empty());
 }
 
 TEST_F(ProvidersTest, DownloadStatesAreReadFromTheModelFolder) {

@@ -52,6 +52,21 @@ TEST_F(WizardCase, ViewFollowsTheShownModelsState) {
     EXPECT_EQ(setupWizardScreen(in).view, SetupView::checking);
 }
 
+// An unfinished download on the disk is named where a download can start again.
+TEST_F(WizardCase, AnUnfinishedDownloadIsNamedInTheIntroAndModelViews) {
+    auto in = input();
+    LocalModelDownloadState partial{Status::notInstalled, "minicpm5-1b", 0, {}};
+    partial.partialBytes = 314572800;
+    states["minicpm5-1b"] = partial;
+    const std::string note =
+        "A download of Orvel stopped at 300 MB of 1.07 GB. The next download goes on from there.";
+    EXPECT_EQ(setupWizardScreen(in).partialNote, note);
+    in.step = SetupStep::chooseModel;
+    EXPECT_EQ(setupWizardScreen(in).partialNote, note);
+    states["minicpm5-1b"].partialBytes.reset();
+    EXPECT_EQ(setupWizardScreen(in).partialNote, std::nullopt);
+}
+
 TEST_F(WizardCase, ModelViewCardsNotesAndButton) {
     auto in = input();
     in.step = SetupStep::chooseModel;
@@ -99,12 +114,14 @@ TEST_F(WizardCase, DownloadViewOffersOtherReadyModels) {
     EXPECT_EQ(screen.notes[1], "Orvel becomes available as soon as the download finishes.");
     EXPECT_TRUE(screen.chatChoices.empty());
     EXPECT_FALSE(screen.offerAllModels);
+    EXPECT_TRUE(screen.offerCancel);
 
     states["minicpm5-2b"] = {Status::ready, "minicpm5-2b", 100, {}};
     states["k2-horizon-3.7b"] = {Status::ready, "k2-horizon-3.7b", 100, {}};
     states["minicpm5-1b"] = {Status::verifying, "minicpm5-1b", 100, {}};
     screen = setupWizardScreen(in);
     EXPECT_EQ(screen.progressText, "Making sure the download arrived intact.");
+    EXPECT_FALSE(screen.offerCancel);  // the bytes are all here
     EXPECT_EQ(screen.percentText, std::nullopt);
     EXPECT_EQ(screen.fraction, std::nullopt);
     ASSERT_EQ(screen.chatChoices.size(), 2u);

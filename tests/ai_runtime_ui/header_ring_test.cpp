@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "support/test_paths.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -13,7 +14,12 @@
 #include "features/ai/runtime/widgets/model_status_widgets.h"
 #include "standin_modelhub.h"
 #include "support/temp_dir.h"
+#include "support/xtest_input.h"
 #include "ui/harness/ui_harness.h"
+
+// Xlib's macros would rename the names below (and in the files built after this one).
+#undef Status
+#undef None
 
 namespace kestrova::ai {
 namespace {
@@ -21,6 +27,24 @@ namespace {
 namespace fs = std::filesystem;
 using Status = LocalModelDownloadStatus;
 const fs::path kArtifacts = KESTROVA_ARTIFACT_DIR;
+
+void collectButtons(Gtk::Widget& widget, const std::string& label, std::vector<Gtk::Button*>& out) {
+    if (auto* button = dynamic_cast<Gtk::Button*>(&widget);
+        button && button->get_visible() && button->get_label() == label) {
+        out.push_back(button);
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            collectButtons(*child, label, out);
+        }
+    }
+}
+
+std::vector<Gtk::Button*> buttonsLabelled(Gtk::Widget& root, const std::string& label) {
+    std::vector<Gtk::Button*> out;
+    collectButtons(root, label, out);
+    return out;
+}
 
 TEST(HeaderRing, FollowsTwoRealDownloads) {
     if (!std::getenv("DISPLAY")) {
@@ -113,12 +137,43 @@ TEST(HeaderRing, FollowsTwoRealDownloads) {
     harness.waitForNextFrame();
     harness.savePng(kArtifacts / "header-ring-real-downloads.png");
 
+    // A press on the ring opens the downloads; the first row's "Cancel" stops that one only.
+    gtk_test::clickCentre(GTK_WIDGET(ring->gobj()));
+    Gtk::Window* dialog = nullptr;
+    ASSERT_TRUE(harness.runUntil([&] {
+        for (Gtk::Window* w : Gtk::Window::list_toplevels())
+            if (w->get_visible() && w->get_title() == kDownloadsDialogTitle)
+                dialog = w;
+        return dialog != nullptr;
+    }));
+    std::vector<Gtk::Button*> cancels;
+    ASSERT_TRUE(harness.runUntil([&] {
+        cancels = buttonsLabelled(*dialog, "Cancel");
+        return cancels.size() == 2;
+    }));
+    gtk_test::waitLaidOut(GTK_WIDGET(cancels[0]->gobj()));
+    gtk_test::clickCentre(GTK_WIDGET(cancels[0]->gobj()));
+    ASSERT_TRUE(harness.runUntil([&] {
+        return downloads->stateFor(ids[0]).status == Status::notInstalled && returned == 1;
+    })) << static_cast<int>(downloads->stateFor(ids[0]).status);
+    EXPECT_EQ(downloads->stateFor(ids[0]).partialBytes, 120000);
+    EXPECT_EQ(downloads->stateFor(ids[0]).message, std::nullopt);
+    EXPECT_TRUE(harness.runUntil([&] { return buttonsLabelled(*dialog, "Cancel").size() == 1; }))
+        << "the dialog follows the downloads that still run";
+    EXPECT_EQ(downloads->stateFor(ids[1]).percent, 40);
+    dialog->close();
+
     hub.releaseHeld();
+    hub.setSwitches({});
+    // The cancelled one goes on from what it kept.
+    spawn(download(downloads, ids[0], &returned), "test download");
     ASSERT_TRUE(harness.runUntil([&] {
         return downloads->stateFor(ids[0]).status == Status::ready &&
                downloads->stateFor(ids[1]).status == Status::ready;
     })) << static_cast<int>(downloads->stateFor(ids[0]).status);
-    EXPECT_TRUE(harness.runUntil([&] { return returned == 2; }));
+    EXPECT_TRUE(harness.runUntil([&] { return returned == 3; }));
+    const auto ranges = hub.requests();
+    EXPECT_NE(std::find(ranges.begin(), ranges.end(), "bytes=120000-"), ranges.end());
     EXPECT_FALSE(ring->get_visible());
     EXPECT_TRUE(container.read(anyLocalChatModelInstalledProvider));
     header.remove(*glyph);

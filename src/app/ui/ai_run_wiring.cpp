@@ -1,6 +1,11 @@
 #include "app/ui/ai_run_wiring.h"
 
+#include <unistd.h>
+
+#include <fstream>
+
 #include "core/async/run_until_complete.h"
+#include "core/platform/app_directories.h"
 #include "core/prefs/preferences_provider.h"
 #include "core/prefs/preferences_store.h"
 #include "features/ai/chat/coordination/ai_chat_run_providers.h"
@@ -28,6 +33,18 @@ ai::AiAppLifecycle toAiLifecycle(AppLifecycleState state) {
     return ai::AiAppLifecycle::resumed;
 }
 
+// The launcher locks the profile for its process and writes that process's id into the lock
+// file: when it is ours, no other process writes this profile.
+bool profileLockedByThisProcess() {
+    try {
+        std::ifstream in(applicationSupportDirectory() / ".lock");
+        long pid = 0;
+        return static_cast<bool>(in >> pid) && pid == static_cast<long>(::getpid());
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 void connectAiRunCoordinator(RootServices& services, ProviderContainer& container,
@@ -48,6 +65,8 @@ void connectAiRunCoordinator(RootServices& services, ProviderContainer& containe
     hooks->handOffReview = [&container](const std::string& conversationId) {
         container.read(ai::aiBackgroundReviewProvider)->handOff(conversationId);
     };
+    // A saved reply whose lease a killed session left need not wait two minutes for it.
+    hooks->soleWriter = profileLockedByThisProcess();
     hooks->foodNutrition = [&container] {
         const auto prefs = container.read(preferencesStoreProvider);
         return prefs && prefs->getBool(settings::kLabsFoodNutritionKey).value_or(false);

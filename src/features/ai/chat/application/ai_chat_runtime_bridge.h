@@ -36,6 +36,7 @@ struct AiChatGenerateFacts {
     std::shared_ptr<const AiFunctionSet> functionSet;
     std::shared_ptr<AiTurnDecisions> decisions;
     std::optional<Json> resumeState;
+    std::function<Task<void>(std::string phase, Json state)> onCheckpoint;
 };
 
 // A model runtime's session as the chat's turn service reaches it.

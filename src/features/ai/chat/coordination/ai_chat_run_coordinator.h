@@ -52,6 +52,10 @@ struct AiChatRunCoordinatorPorts {
     std::function<std::vector<std::int64_t>()> openThoughtIds{};
     std::function<void(const std::string& message)> logDiagnostic{};
     std::shared_ptr<TimerSource> timers{};
+    // True where one process alone writes the profile (the launcher's lock): a lease this
+    // process did not take then belongs to a session that ended, and a saved reply need not wait
+    // for it to run out.
+    std::function<bool()> soleWriter{};
 };
 
 class AiChatRunCoordinator : public std::enable_shared_from_this<AiChatRunCoordinator> {

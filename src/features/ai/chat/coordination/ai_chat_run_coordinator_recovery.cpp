@@ -91,6 +91,12 @@ Task<void> AiChatRunCoordinator::recoverBody() {
     if (!store || disposed_) {
         co_return;
     }
+    if (ports_.soleWriter && ports_.soleWriter()) {
+        co_await store->releaseLeasesOfEndedSessions();
+        if (disposed_) {
+            co_return;
+        }
+    }
     const std::vector<AiTurnCheckpoint> listed = co_await store->loadRecoverable();
     std::vector<std::string> order;
     std::map<std::string, AiTurnCheckpoint> newest;

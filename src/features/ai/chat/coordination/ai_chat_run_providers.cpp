@@ -105,7 +105,8 @@ const Provider<std::shared_ptr<AiChatRunCoordinator>> aiChatRunCoordinatorProvid
                                                  : std::vector<std::int64_t>{};
                 },
             .logDiagnostic = logAiDiagnostic,
-            .timers = nullptr});
+            .timers = nullptr,
+            .soleWriter = [hooks = ref.read(aiRunAppHooksProvider)] { return hooks->soleWriter; }});
         ref.onDispose([weak = std::weak_ptr<AiChatRunCoordinator>(coordinator)] {
             if (const auto c = weak.lock()) {
                 c->dispose();

@@ -33,6 +33,8 @@ struct AiRunAppHooks {
     std::function<std::vector<std::int64_t>()> openThoughtIds{};
     // Whether the Labs food tools are on now.
     std::function<bool()> foodNutrition{};
+    // One process alone writes the profile (the launcher holds its lock).
+    bool soleWriter = false;
 };
 extern const Provider<std::shared_ptr<AiRunAppHooks>> aiRunAppHooksProvider;
 

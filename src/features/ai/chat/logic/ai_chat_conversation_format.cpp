@@ -48,9 +48,9 @@ std::string formatTokenRate(double tokensPerSecond) {
 }
 
 std::string formatMessageTime(const DateTime& time) {
+    // The app keeps a 24-hour clock whatever the desktop's locale prefers.
     const DateTimeParts parts = time.toLocal().parts();
-    const int hour12 = parts.hour % 12 == 0 ? 12 : parts.hour % 12;
-    return fmt::format("{}:{:02d} {}", hour12, parts.minute, parts.hour < 12 ? "AM" : "PM");
+    return fmt::format("{:02d}:{:02d}", parts.hour, parts.minute);
 }
 
 std::string formatElapsedSeconds(std::int64_t seconds) {

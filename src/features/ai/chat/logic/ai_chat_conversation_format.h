@@ -20,7 +20,7 @@ std::string formatReplyDuration(std::int64_t milliseconds);
 std::string formatTokenCount(std::int64_t count);
 // "99.5 token/s" below 100, "100 token/s" and "1,250 token/s" from 100 on.
 std::string formatTokenRate(double tokensPerSecond);
-// The local time of day on the twelve-hour clock: "12:05 AM", "1:30 PM".
+// The local time of day on the 24-hour clock: "00:05", "13:30".
 std::string formatMessageTime(const DateTime& time);
 // The working card's elapsed time: "9.0s", "10s", "1m 15s".
 std::string formatElapsedSeconds(std::int64_t seconds);

@@ -36,6 +36,7 @@ LocalAiGenerateRequest localRequestOf(AiChatGenerateFacts facts) {
     request.functionSet = std::move(facts.functionSet);
     request.decisions = std::move(facts.decisions);
     request.resumeState = std::move(facts.resumeState);
+    request.onCheckpoint = std::move(facts.onCheckpoint);
     return request;
 }
 

@@ -2,6 +2,7 @@
 
 #include "features/ai/chat/services/ai_chat_composer_state.h"
 #include "features/ai/cloud/models/cloud_chat_model.h"
+#include "features/ai/runtime/services/model_status_texts.h"
 
 #include <functional>
 
@@ -119,6 +120,7 @@ AiSettingsModelSection settingsModelSection(
             s.statusText = "Downloading " + name + "… " + std::to_string(download.percent) + "%";
             s.progress = download.percent / 100.0;
             s.progressRunning = true;
+            s.cancelOffered = true;
             break;
         case Status::verifying:
             s.statusText = "Verifying " + name + "…";
@@ -130,7 +132,9 @@ AiSettingsModelSection settingsModelSection(
                                : "The download failed. Try again.";
             break;
         default:
-            s.statusText = usable ? name + " is not installed yet." : reason;
+            s.statusText =
+                usable ? partialDownloadNote(download).value_or(name + " is not installed yet.")
+                       : reason;
             break;
     }
     if (!usable)

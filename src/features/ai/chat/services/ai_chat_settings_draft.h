@@ -47,6 +47,7 @@ struct AiSettingsModelSection {
     bool progressRunning = false;    // downloading or verifying
     std::string downloadLabel;
     bool downloadEnabled = false;
+    bool cancelOffered = false;  // "Cancel download" while bytes arrive
     std::string modelId;
     std::string modelName;
 };

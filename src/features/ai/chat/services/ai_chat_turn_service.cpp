@@ -35,6 +35,7 @@ AiChatGenerateFacts AiChatTurnService::factsOf(AiTurnGenerateRequest request) {
     facts.functionSet = std::move(request.functionSet);
     facts.decisions = std::move(request.decisions);
     facts.resumeState = std::move(request.resumeState);
+    facts.onCheckpoint = std::move(request.onCheckpoint);
     return facts;
 }
 

@@ -20,6 +20,22 @@
 
 namespace kestrova::ai {
 
+// A scroller for wrapping text that is as tall as the text at the width it is given, up to
+// `maxHeight`, then scrolls. GTK 3's own scroller asks its child for a height without a width,
+// which for a wrapping label is the height of one unwrapped line: the text was cut off.
+class AiWrappedTextScroll : public Gtk::ScrolledWindow {
+  public:
+    explicit AiWrappedTextScroll(int maxHeight, bool barAlwaysShown = true);
+
+  protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+
+  private:
+    int maxHeight_;
+};
+
 // A row-wide button: a chevron that turns while expanded and a label; reported as a toggle
 // button with its expanded state.
 class AiDisclosureToggle : public Gtk::Button {
@@ -89,7 +105,8 @@ class AiActivityLines : public Gtk::Box {
     guint endTick_ = 0;
     std::vector<AiActivityLineView> lines_;
     std::size_t footerCount_ = 0;
-    Gtk::ScrolledWindow scroll_;
+    // Rows wrap: as tall as they are at the list's width, up to the limit, then it scrolls.
+    AiWrappedTextScroll scroll_;
     Gtk::Box rowsBox_{Gtk::ORIENTATION_VERTICAL, 2};
     Gtk::Box footerBox_{Gtk::ORIENTATION_VERTICAL, 2};
     std::vector<std::unique_ptr<AiActivityLineRow>> rowWidgets_;

@@ -112,9 +112,6 @@ AiReasoningDisclosure::AiReasoningDisclosure(AiMessageReasoning reasoning)
         thinking_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
         thinking_.set_xalign(0);
         thinking_.get_style_context()->add_class("kv-chat-reasoning-text");
-        thinkingScroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-        thinkingScroll_.set_propagate_natural_height(true);
-        thinkingScroll_.set_max_content_height(280);
         thinkingScroll_.add(thinking_);
         thinkingScroll_.get_style_context()->add_class("kv-chat-reasoning-box");
         thinkingReveal_.add(thinkingScroll_);

@@ -49,7 +49,7 @@ class AiReasoningDisclosure : public Gtk::Box {
     AiActivityLines lines_{180, false};
     std::unique_ptr<AiDisclosureToggle> thinkingToggle_;
     Gtk::Revealer thinkingReveal_;
-    Gtk::ScrolledWindow thinkingScroll_;
+    AiWrappedTextScroll thinkingScroll_{280};
     Gtk::Label thinking_;
 };
 

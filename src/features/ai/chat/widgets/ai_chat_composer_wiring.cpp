@@ -187,6 +187,9 @@ AiChatSettingsViewSources appChatSettingsSources(
         spawn(container.notifier(localModelDownloadsProvider)->ensureDownload(id),
               "chat settings download");
     };
+    s.cancelDownload = [&container](const std::string& id) {
+        container.notifier(localModelDownloadsProvider)->cancelDownload(id);
+    };
     s.deleteDownload = [&container, &from, notify = std::move(notify)](const std::string& id) {
         confirmDeleteLocalModel(from, container, id, notify);
     };

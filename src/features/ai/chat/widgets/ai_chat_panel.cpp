@@ -112,7 +112,9 @@ AiChatPanel::AiChatPanel(AiChatFeature& feature, AiChatHostKind kind, std::funct
                         spawn(c->setChatModel(kDefaultCloudChatModelId), "chat model choice");
                     }
                 },
-            .openChatSettings = {},
+            // "See all AI models" and "Open chat settings" open the header's chat settings.
+            .openChatSettings = openSettings_ ? std::function<void()>([this] { openSettings_(); })
+                                              : std::function<void()>(),
             .close = {},
             .notify = feature_->options().toast});
 

@@ -118,7 +118,20 @@ void AiChatSettingsView::buildModelSection(Gtk::Box& into) {
             if (sources_.ensureDownload)
                 sources_.ensureDownload(id);
         });
-        card.pack_start(*padded(get, 0, 12), Gtk::PACK_SHRINK);
+        if (model.cancelOffered && sources_.cancelDownload) {
+            auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+            row->pack_start(*get, Gtk::PACK_SHRINK);
+            auto* cancel = Gtk::make_managed<Gtk::Button>("Cancel download");
+            cancel->set_relief(Gtk::RELIEF_NONE);
+            cancel->signal_clicked().connect([this, id] {
+                if (sources_.cancelDownload)
+                    sources_.cancelDownload(id);
+            });
+            row->pack_start(*cancel, Gtk::PACK_SHRINK);
+            card.pack_start(*padded(row, 0, 12), Gtk::PACK_SHRINK);
+        } else {
+            card.pack_start(*padded(get, 0, 12), Gtk::PACK_SHRINK);
+        }
     }
 }
 

@@ -41,6 +41,7 @@ struct AiChatSettingsViewSources {
     std::function<AiPricing()> pricing;
     std::function<LocalModelDownloadState(const std::string& modelId)> downloadState;
     std::function<void(const std::string& modelId)> ensureDownload;
+    std::function<void(const std::string& modelId)> cancelDownload;
     // Asks for confirmation and reports the outcome itself.
     std::function<void(const std::string& modelId)> deleteDownload;
     std::function<void()> showSkillsAndMemory;

@@ -89,6 +89,9 @@ LocalAiSetupWizardCard::Actions AiChatSetupView::cardActions() {
         spawn(downloadModel(container_.notifier(localModelDownloadsProvider), shown_),
               "local model download");
     };
+    a.cancelDownload = [this] {
+        container_.notifier(localModelDownloadsProvider)->cancelDownload(shown_);
+    };
     a.chooseCloud = [this] {
         if (actions_.chooseCloud) {
             actions_.chooseCloud();

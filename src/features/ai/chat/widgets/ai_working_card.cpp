@@ -104,48 +104,6 @@ void AiActivityStatusLine::update(const AiActivityStatus& status, std::int64_t e
     show();
 }
 
-AiWrappedTextScroll::AiWrappedTextScroll(int maxHeight) : maxHeight_(maxHeight) {
-    // The thinking box keeps its scroll bar in view, beside the text rather than over it.
-    set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_ALWAYS);
-    set_overlay_scrolling(false);
-}
-
-Gtk::SizeRequestMode AiWrappedTextScroll::get_request_mode_vfunc() const {
-    return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH;
-}
-
-void AiWrappedTextScroll::get_preferred_height_vfunc(int& minimum, int& natural) const {
-    int width = 0, naturalWidth = 0;
-    get_preferred_width(width, naturalWidth);
-    get_preferred_height_for_width_vfunc(width, minimum, natural);
-}
-
-void AiWrappedTextScroll::get_preferred_height_for_width_vfunc(int width, int& minimum,
-                                                               int& natural) const {
-    const Gtk::Widget* child = get_child();
-    if (child == nullptr || !child->get_visible()) {
-        minimum = natural = 0;
-        return;
-    }
-    // What the scroller itself takes around the child: its border, padding and a scrollbar
-    // that does not overlay the text.
-    int ownMinimum = 0, ownNatural = 0, childMinimum = 0, childNatural = 0;
-    Gtk::ScrolledWindow::get_preferred_width_vfunc(ownMinimum, ownNatural);
-    child->get_preferred_width(childMinimum, childNatural);
-    const int childWidth = std::max(1, width - std::max(0, ownMinimum - childMinimum));
-    int textMinimum = 0, textNatural = 0;
-    child->get_preferred_height_for_width(childWidth, textMinimum, textNatural);
-    const auto context = get_style_context();
-    const auto state = context->get_state();
-    const Gtk::Border padding = context->get_padding(state);
-    const Gtk::Border border = context->get_border(state);
-    const int chrome =
-        padding.get_top() + padding.get_bottom() + border.get_top() + border.get_bottom();
-    // The whole text up to the limit, then it scrolls: the card never cuts a line in half.
-    natural = std::min(textNatural, maxHeight_) + chrome;
-    minimum = natural;
-}
-
 AiWorkingCard::AiWorkingCard(std::function<DateTime()> clock)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4),
       clock_(std::move(clock)),

@@ -55,22 +55,6 @@ class AiActivityStatusLine : public Gtk::Box {
     std::unique_ptr<design::PrismRefractLine> refract_;
 };
 
-// A scroller for wrapping text that is as tall as the text at the width it is given, up to
-// `maxHeight`, then scrolls. GTK 3's own scroller asks its child for a height without a width,
-// which for a wrapping label is the height of one unwrapped line: the text was cut off.
-class AiWrappedTextScroll : public Gtk::ScrolledWindow {
-  public:
-    explicit AiWrappedTextScroll(int maxHeight);
-
-  protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
-    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
-    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
-
-  private:
-    int maxHeight_;
-};
-
 struct AiWorkingCardInputs {
     std::optional<AiTaskSession> session;
     std::string thinkingText;

@@ -420,6 +420,17 @@ Task<void> AiHarness::steps(std::shared_ptr<Run> run) {
     }
     req.images = turn.images;
     req.resumeState = run->resumeState;
+    // The runtime's state travels with a fresh snapshot of the turn: a resume restores both.
+    const std::weak_ptr<AiHarness> owner = self;
+    const std::weak_ptr<Run> weakRun = run;
+    req.onCheckpoint = [owner, weakRun](std::string, Json state) -> Task<void> {
+        const auto harness = owner.lock();
+        const auto current = weakRun.lock();
+        if (!harness || !current || !current->onBoundary) {
+            return []() -> Task<void> { co_return; }();
+        }
+        return current->onBoundary(harness->snapshot(), std::move(state));
+    };
     StreamIterator<LocalAiStreamEvent> events(self->deps_.pipeline->generate(std::move(req)));
     const auto token = run->cancelled.token();
     while (co_await events.moveNext(token))

@@ -3,6 +3,7 @@
 // owner stop the reply, and runs short utility generations.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,9 @@ struct AiTurnGenerateRequest {
     std::vector<AiTurnImage> images;
     std::shared_ptr<AiTurnDecisions> decisions;
     std::optional<Json> resumeState;
+    // Receives the runtime's resumable state (its phase and state object) at each of its safe
+    // points, so the turn's saved checkpoint can resume from there.
+    std::function<Task<void>(std::string phase, Json state)> onCheckpoint;
 };
 
 // What the pipeline needs of a model runtime's session.

@@ -1,5 +1,6 @@
 // The store's reads, leases and clean-up: load, the lease statements, the recovery listing and
 // the purge of finished turns.
+#include <set>
 #include <stdexcept>
 
 #include "db/app_database.h"
@@ -10,6 +11,40 @@
 namespace kestrova::ai {
 
 using db::SqlValue;
+
+namespace {
+
+// The lease owners of this process, whichever store instance they leased through.
+std::set<std::string>& ownersOfThisProcess() {
+    static std::set<std::string> owners;
+    return owners;
+}
+
+}  // namespace
+
+void noteLeaseOwnerOfThisProcess(const std::string& ownerId) {
+    ownersOfThisProcess().insert(ownerId);
+}
+
+Task<void> AiDatabaseTurnCheckpointStore::releaseLeasesOfEndedSessions() {
+    std::string sql =
+        "UPDATE ai_turn_checkpoints SET lease_owner_id = NULL, lease_expires_at = NULL WHERE "
+        "lease_owner_id IS NOT NULL";
+    std::vector<SqlValue> args;
+    const auto& owners = ownersOfThisProcess();
+    if (!owners.empty()) {
+        sql += " AND lease_owner_id NOT IN (";
+        for (const auto& owner : owners) {
+            sql += args.empty() ? "?" : ", ?";
+            args.emplace_back(owner);
+        }
+        sql += ")";
+    }
+    auto database = database_;
+    auto pending = database->run(
+        [sql = std::move(sql), args = std::move(args)](db::Session& s) { s.runUpdate(sql, args); });
+    co_await std::move(pending);
+}
 
 Task<std::optional<AiTurnCheckpoint>> AiDatabaseTurnCheckpointStore::load(
     std::string conversationId, std::string turnId) {
@@ -40,6 +75,7 @@ Task<bool> AiDatabaseTurnCheckpointStore::lease(std::string conversationId, std:
     if (ownerId.empty()) {
         throw std::invalid_argument("A lease requires an owner and a positive lifetime.");
     }
+    noteLeaseOwnerOfThisProcess(ownerId);
     const std::int64_t now = aiEpochMillis(clock_());
     std::string sql =
         "UPDATE ai_turn_checkpoints SET lease_owner_id = ?, lease_expires_at = ? WHERE "

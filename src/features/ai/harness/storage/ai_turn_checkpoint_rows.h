@@ -13,5 +13,7 @@ namespace kestrova::ai {
 AiTurnCheckpoint decodeCheckpointRow(const db::ResultRow& row);
 // Unsupported version, malformed JSON, a type mismatch or an invalid value.
 bool isUndecodableCheckpoint(const std::exception_ptr& error);
+// Records an executor of this process that leases or writes turns.
+void noteLeaseOwnerOfThisProcess(const std::string& ownerId);
 
 }  // namespace kestrova::ai

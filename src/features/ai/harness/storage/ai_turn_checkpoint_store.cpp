@@ -270,6 +270,9 @@ Task<void> AiDatabaseTurnCheckpointStore::save(AiTurnCheckpoint checkpoint,
         prepared->base =
             std::make_shared<const std::optional<Json>>(splitHarnessState(harness).base);
     }
+    if (leaseOwnerId) {
+        noteLeaseOwnerOfThisProcess(*leaseOwnerId);
+    }
     prepared->leaseOwner = std::move(leaseOwnerId);
     prepared->now = aiEpochMillis(clock_());
     std::stable_sort(events.begin(), events.end(),

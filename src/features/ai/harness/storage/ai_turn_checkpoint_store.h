@@ -49,6 +49,9 @@ class AiTurnCheckpointStore {
     virtual Task<std::vector<AiTurnCheckpoint>> loadRecoverable() = 0;
     virtual Task<int> purgeFinishedTurns() = 0;
     virtual Task<void> deleteConversation(std::string conversationId) = 0;
+    // Clears the leases no executor of this process took: where one process alone writes the
+    // profile, their holder has ended (a crash, a kill) and nothing will renew or release them.
+    virtual Task<void> releaseLeasesOfEndedSessions() { co_return; }
 };
 
 class AiDatabaseTurnCheckpointStore : public AiTurnCheckpointStore {
@@ -81,6 +84,7 @@ class AiDatabaseTurnCheckpointStore : public AiTurnCheckpointStore {
     Task<std::vector<AiTurnCheckpoint>> loadRecoverable() override;
     Task<int> purgeFinishedTurns() override;
     Task<void> deleteConversation(std::string conversationId) override;
+    Task<void> releaseLeasesOfEndedSessions() override;
 
     // What the store remembers of the last write of an unfinished turn (spares a row read).
     struct SavedTurn {

@@ -14,12 +14,6 @@ namespace kestrova::ai {
 namespace fs = std::filesystem;
 namespace {
 
-// Megabytes as the model cards show them; small files in kilobytes.
-std::string shownSize(std::int64_t bytes) {
-    return bytes >= 1048576 ? formatModelBytes(bytes)
-                            : std::to_string((bytes + 1023) / 1024) + " KB";
-}
-
 struct OpenFile {
     int fd = -1;
     ~OpenFile() {
@@ -53,8 +47,16 @@ GgufModelStore::GgufModelStore(fs::path folder, ClientFactory clientFactory)
     }
 }
 
+std::optional<std::int64_t> GgufModelStore::partialBytes(const std::string& fileName) const {
+    const auto have =
+        fileSizeIfExists(fs::path(modelPath(fileName).string() + kPartialDownloadSuffix));
+    return have && *have > 0 ? have : std::nullopt;
+}
+
 Task<fs::path> GgufModelStore::download(std::int64_t size, std::string fileName,
-                                        std::function<void(int)> progress, std::string address) {
+                                        std::function<void(int)> progress, std::string address,
+                                        CancellationToken cancel) {
+    cancel.throwIfCancelled();
     const fs::path finalPath = modelPath(fileName);
     const fs::path partial = fs::path(finalPath.string() + kPartialDownloadSuffix);
     fs::create_directories(partial.parent_path());
@@ -67,11 +69,20 @@ Task<fs::path> GgufModelStore::download(std::int64_t size, std::string fileName,
     if (have < size) {
         backend::HttpRequest request;
         request.url = address;
+        request.abortTrigger = cancel;
         if (have > 0) {
             request.headers.emplace_back("range", "bytes=" + std::to_string(have) + "-");
         }
         auto sending = client->send(std::move(request));
-        auto response = co_await std::move(sending);
+        std::optional<backend::HttpResponse> answered;
+        try {
+            answered.emplace(co_await std::move(sending));
+        } catch (...) {
+            // The client's abort error says nothing a user asked for: a cancel is a cancel.
+            cancel.throwIfCancelled();
+            throw;
+        }
+        auto& response = *answered;
         if (response.statusCode == 200 && have > 0) {
             have = 0;  // the server ignored the range: start over
         } else if (response.statusCode != 200 && response.statusCode != 206) {
@@ -88,12 +99,14 @@ Task<fs::path> GgufModelStore::download(std::int64_t size, std::string fileName,
         }
         int reported = -1;
         auto it = response.body.iterator();
-        while (co_await it.moveNext()) {
+        while (co_await it.moveNext(cancel)) {
             const auto& chunk = it.current();
             // A server sending past the announced size would grow the file without end.
             if (have + static_cast<std::int64_t>(chunk.size()) > size) {
-                throw backend::HttpClientException(
-                    "Download sent more than " + std::to_string(size) + " bytes", address);
+                throw backend::HttpClientException("The download sent more than " +
+                                                       formatDownloadedBytes(size) +
+                                                       ". Retry to download it again.",
+                                                   address);
             }
             writeAll(file.fd, chunk.data(), chunk.size(), partial);
             have += static_cast<std::int64_t>(chunk.size());
@@ -108,9 +121,10 @@ Task<fs::path> GgufModelStore::download(std::int64_t size, std::string fileName,
     const auto length = fileSizeIfExists(partial).value_or(0);
     if (length != size) {
         // The partial file stays, so a retry asks only for the rest.
-        throw backend::HttpClientException("The download stopped at " + shownSize(length) + " of " +
-                                               shownSize(size) + ". Retry to go on from there.",
-                                           address);
+        throw backend::HttpClientException(
+            "The download stopped at " + formatDownloadedBytes(length) + " of " +
+                formatDownloadedBytes(size) + ". Retry to go on from there.",
+            address);
     }
     fs::rename(partial, finalPath);
     if (progress) {

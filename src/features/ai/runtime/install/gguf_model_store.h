@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "core/async/cancellation.h"
 #include "core/async/task.h"
 #include "services/backend/http_client.h"
 
@@ -38,10 +40,13 @@ class GgufModelStore {
         return folder_ / fileName;
     }
 
-    // The final path. Fails with backend::HttpClientException for a refused or short transfer;
-    // the partial file stays for a resume.
+    // The final path. Fails with backend::HttpClientException for a refused or short transfer
+    // and with OperationCancelled once `cancel` fires; the partial file stays for a resume.
     Task<std::filesystem::path> download(std::int64_t size, std::string fileName,
-                                         std::function<void(int)> progress, std::string address);
+                                         std::function<void(int)> progress, std::string address,
+                                         CancellationToken cancel = {});
+    // The bytes of an unfinished download of the file kept on the disk, when there are any.
+    std::optional<std::int64_t> partialBytes(const std::string& fileName) const;
     Task<void> deleteFiles(std::string fileName);
     // A client for the hub's other requests (the published digest).
     std::shared_ptr<backend::HttpClient> newClient() const { return clientFactory_(); }

@@ -229,8 +229,18 @@ Task<std::string> ModelInstallationService::publishedDigestFor(LocalChatModel en
     co_return *published.sha256;
 }
 
+std::optional<std::int64_t> ModelInstallationService::partialDownloadBytes(
+    const std::string& modelId) const {
+    const auto entry = requireChatModel(modelId);
+    if (entry.runtime != LocalModelRuntime::llamaCpp) {
+        return std::nullopt;
+    }
+    return store_->partialBytes(entry.fileName);
+}
+
 Task<void> ModelInstallationService::install(std::string modelId, std::function<void(int)> progress,
-                                             std::function<void()> verifying) {
+                                             std::function<void()> verifying,
+                                             CancellationToken cancel) {
     const auto entry = requireChatModel(modelId);
     if (entry.runtime != LocalModelRuntime::llamaCpp) {
         throw std::runtime_error(entry.displayName + " is not packaged for " + kThisPlatform + ".");
@@ -248,7 +258,8 @@ Task<void> ModelInstallationService::install(std::string modelId, std::function<
         progress(100);
     } else {
         co_await writeVerificationPendingMarker(path);
-        co_await store_->download(entry.fileSizeBytes, entry.fileName, progress, entry.downloadUrl);
+        co_await store_->download(entry.fileSizeBytes, entry.fileName, progress, entry.downloadUrl,
+                                  cancel);
     }
     verifying();
     const auto stampBeforeCheck = stampOf(path);

@@ -39,8 +39,11 @@ class ModelInstallationService {
     // another size is `outdated` only when it passed a check once, else a shorter one is
     // `incomplete`.
     Task<LocalModelIntegrityStatus> checkIntegrity(std::string modelId);
+    // `cancel` stops the transfer (OperationCancelled); the partial file stays for a resume.
     Task<void> install(std::string modelId, std::function<void(int)> progress,
-                       std::function<void()> verifying);
+                       std::function<void()> verifying, CancellationToken cancel = {});
+    // The bytes of an unfinished download of the model kept for a resume, when there are any.
+    std::optional<std::int64_t> partialDownloadBytes(const std::string& modelId) const;
     Task<void> uninstall(std::string modelId);
 
   private:

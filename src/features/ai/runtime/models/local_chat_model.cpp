@@ -385,4 +385,9 @@ std::string formatModelBytes(std::int64_t bytes) {
     return fmt::format("{:.0f} MB", static_cast<double>(bytes) / 1048576.0);
 }
 
+std::string formatDownloadedBytes(std::int64_t bytes) {
+    return bytes >= 1048576 ? formatModelBytes(bytes)
+                            : std::to_string((bytes + 1023) / 1024) + " KB";
+}
+
 }  // namespace kestrova::ai

@@ -72,5 +72,7 @@ std::optional<LocalChatModel> localChatModelForId(const std::optional<std::strin
 
 // "2.41 GB" above 1073741823 bytes, else whole megabytes ("1 MB").
 std::string formatModelBytes(std::int64_t bytes);
+// As formatModelBytes, with amounts below a megabyte in kilobytes: how far a download got.
+std::string formatDownloadedBytes(std::int64_t bytes);
 
 }  // namespace kestrova::ai

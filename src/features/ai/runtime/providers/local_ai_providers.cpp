@@ -141,8 +141,17 @@ std::map<std::string, LocalModelDownloadState> LocalModelDownloadsNotifier::buil
             }
             co_return levels;
         };
+        // A new file starts with a clean load history: failures of the old one say nothing of it.
+        auto installed = [container, alive](const std::string& modelId) {
+            if (!*alive) {
+                return;
+            }
+            container->read(localModelLoadHistoryProvider)->reset(modelId);
+            container->invalidate(localModelFailedWindowsProvider);
+        };
         controller_ = std::make_shared<LocalModelDownloadsController>(
-            ref().read(modelInstallationServiceProvider), decisions);
+            ref().read(modelInstallationServiceProvider), decisions,
+            LocalModelDownloadsController::Reasons{}, installed);
         // Changes reach the provider once the first build has returned its own state.
         auto ready = std::make_shared<bool>(false);
         controller_->setListener([this, alive, ready](const std::string&) {
@@ -171,6 +180,12 @@ LocalModelDownloadState LocalModelDownloadsNotifier::stateFor(const std::string&
 Task<void> LocalModelDownloadsNotifier::ensureDownload(std::string modelId) {
     auto controller = controller_;
     co_await controller->ensureDownload(std::move(modelId));
+}
+
+void LocalModelDownloadsNotifier::cancelDownload(const std::string& modelId) {
+    if (controller_) {
+        controller_->cancelDownload(modelId);
+    }
 }
 
 Task<void> LocalModelDownloadsNotifier::remove(std::string modelId) {

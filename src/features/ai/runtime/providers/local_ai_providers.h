@@ -60,6 +60,7 @@ class LocalModelDownloadsNotifier
     std::vector<LocalModelDownloadState> activeDownloads() const;
     LocalModelDownloadState stateFor(const std::string& modelId) const;
     Task<void> ensureDownload(std::string modelId);
+    void cancelDownload(const std::string& modelId);
     Task<void> remove(std::string modelId);
     Task<void> refreshAll();
 

@@ -1,5 +1,7 @@
 #include "features/ai/runtime/services/local_ai_setup_wizard_logic.h"
 
+#include "features/ai/runtime/services/model_status_texts.h"
+
 namespace kestrova::ai {
 namespace {
 
@@ -143,6 +145,7 @@ void fillDownloadView(const SetupWizardInput& in, const LocalModelDownloadState&
                            " becomes available as soon as the download finishes.");
     screen.offerCloudChat = in.cloudOffered;
     screen.offerAllModels = elsewhere;
+    screen.offerCancel = shown.status == Status::downloading;
 }
 
 void fillReadyView(const SetupWizardInput& in, const LocalChatModel& model,
@@ -207,10 +210,12 @@ SetupWizardScreen setupWizardScreen(const SetupWizardInput& in) {
         screen.title = "Choose what fits";
         screen.stepDot = 2;
         fillModelView(in, shown, screen);
+        screen.partialNote = partialDownloadNote(shown);
     } else {
         screen.view = in.cloudOffered ? SetupView::twoWayIntro : SetupView::localIntro;
         screen.title = in.cloudOffered ? "Choose how AI runs" : "Set up " + name;
         screen.stepDot = 1;
+        screen.partialNote = partialDownloadNote(shown);
     }
     screen.pausedNotice = in.pausedNotice;
     return screen;

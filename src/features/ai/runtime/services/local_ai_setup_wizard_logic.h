@@ -84,6 +84,10 @@ struct SetupWizardScreen {
     bool offerCloudChat = false;     // "Chat with GPT-6 Sarvo"
     bool offerAllModels = false;     // "See all AI models"
     bool offerChatSettings = false;  // "Open chat settings"
+    // Download view: "Cancel download" while bytes arrive (not while verifying).
+    bool offerCancel = false;
+    // Intro and model views: an unfinished download of the shown model is on the disk.
+    std::optional<std::string> partialNote;
 };
 
 SetupWizardScreen setupWizardScreen(const SetupWizardInput& input);

@@ -50,6 +50,20 @@ void LocalModelDownloadsController::set(const std::string& modelId, LocalModelDo
     }
 }
 
+void LocalModelDownloadsController::setIdle(const std::string& modelId,
+                                            LocalModelDownloadStatus status,
+                                            std::optional<std::string> message) {
+    std::optional<std::int64_t> partial;
+    try {
+        partial = installer_->partialDownloadBytes(modelId);
+    } catch (...) {
+    }
+    states_[modelId] = {status, modelId, 0, std::move(message), partial};
+    if (listener_) {
+        listener_(modelId);
+    }
+}
+
 LocalModelDownloadState LocalModelDownloadsController::stateFor(const std::string& modelId) const {
     const auto it = states_.find(modelId);
     return it != states_.end() ? it->second
@@ -103,7 +117,7 @@ Task<void> LocalModelDownloadsController::refresh(std::string modelId) {
                 set(modelId, LocalModelDownloadStatus::ready, 100);
                 break;
             case S::notInstalled:
-                set(modelId, LocalModelDownloadStatus::notInstalled, 0);
+                setIdle(modelId, LocalModelDownloadStatus::notInstalled);
                 break;
             case S::incomplete:
                 set(modelId, LocalModelDownloadStatus::error, 0,
@@ -130,9 +144,24 @@ Task<void> LocalModelDownloadsController::refresh(std::string modelId) {
 
 Task<void> LocalModelDownloadsController::refreshAll() {
     auto self = shared_from_this();
+    // The checks run side by side: one model's long read does not hold the others back.
+    std::vector<Completer<>> checks;
     for (const auto& entry : localChatModelCatalog()) {
-        co_await refresh(entry.id);
+        checks.emplace_back();
+        spawn(refreshThenComplete(self, entry.id, checks.back()), "local model check");
     }
+    for (auto& check : checks) {
+        co_await check.future();
+    }
+}
+
+Task<void> LocalModelDownloadsController::refreshThenComplete(
+    std::shared_ptr<LocalModelDownloadsController> self, std::string modelId, Completer<> done) {
+    try {
+        co_await self->refresh(std::move(modelId));
+    } catch (...) {
+    }
+    done.complete();
 }
 
 Task<void> LocalModelDownloadsController::ensureDownload(std::string modelId) {
@@ -144,6 +173,7 @@ Task<void> LocalModelDownloadsController::ensureDownload(std::string modelId) {
     }
     Completer<> done;
     inFlight_.emplace(modelId, done);
+    cancels_[modelId] = CancellationSource();
     ++checks_[modelId];  // the download owns the state now: a pending check's answer is stale
     spawn(download(self, modelId, done), "model download");
     co_await done.future();
@@ -153,6 +183,7 @@ Task<void> LocalModelDownloadsController::download(
     std::shared_ptr<LocalModelDownloadsController> self, std::string modelId, Completer<> done) {
     const auto finish = [&] {
         self->inFlight_.erase(modelId);
+        self->cancels_.erase(modelId);
         done.complete();
     };
     std::optional<LocalChatModel> entry;
@@ -205,8 +236,9 @@ Task<void> LocalModelDownloadsController::download(
             c->set(modelId, LocalModelDownloadStatus::verifying, 100);
         }
     };
+    const CancellationToken cancel = self->cancels_[modelId].token();
     try {
-        auto installing = self->installer_->install(modelId, progress, verifying);
+        auto installing = self->installer_->install(modelId, progress, verifying, cancel);
         co_await std::move(installing);
         if (verificationReached && self->onInstalled_) {
             try {
@@ -216,10 +248,22 @@ Task<void> LocalModelDownloadsController::download(
         }
         self->set(modelId, LocalModelDownloadStatus::ready, 100);
     } catch (const std::exception& failure) {
-        self->set(modelId, LocalModelDownloadStatus::error, 0,
-                  friendlyDownloadError(failure.what()));
+        if (cancel.isCancelled()) {
+            // Asked for: no failure to report, and what arrived is kept for the next download.
+            self->setIdle(modelId, LocalModelDownloadStatus::notInstalled);
+        } else {
+            self->set(modelId, LocalModelDownloadStatus::error, 0,
+                      friendlyDownloadError(failure.what()));
+        }
     }
     finish();
+}
+
+void LocalModelDownloadsController::cancelDownload(const std::string& modelId) {
+    const auto it = cancels_.find(modelId);
+    if (it != cancels_.end() && stateFor(modelId).status == LocalModelDownloadStatus::downloading) {
+        it->second.cancel();
+    }
 }
 
 Task<void> LocalModelDownloadsController::remove(std::string modelId) {

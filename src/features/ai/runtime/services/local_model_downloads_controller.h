@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/async/cancellation.h"
 #include "core/async/completer.h"
 #include "features/ai/harness/tools/ai_loop_clock.h"
 #include "features/ai/runtime/install/model_installation_service.h"
@@ -32,6 +33,9 @@ struct LocalModelDownloadState {
     std::string modelId;
     int percent = 0;
     std::optional<std::string> message;
+    // The bytes of an unfinished download kept on the disk (not downloading): the next download
+    // goes on from there.
+    std::optional<std::int64_t> partialBytes = std::nullopt;
 
     bool isBusy() const {
         return status == LocalModelDownloadStatus::downloading ||
@@ -72,13 +76,21 @@ class LocalModelDownloadsController
     void setClock(std::shared_ptr<AiLoopClock> clock) { clock_ = std::move(clock); }
     // Starts the model's download, or joins the one that runs; its outcome shows in the state.
     Task<void> ensureDownload(std::string modelId);
+    // Stops the model's running transfer; what arrived stays for the next download to go on
+    // from. Nothing happens once the download is being verified.
+    void cancelDownload(const std::string& modelId);
     Task<void> remove(std::string modelId);
 
   private:
+    static Task<void> refreshThenComplete(std::shared_ptr<LocalModelDownloadsController> self,
+                                          std::string modelId, Completer<> done);
     static Task<void> download(std::shared_ptr<LocalModelDownloadsController> self,
                                std::string modelId, Completer<> done);
     void set(const std::string& modelId, LocalModelDownloadStatus status, int percent,
              std::optional<std::string> message = std::nullopt);
+    // As `set`, with the unfinished download kept on the disk, if any.
+    void setIdle(const std::string& modelId, LocalModelDownloadStatus status,
+                 std::optional<std::string> message = std::nullopt);
 
     std::shared_ptr<ModelInstallationService> installer_;
     Decisions decisions_;
@@ -87,6 +99,7 @@ class LocalModelDownloadsController
     std::function<void(const std::string&)> listener_;
     std::map<std::string, LocalModelDownloadState> states_;
     std::map<std::string, Completer<>> inFlight_;
+    std::map<std::string, CancellationSource> cancels_;
     // Each check's number: an answer counts only while its number is the model's last.
     std::map<std::string, std::uint64_t> checks_;
     std::shared_ptr<AiLoopClock> clock_ = systemLoopClock();

@@ -24,6 +24,16 @@ DownloadIndicatorView downloadIndicatorView(const std::vector<LocalModelDownload
     return view;
 }
 
+std::optional<std::string> partialDownloadNote(const LocalModelDownloadState& state) {
+    if (!state.partialBytes || state.status != LocalModelDownloadStatus::notInstalled) {
+        return std::nullopt;
+    }
+    const auto model = chatModelForId(state.modelId);
+    return "A download of " + model.displayName + " stopped at " +
+           formatDownloadedBytes(*state.partialBytes) + " of " +
+           formatDownloadedBytes(model.fileSizeBytes) + ". The next download goes on from there.";
+}
+
 std::vector<DownloadRowView> downloadRows(const std::vector<LocalModelDownloadState>& active) {
     std::vector<DownloadRowView> rows;
     for (const auto& state : active) {
@@ -36,6 +46,8 @@ std::vector<DownloadRowView> downloadRows(const std::vector<LocalModelDownloadSt
             row.fraction = state.percent / 100.0;
         }
         row.total = formatModelBytes(model.fileSizeBytes) + " total";
+        row.modelId = state.modelId;
+        row.cancellable = !verifying;
         rows.push_back(std::move(row));
     }
     return rows;

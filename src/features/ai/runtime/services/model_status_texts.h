@@ -18,6 +18,10 @@ struct DownloadIndicatorView {
     std::string label;               // "40%", "40% +1", "+1" while verifying with others
     std::string tooltip;
 };
+// Said where a download can start again while an unfinished one is on the disk: "A download of
+// Orvel stopped at 300 MB of 1.07 GB. The next download goes on from there."
+std::optional<std::string> partialDownloadNote(const LocalModelDownloadState& state);
+
 DownloadIndicatorView downloadIndicatorView(const std::vector<LocalModelDownloadState>& active,
                                             bool onDeviceEnabled = true);
 
@@ -26,6 +30,8 @@ struct DownloadRowView {
     std::string status;  // "40%" or "Verifying"
     std::optional<double> fraction;
     std::string total;  // "1.07 GB total"
+    std::string modelId;
+    bool cancellable = false;  // offers "Cancel" while bytes arrive (not while verifying)
 };
 std::vector<DownloadRowView> downloadRows(const std::vector<LocalModelDownloadState>& active);
 

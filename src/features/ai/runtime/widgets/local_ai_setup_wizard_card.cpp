@@ -147,6 +147,9 @@ void LocalAiSetupWizardCard::addIntro(const SetupWizardScreen& screen) {
                              "it needs a connection.",
                              "Cloud", actions_.chooseCloud),
                    Gtk::PACK_SHRINK);
+        if (screen.partialNote) {
+            pack_start(*modelTextLabel(*screen.partialNote), Gtk::PACK_SHRINK);
+        }
         return;
     }
     pack_start(*iconRow("changes-prevent-symbolic",
@@ -161,6 +164,9 @@ void LocalAiSetupWizardCard::addIntro(const SetupWizardScreen& screen) {
     pack_start(*iconRow("media-playback-start-symbolic",
                         "You can keep using Kestrova while it downloads."),
                Gtk::PACK_SHRINK);
+    if (screen.partialNote) {
+        pack_start(*modelTextLabel(*screen.partialNote), Gtk::PACK_SHRINK);
+    }
     addButton("Choose local AI", actions_.chooseLocal, true);
 }
 
@@ -209,6 +215,9 @@ void LocalAiSetupWizardCard::addModelView(const SetupWizardScreen& screen) {
         error->get_style_context()->add_class("error");
         pack_start(*error, Gtk::PACK_SHRINK);
     }
+    if (screen.partialNote) {
+        pack_start(*modelTextLabel(*screen.partialNote), Gtk::PACK_SHRINK);
+    }
     if (screen.networkNote) {
         pack_start(*modelTextLabel(*screen.networkNote), Gtk::PACK_SHRINK);
     }
@@ -256,6 +265,9 @@ void LocalAiSetupWizardCard::addDownloadView(const SetupWizardScreen& screen) {
     if (screen.offerAllModels && actions_.openChatSettings) {
         addButton("See all AI models", actions_.openChatSettings, false)
             ->set_relief(Gtk::RELIEF_NONE);
+    }
+    if (screen.offerCancel && actions_.cancelDownload) {
+        addButton("Cancel download", actions_.cancelDownload, false)->set_relief(Gtk::RELIEF_NONE);
     }
 }
 

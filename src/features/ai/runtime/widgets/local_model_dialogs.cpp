@@ -67,6 +67,8 @@ class DownloadsDialog final : public SelfClosingDialog {
         set_title(kDownloadsDialogTitle);
         get_content_area()->pack_start(details_, Gtk::PACK_EXPAND_WIDGET);
         details_.setOnDone([this] { close(); });
+        auto downloads = container.notifier(localModelDownloadsProvider);
+        details_.setOnCancel([downloads](const std::string& id) { downloads->cancelDownload(id); });
         subscription_ = container.listen(
             activeLocalModelDownloadsProvider,
             [this](const std::vector<LocalModelDownloadState>& active) { details_.update(active); },
@@ -133,6 +135,9 @@ class WizardDialog final : public SelfClosingDialog {
         a.download = [this] {
             spawn(download(container_.notifier(localModelDownloadsProvider), shown_),
                   "local model download");
+        };
+        a.cancelDownload = [this] {
+            container_.notifier(localModelDownloadsProvider)->cancelDownload(shown_);
         };
         a.deleteModel = [this](const std::string& id) {
             confirmDeleteLocalModel(*this, container_, id, host_.notify);

@@ -111,7 +111,21 @@ void LocalModelDownloadDetails::update(const std::vector<LocalModelDownloadState
         top->pack_end(*modelTextLabel(row.status), Gtk::PACK_SHRINK);
         box->pack_start(*top, Gtk::PACK_SHRINK);
         box->pack_start(*progressBar(row.fraction), Gtk::PACK_SHRINK);
-        box->pack_start(*modelTextLabel(row.total), Gtk::PACK_SHRINK);
+        auto* bottom = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+        bottom->pack_start(*modelTextLabel(row.total), Gtk::PACK_EXPAND_WIDGET);
+        if (row.cancellable && onCancel_) {
+            auto* cancel = Gtk::make_managed<Gtk::Button>("Cancel");
+            cancel->set_relief(Gtk::RELIEF_NONE);
+            cancel->set_tooltip_text("Cancel the download of " + row.name);
+            const std::string id = row.modelId;
+            cancel->signal_clicked().connect([this, id] {
+                if (onCancel_) {
+                    onCancel_(id);
+                }
+            });
+            bottom->pack_end(*cancel, Gtk::PACK_SHRINK);
+        }
+        box->pack_start(*bottom, Gtk::PACK_SHRINK);
         rows_.pack_start(*box, Gtk::PACK_SHRINK);
     }
     rows_.show_all();

@@ -43,9 +43,14 @@ class LocalModelDownloadDetails : public Gtk::Box {
     void update(const std::vector<LocalModelDownloadState>& active);
     // "Got it".
     void setOnDone(std::function<void()> done) { onDone_ = std::move(done); }
+    // A row's "Cancel", with its model id.
+    void setOnCancel(std::function<void(const std::string&)> cancel) {
+        onCancel_ = std::move(cancel);
+    }
 
   private:
     std::function<void()> onDone_;
+    std::function<void(const std::string&)> onCancel_;
     Gtk::Box rows_{Gtk::ORIENTATION_VERTICAL, 12};
 };
 
@@ -67,6 +72,8 @@ class LocalAiSetupWizardCard : public Gtk::Box {
         std::function<void()> chooseCloud;
         std::function<void()> openChatSettings;
         std::function<void(const std::string&)> deleteModel;
+        // Stops the running download of the shown model.
+        std::function<void()> cancelDownload;
     };
     explicit LocalAiSetupWizardCard(Actions actions);
     void show(const SetupWizardScreen& screen);
