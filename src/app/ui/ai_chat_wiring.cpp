@@ -84,6 +84,7 @@ ai::AiChatFeature& AiChatWiring::feature() {
         }
     };
     options.openAiSurface = [this] { setColumn(true); };
+    options.closeDockedColumn = [this] { setColumn(false); };
     options.openAppSettings = [] { appRouter().pushNamed("settings"); };
     options.wideLayout = [this] { return homeIsWide(); };
     viewServices_ = {

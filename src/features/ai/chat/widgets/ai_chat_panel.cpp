@@ -316,6 +316,9 @@ void AiChatPanel::reportLive() {
     if (now != reportedLive_) {
         reportedLive_ = now;
         feature_->state().updateHostEnabled(this, now);
+        if (now) {
+            feature_->panelShown(*this);
+        }
     }
 }
 
