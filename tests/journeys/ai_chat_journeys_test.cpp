@@ -1,5 +1,5 @@
 // The AI chat beside a note: the note's AI sheet and the home's chat column take turns, so the
-// chat is never on screen twice.
+// chat is never on screen twice; in a narrow window the chat's own close closes its drawer.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -62,6 +62,32 @@ TEST(AiChatJourney, TheNotesSheetAndTheChatColumnTakeTurns) {
     ASSERT_TRUE(app.waitFor([&] { return chatColumnShown(app); })) << app.describeShown();
     EXPECT_TRUE(app.waitFor([&] { return !sheetShown(app); }))
         << "the sheet still shows the chat the column shows";
+}
+
+TEST(AiChatJourney, InANarrowWindowTheChatsCloseClosesItsDrawer) {
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    gtk_window_resize(app.window(), 500, 800);
+    GtkWidget* open = app.waitForNamed("home-header-ai-button");
+    ASSERT_NE(open, nullptr) << app.describeShown();
+    app.click(open);
+    ASSERT_NE(app.waitForNamed("phone-ai-drawer"), nullptr) << app.describeShown();
+    GtkWidget* drawer = app.findNamed("phone-ai-drawer");
+    GtkWidget* close = nullptr;
+    ASSERT_TRUE(app.waitFor([&] {
+        close = app.find([&](GtkWidget* w) {
+            gchar* tip = gtk_widget_get_tooltip_text(w);
+            const bool match = tip != nullptr && std::string(tip) == "Close chat" &&
+                               gtk_widget_is_ancestor(w, drawer);
+            g_free(tip);
+            return match;
+        });
+        return close != nullptr;
+    })) << app.describeShown();
+    app.click(close);
+    EXPECT_TRUE(app.waitFor([&] { return app.findNamed("phone-ai-drawer") == nullptr; }))
+        << "the drawer stayed open";
+    EXPECT_NE(app.findNamed("home-header-ai-button"), nullptr);
 }
 
 }  // namespace

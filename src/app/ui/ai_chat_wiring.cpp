@@ -76,9 +76,13 @@ ai::AiChatFeature& AiChatWiring::feature() {
     }
     ai::AiChatFeatureOptions options;
     options.toast = toast_;
+    // The surface the panel stands in: the feature's drawer, the phone layout's drawer (which
+    // holds the column's own panel), else the docked column.
     options.onClose = [this] {
         if (feature_ && feature_->drawerOpen()) {
             feature_->toggleDrawer();
+        } else if (home_ && home_->phoneAiOpen()) {
+            home_->setPhoneAiOpen(false);
         } else {
             setColumn(false);
         }
