@@ -295,6 +295,14 @@ ai::AiChatSessionPorts replyEnginePorts(ProviderContainer& container,
     };
     // The folder open in the list, so a turn can name where the user is.
     ports.selectedFolderId = [c] { return c->read(notes::selectedRiverIdProvider); };
+    // A chat write goes up at once rather than when the watcher's burst settles.
+    const auto hooks = c->read(ai::aiRunAppHooksProvider);
+    ports.cloudSyncAllowed = [hooks] {
+        return hooks->cloudSyncAllowed && hooks->cloudSyncAllowed();
+    };
+    ports.markTableChanged = [hooks](std::string table) {
+        return ai::uploadChatTable(hooks, std::move(table));
+    };
     fillNotePorts(container, ports);
     return ports;
 }

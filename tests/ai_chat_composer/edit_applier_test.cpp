@@ -8,6 +8,7 @@
 #include "document/formulas/table_model.h"
 #include "features/ai_edits/ai_pending_edits_apply.h"
 #include "features/ai_edits/ai_thought_edit_applier_provider.h"
+#include "features/thought_editor/services/thought_editor_history_repository.h"
 #include "notes/providers/repository_providers.h"
 #include "notes/repositories/thoughts_repository.h"
 
@@ -295,6 +296,45 @@ TEST(EditApplierProvider, TheAppsApplierRefusesANoteWithUnsavedEditorText) {
     EXPECT_EQ(container.read(aiLandedTextProvider)->blocksFor(clean).size(), 1u)
         << "the app's one register holds what landed, for the editor that opens the note";
     EXPECT_TRUE(container.read(aiLandedTextProvider)->blocksFor(typed).empty());
+    repo->dispose();
+}
+
+// Edits applied while the note is closed are steps of its undo history, one each, so the
+// editor that opens the note later takes them back one at a time; the 6 s undo is a step too.
+TEST(EditApplierProvider, EachChangeToAClosedNoteIsOneUndoStep) {
+    std::shared_ptr<db::AppDatabase> database = notes::testing::openTestDatabase();
+    ProviderContainer container({databaseProvider.overrideWithValue(database)});
+    auto repo = container.read(notes::thoughtsRepositoryProvider);
+    const auto id = notes::testing::wait(repo->create("Plan", {.body = "step one"}));
+    thought_editor::ThoughtEditorHistoryRepository history(*database);
+    // Opened once before, then closed.
+    notes::testing::wait(history.loadForThought(*notes::testing::wait(repo->getThoughtById(id))));
+    auto applier = container.read(aiThoughtEditApplierProvider);
+    const auto first = notes::testing::wait(
+        applier->apply({.thoughtId = id, .operation = Op::append, .text = "step two"}));
+    ASSERT_TRUE(std::holds_alternative<AiThoughtEditApplied>(first));
+    const auto second = notes::testing::wait(
+        applier->apply({.thoughtId = id, .operation = Op::append, .text = "step three"}));
+    ASSERT_TRUE(std::holds_alternative<AiThoughtEditApplied>(second));
+
+    const auto opened = notes::testing::wait(
+        history.loadForThought(*notes::testing::wait(repo->getThoughtById(id))));
+    ASSERT_EQ(opened.entries.size(), 3u);
+    EXPECT_EQ(opened.index, 2);
+    const auto undone = notes::testing::wait(history.undo(id));
+    ASSERT_TRUE(undone);
+    const std::string& body = undone->currentEntry()->snapshot.body;
+    EXPECT_NE(body.find("step two"), std::string::npos) << body;
+    EXPECT_EQ(body.find("step three"), std::string::npos) << "one undo takes back one change";
+
+    // The pending list's undo puts the earlier text back as a step of its own.
+    notes::testing::wait(history.redo(id));
+    EXPECT_FALSE(notes::testing::wait(
+        undoAppliedEdits({std::get<AiThoughtEditApplied>(second)}, applier->ports())));
+    const auto restored = notes::testing::wait(
+        history.loadForThought(*notes::testing::wait(repo->getThoughtById(id))));
+    ASSERT_EQ(restored.entries.size(), 4u);
+    EXPECT_EQ(restored.currentEntry()->snapshot.body.find("step three"), std::string::npos);
     repo->dispose();
 }
 

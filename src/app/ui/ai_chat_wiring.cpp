@@ -76,14 +76,19 @@ ai::AiChatFeature& AiChatWiring::feature() {
     }
     ai::AiChatFeatureOptions options;
     options.toast = toast_;
+    // The surface the panel stands in: the feature's drawer, the phone layout's drawer (which
+    // holds the column's own panel), else the docked column.
     options.onClose = [this] {
         if (feature_ && feature_->drawerOpen()) {
             feature_->toggleDrawer();
+        } else if (home_ && home_->phoneAiOpen()) {
+            home_->setPhoneAiOpen(false);
         } else {
             setColumn(false);
         }
     };
     options.openAiSurface = [this] { setColumn(true); };
+    options.closeDockedColumn = [this] { setColumn(false); };
     options.openAppSettings = [] { appRouter().pushNamed("settings"); };
     options.wideLayout = [this] { return homeIsWide(); };
     viewServices_ = {

@@ -17,6 +17,13 @@
 namespace kestrova::app {
 namespace {
 
+Task<void> uploadWith(std::function<Task<void>()> upload) {
+    if (upload) {
+        auto uploading = upload();
+        co_await std::move(uploading);
+    }
+}
+
 ai::AiAppLifecycle toAiLifecycle(AppLifecycleState state) {
     switch (state) {
         case AppLifecycleState::resumed:
@@ -48,8 +55,14 @@ bool profileLockedByThisProcess() {
 }  // namespace
 
 void connectAiRunCoordinator(RootServices& services, ProviderContainer& container,
-                             std::function<std::optional<AppLifecycleState>()> lifecycle) {
+                             std::function<std::optional<AppLifecycleState>()> lifecycle,
+                             AiChatSyncLink sync) {
     const auto hooks = container.read(ai::aiRunAppHooksProvider);
+    // The watcher has heard the chat write already; the upload only skips its settling delay.
+    hooks->cloudSyncAllowed = sync.allowed;
+    hooks->uploadChatTable = [upload = std::move(sync.uploadNow)](std::string) {
+        return uploadWith(upload);
+    };
     hooks->lifecycle = [lifecycle]() -> std::optional<ai::AiAppLifecycle> {
         const auto state = lifecycle ? lifecycle() : std::nullopt;
         return state ? std::optional(toAiLifecycle(*state)) : std::nullopt;

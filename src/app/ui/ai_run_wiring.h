@@ -12,9 +12,17 @@
 
 namespace kestrova::app {
 
+// The chat tables' part in cloud sync: whether sync may run now, and an upload of what the
+// local-change watcher holds, without its settling delay.
+struct AiChatSyncLink {
+    std::function<bool()> allowed;
+    std::function<Task<void>()> uploadNow;
+};
+
 // `lifecycle` is the shell's current state (none before its first report).
 void connectAiRunCoordinator(RootServices& services, ProviderContainer& container,
-                             std::function<std::optional<AppLifecycleState>()> lifecycle);
+                             std::function<std::optional<AppLifecycleState>()> lifecycle,
+                             AiChatSyncLink sync);
 // Runs only when the coordinator exists; bounded by 2 s.
 void releaseAiRunsOnExit(ProviderContainer& container);
 

@@ -185,6 +185,14 @@ Task<void> discardCount(Task<std::int64_t> task) {
     (void)co_await std::move(task);
 }
 
+// What the local-change watcher holds, uploaded now (nothing once the engine is gone).
+Task<void> flushSyncWatcher(std::weak_ptr<cloud_sync::AppSyncEngine> weak) {
+    if (const auto engine = weak.lock()) {
+        auto flushing = engine->flushWatcher();
+        co_await std::move(flushing);
+    }
+}
+
 // Holds the engine until its plan snapshot is read again.
 Task<void> refreshPlanSnapshot(std::shared_ptr<cloud_sync::AppSyncEngine> engine) {
     auto refreshing = engine->refreshUsageSnapshot();
@@ -571,8 +579,12 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     }
     deps.services.prepareModelFolders = prepareModelFolders;
     connectRecapAggregation(deps.services, container_);
-    connectAiRunCoordinator(deps.services, container_,
-                            [this] { return root_ ? root_->lifecycleState() : std::nullopt; });
+    connectAiRunCoordinator(
+        deps.services, container_,
+        [this] { return root_ ? root_->lifecycleState() : std::nullopt; },
+        {.allowed = [this] { return account_ && account_->account()->state().cloudSyncAllowed(); },
+         .uploadNow = [engine = std::weak_ptr<cloud_sync::AppSyncEngine>(
+                           syncEngine_)] { return flushSyncWatcher(engine); }});
     connectNotifications(deps.services, container_);
     deps.services.bringUpCompanionSync = [this] { festive_->startCompanionSync(); };
     deps.sync.isPowerSaving = powerStateQuery();

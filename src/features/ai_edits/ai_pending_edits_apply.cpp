@@ -96,7 +96,11 @@ Task<bool> undoAppliedEdits(std::vector<AiThoughtEditApplied> applied,
         row.preview = it->before.preview;
         row.updatedAt = ports.clock();
         auto saving = ports.updateThought(std::move(row));
-        co_await std::move(saving);
+        db::Thought restored = co_await std::move(saving);
+        if (ports.recordHistory) {
+            auto recording = ports.recordHistory(*now, std::move(restored));
+            co_await std::move(recording);
+        }
     }
     co_return skipped;
 }

@@ -5,6 +5,7 @@
 #include "features/ai/chat/services/ai_markdown_to_document.h"
 #include "features/ai/chat/services/ai_thought_edit_anchors.h"
 #include "features/thought_editor/services/thought_draft_repository.h"
+#include "features/thought_editor/services/thought_editor_history_repository.h"
 #include "notes/repositories/thoughts_repository.h"
 
 namespace kestrova::ai {
@@ -103,6 +104,15 @@ std::string firstLine(const std::string& text) {
     return text.substr(0, text.find('\n'));
 }
 
+Task<void> recordHistoryStep(
+    std::shared_ptr<thought_editor::ThoughtEditorHistoryRepository> history, db::Thought before,
+    db::Thought after) {
+    auto recording =
+        history->recordLocal(after.id, thought_editor::historySnapshotOfThought(before),
+                             thought_editor::historySnapshotOfThought(after));
+    co_await std::move(recording);
+}
+
 }  // namespace
 
 std::optional<std::string> applyEditToDocument(Document& document, AiThoughtEditOperation operation,
@@ -122,7 +132,8 @@ AiThoughtEditApplierPorts applierPortsOver(notes::ThoughtsRepository& repository
 
 AiThoughtEditApplierPorts applierPortsOver(
     std::shared_ptr<notes::ThoughtsRepository> repository,
-    std::shared_ptr<thought_editor::ThoughtDraftRepository> drafts) {
+    std::shared_ptr<thought_editor::ThoughtDraftRepository> drafts,
+    std::shared_ptr<thought_editor::ThoughtEditorHistoryRepository> history) {
     AiThoughtEditApplierPorts ports;
     ports.getThought = [repository](std::int64_t id) { return repository->getThoughtById(id); };
     ports.updateThought = [repository](db::Thought row) {
@@ -133,6 +144,11 @@ AiThoughtEditApplierPorts applierPortsOver(
         const std::optional<db::ThoughtDraft> draft = co_await std::move(reading);
         co_return draft && draft->dirty;
     };
+    if (history) {
+        ports.recordHistory = [history](db::Thought before, db::Thought after) {
+            return recordHistoryStep(history, std::move(before), std::move(after));
+        };
+    }
     return ports;
 }
 
@@ -167,6 +183,10 @@ Task<AiThoughtEditResult> AiThoughtEditApplier::apply(AiThoughtEditOffer proposa
     row.updatedAt = ports_.clock();
     auto saving = ports_.updateThought(row);
     db::Thought after = co_await std::move(saving);
+    if (ports_.recordHistory) {
+        auto recording = ports_.recordHistory(*before, after);
+        co_await std::move(recording);
+    }
     if (proposal.operation && ports_.landedText) {
         std::vector<AiLandedNode> nodes;
         for (const BlockPtr& block : inserted)

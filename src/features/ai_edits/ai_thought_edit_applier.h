@@ -23,7 +23,8 @@ class ThoughtsRepository;
 }
 namespace kestrova::thought_editor {
 class ThoughtDraftRepository;
-}
+class ThoughtEditorHistoryRepository;
+}  // namespace kestrova::thought_editor
 
 namespace kestrova::ai {
 
@@ -50,14 +51,19 @@ struct AiThoughtEditApplierPorts {
     // Whether the note's editor draft holds unsaved text.
     std::function<Task<bool>(std::int64_t)> hasUnsavedDraft;
     std::shared_ptr<AiLandedText> landedText;
+    // Records a change written to a stored note as one step of its undo history (the editor's
+    // Undo then takes back one change at a time); none: the history is left alone.
+    std::function<Task<void>(db::Thought before, db::Thought after)> recordHistory;
     std::function<DateTime()> clock = [] { return DateTime::now(); };
 };
 // The repository's reads and saves (the draft check is left to the caller).
 AiThoughtEditApplierPorts applierPortsOver(notes::ThoughtsRepository& repository);
-// The same, with the editor drafts: a dirty draft refuses the edit.
+// The same, with the editor drafts (a dirty draft refuses the edit) and the notes' undo
+// history (each applied change is one step of it).
 AiThoughtEditApplierPorts applierPortsOver(
     std::shared_ptr<notes::ThoughtsRepository> repository,
-    std::shared_ptr<thought_editor::ThoughtDraftRepository> drafts);
+    std::shared_ptr<thought_editor::ThoughtDraftRepository> drafts,
+    std::shared_ptr<thought_editor::ThoughtEditorHistoryRepository> history = nullptr);
 
 // The operation on a document: none on success, else the refusal reason.
 std::optional<std::string> applyEditToDocument(thought_editor::Document& document,

@@ -38,6 +38,13 @@ const Provider<std::shared_ptr<AiReplyNotifications>> aiReplyNotificationsProvid
 const Provider<std::shared_ptr<AiRunAppHooks>> aiRunAppHooksProvider(
     [](Ref&) { return std::make_shared<AiRunAppHooks>(); }, {.name = "aiRunAppHooksProvider"});
 
+Task<void> uploadChatTable(std::shared_ptr<AiRunAppHooks> hooks, std::string table) {
+    if (hooks && hooks->uploadChatTable) {
+        auto uploading = hooks->uploadChatTable(std::move(table));
+        co_await std::move(uploading);
+    }
+}
+
 const Provider<std::function<std::optional<AiAppLifecycle>()>> aiAppLifecycleReaderProvider(
     [](Ref& ref) -> std::function<std::optional<AiAppLifecycle>()> {
         return [hooks = ref.watch(aiRunAppHooksProvider)] {

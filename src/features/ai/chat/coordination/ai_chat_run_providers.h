@@ -35,8 +35,14 @@ struct AiRunAppHooks {
     std::function<bool()> foodNutrition{};
     // One process alone writes the profile (the launcher holds its lock).
     bool soleWriter = false;
+    // Cloud sync of the chat tables: whether it may run now, and the upload of a table's
+    // changed rows without the watcher's settling delay.
+    std::function<bool()> cloudSyncAllowed{};
+    std::function<Task<void>(std::string table)> uploadChatTable{};
 };
 extern const Provider<std::shared_ptr<AiRunAppHooks>> aiRunAppHooksProvider;
+// The hooks' upload of one chat table; nothing before the app gave one.
+Task<void> uploadChatTable(std::shared_ptr<AiRunAppHooks> hooks, std::string table);
 
 // The application's lifecycle as the alerts see it; none before the first report.
 extern const Provider<std::function<std::optional<AiAppLifecycle>()>> aiAppLifecycleReaderProvider;

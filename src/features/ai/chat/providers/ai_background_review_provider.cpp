@@ -27,6 +27,14 @@ const Provider<std::shared_ptr<AiBackgroundReviewNotifier>> aiBackgroundReviewPr
         ref.container().read(aiChatRuntimeBusyProvider);
         ports.busy = ref.container().notifier(aiChatRuntimeBusyProvider);
         ports.logDiagnostic = [](const std::string& message) { debugLog(message); };
+        // A new title, memory or skill goes up with the chat tables' immediate upload.
+        const auto hooks = ref.read(aiRunAppHooksProvider);
+        ports.cloudSyncAllowed = [hooks] {
+            return hooks->cloudSyncAllowed && hooks->cloudSyncAllowed();
+        };
+        ports.markTableChanged = [hooks](std::string table) {
+            return ai::uploadChatTable(hooks, std::move(table));
+        };
         auto notifier = std::make_shared<AiBackgroundReviewNotifier>(std::move(ports));
         ref.onDispose([weak = std::weak_ptr<AiBackgroundReviewNotifier>(notifier)] {
             if (const auto n = weak.lock()) {

@@ -200,6 +200,37 @@ void AiChatFeature::closePage() {
     coverChanged();
 }
 
+void AiChatFeature::panelShown(const AiChatPanel& panel) {
+    const AiChatHostKind kind = panel.kind();
+    if (kind == AiChatHostKind::page) {
+        return;  // the page covers the others and gives the chat back when it goes
+    }
+    // After the mapping that reported it: the other surface goes once this one is on screen.
+    Glib::signal_idle().connect_once([this, alive = alive_, kind] {
+        if (!*alive) {
+            return;
+        }
+        if (kind == AiChatHostKind::sheet) {
+            if (drawer_) {
+                toggleDrawer();
+            }
+            if (options_.closeDockedColumn) {
+                options_.closeDockedColumn();
+            }
+            return;
+        }
+        std::vector<AiChatPanel*> sheets;
+        for (auto* other : panels_) {
+            if (other->kind() == AiChatHostKind::sheet && other->live()) {
+                sheets.push_back(other);
+            }
+        }
+        for (auto* sheet : sheets) {
+            sheet->close();
+        }
+    });
+}
+
 void AiChatFeature::coverChanged() {
     const auto panels = panels_;
     for (auto* panel : panels) {

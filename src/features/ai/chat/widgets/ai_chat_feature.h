@@ -31,6 +31,8 @@ struct AiChatFeatureOptions {
     std::function<void()> onClose{};
     // Reveals the docked column.
     std::function<void()> openAiSurface{};
+    // Hides the docked column only (the note's AI sheet takes the chat over).
+    std::function<void()> closeDockedColumn{};
     std::function<void(std::int64_t thoughtId)> openThought{};
     std::function<void(const std::string& message, bool isError)> toast{};
     std::function<bool()> wideLayout{};
@@ -78,6 +80,9 @@ class AiChatFeature {
     // Panels follow the page cover and each other's composers.
     void addPanel(AiChatPanel* panel) { panels_.insert(panel); }
     void removePanel(AiChatPanel* panel) { panels_.erase(panel); }
+    // A panel came on screen: the note's sheet and the home's column or drawer never show the
+    // chat side by side, the one shown last stays.
+    void panelShown(const AiChatPanel& panel);
 
   private:
     void coverChanged();

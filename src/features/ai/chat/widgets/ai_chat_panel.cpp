@@ -318,6 +318,9 @@ void AiChatPanel::reportLive() {
     if (now != reportedLive_) {
         reportedLive_ = now;
         feature_->state().updateHostEnabled(this, now);
+        if (now) {
+            feature_->panelShown(*this);
+        }
     }
 }
 

@@ -40,6 +40,8 @@ class AiChatPanel : public Gtk::Box {
 
     AiChatHostKind kind() const { return kind_; }
     bool live() const;
+    // What the header's "Close chat" does: the host's close action, else the feature's.
+    void close();
     // Re-reports liveness (the page cover changed).
     void reportLive();
     void rebuild();
@@ -68,7 +70,6 @@ class AiChatPanel : public Gtk::Box {
   private:
     void buildHeader();
     void showOptions();
-    void close();
     void rebuildNotices(const std::shared_ptr<AiChatSessionController>& controller);
     void rebuildInterrupted(const std::shared_ptr<AiChatSessionController>& controller);
     void bindController(const std::shared_ptr<AiChatSessionController>& controller);

@@ -1,0 +1,94 @@
+// The AI chat beside a note: the note's AI sheet and the home's chat column take turns, so the
+// chat is never on screen twice; in a narrow window the chat's own close closes its drawer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "journeys/home_steps.h"
+#include "journeys/journey_app.h"
+
+namespace kestrova::journeys {
+namespace {
+
+std::vector<std::string> oneNote() {
+    const std::string t = nowSeconds();
+    return {
+        "INSERT INTO thoughts (id, title, body, body_format, body_plaintext, preview, "
+        "created_at, updated_at) VALUES (21, 'Water the plants', 'Tomatoes first.', "
+        "'markdown', 'Tomatoes first.', 'Water the plants', " +
+        t + ", " + t + ")"};
+}
+
+bool chatColumnShown(const JourneyApp& app) {
+    return app.findNamed("home-chat-column") != nullptr;
+}
+
+bool sheetShown(const JourneyApp& app) {
+    return app.findNamed("ai-sheet") != nullptr;
+}
+
+TEST(AiChatJourney, TheNotesSheetAndTheChatColumnTakeTurns) {
+    JourneyOptions options;
+    options.seedSql = oneNote();
+    options.arguments = {"kestrova://thought/21"};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    ASSERT_TRUE(app.waitFor([&] { return showsOpenNote(app, "Water the plants"); }))
+        << app.describeShown();
+    app.keys({GDK_KEY_Control_L, GDK_KEY_j});
+    ASSERT_TRUE(app.waitFor([&] { return chatColumnShown(app); })) << app.describeShown();
+
+    // The note's own chat, from its actions menu: the sheet takes the chat over.
+    GtkWidget* actions = app.waitForText("Note actions");
+    ASSERT_NE(actions, nullptr) << app.describeShown();
+    app.click(actions);
+    GtkWidget* ask = nullptr;
+    ASSERT_TRUE(app.waitFor([&] {
+        ask = app.find([](GtkWidget* w) {
+            gchar* tip = gtk_widget_get_tooltip_text(w);
+            const bool match = tip != nullptr && std::string(tip).starts_with("Ask the AI about");
+            g_free(tip);
+            return match;
+        });
+        return ask != nullptr;
+    })) << app.describeShown();
+    app.click(ask);
+    ASSERT_TRUE(app.waitFor([&] { return sheetShown(app); })) << app.describeShown();
+    EXPECT_TRUE(app.waitFor([&] { return !chatColumnShown(app); }))
+        << "the column still shows the chat the sheet shows";
+
+    // And back: the column opened again closes the sheet.
+    app.keys({GDK_KEY_Control_L, GDK_KEY_j});
+    ASSERT_TRUE(app.waitFor([&] { return chatColumnShown(app); })) << app.describeShown();
+    EXPECT_TRUE(app.waitFor([&] { return !sheetShown(app); }))
+        << "the sheet still shows the chat the column shows";
+}
+
+TEST(AiChatJourney, InANarrowWindowTheChatsCloseClosesItsDrawer) {
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    gtk_window_resize(app.window(), 500, 800);
+    GtkWidget* open = app.waitForNamed("home-header-ai-button");
+    ASSERT_NE(open, nullptr) << app.describeShown();
+    app.click(open);
+    ASSERT_NE(app.waitForNamed("phone-ai-drawer"), nullptr) << app.describeShown();
+    GtkWidget* drawer = app.findNamed("phone-ai-drawer");
+    GtkWidget* close = nullptr;
+    ASSERT_TRUE(app.waitFor([&] {
+        close = app.find([&](GtkWidget* w) {
+            gchar* tip = gtk_widget_get_tooltip_text(w);
+            const bool match = tip != nullptr && std::string(tip) == "Close chat" &&
+                               gtk_widget_is_ancestor(w, drawer);
+            g_free(tip);
+            return match;
+        });
+        return close != nullptr;
+    })) << app.describeShown();
+    app.click(close);
+    EXPECT_TRUE(app.waitFor([&] { return app.findNamed("phone-ai-drawer") == nullptr; }))
+        << "the drawer stayed open";
+    EXPECT_NE(app.findNamed("home-header-ai-button"), nullptr);
+}
+
+}  // namespace
+}  // namespace kestrova::journeys
