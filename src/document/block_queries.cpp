@@ -51,30 +51,6 @@ std::string tableCellBlockType(const Block& cell, bool headerRow) {
     return headerRow ? "tableHeader" : "paragraph";
 }
 
-std::optional<std::string> linkUriAtPosition(const Document& document,
-                                             const DocumentPosition& position,
-                                             bool includePreviousOffset) {
-    auto block = document.byId(position.nodeId);
-    if (!block || !block->isTextBlock()) {
-        return std::nullopt;
-    }
-    auto linkAt = [&](std::size_t offset) -> std::optional<std::string> {
-        for (const auto& a : block->text.attributionsAt(offset)) {
-            if (a.kind == Attribution::Kind::Link) {
-                return a.value;
-            }
-        }
-        return std::nullopt;
-    };
-    if (auto link = linkAt(position.offset)) {
-        return link;
-    }
-    if (includePreviousOffset && position.offset > 0) {
-        return linkAt(position.offset - 1);
-    }
-    return std::nullopt;
-}
-
 std::optional<int> citationNumberFromUri(std::string_view uri) {
     constexpr std::string_view kScheme = "kestro-citation:";
     if (uri.size() <= kScheme.size() ||

@@ -23,11 +23,6 @@ std::optional<std::string> blockAttributionName(std::string_view blockType);
 // A cell's block type: its own when it has a cell name, else tableHeader in a header row.
 std::string tableCellBlockType(const Block& cell, bool headerRow);
 
-// The address of the first link on the character at a text position (and, when asked, on
-// the character before it); nullopt outside text or without a link.
-std::optional<std::string> linkUriAtPosition(const Document& document,
-                                             const DocumentPosition& position,
-                                             bool includePreviousOffset = false);
 // n of a "kestro-citation:n" address.
 std::optional<int> citationNumberFromUri(std::string_view uri);
 

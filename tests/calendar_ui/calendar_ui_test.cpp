@@ -49,6 +49,7 @@ TEST_F(CalendarUi, DraggingATileSixtyPixelsMovesTheNoteOneHour) {
     const auto rect = view.tileRect(f.standup);
     ASSERT_TRUE(rect);
     GtkWidget* grid = GTK_WIDGET(view.grid().gobj());
+    const double scrolled = view.scroller().get_vadjustment()->get_value();
     const int x = rect->get_x() + 10;
     const int y = rect->get_y() + 10;
     gtk_test::pointerTo(grid, x, y);
@@ -61,6 +62,15 @@ TEST_F(CalendarUi, DraggingATileSixtyPixelsMovesTheNoteOneHour) {
         gtk_test::pumpUntil([&] { return rig.thought(f.standup)->startDate == at(4, 10); }, 5000));
     EXPECT_EQ(rig.thought(f.standup)->endDate, at(4, 11));
     EXPECT_EQ(view.selectedId(), f.standup);
+    // The write comes back through the feed; the grid stays where the user left it.
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            const auto moved = view.tileRect(f.standup);
+            return moved && moved->get_y() > rect->get_y() + 40;
+        },
+        5000));
+    gtk_test::pump(200);
+    EXPECT_DOUBLE_EQ(view.scroller().get_vadjustment()->get_value(), scrolled);
 }
 
 TEST_F(CalendarUi, DoubleClickOnEmptySlotThenStandupAndEnterCreatesTheNote) {

@@ -1,6 +1,8 @@
 #include <gdk/gdkkeysyms.h>
 
 #include "constellation_graph_ui/map_fixture.h"
+#include "design/motion/motion_clock.h"
+#include "design/widgets/theme_runtime.h"
 #include "features/constellation_graph/widgets/map_chrome.h"
 #include "support/widget_lookup.h"
 
@@ -178,6 +180,37 @@ TEST_F(MapUiTest, NarrowAndWideWindowsInBothThemes) {
             window_.reset();
         }
     }
+}
+
+// The map's buttons enter after the map: hidden at first, then fading in while they drop from
+// 0.12 of their height above into place over 280 ms (read on the suite's manual clock).
+TEST_F(MapUiTest, TheButtonRowEntersAfterTheMapFadingInAsItDrops) {
+    design::ManualMotionClock clock;
+    auto& map = show(1000, 700);
+    auto* entrance = dynamic_cast<ChromeEntrance*>(gtk_test::findNamed(map, "MapButtonsEntrance"));
+    ASSERT_NE(entrance, nullptr);
+    ASSERT_GT(entrance->get_allocated_height(), 10);
+    if (design::ThemeRuntime::reducedMotion()) {
+        EXPECT_TRUE(entrance->shown());
+        EXPECT_EQ(entrance->opacity(), 1);
+        return;
+    }
+    const double lift = -0.12 * entrance->get_allocated_height();
+    if (!entrance->shown()) {
+        EXPECT_EQ(entrance->opacity(), 0);
+        EXPECT_DOUBLE_EQ(entrance->offset(), lift);
+    }
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return entrance->shown(); }, 3000));
+    EXPECT_EQ(entrance->opacity(), 0);
+    EXPECT_DOUBLE_EQ(entrance->offset(), lift);
+    clock.advanceMs(140);
+    EXPECT_GT(entrance->opacity(), 0.5);
+    EXPECT_LT(entrance->opacity(), 1);
+    EXPECT_LT(entrance->offset(), 0);
+    EXPECT_GT(entrance->offset(), lift / 2) << "ease-out cubic: most of the drop is done";
+    clock.advanceMs(140);
+    EXPECT_EQ(entrance->opacity(), 1);
+    EXPECT_EQ(entrance->offset(), 0);
 }
 
 }  // namespace

@@ -9,13 +9,7 @@ namespace {
 
 using namespace testing;
 
-TEST(BlockQueries, LinksAtPositionsAndCitationNumbers) {
-    const Document d({makeParagraph(styled("ab [2]", {{citationLinkAttribution(2), 3, 6}}))});
-    const auto id = d.at(0)->id;
-    EXPECT_EQ(linkUriAtPosition(d, {id, 3}), "kestro-citation:2");
-    EXPECT_FALSE(linkUriAtPosition(d, {id, 6}));
-    EXPECT_EQ(linkUriAtPosition(d, {id, 6}, true), "kestro-citation:2");
-    EXPECT_FALSE(linkUriAtPosition(d, {"unknown", 0}));
+TEST(BlockQueries, CitationNumbers) {
     EXPECT_EQ(citationNumberFromUri("kestro-citation:12"), 12);
     for (const char* bad :
          {"kestro-citation:", "kestro-citation:1a", "https://x", "kestro-citation:99999999999"}) {

@@ -22,7 +22,7 @@ TEST(BatColony, OnlyOnHalloweenItselfWithMotion) {
     Festive off = halloweenOn(FestivePhase::day);
     off.enabled = false;
     EXPECT_FALSE(isColonyDay(off, false));
-    EXPECT_FALSE(isColonyDay(defaultFestive(), false));
+    EXPECT_FALSE(isColonyDay(Festive{}, false));
 }
 
 TEST(BatColony, FliesOnceAYearAfterDusk) {

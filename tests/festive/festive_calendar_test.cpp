@@ -109,8 +109,8 @@ TEST(FestiveCalendar, DerivedStateAndEquality) {
               deriveFestive(prefs, FestiveFriendshipFacts{}, at(2026, 11, 3)));
     EXPECT_NE(deriveFestive(prefs, FestiveFriendshipFacts{}, at(2026, 10, 30)),
               deriveFestive(prefs, FestiveFriendshipFacts{}, at(2026, 10, 31)));
-    EXPECT_TRUE(defaultFestive().enabled);
-    EXPECT_FALSE(defaultFestive().eventId.has_value());
+    EXPECT_TRUE(Festive{}.enabled);
+    EXPECT_FALSE(Festive{}.eventId.has_value());
 }
 
 TEST(FestiveCalendar, WorkingPhrases) {

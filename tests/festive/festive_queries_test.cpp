@@ -111,7 +111,7 @@ TEST_F(FestiveQueries, GhostsAreTheLatestArchivedNotes) {
              ", title = '  Old " + std::to_string(i) + " ' WHERE id = " + std::to_string(id));
     }
     note(1, "", "");  // live, not archived
-    const auto ghosts = wait(halloweenGhosts(*db));
+    const auto ghosts = wait(watchHalloweenGhosts(*db).first());
     ASSERT_EQ(ghosts.size(), 12U);
     EXPECT_EQ(ghosts.front().title, "Old 13");
     EXPECT_FALSE(ghosts.front().riverId.has_value());

@@ -68,10 +68,6 @@ TEST(HalloweenSky, TapsAndToast) {
     EXPECT_FALSE(ghostAtTap(ghosts, {100, 113}, 2).has_value());  // 26 screen points at zoom 2
     EXPECT_EQ(ghostToastText("Old plan"), "The ghost of \u201cOld plan\u201d \u00b7 archived");
     EXPECT_EQ(ghostToastText(""), "The ghost of an untitled note \u00b7 archived");
-    HalloweenSkyTaps taps;
-    EXPECT_FALSE(taps.handleTap({0, 0}, 1));
-    taps.handler = [](SkyPoint, double) { return true; };
-    EXPECT_TRUE(taps.handleTap({0, 0}, 1));
 }
 
 TEST(HalloweenSky, AFailedRestoreShowsAnError) {

@@ -1,7 +1,9 @@
 // The search sheet's field under the virtual display: Down goes straight to the first hit, past
 // the filter buttons, and Enter opens the top hit of what was typed, also when it was typed a
 // moment ago and its search has not run yet. A result shows its folder path and its insight's
-// marker, and the insight's chip opens the insight.
+// marker, and the insight's chip opens the insight. While a search has no hits yet, the loader
+// stands where "Searching…" would.
+#include <gtkmm/spinner.h>
 #include <gtkmm/window.h>
 
 #include "board_ui/board_ui_support.h"
@@ -135,6 +137,18 @@ TEST_F(SearchSheetKeys, AResultShowsItsFolderPathAndItsInsightWhoseChipOpensIt) 
     gtk_test::clickCentre(GTK_WIDGET(card->gobj()));
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !opened.empty(); }, 3000));
     EXPECT_EQ(opened, (std::vector<std::int64_t>{insight}));
+}
+
+TEST_F(SearchSheetKeys, TheLoaderStandsInForSearchingUntilTheHitsArrive) {
+    auto spinner = std::make_unique<Gtk::Spinner>();
+    Gtk::Spinner* loader = spinner.get();
+    sheet->setLoader(std::move(spinner));
+    EXPECT_FALSE(loader->get_visible()) << "no loader before a query";
+    sheet->field().set_text("ferry");
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return loader->get_visible(); }, 10000));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return sheet->results().get_row_at_index(0) != nullptr; },
+                                    10000));
+    EXPECT_FALSE(loader->get_visible());
 }
 
 }  // namespace

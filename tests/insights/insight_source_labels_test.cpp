@@ -103,10 +103,6 @@ TEST(InsightSourceLabels, SummaryChipCountAndTitleTexts) {
     EXPECT_EQ(sourceChipText(std::string("  Plan  ")), "Source of: Plan");
     EXPECT_EQ(sourceChipText(std::string(" ")), "Source of: Untitled insight");
     EXPECT_EQ(sourceChipText(std::nullopt), "Source of: Untitled insight");
-    EXPECT_EQ(sourceCountText(std::nullopt), "Sources \u2026");
-    EXPECT_EQ(sourceCountText(0), "0 sources");
-    EXPECT_EQ(sourceCountText(1), "1 source");
-    EXPECT_EQ(sourceCountText(2), "2 sources");
     EXPECT_EQ(twinEditorTitle(std::nullopt), "Ingest source");
     EXPECT_EQ(twinEditorTitle(4), "Ingest source \u00b7 [4]");
 }

@@ -244,8 +244,12 @@ TEST_F(InsightsUi, TwinEditorCloseAsksOnlyAfterAChangeAndDiscardRestoresTheInsig
     host.pop = [&] { ++pops; };
     host.embeddedEditor = [this](std::int64_t id, thought_editor::ThoughtEditorController* c,
                                  bool) { return editorPage(id, c); };
-    auto askDiscard = [&](Gtk::Widget&) -> Task<CloseChoice> {
+    bool pillShown = false;
+    auto askDiscard = [&](Gtk::Widget& page) -> Task<CloseChoice> {
         ++asked;
+        // While the close runs the bar shows the prism "Closing …" pill.
+        auto* pill = gtk_test::findOfType<design::PrismStatusPill>(page);
+        pillShown = pill != nullptr && pill->get_visible();
         co_return CloseChoice::discard;
     };
 
@@ -276,6 +280,7 @@ TEST_F(InsightsUi, TwinEditorCloseAsksOnlyAfterAChangeAndDiscardRestoresTheInsig
     gtk_test::clickCentre(GTK_WIDGET(screen.closeButton().gobj()));
     ASSERT_TRUE(until([&] { return pops == 2; }));
     EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(pillShown);
     const auto restored = row(insight);
     EXPECT_EQ(restored.body, opening.body);
     EXPECT_EQ(restored.title, opening.title);

@@ -6,6 +6,7 @@
 #include <gtkmm/settings.h>
 
 #include "design/widgets/theme_runtime.h"
+#include "features/thought_editor/media/image_controls.h"
 #include "features/thought_editor/media/ui/audio_preview.h"
 #include "features/thought_editor/media/ui/image_preview_card.h"
 #include "media_widgets_support.h"
@@ -102,6 +103,30 @@ TEST_F(MediaWidgetsControlsTest, ActionBarOffersThePicturesActions) {
         pumpUntil([&] { return image->gripCapsule().shine().value_or(1) > 0.45; },
                   std::chrono::seconds(2));
         design::gallery::saveArtifact(snapshot(*image), "image-grip-shine");
+        {
+            // In a dark theme the prism facet rides the band: 13 px across, so it shows beside
+            // the bar further out than the bar's own glow reaches.
+            design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);
+            auto& capsule = image->gripCapsule();
+            const int w = capsule.get_allocated_width(), h = capsule.get_allocated_height();
+            auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+            gtk_widget_draw(GTK_WIDGET(capsule.gobj()), Cairo::Context::create(surface)->cobj());
+            surface->flush();
+            const double front =
+                (h - 40) / 2.0 + std::clamp(gripShine(*capsule.shine(), 40).bandEnd, 0.0, 40.0);
+            int lit = 0;
+            for (int y = std::max(0, static_cast<int>(front) - 6);
+                 y < std::min(h, static_cast<int>(front) + 7); ++y) {
+                for (int x = w / 2 + 6; x < std::min(w, w / 2 + 7); ++x) {
+                    lit += surface->get_data()[y * surface->get_stride() + x * 4 + 3] > 0 ? 1 : 0;
+                    lit += surface->get_data()[y * surface->get_stride() + (w - 1 - x) * 4 + 3] > 0
+                               ? 1
+                               : 0;
+                }
+            }
+            EXPECT_GT(lit, 0) << "no facet beside the bar";
+            design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+        }
         image->gripCapsule().setActive(true);  // a press on the grip stops it at once
         EXPECT_FALSE(image->gripCapsule().shine());
         // The bar thickens from 5 to 6 px while the resize runs, easing over 120 ms.

@@ -121,14 +121,19 @@ class AppRecentChatsView : public AiChatControllerView {
     Gtk::Button relay_;
 };
 
-ai::AiChatFestiveFacts festiveFacts(const festive::Festive& state) {
+ai::AiChatFestiveFacts festiveFacts(const festive::Festive& state,
+                                    const festive::FestiveDateTime& now) {
     ai::AiChatFestiveFacts facts;
     facts.wording.playful = state.enabled;
-    const festive::FestiveEvent* event = state.enabled ? state.event() : nullptr;
-    if (event && state.phase) {
-        for (std::string_view phrase : event->phrasesFor(*state.phase)) {
+    // Today's event's phrases, or the night's before 5 in the morning.
+    if (state.enabled) {
+        for (std::string_view phrase :
+             festive::festiveWorkingPhrases(now).value_or(std::vector<std::string_view>{})) {
             facts.wording.seasonalPhrases.emplace_back(phrase);
         }
+    }
+    const festive::FestiveEvent* event = state.enabled ? state.event() : nullptr;
+    if (event && state.phase) {
         facts.refractingLines = event->prismLine && *state.phase != festive::FestivePhase::season;
         if (event->palette == "ember") {
             facts.refractPalette = design::PrismRefractPalette::ember;
@@ -194,7 +199,9 @@ class AppConversationView : public AiChatControllerView {
             return controller.thinkingText();
         };
         ProviderContainer* c = &container;
-        hooks.festive = [c] { return festiveFacts(c->read(festive::festiveProvider)); };
+        hooks.festive = [c, clock = festive::systemFestiveClock()] {
+            return festiveFacts(c->read(festive::festiveProvider), clock());
+        };
         hooks.festiveGreeting = [c] { return festiveGreeting(c->read(festive::festiveProvider)); };
         std::weak_ptr<ai::AiChatLinkHandler> weak = links_;
         hooks.saveDraft = [weak](std::int64_t messageId, ai::AiIngestedAttachment draft,

@@ -7,6 +7,7 @@
 #include "app/router/ui/screen_registry.h"
 #include "app/ui/advanced_views_wiring.h"
 #include "app/ui/ai_wiring.h"
+#include "app/widgets/kestrova_loader.h"
 #include "core/time/date_time.h"
 #include "features/search/sheets/services/search_providers.h"
 #include "features/search/sheets/widgets/finder_sheets.h"
@@ -135,10 +136,14 @@ void FinderWiring::openQuickOpen() {
 
 namespace {
 
-// The folder breadcrumbs under the results and the sensitive-notes eye in the filter row.
+// The folder breadcrumbs under the results, the sensitive-notes eye in the filter row and the
+// app's loader while a search runs.
 void dressSearchSheet(search::SearchSheet& sheet, ProviderContainer& container) {
     sheet.showFolders(container);
     sheet.addFilter(*Gtk::make_managed<sensitive::SensitiveEyeButton>(container));
+    auto loader = std::make_unique<app::KestrovaLoader>(32);
+    loader->set_size_request(32, 32);
+    sheet.setLoader(std::move(loader));
 }
 
 }  // namespace

@@ -86,6 +86,7 @@
 #include "features/cloud_sync/account/sync_state_rules.h"
 #include "features/cloud_sync/account/widgets/cloud_sync_card.h"
 #include "features/cloud_sync/engine/app_sync_engine.h"
+#include "features/hover_peek/widgets/text_link_peek.h"
 #include "features/settings_screen/providers/preference_controllers.h"
 #include "features/settings_screen/providers/settings_repository.h"
 #include "utils/sync_file_size_limits.h"
@@ -998,6 +999,14 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(
     }
     options.vaultHidden = [this] {
         return container_.read(sensitive::sensitiveAccessProvider).isHidden();
+    };
+    // A note link rested on with Control held shows that note's peek card.
+    options.linkPeek =
+        [this](Gtk::Widget& view) -> thought_editor::view::ThoughtEditorPageOptions::LinkHover {
+        auto peek = std::make_shared<peek::TextLinkPeek>(container_, view);
+        return [peek](const std::string* url, const Gdk::Rectangle& box, bool modifierHeld) {
+            peek->pointerAt(url, box, modifierHeld);
+        };
     };
     // A mark from the editor tells the user as the folders' marks do: the first one on a device
     // without a PIN offers to set one.

@@ -109,11 +109,6 @@ Stream<std::map<std::int64_t, int>> watchCobwebLevels(db::Database& database,
         {"thoughts", "thought_activities"});
 }
 
-Task<std::vector<HalloweenGhost>> halloweenGhosts(db::Database& database) {
-    const auto rows = co_await database.customSelect(ghostsSql());
-    co_return ghostsOf(rows);
-}
-
 Stream<std::vector<HalloweenGhost>> watchHalloweenGhosts(db::Database& database) {
     return database.watchQuery<std::vector<HalloweenGhost>>(
         [](db::Session& s) { return ghostsOf(s.select(ghostsSql())); }, {"thoughts", "rivers"});

@@ -46,8 +46,8 @@ struct HalloweenGhost {
     std::string title;
     friend bool operator==(const HalloweenGhost&, const HalloweenGhost&) = default;
 };
-// The 12 most recently archived live notes that are neither sensitive nor insight sources.
-Task<std::vector<HalloweenGhost>> halloweenGhosts(db::Database& database);
+// The 12 most recently archived live notes that are neither sensitive nor insight sources, again
+// whenever notes or folders change.
 Stream<std::vector<HalloweenGhost>> watchHalloweenGhosts(db::Database& database);
 
 }  // namespace kestrova::festive

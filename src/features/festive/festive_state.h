@@ -43,10 +43,6 @@ struct Festive {
     friend bool operator==(const Festive&, const Festive&) = default;
 };
 
-// Enabled, no event: what a view sees with no festive scope above it.
-inline Festive defaultFestive() {
-    return {};
-}
 // The layer switched off (companions off, both coats black, both friends).
 inline Festive disabledFestive() {
     Festive f;

@@ -31,14 +31,6 @@ struct SkyCamera {
     SkyPoint toScene(SkyPoint v) const { return {(v.x - offsetX) / zoom, (v.y - offsetY) / zoom}; }
 };
 
-// The star map's slot for taps: the sky attaches its handler, the map asks it first.
-struct HalloweenSkyTaps {
-    std::function<bool(SkyPoint scene, double zoom)> handler;
-    bool handleTap(SkyPoint scene, double zoom) const {
-        return handler ? handler(scene, zoom) : false;
-    }
-};
-
 const std::array<SkyPoint, 41>& pumpkinPoints();
 const std::array<std::pair<int, int>, 39>& pumpkinLines();
 

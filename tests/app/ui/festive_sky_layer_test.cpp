@@ -93,7 +93,7 @@ TEST(FestiveSkyLayer, DrawsOnlyInHalloweenAndRaisesThePumpkinOnceAnEvening) {
     EXPECT_EQ(again->pumpkinValue(), 0);
 
     // 1 November: no layer at all.
-    s.festive = festive::defaultFestive();
+    s.festive = festive::Festive{};
     EXPECT_FALSE(s.layer()->active());
 }
 

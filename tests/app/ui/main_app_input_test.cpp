@@ -1,5 +1,6 @@
 // The composed application driven with real pointer and keyboard input: nothing invisible lies
-// over the page or the open note, and Escape leaves an overlay page.
+// over the page or the open note, Escape leaves an overlay page, and a note link in the text
+// shows the linked note's peek card with Control held.
 #include <gtest/gtest.h>
 
 #include <gtkmm/button.h>
@@ -21,8 +22,12 @@
 #include "db/app_database.h"
 #include "db/database_provider.h"
 #include "engine/engine_api.h"
+#include "features/home_screen/providers/editor_workspace_provider.h"
 #include "features/home_screen/widgets/home_screen.h"
+#include "features/hover_peek/widgets/thought_peek_card.h"
 #include "features/thought_editor/view/ui/document_view.h"
+#include "notes/providers/repository_providers.h"
+#include "notes/sensitive/sensitive_providers.h"
 #include "support/widget_lookup.h"
 #include "support/xtest_input.h"
 #include "ui/gallery/gallery_support.h"
@@ -172,6 +177,99 @@ TEST_F(MainAppInputTest, ALaterStartWithCaptureBringsTheCaptureFieldFromAnotherP
         5000))
         << "the capture field never took the keyboard";
     stopListeningForLaterStarts(messenger);
+    closeWindow(app);
+}
+
+// The mapped peek card window, if any.
+peek::ThoughtPeekCard* shownPeekCard() {
+    for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+        if (window->get_name() == "thought-peek-window" && window->get_mapped()) {
+            return gtk_test::findOfType<peek::ThoughtPeekCard>(*window);
+        }
+    }
+    return nullptr;
+}
+
+void xkey(unsigned int keysym, bool down) {
+    XTestFakeKeyEvent(gtk_test::xDisplay(), XKeysymToKeycode(gtk_test::xDisplay(), keysym),
+                      down ? True : False, CurrentTime);
+    XFlush(gtk_test::xDisplay());
+    gtk_test::settleInput();
+}
+
+TEST_F(MainAppInputTest, ControlOverANoteLinkInTheTextShowsThatNotesCardNotItsAddress) {
+    MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
+    auto thoughts = app.container().read(notes::thoughtsRepositoryProvider);
+    const std::int64_t ferry = runUntilComplete(thoughts->create("Ferry plans\nBook the tickets"));
+    const std::int64_t trip = runUntilComplete(thoughts->create(
+        "Trip\nRead [Ferry plans](kestrova://thought/" + std::to_string(ferry) + ") first"));
+    showInWindow(app);
+    home::HomeScreen* screen = homeScreen(app);
+    ASSERT_NE(screen, nullptr);
+    app.container().read(notes::editorWorkspaceProvider)->openInNewPane(trip);
+
+    // The link's first character, found in the shown text.
+    thought_editor::view::DocumentView* view = nullptr;
+    std::optional<std::pair<int, int>> onLink;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            view = gtk_test::findOfType<thought_editor::view::DocumentView>(*screen);
+            if (view == nullptr || !view->get_mapped() || view->get_allocated_height() < 20) {
+                return false;
+            }
+            auto buffer = view->get_buffer();
+            for (auto it = buffer->begin(); it != buffer->end(); it.forward_char()) {
+                Gdk::Rectangle box;
+                view->get_iter_location(it, box);
+                int wx = 0, wy = 0;
+                view->buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, box.get_x() + 2,
+                                              box.get_y() + box.get_height() / 2, wx, wy);
+                if (view->linkAtPoint(wx, wy, 0)) {
+                    onLink = {wx, wy};
+                    return true;
+                }
+            }
+            return false;
+        },
+        10000));
+    GtkWidget* text = GTK_WIDGET(view->gobj());
+    gtk_test::pointerTo(text, onLink->first, onLink->second);
+    EXPECT_EQ(shownPeekCard(), nullptr) << "no card without Control";
+    xkey(GDK_KEY_Control_L, true);
+    gtk_test::pointerTo(text, onLink->first + 3, onLink->second);
+    peek::ThoughtPeekCard* card = nullptr;
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            card = shownPeekCard();
+            return card != nullptr && card->titleText() == "Ferry plans";
+        },
+        5000))
+        << "Control over the link shows the linked note's card";
+    xkey(GDK_KEY_Escape, true);
+    xkey(GDK_KEY_Escape, false);
+    xkey(GDK_KEY_Control_L, false);
+    EXPECT_TRUE(gtk_test::pumpUntil([] { return shownPeekCard() == nullptr; }, 3000))
+        << "Escape closes the card";
+    closeWindow(app);
+}
+
+// While sensitive notes are hidden, a note open in a tab that becomes sensitive leaves its tab:
+// no tab keeps the note's title over an editor that says "Note not found".
+TEST_F(MainAppInputTest, ANoteMarkedSensitiveWhileTheyAreHiddenLeavesItsTab) {
+    MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
+    auto thoughts = app.container().read(notes::thoughtsRepositoryProvider);
+    const std::int64_t diary = runUntilComplete(thoughts->create("Diary\nPrivate lines"));
+    showInWindow(app);
+    auto workspace = app.container().read(notes::editorWorkspaceProvider);
+    workspace->openInNewPane(diary);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return workspace->state().openThoughtIds().contains(diary); }, 5000));
+    app.container().notifier(sensitive::sensitiveVaultProvider)->hide();
+    ASSERT_TRUE(app.container().read(sensitive::sensitiveAccessProvider).isHidden());
+    runUntilComplete(thoughts->setThoughtSensitive(diary, true));
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return !workspace->state().openThoughtIds().contains(diary); }, 5000))
+        << "the hidden note's tab stays open";
     closeWindow(app);
 }
 

@@ -107,11 +107,11 @@ Gdk::Rectangle LandscapeMonthGrid::cellRect(int index) const {
 
 void LandscapeMonthGrid::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const auto& theme = design::ThemeRuntime::instance().drawn();
-    const DateTime start = monthGridStart(zone_, month_);
+    const std::vector<DateTime> days = monthGridDates(zone_, month_);
     const DateTime today = DateTime::now();
     const DateTimeParts shown = zone_.parts(month_);
-    for (int i = 0; i < 42; ++i) {
-        const DateTime day = zone_.addCalendarDays(start, i);
+    for (int i = 0; i < static_cast<int>(days.size()); ++i) {
+        const DateTime& day = days[static_cast<std::size_t>(i)];
         const DateTimeParts p = zone_.parts(day);
         const auto r = cellRect(i);
         const double x = r.get_x(), y = r.get_y(), w = r.get_width(), h = r.get_height();

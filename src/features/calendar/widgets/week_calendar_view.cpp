@@ -78,6 +78,7 @@ WeekCalendarView::WeekCalendarView(CalendarZone zone, WeekViewInputs inputs,
     drag_->signal_drag_update().connect(
         [this](double ox, double oy) { updateMove(pressX_ + ox, pressY_ + oy); });
     drag_->signal_drag_end().connect([this](double, double) {
+        pressDragged_ = moving_.has_value() || resizing_.has_value();
         if (moving_) {
             commitMove();
         } else if (resizing_) {
@@ -197,6 +198,10 @@ void WeekCalendarView::buildHeader() {
 void WeekCalendarView::setInputs(WeekViewInputs inputs) {
     const bool weekChanged = !zone_.isSameDay(inputs.weekStart, inputs_.weekStart);
     const bool selectionChanged = inputs.selectedThoughtId != inputs_.selectedThoughtId;
+    // A selection the grid made itself (a press, a drop) is already in view: only one from
+    // outside (a route, a notification) scrolls, or every drop would jump to the tile's hour.
+    const bool selectedElsewhere = selectionChanged && inputs.selectedThoughtId != selectedId_ &&
+                                   inputs.selectedThoughtId != reportedSelection_;
     std::set<std::int64_t> riverIds;
     for (const db::River& r : inputs.rivers) {
         riverIds.insert(r.id);
@@ -229,7 +234,7 @@ void WeekCalendarView::setInputs(WeekViewInputs inputs) {
                 scrollToHour(7);
             }
         });
-    } else if (selectionChanged && selectedId_) {
+    } else if (selectedElsewhere && selectedId_) {
         if (const auto* e = entryById(*selectedId_)) {
             const auto t = e->timing(zone_);
             if (t.start || t.due) {
@@ -424,6 +429,7 @@ void WeekCalendarView::selectEntry(const CalendarCommitmentEntry& entry) {
     }
     grid_.queue_draw();
     if (callbacks_.onEntrySelected) {
+        reportedSelection_ = entry.id();
         callbacks_.onEntrySelected(entry);
     }
 }
@@ -443,6 +449,7 @@ void WeekCalendarView::onPressed(int n, double x, double y) {
     pressX_ = x;
     pressY_ = y;
     pressHandled_ = false;
+    pressDragged_ = false;
     const Tile* tile = tileAt(x, y);
     if (n == 1) {
         pressedTile_ = tile ? std::optional(tile->entry->id()) : std::nullopt;
@@ -474,7 +481,7 @@ void WeekCalendarView::onPressed(int n, double x, double y) {
 }
 
 void WeekCalendarView::onReleased(int n, double x, double y) {
-    if (moving_ || resizing_) {
+    if (moving_ || resizing_ || pressDragged_) {
         return;
     }
     const Tile* tile = tileAt(x, y);

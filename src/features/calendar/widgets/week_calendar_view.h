@@ -173,6 +173,10 @@ class WeekCalendarView : public Gtk::Box {
     double pressX_ = 0, pressY_ = 0;
     bool pressOnHandle_ = false;
     bool pressHandled_ = false;
+    // The press became a move or a resize: its release is the drop, not a tap on the grid.
+    bool pressDragged_ = false;
+    // The last selection this grid reported to the screen, which comes back in its inputs.
+    std::optional<std::int64_t> reportedSelection_;
 
     Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 6};
     Gtk::Button drawerToggle_;

@@ -113,9 +113,13 @@ ConstellationMap::ConstellationMap(ConstellationMapInputs inputs) : in_(std::mov
     buttons_->show_all();
     buttonGroup_ = std::make_unique<ChromeGroup>(*buttons_);
     buttonGroup_->show();
+    buttonEntrance_ = std::make_unique<ChromeEntrance>(*buttonGroup_);
+    buttonEntrance_->set_name("MapButtonsEntrance");
+    buttonEntrance_->set_halign(Gtk::ALIGN_END);
+    buttonEntrance_->show();
     rightColumn_.set_halign(Gtk::ALIGN_END);
     rightColumn_.set_spacing(10);
-    rightColumn_.pack_start(*buttonGroup_, Gtk::PACK_SHRINK);
+    rightColumn_.pack_start(*buttonEntrance_, Gtk::PACK_SHRINK);
     rightColumn_.show();
     breadcrumbSlot_.set_hexpand(true);
     breadcrumbSlot_.show();

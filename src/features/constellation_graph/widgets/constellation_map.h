@@ -39,6 +39,7 @@ class SelectionCard;
 class MapBreadcrumb;
 class MapPanel;
 class ChromeGroup;
+class ChromeEntrance;
 
 class ConstellationMap : public Gtk::Overlay {
   public:
@@ -70,6 +71,7 @@ class ConstellationMap : public Gtk::Overlay {
     Gtk::Box rightColumn_{Gtk::ORIENTATION_VERTICAL};
     std::unique_ptr<design::AppTransparentIconButton> keyButton_, fitButton_, searchButton_;
     std::unique_ptr<design::AppTransparentIconButtonRow> buttons_;
+    std::unique_ptr<ChromeEntrance> buttonEntrance_;
     std::unique_ptr<ChromeGroup> buttonGroup_;
     std::unique_ptr<MapBreadcrumb> breadcrumb_;
     std::unique_ptr<MapPanel> panel_;

@@ -81,29 +81,12 @@ ConstellationPage::ConstellationPage(ProviderContainer& container, Constellation
     headerRow_->show_all();
     headerGroup_ = std::make_unique<ChromeGroup>(*headerRow_);
     headerGroup_->show();
-    header_.add(*headerGroup_);
-    header_.set_halign(Gtk::ALIGN_START);
-    header_.set_valign(Gtk::ALIGN_START);
-    header_.set_margin_start(12);
-    header_.set_margin_top(8);
-    header_.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_CROSSFADE);
-    header_.show();
-    add_overlay(header_);
-    // The chrome appears shortly after the map opens (at once without animations).
-    if (design::ThemeRuntime::reducedMotion()) {
-        header_.set_transition_duration(0);
-        header_.set_reveal_child(true);
-    } else {
-        header_.set_transition_duration(280);
-        std::weak_ptr<bool> alive = alive_;
-        Glib::signal_timeout().connect_once(
-            [this, alive] {
-                if (alive.lock()) {
-                    header_.set_reveal_child(true);
-                }
-            },
-            260);
-    }
+    header_ = std::make_unique<ChromeEntrance>(*headerGroup_);
+    header_->set_name("StarMapHeader");
+    header_->set_margin_start(12);
+    header_->set_margin_top(8);
+    header_->show();
+    add_overlay(*header_);
 
     auto refresh = [this](auto&&...) { rebuild(); };
     subscriptions_.push_back(container_.listen(constellationSnapshotProvider, refresh, true));

@@ -4,7 +4,6 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/overlay.h>
-#include <gtkmm/revealer.h>
 #include <gtkmm/stack.h>
 
 #include <functional>
@@ -18,6 +17,8 @@
 #include "features/constellation_graph/widgets/constellation_map.h"
 
 namespace kestrova::constellation {
+
+class ChromeEntrance;
 
 struct ConstellationPageHost {
     std::function<bool()> canPop;
@@ -65,9 +66,10 @@ class ConstellationPage : public Gtk::Overlay {
     std::unique_ptr<Gtk::Widget> empty_;
     std::unique_ptr<ConstellationMap> map_;
     std::pair<const void*, bool> mapKey_{nullptr, false};
-    Gtk::Revealer header_;
     std::unique_ptr<design::AppTransparentIconButton> backButton_, homeButton_;
     std::unique_ptr<design::AppTransparentIconButtonRow> headerRow_;
+    // Enters shortly after the map opens; goes after the group it holds.
+    std::unique_ptr<ChromeEntrance> header_;
     std::unique_ptr<Gtk::Box> headerGroup_;
     std::vector<ProviderSubscription> subscriptions_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -11,7 +11,10 @@
 #include <cmath>
 #include <functional>
 
+#include "design/motion/easing.h"
+#include "design/motion/motion_clock.h"
 #include "design/widgets/cairo_effects.h"
+#include "design/widgets/theme_runtime.h"
 #include "features/constellation_graph/logic/breadcrumb_fit.h"
 #include "features/constellation_graph/widgets/star_sprites.h"
 
@@ -436,6 +439,84 @@ bool MapBreadcrumb::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     dc::setColor(cr, design::withOpacity(palette::glass, 0.86));
     cr->fill();
     return Gtk::Box::on_draw(cr);
+}
+
+ChromeEntrance::ChromeEntrance(Gtk::Widget& child) : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
+    pack_start(child, Gtk::PACK_SHRINK);
+    set_halign(Gtk::ALIGN_START);
+    set_valign(Gtk::ALIGN_START);
+    signal_map().connect([this] {
+        if (shown() || delay_.connected()) {
+            return;
+        }
+        if (design::ThemeRuntime::reducedMotion()) {
+            shownAtUs_ = design::motionNowUs() - kDuration.count() * 1000;
+            queue_draw();
+            return;
+        }
+        delay_ = Glib::signal_timeout().connect(
+            [this] {
+                if (get_mapped()) {
+                    begin();
+                }
+                return false;
+            },
+            static_cast<unsigned>(kDelay.count()));
+    });
+}
+
+ChromeEntrance::~ChromeEntrance() {
+    delay_.disconnect();
+    if (tick_ != 0) {
+        remove_tick_callback(tick_);
+    }
+}
+
+void ChromeEntrance::begin() {
+    shownAtUs_ = design::motionNowUs();
+    tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        queue_draw();
+        if (progress() >= 1) {
+            tick_ = 0;
+            return false;
+        }
+        return true;
+    });
+    queue_draw();
+}
+
+double ChromeEntrance::progress() const {
+    if (!shownAtUs_) {
+        return 0;
+    }
+    return design::unitProgress(static_cast<double>(design::motionNowUs() - *shownAtUs_), 0,
+                                static_cast<double>(kDuration.count()) * 1000);
+}
+
+double ChromeEntrance::opacity() const {
+    static constexpr design::CubicCurve kEaseOut{0.0, 0.0, 0.58, 1.0};
+    return shown() ? kEaseOut(progress()) : 0;
+}
+
+double ChromeEntrance::offset() const {
+    const double lift = -0.12 * get_allocated_height();
+    return shown() ? lift * (1 - design::curves::easeOutCubic(progress())) : lift;
+}
+
+bool ChromeEntrance::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const double alpha = opacity();
+    if (alpha <= 0) {
+        return true;
+    }
+    if (alpha >= 1 && offset() == 0) {
+        return Gtk::Box::on_draw(cr);
+    }
+    cr->push_group();
+    cr->translate(0, offset());
+    Gtk::Box::on_draw(cr);
+    cr->pop_group_to_source();
+    cr->paint_with_alpha(alpha);
+    return true;
 }
 
 ChromeGroup::ChromeGroup(Gtk::Widget& child) : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL) {

@@ -9,6 +9,7 @@
 #include <gtkmm/scale.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -80,6 +81,34 @@ class MapBreadcrumb : public Gtk::Box {
     std::function<void(int)> onStep_;
     std::vector<std::unique_ptr<Gtk::Widget>> owned_;
     double fittedTo_ = -1;
+};
+
+// A part of the map's chrome that enters after the map: hidden when it first goes on screen, it
+// shows `delay` later, fading in (ease-out) while it drops from 0.12 of its height above into
+// place (ease-out cubic), both over `duration`; at once when the desktop asks for no animations.
+class ChromeEntrance : public Gtk::Box {
+  public:
+    static constexpr std::chrono::milliseconds kDelay{260};
+    static constexpr std::chrono::milliseconds kDuration{280};
+
+    explicit ChromeEntrance(Gtk::Widget& child);
+    ~ChromeEntrance() override;
+
+    bool shown() const { return shownAtUs_.has_value(); }
+    // What a frame draws now: the child's opacity and its vertical offset (negative: above).
+    double opacity() const;
+    double offset() const;
+
+  protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+  private:
+    void begin();
+    double progress() const;
+
+    std::optional<std::int64_t> shownAtUs_;
+    sigc::connection delay_;
+    guint tick_ = 0;
 };
 
 // The rounded dark glass behind a group of the map's buttons, the same in every app theme.

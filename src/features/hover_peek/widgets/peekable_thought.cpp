@@ -164,9 +164,8 @@ void PeekableThought::show(PeekTrigger trigger) {
         return;
     }
     showTimer_.cancel();
-    int x = 0, y = 0, ox = 0, oy = 0;
+    int x = 0, y = 0;
     translate_coordinates(*toplevel, 0, 0, x, y);
-    toplevel->get_window()->get_origin(ox, oy);
     std::optional<PeekRect> keepClear;
     int kx = 0, ky = 0;
     if (keepClear_ != nullptr && keepClear_->get_mapped() &&
@@ -175,62 +174,22 @@ void PeekableThought::show(PeekTrigger trigger) {
                              static_cast<double>(keepClear_->get_allocated_width()),
                              static_cast<double>(keepClear_->get_allocated_height())};
     }
-    const PeekPlacement place = placePeekCard(
-        {static_cast<double>(x), static_cast<double>(y), static_cast<double>(get_allocated_width()),
-         static_cast<double>(get_allocated_height())},
-        toplevel->get_allocated_width(), keepClear);
-    cardLeft_ = ox + static_cast<int>(std::lround(place.left));
-    cardEdge_ = oy + static_cast<int>(std::lround(place.edge));
-    cardAbove_ = place.above;
-
     trigger_ = trigger;
-    card_ = std::make_unique<Gtk::Window>(Gtk::WINDOW_POPUP);
-    card_->set_name("thought-peek-window");
-    card_->get_style_context()->add_class("peek-card-window");
-    card_->set_transient_for(*toplevel);
-    card_->set_type_hint(Gdk::WINDOW_TYPE_HINT_TOOLTIP);
-    card_->set_default_size(static_cast<int>(kPeekCardWidth), -1);
-    auto* view = Gtk::make_managed<ThoughtPeekCard>(container_, thoughtRef_, label_,
-                                                    static_cast<int>(kPeekCardWidth));
-    cardView_ = view;
-    card_->add(*view);
-    card_->add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
-    card_->signal_enter_notify_event().connect([this](GdkEventCrossing*) {
-        cardHovered_ = true;
-        hideTimer_.cancel();
-        return false;
-    });
-    card_->signal_leave_notify_event().connect([this](GdkEventCrossing* e) {
-        if (e->detail == GDK_NOTIFY_INFERIOR) {
-            return false;
-        }
-        cardHovered_ = false;
-        if (trigger_ == PeekTrigger::pointer) {
-            startHideTimer();
-        }
-        return false;
-    });
-    // Its height follows the data: one above its reference keeps its bottom edge in place.
-    view->signal_size_allocate().connect([this](Gtk::Allocation&) { placeCard(); });
-    placeCard();
-    card_->show_all();
+    card_ =
+        std::make_unique<PeekCardWindow>(container_, *toplevel,
+                                         PeekRect{static_cast<double>(x), static_cast<double>(y),
+                                                  static_cast<double>(get_allocated_width()),
+                                                  static_cast<double>(get_allocated_height())},
+                                         keepClear, thoughtRef_, label_, [this](bool hovered) {
+                                             cardHovered_ = hovered;
+                                             if (hovered) {
+                                                 hideTimer_.cancel();
+                                             } else if (trigger_ == PeekTrigger::pointer) {
+                                                 startHideTimer();
+                                             }
+                                         });
     key_ = toplevel->signal_key_press_event().connect(sigc::mem_fun(*this, &PeekableThought::onKey),
                                                       false);
-}
-
-void PeekableThought::placeCard() {
-    if (card_ == nullptr) {
-        return;
-    }
-    int minimum = 0, natural = 0;
-    card_->get_preferred_height_for_width(static_cast<int>(kPeekCardWidth), minimum, natural);
-    const int height = std::min(natural, static_cast<int>(kPeekCardMaxHeight));
-    if (height == placedHeight_) {
-        return;  // the allocation this answers to is our own resize
-    }
-    placedHeight_ = height;
-    card_->resize(static_cast<int>(kPeekCardWidth), height);
-    card_->move(cardLeft_, cardAbove_ ? cardEdge_ - height : cardEdge_);
 }
 
 void PeekableThought::hide() {
@@ -239,8 +198,6 @@ void PeekableThought::hide() {
     trigger_.reset();
     cardHovered_ = false;
     key_.disconnect();
-    cardView_ = nullptr;
-    placedHeight_ = -1;
     card_.reset();
 }
 

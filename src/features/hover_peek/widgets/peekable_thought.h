@@ -16,10 +16,9 @@
 
 #include "core/async/timer.h"
 #include "core/state/provider_container.h"
+#include "features/hover_peek/widgets/peek_card_window.h"
 
 namespace kestrova::peek {
-
-class ThoughtPeekCard;
 
 enum class PeekTrigger { pointer, hold };
 
@@ -38,8 +37,8 @@ class PeekableThought : public Gtk::EventBox {
     const std::string& thoughtRef() const { return thoughtRef_; }
     bool cardShown() const { return card_ != nullptr; }
     std::optional<PeekTrigger> trigger() const { return trigger_; }
-    ThoughtPeekCard* card() { return cardView_; }
-    Gtk::Window* cardWindow() { return card_.get(); }
+    ThoughtPeekCard* card() { return card_ ? card_->card() : nullptr; }
+    Gtk::Window* cardWindow() { return card_ ? &card_->window() : nullptr; }
     // The card never covers this widget (the search field of the sheet the row is in).
     void setKeepClear(Gtk::Widget* widget) { keepClear_ = widget; }
 
@@ -52,7 +51,6 @@ class PeekableThought : public Gtk::EventBox {
     bool onKey(GdkEventKey* event);
     bool modifierHeld() const;
     void show(PeekTrigger trigger);
-    void placeCard();
     void hide();
     void startHideTimer();
 
@@ -61,8 +59,7 @@ class PeekableThought : public Gtk::EventBox {
     std::string thoughtRef_;
     std::function<void()> onTap_;
     std::string label_;
-    std::unique_ptr<Gtk::Window> card_;
-    ThoughtPeekCard* cardView_ = nullptr;
+    std::unique_ptr<PeekCardWindow> card_;
     Timer showTimer_;
     Timer hideTimer_;
     Timer holdTimer_;
@@ -72,11 +69,6 @@ class PeekableThought : public Gtk::EventBox {
     double pressX_ = 0, pressY_ = 0;
     std::optional<PeekTrigger> trigger_;
     sigc::connection key_;
-    // Where the card goes: its left edge and its top (below) or bottom (above) edge, in the
-    // screen's coordinates.
-    int cardLeft_ = 0, cardEdge_ = 0;
-    bool cardAbove_ = false;
-    int placedHeight_ = -1;
 };
 
 }  // namespace kestrova::peek

@@ -120,13 +120,6 @@ std::string sourceChipText(const std::optional<std::string>& insightTitle) {
     return "Source of: " + (title.empty() ? std::string("Untitled insight") : title);
 }
 
-std::string sourceCountText(std::optional<int> count) {
-    if (!count) {
-        return "Sources \u2026";
-    }
-    return std::to_string(*count) + (*count == 1 ? " source" : " sources");
-}
-
 std::string twinEditorTitle(std::optional<int> citationNumber) {
     std::string title = "Ingest source";
     if (citationNumber) {

@@ -50,8 +50,6 @@ ProcessingSummary processingSummary(const std::vector<db::Thought>& sources);
 
 // "Source of: " + the trimmed title, "Untitled insight" when there is none.
 std::string sourceChipText(const std::optional<std::string>& insightTitle);
-// "1 source", "0 sources"; "Sources …" before the first count.
-std::string sourceCountText(std::optional<int> count);
 // "Ingest source", then " · [n]" once the number is known.
 std::string twinEditorTitle(std::optional<int> citationNumber);
 

@@ -66,12 +66,12 @@ TwinEditorScreen::TwinEditorScreen(ProviderContainer& container, std::int64_t in
     close_.signal_clicked().connect([this] { leavePage(); });
     title_.set_xalign(0);
     title_.get_style_context()->add_class("insight-title");
-    status_.set_text("Closing \u2026");
-    status_.get_style_context()->add_class("twin-status");
-    status_.set_no_show_all(true);
+    status_->set_name("twin-status");
+    status_->set_valign(Gtk::ALIGN_CENTER);
+    status_->set_no_show_all(true);
     bar_.pack_start(close_, false, false);
     bar_.pack_start(title_, true, true);
-    bar_.pack_end(status_, false, false);
+    bar_.pack_end(*status_, false, false);
     pack_start(bar_, false, false);
 
     loading_ = makeInsightsLoader(host_.loader, 32);
@@ -207,7 +207,7 @@ void TwinEditorScreen::refresh() {
     title_.set_text(twinEditorTitle(citationNumber_));
     sourceNumber_.set_text(citationNumber_ ? "[" + std::to_string(*citationNumber_) + "]" : "");
     close_.set_sensitive(!closing_);
-    status_.set_visible(closing_);
+    status_->set_visible(closing_);
     import_.set_visible(sourceHasSelection_);
     import_.set_sensitive(!closing_);
     save_.set_label(saving_ ? "Saving\u2026" : "Save");

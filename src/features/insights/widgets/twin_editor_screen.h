@@ -24,6 +24,7 @@
 #include "core/async/task.h"
 #include "core/state/provider_container.h"
 #include "design/widgets/page_back.h"
+#include "design/widgets/prism_controls.h"
 #include "features/insights/services/insight_snapshot_restore.h"
 #include "features/insights/widgets/insights_host.h"
 #include "features/thought_editor/state/thought_editor_controller.h"
@@ -97,7 +98,8 @@ class TwinEditorScreen : public Gtk::Box, public design::LeavesOnItsOwn {
     Gtk::Box bar_{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Button close_;
     Gtk::Label title_;
-    Gtk::Label status_;
+    // "Closing …" while the close runs.
+    std::unique_ptr<design::PrismStatusPill> status_ = design::PrismStatusPill::closing();
     Gtk::Stack body_;
     std::unique_ptr<Gtk::Widget> loading_;
     Gtk::Box panes_{Gtk::ORIENTATION_VERTICAL};

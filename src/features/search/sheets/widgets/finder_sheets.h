@@ -123,6 +123,8 @@ class SearchSheet : public Gtk::Box {
     void showFolders(ProviderContainer& container);
     // A control at the end of the filter row (the app's sensitive-notes eye).
     void addFilter(Gtk::Widget& widget);
+    // The app's loader, shown in place of "Searching…" while a search with no hits yet runs.
+    void setLoader(std::unique_ptr<Gtk::Widget> loader);
     // The breadcrumb shown under the result at `index`: its segments' texts, "" for none.
     std::string breadcrumbText(std::size_t index) const;
     // Opens the hit at `index` as a tap does (Ctrl held: in a new tab).
@@ -152,6 +154,7 @@ class SearchSheet : public Gtk::Box {
     Gtk::ScrolledWindow scroller_;
     Gtk::ListBox list_;
     Gtk::Box placeholder_{Gtk::ORIENTATION_VERTICAL, 6};
+    std::unique_ptr<Gtk::Widget> loader_;
     Gtk::Label placeholderTitle_;
     Gtk::Label placeholderText_;
     Gtk::Button action_;

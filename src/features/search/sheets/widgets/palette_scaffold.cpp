@@ -1,5 +1,8 @@
 #include "features/search/sheets/widgets/palette_scaffold.h"
 
+#include <fmt/format.h>
+#include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/image.h>
 #include <gtkmm/separator.h>
 
@@ -9,12 +12,35 @@
 #include <utility>
 
 #include "core/text/case.h"
+#include "design/widgets/theme_runtime.h"
 #include "features/hover_peek/widgets/peekable_thought.h"
 
 namespace kestrova::search {
 namespace {
 
 constexpr int kListMaxHeight = 380;
+
+// The selected row: the primary colour at 12 % behind it, rounded by 8, in place of the desktop
+// theme's full selection colour. One provider for the screen, rewritten when the theme changes.
+void stylePaletteRows() {
+    static Glib::RefPtr<Gtk::CssProvider> provider;
+    static sigc::connection themeChanged;
+    const auto write = [] {
+        const design::Argb p = design::ThemeRuntime::instance().target().scheme.primary;
+        provider->load_from_data(fmt::format(
+            "list.kv-palette-list row {{ border-radius: 8px; }}\n"
+            "list.kv-palette-list row.kv-selected, list.kv-palette-list row.kv-selected:selected "
+            "{{ background-color: rgba({},{},{},0.12); background-image: none; color: inherit; }}",
+            design::redOf(p), design::greenOf(p), design::blueOf(p)));
+    };
+    if (!provider) {
+        provider = Gtk::CssProvider::create();
+        write();
+        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+        themeChanged = design::ThemeRuntime::instance().signalChanged().connect(write);
+    }
+}
 
 std::unique_ptr<Gtk::Widget> makeRow(const PaletteEntry& entry, bool header, bool selected,
                                      ProviderContainer* peek, Gtk::Widget* keepClear,
@@ -111,6 +137,29 @@ PaletteScaffold::PaletteScaffold(PaletteListController& controller, PaletteScaff
       options_(std::move(options)) {
     get_style_context()->add_class("kv-sheet");
     get_style_context()->add_class("kv-elevated");
+    stylePaletteRows();
+    list_.get_style_context()->add_class("kv-palette-list");
+    if (options_.fullScreen) {
+        auto* title = Gtk::manage(new Gtk::Label());
+        title->set_markup("<b>Search</b>");
+        title->set_xalign(0);
+        titleLine_.pack_start(*title, true, true);
+        auto* close = Gtk::manage(new Gtk::Button());
+        close->set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_BUTTON);
+        close->set_relief(Gtk::RELIEF_NONE);
+        close->set_tooltip_text("Close search");
+        close->set_name("palette-close");
+        close->signal_clicked().connect([this] {
+            if (options_.onClose) {
+                options_.onClose();
+            }
+        });
+        titleLine_.pack_end(*close, false, false);
+        titleLine_.set_margin_start(12);
+        titleLine_.set_margin_end(6);
+        titleLine_.set_margin_top(6);
+        pack_start(titleLine_, false, false);
+    }
     auto* icon = Gtk::manage(new Gtk::Image());
     icon->set_from_icon_name("system-search-symbolic", Gtk::ICON_SIZE_MENU);
     header_.pack_start(*icon, false, false);

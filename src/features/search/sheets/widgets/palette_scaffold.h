@@ -51,6 +51,8 @@ class PaletteScaffold : public Gtk::Box {
     bool emptyTextShown() const { return empty_.is_visible(); }
     std::vector<std::string> shownHeaders() const;
     Gtk::ScrolledWindow& scroller() { return scroller_; }
+    // The full-screen frame's title line ("Search" and "Close search"); none in a floating one.
+    Gtk::Box* titleLine() { return options_.fullScreen ? &titleLine_ : nullptr; }
     Gtk::ListBox& list() { return list_; }
 
   private:
@@ -64,6 +66,8 @@ class PaletteScaffold : public Gtk::Box {
 
     PaletteListController& controller_;
     PaletteScaffoldOptions options_;
+    // Full screen only: the "Search" title line with its close button.
+    Gtk::Box titleLine_{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Entry field_;
     Gtk::Box filters_{Gtk::ORIENTATION_HORIZONTAL, 6};

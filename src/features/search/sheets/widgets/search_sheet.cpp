@@ -402,13 +402,16 @@ void SearchSheet::render() {
     scroller_.set_visible(hasHits);
     placeholder_.set_visible(!hasHits);
     action_.set_visible(false);
+    if (loader_) {
+        loader_->set_visible(!state.query.empty() && state.isLoading && !hasHits);
+    }
     if (state.query.empty()) {
         placeholderTitle_.set_text("Search your notes");
         placeholderText_.set_text(
             "Keyword and fuzzy matching across titles, previews, and bodies.");
     } else if (state.isLoading && !hasHits) {
         placeholderTitle_.set_text("");
-        placeholderText_.set_text("Searching…");
+        placeholderText_.set_text(loader_ ? "" : "Searching…");
     } else if (state.errorMessage) {
         placeholderTitle_.set_text("Search failed");
         placeholderText_.set_text(*state.errorMessage);
@@ -420,6 +423,20 @@ void SearchSheet::render() {
         action_.set_label("Create a thought from this search");
         action_.set_visible(static_cast<bool>(navigation_.createThought));
     }
+}
+
+void SearchSheet::setLoader(std::unique_ptr<Gtk::Widget> loader) {
+    if (loader_) {
+        placeholder_.remove(*loader_);
+    }
+    loader_ = std::move(loader);
+    if (loader_) {
+        loader_->set_halign(Gtk::ALIGN_CENTER);
+        loader_->set_no_show_all(true);
+        placeholder_.pack_start(*loader_, false, false);
+        placeholder_.reorder_child(*loader_, 0);
+    }
+    render();
 }
 
 void SearchSheet::openTopHit(bool newTab) {

@@ -3,8 +3,11 @@
 #include <gtkmm/settings.h>
 #include <gtkmm/stylecontext.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+
+#include "design/widgets/prism_painters.h"
 
 namespace kestrova::media {
 
@@ -175,6 +178,19 @@ bool ImageResizeGripCapsule::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->set_source(band);
         cr->paint();
         cr->restore();
+        if (dark) {
+            // The prism facet rides the band's front along the bar's centre line.
+            constexpr double kFacet = 13;
+            cr->save();
+            cr->translate(x + thickness / 2 - kFacet / 2,
+                          y + std::clamp(c, 0.0, kLength) - kFacet / 2);
+            cr->push_group();
+            design::painters::prismFacet(cr, kFacet, kFacet, this->shine().value_or(0), true,
+                                         design::PrismRefractPalette::prism);
+            cr->pop_group_to_source();
+            cr->paint_with_alpha(s);
+            cr->restore();
+        }
     }
     return true;
 }

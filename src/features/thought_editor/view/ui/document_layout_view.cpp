@@ -232,6 +232,7 @@ bool DocumentView::drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 }  // namespace kestrova::thought_editor::view
 
+#include "document/markdown_extensions.h"
 #include "features/thought_editor/state/note_links.h"
 
 namespace kestrova::thought_editor::view {
@@ -242,7 +243,8 @@ constexpr double kHoverSlop = 8;
 
 }  // namespace
 
-std::optional<std::string> DocumentView::linkAtPoint(double x, double y, double slop) const {
+std::optional<std::string> DocumentView::linkAtPoint(double x, double y, double slop,
+                                                     Gdk::Rectangle* box) const {
     auto* self = const_cast<DocumentView*>(this);
     int bx = 0;
     int by = 0;
@@ -268,10 +270,29 @@ std::optional<std::string> DocumentView::linkAtPoint(double x, double y, double 
     }
     for (const auto& a : block->text.attributionsAt(position->offset)) {
         if (a.kind == Attribution::Kind::Link) {
+            if (box != nullptr) {
+                int wx = 0, wy = 0;
+                self->buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, at.get_x(), at.get_y(), wx,
+                                              wy);
+                *box = Gdk::Rectangle(wx, wy, std::max(at.get_width(), 1), at.get_height());
+            }
             return a.value;
         }
     }
     return std::nullopt;
+}
+
+bool DocumentView::reportLinkHover(GdkEventMotion* event) {
+    if (!hooks_.linkHovered) {
+        return false;
+    }
+    const auto [wx, wy] =
+        widgetPointOf(event->window, event->x, event->y, event->x_root, event->y_root);
+    Gdk::Rectangle box;
+    const auto url = linkAtPoint(wx, wy, kHoverSlop, &box);
+    const bool modifier = (event->state & (GDK_CONTROL_MASK | GDK_META_MASK)) != 0;
+    hooks_.linkHovered(url ? &*url : nullptr, box, modifier);
+    return false;
 }
 
 bool DocumentView::linkTooltip(int x, int y, bool keyboard,
@@ -281,6 +302,10 @@ bool DocumentView::linkTooltip(int x, int y, bool keyboard,
     }
     const auto url = linkAtPoint(x, y, kHoverSlop);
     if (!url) {
+        return false;
+    }
+    // A note link has its peek card (with Control held) instead of its address.
+    if (hooks_.linkHovered && url->starts_with(kInternalLinkPrefix)) {
         return false;
     }
     std::string label = *url;

@@ -171,6 +171,19 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
     signal_draw().connect(sigc::mem_fun(*this, &DocumentView::drawUnderlays), false);
     set_has_tooltip(true);
     signal_query_tooltip().connect(sigc::mem_fun(*this, &DocumentView::linkTooltip));
+    if (hooks_.linkHovered) {
+        add_events(Gdk::POINTER_MOTION_MASK | Gdk::LEAVE_NOTIFY_MASK);
+        signal_motion_notify_event().connect(sigc::mem_fun(*this, &DocumentView::reportLinkHover),
+                                             false);
+        signal_leave_notify_event().connect(
+            [this](GdkEventCrossing* event) {
+                if (event->detail != GDK_NOTIFY_INFERIOR) {
+                    hooks_.linkHovered(nullptr, Gdk::Rectangle(), false);
+                }
+                return false;
+            },
+            false);
+    }
     signal_draw().connect(sigc::mem_fun(*this, &DocumentView::drawOverlays), true);
     if (hooks_.dropFiles) {
         acceptFileDrops();

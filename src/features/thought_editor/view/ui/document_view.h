@@ -109,6 +109,11 @@ struct DocumentViewHooks {
     // A click in the room below the text (see `setRoomBelowText`); without it such a click
     // places the caret on the last line, as GtkTextView does.
     std::function<void()> tapBelowText;
+    // The link under the pointer on every move over the text (none: no link there, or the
+    // pointer left), its character's box in widget coordinates and whether Control or Meta is
+    // held: the app's peek of a note link. Given, a note link shows no address tooltip.
+    std::function<void(const std::string* url, const Gdk::Rectangle& box, bool modifierHeld)>
+        linkHovered;
 };
 
 class CalculatorBar;
@@ -179,7 +184,9 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
 
     // The address of the link on the character under a point of the view (widget coordinates)
     // when the character's box grown by `slop` on every side holds the point; none elsewhere.
-    std::optional<std::string> linkAtPoint(double x, double y, double slop) const;
+    // `box`, when given, receives that character's box in widget coordinates.
+    std::optional<std::string> linkAtPoint(double x, double y, double slop,
+                                           Gdk::Rectangle* box = nullptr) const;
     // A pointer event's place in the view's own (widget) coordinates, whichever window it came
     // from: also the window of an embedded widget (a media card), which the text view's own
     // conversion does not know and would read as the buffer's top-left corner.
@@ -253,6 +260,7 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     bool drawUnderlays(const Cairo::RefPtr<Cairo::Context>& cr);
     // The address of the link under the pointer as the view's tooltip.
     bool linkTooltip(int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip);
+    bool reportLinkHover(GdkEventMotion* event);
     // The lit block's text rectangle (the caret's for an empty block).
     std::optional<LayoutRect> spotlightRect() const;
     void paintSpotlightVeil(const Cairo::RefPtr<Cairo::Context>& cr);

@@ -596,7 +596,18 @@ void ThoughtEditorPage::rebuildView() {
         scheduleEmailRefresh();
         scheduleSlashMenuUpdate();
     };
+    if (options_.linkPeek) {
+        hooks.linkHovered = [this](const std::string* url, const Gdk::Rectangle& box,
+                                   bool modifierHeld) {
+            if (linkPeek_) {
+                linkPeek_(url, box, modifierHeld);
+            }
+        };
+    }
     view_ = std::make_unique<DocumentView>(state_->editor(), std::move(hooks));
+    if (options_.linkPeek) {
+        linkPeek_ = options_.linkPeek(*view_);
+    }
     view_->signal_focus_in_event().connect([this](GdkEventFocus*) {
         state_->setDocumentFocused(true);
         return false;
@@ -925,6 +936,7 @@ void ThoughtEditorPage::dropView() {
         footer->remove(insightSectionSlot_);
     }
     reading_->remove();
+    linkPeek_ = nullptr;
     view_.reset();
 }
 

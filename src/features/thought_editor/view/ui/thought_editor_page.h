@@ -151,6 +151,12 @@ struct ThoughtEditorPageOptions {
     std::function<Gtk::Widget*(std::int64_t insightId, std::function<void()> open)>
         insightSourceChip;
     std::function<Gtk::Widget*(std::int64_t insightId)> insightSourcesSection;
+    // The peek of the note links in the text, made for each document view: told of the link
+    // under the pointer on every move (none: no link). Without it a note link's tooltip is
+    // its address.
+    using LinkHover =
+        std::function<void(const std::string* url, const Gdk::Rectangle& box, bool modifierHeld)>;
+    std::function<LinkHover(Gtk::Widget& view)> linkPeek;
     // The handle of a companion view (the twin editor) on this editor; none by default.
     ThoughtEditorController* controller = nullptr;
     // The copy button after an e-mail address (a managed widget); a plain one when not given.
@@ -376,6 +382,8 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     Gtk::Bin* reading_ = nullptr;
     Gtk::Label message_;
     std::unique_ptr<DocumentView> view_;
+    // The current view's link peek; goes before the view it watches.
+    ThoughtEditorPageOptions::LinkHover linkPeek_;
     std::unique_ptr<SlashMenuPopup> slashMenu_;
     std::unique_ptr<WikiLinkPanel> wikiPanel_;
     std::unique_ptr<BlockDragController> drag_;
