@@ -23,7 +23,11 @@
 #include "db/app_database.h"
 #include "db/creation/schema_creation.h"
 #include "db/database_provider.h"
+#include "design/widgets/theme_runtime.h"
+#include "features/constellation_graph/providers/constellation_providers.h"
+#include "features/constellation_graph/widgets/constellation_backdrop.h"
 #include "features/home_screen/widgets/home_screen.h"
+#include "features/home_screen/widgets/star_map_launcher.h"
 #include "home_fixture.h"
 
 namespace {
@@ -123,23 +127,45 @@ void BM_IdleBareWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleBareWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-void BM_IdleHomeScreen(benchmark::State& state) {
+// The star map's passive copy under the start pane, as the app's wiring places it.
+class BackdropPiece final : public home::StarMapBackdropPiece {
+  public:
+    explicit BackdropPiece(ProviderContainer& container) : backdrop_(container) {}
+    Gtk::Widget& widget() override { return backdrop_; }
+    void setLaunching(bool launching) override { backdrop_.setLaunching(launching); }
+
+  private:
+    constellation::ConstellationBackdrop backdrop_;
+};
+
+void idleHomeScreen(benchmark::State& state, bool starMap) {
     if (!initGtk()) {
         state.SkipWithError("no display");
         return;
     }
     const fs::path file = fixtures::sharedHomeFixtureFile({10000, 200});
+    design::ThemeRuntime::instance().apply(
+        starMap ? design::AppThemeMode::softDark : design::AppThemeMode::softWhite, false);
     for (auto _ : state) {
         auto database = std::make_shared<db::AppDatabase>(file.string());
         db::installSchemaCreation(*database);
         auto held = database;
         auto container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
             databaseProvider.overrideWith([held](Ref&) { return held; })});
+        if (starMap) {
+            container->notifier(constellation::starMapSwitchesProvider)->set({true, true});
+            home::StarMapPieces pieces;
+            auto* c = container.get();
+            pieces.backdrop = [c] { return std::make_unique<BackdropPiece>(*c); };
+            container->notifier(home::starMapPiecesProvider)->set(std::move(pieces));
+        }
         auto window = std::make_unique<Gtk::Window>();
         window->set_default_size(1280, 800);
         auto screen = std::make_unique<home::HomeScreen>(*container, home::HomeHost{});
         window->add(*screen);
         window->show_all();
+        // The user's window, in the foreground: the star map's clock runs only in an active one.
+        window->present();
         // The list, the folder rows built in idle steps and the first saves all done.
         settle(std::chrono::seconds(5));
         measureIdle(state);
@@ -150,8 +176,21 @@ void BM_IdleHomeScreen(benchmark::State& state) {
         container.reset();
         runUntilComplete(database->close());
     }
-    state.SetLabel("home screen, 10k notes, 200 folders");
+    state.SetLabel(starMap ? "home screen, 10k notes, 200 folders, star map backdrop (dark)"
+                           : "home screen, 10k notes, 200 folders");
+}
+
+void BM_IdleHomeScreen(benchmark::State& state) {
+    idleHomeScreen(state, false);
 }
 BENCHMARK(BM_IdleHomeScreen)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_IdleHomeScreenStarMapBackdrop(benchmark::State& state) {
+    idleHomeScreen(state, true);
+}
+BENCHMARK(BM_IdleHomeScreenStarMapBackdrop)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

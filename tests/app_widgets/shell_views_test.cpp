@@ -148,8 +148,7 @@ TEST(HeaderLayout, CurrentSectionAndNavigation) {
     EXPECT_FALSE(isCompactWindow(600, 600));
     EXPECT_EQ(toString(AppHeaderSignedOutTrailing::syncInvite),
               "AppHeaderSignedOutTrailing.syncInvite");
-    EXPECT_EQ(appSectionFromId("todos"), AppSection::todos);
-    EXPECT_FALSE(appSectionFromId("tasks"));
+    EXPECT_EQ(appSectionId(AppSection::todos), "todos");
 }
 
 class ShellViews : public testing::WidgetTest {};

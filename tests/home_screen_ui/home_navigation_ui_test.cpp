@@ -523,6 +523,44 @@ TEST_F(HomeNavigationUi, OpenBesideHidesTheListWhenThatMakesRoomElseSaysHowManyF
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return screen.thoughtListShown(); }, 3000));
 }
 
+// A quick action's tooltip ("Process", "Open beside") is the list's only while the pointer is on
+// it: once the pointer leaves the list (an overlay opened over it, the pointer went elsewhere)
+// the list offers none, so GTK never shows it again wherever the pointer comes back.
+TEST_F(HomeNavigationUi, AQuickActionsTooltipLeavesWithThePointer) {
+    HomeRig rig(freshFile("quick-action-tip"), 1920, 900, true);
+    HomeScreen& screen = rig.screen();
+    NoteListView& list = screen.list();
+    int row = -1;
+    const auto& entries = list.data()->model.entries;
+    for (std::size_t i = 0; i < entries.size() && row < 0; ++i) {
+        if (entries[i].kind == NoteListEntryKind::thought) {
+            row = static_cast<int>(i);
+        }
+    }
+    ASSERT_GE(row, 0);
+    pointAtEntry(list, row);
+    gtk_test::pump(150);
+    NoteRowFlags flags;
+    flags.hovered = true;
+    const NoteRowGeometry g = noteRowGeometry(entries[static_cast<std::size_t>(row)],
+                                              list.canvas().get_allocated_width(), flags);
+    ASSERT_FALSE(g.quickActions.empty());
+    const auto& [part, rect] = g.quickActions.front();
+    const std::string tip = noteRowTooltip(entries[static_cast<std::size_t>(row)], part);
+    ASSERT_FALSE(tip.empty());
+    const Gdk::Rectangle r = list.rowRect(row);
+    gtk_test::pointerTo(GTK_WIDGET(list.canvas().gobj()),
+                        r.get_x() + static_cast<int>(rect.x + rect.w / 2),
+                        r.get_y() + static_cast<int>(rect.y + rect.h / 2));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return list.canvas().get_tooltip_text() == tip; }, 3000));
+    // Off the list, onto the workspace beside it.
+    Gtk::Widget& area = screen.workspace();
+    gtk_test::pointerTo(GTK_WIDGET(area.gobj()), area.get_allocated_width() / 2,
+                        area.get_allocated_height() / 2);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !list.canvas().get_has_tooltip(); }, 3000));
+    EXPECT_EQ(list.canvas().get_tooltip_text(), "");
+}
+
 TEST_F(HomeNavigationUi, PanesThatNoLongerFitFoldIntoTheLastOneThatDoes) {
     HomeRig rig(freshFile("pane-fold"), 1920, 900, true);
     HomeScreen& screen = rig.screen();

@@ -24,11 +24,6 @@ Json citation(int n, Json extra = Json::object()) {
     return {{"insert", "[" + std::to_string(n) + "]"}, {"attributes", extra}};
 }
 
-TEST(InsightCitationCleanup, PlainTextPass) {
-    EXPECT_EQ(renumberCitationsInText("see [2] and [3]", kDropTwo), "see and [2]");
-    EXPECT_EQ(renumberCitationsInText("[1] [2x] [20]", kDropTwo), "[1] [2x] [20]");
-}
-
 TEST(InsightCitationCleanup, BodyJsonPass) {
     const Json ops = Json::array(
         {Json{{"insert", "a "}}, citation(2), Json{{"insert", " "}}, citation(3, {{"bold", true}}),

@@ -10,6 +10,18 @@ namespace {
 
 const DateTime kNine = DateTime::utcFrom(2026, 3, 5, 9, 0);
 
+// A pass's plan of these notes, as the scheduler makes it.
+CandidatePlan buildCandidates(const std::vector<SchedulableThought>& notes,
+                              const NotificationPreferences& preferences, const DateTime& now,
+                              const PendingKeys& pendingKeys,
+                              std::optional<DateTime> missedBefore = std::nullopt) {
+    CandidatePlanner planner(notes, preferences, now, pendingKeys, missedBefore);
+    for (const SchedulableThought& n : notes) {
+        planner.add(n);
+    }
+    return planner.take();
+}
+
 SchedulableThought note(std::string syncId) {
     SchedulableThought n;
     n.id = 1;
@@ -135,10 +147,10 @@ TEST(NotificationIdsAssignment, CollidingKeysGetASuffixInOrder) {
             second = key;
         }
     }
-    const auto assigned = assignIds({{first, kNine, "a", "b"}, {second, kNine, "a", "b"}});
-    ASSERT_EQ(assigned.size(), 2u);
-    EXPECT_EQ(assigned[0].first, notificationIdFor(first));
-    EXPECT_EQ(assigned[1].first, notificationIdFor(second + "#1"));
+    const auto ids = candidateIds({{first, kNine, "a", "b"}, {second, kNine, "a", "b"}});
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids[0], notificationIdFor(first));
+    EXPECT_EQ(ids[1], notificationIdFor(second + "#1"));
 }
 
 }  // namespace

@@ -250,11 +250,17 @@ TEST(AppCommands, ScreenCommandsRunTheirScreensActions) {
     EXPECT_EQ(find("view.toggle-theme")->title, "Switch to dark theme");
     dark = true;
     EXPECT_EQ(find("view.toggle-theme")->title, "Switch to light theme");
-    // "new" finds the new note among the first rows, and the screen's action replaces the home
-    // route's form of it.
+    // "new" leads with the new note (New folder matches it as well), and the screen's action
+    // replaces the home route's form of it.
     const auto ranked = rankCommands(wide, buildAppCommands(ports), "new", {});
     ASSERT_GE(ranked.size(), 2u);
-    EXPECT_TRUE(ranked[0].title == "New note" || ranked[1].title == "New note");
+    EXPECT_EQ(ranked[0].title, "New note");
+    EXPECT_EQ(ranked[1].title, "New folder");
+    // A query whose letters are only scattered through a command's words matches nothing.
+    for (const auto& e : rankCommands(wide, buildAppCommands(ports), "home", {})) {
+        EXPECT_NE(e.id, "view.toggle-theme");
+        EXPECT_NE(e.id, "thought.export-pdf");
+    }
     ports.routeAvailable = [](std::string_view route) { return route == "home"; };
     const auto withHome = buildAppCommands(ports);
     EXPECT_EQ(std::count_if(withHome.begin(), withHome.end(),
@@ -273,6 +279,22 @@ TEST(PaletteRanking, QueriesMatchTitlesCategoriesAndKeywords) {
     ASSERT_FALSE(agenda.empty());
     EXPECT_EQ(agenda[0].id, "go.calendar");
     EXPECT_TRUE(rankCommands({}, commands, "zzqx", {}).empty());
+    // Each letter continues the one before it or starts a word.
+    const auto titles = [&](std::string_view query) {
+        std::vector<std::string> out;
+        for (const auto& e : rankCommands({}, commands, query, {})) {
+            out.push_back(e.title);
+        }
+        return out;
+    };
+    const auto has = [](const std::vector<std::string>& list, const std::string& title) {
+        return std::find(list.begin(), list.end(), title) != list.end();
+    };
+    EXPECT_TRUE(has(titles("nn"), "New note"));
+    EXPECT_TRUE(has(titles("new no"), "New note"));
+    EXPECT_TRUE(has(titles("NOTE"), "New note"));
+    EXPECT_FALSE(has(titles("ewnt"), "New note"));
+    EXPECT_FALSE(has(titles("home"), "Switch to dark theme"));
     // A recent command outranks an equal match.
     auto plain = rankCommands({}, commands, "go", {});
     auto recent = rankCommands({}, commands, "go", {"go.file-browser"});

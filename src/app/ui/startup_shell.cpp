@@ -136,10 +136,13 @@ StartupSteps StartupShell::steps() {
 namespace {
 
 // Ctrl+Q on a start-up screen closes the window as its × does (the launcher keeps its size and
-// ends the app): the main application's own quit key is not there yet.
+// ends the app): the main application's own quit key is not there yet. Escape does the same:
+// the failure screen has nothing behind it to go back to.
 gboolean quitKey(GtkWidget* window, GdkEventKey* event, gpointer) {
     const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
-    if (mods != GDK_CONTROL_MASK || gdk_keyval_to_lower(event->keyval) != GDK_KEY_q) {
+    const bool quit = mods == GDK_CONTROL_MASK && gdk_keyval_to_lower(event->keyval) == GDK_KEY_q;
+    const bool escape = mods == 0 && event->keyval == GDK_KEY_Escape;
+    if (!quit && !escape) {
         return FALSE;
     }
     gtk_window_close(GTK_WINDOW(window));

@@ -18,16 +18,6 @@ std::string_view appSectionId(AppSection section) {
     return "home";
 }
 
-std::optional<AppSection> appSectionFromId(std::string_view id) {
-    for (AppSection s :
-         {AppSection::home, AppSection::todos, AppSection::calendar, AppSection::settings}) {
-        if (appSectionId(s) == id) {
-            return s;
-        }
-    }
-    return std::nullopt;
-}
-
 std::string toString(AppHeaderSignedOutTrailing trailing) {
     return trailing == AppHeaderSignedOutTrailing::syncInvite
                ? "AppHeaderSignedOutTrailing.syncInvite"

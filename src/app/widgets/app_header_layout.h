@@ -14,7 +14,6 @@ namespace kestrova::app {
 enum class AppSection { home, todos, calendar, settings };
 // "home", "todos", "calendar", "settings".
 std::string_view appSectionId(AppSection section);
-std::optional<AppSection> appSectionFromId(std::string_view id);
 
 enum class AppHeaderSignedOutTrailing { syncInvite, none };
 // "AppHeaderSignedOutTrailing.syncInvite" / "AppHeaderSignedOutTrailing.none".

@@ -185,64 +185,6 @@ std::string toFixed(double x, int digits) {
     return sign + n.substr(0, n.size() - f) + "." + n.substr(n.size() - f);
 }
 
-std::string toExponential(double x, int digits) {
-    checkRange(digits, 0, 100, "toExponential() digits");
-    if (!std::isfinite(x)) {
-        return nonFinite(x);
-    }
-    const std::string sign = x < 0 ? "-" : "";
-    const auto count = static_cast<std::size_t>(digits) + 1;
-    std::string m;
-    int e = 0;
-    if (x == 0) {
-        m.assign(count, '0');
-    } else {
-        const Decimal d = exactDecimal(std::fabs(x));
-        int pointPos = d.pointPos;
-        m = roundedDigits(d, count, pointPos);
-        e = pointPos - 1;
-    }
-    std::string out = sign + m.substr(0, 1);
-    if (count > 1) {
-        out += "." + m.substr(1);
-    }
-    return out + exponentSuffix(e);
-}
-
-std::string toPrecision(double x, int precision) {
-    checkRange(precision, 1, 100, "toPrecision() precision");
-    if (!std::isfinite(x)) {
-        return nonFinite(x);
-    }
-    const std::string sign = x < 0 ? "-" : "";
-    const auto p = static_cast<std::size_t>(precision);
-    std::string m;
-    int e = 0;
-    if (x == 0) {
-        m.assign(p, '0');
-    } else {
-        const Decimal d = exactDecimal(std::fabs(x));
-        int pointPos = d.pointPos;
-        m = roundedDigits(d, p, pointPos);
-        e = pointPos - 1;
-    }
-    if (e < -6 || e >= precision) {
-        std::string out = sign + m.substr(0, 1);
-        if (p > 1) {
-            out += "." + m.substr(1);
-        }
-        return out + exponentSuffix(e);
-    }
-    if (e == precision - 1) {
-        return sign + m;
-    }
-    if (e >= 0) {
-        const auto split = static_cast<std::size_t>(e) + 1;
-        return sign + m.substr(0, split) + "." + m.substr(split);
-    }
-    return sign + "0." + std::string(static_cast<std::size_t>(-(e + 1)), '0') + m;
-}
-
 std::string trimTrailingZeros(std::string_view text) {
     // Exponential text is left whole: trimming "1.5e+30" would change the number.
     if (text.find('.') == std::string_view::npos ||

@@ -1,6 +1,6 @@
 // Number text exactly as the app shows and stores it: JavaScript's Number-to-text rules
-// (shortest round-trip digits, toFixed / toExponential / toPrecision rounding the exact binary
-// value with ties away from zero), the ".0" form of whole reals, and a strict decimal parser.
+// (shortest round-trip digits, toFixed rounding the exact binary value with ties away from
+// zero), the ".0" form of whole reals, and a strict decimal parser.
 #pragma once
 
 #include <optional>
@@ -23,13 +23,6 @@ std::string realToString(double x);
 // below 1.005; 2.5 gives "3"; -2.5 gives "-3"). Magnitudes of 1e21 and more fall back to
 // jsNumberToString. Throws std::out_of_range for other digit counts.
 std::string toFixed(double x, int digits);
-
-// Number.prototype.toExponential(digits), digits 0..100: "5.000000e-7", "1.234568e+10".
-std::string toExponential(double x, int digits);
-
-// Number.prototype.toPrecision(precision), precision 1..100: fixed notation unless the
-// exponent is below -6 or at least `precision`.
-std::string toPrecision(double x, int precision);
 
 // Only when the text contains ".": removes the trailing run matching "\.?0+$", so "3.10"
 // gives "3.1", "5.00" gives "5", and "1000" stays "1000". Text with an exponent is returned

@@ -114,15 +114,6 @@ std::vector<std::string> conversationIdsOf(const std::vector<db::ResultRow>& row
 
 }  // namespace
 
-std::vector<std::string> sensitiveNoteChats(db::Session& session,
-                                            const ThoughtAiChatMemory& memory) {
-    if (memory.empty()) {
-        return {};
-    }
-    return conversationIdsOf(
-        session.select(noteChatSensitivitySql(memory.size()), linkArgs(memory)));
-}
-
 const Provider<bool> noteChatSensitivityProvider(
     [](Ref& ref) {
         const ThoughtAiChatMemory memory = ref.watch(thoughtAiChatMemoryProvider);

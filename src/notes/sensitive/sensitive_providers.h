@@ -83,10 +83,9 @@ using ThoughtAiChatMemory = std::map<std::int64_t, std::string>;
 inline const auto thoughtAiChatMemoryProvider = Provider<ThoughtAiChatMemory>(
     [](Ref&) { return ThoughtAiChatMemory{}; }, {.name = "thoughtAiChatMemoryProvider"});
 
-// The live, not yet sensitive chats of live sensitive notes, ordered by conversation id.
+// The live, not yet sensitive chats of live sensitive notes among `links` (note id,
+// conversation id) pairs, ordered by conversation id.
 std::string noteChatSensitivitySql(std::size_t links);
-std::vector<std::string> sensitiveNoteChats(db::Session& session,
-                                            const ThoughtAiChatMemory& memory);
 
 // Started by the root view and kept for the app's life: marks the chat of a sensitive note
 // sensitive (never the other way). The value says whether a query is running.

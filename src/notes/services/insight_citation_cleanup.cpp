@@ -96,21 +96,6 @@ void dropTrailingSpace(Json& ops) {
 
 }  // namespace
 
-std::string renumberCitationsInText(std::string_view text, const CitationRenumber& renumber) {
-    static const text::Regex citation(R"( ?\[(\d+)\])");
-    return citation.replaceAllWith(text, [&](const text::RegexMatch& m) {
-        const auto n = parseNumber(m.group(1));
-        const auto it = n ? renumber.find(*n) : renumber.end();
-        if (it == renumber.end()) {
-            return std::string(m.group(0));
-        }
-        if (!it->second) {
-            return std::string();
-        }
-        return std::string(m.group(0).starts_with(' ') ? " " : "") + citationText(*it->second);
-    });
-}
-
 std::string renumberCitationLinksInMarkdown(std::string_view markdown,
                                             const CitationRenumber& renumber) {
     // "[[n]](kestro-citation:n)" as the markdown writer spells it: the brackets of the link text

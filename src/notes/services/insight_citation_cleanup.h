@@ -26,9 +26,6 @@ struct InsightBodyCleanup {
     friend bool operator==(const InsightBodyCleanup&, const InsightBodyCleanup&) = default;
 };
 
-// Every " [n]" / "[n]" whose n is in the map: removed (with its leading space) or renumbered.
-std::string renumberCitationsInText(std::string_view text, const CitationRenumber& renumber);
-
 // Every citation link "[[n]](kestro-citation:n)" of a markdown body whose n is in the map:
 // removed (with its leading space) or renumbered. Text outside citation links stays.
 std::string renumberCitationLinksInMarkdown(std::string_view markdown,

@@ -30,6 +30,7 @@
 #include "db/startup/startup_open.h"
 #include "design/icons/app_icon.h"
 #include "engine/plugin_registry.h"
+#include "support/xtest_input.h"
 #include "ui/gallery/gallery_support.h"
 
 namespace kestrova::app {
@@ -127,6 +128,80 @@ TEST(StartupShellTest, AFailedUpgradeHoldsStartUpUntilTryAgainReachesTheApp) {
     EXPECT_EQ(view.get_child()->gobj(), GTK_WIDGET(shell.mainApp()->rootWidget()));
     testing::pump();
     runUntilComplete(shell.mainApp()->container().read(databaseProvider)->customSelect("SELECT 1"));
+    view.remove();
+}
+
+// Notes saved by a newer build: the screen has nothing behind it, so Escape and Ctrl+Q both close
+// the window as its × does (the launcher then keeps its size and ends the app).
+TEST(StartupShellTest, EscapeAndCtrlQCloseTheNeedsANewerVersionScreen) {
+    const fs::path data = testing::privateDataHome();
+    if (!gallery::initGtk()) {
+        GTEST_SKIP() << "no display";
+    }
+    if (!gtk_test::hasXTest()) {
+        GTEST_SKIP() << "the display has no XTEST";
+    }
+    const fs::path file = data / "app.kestrova" / "kestrova_db.sqlite";
+    fs::remove_all(file.parent_path());
+    fs::create_directories(file.parent_path());
+    dbt::createCurrentDatabase(file);
+    const std::int64_t current = dbt::userVersion(file);
+    dbt::RawDb(file).exec("PRAGMA user_version = " + std::to_string(current + 40));
+
+    Gtk::Window window;
+    window.set_default_size(800, 600);
+    Gtk::EventBox view;
+    window.add(view);
+    int closes = 0;
+    window.signal_delete_event().connect([&closes](GdkEventAny*) {
+        ++closes;
+        return true;  // kept, so the next key can be tried
+    });
+    window.show_all();
+    window.present();
+    engine::PluginRegistry plugins(GTK_WIDGET(view.gobj()));
+    engine::EngineHandle handle(GTK_WIDGET(view.gobj()), plugins, {}, "");
+
+    StartupShell shell(handle);
+    StartupSteps steps = shell.steps();
+    steps.configureRouter = [](const AppRouteRestorePlan& plan) {
+        if (!hasAppRouter()) {
+            configureAppRouter(plan);
+        }
+    };
+    spawn(runStartup(std::move(steps)), "test start-up");
+    ASSERT_TRUE(
+        dbt::pumpUntil([&] { return rootViewAs<DatabaseUpdateFailedScreen>(view) != nullptr; },
+                       std::chrono::seconds(20)));
+    auto* screen = rootViewAs<DatabaseUpdateFailedScreen>(view);
+    EXPECT_EQ(screen->title().get_text(), "Kestrova needs a newer version");
+    ASSERT_TRUE(dbt::pumpUntil([&] { return window.property_is_active().get_value(); },
+                               std::chrono::seconds(5)));
+
+    struct Key {
+        std::initializer_list<unsigned int> chord;
+        const char* name;
+    };
+    for (const Key& key :
+         {Key{{GDK_KEY_Escape}, "Escape"}, Key{{GDK_KEY_Control_L, GDK_KEY_q}, "Ctrl+Q"}}) {
+        const int before = closes;
+        gtk_test::keyChord(key.chord);
+        EXPECT_TRUE(dbt::pumpUntil([&] { return closes == before + 1; }, std::chrono::seconds(5)))
+            << key.name;
+    }
+    // Other keys leave the screen alone.
+    gtk_test::keyChord({GDK_KEY_q});
+    testing::pump();
+    EXPECT_EQ(closes, 2);
+    EXPECT_EQ(shell.mainApp(), nullptr);
+    EXPECT_EQ(dbt::userVersion(file), current + 40);
+
+    // A newer build's notes gone, "Try again" starts the app (and ends the start-up).
+    fs::remove_all(file.parent_path());
+    screen->tryAgain();
+    ASSERT_TRUE(
+        dbt::pumpUntil([&] { return shell.mainApp() != nullptr; }, std::chrono::seconds(20)));
+    testing::pump();
     view.remove();
 }
 

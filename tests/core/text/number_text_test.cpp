@@ -93,41 +93,9 @@ TEST(NumberText, ToFixedRoundsTheExactBinaryValueHalfAwayFromZero) {
     }
 }
 
-TEST(NumberText, ToExponentialAndToPrecision) {
-    const FixedCase exponential[] = {
-        {0.0000005, 6, "5.000000e-7"},
-        {1.2345678e10, 6, "1.234568e+10"},
-        {1e10, 6, "1.000000e+10"},
-        {0, 2, "0.00e+0"},
-        {-0.0, 0, "0e+0"},
-        {123456, 0, "1e+5"},
-        {9.9999, 2, "1.00e+1"},
-        {1.25, 1, "1.3e+0"},
-        {-1.25, 1, "-1.3e+0"},
-        {5e-324, 3, "4.941e-324"},
-        {kInf, 3, "Infinity"},
-        {kNaN, 3, "NaN"},
-    };
-    for (const auto& c : exponential) {
-        EXPECT_EQ(toExponential(c.value, c.digits), c.expected) << c.value;
-    }
-    const FixedCase precision[] = {
-        {123.456, 4, "123.5"},    {123.456, 2, "1.2e+2"},
-        {0.000123, 2, "0.00012"}, {0.0000001234, 2, "1.2e-7"},
-        {1e21, 3, "1.00e+21"},    {99.99, 3, "100"},
-        {99.99, 2, "1.0e+2"},     {0, 3, "0.00"},
-        {-2.5, 1, "-3"},          {1, 1, "1"},
-    };
-    for (const auto& c : precision) {
-        EXPECT_EQ(toPrecision(c.value, c.digits), c.expected) << c.value;
-    }
-}
-
 TEST(NumberText, DigitCountsOutsideTheirRangeThrow) {
     EXPECT_THROW(toFixed(1, -1), std::out_of_range);
     EXPECT_THROW(toFixed(1, 101), std::out_of_range);
-    EXPECT_THROW(toExponential(1, 101), std::out_of_range);
-    EXPECT_THROW(toPrecision(1, 0), std::out_of_range);
     EXPECT_EQ(toFixed(0.1, 100).size(), 102u);
 }
 

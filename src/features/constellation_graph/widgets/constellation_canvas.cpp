@@ -2,6 +2,7 @@
 #include "features/constellation_graph/widgets/field_plan.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <glibmm/main.h>
 #include <gtkmm/window.h>
 
 #include <cmath>
@@ -67,6 +68,7 @@ ConstellationCanvas::ConstellationCanvas(ConstellationMapModel& model, bool pass
 }
 
 ConstellationCanvas::~ConstellationCanvas() {
+    restTimer_.disconnect();
     activeConnection_.disconnect();
     stateConnection_.disconnect();
     if (tickId_) {
@@ -97,6 +99,9 @@ void ConstellationCanvas::startTransition(double seconds) {
 void ConstellationCanvas::updateClock() {
     const bool animations = !reducedMotion();
     clockRunning_ = get_mapped() && windowActive_ && animations && model_.wantsClock();
+    if (!clockRunning_) {
+        restTimer_.disconnect();
+    }
     ensureTicking();
 }
 
@@ -104,6 +109,8 @@ void ConstellationCanvas::ensureTicking() {
     if (tickId_ || !get_mapped() || !(clockRunning_ || transitionRunning_)) {
         return;
     }
+    // Any change ends a rest: it may have started a signal.
+    restTimer_.disconnect();
     lastFrame_ = 0;
     tickId_ = add_tick_callback(sigc::mem_fun(*this, &ConstellationCanvas::onTick));
 }
@@ -125,11 +132,32 @@ bool ConstellationCanvas::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
         }
     }
     queue_draw();
-    if (clockRunning_ || transitionRunning_) {
+    if (transitionRunning_) {
         return true;
+    }
+    if (clockRunning_) {
+        const double until = (sky_ && sky_->active()) ? model_.clock() : signalsStillUntil(model_);
+        if (until - model_.clock() < 1.0 / 120) {
+            return true;
+        }
+        restUntil(until);
     }
     tickId_ = 0;
     return false;
+}
+
+void ConstellationCanvas::restUntil(double until) {
+    // Nothing the clock drives moves before `until`: no frames until then. The clock stands
+    // still meanwhile and takes up the burst where it would have been.
+    restTimer_.disconnect();
+    const auto ms = static_cast<unsigned>(std::ceil((until - model_.clock()) * 1000));
+    restTimer_ = Glib::signal_timeout().connect(
+        [this, until] {
+            model_.setClock(std::fmod(until, 3600));
+            ensureTicking();
+            return false;
+        },
+        ms);
 }
 
 void ConstellationCanvas::on_map() {
@@ -159,6 +187,7 @@ void ConstellationCanvas::on_map() {
 
 void ConstellationCanvas::on_unmap() {
     // A covered page keeps its state but its clock rests.
+    restTimer_.disconnect();
     if (tickId_) {
         remove_tick_callback(tickId_);
         tickId_ = 0;

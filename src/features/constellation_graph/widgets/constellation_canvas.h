@@ -48,6 +48,7 @@ class ConstellationCanvas : public design::DrawnView {
   private:
     bool onTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
     void ensureTicking();
+    void restUntil(double until);
     void paintRaster(const Cairo::RefPtr<Cairo::Context>& cr, Size view);
     void feedModality(GdkEvent* event);
 
@@ -71,6 +72,7 @@ class ConstellationCanvas : public design::DrawnView {
     double transitionElapsed_ = 0;
     bool clockRunning_ = false;
     bool windowActive_ = true;
+    sigc::connection restTimer_;
     sigc::connection activeConnection_;
     sigc::connection stateConnection_;
 };

@@ -35,6 +35,10 @@ double applyCamera(const Cairo::RefPtr<Cairo::Context>& cr, const MapCamera& cam
 
 void paintField(const Cairo::RefPtr<Cairo::Context>& cr, const PaintInputs& in);
 void paintSignals(const Cairo::RefPtr<Cairo::Context>& cr, const PaintInputs& in);
+// The clock value up to which the light signals and their cards keep the picture they show at
+// the model's present clock (the present clock while one moves): the map's clock may rest until
+// then. Past 3600 the clock wraps.
+double signalsStillUntil(const ConstellationMapModel& model);
 void paintFocus(const Cairo::RefPtr<Cairo::Context>& cr, const PaintInputs& in,
                 std::vector<std::pair<std::int64_t, Rect>>& labelAreas);
 

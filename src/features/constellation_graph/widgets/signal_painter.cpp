@@ -11,6 +11,22 @@ using design::withOpacity;
 
 namespace {
 
+// A burst's timing: hop n's head travels from 0.34·(n-1) to 0.34·n seconds into the burst, its
+// star's flare and icon fade over the next 2.2 s, and an ambient burst's lines fade out by 5 s.
+constexpr double kHopSeconds = 0.34;
+constexpr double kFadeSeconds = 2.2;
+constexpr double kAmbientLinesGone = 5;
+constexpr double kAmbientPeriod = 7;
+constexpr double kClockPeriod = 3600;
+
+double settledAfter(const HopList& hops) {
+    int last = 0;
+    for (const auto& hop : hops) {
+        last = std::max(last, hop.hop);
+    }
+    return last * kHopSeconds + kFadeSeconds;
+}
+
 struct SignalPass {
     const Cairo::RefPtr<Cairo::Context>& cr;
     const PaintInputs& in;
@@ -148,14 +164,46 @@ void paintSignals(const Cairo::RefPtr<Cairo::Context>& cr, const PaintInputs& in
     const double clock = in.model.clock();
     const auto& ambient = in.model.ambientSignals();
     if (in.animated && !ambient.empty()) {
-        const auto k = static_cast<std::size_t>(std::floor(clock / 7)) % ambient.size();
-        pass.burst(ambient[k], std::fmod(clock, 7), 0.24, false);
+        const auto k =
+            static_cast<std::size_t>(std::floor(clock / kAmbientPeriod)) % ambient.size();
+        pass.burst(ambient[k], std::fmod(clock, kAmbientPeriod), 0.24, false);
     }
-    pass.burst(in.model.signalHops(), std::fmod(clock - in.model.signalStart() + 3600, 3600), 1.0,
-               true);
+    pass.burst(in.model.signalHops(),
+               std::fmod(clock - in.model.signalStart() + kClockPeriod, kClockPeriod), 1.0, true);
     if (scale >= 5) {
         pass.cards();
     }
+}
+
+double signalsStillUntil(const ConstellationMapModel& model) {
+    const double clock = model.clock();
+    // The cards' rims turn with the clock.
+    if (std::clamp(model.camera().scale, kMinScale, 18.0) >= 5 &&
+        !model.snapshot()->nodes.empty()) {
+        return clock;
+    }
+    // The clock wraps at the hour, which starts every burst afresh.
+    double until = kClockPeriod;
+    if (const auto& ambient = model.ambientSignals(); !ambient.empty()) {
+        const auto k =
+            static_cast<std::size_t>(std::floor(clock / kAmbientPeriod)) % ambient.size();
+        const double t = std::fmod(clock, kAmbientPeriod);
+        const double settled =
+            ambient[k].empty() ? 0 : std::max(kAmbientLinesGone, settledAfter(ambient[k]));
+        if (t < settled) {
+            return clock;
+        }
+        until = std::min(until, clock - t + kAmbientPeriod);
+    }
+    if (const auto& hops = model.signalHops(); !hops.empty()) {
+        const double t = std::fmod(clock - model.signalStart() + kClockPeriod, kClockPeriod);
+        if (t < settledAfter(hops)) {
+            return clock;
+        }
+        // The held signal stays lit as it is until the clock comes round to its start again.
+        until = std::min(until, clock + (kClockPeriod - t));
+    }
+    return until;
 }
 
 }  // namespace kestrova::constellation

@@ -541,7 +541,12 @@ bool NoteListView::onMotion(GdkEventMotion* event) {
 }
 
 bool NoteListView::onLeave(GdkEventCrossing*) {
+    // The hovered part's tooltip goes with the pointer: kept, GTK would show it again wherever
+    // the pointer comes back (an overlay that covered the list closes), on any part or none.
     hoverPart_.reset();
+    hoverBadge_ = false;
+    canvas_.set_tooltip_text("");
+    canvas_.set_has_tooltip(false);
     if (hover_ >= 0) {
         hover_ = -1;
         canvas_.queue_draw();

@@ -179,17 +179,6 @@ CandidatePlan CandidatePlanner::take() {
     return std::move(parts_->builder.plan);
 }
 
-CandidatePlan buildCandidates(const std::vector<SchedulableThought>& notes,
-                              const NotificationPreferences& p, const DateTime& now,
-                              const PendingKeys& pendingKeys,
-                              std::optional<DateTime> missedBefore) {
-    CandidatePlanner planner(notes, p, now, pendingKeys, missedBefore);
-    for (const SchedulableThought& note : notes) {
-        planner.add(note);
-    }
-    return planner.take();
-}
-
 std::vector<int> candidateIds(const std::vector<NotificationCandidate>& candidates) {
     std::vector<int> ids;
     ids.reserve(candidates.size());
@@ -205,17 +194,6 @@ std::vector<int> candidateIds(const std::vector<NotificationCandidate>& candidat
         ids.push_back(id);
     }
     return ids;
-}
-
-std::vector<std::pair<int, NotificationCandidate>> assignIds(
-    std::vector<NotificationCandidate> candidates) {
-    const std::vector<int> ids = candidateIds(candidates);
-    std::vector<std::pair<int, NotificationCandidate>> out;
-    out.reserve(candidates.size());
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        out.emplace_back(ids[i], std::move(candidates[i]));
-    }
-    return out;
 }
 
 }  // namespace kestrova::notifications

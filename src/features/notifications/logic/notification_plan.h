@@ -62,14 +62,9 @@ using PendingKeys = std::pmr::unordered_set<std::string_view>;
 // Past this many seconds an occurrence is recorded instead of planned.
 inline constexpr std::int64_t kRecordAfterSeconds = 120;
 
-CandidatePlan buildCandidates(const std::vector<SchedulableThought>& notes,
-                              const NotificationPreferences& preferences, const DateTime& now,
-                              const PendingKeys& pendingKeys,
-                              std::optional<DateTime> missedBefore = std::nullopt);
-
-// buildCandidates note by note, in the order of the notes query: a pass looks up the first keys
-// while the rest is planned. A candidate's key stays where it is until the plan is taken (the
-// candidates are never moved); a later note with the same key changes only the texts.
+// A pass's candidates, planned note by note in the order of the notes query: a pass looks up
+// the first keys while the rest is planned. A candidate's key stays where it is until the plan is
+// taken (the candidates are never moved); a later note with the same key changes only the texts.
 class CandidatePlanner {
   public:
     CandidatePlanner(const std::vector<SchedulableThought>& notes,
@@ -88,10 +83,8 @@ class CandidatePlanner {
     std::unique_ptr<Parts> parts_;
 };
 
-// notificationIdFor(key), or of key + "#n" for the first n that no earlier candidate holds.
-std::vector<std::pair<int, NotificationCandidate>> assignIds(
-    std::vector<NotificationCandidate> candidates);
-// The same ids alone, in the candidates' order.
+// Each candidate's id, in the candidates' order: notificationIdFor(key), or of key + "#n" for the
+// first n that no earlier candidate holds.
 std::vector<int> candidateIds(const std::vector<NotificationCandidate>& candidates);
 
 // The reminder's fire time for a lead (negative leads act as 0).

@@ -3,10 +3,56 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/text/case.h"
 #include "core/text/search_text.h"
+#include "core/text/utf.h"
 #include "core/text/whitespace.h"
 
 namespace kestrova::search {
+
+namespace {
+
+bool startsWord(const std::u16string& t, std::size_t k) {
+    if (k == 0) {
+        return true;
+    }
+    const char16_t before = t[k - 1];
+    return before == u' ' || before == u'-' || before == u'.' || before == u'/' || before == u'_';
+}
+
+// Whether the query's characters occur in order in the text with each one either following the
+// one before it or starting a word: "nn" is in "New note", "home" is not in "Switch to dark
+// theme" (a scattered subsequence says nothing about what the user meant).
+bool matchesByWords(std::string_view query, std::string_view text) {
+    const std::u16string q = text::toUtf16(text::toLower(query));
+    const std::u16string t = text::toUtf16(text::toLower(text));
+    // failed[i * (t.size() + 1) + k]: query from i cannot be matched with its previous
+    // character at text position k - 1 (k = 0: none matched yet).
+    std::vector<char> failed((q.size() + 1) * (t.size() + 1), 0);
+    auto match = [&](auto&& self, std::size_t i, std::size_t next) -> bool {
+        if (i == q.size()) {
+            return true;
+        }
+        char& seen = failed[i * (t.size() + 1) + next];
+        if (seen) {
+            return false;
+        }
+        for (std::size_t k = next; k < t.size(); ++k) {
+            if (t[k] != q[i]) {
+                continue;
+            }
+            const bool follows = i > 0 && k == next;
+            if ((follows || startsWord(t, k) || q[i] == u' ') && self(self, i + 1, k + 1)) {
+                return true;
+            }
+        }
+        seen = 1;
+        return false;
+    };
+    return match(match, 0, 0);
+}
+
+}  // namespace
 
 int recencyBonus(const std::vector<std::string>& recency, std::string_view id) {
     const auto it = std::find(recency.begin(), recency.end(), id);
@@ -41,17 +87,20 @@ std::vector<PaletteEntry> rankCommands(const AppCommandContext& context,
             text += " " + keyword;
         }
         const std::optional<int> whole = fuzzyMatchScore(trimmed, text);
-        if (!whole) {
+        if (!whole || !matchesByWords(trimmed, text)) {
             continue;
         }
         const int title = fuzzyMatchScore(trimmed, command.title).value_or(0);
         ranked.emplace_back(&command, 2 * title + *whole + bonus);
     }
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+    // Equal matches of a query keep the registry's order, which lists a screen's main command
+    // first ("new": New note before New folder); the full list is ordered by title.
+    const bool typed = !trimmed.empty();
+    std::stable_sort(ranked.begin(), ranked.end(), [typed](const auto& a, const auto& b) {
         if (a.second != b.second) {
             return a.second > b.second;
         }
-        return a.first->title < b.first->title;
+        return !typed && a.first->title < b.first->title;
     });
     if (ranked.size() > kPaletteEntryLimit) {
         ranked.resize(kPaletteEntryLimit);
