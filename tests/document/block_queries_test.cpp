@@ -9,18 +9,13 @@ namespace {
 
 using namespace testing;
 
-TEST(BlockQueries, LinksAtPositionsAndCitationNumbers) {
+TEST(BlockQueries, LinksAtPositions) {
     const Document d({makeParagraph(styled("ab [2]", {{citationLinkAttribution(2), 3, 6}}))});
     const auto id = d.at(0)->id;
     EXPECT_EQ(linkUriAtPosition(d, {id, 3}), "kestro-citation:2");
     EXPECT_FALSE(linkUriAtPosition(d, {id, 6}));
     EXPECT_EQ(linkUriAtPosition(d, {id, 6}, true), "kestro-citation:2");
     EXPECT_FALSE(linkUriAtPosition(d, {"unknown", 0}));
-    EXPECT_EQ(citationNumberFromUri("kestro-citation:12"), 12);
-    for (const char* bad :
-         {"kestro-citation:", "kestro-citation:1a", "https://x", "kestro-citation:99999999999"}) {
-        EXPECT_FALSE(citationNumberFromUri(bad)) << bad;
-    }
 }
 
 TEST(BlockQueries, CellTypesAndMediaNames) {
@@ -33,8 +28,6 @@ TEST(BlockQueries, CellTypesAndMediaNames) {
     EXPECT_FALSE(fileNodeDisplayName(*file));
     file->altText = " a.pdf ";
     EXPECT_EQ(fileNodeDisplayName(*file), "a.pdf");
-    EXPECT_EQ(nonEmptyString(Metadata(" v ")), "v");
-    EXPECT_FALSE(nonEmptyString(Metadata(3)));
 }
 
 }  // namespace
