@@ -5,7 +5,9 @@
 // Counters: `cpu_ms_per_key` (this process's CPU, every thread, per key), `rss_growth_mb` (resident
 // memory after the 12 keys less before them, the note opened and settled first). The first
 // repetition also fills SQLite's page cache (32 MB at most) and maps the database's pages; the
-// median of the later ones is the steady figure.
+// median of the later ones is the steady figure. The short note is typed into once more with the
+// home list of the 10k notes listening, as the app's home screen does (`list_values`: the values
+// the list's query gave over the keys).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -21,8 +23,11 @@
 #include "core/async/main_loop.h"
 #include "core/async/manual_timer_source.h"
 #include "core/async/run_until_complete.h"
+#include "core/async/stream_subscription.h"
 #include "db/creation/schema_creation.h"
 #include "features/thought_editor/state/thought_editor_state.h"
+#include "notes/providers/note_lists.h"
+#include "notes/sensitive/sensitive_access.h"
 
 namespace {
 
@@ -118,11 +123,43 @@ void settle(World& w, ThoughtEditorState& state) {
     }
 }
 
-void typeKeys(benchmark::State& st, bool large, bool huge = false) {
+// What the home list does meanwhile: nothing (no list open), the whole list read again after
+// each save, or (the app's list) the saved note's row alone.
+enum class HomeList { none, whole, patched };
+
+// Listens to the home list's query and turns every value into list rows, as the list's holder
+// does; the rows of the last value are kept, like the shown list's.
+struct ListedHome {
+    ListedHome(World& w, HomeList kind) : world(w) {
+        if (kind == HomeList::none) {
+            return;
+        }
+        const auto access = sensitive::SensitiveAccess::shown();
+        auto rows = notes::watchNoteListRows(
+            *w.database, std::nullopt, access,
+            kind == HomeList::whole ? notes::ListSaves::rereadWhole : notes::ListSaves::patchRows);
+        subscription = rows.listen([this](notes::ListedRows value) {
+            ++values;
+            spawn(map(std::move(value)), "bench list rows");
+        });
+    }
+    Task<void> map(notes::ListedRows value) {
+        auto mapping = notes::thoughtsFromListRows(*world.database, std::move(value));
+        shown = co_await std::move(mapping);
+    }
+    World& world;
+    StreamSubscription subscription;
+    std::vector<db::Thought> shown;
+    int values = 0;
+};
+
+void typeKeys(benchmark::State& st, bool large, bool huge = false,
+              HomeList homeList = HomeList::none) {
     World& w = world();
     const std::int64_t id = huge ? hugeNote(w) : large ? w.largeNote : w.shortNote;
     large = large || huge;
     for (auto _ : st) {
+        ListedHome home(w, homeList);
         const double rssClosed = residentMb();
         const double heapClosed = heapInUseMb();
         auto timers = std::make_shared<ManualTimerSource>();
@@ -160,6 +197,9 @@ void typeKeys(benchmark::State& st, bool large, bool huge = false) {
         ::usleep(100'000);
         const double rss = residentMb() - rssBefore;
         st.counters["cpu_ms_per_key"] = cpu * 1000 / kKeys;
+        if (homeList != HomeList::none) {
+            st.counters["list_values"] = home.values;
+        }
         st.counters["rss_growth_mb"] = rss;
         st.counters["rss_after_keys_mb"] = residentMb() - rssClosed;
         st.counters["heap_after_keys_mb"] = heapInUseMb() - heapClosed;
@@ -173,6 +213,24 @@ void BM_KeysWithSavesShortNote(benchmark::State& st) {
     typeKeys(st, false);
 }
 BENCHMARK(BM_KeysWithSavesShortNote)->Iterations(1)->Repetitions(4)->Unit(benchmark::kMillisecond);
+
+// The same keys with the home list of the 10k notes open: read whole after every save (as it was)
+// against the saved note's row alone (as the app's list does now).
+void BM_KeysWithSavesShortNoteWholeHomeList(benchmark::State& st) {
+    typeKeys(st, false, false, HomeList::whole);
+}
+BENCHMARK(BM_KeysWithSavesShortNoteWholeHomeList)
+    ->Iterations(1)
+    ->Repetitions(4)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_KeysWithSavesShortNoteHomeList(benchmark::State& st) {
+    typeKeys(st, false, false, HomeList::patched);
+}
+BENCHMARK(BM_KeysWithSavesShortNoteHomeList)
+    ->Iterations(1)
+    ->Repetitions(4)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_KeysWithSaves1MbNote(benchmark::State& st) {
     typeKeys(st, true);

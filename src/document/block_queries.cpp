@@ -1,6 +1,5 @@
 #include "document/block_queries.h"
 
-#include "core/text/case.h"
 #include "core/text/whitespace.h"
 
 namespace kestrova::thought_editor {
@@ -28,14 +27,6 @@ std::optional<std::string> mediaNodeSource(const Block& block) {
     return block.url;
 }
 
-std::optional<std::string> nonEmptyString(const Metadata& value) {
-    if (!value.is_string()) {
-        return std::nullopt;
-    }
-    auto t = text::trim(value.get_ref<const std::string&>());
-    return t.empty() ? std::nullopt : std::optional<std::string>(t);
-}
-
 std::optional<std::string> blockAttributionName(std::string_view t) {
     if (t == "paragraph" || t == "tableHeader" || t == "blockquote" || t == "code" ||
         (t.size() == 7 && t.starts_with("header") && t[6] >= '1' && t[6] <= '6')) {
@@ -51,24 +42,6 @@ std::string tableCellBlockType(const Block& cell, bool headerRow) {
     return headerRow ? "tableHeader" : "paragraph";
 }
 
-std::optional<int> citationNumberFromUri(std::string_view uri) {
-    constexpr std::string_view kScheme = "kestro-citation:";
-    if (uri.size() <= kScheme.size() ||
-        !text::equalsIgnoreCase(uri.substr(0, kScheme.size()), kScheme)) {
-        return std::nullopt;
-    }
-    auto digits = uri.substr(kScheme.size());
-    if (digits.size() > 9) {
-        return std::nullopt;
-    }
-    int n = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        n = n * 10 + (c - '0');
-    }
-    return n;
 }
 
 }  // namespace kestrova::thought_editor

@@ -15,15 +15,11 @@ bool isAudioNode(const Block& block);
 std::optional<std::string> fileNodeDisplayName(const Block& block);
 // An audio block's URL.
 std::optional<std::string> mediaNodeSource(const Block& block);
-// A text value trimmed, or nullopt when empty or not a text.
-std::optional<std::string> nonEmptyString(const Metadata& value);
 
 // "paragraph", "tableHeader", "header1".."header6", "blockquote", "code", else nullopt.
 std::optional<std::string> blockAttributionName(std::string_view blockType);
 // A cell's block type: its own when it has a cell name, else tableHeader in a header row.
 std::string tableCellBlockType(const Block& cell, bool headerRow);
 
-// n of a "kestro-citation:n" address.
-std::optional<int> citationNumberFromUri(std::string_view uri);
 
 }  // namespace kestrova::thought_editor

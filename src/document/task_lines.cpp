@@ -1,7 +1,5 @@
 #include "document/task_lines.h"
 
-#include <cmath>
-
 #include "document/note_edit_commands.h"
 
 namespace kestrova::thought_editor {
@@ -53,24 +51,6 @@ std::vector<RequestPtr> taskCompletionRequests(const Block& task, bool complete)
 
 std::vector<RequestPtr> taskCancellationRequests(const Block& task, bool cancelled) {
     return {cancellation(task.id, cancelled)};
-}
-
-std::vector<RequestPtr> taskTapRequests(const Block& task) {
-    return taskCompletionRequests(task, !task.completed);
-}
-
-std::vector<RequestPtr> taskLongPressRequests(const Block& task) {
-    return taskCancellationRequests(task, !task.isTaskCancelled());
-}
-
-TaskPressOutcome classifyTaskPress(std::int64_t heldMicros, double distance, bool supportsCancel) {
-    if (std::isnan(distance) || distance > kTaskPressSlop) {
-        return TaskPressOutcome::nothing;
-    }
-    if (supportsCancel && heldMicros >= kTaskLongPressMicros) {
-        return TaskPressOutcome::toggleCancelled;
-    }
-    return TaskPressOutcome::toggleDone;
 }
 
 bool isRightToLeftText(const AttributedText& text) {

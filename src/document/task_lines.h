@@ -22,15 +22,6 @@ std::string taskCheckboxLabel(TaskCheckState state);
 // task makes it done in one edit.
 std::vector<RequestPtr> taskCompletionRequests(const Block& task, bool complete);
 std::vector<RequestPtr> taskCancellationRequests(const Block& task, bool cancelled);
-// A tap toggles done; a long press toggles cancelled.
-std::vector<RequestPtr> taskTapRequests(const Block& task);
-std::vector<RequestPtr> taskLongPressRequests(const Block& task);
-
-// A press on the check box tracked while the editor has no focus, judged at release.
-enum class TaskPressOutcome { nothing, toggleDone, toggleCancelled };
-inline constexpr double kTaskPressSlop = 18.0;                // logical pixels
-inline constexpr std::int64_t kTaskLongPressMicros = 500000;  // 500 ms
-TaskPressOutcome classifyTaskPress(std::int64_t heldMicros, double distance, bool supportsCancel);
 
 // Right to left when the first character is Hebrew, Arabic or their presentation forms.
 bool isRightToLeftText(const AttributedText& text);

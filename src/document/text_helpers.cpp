@@ -44,21 +44,4 @@ std::optional<AttributedText> withoutMailtoSelfLinks(const AttributedText& text)
     return copy;
 }
 
-std::size_t countLines(std::string_view text) {
-    if (text.empty()) {
-        return 0;
-    }
-    std::size_t lines = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' || text[i] == '\r') {
-            ++lines;
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-                ++i;
-            }
-        }
-    }
-    const char last = text.back();
-    return last == '\n' || last == '\r' ? lines : lines + 1;
-}
-
 }  // namespace kestrova::thought_editor

@@ -3,6 +3,8 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
+#include <functional>
+
 #include "app/frame/ui/app_frame.h"
 #include "app/frame/ui/copy_feedback.h"
 #include "app/frame/ui/custom_snackbar.h"
@@ -80,6 +82,44 @@ TEST_F(FrameOverlayTest, SnackbarsStackAndEachLeavesAfterItsOwnDuration) {
     ASSERT_EQ(cards().size(), 1U);
     EXPECT_EQ(cards()[0]->message(), "Could not save");  // the first left first
     ASSERT_TRUE(pumpUntil([&] { return cards().empty(); }, 15000));
+}
+
+TEST_F(FrameOverlayTest, ACardShownInALongTurnStaysItsWholeDurationFromItsFirstFrame) {
+    // The turn that shows a card goes on for a while (an archive closing its tab and rebuilding
+    // the list): the card's duration counts from when it is first drawn, by the frame clock.
+    SnackbarOptions archived;
+    archived.duration = 1500ms;
+    archived.actionLabel = "Undo";
+    showCustomSnackbar(page(), "Note archived", archived);
+    ASSERT_EQ(cards().size(), 1U);
+    g_usleep(1'000'000);  // the rest of that long turn
+    // Frame times, seen from the frame's own ticks: when the card first shows, when it is gone.
+    struct Seen {
+        std::function<std::vector<CustomSnackbar*>()> cards;
+        gint64 shown = 0;
+        gint64 gone = 0;
+    } seen{[this] { return cards(); }};
+    const guint tick = gtk_widget_add_tick_callback(
+        GTK_WIDGET(frame_->gobj()),
+        [](GtkWidget*, GdkFrameClock* clock, gpointer data) -> gboolean {
+            auto& s = *static_cast<Seen*>(data);
+            const gint64 now = gdk_frame_clock_get_frame_time(clock);
+            const auto shown = s.cards();
+            if (!shown.empty() && shown[0]->get_opacity() > 0 && s.shown == 0) {
+                s.shown = now;
+            }
+            if (shown.empty() && s.gone == 0) {
+                s.gone = now;
+            }
+            return G_SOURCE_CONTINUE;
+        },
+        &seen, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return seen.gone != 0; }, 20000));
+    gtk_widget_remove_tick_callback(GTK_WIDGET(frame_->gobj()), tick);
+    ASSERT_NE(seen.shown, 0);
+    // Shown until its whole duration has passed (a few frames of slack).
+    EXPECT_GE(seen.gone - seen.shown, 1500'000 - 100'000)
+        << "shown for " << (seen.gone - seen.shown) / 1000 << " ms";
 }
 
 TEST_F(FrameOverlayTest, ActionWaitsForItsCallbackAndDismissIsIdempotent) {

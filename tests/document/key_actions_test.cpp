@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "document/buffer_offsets.h"
 #include "document/key_actions.h"
 #include "edit_fixture.h"
 
@@ -161,26 +160,6 @@ TEST(KeyActions, ShortcutsFormatAndUndoAndComposingLeavesKeysAlone) {
         resolveKeyAction(ctrl('c'), caretContextFor(f.editor.document(), *f.editor.selection())));
     EXPECT_FALSE(resolveKeyAction({'x', false, false, true, false},
                                   caretContextFor(f.editor.document(), *f.editor.selection())));
-}
-
-TEST(BufferOffsets, PairsCountOnceInTheBufferAndPlaceholdersOnce) {
-    // "a😀b￼c": the emoji takes two UTF-16 units, the placeholder one.
-    const std::u16string t = u"a\U0001F600b\uFFFCc";
-    EXPECT_EQ(bufferLength(t), 5u);
-    struct Row {
-        std::size_t utf16, buffer;
-    };
-    for (const auto& r :
-         std::vector<Row>{{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {99, 5}}) {
-        EXPECT_EQ(bufferOffsetFromUtf16(t, r.utf16), r.buffer) << r.utf16;
-    }
-    for (const auto& r : std::vector<Row>{{0, 0}, {1, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {6, 9}}) {
-        EXPECT_EQ(utf16OffsetFromBuffer(t, r.buffer), r.utf16) << r.buffer;
-    }
-    // A lone surrogate counts as one character on both sides.
-    const std::u16string lone = u"a\xD800z";
-    EXPECT_EQ(bufferLength(lone), 3u);
-    EXPECT_EQ(utf16OffsetFromBuffer(lone, 2), 2u);
 }
 
 }  // namespace

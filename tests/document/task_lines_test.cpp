@@ -11,8 +11,11 @@ using namespace testing;
 TEST(TaskLines, TapAndLongPressCycleTheThreeStatesInOneEditEach) {
     EditFixture f({task("t")});
     auto state = [&] { return taskCheckState(*f.at(0)); };
-    auto tap = [&] { f.editor.execute(taskTapRequests(*f.at(0))); };
-    auto hold = [&] { f.editor.execute(taskLongPressRequests(*f.at(0))); };
+    // As the check box asks: a tap toggles done, a long press toggles cancelled.
+    auto tap = [&] { f.editor.execute(taskCompletionRequests(*f.at(0), !f.at(0)->completed)); };
+    auto hold = [&] {
+        f.editor.execute(taskCancellationRequests(*f.at(0), !f.at(0)->isTaskCancelled()));
+    };
     tap();
     EXPECT_EQ(state(), TaskCheckState::done);
     tap();
@@ -32,23 +35,7 @@ TEST(TaskLines, TapAndLongPressCycleTheThreeStatesInOneEditEach) {
     EXPECT_EQ(taskCheckboxLabel(TaskCheckState::cancelled), "Task, planned but not done");
 }
 
-TEST(TaskLines, PressClassificationAndLayoutRules) {
-    struct Row {
-        std::int64_t micros;
-        double distance;
-        bool cancel;
-        TaskPressOutcome outcome;
-    };
-    for (const auto& r : std::vector<Row>{
-             {499999, 0, true, TaskPressOutcome::toggleDone},
-             {500000, 0, true, TaskPressOutcome::toggleCancelled},
-             {500000, 0, false, TaskPressOutcome::toggleDone},
-             {10, 18.0, true, TaskPressOutcome::toggleDone},
-             {10, 18.5, true, TaskPressOutcome::nothing},
-             {10, std::nan(""), true, TaskPressOutcome::nothing},
-         }) {
-        EXPECT_EQ(classifyTaskPress(r.micros, r.distance, r.cancel), r.outcome) << r.micros;
-    }
+TEST(TaskLines, LayoutRules) {
     EXPECT_DOUBLE_EQ(taskIndentWidth(16, 2), 76.8);
     EXPECT_TRUE(isRightToLeftText(AttributedText(u"\u05E9\u05DC\u05D5\u05DD")));
     EXPECT_FALSE(isRightToLeftText(AttributedText(u"abc")));

@@ -34,14 +34,5 @@ TEST(TextHelpers, MailtoSelfLinksTable) {
     EXPECT_FALSE(withoutMailtoSelfLinks(AttributedText::fromUtf8("no address")));
 }
 
-TEST(TextHelpers, CountLinesTable) {
-    const std::vector<std::pair<std::string, std::size_t>> cases = {
-        {"", 0}, {"one", 1}, {"one\n", 1}, {"a\r\nb\n", 2}, {"a\rb", 2}, {"\n\n", 2}, {"a\n\nb", 3},
-    };
-    for (const auto& [text, lines] : cases) {
-        EXPECT_EQ(countLines(text), lines) << text;
-    }
-}
-
 }  // namespace
 }  // namespace kestrova::thought_editor

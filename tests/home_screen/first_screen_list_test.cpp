@@ -104,5 +104,44 @@ TEST_F(FirstScreenList, AShortListIsWholeAtOnceAndFollowsWrites) {
     ASSERT_TRUE(pumpUntil([&] { return wholeOf(4); }));
 }
 
+TEST_F(FirstScreenList, ASaveOfANotePatchesItsRowAndAMoveInTheOrderReadsTheWholeList) {
+    start();
+    const auto ids = addHomeNotes(kFirstScreenRows + 6);
+    listen();
+    ASSERT_TRUE(pumpUntil([&] { return wholeOf(ids.size()); }));
+    const auto order = idsOf(values.back());
+    const SharedThoughts before = values.back().notes;
+
+    // The editor's save of one note: the list before with that row replaced, in place.
+    const std::int64_t edited = ids[3];
+    auto row = wait(notes().getThoughtById(edited));
+    ASSERT_TRUE(row);
+    row->title = "Edited";
+    row->body = "Edited\nnew text";
+    wait(notes().updateThought(*row));
+    ASSERT_TRUE(pumpUntil([&] { return values.back().notes != before; }));
+    const ListedThoughts& patched = values.back();
+    EXPECT_EQ(patched.patchedIds, std::vector<std::int64_t>{edited});
+    EXPECT_EQ(idsOf(patched), order);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const db::Thought& note = (*patched.notes)[i];
+        EXPECT_EQ(note.title.value_or(""),
+                  order[i] == edited ? "Edited" : (*before)[i].title.value_or(""));
+    }
+
+    // Rows that move (a pin), leave (an archive) or join the list are read whole.
+    const auto rereads = [&](auto write, std::size_t count) {
+        const SharedThoughts last = values.back().notes;
+        write();
+        EXPECT_TRUE(pumpUntil([&] { return values.back().notes != last; }));
+        EXPECT_TRUE(values.back().patchedIds.empty());
+        EXPECT_EQ(values.back().notes->size(), count);
+    };
+    rereads([&] { wait(notes().pinThought(ids[0])); }, ids.size());
+    EXPECT_EQ(values.back().notes->front().id, ids[0]);
+    rereads([&] { wait(notes().archiveThought(ids[1])); }, ids.size() - 1);
+    rereads([&] { wait(notes().unarchiveThought(ids[1])); }, ids.size());
+}
+
 }  // namespace
 }  // namespace kestrova::notes

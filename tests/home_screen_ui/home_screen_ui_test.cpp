@@ -290,6 +290,42 @@ TEST_F(HomeScreenUi, ANoteThatBecomesHiddenLeavesTheSelection) {
         5000));
 }
 
+TEST_F(HomeScreenUi, ASavedNoteChangesItsOwnRowAndTheListKeepsItsRows) {
+    HomeRig rig(freshFile("saved-row"), 1280, 720, true);
+    NoteListView& list = rig.screen().list();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return rig.listFilled(); }, 5000));
+    const std::vector<int> rows = thoughtEntries(list, 3);
+    ASSERT_EQ(rows.size(), 3u);
+    const std::int64_t saved = list.data()->model.entries[rows[2]].thought->id;
+    const NoteListData* before = list.data();
+    const std::size_t entries = before->model.entries.size();
+    auto repository = rig.container().read(notes::thoughtsRepositoryProvider);
+    auto row = runUntilComplete(repository->getThoughtById(saved));
+    ASSERT_TRUE(row);
+    row->title = "Saved just now";
+    row->body = "Saved just now\nwith new words";
+    runUntilComplete(repository->updateThought(*row));
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            const auto* e = &list.data()->model.entries[rows[2]];
+            return e->thought->id == saved &&
+                   e->thought->title == std::optional<std::string>("Saved just now");
+        },
+        5000));
+    // The same rows, each pointing into the notes the list now holds (the ones it was composed
+    // from are gone once the patched list replaced them).
+    const NoteListData& now = *list.data();
+    EXPECT_NE(&now, before);
+    ASSERT_EQ(now.model.entries.size(), entries);
+    const db::Thought* first = now.notes->data();
+    for (const NoteListEntry& e : now.model.entries) {
+        if (e.kind == NoteListEntryKind::thought && e.riverId == std::nullopt) {
+            EXPECT_TRUE(e.thought >= first && e.thought < first + now.notes->size());
+        }
+    }
+    screenshot(rig.window(), "home-saved-row");
+}
+
 TEST_F(HomeScreenUi, CreateRenameAndRecolourAFolderWithUndo) {
     HomeRig rig(freshFile("folders"), 1280, 720, false);
     EXPECT_TRUE(rig.screen().list().data()->model.entries.empty());

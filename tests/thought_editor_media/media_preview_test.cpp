@@ -33,7 +33,7 @@ std::vector<std::uint8_t> docx(const std::string& documentXml, const char* entry
     return out;
 }
 
-TEST(MediaPreview, KindsAndTypeTables) {
+TEST(MediaPreview, KindsAndXmlEntities) {
     using K = AttachmentPreviewKind;
     EXPECT_EQ(attachmentPreviewKind("PDF", std::nullopt), K::pdf);
     EXPECT_EQ(attachmentPreviewKind("bin", " Application/PDF "), K::pdf);
@@ -41,10 +41,6 @@ TEST(MediaPreview, KindsAndTypeTables) {
     EXPECT_EQ(attachmentPreviewKind("bin", "text/csv"), K::plainText);
     EXPECT_EQ(attachmentPreviewKind("yml", std::nullopt), K::plainText);
     EXPECT_EQ(attachmentPreviewKind("doc", "application/msword"), K::unsupported);
-    EXPECT_EQ(mimeTypeForFileName("opus"), "audio/ogg");
-    EXPECT_EQ(mimeTypeForFileName("zip"), std::nullopt);
-    EXPECT_EQ(fileExtensionForMime("text/plain"), "txt");
-    EXPECT_EQ(fileExtensionForMime("image/png"), "bin");
     EXPECT_EQ(unescapeXmlEntities("a &amp;lt; b &lt; c&#9;&unknown;"), "a &lt; b < c\t&unknown;");
 }
 

@@ -48,10 +48,11 @@ Task<void> Database::customStatement(std::string sql) {
 }
 
 Stream<std::vector<ResultRow>> Database::watchCustom(std::string sql, std::vector<SqlValue> args,
-                                                     std::set<std::string> readsFrom) {
+                                                     std::set<std::string> readsFrom,
+                                                     detail::WatchInterest interest) {
     return watchQuery<std::vector<ResultRow>>(
         [sql = std::move(sql), args = std::move(args)](Session& s) { return s.select(sql, args); },
-        std::move(readsFrom));
+        std::move(readsFrom), std::move(interest));
 }
 
 void Database::notifyUpdates(std::vector<TableUpdate> updates) {

@@ -239,10 +239,21 @@ class Database {
     Task<void> customStatement(std::string sql);
 
     // A watched query: emits query(Session&) on listen and after writes to `readsFrom`.
+    // With `interest`, writes to columns it does not read pass the query by.
     template <typename T>
-    Stream<T> watchQuery(detail::WatchQuery<T> query, std::set<std::string> readsFrom) {
-        return Stream<T>(std::make_shared<detail::WatchSource<T>>(std::move(readsFrom),
-                                                                  std::move(query), core_, store_));
+    Stream<T> watchQuery(detail::WatchQuery<T> query, std::set<std::string> readsFrom,
+                         detail::WatchInterest interest = {}) {
+        return Stream<T>(std::make_shared<detail::WatchSource<T>>(
+            std::move(readsFrom), std::move(interest), std::move(query), core_, store_));
+    }
+    // A watched query that takes updates naming rows of `interest.rowPatchTable` by reading those
+    // rows alone: each listener's queries come from `makeQueries`, and their patch emits what
+    // the rows change (the listener applies it to the last value) or asks for a whole re-run.
+    template <typename T>
+    Stream<T> watchPatchedQuery(std::function<detail::PatchedQueries<T>()> makeQueries,
+                                std::set<std::string> readsFrom, detail::WatchInterest interest) {
+        return Stream<T>(std::make_shared<detail::WatchSource<T>>(
+            std::move(readsFrom), std::move(interest), std::move(makeQueries), core_, store_));
     }
     template <typename Table>
     Stream<std::vector<typename Table::Row>> watch(const Table& table, SelectOptions options = {}) {
@@ -260,7 +271,8 @@ class Database {
             {table.sqlName()});
     }
     Stream<std::vector<ResultRow>> watchCustom(std::string sql, std::vector<SqlValue> args,
-                                               std::set<std::string> readsFrom);
+                                               std::set<std::string> readsFrom,
+                                               detail::WatchInterest interest = {});
 
     // Announces writes made behind the layer's back (main thread), with their propagation.
     void notifyUpdates(std::vector<TableUpdate> updates);

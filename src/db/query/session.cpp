@@ -2,6 +2,7 @@
 
 #include "db/query/row_cursor.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace kestrova::db {
@@ -224,14 +225,25 @@ std::int64_t Session::writeUpsert(const TableInfo& table, const ColumnMap& colum
 }
 
 std::int64_t Session::writeUpdate(const TableInfo& table, const ColumnMap& columns,
-                                  const std::optional<Expression>& where) {
+                                  const std::optional<Expression>& where,
+                                  std::optional<std::int64_t> rowId) {
     if (columns.empty()) {
         return 0;
     }
     const BuiltStatement s = buildUpdate(table, columns, where);
     const std::int64_t changed = runUpdate(s.sql, s.args);
     if (changed > 0) {
-        notify({{table.sqlName(), UpdateKind::update}});
+        TableUpdate update{table.sqlName(), UpdateKind::update};
+        for (const ColumnWrite& write : columns) {
+            update.columns.push_back(write.column);
+        }
+        std::sort(update.columns.begin(), update.columns.end());
+        update.columns.erase(std::unique(update.columns.begin(), update.columns.end()),
+                             update.columns.end());
+        if (rowId) {
+            update.rowIds.push_back(*rowId);
+        }
+        notify({std::move(update)});
     }
     return changed;
 }

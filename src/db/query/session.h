@@ -164,6 +164,14 @@ class Session {
         return writeReplace(table, row.toColumnMap(false));
     }
 
+    // update() of the one row whose id is `rowId`, which `where` must confine the write to: the
+    // announcement names the row and the columns, so watchers of other rows need not re-run.
+    std::int64_t updateRow(const TableInfo& table, const ColumnMap& columns, std::int64_t rowId,
+                           const Expression& where) {
+        check(table, columns, false, [&] { return detail::describe(columns); });
+        return writeUpdate(table, columns, where, rowId);
+    }
+
     // Deletes the rows `where` selects (every row when empty); the number deleted.
     std::int64_t deleteWhere(const TableInfo& table, const std::optional<Expression>& where);
 
@@ -204,7 +212,8 @@ class Session {
     std::int64_t writeUpsert(const TableInfo& table, const ColumnMap& columns,
                              const UpsertOptions& options);
     std::int64_t writeUpdate(const TableInfo& table, const ColumnMap& columns,
-                             const std::optional<Expression>& where);
+                             const std::optional<Expression>& where,
+                             std::optional<std::int64_t> rowId = std::nullopt);
     bool writeReplace(const TableInfo& table, const ColumnMap& columns);
 
     void begin();

@@ -1,6 +1,7 @@
 #include "db/query/stream_query_store.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/async/main_loop.h"
 
@@ -19,12 +20,36 @@ void StreamQueryStore::remove(const WatcherBase* watcher) {
     std::erase_if(watchers_, [&](const auto& w) { return w.get() == watcher; });
 }
 
+bool WatcherBase::take(const TableUpdate& update) {
+    if (!readsFrom_.contains(update.table)) {
+        return false;
+    }
+    if (const auto read = interest_.columns.find(update.table);
+        read != interest_.columns.end() && !writesAnyOf(update, read->second)) {
+        return false;
+    }
+    if (pending_.whole) {
+        return true;
+    }
+    if (update.table != interest_.rowPatchTable || update.kind != UpdateKind::update ||
+        update.rowIds.empty()) {
+        pending_ = {true, {}};
+        return true;
+    }
+    std::vector<std::int64_t> rows;
+    std::set_union(pending_.rows.begin(), pending_.rows.end(), update.rowIds.begin(),
+                   update.rowIds.end(), std::back_inserter(rows));
+    pending_.rows = std::move(rows);
+    return true;
+}
+
 void StreamQueryStore::handleUpdates(const std::vector<TableUpdate>& updates) {
     bool any = false;
     for (const auto& watcher : watchers_) {
-        const bool touched = std::any_of(updates.begin(), updates.end(), [&](const auto& u) {
-            return watcher->readsFrom().contains(u.table);
-        });
+        bool touched = false;
+        for (const TableUpdate& update : updates) {
+            touched = watcher->take(update) || touched;
+        }
         if (touched) {
             watcher->marked = true;
             any = true;

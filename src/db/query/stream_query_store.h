@@ -3,12 +3,17 @@
 // in a later turn of the main loop, so a burst of writes costs one re-run per watcher. While a
 // long run of writes holds a burst open, marked watchers re-run at growing intervals instead
 // (and once more when it closes), so the run costs a handful of re-runs, not one per write.
+// A write that names its columns passes over watchers that read other columns of the table, and
+// one that names its rows lets a watcher that can refresh single rows read only those.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/async/timer.h"
@@ -16,12 +21,32 @@
 
 namespace kestrova::db::detail {
 
+// What of its tables a watched query reads, beyond their names.
+struct WatchInterest {
+    // Per table, the columns the query reads, ascending; a table not named here is read whole.
+    // An update naming only other columns of the table does not re-run the query.
+    std::map<std::string, std::vector<std::string>> columns{};
+    // The table whose updates that name their rows the watcher can take by those rows alone
+    // (empty: none); every other write re-runs the whole query.
+    std::string rowPatchTable{};
+};
+
+// What a watcher owes since its last run started: the whole query, or only some rows of its
+// row-patch table.
+struct PendingRerun {
+    bool whole = false;
+    std::vector<std::int64_t> rows;  // ascending
+};
+
 class WatcherBase {
   public:
-    explicit WatcherBase(std::set<std::string> readsFrom) : readsFrom_(std::move(readsFrom)) {}
+    explicit WatcherBase(std::set<std::string> readsFrom, WatchInterest interest = {})
+        : readsFrom_(std::move(readsFrom)), interest_(std::move(interest)) {}
     virtual ~WatcherBase() = default;
 
     const std::set<std::string>& readsFrom() const noexcept { return readsFrom_; }
+    // Whether `update` may change what the query reads; when so, it is owed.
+    bool take(const TableUpdate& update);
     // Runs the query again (or once more after the run in flight) and emits its result.
     virtual void rerun() = 0;
     // The database closed: the stream ends.
@@ -29,8 +54,14 @@ class WatcherBase {
 
     bool marked = false;
 
+  protected:
+    // What is owed, cleared for the next writes. A watcher's first run is whole.
+    PendingRerun takePending() { return std::exchange(pending_, {}); }
+
   private:
     std::set<std::string> readsFrom_;
+    WatchInterest interest_;
+    PendingRerun pending_{true, {}};
 };
 
 class StreamQueryStore : public std::enable_shared_from_this<StreamQueryStore> {

@@ -5,12 +5,43 @@
 
 namespace kestrova::db {
 
+namespace {
+
+// Joins two ascending lists; an empty one stands for "all" and wins.
+template <typename T>
+void joinNamed(std::vector<T>& into, const std::vector<T>& more) {
+    if (into.empty() || more.empty()) {
+        into.clear();
+        return;
+    }
+    std::vector<T> joined;
+    joined.reserve(into.size() + more.size());
+    std::set_union(into.begin(), into.end(), more.begin(), more.end(), std::back_inserter(joined));
+    into = std::move(joined);
+}
+
+}  // namespace
+
+bool writesAnyOf(const TableUpdate& update, const std::vector<std::string>& columns) {
+    if (update.columns.empty() || columns.empty()) {
+        return true;
+    }
+    return std::any_of(columns.begin(), columns.end(), [&](const std::string& column) {
+        return std::binary_search(update.columns.begin(), update.columns.end(), column);
+    });
+}
+
 std::vector<TableUpdate> propagateUpdates(const std::vector<TableUpdate>& updates,
                                           const std::vector<TableReference>& references) {
     std::vector<TableUpdate> result;
     std::deque<std::string> deletedTables;
     const auto add = [&](TableUpdate update) {
-        if (std::find(result.begin(), result.end(), update) != result.end()) {
+        const auto same = std::find_if(result.begin(), result.end(), [&](const TableUpdate& u) {
+            return u.table == update.table && u.kind == update.kind;
+        });
+        if (same != result.end()) {
+            joinNamed(same->rowIds, update.rowIds);
+            joinNamed(same->columns, update.columns);
             return;
         }
         if (update.kind == UpdateKind::remove || update.kind == UpdateKind::unknown) {

@@ -1,8 +1,11 @@
 // Which tables a write touched, and how: the unit of change notification for watched queries.
+// An update may also name the rows and the columns it wrote, so a watcher of other rows or other
+// columns is left alone; a write that names neither may have changed any row and any column.
 // A delete on a referenced table also counts as a write on the tables that declare a reference
 // to it (cascade: a delete there, repeated through its own dependents; set null: an update).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,8 +17,15 @@ enum class UpdateKind { insert, update, remove, unknown };
 struct TableUpdate {
     std::string table{};
     UpdateKind kind = UpdateKind::unknown;
+    // The rows written, by row id, ascending; empty: any row.
+    std::vector<std::int64_t> rowIds{};
+    // The columns written, ascending; empty: any column.
+    std::vector<std::string> columns{};
     friend bool operator==(const TableUpdate&, const TableUpdate&) = default;
 };
+
+// Whether `update` may have changed one of `columns` (none given: every column counts).
+bool writesAnyOf(const TableUpdate& update, const std::vector<std::string>& columns);
 
 // A declared reference: `table`.`column` refers to `target` with a delete rule.
 struct TableReference {
@@ -26,7 +36,8 @@ struct TableReference {
 };
 
 // `updates` plus everything they announce along `references`, each (table, kind) once, in the
-// order found.
+// order found. Updates of one table and kind merge: their rows and columns join, and one that
+// names no rows (or no columns) makes the merged update name none.
 std::vector<TableUpdate> propagateUpdates(const std::vector<TableUpdate>& updates,
                                           const std::vector<TableReference>& references);
 

@@ -4,6 +4,7 @@
 // database closes. Dropping the subscription stops the watcher.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/async/main_loop.h"
 #include "core/async/stream.h"
@@ -30,16 +32,29 @@ using kestrova::detail::SubscriptionBase;
 
 template <typename T>
 using WatchQuery = std::function<T(Session&)>;
+// Reads only the given rows of the watcher's row-patch table and gives what to emit for them, or
+// nothing when they cannot be taken alone (the whole query then runs in the same job).
+template <typename T>
+using WatchPatch = std::function<std::optional<T>(Session&, const std::vector<std::int64_t>&)>;
+// A listener's own pair of queries: the patch may keep what the whole query last read (both run
+// on the worker, one after the other), so each listener gets a pair of its own.
+template <typename T>
+struct PatchedQueries {
+    WatchQuery<T> whole;
+    WatchPatch<T> patch;
+};
 
 template <typename T>
 class Watcher final : public WatcherBase,
                       public ChannelOwner,
                       public std::enable_shared_from_this<Watcher<T>> {
   public:
-    Watcher(std::set<std::string> readsFrom, std::shared_ptr<const WatchQuery<T>> query,
+    Watcher(std::set<std::string> readsFrom, WatchInterest interest,
+            std::shared_ptr<const WatchQuery<T>> query, std::shared_ptr<const WatchPatch<T>> patch,
             std::weak_ptr<ConnectionCore> core, std::weak_ptr<StreamQueryStore> store)
-        : WatcherBase(std::move(readsFrom)),
+        : WatcherBase(std::move(readsFrom), std::move(interest)),
           query_(std::move(query)),
+          patch_(std::move(patch)),
           core_(std::move(core)),
           store_(std::move(store)) {}
 
@@ -51,12 +66,20 @@ class Watcher final : public WatcherBase,
             return;
         }
         const auto core = core_.lock();
-        running_ = core && core->post([weak = this->weak_from_this(),
-                                       query = query_](ConnectionCore& connection) {
+        PendingRerun pending = takePending();
+        auto patch = pending.whole || pending.rows.empty() ? nullptr : patch_;
+        running_ = core && core->post([weak = this->weak_from_this(), query = query_,
+                                       patch = std::move(patch),
+                                       rows = std::move(pending.rows)](ConnectionCore& connection) {
             std::optional<T> value;
             std::exception_ptr error;
             try {
-                value.emplace((*query)(connection.session()));
+                if (patch) {
+                    value = (*patch)(connection.session(), rows);
+                }
+                if (!value) {
+                    value.emplace((*query)(connection.session()));
+                }
             } catch (...) {
                 error = std::current_exception();
             }
@@ -102,6 +125,7 @@ class Watcher final : public WatcherBase,
     }
 
     std::shared_ptr<const WatchQuery<T>> query_;
+    std::shared_ptr<const WatchPatch<T>> patch_;
     std::weak_ptr<ConnectionCore> core_;
     std::weak_ptr<StreamQueryStore> store_;
     std::weak_ptr<Channel<T>> channel_;
@@ -112,15 +136,34 @@ class Watcher final : public WatcherBase,
 template <typename T>
 class WatchSource final : public StreamSource<T> {
   public:
-    WatchSource(std::set<std::string> readsFrom, WatchQuery<T> query,
+    WatchSource(std::set<std::string> readsFrom, WatchInterest interest, WatchQuery<T> query,
                 std::weak_ptr<ConnectionCore> core, std::weak_ptr<StreamQueryStore> store)
         : readsFrom_(std::move(readsFrom)),
+          interest_(std::move(interest)),
           query_(std::make_shared<const WatchQuery<T>>(std::move(query))),
+          core_(std::move(core)),
+          store_(std::move(store)) {
+        interest_.rowPatchTable.clear();  // nothing here can take single rows
+    }
+    WatchSource(std::set<std::string> readsFrom, WatchInterest interest,
+                std::function<PatchedQueries<T>()> makeQueries, std::weak_ptr<ConnectionCore> core,
+                std::weak_ptr<StreamQueryStore> store)
+        : readsFrom_(std::move(readsFrom)),
+          interest_(std::move(interest)),
+          makeQueries_(std::move(makeQueries)),
           core_(std::move(core)),
           store_(std::move(store)) {}
 
     std::shared_ptr<SubscriptionBase> listen(StreamHandlers<T> handlers) override {
-        auto watcher = std::make_shared<Watcher<T>>(readsFrom_, query_, core_, store_);
+        auto query = query_;
+        std::shared_ptr<const WatchPatch<T>> patch;
+        if (makeQueries_) {
+            PatchedQueries<T> own = makeQueries_();
+            query = std::make_shared<const WatchQuery<T>>(std::move(own.whole));
+            patch = std::make_shared<const WatchPatch<T>>(std::move(own.patch));
+        }
+        auto watcher = std::make_shared<Watcher<T>>(readsFrom_, interest_, std::move(query),
+                                                    std::move(patch), core_, store_);
         auto channel = std::make_shared<Channel<T>>(std::weak_ptr<ChannelOwner>(watcher));
         watcher->attach(channel);
         channel->attach(std::move(handlers));
@@ -136,7 +179,9 @@ class WatchSource final : public StreamSource<T> {
 
   private:
     std::set<std::string> readsFrom_;
+    WatchInterest interest_;
     std::shared_ptr<const WatchQuery<T>> query_;
+    std::function<PatchedQueries<T>()> makeQueries_;
     std::weak_ptr<ConnectionCore> core_;
     std::weak_ptr<StreamQueryStore> store_;
 };

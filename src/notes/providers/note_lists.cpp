@@ -1,6 +1,8 @@
 #include "notes/providers/note_lists.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 
 #include "core/async/worker_pool.h"
 #include "db/query/memory_map.h"
@@ -351,14 +353,76 @@ std::vector<db::Thought> notesFromListRowsRead(const ListRowsRead& read) {
 
 namespace {
 
-Stream<ListedRows> watchListRows(db::AppDatabase& database,
-                                 const std::optional<std::vector<std::int64_t>>& riverIds,
-                                 std::vector<db::SqlValue> args,
-                                 const sensitive::SensitiveAccess& access) {
+// Where a listed note sits in the list's order (pinned_at, created_at).
+using ListPlace = std::pair<std::optional<std::int64_t>, std::int64_t>;
+
+ListPlace listPlaceOf(const db::Thought& note) {
+    return {note.pinnedAt ? std::optional<std::int64_t>(note.pinnedAt->epochMicros) : std::nullopt,
+            note.createdAt.epochMicros};
+}
+
+// The whole list's query and its row patch for one listener. The places of the rows the whole
+// query last read stay with the pair (the worker runs both, never at once): a patched row must
+// still be listed, and at the same place, or the whole list is read again.
+db::detail::PatchedQueries<ListedRows> listRowQueries(
+    const std::optional<std::vector<std::int64_t>>& riverIds, std::vector<db::SqlValue> args,
+    const sensitive::SensitiveAccess& access) {
+    auto places = std::make_shared<std::unordered_map<std::int64_t, ListPlace>>();
+    std::string sql = noteListSql(riverIds, access);
+    std::string count = "SELECT COUNT(*) AS n" + noteListFromSql(riverIds, access);
+    std::string rowsSql = "SELECT " + listRowColumnsSql() + noteListFromSql(riverIds, access) +
+                          " AND id IN (SELECT value FROM json_each(?))";
+    auto whole = [places, sql = std::move(sql), count = std::move(count), args](db::Session& s) {
+        ListedRows listed = readListedRows(s, sql, args, count);
+        places->clear();
+        places->reserve(listed.notes.size());
+        for (const db::Thought& note : listed.notes) {
+            places->emplace(note.id, listPlaceOf(note));
+        }
+        return listed;
+    };
+    auto patch = [places, rowsSql = std::move(rowsSql), args = std::move(args)](
+                     db::Session& s,
+                     const std::vector<std::int64_t>& ids) -> std::optional<ListedRows> {
+        std::string idList = "[";
+        for (const std::int64_t id : ids) {
+            idList += (idList.size() > 1 ? "," : "") + std::to_string(id);
+        }
+        std::vector<db::SqlValue> rowArgs = args;
+        rowArgs.emplace_back(idList + "]");
+        ListedRows listed = readListedRows(s, rowsSql, rowArgs);
+        listed.patch = true;
+        std::size_t stillListed = 0;
+        for (const db::Thought& note : listed.notes) {
+            const auto place = places->find(note.id);
+            if (place == places->end() || place->second != listPlaceOf(note)) {
+                return std::nullopt;  // joined the list or moved in it
+            }
+        }
+        for (const std::int64_t id : ids) {
+            stillListed += places->contains(id) ? 1 : 0;
+        }
+        if (stillListed != listed.notes.size()) {
+            return std::nullopt;  // left the list
+        }
+        return listed;
+    };
+    return {std::move(whole), std::move(patch)};
+}
+
+std::set<std::string> listReads(const sensitive::SensitiveAccess& access) {
     std::set<std::string> reads{"thoughts"};
     if (access.isHidden()) {
         reads.insert("rivers");  // a folder's sensitive flag changes what is listed
     }
+    return reads;
+}
+
+Stream<ListedRows> watchListRows(db::AppDatabase& database,
+                                 const std::optional<std::vector<std::int64_t>>& riverIds,
+                                 std::vector<db::SqlValue> args,
+                                 const sensitive::SensitiveAccess& access) {
+    std::set<std::string> reads = listReads(access);
     return database.watchQuery<ListedRows>(
         [sql = noteListSql(riverIds, access),
          count = "SELECT COUNT(*) AS n" + noteListFromSql(riverIds, access),
@@ -369,14 +433,19 @@ Stream<ListedRows> watchListRows(db::AppDatabase& database,
 }  // namespace
 
 Stream<ListedRows> watchNoteListRows(db::AppDatabase& database, std::optional<std::int64_t> riverId,
-                                     const sensitive::SensitiveAccess& access) {
+                                     const sensitive::SensitiveAccess& access, ListSaves saves) {
     std::optional<std::vector<std::int64_t>> ids;
     std::vector<db::SqlValue> args;
     if (riverId) {
         ids = std::vector<std::int64_t>{*riverId};
         args.emplace_back(*riverId);
     }
-    return watchListRows(database, ids, std::move(args), access);
+    if (saves == ListSaves::rereadWhole) {
+        return watchListRows(database, ids, std::move(args), access);
+    }
+    return database.watchPatchedQuery<ListedRows>(
+        [ids, args, access] { return listRowQueries(ids, args, access); }, listReads(access),
+        {.rowPatchTable = "thoughts"});
 }
 
 Stream<ListedRows> watchNoteListRowsIn(db::AppDatabase& database,
@@ -440,7 +509,9 @@ std::map<std::int64_t, RiverThoughtCounts> riverThoughtCounts(
 Stream<std::map<std::int64_t, RiverThoughtCounts>> watchRiverThoughtCounts(
     db::AppDatabase& database, const sensitive::SensitiveAccess& access) {
     return database.watchQuery<std::map<std::int64_t, RiverThoughtCounts>>(
-        [access](db::Session& s) { return riverThoughtCounts(s, access); }, {"thoughts", "rivers"});
+        [access](db::Session& s) { return riverThoughtCounts(s, access); }, {"thoughts", "rivers"},
+        {.columns = {
+             {"thoughts", {"archived", "deleted", "insight_id", "is_sensitive", "river_id"}}}});
 }
 
 std::set<std::int64_t> sensitiveRiverScopeOf(const std::vector<db::River>& rivers) {

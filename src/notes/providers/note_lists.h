@@ -42,6 +42,8 @@ struct ListParseStats {
 struct ListedRows {
     std::vector<db::Thought> notes;  // bodyPlaintext not set yet
     std::vector<std::optional<std::int64_t>> bodyLengths;
+    // A patch of the value before: `notes` are rows of it as they are now, at the same places.
+    bool patch = false;
 };
 // `countSql`, when given, counts the same rows (as "n") with the same arguments: the notes are then
 // reserved at once, where growing them in steps held the old and the new copy together.
@@ -82,9 +84,15 @@ std::string firstScreenSql(const std::optional<std::vector<std::int64_t>>& river
 FirstScreenRead readFirstScreenRows(db::Session& session, std::optional<std::int64_t> riverId,
                                     const sensitive::SensitiveAccess& access, std::int64_t limit);
 
+// How a watched list answers a save of notes that stay where they are in it: by reading the whole
+// list again, or by a patch of the value before (`ListedRows::patch`, only those notes' rows
+// read). A note that joins or leaves the list, or moves in its order, reads the whole list either
+// way.
+enum class ListSaves { rereadWhole, patchRows };
 // The notes of the selected folder, pinned first, newest first.
 Stream<ListedRows> watchNoteListRows(db::AppDatabase& database, std::optional<std::int64_t> riverId,
-                                     const sensitive::SensitiveAccess& access);
+                                     const sensitive::SensitiveAccess& access,
+                                     ListSaves saves = ListSaves::rereadWhole);
 // The notes directly in any of `riverIds`, in one list.
 Stream<ListedRows> watchNoteListRowsIn(db::AppDatabase& database,
                                        const std::vector<std::int64_t>& riverIds,

@@ -479,8 +479,9 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
     columns.add("updated_at", db::toSqlValue(now));
     columns.add("version", db::toSqlValue(toWrite.version));
     columns.add("last_writer_device_id", db::toSqlValue(device));
+    // Announced by row: the home list refreshes this note's row instead of reading every row.
     const std::int64_t n =
-        s.update(t, columns, t.id.equals(id) && t.version.equals(stored.version));
+        s.updateRow(t, columns, id, t.id.equals(id) && t.version.equals(stored.version));
     if (n != 1) {
         throw db::RowCountError("Thought " + std::to_string(id) + " changed during its save");
     }

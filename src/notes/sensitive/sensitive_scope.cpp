@@ -69,7 +69,9 @@ Stream<SensitiveScope> watchSensitiveScope(db::Database& database) {
     auto last = std::make_shared<std::optional<SensitiveScope>>();
     return database
         .watchQuery<SensitiveScope>([](db::Session& s) { return loadSensitiveScope(s); },
-                                    {"thoughts", "rivers"})
+                                    {"thoughts", "rivers"},
+                                    // An edit of a note's text leaves the scope as it was.
+                                    {.columns = {{"thoughts", {"deleted", "id", "is_sensitive"}}}})
         .where([last](const SensitiveScope& scope) {
             if (*last == scope) {
                 return false;

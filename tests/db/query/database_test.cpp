@@ -253,6 +253,92 @@ TEST_F(DatabaseTest, DeletesPropagateAlongDeclaredReferences) {
     EXPECT_EQ(notes.values.size(), 1U);
 }
 
+TEST_F(DatabaseTest, WritesNamingColumnsOrRowsReRunOnlyWhatTheyCanChange) {
+    const std::int64_t a = addNote("a");
+    const std::int64_t b = addNote("b");
+    const auto& t = db.thoughts();
+    // Reads only the archived flags: an edit of a title passes it by.
+    Collected<std::vector<ResultRow>> flags(
+        db.watchCustom("SELECT id, archived FROM thoughts", {}, {"thoughts"},
+                       {.columns = {{"thoughts", {"archived", "id"}}}}));
+    // Takes single rows: records which rows each patch read, and when the whole query ran.
+    struct Runs {
+        std::vector<std::vector<std::int64_t>> patches;
+        int wholes = 0;
+        bool refuse = false;
+    };
+    auto runs = std::make_shared<Runs>();
+    Collected<int> patched(db.watchPatchedQuery<int>(
+        [runs] {
+            return detail::PatchedQueries<int>{
+                [runs](Session&) { return ++runs->wholes * 100; },
+                [runs](Session&, const std::vector<std::int64_t>& rows) -> std::optional<int> {
+                    runs->patches.push_back(rows);
+                    if (runs->refuse) {
+                        return std::nullopt;
+                    }
+                    return static_cast<int>(rows.size());
+                }};
+        },
+        {"thoughts"}, {.rowPatchTable = "thoughts"}));
+    ASSERT_TRUE(flags.waitForCount(1));
+    ASSERT_TRUE(patched.waitForCount(1));
+    EXPECT_EQ(patched.values[0], 100);
+
+    // One row's update, named: the patch reads that row; the flags watcher sleeps.
+    blockOn(db.run([&](Session& s) {
+        return s.updateRow(t, ThoughtsCompanion{.title = "x"}.toColumnMap(), a, t.id.equals(a));
+    }));
+    ASSERT_TRUE(patched.waitForCount(2));
+    EXPECT_EQ(patched.values[1], 1);
+    ASSERT_EQ(runs->patches.size(), 1U);
+    EXPECT_EQ(runs->patches[0], std::vector<std::int64_t>{a});
+
+    // Two named rows in one transaction join; an archive reaches the flags watcher.
+    blockOn(db.transaction([&](Session& s) {
+        s.updateRow(t, ThoughtsCompanion{.title = "y"}.toColumnMap(), b, t.id.equals(b));
+        s.updateRow(t, ThoughtsCompanion{.archived = true}.toColumnMap(), a, t.id.equals(a));
+    }));
+    ASSERT_TRUE(patched.waitForCount(3));
+    ASSERT_TRUE(flags.waitForCount(2));
+    EXPECT_EQ(runs->patches.back(), (std::vector<std::int64_t>{a, b}));
+
+    // A write that names no rows runs the whole query; so does a patch that cannot be taken.
+    blockOn(db.update(t, ThoughtsCompanion{.title = "z"}, std::nullopt));
+    ASSERT_TRUE(patched.waitForCount(4));
+    EXPECT_EQ(patched.values[3], 200);
+    runs->refuse = true;
+    blockOn(db.run([&](Session& s) {
+        return s.updateRow(t, ThoughtsCompanion{.title = "w"}.toColumnMap(), a, t.id.equals(a));
+    }));
+    ASSERT_TRUE(patched.waitForCount(5));
+    EXPECT_EQ(patched.values[4], 300);
+    // An insert names no columns: every watcher of the table re-runs.
+    addNote("c");
+    ASSERT_TRUE(flags.waitForCount(3));
+    ASSERT_TRUE(patched.waitForCount(6));
+    pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(flags.values.size(), 3U);
+    EXPECT_EQ(patched.values.size(), 6U);
+}
+
+TEST(UpdatePropagation, UpdatesOfOneTableMergeTheirRowsAndColumns) {
+    const auto merged = [](std::vector<TableUpdate> updates) {
+        return propagateUpdates(updates, {});
+    };
+    EXPECT_EQ(merged({{"t", UpdateKind::update, {1}, {"body"}},
+                      {"t", UpdateKind::update, {3}, {"title"}},
+                      {"t", UpdateKind::update, {1, 2}, {"body"}}}),
+              (std::vector<TableUpdate>{{"t", UpdateKind::update, {1, 2, 3}, {"body", "title"}}}));
+    // One update that names no rows (or no columns) makes the merge name none.
+    EXPECT_EQ(merged({{"t", UpdateKind::update, {1}, {"body"}}, {"t", UpdateKind::update}}),
+              (std::vector<TableUpdate>{{"t", UpdateKind::update}}));
+    EXPECT_EQ(merged({{"t", UpdateKind::update, {1}, {"body"}}, {"t", UpdateKind::update, {2}}}),
+              (std::vector<TableUpdate>{{"t", UpdateKind::update, {1, 2}, {}}}));
+    // Other kinds stay apart.
+    EXPECT_EQ(merged({{"t", UpdateKind::update, {1}}, {"t", UpdateKind::insert}}).size(), 2U);
+}
+
 TEST(UpdatePropagation, CascadesRepeatAndSetNullStops) {
     const std::vector<TableReference> references = {{"b", "a", true, false},
                                                     {"c", "b", true, false},

@@ -97,6 +97,13 @@ CustomSnackbar::CustomSnackbar(GlobalOverlay& overlay, std::string message, Snac
     set_opacity(0);
     show_all();
     tickId_ = add_tick_callback(sigc::mem_fun(*this, &CustomSnackbar::onTick));
+    // Started again at the card's first frame (see onTick); this one only ends a card in a window
+    // that never draws.
+    startRemovalTimer();
+}
+
+void CustomSnackbar::startRemovalTimer() {
+    removalTimer_.disconnect();
     removalTimer_ = Glib::signal_timeout().connect(
         [this] {
             dismiss();
@@ -199,7 +206,11 @@ Gdk::Rectangle CustomSnackbar::placement(int width, int height) {
 bool CustomSnackbar::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
     const gint64 now = clock->get_frame_time();
     if (shownAt_ == 0) {
+        // The card's time runs from its first frame: when the turn that showed it was a long one
+        // (an archive closing its note's tab), a timer counted from then took the card away
+        // before its slide had even finished.
         shownAt_ = now;
+        startRemovalTimer();
     }
     const auto elapsed = std::chrono::milliseconds((now - shownAt_) / 1000);
     const auto frame = snackbarFrameAt(elapsed, options_.duration);

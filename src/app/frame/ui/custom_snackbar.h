@@ -50,6 +50,7 @@ class CustomSnackbar : public Gtk::EventBox {
 
   private:
     bool onTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
+    void startRemovalTimer();
     void applyColors();
     void runCallback(const std::function<void(std::function<void()>)>& callback);
 

@@ -33,7 +33,10 @@ const StreamProvider<OpenNoteStates> openTabNoteStatesProvider(
             args.emplace_back(id);
         }
         sql += ")";
-        auto rows = database->watchCustom(sql, std::move(args), {"thoughts"});
+        // An edit of an open note's text does not re-run it.
+        auto rows =
+            database->watchCustom(sql, std::move(args), {"thoughts"},
+                                  {.columns = {{"thoughts", {"archived", "deleted", "id"}}}});
         return rows.map([](const std::vector<db::ResultRow>& emitted) {
             OpenNoteStates states;
             for (const db::ResultRow& row : emitted) {

@@ -6,6 +6,7 @@
 
 #include "features/home_screen/providers/note_list_providers.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "core/async/stream_controller.h"
@@ -35,6 +36,47 @@ Stream<U> listNotes(const Ref& ref, const std::shared_ptr<db::AppDatabase>& data
                                           thoughtsFromListRows(*database, std::move(emitted));
                                       co_return shape(co_await std::move(mapping));
                                   }));
+}
+
+// The whole list's values, and its patches applied to the list before (a copy with the patched
+// rows replaced: the value before is still shown and shared).
+Stream<ListedThoughts> listedThoughts(const Ref& ref,
+                                      const std::shared_ptr<db::AppDatabase>& database,
+                                      Stream<Rows> rows) {
+    auto last = std::make_shared<SharedThoughts>();
+    return orderedAsyncMap<ListedThoughts>(
+        ref, std::move(rows),
+        std::function<Task<std::optional<ListedThoughts>>(Rows)>(
+            [database, last](Rows emitted) -> Task<std::optional<ListedThoughts>> {
+                const bool patch = emitted.patch;
+                auto mapping = thoughtsFromListRows(*database, std::move(emitted));
+                std::vector<db::Thought> notes = co_await std::move(mapping);
+                if (!patch) {
+                    const std::size_t total = notes.size();
+                    *last = std::make_shared<const std::vector<db::Thought>>(std::move(notes));
+                    co_return ListedThoughts{*last, total, {}};
+                }
+                if (notes.empty() || !*last) {
+                    co_return std::nullopt;
+                }
+                auto next = std::make_shared<std::vector<db::Thought>>(**last);
+                std::vector<std::int64_t> patched;
+                for (db::Thought& note : notes) {
+                    const auto it =
+                        std::find_if(next->begin(), next->end(),
+                                     [&](const db::Thought& t) { return t.id == note.id; });
+                    if (it != next->end()) {
+                        patched.push_back(note.id);
+                        *it = std::move(note);
+                    }
+                }
+                if (patched.empty()) {
+                    co_return std::nullopt;
+                }
+                const std::size_t total = next->size();
+                *last = std::move(next);
+                co_return ListedThoughts{*last, total, std::move(patched)};
+            }));
 }
 
 Task<std::vector<ConnectionEntry>> backlinkEntries(Ref ref, std::int64_t noteId) {
@@ -98,7 +140,8 @@ Task<void> readFirstScreen(std::weak_ptr<FirstScreenPump> weak, Task<FirstScreen
         auto notes = notesFromListRowsRead(read->read);
         pump->out.add(
             ListedThoughts{std::make_shared<const std::vector<db::Thought>>(std::move(notes)),
-                           static_cast<std::size_t>(read->total)});
+                           static_cast<std::size_t>(read->total),
+                           {}});
     }
     pump->watchedRows = pump->watched.listen(
         [weak](Rows rows) {
@@ -113,27 +156,26 @@ Task<void> readFirstScreen(std::weak_ptr<FirstScreenPump> weak, Task<FirstScreen
         });
 }
 
-Stream<ListedThoughts> firstScreenThenWhole(
-    const Ref& ref, const std::shared_ptr<db::AppDatabase>& database,
-    std::optional<std::int64_t> riverId, const sensitive::SensitiveAccess& access,
-    std::function<ListedThoughts(std::vector<db::Thought>)> whole) {
+Stream<ListedThoughts> firstScreenThenWhole(const Ref& ref,
+                                            const std::shared_ptr<db::AppDatabase>& database,
+                                            std::optional<std::int64_t> riverId,
+                                            const sensitive::SensitiveAccess& access) {
     auto pump = std::make_shared<FirstScreenPump>();
-    pump->watched = watchNoteListRows(*database, riverId, access);
+    pump->watched = watchNoteListRows(*database, riverId, access, ListSaves::patchRows);
     std::weak_ptr<FirstScreenPump> weak = pump;
-    pump->wholeNotes =
-        listNotes<ListedThoughts>(ref, database, pump->wholeRows.stream(), std::move(whole))
-            .listen(
-                [weak](ListedThoughts value) {
-                    if (const auto p = weak.lock()) {
-                        p->wholeSeen = true;
-                        p->out.add(std::move(value));
-                    }
-                },
-                [weak](std::exception_ptr error) {
-                    if (const auto p = weak.lock()) {
-                        p->out.addError(std::move(error));
-                    }
-                });
+    pump->wholeNotes = listedThoughts(ref, database, pump->wholeRows.stream())
+                           .listen(
+                               [weak](ListedThoughts value) {
+                                   if (const auto p = weak.lock()) {
+                                       p->wholeSeen = true;
+                                       p->out.add(std::move(value));
+                                   }
+                               },
+                               [weak](std::exception_ptr error) {
+                                   if (const auto p = weak.lock()) {
+                                       p->out.addError(std::move(error));
+                                   }
+                               });
     Stream<ListedThoughts> result = pump->out.stream();
     // Sent now: the list is first built while the home screen is, and its first screenful is read
     // meanwhile instead of after the screen has been built and shown.
@@ -159,19 +201,14 @@ const StreamProvider<ListedThoughts> activeThoughtsProvider(
         const auto database = ref.watch(databaseProvider);
         const auto riverId = ref.watch(selectedRiverIdProvider);
         const auto access = ref.watch(sensitive::sensitiveAccessProvider);
-        const auto whole = [](std::vector<db::Thought> notes) {
-            const std::size_t total = notes.size();
-            return ListedThoughts{
-                std::make_shared<const std::vector<db::Thought>>(std::move(notes)), total};
-        };
         const auto turn = ref.read(firstListTurnProvider);
         const bool first = !turn->taken;
         turn->taken = true;
         if (!first || startsScrolled(ref, riverId)) {
-            return listNotes<ListedThoughts>(ref, database,
-                                             watchNoteListRows(*database, riverId, access), whole);
+            return listedThoughts(
+                ref, database, watchNoteListRows(*database, riverId, access, ListSaves::patchRows));
         }
-        return firstScreenThenWhole(ref, database, riverId, access, whole);
+        return firstScreenThenWhole(ref, database, riverId, access);
     },
     {.name = "activeThoughtsProvider"});
 
@@ -213,7 +250,7 @@ const StreamProvider<std::vector<std::int64_t>> activeThoughtIdsProvider(
                 live.shrink_to_fit();
                 return live;
             },
-            {"thoughts"});
+            {"thoughts"}, {.columns = {{"thoughts", {"deleted", "id"}}}});
         return distinct(std::move(ids));
     },
     {.name = "activeThoughtIdsProvider"});

@@ -55,6 +55,9 @@ using SharedThoughts = std::shared_ptr<const std::vector<db::Thought>>;
 struct ListedThoughts {
     SharedThoughts notes;
     std::size_t total = 0;
+    // Set when this value is the one before with only these notes' rows changed (same notes, same
+    // order): a save of a note refreshes that row alone.
+    std::vector<std::int64_t> patchedIds;
     bool complete() const { return notes == nullptr || notes->size() >= total; }
     friend bool operator==(const ListedThoughts&, const ListedThoughts&) = default;
 };

@@ -31,8 +31,9 @@ const StreamProvider<std::set<std::int64_t>> hiddenOpenTabNoteIdsProvider(
         const auto database = ref.watch(databaseProvider);
         ref.onDispose([database] {});
         std::vector<db::SqlValue> args(open.begin(), open.end());
-        auto rows = database->watchCustom(hiddenOpenNoteIdsSql(open.size()), std::move(args),
-                                          {"thoughts", "rivers"});
+        auto rows = database->watchCustom(
+            hiddenOpenNoteIdsSql(open.size()), std::move(args), {"thoughts", "rivers"},
+            {.columns = {{"thoughts", {"id", "is_sensitive", "river_id"}}}});
         return rows.map([](const std::vector<db::ResultRow>& emitted) {
             Ids ids;
             for (const db::ResultRow& row : emitted) {

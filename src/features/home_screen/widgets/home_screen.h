@@ -235,7 +235,13 @@ class HomeScreen : public Gtk::Box {
     void buildComposer();
     void listen();
     void scheduleRefresh();
+    // The refresh at the next idle, whole or (when only saved notes changed) of their rows.
+    void queueRefresh();
     void refresh();
+    // The shown list again with the notes of `data_` in place of those it was composed from, when
+    // they are the same notes in the same order (a save changed rows, nothing else): no new
+    // composition. False when the list must be composed again.
+    bool patchListedRows();
     void refreshBody();
     void onThoughtClicked(std::int64_t id, NoteClick click);
     bool onKey(GdkEventKey* event);
@@ -422,6 +428,9 @@ class HomeScreen : public Gtk::Box {
 
     std::vector<ProviderSubscription> subscriptions_;
     sigc::connection refreshIdle_;
+    // What the queued refresh owes: everything, or only rows of saved notes.
+    bool wholeRefresh_ = false;
+    bool rowsPatched_ = false;
     sigc::connection slowTimer_;
     sigc::connection windowKey_;
     sigc::connection widthSave_;

@@ -3,6 +3,7 @@
 #include <glibmm/main.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/prefs/preferences_provider.h"
 #include "core/prefs/preferences_store.h"
@@ -38,8 +39,11 @@ void HomeScreen::listen() {
             notesLoading_ = value.isLoading() && !value.hasValue();
             notesHaveValue_ = value.hasValue();
             notesError_ = value.hasError() ? value.error() : nullptr;
+            bool rowsOnly = false;
             if (const auto* listed = value.valueOrNull(); listed != nullptr && listed->notes) {
                 data_->notes = listed->notes;  // shared with the holder, not copied
+                rowsOnly = !listed->patchedIds.empty() && notesTotal_ == listed->total &&
+                           notesComplete_ && !value.hasError();
                 notesTotal_ = listed->total;
                 notesComplete_ = listed->complete();
             }
@@ -48,7 +52,13 @@ void HomeScreen::listen() {
             } else if (!notesLoading_) {
                 stopSlowTimer();
             }
-            scheduleRefresh();
+            if (rowsOnly) {
+                // A save of notes that stay where they are: their rows change, nothing else.
+                rowsPatched_ = true;
+                queueRefresh();
+            } else {
+                scheduleRefresh();
+            }
         },
         true));
     // Tabs restored from the last run whose notes are gone (deleted, or another database) close
@@ -215,6 +225,11 @@ void HomeScreen::applyLandingRiver() {
 }
 
 void HomeScreen::scheduleRefresh() {
+    wholeRefresh_ = true;
+    queueRefresh();
+}
+
+void HomeScreen::queueRefresh() {
     // One rebuild per main-loop turn, after the handler that asked for it has returned (a
     // sidebar row may be the one asking, and the rebuild replaces it).
     if (refreshIdle_.connected()) {
@@ -230,8 +245,42 @@ void HomeScreen::scheduleRefresh() {
         Glib::PRIORITY_HIGH_IDLE);
 }
 
+bool HomeScreen::patchListedRows() {
+    const NoteListData* shown = list_.data();
+    if (shown == nullptr || !shown->notes || !data_->notes ||
+        shown->notes->size() != data_->notes->size()) {
+        return false;
+    }
+    const std::vector<db::Thought>& before = *shown->notes;
+    const std::vector<db::Thought>& now = *data_->notes;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (before[i].id != now[i].id) {
+            return false;
+        }
+    }
+    auto next = std::make_shared<NoteListData>(*shown);
+    next->notes = data_->notes;
+    // The entries point into the vector they were composed from: the same places in the new one.
+    const auto first = reinterpret_cast<std::uintptr_t>(before.data());
+    const auto end = reinterpret_cast<std::uintptr_t>(before.data() + before.size());
+    for (NoteListEntry& entry : next->model.entries) {
+        const auto at = reinterpret_cast<std::uintptr_t>(entry.thought);
+        if (entry.thought != nullptr && at >= first && at < end) {
+            entry.thought = now.data() + (entry.thought - before.data());
+        }
+    }
+    list_.setData(next);
+    return true;
+}
+
 void HomeScreen::refresh() {
     refreshIdle_.disconnect();
+    const bool rowsOnly = rowsPatched_ && !wholeRefresh_;
+    rowsPatched_ = false;
+    wholeRefresh_ = false;
+    if (rowsOnly && patchListedRows()) {
+        return;
+    }
     auto next = std::make_shared<NoteListData>();
     next->notes = data_->notes;
     next->folders = data_->folders;

@@ -4,7 +4,6 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -48,41 +47,6 @@ AttachmentPreviewKind attachmentPreviewKind(const std::optional<std::string>& ex
         }
     }
     return AttachmentPreviewKind::unsupported;
-}
-
-std::optional<std::string> mimeTypeForFileName(const std::optional<std::string>& extension) {
-    static const std::map<std::string, std::string> kTable{
-        {"pdf", "application/pdf"},   {"doc", "application/msword"}, {"docx", std::string(kDocx)},
-        {"json", "application/json"}, {"xml", "application/xml"},    {"yaml", "application/yaml"},
-        {"yml", "application/yaml"},  {"rtf", "application/rtf"},    {"txt", "text/plain"},
-        {"log", "text/plain"},        {"md", "text/markdown"},       {"markdown", "text/markdown"},
-        {"csv", "text/csv"},          {"jpg", "image/jpeg"},         {"jpeg", "image/jpeg"},
-        {"png", "image/png"},         {"gif", "image/gif"},          {"webp", "image/webp"},
-        {"heic", "image/heic"},       {"heif", "image/heif"},        {"bmp", "image/bmp"},
-        {"tiff", "image/tiff"},       {"tif", "image/tiff"},         {"mp3", "audio/mpeg"},
-        {"m4a", "audio/mp4"},         {"wav", "audio/wav"},          {"ogg", "audio/ogg"},
-        {"opus", "audio/ogg"},        {"aac", "audio/aac"},          {"flac", "audio/flac"},
-        {"webm", "audio/webm"},       {"weba", "audio/webm"},
-    };
-    const auto e = normalizeFileExtension(extension);
-    if (!e) {
-        return std::nullopt;
-    }
-    const auto it = kTable.find(*e);
-    return it == kTable.end() ? std::nullopt : std::optional(it->second);
-}
-
-std::string fileExtensionForMime(const std::optional<std::string>& mimeType) {
-    const std::string m = lowerTrimmed(mimeType);
-    if (m == "application/pdf")
-        return "pdf";
-    if (m == "application/msword")
-        return "doc";
-    if (m == kDocx)
-        return "docx";
-    if (m == "text/plain")
-        return "txt";
-    return "bin";
 }
 
 std::string unescapeXmlEntities(const std::string& input) {

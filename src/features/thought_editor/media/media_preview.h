@@ -1,5 +1,5 @@
-// What an attachment's preview shows: its kind (PDF, text, text of a Word document, or none),
-// the narrow type tables of the previews, and the text of a .docx file.
+// What an attachment's preview shows: its kind (PDF, text, text of a Word document, or none) and
+// the text of a .docx file. The MIME and extension tables are media_types.h's.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +13,6 @@ enum class AttachmentPreviewKind { pdf, plainText, docxText, unsupported };
 
 AttachmentPreviewKind attachmentPreviewKind(const std::optional<std::string>& extension,
                                             const std::optional<std::string>& mimeType);
-std::optional<std::string> mimeTypeForFileName(const std::optional<std::string>& extension);
-std::string fileExtensionForMime(const std::optional<std::string>& mimeType);
 std::string unescapeXmlEntities(const std::string& text);
 // The body text of a Word document; none when it is no document or holds no text.
 std::optional<std::string> extractDocxText(std::span<const std::uint8_t> bytes);
