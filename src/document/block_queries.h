@@ -21,5 +21,4 @@ std::optional<std::string> blockAttributionName(std::string_view blockType);
 // A cell's block type: its own when it has a cell name, else tableHeader in a header row.
 std::string tableCellBlockType(const Block& cell, bool headerRow);
 
-
 }  // namespace kestrova::thought_editor
