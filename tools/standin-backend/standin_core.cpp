@@ -177,8 +177,7 @@ void respondJson(SoupServerMessage* msg, int status, const Json& body) {
                                  "application/json");
     SoupMessageBody* response = soup_server_message_get_response_body(msg);
     soup_message_body_truncate(response);
-    // libsoup refuses an empty buffer (a null body answers with no bytes).
-    if (size > 0) {
+    if (size > 0) {  // libsoup refuses an empty chunk (a null answer has no body)
         soup_message_body_append_bytes(response, bytes);
     }
     g_bytes_unref(bytes);
@@ -394,13 +393,20 @@ void StandinBackend::Impl::dispatch(SoupServerMessage* msg) {
         respondHostile(msg, *switches.hostileAnswer);
         return;
     }
-    const int fault = request.path.rfind("/rest/v1/", 0) == 0 ? drawFault() : 0;
+    int fault = request.path.rfind("/rest/v1/", 0) == 0 ? drawFault() : 0;
+    if (fault == 0) {
+        fault = takeScriptedFault(request.path, request.query);
+    }
     if (fault == 1) {
         soup_server_message_pause(msg);
         return;
     }
     if (fault == 2) {
         respondJson(msg, 503, Json{{"message", "Service unavailable"}});
+        return;
+    }
+    if (fault == 4) {
+        respondJson(msg, 200, Json::array());
         return;
     }
     try {
