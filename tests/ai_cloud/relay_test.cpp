@@ -339,7 +339,7 @@ TEST_F(RelayLinkTest, WarmUpsAreSpacedThirtySecondsApart) {
 TEST_F(RelayLinkTest, ClosingTheClientAbortsTheBodyInFlight) {
     auto reply = testing::events({standin::aiStatusEvent("r"), standin::aiTextEvent("a"),
                                   standin::aiTextEvent("b"), standin::aiCompletionEvent(1, 1)});
-    reply.gap = 300ms;
+    reply.gap = 600ms;  // before each event: the whole body takes 2.4 s
     server.queueAiReply(reply);
     auto pooled = std::make_shared<PooledRelayClient>(http);
     auto config = relayConfig();
@@ -356,7 +356,8 @@ TEST_F(RelayLinkTest, ClosingTheClientAbortsTheBodyInFlight) {
                                })),
                  backend::HttpClientException);
     EXPECT_EQ(types, (std::vector<std::string>{"status"}));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 900ms);
+    // Ended at the first event, well before the rest of the body (a loaded machine adds little).
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1800ms);
 }
 
 TEST(PooledRelayClient, RefusesOnceClosed) {

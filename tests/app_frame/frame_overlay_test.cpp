@@ -8,6 +8,7 @@
 #include "app/frame/ui/app_frame.h"
 #include "app/frame/ui/copy_feedback.h"
 #include "app/frame/ui/custom_snackbar.h"
+#include "design/motion/motion_clock.h"
 #include "offscreen.h"
 
 namespace kestrova::app {
@@ -149,6 +150,8 @@ TEST_F(FrameOverlayTest, ActionWaitsForItsCallbackAndDismissIsIdempotent) {
 }
 
 TEST_F(FrameOverlayTest, CardPlacementFollowsTheWindow) {
+    // The slide moves only when the test moves it, however late the frames come.
+    design::ManualMotionClock clock;
     SnackbarOptions below;
     below.duration = 10s;
     below.belowTopAppBar = true;
@@ -157,7 +160,9 @@ TEST_F(FrameOverlayTest, CardPlacementFollowsTheWindow) {
     full.duration = 10s;
     full.fullWidth = true;
     showCustomSnackbar(page(), "Across", full);
-    pump(600);  // slid in
+    ASSERT_TRUE(gtk_test::drawNow(*window));  // the first frame starts the slide
+    clock.advanceMs(600);
+    ASSERT_TRUE(gtk_test::drawNow(*window));  // slid in
     auto shown = cards();
     ASSERT_EQ(shown.size(), 2U);
     const auto a = shown[0]->placement(300, 500);

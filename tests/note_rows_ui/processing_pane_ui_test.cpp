@@ -73,7 +73,12 @@ TEST_F(NoteRowsUi, TheProcessingPaneChangesTheDueDateAndTheFolder) {
     rig->container().notifier(notes::processingThoughtIdProvider)->set(id);
     gtk_test::pumpUntil([&] { return rig->screen().processingPane() != nullptr; }, 3000);
     rig->container().notifier(notes::processingThoughtIdProvider)->set(other);
-    gtk_test::pump(300);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            auto* pane = rig->screen().processingPane();
+            return pane && pane->controller().thought().id == other;
+        },
+        5000));
     ASSERT_NE(rig->screen().processingPane(), nullptr);
     EXPECT_EQ(rig->screen().processingPane()->controller().thought().id, other);
     EXPECT_EQ(rig->container().read(notes::processingThoughtIdProvider), other);

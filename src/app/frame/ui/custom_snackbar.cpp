@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "design/motion/motion_clock.h"
 #include "design/theme/type_scale.h"
 #include "design/widgets/cairo_effects.h"
 #include "design/widgets/theme_runtime.h"
@@ -204,7 +205,8 @@ Gdk::Rectangle CustomSnackbar::placement(int width, int height) {
 }
 
 bool CustomSnackbar::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
-    const gint64 now = clock->get_frame_time();
+    // The motion clock stands in for the frame's time while a test holds it.
+    const gint64 now = design::motionFrameUs(clock->get_frame_time());
     if (shownAt_ == 0) {
         // The card's time runs from its first frame: when the turn that showed it was a long one
         // (an archive closing its note's tab), a timer counted from then took the card away

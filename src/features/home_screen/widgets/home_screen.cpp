@@ -269,6 +269,8 @@ HomeScreen::~HomeScreen() {
     }
 
     processing_ = nullptr;
+    // The popover's motion goes first: it takes its frame callback off the popover.
+    processingMotion_.reset();
     processingPopover_.reset();
     processingSheet_.reset();
     closeBulkPane();
