@@ -299,15 +299,18 @@ TEST(FirstSyncSetupTest, ASignInsWrongEncryptionPasswordIsAskedForAgain) {
     EXPECT_EQ(asked->get_title(), "Enter Encryption Password");
     answerPassword(*asked, "Wrong-password-11");
     // Asked again, saying why; the toast says so too.
+    cloud_account::EncryptionPasswordDialog* again = nullptr;
     ASSERT_TRUE(gtk_test::pumpUntil(
         [&] {
-            auto* again = shownDialog<cloud_account::EncryptionPasswordDialog>();
-            return again != nullptr && again != asked && showsLabel(kWrongPasswordMessage);
+            again = shownDialog<cloud_account::EncryptionPasswordDialog>();
+            return again != nullptr && again->get_mapped() &&
+                   findShown<Gtk::Label>(GTK_WIDGET(again->gobj()), [](Gtk::Label& label) {
+                       return label.get_text() == kWrongPasswordMessage;
+                   }) != nullptr;
         },
         20000));
     EXPECT_TRUE(showsLabel("Wrong encryption password. Try again."));
-    asked = shownPassword();
-    ASSERT_NE(asked, nullptr);
+    asked = again;
     answerPassword(*asked, right);
     ASSERT_TRUE(gtk_test::pumpUntil(
         [&] {
