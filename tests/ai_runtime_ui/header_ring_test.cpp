@@ -10,6 +10,7 @@
 #include "core/prefs/preferences_provider.h"
 #include "features/ai/runtime/install/model_file_verification.h"
 #include "features/ai/runtime/providers/local_ai_providers.h"
+#include "features/ai/runtime/services/model_status_texts.h"
 #include "features/ai/runtime/widgets/local_model_dialogs.h"
 #include "features/ai/runtime/widgets/model_status_widgets.h"
 #include "standin_modelhub.h"
@@ -177,6 +178,111 @@ TEST(HeaderRing, FollowsTwoRealDownloads) {
     EXPECT_FALSE(ring->get_visible());
     EXPECT_TRUE(container.read(anyLocalChatModelInstalledProvider));
     header.remove(*glyph);
+}
+
+// The wizard's own buttons: a download started there and cancelled there
+// goes back to the model view, which names what was kept, and the next download goes on from it.
+TEST(HeaderRing, TheWizardCancelsItsDownloadAndNamesWhatWasKept) {
+    if (!std::getenv("DISPLAY")) {
+        GTEST_SKIP() << "no display";
+    }
+    kestrova::testing::UiHarnessOptions options;
+    options.dataHome = kArtifacts / "data";
+    kestrova::testing::UiHarness harness(options);
+    kestrova::testing::TempDir dir;
+    std::string content(300000, 'w');
+    std::ofstream(dir.path() / "sample", std::ios::binary) << content;
+    const std::string digest = *sha256OfFile(dir.path() / "sample");
+    standin::StandinModelHub hub;
+    hub.addFile("/m/a.gguf", content);
+    standin::ModelHubSwitches holding;
+    holding.holdAfter = 120000;
+    hub.setSwitches(holding);
+    const auto model = offeredLocalChatModels().front();
+    auto catalog = [&hub, &content, digest, id = model.id] {
+        auto entries = localChatModelCatalog();
+        for (auto& entry : entries) {
+            if (entry.id == id) {
+                entry.fileName = "a.gguf";
+                entry.fileSizeBytes = static_cast<std::int64_t>(content.size());
+                entry.downloadUrl = hub.baseUrl() + "/m/a.gguf";
+                entry.sha256 = digest;
+            }
+        }
+        return entries;
+    };
+    DeviceHardwareProfile roomy;
+    roomy.totalMemoryBytes = 64LL << 30;
+    roomy.gpuMemoryBytes = 48LL << 30;
+    roomy.processorCount = 8;
+    ProviderContainer container({
+        preferencesStoreProvider.overrideWithValue(std::make_shared<PreferencesStore>(dir.path())),
+        llamaAvailableProvider.overrideWithValue(true),
+        deviceHardwareProfileProvider.overrideWith(
+            [roomy](Ref) -> Task<DeviceHardwareProfile> { co_return roomy; }),
+        modelInstallationServiceProvider.overrideWith([&dir, catalog](Ref&) {
+            return std::make_shared<ModelInstallationService>(
+                std::make_shared<GgufModelStore>(dir.path() / "models", nullptr), catalog);
+        }),
+    });
+    Gtk::Box anchor;
+    harness.show(anchor);
+    LocalAiWizardHost host;
+    host.currentModelId = [id = model.id] { return id; };
+    auto* card = showLocalAiSetupWizard(anchor, container, host);
+    const auto press = [&](const std::string& label) {
+        std::vector<Gtk::Button*> found;
+        if (!harness.runUntil([&] {
+                found = buttonsLabelled(*card, label);
+                return !found.empty() && found[0]->is_sensitive();
+            })) {
+            return false;
+        }
+        found[0]->clicked();
+        return true;
+    };
+    auto downloads = container.notifier(localModelDownloadsProvider);
+    ASSERT_TRUE(press("Choose local AI"));
+    // The button's label follows the network this machine reports.
+    ASSERT_TRUE(harness.runUntil([&] { return !buttonsLabelled(*card, "Back").empty(); }));
+    const std::string start = !buttonsLabelled(*card, "Download anyway").empty() ? "Download anyway"
+                              : !buttonsLabelled(*card, "Download on mobile data").empty()
+                                  ? "Download on mobile data"
+                                  : "Download " + model.displayName;
+    ASSERT_TRUE(press(start));
+    ASSERT_TRUE(harness.runUntil([&] { return downloads->stateFor(model.id).percent == 40; }));
+    ASSERT_TRUE(press("Cancel download"));
+    ASSERT_TRUE(harness.runUntil(
+        [&] { return downloads->stateFor(model.id).status == Status::notInstalled; }));
+    const auto note = partialDownloadNote(downloads->stateFor(model.id));
+    ASSERT_TRUE(note);
+    ASSERT_TRUE(harness.runUntil([&] {
+        std::vector<Gtk::Widget*> pending{card};
+        while (!pending.empty()) {
+            auto* widget = pending.back();
+            pending.pop_back();
+            if (auto* label = dynamic_cast<Gtk::Label*>(widget);
+                label && label->get_text() == *note)
+                return true;
+            if (auto* box = dynamic_cast<Gtk::Container*>(widget))
+                for (auto* child : box->get_children())
+                    pending.push_back(child);
+        }
+        return false;
+    })) << "the wizard names the kept download: "
+        << *note;
+    harness.waitForNextFrame();
+    harness.savePng(kArtifacts / "wizard-cancelled-download.png");
+
+    hub.releaseHeld();
+    hub.setSwitches({});
+    ASSERT_TRUE(press(start));
+    ASSERT_TRUE(
+        harness.runUntil([&] { return downloads->stateFor(model.id).status == Status::ready; }));
+    const auto ranges = hub.requests();
+    EXPECT_NE(std::find(ranges.begin(), ranges.end(), "bytes=120000-"), ranges.end());
+    if (auto* dialog = dynamic_cast<Gtk::Window*>(card->get_toplevel()))
+        dialog->close();
 }
 
 }  // namespace
