@@ -1,5 +1,6 @@
 // The AI chat beside a note: the note's AI sheet and the home's chat column take turns, so the
-// chat is never on screen twice; in a narrow window the chat's own close closes its drawer.
+// chat is never on screen twice; in a narrow window the chat's own close closes its drawer; the
+// note's title keeps room for itself beside the open chat column.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,13 +11,13 @@
 namespace kestrova::journeys {
 namespace {
 
-std::vector<std::string> oneNote() {
+std::vector<std::string> oneNote(const std::string& title = "Water the plants") {
     const std::string t = nowSeconds();
     return {
         "INSERT INTO thoughts (id, title, body, body_format, body_plaintext, preview, "
-        "created_at, updated_at) VALUES (21, 'Water the plants', 'Tomatoes first.', "
-        "'markdown', 'Tomatoes first.', 'Water the plants', " +
-        t + ", " + t + ")"};
+        "created_at, updated_at) VALUES (21, '" +
+        title + "', 'Tomatoes first.', 'markdown', 'Tomatoes first.', '" + title + "', " + t +
+        ", " + t + ")"};
 }
 
 bool chatColumnShown(const JourneyApp& app) {
@@ -88,6 +89,41 @@ TEST(AiChatJourney, InANarrowWindowTheChatsCloseClosesItsDrawer) {
     EXPECT_TRUE(app.waitFor([&] { return app.findNamed("phone-ai-drawer") == nullptr; }))
         << "the drawer stayed open";
     EXPECT_NE(app.findNamed("home-header-ai-button"), nullptr);
+}
+
+// The title field of the open note, and the width its text needs.
+GtkWidget* titleField(const JourneyApp& app, const std::string& title) {
+    return app.find(
+        [&](GtkWidget* w) { return GTK_IS_ENTRY(w) && title == gtk_entry_get_text(GTK_ENTRY(w)); });
+}
+
+int textWidth(GtkWidget* entry) {
+    int width = 0;
+    pango_layout_get_pixel_size(gtk_entry_get_layout(GTK_ENTRY(entry)), &width, nullptr);
+    return width;
+}
+
+// Longer than the room the field had beside the column while the badges kept theirs.
+constexpr const char* kLongTitle = "Water the plants on the balcony";
+
+TEST(AiChatJourney, TheNotesTitleIsNotCutShortWhenTheChatColumnOpens) {
+    JourneyOptions options;
+    options.seedSql = oneNote(kLongTitle);
+    options.arguments = {"kestrova://thought/21"};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    ASSERT_TRUE(app.waitFor([&] { return showsOpenNote(app, kLongTitle); })) << app.describeShown();
+    app.keys({GDK_KEY_Control_L, GDK_KEY_j});
+    ASSERT_TRUE(app.waitFor([&] { return chatColumnShown(app); })) << app.describeShown();
+    GtkWidget* title = nullptr;
+    ASSERT_TRUE(app.waitFor([&] { return (title = titleField(app, kLongTitle)); }));
+    // The pane beside the column has room for the whole title: the field shows all of it
+    // (the hidden saving and failure badges leave it their room).
+    EXPECT_TRUE(app.waitFor([&] {
+        return gtk_widget_get_allocated_width(title) > textWidth(title);
+    })) << "the field is "
+        << gtk_widget_get_allocated_width(title) << " px for a title of " << textWidth(title)
+        << " px";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "design/widgets/shrinking_row.h"
 
+#include <gtkmm/revealer.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -18,6 +20,7 @@ struct RowChild {
     bool placed = true;
     int width = 0;
     int padding = 0;
+    bool concealed = false;
 };
 
 }  // namespace
@@ -31,6 +34,24 @@ void ShrinkingRow::setOptional(Gtk::Widget& child, int priority) {
 
 bool ShrinkingRow::placed(const Gtk::Widget& child) const {
     return child.get_visible() && child.get_child_visible();
+}
+
+bool ShrinkingRow::concealed(const Gtk::Widget& child) const {
+    const auto* revealer = dynamic_cast<const Gtk::Revealer*>(&child);
+    return revealer != nullptr && !revealer->get_reveal_child() && !revealer->get_child_revealed();
+}
+
+void ShrinkingRow::watchReveal(Gtk::Widget& child) {
+    auto* revealer = dynamic_cast<Gtk::Revealer*>(&child);
+    if (revealer == nullptr || !watched_.insert(&child).second) {
+        return;
+    }
+    // A fade ends without a new size request: the row lays out again when it starts and ends
+    // (bound to the row, so the connections go with it).
+    revealer->property_reveal_child().signal_changed().connect(
+        sigc::mem_fun(*this, &ShrinkingRow::queue_resize));
+    revealer->property_child_revealed().signal_changed().connect(
+        sigc::mem_fun(*this, &ShrinkingRow::queue_resize));
 }
 
 void ShrinkingRow::get_preferred_width_vfunc(int& minimum, int& natural) const {
@@ -63,8 +84,10 @@ void ShrinkingRow::on_size_allocate(Gtk::Allocation& allocation) {
         if (!child->get_visible()) {
             continue;
         }
+        watchReveal(*child);
         RowChild c;
         c.widget = child;
+        c.concealed = concealed(*child);
         gboolean expand = FALSE, fill = FALSE;
         guint padding = 0;
         GtkPackType type = GTK_PACK_START;
@@ -104,9 +127,17 @@ void ShrinkingRow::on_size_allocate(Gtk::Allocation& allocation) {
         }
         lowest->placed = false;
     }
+    // A concealed badge keeps its claim in the choice of what stays (its showing never pushes a
+    // shortcut out), but while it is hidden its room goes to the others.
+    int extra = allocation.get_width() - needed();
+    for (RowChild& c : children) {
+        if (c.placed && c.concealed) {
+            c.placed = false;
+            extra += c.minimum + spacing;
+        }
+    }
     // What is left goes first to the children short of their natural width, then to the
     // expanding ones.
-    int extra = allocation.get_width() - needed();
     int expanding = 0;
     for (RowChild& c : children) {
         if (!c.placed) {
