@@ -145,8 +145,10 @@ TEST_F(SearchSheetKeys, TheLoaderStandsInForSearchingUntilTheHitsArrive) {
     Gtk::Spinner* loader = spinner.get();
     sheet->setLoader(std::move(spinner));
     EXPECT_FALSE(loader->get_visible()) << "no loader before a query";
-    sheet->field().set_text("ferry");
-    EXPECT_TRUE(gtk_test::pumpUntil([&] { return loader->get_visible(); }, 10000));
+    // A search starts: its loading state reaches the sheet before any of its work runs.
+    spawn(rig->container().read(search::hybridSearchControllerProvider)->search("ferry"),
+          "searching in the test");
+    EXPECT_TRUE(loader->get_visible()) << "the loader stands in while the search runs";
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return sheet->results().get_row_at_index(0) != nullptr; },
                                     10000));
     EXPECT_FALSE(loader->get_visible());
