@@ -52,6 +52,9 @@ class CalendarUi : public BoardUiTest {
     CalendarScreen& open(ScreenRig& rig, std::optional<DateTime> focus = at(4, 0)) {
         CalendarHost host;
         host.showToast = [this](Gtk::Widget&, const std::string& m, bool) { toasts.push_back(m); };
+        if (dressHost) {
+            dressHost(host);
+        }
         CalendarScreenInputs inputs;
         inputs.focusDate = focus;
         auto screen = std::make_unique<CalendarScreen>(rig.container(), std::move(host), inputs);
@@ -75,6 +78,8 @@ class CalendarUi : public BoardUiTest {
     }
 
     std::vector<std::string> toasts;
+    // Fills in more of the host before `open` makes the screen.
+    std::function<void(CalendarHost&)> dressHost;
 };
 
 }  // namespace testing

@@ -73,6 +73,30 @@ TEST_F(CalendarUi, DraggingATileSixtyPixelsMovesTheNoteOneHour) {
     EXPECT_DOUBLE_EQ(view.scroller().get_vadjustment()->get_value(), scrolled);
 }
 
+// The week grid tells the app where its tiles are, so the festive cat keeps clear of them.
+TEST_F(CalendarUi, TheWeekGridPublishesItsTilesAsClickableAreas) {
+    ScreenRig rig("calendar-areas", 1200, 800);
+    const Fixture f = fill(rig);
+    Gtk::Widget* publishedView = nullptr;
+    std::function<std::vector<Gdk::Rectangle>()> areas;
+    dressHost = [&](CalendarHost& host) {
+        host.publishClickableAreas = [&](Gtk::Widget& view, auto read) {
+            publishedView = &view;
+            areas = std::move(read);
+        };
+    };
+    auto& screen = open(rig);
+    ASSERT_TRUE(areas);
+    EXPECT_EQ(publishedView, &screen.weekView()->grid());
+    const auto standup = screen.weekView()->tileRect(f.standup);
+    ASSERT_TRUE(standup);
+    const auto shown = areas();
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const Gdk::Rectangle& r) {
+        return r.get_x() == standup->get_x() && r.get_y() == standup->get_y() &&
+               r.get_width() == standup->get_width() && r.get_height() == standup->get_height();
+    }));
+}
+
 TEST_F(CalendarUi, DoubleClickOnEmptySlotThenStandupAndEnterCreatesTheNote) {
     ScreenRig rig("calendar-create", 1200, 800);
     fill(rig);

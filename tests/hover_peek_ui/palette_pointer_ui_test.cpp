@@ -8,6 +8,7 @@
 #include <gtkmm/window.h>
 
 #include <array>
+#include <cmath>
 
 #include <cairomm/surface.h>
 
@@ -144,6 +145,36 @@ TEST_F(PalettePointerUi, TheSelectedRowIsTintedAndTheFullScreenFrameClosesFromIt
     EXPECT_EQ(close->get_tooltip_text(), "Close search");
     gtk_test::clickCentre(GTK_WIDGET(close->gobj()));
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return closes == 1; }, 3000));
+}
+
+// Keyboard moves bring the selected row to a tenth of the list's height from its top.
+TEST_F(PalettePointerUi, KeyboardMovesScrollTheSelectionToATenthFromTheTop) {
+    std::vector<PaletteEntry> entries;
+    for (int i = 0; i < 30; ++i) {
+        PaletteEntry entry;
+        entry.id = "r" + std::to_string(i);
+        entry.title = "Row " + std::to_string(i);
+        entry.group = "Commands";
+        entries.push_back(std::move(entry));
+    }
+    controller.setEntries(std::move(entries));
+    gtk_test::pointerTo(GTK_WIDGET(scaffold->field().gobj()), 4, 4);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return scaffold->list().get_row_at_index(29) != nullptr; }, 2000));
+    for (int i = 0; i < 14; ++i) {
+        gtk_test::keyChord({GDK_KEY_Down});
+    }
+    ASSERT_EQ(controller.selectedIndex(), 14U);
+    auto adjustment = scaffold->scroller().get_vadjustment();
+    Gtk::ListBoxRow* row = scaffold->list().get_row_at_index(14);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            const double want = row->get_allocation().get_y() - 0.1 * adjustment->get_page_size();
+            return std::abs(adjustment->get_value() - want) < 1.5;
+        },
+        2000))
+        << "value " << adjustment->get_value() << " row at " << row->get_allocation().get_y();
 }
 
 }  // namespace

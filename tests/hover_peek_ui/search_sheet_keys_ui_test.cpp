@@ -4,6 +4,7 @@
 // marker, and the insight's chip opens the insight. While a search has no hits yet, the loader
 // stands where "Searching…" would.
 #include <gtkmm/spinner.h>
+#include <gtkmm/togglebutton.h>
 #include <gtkmm/window.h>
 
 #include "board_ui/board_ui_support.h"
@@ -144,11 +145,44 @@ TEST_F(SearchSheetKeys, TheLoaderStandsInForSearchingUntilTheHitsArrive) {
     Gtk::Spinner* loader = spinner.get();
     sheet->setLoader(std::move(spinner));
     EXPECT_FALSE(loader->get_visible()) << "no loader before a query";
-    sheet->field().set_text("ferry");
-    EXPECT_TRUE(gtk_test::pumpUntil([&] { return loader->get_visible(); }, 10000));
+    // A search starts: its loading state reaches the sheet before any of its work runs.
+    spawn(rig->container().read(search::hybridSearchControllerProvider)->search("ferry"),
+          "searching in the test");
+    EXPECT_TRUE(loader->get_visible()) << "the loader stands in while the search runs";
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return sheet->results().get_row_at_index(0) != nullptr; },
                                     10000));
     EXPECT_FALSE(loader->get_visible());
+}
+
+// The sources filter is the circled-S marker, and a click on it switches the sources.
+TEST_F(SearchSheetKeys, TheSourcesFilterIsACircledSMarkerThatAClickSwitches) {
+    if (!gtk_test::hasXTest()) {
+        GTEST_SKIP() << "no XTEST";
+    }
+    Gtk::ToggleButton* sources = nullptr;
+    std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& w) {
+        if (auto* t = dynamic_cast<Gtk::ToggleButton*>(&w);
+            t && t->get_tooltip_text() == "Include sources") {
+            sources = t;
+        }
+        if (auto* c = dynamic_cast<Gtk::Container*>(&w)) {
+            for (Gtk::Widget* child : c->get_children()) {
+                find(*child);
+            }
+        }
+    };
+    find(*sheet);
+    ASSERT_NE(sources, nullptr);
+    auto* mark = dynamic_cast<Gtk::Label*>(sources->get_child());
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->get_text(), "\u24C8");
+    EXPECT_TRUE(sources->get_style_context()->has_class("kv-filter-marker"));
+    auto controller = rig->container().read(search::hybridSearchControllerProvider);
+    const bool before = controller->state().includeSources;
+    EXPECT_EQ(sources->get_active(), before);
+    gtk_test::clickCentre(GTK_WIDGET(sources->gobj()));
+    EXPECT_TRUE(
+        gtk_test::pumpUntil([&] { return controller->state().includeSources != before; }, 3000));
 }
 
 }  // namespace

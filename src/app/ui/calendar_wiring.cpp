@@ -10,6 +10,7 @@
 #include "app/widgets/app_header_actions.h"
 #include "app/widgets/app_header_layout.h"
 #include "features/calendar/widgets/calendar_screen.h"
+#include "features/festive/widgets/cat_obstacles.h"
 
 namespace kestrova {
 
@@ -51,6 +52,20 @@ void installCalendarScreen(ProviderContainer& container, CalendarScreenPorts por
                 }
             };
             host.cloudSyncOn = [shared] { return shared->cloudSyncOn && shared->cloudSyncOn(); };
+            // The cat steps around the grid's tiles as around any button.
+            host.publishClickableAreas = [](Gtk::Widget& view,
+                                            std::function<std::vector<Gdk::Rectangle>()> areas) {
+                festive::publishClickableRects(view, [areas = std::move(areas)] {
+                    std::vector<festive::CatObstacle> out;
+                    for (const Gdk::Rectangle& r : areas()) {
+                        out.push_back(
+                            {static_cast<double>(r.get_x()), static_cast<double>(r.get_y()),
+                             static_cast<double>(r.get_width()),
+                             static_cast<double>(r.get_height()), festive::CatControl::button});
+                    }
+                    return out;
+                });
+            };
             calendar::CalendarScreenInputs inputs;
             if (const auto* args = std::get_if<CalendarScreenArgs>(&context.entry.route.args)) {
                 inputs.focusDate = args->focusDate;

@@ -253,9 +253,10 @@ TEST_F(MainAppInputTest, ControlOverANoteLinkInTheTextShowsThatNotesCardNotItsAd
     closeWindow(app);
 }
 
-// While sensitive notes are hidden, a note open in a tab that becomes sensitive leaves its tab:
+// A note open in a tab leaves it as soon as the lock hides it (marked while sensitive notes are
+// hidden, or marked while shown and hidden afterwards):
 // no tab keeps the note's title over an editor that says "Note not found".
-TEST_F(MainAppInputTest, ANoteMarkedSensitiveWhileTheyAreHiddenLeavesItsTab) {
+TEST_F(MainAppInputTest, ANoteTheLockHidesLeavesItsTabWhetherMarkedWhileHiddenOrHiddenAfter) {
     MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
     auto thoughts = app.container().read(notes::thoughtsRepositoryProvider);
     const std::int64_t diary = runUntilComplete(thoughts->create("Diary\nPrivate lines"));
@@ -270,6 +271,20 @@ TEST_F(MainAppInputTest, ANoteMarkedSensitiveWhileTheyAreHiddenLeavesItsTab) {
     EXPECT_TRUE(gtk_test::pumpUntil(
         [&] { return !workspace->state().openThoughtIds().contains(diary); }, 5000))
         << "the hidden note's tab stays open";
+
+    // Marked while shown (no PIN set), the note keeps its tab until the lock hides it again.
+    const std::int64_t letters = runUntilComplete(thoughts->create("Letters\nTo send"));
+    ASSERT_TRUE(std::holds_alternative<sensitive::SensitiveUnlocked>(
+        runUntilComplete(app.container().notifier(sensitive::sensitiveVaultProvider)->unlock())));
+    ASSERT_FALSE(app.container().read(sensitive::sensitiveAccessProvider).isHidden());
+    workspace->openInNewPane(letters);
+    runUntilComplete(thoughts->setThoughtSensitive(letters, true));
+    pump();
+    EXPECT_TRUE(workspace->state().openThoughtIds().contains(letters));
+    app.container().notifier(sensitive::sensitiveVaultProvider)->hide();
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return !workspace->state().openThoughtIds().contains(letters); }, 5000))
+        << "hiding sensitive notes leaves the marked note's tab open";
     closeWindow(app);
 }
 

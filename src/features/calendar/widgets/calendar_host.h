@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/async/task.h"
 
@@ -26,6 +27,10 @@ struct CalendarHost {
     std::function<Task<void>()> recoverDatabase;
     // Whether a re-sync can bring the notes back (signed in with cloud sync on).
     std::function<bool()> cloudSyncOn;
+    // A drawn view's clickable areas (its own coordinates), read when the festive companions
+    // look for controls to keep clear of: the week grid's tiles.
+    std::function<void(Gtk::Widget& view, std::function<std::vector<Gdk::Rectangle>()> areas)>
+        publishClickableAreas;
 };
 
 }  // namespace kestrova::calendar

@@ -165,6 +165,10 @@ void CalendarScreen::rebuildArrangement() {
             onPage(0);
         }
     }
+    if (weekView_ && host_.publishClickableAreas) {
+        host_.publishClickableAreas(weekView_->grid(),
+                                    [view = weekView_.get()] { return view->tileRects(); });
+    }
     content_ = std::move(box);
     body_.add(*content_, "content");
     content_->show_all();

@@ -384,6 +384,18 @@ double WeekCalendarView::ghostOpacity(std::int64_t nowUs) const {
     return 1.0 - 0.65 * t;
 }
 
+std::vector<Gdk::Rectangle> WeekCalendarView::tileRects() const {
+    std::vector<Gdk::Rectangle> out;
+    out.reserve(tiles_.size());
+    for (const Tile& t : tiles_) {
+        out.emplace_back(static_cast<int>(t.layout.left + geometry_.gutterWidth),
+                         static_cast<int>(t.layout.top),
+                         std::max(1, static_cast<int>(t.layout.width)),
+                         std::max(1, static_cast<int>(t.layout.height)));
+    }
+    return out;
+}
+
 std::optional<Gdk::Rectangle> WeekCalendarView::tileRect(std::int64_t entryId) const {
     for (const Tile& t : tiles_) {
         if (t.entry->id() == entryId) {

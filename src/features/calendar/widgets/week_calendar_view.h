@@ -75,6 +75,8 @@ class WeekCalendarView : public Gtk::Box {
     const WeekGeometry& geometry() const { return geometry_; }
     double dayWidth() const { return dayWidth_; }
     std::optional<Gdk::Rectangle> tileRect(std::int64_t entryId) const;
+    // Every tile laid out now, in the grid's coordinates.
+    std::vector<Gdk::Rectangle> tileRects() const;
     std::optional<std::int64_t> selectedId() const { return selectedId_; }
     bool isMoving() const { return moving_.has_value(); }
     WeekEventCard* card() { return card_.get(); }

@@ -92,7 +92,7 @@ class QuickOpenSheet : public Gtk::Box {
     std::vector<QuickOpenResult> results_;
     PaletteListController controller_;
     std::unique_ptr<PaletteScaffold> scaffold_;
-    Gtk::ToggleButton sources_{"Sources"};
+    Gtk::ToggleButton sources_;
     Gtk::ToggleButton archived_{"Archived"};
     Gtk::Box filters_{Gtk::ORIENTATION_HORIZONTAL, 6};
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -149,7 +149,7 @@ class SearchSheet : public Gtk::Box {
     Gtk::Entry field_;
     Gtk::Box filters_{Gtk::ORIENTATION_HORIZONTAL, 6};
     Gtk::Label status_;
-    Gtk::ToggleButton sources_{"Sources"};
+    Gtk::ToggleButton sources_;
     Gtk::ToggleButton archived_;
     Gtk::ScrolledWindow scroller_;
     Gtk::ListBox list_;

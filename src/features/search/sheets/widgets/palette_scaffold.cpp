@@ -464,14 +464,10 @@ void PaletteScaffold::applyScroll() {
         scroll_ = Scroll::toSelection;  // not placed yet: at the next allocation
         return;
     }
-    const double top = a.get_y();
-    const double bottom = top + a.get_height();
+    // The row stands a tenth of the viewport from the top, also when it was in view already.
     const double page = adjustment->get_page_size();
-    if (top < adjustment->get_value()) {
-        adjustment->set_value(top);
-    } else if (bottom > adjustment->get_value() + page) {
-        adjustment->set_value(bottom - page);
-    }
+    const double largest = std::max(0.0, adjustment->get_upper() - page);
+    adjustment->set_value(std::clamp(a.get_y() - 0.1 * page, 0.0, largest));
 }
 
 std::vector<std::string> PaletteScaffold::shownHeaders() const {

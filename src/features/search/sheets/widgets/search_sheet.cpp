@@ -1,6 +1,7 @@
 #include "features/search/sheets/widgets/finder_sheets.h"
 
 #include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/image.h>
 #include <gtkmm/separator.h>
 
@@ -19,6 +20,35 @@
 
 namespace kestrova::search {
 namespace {
+
+// The two filter markers: a circled S for the sources and the archive icon, each on a tinted
+// circle at full opacity while on, at half opacity (the icon grey) while off. One provider for
+// the screen, rewritten when the theme changes.
+void styleFilterMarkers() {
+    static Glib::RefPtr<Gtk::CssProvider> provider;
+    static sigc::connection themeChanged;
+    const auto write = [] {
+        const design::Argb p = design::ThemeRuntime::instance().target().scheme.primary;
+        const std::string tint = "rgba(" + std::to_string(design::redOf(p)) + "," +
+                                 std::to_string(design::greenOf(p)) + "," +
+                                 std::to_string(design::blueOf(p)) + ",0.16)";
+        provider->load_from_data(
+            "button.kv-filter-marker { border-radius: 999px; min-width: 28px; min-height: 28px; "
+            "padding: 0; background: none; border: none; box-shadow: none; opacity: 0.5; }\n"
+            "button.kv-filter-marker:checked { background-color: " +
+            tint +
+            "; opacity: 1; }\n"
+            "button.kv-filter-marker:checked image { color: #7fb8f0; }\n"
+            "button.kv-filter-marker image { color: #8a8a8a; }");
+    };
+    if (!provider) {
+        provider = Gtk::CssProvider::create();
+        write();
+        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+        themeChanged = design::ThemeRuntime::instance().signalChanged().connect(write);
+    }
+}
 
 std::string markupOf(std::string_view text) {
     std::string out;
@@ -103,9 +133,16 @@ SearchSheet::SearchSheet(std::shared_ptr<HybridSearchController> controller,
     status_.get_style_context()->add_class("dim-label");
     status_.set_ellipsize(Pango::ELLIPSIZE_END);
     filters_.pack_start(status_, true, true);
+    styleFilterMarkers();
+    auto* circledS = Gtk::make_managed<Gtk::Label>();
+    circledS->set_markup("<span size='large' weight='bold'>\u24C8</span>");
+    sources_.add(*circledS);
     sources_.set_tooltip_text("Include sources");
+    sources_.get_accessible()->set_name("Include sources");
+    sources_.get_style_context()->add_class("kv-filter-marker");
     archived_.set_image_from_icon_name("package-x-generic-symbolic");
     archived_.set_tooltip_text("Include archived thoughts");
+    archived_.get_style_context()->add_class("kv-filter-marker");
     sources_.signal_toggled().connect(
         [this] { controller_->setIncludeSources(sources_.get_active()); });
     archived_.signal_toggled().connect(
