@@ -146,6 +146,71 @@ TEST_F(FinderTest, CtrlKOpensThePaletteAndRunsACommand) {
               "view.show-sensitive");
 }
 
+// The row the palette marks selected, and whether it lies inside the list's visible part.
+struct ShownSelection {
+    Gtk::Widget* row = nullptr;
+    bool visible = false;
+};
+
+ShownSelection shownSelection(search::PaletteScaffold& scaffold) {
+    ShownSelection out;
+    const auto adjustment = scaffold.scroller().get_vadjustment();
+    const double top = adjustment->get_value();
+    const double bottom = top + adjustment->get_page_size();
+    for (Gtk::Widget* row : scaffold.list().get_children()) {
+        if (row->get_style_context()->has_class("kv-selected")) {
+            const Gtk::Allocation a = row->get_allocation();
+            out.row = row;
+            out.visible = a.get_y() >= top - 0.5 && a.get_y() + a.get_height() <= bottom + 0.5;
+        }
+    }
+    return out;
+}
+
+// Down past the last visible row scrolls it into view; a new query starts at the list's top on
+// its best match, which is the one Enter runs; the first highlight is a command that can run.
+TEST_F(FinderTest, PaletteKeepsTheKeyboardsRowInViewAndANewQueryAtItsTop) {
+    key(*window, GDK_KEY_k, GDK_CONTROL_MASK);
+    ASSERT_TRUE(host().sheetOpen());
+    auto* palette = dynamic_cast<search::CommandPaletteSheet*>(host().sheet());
+    ASSERT_NE(palette, nullptr);
+    auto& scaffold = palette->scaffold();
+    pump();
+    const auto adjustment = scaffold.scroller().get_vadjustment();
+    ASSERT_TRUE(pumpUntil([&] { return adjustment->get_upper() > adjustment->get_page_size(); }))
+        << "the full list fits: nothing to scroll";
+    ASSERT_NE(shownSelection(scaffold).row, nullptr);
+    EXPECT_FALSE(scaffold.list().get_children().empty());
+    // Down to the last row (before the selection wraps to the first).
+    const auto rows = scaffold.list().get_children();
+    const auto indexOf = [&](Gtk::Widget* row) {
+        return std::find(rows.begin(), rows.end(), row) - rows.begin();
+    };
+    for (auto at = indexOf(shownSelection(scaffold).row);
+         at + 1 < static_cast<long>(rows.size());) {
+        key(scaffold.field(), GDK_KEY_Down);
+        pump(5);
+        ASSERT_TRUE(pumpUntil([&] { return shownSelection(scaffold).visible; })) << "row " << at;
+        const auto next = indexOf(shownSelection(scaffold).row);
+        ASSERT_GT(next, at);
+        at = next;
+    }
+    EXPECT_GT(adjustment->get_value(), 0);
+
+    scaffold.field().set_text("new");
+    pump();
+    EXPECT_TRUE(pumpUntil([&] { return adjustment->get_value() == 0; }));
+    ASSERT_FALSE(scaffold.shownTitles().empty());
+    EXPECT_EQ(scaffold.shownTitles().front(), "New note");
+    EXPECT_TRUE(pumpUntil([&] { return shownSelection(scaffold).visible; }))
+        << "selected row " << (shownSelection(scaffold).row != nullptr) << " at "
+        << (shownSelection(scaffold).row ? shownSelection(scaffold).row->get_allocation().get_y()
+                                         : -1)
+        << " of " << adjustment->get_value() << "+" << adjustment->get_page_size();
+    key(*window, GDK_KEY_Escape);
+    EXPECT_TRUE(pumpUntil([&] { return !host().sheetOpen(); }));
+}
+
 // A toplevel window whose content holds a widget of type W.
 template <typename W>
 Gtk::Window* windowShowing() {
