@@ -45,17 +45,12 @@ TEST(BlockDrag, DropIndexSkipsBlocksThatAreNotSlots) {
     EXPECT_EQ(blockDragDropIndex(slots, 2, 1), 2u);
 }
 
-TEST(BlockDrag, EdgeScrollAndMediaDrops) {
+TEST(BlockDrag, EdgeScroll) {
     EXPECT_DOUBLE_EQ(dragEdgeScrollStep(0, 500), -12);
     EXPECT_DOUBLE_EQ(dragEdgeScrollStep(28, 500), -6);
     EXPECT_DOUBLE_EQ(dragEdgeScrollStep(250, 500), 0);
     EXPECT_DOUBLE_EQ(dragEdgeScrollStep(500, 500), 12);
     EXPECT_DOUBLE_EQ(dragEdgeScrollStep(-1, 500), 0);  // outside the view
-
-    EXPECT_EQ(mediaDropIndex(3, true, 0, 5), 3u);   // after block 3, one removed before it
-    EXPECT_EQ(mediaDropIndex(3, false, 4, 5), 3u);  // before block 3, dragged from below
-    EXPECT_EQ(mediaDropIndex(4, true, 4, 5), 4u);   // onto itself: stays
-    EXPECT_EQ(mediaDropIndex(0, false, 2, 3), 0u);
 }
 
 }  // namespace

@@ -54,13 +54,4 @@ double dragEdgeScrollStep(double y, double height) {
     return 0;
 }
 
-std::size_t mediaDropIndex(std::size_t underPointer, bool belowMiddle, std::size_t dragged,
-                           std::size_t blockCount) {
-    long index = static_cast<long>(underPointer) + (belowMiddle ? 1 : 0);
-    if (static_cast<long>(dragged) < index) {
-        --index;
-    }
-    return static_cast<std::size_t>(std::clamp(index, 0L, static_cast<long>(blockCount)));
-}
-
 }  // namespace kestrova::thought_editor

@@ -1,6 +1,6 @@
 // The arithmetic of dragging blocks: which slot a dragged block would take, the document index
-// it then lands at (counted after its removal), the edge-scroll step, and where a dragged media
-// block is dropped. The view feeds it the laid-out slots and sends the move.
+// it then lands at (counted after its removal; media blocks too) and the edge-scroll step. The
+// view feeds it the laid-out slots and sends the move.
 #pragma once
 
 #include <cstddef>
@@ -32,10 +32,5 @@ std::optional<std::size_t> blockDragDropIndex(const std::vector<DragSlot>& slots
 
 // The scroll step while dragging near the top or bottom 56 pixels of a view `height` tall.
 double dragEdgeScrollStep(double y, double height);
-
-// Where a dragged media block lands: the block under the pointer, after it when the pointer is
-// below its middle, one less when the dragged block lies before that place, clamped.
-std::size_t mediaDropIndex(std::size_t underPointer, bool belowMiddle, std::size_t dragged,
-                           std::size_t blockCount);
 
 }  // namespace kestrova::thought_editor

@@ -5,20 +5,10 @@
 
 #include "document/note_edit_commands.h"
 #include "features/thought_editor/code/ui/code_block_chrome.h"
+#include "features/thought_editor/code_requests/code_block_requests.h"
 #include "features/thought_editor/view/ui/document_view.h"
 
 namespace kestrova::thought_editor::view {
-
-namespace {
-
-std::optional<std::string> storedLanguage(const Block& block) {
-    if (block.metadata.contains("codeLanguage") && block.metadata["codeLanguage"].is_string()) {
-        return block.metadata["codeLanguage"].get<std::string>();
-    }
-    return std::nullopt;
-}
-
-}  // namespace
 
 void DocumentView::syncCodeChrome(const std::vector<ChangeEvent>* events,
                                   std::span<const InsertedRun> runs) {
@@ -41,11 +31,10 @@ void DocumentView::syncCodeChrome(const std::vector<ChangeEvent>* events,
         if (found == chromes_.end()) {
             const std::string id = block->id;
             code::CodeBlockChrome::Actions actions;
+            // Stored only while the block is still code (a menu choice can land after an
+            // edit turned it into text).
             actions.setLanguage = [this, id](std::optional<std::string> language) {
-                auto request = std::make_shared<SetCodeBlockLanguageRequest>();
-                request->nodeId = id;
-                request->language = std::move(language);
-                submit({request});
+                submit(code::setCodeLanguageRequests(editor_.document(), id, language));
             };
             actions.copyText = [this](const std::string& text) {
                 if (!(hooks_.contentHidden && hooks_.contentHidden())) {
@@ -70,9 +59,10 @@ void DocumentView::syncCodeChrome(const std::vector<ChangeEvent>* events,
         } else {
             chrome = found->second;
         }
-        const auto language = chrome->update(storedLanguage(*block), block->text.toUtf8());
+        const auto language =
+            chrome->update(code::storedCodeLanguage(*block), block->text.toUtf8());
         const std::string effective = language.value_or("");
-        if (!storedLanguage(*block) && detectedLanguages_[block->id] != effective) {
+        if (!code::storedCodeLanguage(*block) && detectedLanguages_[block->id] != effective) {
             detectedLanguages_[block->id] = effective;
             if (auto line = binding_->lineOf(block->id, doc.indexOf(block->id))) {
                 binding_->retagLine(*line);
