@@ -14,14 +14,15 @@
 #include "app/widgets/loader_levels.h"
 #include "app/widgets/max_width_alert_dialog.h"
 #include "app/widgets/settings_rows.h"
-#include "app/widgets/sleek_task_checkbox.h"
 #include "design/theme/app_theme_mode.h"
+#include "design/widgets/sleek_task_checkbox.h"
 #include "design/widgets/surfaces.h"
 #include "widget_test_support.h"
 
 namespace kestrova::app {
 namespace {
 
+using design::SleekTaskCheckbox;
 using design::gallery::pixelAt;
 using design::gallery::render;
 using design::gallery::saveArtifact;

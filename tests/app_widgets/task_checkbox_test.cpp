@@ -1,10 +1,10 @@
 #include <vector>
 
-#include "app/widgets/sleek_task_checkbox.h"
-#include "app/widgets/task_checkbox_geometry.h"
+#include "design/widgets/sleek_task_checkbox.h"
+#include "design/widgets/task_checkbox_geometry.h"
 #include "widget_test_support.h"
 
-namespace kestrova::app {
+namespace kestrova::design {
 namespace {
 
 TEST(TaskCheckboxGeometry, MarkStrokeWidth) {
@@ -90,7 +90,7 @@ TEST(TaskCheckboxGeometry, ReadableColours) {
     EXPECT_EQ(mostReadableOf(0xFFFFFFFF, {0xFF000001, 0xFF000000}), 0xFF000000u);
 }
 
-class TaskCheckbox : public testing::WidgetTest {};
+class TaskCheckbox : public app::testing::WidgetTest {};
 
 TEST_F(TaskCheckbox, TapAsksForTheOppositeValueAndChangesNothing) {
     std::vector<bool> asked;
@@ -169,4 +169,4 @@ TEST_F(TaskCheckbox, MarkColourDefaultsToTheMostReadable) {
 }
 
 }  // namespace
-}  // namespace kestrova::app
+}  // namespace kestrova::design

@@ -4,8 +4,8 @@
 // move that drags nothing.
 #include <gtkmm/scrolledwindow.h>
 
-#include "app/widgets/sleek_task_checkbox.h"
 #include "board_ui_support.h"
+#include "design/widgets/sleek_task_checkbox.h"
 #include "features/todos/widgets/kanban_column_view.h"
 #include "features/todos/widgets/todo_overview_screen.h"
 
@@ -44,12 +44,12 @@ class TodoBoardUi : public BoardUiTest {
         todos::TodoHost host;
         host.showToast = [this](Gtk::Widget&, todos::TodoToast t) { toasts.push_back(t); };
         host.checkboxFactory = [](bool checked, std::function<void(bool)> onChanged) {
-            app::SleekTaskCheckboxSettings settings;
+            design::SleekTaskCheckboxSettings settings;
             settings.value = checked;
             settings.onChanged = std::move(onChanged);
             settings.size = 24;
             return std::unique_ptr<Gtk::Widget>(
-                std::make_unique<app::SleekTaskCheckbox>(std::move(settings)));
+                std::make_unique<design::SleekTaskCheckbox>(std::move(settings)));
         };
         auto screen = std::make_unique<TodoOverviewScreen>(rig.container(), std::move(host));
         auto& ref = *screen;

@@ -90,41 +90,37 @@ TEST(DesktopColumnsTest, AWiderListLeavesTheCardNoRoom) {
               1800 - 16 - 616 - kEditorMinWidth);
 }
 
-TEST(DesktopColumnsTest, TheListHandleStopsHidesAndSnaps) {
+TEST(DesktopColumnsTest, TheListHandleHidesOrSnapsWhenLetGo) {
     const double avail = 1000;
     struct Case {
-        double dx;
+        double released;
         bool hidden;
         std::optional<double> width;
     };
-    // From the default 280 (the floor beats 25 %): far left stops at 200; 235 hides; 236 snaps
-    // to 280; wider keeps a share.
-    const Case cases[] = {{-500, true, std::nullopt},
-                          {-45, true, std::nullopt},
-                          {-44, false, 280.0},
-                          {120, false, std::nullopt}};
+    // 235 hides; 236 snaps to 280; wider keeps a share.
+    const Case cases[] = {{kListDragMin, true, std::nullopt},
+                          {235, true, std::nullopt},
+                          {236, false, 280.0},
+                          {400, false, std::nullopt}};
     for (const Case& c : cases) {
         DesktopColumnState s;
-        dragListHandle(s, c.dx, avail);
-        if (c.dx == -500) {
-            EXPECT_EQ(s.explicitListWidth, kListDragMin);
-        }
+        s.explicitListWidth = c.released;
         releaseListHandle(s, avail);
-        EXPECT_EQ(s.flags.listHidden, c.hidden) << c.dx;
-        EXPECT_EQ(s.explicitListWidth, c.width) << c.dx;
+        EXPECT_EQ(s.flags.listHidden, c.hidden) << c.released;
+        EXPECT_EQ(s.explicitListWidth, c.width) << c.released;
     }
     DesktopColumnState wider;
-    dragListHandle(wider, 120, avail);
+    wider.explicitListWidth = 400;
     releaseListHandle(wider, avail);
     EXPECT_DOUBLE_EQ(wider.listShare, 0.4);
     EXPECT_DOUBLE_EQ(listWidthFor(avail + 16, true, wider), 400);
     EXPECT_DOUBLE_EQ(listWidthFor(2016, true, wider), 800);  // the share follows the window
     // With no room in the middle nothing changes.
     DesktopColumnState none;
-    dragListHandle(none, -300, 0);
+    none.explicitListWidth = 100;
     releaseListHandle(none, 0);
     EXPECT_FALSE(none.flags.listHidden);
-    EXPECT_EQ(none.explicitListWidth, std::nullopt);
+    EXPECT_EQ(none.explicitListWidth, 100);
 }
 
 TEST(DesktopColumnsTest, TheChatHandleClosesOrSnaps) {

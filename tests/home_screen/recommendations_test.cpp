@@ -40,26 +40,6 @@ db::River river(std::int64_t id, std::string name, bool sensitive = false) {
     return r;
 }
 
-TEST(HomeRecommendations, RelativeAndFallbackTexts) {
-    struct Case {
-        double hours;
-        const char* text;
-    };
-    const Case cases[] = {{-2, "just now"},  {0.01, "just now"},  {0.5, "30m ago"},   {5, "5h ago"},
-                          {24, "1 day ago"}, {47.9, "1 day ago"}, {100, "4 days ago"}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(relativeTimeText(hoursAgo(c.hours), kNow), c.text) << c.hours;
-    }
-    db::ThoughtActivity both;
-    both.lastEditedAt = hoursAgo(2);
-    both.lastOpenedAt = hoursAgo(2);
-    EXPECT_EQ(fallbackReason(note(1), both, kNow), "Opened 2h ago");  // equal: the open
-    both.lastEditedAt = hoursAgo(1);
-    EXPECT_EQ(fallbackReason(note(1), both, kNow), "Edited 1h ago");
-    EXPECT_EQ(fallbackReason(note(1), std::nullopt, kNow), "Active recently");
-    EXPECT_EQ(fallbackReason(note(1, {}, true), both, kNow), "Pinned");
-}
-
 TEST(HomeRecommendations, RankingKeepsPinnedActiveAndFolderLimits) {
     std::vector<db::Thought> candidates;
     std::map<std::int64_t, db::ThoughtActivity> activity;

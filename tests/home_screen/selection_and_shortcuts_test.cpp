@@ -91,8 +91,6 @@ TEST(HomeLayout, BreakpointsChooseTheLayout) {
         EXPECT_EQ(isWideDesktop(c.width, c.height), c.wide) << c.width << "x" << c.height;
         EXPECT_EQ(isCompactLayout(c.width, c.height), c.compact) << c.width << "x" << c.height;
     }
-    EXPECT_EQ(homeHeaderHeight(1099, 599), 48);
-    EXPECT_EQ(homeHeaderHeight(1280, 720, 10), 66);
     EXPECT_EQ(paneCapacity(400, 300), 1);
     EXPECT_EQ(paneCapacity(852, 320), 2);
     EXPECT_EQ(paneCapacity(1400, 1000), 6);

@@ -25,12 +25,12 @@ TEST(SensitiveTabGuard, HidingFindsOpenSensitiveNotesAndFolders) {
     const auto flagged = wait(notes.create("flagged"));
     wait(notes.setThoughtSensitive(flagged, true));
     const auto inSub = wait(notes.create("in sub", {.riverId = sub}));
-    const std::vector<std::int64_t> open{inSub, plain, flagged, plain};
-    EXPECT_EQ(openNoteKey(open),
-              std::to_string(plain) + "," + std::to_string(flagged) + "," + std::to_string(inSub));
-    EXPECT_EQ(wait(hiddenOpenNoteIds(*db, open, SensitiveAccess::hidden())),
-              (std::set<std::int64_t>{flagged, inSub}));
-    EXPECT_TRUE(wait(hiddenOpenNoteIds(*db, open, SensitiveAccess::shown())).empty());
+    const std::vector<db::SqlValue> open{inSub, plain, flagged};
+    std::set<std::int64_t> hidden;
+    for (const db::ResultRow& row : wait(db->customSelect(hiddenOpenNoteIdsSql(3), open))) {
+        hidden.insert(row.read<std::int64_t>("id"));
+    }
+    EXPECT_EQ(hidden, (std::set<std::int64_t>{flagged, inSub}));
 
     const std::set<std::int64_t> scope{secret, sub};
     EXPECT_EQ(hiddenSelectedRiverId(SensitiveAccess::hidden(), sub, scope), sub);

@@ -71,10 +71,16 @@ TEST_F(HomeScreenUi, WideAndNarrowLayoutsInBothThemes) {
     for (const NoteListEntry& e : screen.list().data()->model.entries) {
         EXPECT_NE(e.kind, NoteListEntryKind::folder);
     }
+    // The phone's header is as high as the app bar: 56, 48 once the shorter side is under 600.
+    auto* header = gtk_test::findNamed(screen, "home-list-header");
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->get_allocated_height(), 56);
     screenshot(rig.window(), "home-narrow-light");
     design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);
     screenshot(rig.window(), "home-narrow-dark");
     design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+    rig.window().resize(500, 900);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return header->get_allocated_height() == 48; }, 5000));
 
     rig.window().resize(900, 700);  // desktop without room for the sidebar: the rail
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.desktopLayout(); }, 5000));
@@ -120,7 +126,41 @@ TEST_F(HomeScreenUi, CtrlAndShiftClickSelectThenDragTheGroupIntoAFolder) {
               (std::vector<std::int64_t>{idOf(rows[0]), idOf(rows[1]), idOf(rows[2])}));
     screenshot(rig.window(), "home-selection");
 
-    // Drag the middle one onto a folder of the sidebar: the whole group moves.
+    // Assistive technology hears the drawn rows: the section header as a heading, the notes as
+    // selectable items, the selected ones selected, and a later selection as it changes.
+    AtkObject* rowsAccessible = list.canvas().get_accessible()->gobj();
+    ASSERT_EQ(atk_object_get_n_accessible_children(rowsAccessible),
+              static_cast<int>(list.data()->model.entries.size()));
+    const auto childState = [&](int index, AtkStateType state) {
+        AtkObject* child = atk_object_ref_accessible_child(rowsAccessible, index);
+        AtkStateSet* states = atk_object_ref_state_set(child);
+        const bool has = atk_state_set_contains_state(states, state);
+        g_object_unref(states);
+        g_object_unref(child);
+        return has;
+    };
+    {
+        AtkObject* header = atk_object_ref_accessible_child(rowsAccessible, 0);
+        EXPECT_EQ(atk_object_get_role(header), ATK_ROLE_HEADING);
+        EXPECT_STREQ(atk_object_get_name(header), "Pinned");
+        g_object_unref(header);
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(childState(rows[i], ATK_STATE_SELECTED)) << i;
+    }
+    EXPECT_TRUE(childState(rows[3], ATK_STATE_SELECTABLE));
+    EXPECT_FALSE(childState(rows[3], ATK_STATE_SELECTED));
+    pointAtEntry(list, rows[3]);
+    XTestFakeKeyEvent(gtk_test::xDisplay(), XKeysymToKeycode(gtk_test::xDisplay(), XK_Control_L),
+                      True, CurrentTime);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    XTestFakeKeyEvent(gtk_test::xDisplay(), XKeysymToKeycode(gtk_test::xDisplay(), XK_Control_L),
+                      False, CurrentTime);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return childState(rows[3], ATK_STATE_SELECTED); }, 3000));
+    const std::int64_t fourth = idOf(rows[3]);
+
+    // Drag the second one onto a folder of the sidebar: the whole group of four moves.
     const auto& folders = *list.data()->folders;
     ASSERT_FALSE(folders.empty());
     const std::int64_t target = folders.front().id;
@@ -139,13 +179,15 @@ TEST_F(HomeScreenUi, CtrlAndShiftClickSelectThenDragTheGroupIntoAFolder) {
     ASSERT_TRUE(gtk_test::pumpUntil(
         [&] {
             return riverOf(rig.database(), selected.ids[0]) == target &&
-                   riverOf(rig.database(), selected.ids[2]) == target;
+                   riverOf(rig.database(), selected.ids[2]) == target &&
+                   riverOf(rig.database(), fourth) == target;
         },
         5000));
     EXPECT_EQ(riverOf(rig.database(), selected.ids[1]), target);
+    EXPECT_EQ(riverOf(rig.database(), fourth), target);
     EXPECT_TRUE(rig.container().read(thoughtMultiSelectionProvider).isEmpty());
     ASSERT_FALSE(rig.snackbars.empty());
-    EXPECT_EQ(rig.snackbars.back().message, "3 notes moved to");
+    EXPECT_EQ(rig.snackbars.back().message, "4 notes moved to");
     EXPECT_EQ(rig.snackbars.back().actionLabel, "Undo");
 }
 
@@ -558,7 +600,7 @@ TEST_F(HomeScreenUi, PaneFlagsHideTheListOpenTheChatAndComeBackAfterARestart) {
         screenshot(rig.window(), "home-columns-chat");
     }
     {
-        // The list's handle dragged narrower than 236 by the pointer hides the list on release.
+        // The list's handle dragged by the pointer: narrower than 236 the list hides on release.
         HomeRig rig(file, 1400, 800, false);
         HomeScreen& screen = rig.screen();
         screen.updatePaneFlags([](DesktopColumnState& s) {
@@ -568,7 +610,23 @@ TEST_F(HomeScreenUi, PaneFlagsHideTheListOpenTheChatAndComeBackAfterARestart) {
         ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.listColumn().get_visible(); }, 5000));
         ASSERT_TRUE(screen.listColumn().get_visible());
         Gtk::Paned& split = screen.split();
-        const int handleX = split.get_position() + 1;
+        // Let go between 236 and 280 it snaps to 280 and stays.
+        int handleX = split.get_position() + 1;
+        gtk_test::pointerTo(GTK_WIDGET(split.gobj()), handleX, 300);
+        gtk_test::pump(50);
+        gtk_test::button(true);
+        for (int x = handleX; x > 256; x -= 20) {
+            gtk_test::pointerTo(GTK_WIDGET(split.gobj()), x, 300);
+            gtk_test::pump(20);
+        }
+        gtk_test::pointerTo(GTK_WIDGET(split.gobj()), 256, 300);
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return split.get_position() < 270; }, 3000));
+        gtk_test::button(false);
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return split.get_position() == 280; }, 3000));
+        EXPECT_TRUE(screen.listColumn().get_visible());
+        EXPECT_FALSE(screen.columnState().flags.listHidden);
+
+        handleX = split.get_position() + 1;
         gtk_test::pointerTo(GTK_WIDGET(split.gobj()), handleX, 300);
         gtk_test::pump(50);
         gtk_test::button(true);
@@ -700,6 +758,15 @@ TEST_F(HomeScreenUi, ASearchPulsesTheHeaderSearchIcon) {
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.searchButton().get_visible(); }, 5000));
     ASSERT_TRUE(screen.searchButton().get_visible());
     EXPECT_EQ(screen.searchButton().iconScale(), 1.0);
+    // An ink theme's plain glyph in its text colour; the glass glyph without ink tokens.
+    auto* glass = gtk_test::findOfType<design::RurorIcon>(screen.searchButton());
+    ASSERT_NE(glass, nullptr);
+    EXPECT_FALSE(glass->get_visible());
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softClassicLight, false);
+    EXPECT_TRUE(glass->get_visible());
+    screenshot(rig.window(), "home-search-glass-glyph");
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+    EXPECT_FALSE(glass->get_visible());
     {
         // The pulse's time moves only when the test moves it, however slowly the search opens.
         design::ManualMotionClock clock;

@@ -145,6 +145,20 @@ TEST(RowLinks, RowLookupFallsBackToTitleThenBody) {
     EXPECT_FALSE(rowLinkAddress(note).has_value());
 }
 
+TEST(RowColors, ScheduleChipsReadOnTheirOwnFill) {
+    const auto light = design::buildInkLightTheme();
+    // A pale chip colour: its text and icon switch to a readable colour on the tinted fill.
+    const PaneChipColors pale = paneChipColors(light, 0xFFFFE9A8);
+    EXPECT_EQ(pale.fill,
+              design::alphaBlend(design::withOpacity(0xFFFFE9A8, 0.12), light.scheme.surface));
+    EXPECT_EQ(pale.border, design::withOpacity(0xFFFFE9A8, 0.2));
+    EXPECT_GE(contrastRatio(pale.text, pale.fill), 4.5);
+    EXPECT_EQ(pale.icon, pale.text);
+    // A deep one keeps its own colour for the icon.
+    const PaneChipColors deep = paneChipColors(light, 0xFF1A48CE);
+    EXPECT_EQ(deep.icon, 0xFF1A48CEu);
+}
+
 TEST(RowColors, ContrastAndAccents) {
     EXPECT_NEAR(contrastRatio(0xFF000000, 0xFFFFFFFF), 21.0, 1e-9);
     // Alpha is dropped before comparing; the first of equals wins.

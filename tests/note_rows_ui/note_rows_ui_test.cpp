@@ -2,6 +2,7 @@
 // context menus, and the context card's links and backlinks.
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
+#include <gtkmm/settings.h>
 
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/widgets/note_row_paint.h"
@@ -83,6 +84,10 @@ TEST_F(NoteRowsUi, TheTaskCheckboxTicksAtOnceAndTheStoreFollows) {
             return i >= 0 && e[i].thought->isTask;
         },
         3000);
+    auto settings = Gtk::Settings::get_default();
+    const bool animations = settings->property_gtk_enable_animations();
+    settings->property_gtk_enable_animations() = true;
+    NoteListView& list = rig->screen().list();
     const auto geometry = hoveredGeometry(*rig, task, false);
     ASSERT_TRUE(geometry.checkbox);
     pointAtRow(*rig, task, geometry.checkbox->x + 10, geometry.checkbox->y + 10);
@@ -90,13 +95,46 @@ TEST_F(NoteRowsUi, TheTaskCheckboxTicksAtOnceAndTheStoreFollows) {
     gtk_test::button(false);
     gtk_test::pump(20);
     // Ticked at once: by its local state until the store confirms it, then by the store.
-    EXPECT_TRUE(
-        rig->screen().list().optimisticDone(task).value_or(stored(*rig, task)->status == "done"));
-    gtk_test::pumpUntil([&] { return stored(*rig, task)->status == "done"; }, 3000);
+    EXPECT_TRUE(list.optimisticDone(task).value_or(stored(*rig, task)->status == "done"));
+    // The mark draws itself in; the pulse and sweep wait until the change is confirmed.
+    bool flourished = false;
+    bool flourishedWhilePending = false;
+    bool markDrawing = false;
+    gtk_test::pumpUntil(
+        [&] {
+            const auto motion = list.checkboxMotion(task);
+            markDrawing = markDrawing || (motion && motion->check < 1);
+            if (motion && motion->pulse) {
+                flourished = true;
+                flourishedWhilePending = list.optimisticDone(task).has_value();
+            }
+            return flourished;
+        },
+        4000);
+    EXPECT_TRUE(markDrawing);
+    EXPECT_TRUE(flourished);
+    EXPECT_FALSE(flourishedWhilePending);
     EXPECT_EQ(stored(*rig, task)->status, "done");
-    gtk_test::pumpUntil([&] { return !rig->screen().list().optimisticDone(task); }, 3000);
-    EXPECT_FALSE(rig->screen().list().optimisticDone(task).has_value());
+    gtk_test::pumpUntil([&] { return !list.optimisticDone(task); }, 3000);
+    EXPECT_FALSE(list.optimisticDone(task).has_value());
+    gtk_test::pumpUntil([&] { return !list.checkboxMotion(task); }, 3000);
     screenshot(rig->window(), "note-rows-done-task");
+
+    // Unticked: the mark retracts.
+    pointAtRow(*rig, task, geometry.checkbox->x + 10, geometry.checkbox->y + 10);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    bool retracting = false;
+    gtk_test::pumpUntil(
+        [&] {
+            const auto motion = list.checkboxMotion(task);
+            retracting = motion && motion->check < 1 && !motion->pulse;
+            return retracting;
+        },
+        3000);
+    EXPECT_TRUE(retracting);
+    gtk_test::pumpUntil([&] { return stored(*rig, task)->status != "done"; }, 3000);
+    settings->property_gtk_enable_animations() = animations;
 }
 
 std::vector<std::string> menuLabels(Gtk::Menu& menu) {

@@ -9,7 +9,7 @@
 #include "app/ui/recap_wiring.h"
 #include "app/widgets/app_header_actions.h"
 #include "app/widgets/app_header_layout.h"
-#include "app/widgets/sleek_task_checkbox.h"
+#include "design/widgets/sleek_task_checkbox.h"
 #include "features/archive/widgets/archive_screen.h"
 #include "features/todos/widgets/todo_overview_screen.h"
 
@@ -45,12 +45,12 @@ void installBoardScreens(ProviderContainer& container, BoardScreensPorts ports) 
                 return shared->embeddedEditor ? shared->embeddedEditor(id) : nullptr;
             };
             host.checkboxFactory = [](bool checked, std::function<void(bool)> onChanged) {
-                app::SleekTaskCheckboxSettings settings;
+                design::SleekTaskCheckboxSettings settings;
                 settings.value = checked;
                 settings.onChanged = std::move(onChanged);
                 settings.size = 24;
                 return std::unique_ptr<Gtk::Widget>(
-                    std::make_unique<app::SleekTaskCheckbox>(std::move(settings)));
+                    std::make_unique<design::SleekTaskCheckbox>(std::move(settings)));
             };
             host.goHome = [&container] { app::goToHomeFolder(container); };
             host.headerActions = [&container]() -> std::unique_ptr<Gtk::Widget> {

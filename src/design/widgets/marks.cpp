@@ -161,10 +161,22 @@ RurorIcon::RurorIcon(AppIcon icon, double size) : icon_(icon), size_(size) {
     set_size_request(static_cast<int>(size), static_cast<int>(size));
 }
 
+void RurorIcon::setScale(double scale) {
+    if (scale != scale_) {
+        scale_ = scale;
+        queue_draw();
+    }
+}
+
 bool RurorIcon::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double w = get_allocated_width();
     const double h = get_allocated_height();
     const double x = (w - size_) / 2, y = (h - size_) / 2;
+    if (scale_ != 1) {
+        cr->translate(w / 2, h / 2);
+        cr->scale(scale_, scale_);
+        cr->translate(-w / 2, -h / 2);
+    }
     cr->push_group();
     paintAppIcon(*this, cr, icon_, x, y, size_, kWhite);
     cr->set_operator(Cairo::OPERATOR_IN);

@@ -69,6 +69,8 @@ class SensitiveDotAfter : public Gtk::Box {
 class RurorIcon : public DrawnView {
   public:
     RurorIcon(AppIcon icon, double size);
+    // The glyph drawn at `scale` times its size about the middle (a pulse); 1 at rest.
+    void setScale(double scale);
 
   protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -76,6 +78,7 @@ class RurorIcon : public DrawnView {
   private:
     AppIcon icon_;
     double size_;
+    double scale_ = 1;
 };
 
 // Draws an AppIcon at `size` in `color` (a symbolic icon recoloured, or our own SVG).

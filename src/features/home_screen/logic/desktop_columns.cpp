@@ -135,19 +135,6 @@ void closeChat(DesktopColumnState& state) {
     state.flags.chatOpen = false;
 }
 
-void dragListHandle(DesktopColumnState& state, double dx, double avail) {
-    if (avail <= 0) {
-        return;
-    }
-    state.flags.listHidden = false;
-    const double from = state.explicitListWidth.value_or(defaultListWidth(avail, state.listShare));
-    const double next = std::clamp(from + dx, kListDragMin, listUpperBound(avail));
-    state.explicitListWidth = next;
-    if (next >= kListFloor) {
-        state.listShare = clampShare(next / avail);
-    }
-}
-
 void releaseListHandle(DesktopColumnState& state, double avail) {
     if (avail <= 0) {
         return;

@@ -97,9 +97,9 @@ bool hideRightColumn(DesktopColumnState& state);
 void openChat(DesktopColumnState& state);
 void closeChat(DesktopColumnState& state);
 
-// The list handle: a step of the drag, and its release (below 236 hides the list, up to 280
-// snaps to 280, wider keeps its share of the middle area). Nothing while `avail` is 0.
-void dragListHandle(DesktopColumnState& state, double dx, double avail);
+// The list handle let go at `explicitListWidth` (the pane drags it, stopping at kListDragMin):
+// below 236 the list hides, up to 280 it snaps to 280, wider keeps its share of the middle area.
+// Nothing while `avail` is 0.
 void releaseListHandle(DesktopColumnState& state, double avail);
 // The chat handle: dragging left widens the chat; released below 216 it closes (true), else it
 // snaps into 260..rightMax.

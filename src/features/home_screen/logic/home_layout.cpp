@@ -42,10 +42,6 @@ bool isCompactLayout(double width, double height) {
     return !std::isnan(shortest) && shortest < kCompactShortestSide;
 }
 
-double homeHeaderHeight(double width, double height, double topInset) {
-    return topInset + (isCompactLayout(width, height) ? 48 : 56);
-}
-
 int paneCapacity(double width, double height) {
     const int columns = std::clamp(fits(width, kPaneMinWidth), 1, kMaxPaneColumns);
     const int rows = std::clamp(fits(height, kPaneMinHeight), 1, kMaxPaneRows);

@@ -20,8 +20,6 @@ bool isWideLayout(double width, double height);
 bool isWideDesktop(double width, double height);
 // Shorter side below 600: the smaller header.
 bool isCompactLayout(double width, double height);
-// 48 under the compact test, else 56, plus the top inset.
-double homeHeaderHeight(double width, double height, double topInset = 0);
 
 // Editor panes of at least 420 × 320 with gaps of 12, at most three columns and three rows,
 // capped at six and never below one.

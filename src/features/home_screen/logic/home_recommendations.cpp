@@ -24,47 +24,6 @@ std::string lowered(const std::string& s) {
 
 }  // namespace
 
-std::string relativeTimeText(const DateTime& t, const DateTime& now) {
-    const std::int64_t micros = now.epochMicros - t.epochMicros;
-    if (micros < 60'000'000) {
-        return "just now";
-    }
-    const std::int64_t minutes = micros / 60'000'000;
-    if (minutes < 60) {
-        return std::to_string(minutes) + "m ago";
-    }
-    const std::int64_t hours = minutes / 60;
-    if (hours < 24) {
-        return std::to_string(hours) + "h ago";
-    }
-    const std::int64_t days = hours / 24;
-    return days == 1 ? "1 day ago" : std::to_string(days) + " days ago";
-}
-
-std::string fallbackReason(const db::Thought& note,
-                           const std::optional<db::ThoughtActivity>& activity,
-                           const DateTime& now) {
-    if (note.pinnedAt) {
-        return "Pinned";
-    }
-    if (!activity) {
-        return "Active recently";
-    }
-    const auto& edited = activity->lastEditedAt;
-    const auto& opened = activity->lastOpenedAt;
-    if (edited && opened) {
-        return edited->isAfter(*opened) ? "Edited " + relativeTimeText(*edited, now)
-                                        : "Opened " + relativeTimeText(*opened, now);
-    }
-    if (edited) {
-        return "Edited " + relativeTimeText(*edited, now);
-    }
-    if (opened) {
-        return "Opened " + relativeTimeText(*opened, now);
-    }
-    return "Active recently";
-}
-
 HomeRecommendationsSummary rankRecommendations(
     const std::vector<db::Thought>& candidates,
     const std::map<std::int64_t, db::ThoughtActivity>& activities,

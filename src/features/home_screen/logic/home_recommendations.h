@@ -39,12 +39,6 @@ struct HomeRecommendationsSummary {
     bool empty() const { return pinnedItems.empty() && activeItems.empty() && riverItems.empty(); }
 };
 
-// "just now", "5m ago", "3h ago", "1 day ago", "4 days ago".
-std::string relativeTimeText(const DateTime& t, const DateTime& now);
-// The reason text of a note without a score.
-std::string fallbackReason(const db::Thought& note,
-                           const std::optional<db::ThoughtActivity>& activity, const DateTime& now);
-
 // Ranks the candidates (in query order). `sensitiveRiverIds`: folders whose notes never count.
 HomeRecommendationsSummary rankRecommendations(
     const std::vector<db::Thought>& candidates,

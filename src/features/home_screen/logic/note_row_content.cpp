@@ -92,6 +92,17 @@ Argb paneAccentColor(const design::AppThemeData& theme, Argb color) {
     return design::withOpacity(tinted, 0.98);
 }
 
+PaneChipColors paneChipColors(const design::AppThemeData& theme, Argb chip) {
+    PaneChipColors c;
+    c.fill = design::alphaBlend(design::withOpacity(chip, 0.12), theme.scheme.surface);
+    c.border = design::withOpacity(chip, 0.2);
+    c.text = pickContrastingColor(
+        c.fill, {theme.scheme.onSurface, theme.scheme.onSurfaceVariantOrOnSurface(),
+                 deepenAccent(chip), chip, design::kBlack, design::kWhite});
+    c.icon = contrastRatio(chip, c.fill) >= 3.2 ? chip : c.text;
+    return c;
+}
+
 std::string rowLabel(const db::Thought& note, bool hasAudio, std::int64_t visibleTextLength) {
     const std::string text = note.preview ? *note.preview : note.title.value_or("");
     if (!text::trim(text).empty()) {

@@ -36,6 +36,14 @@ design::Argb mostReadableOf(design::Argb background, const std::vector<design::A
 // deepened and more saturated on a light one.
 design::Argb paneAccentColor(const design::AppThemeData& theme, design::Argb color);
 
+// A processing pane chip of `chip` colour: its fill (the colour at 12 % over surface), border
+// (at 20 %), the most readable text colour of the theme's, the deepened colour, the colour itself,
+// black and white, and the icon colour (the chip colour where it reads well enough).
+struct PaneChipColors {
+    design::Argb fill = 0, border = 0, text = 0, icon = 0;
+};
+PaneChipColors paneChipColors(const design::AppThemeData& theme, design::Argb chip);
+
 // The row's label: the preview when there is one (even blank), else the title; a blank label of
 // a voice note becomes "voice-note • 5 Mar 2026 14:07".
 std::string rowLabel(const db::Thought& note, bool hasAudio, std::int64_t visibleTextLength);

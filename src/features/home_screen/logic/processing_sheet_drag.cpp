@@ -3,23 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "notes/logic/note_row_helpers.h"
+
 namespace kestrova::home {
-
-namespace {
-
-double band(double d) {
-    return d * ProcessingSheetDrag::kMaxTravel * 0.55 /
-           (0.55 * std::abs(d) + ProcessingSheetDrag::kMaxTravel);
-}
-
-}  // namespace
 
 double ProcessingSheetDrag::rubberBand(double value, double low, double high) {
     if (value > high) {
-        return high + band(value - high);
+        return high + rubberBandOffset(value - high);
     }
     if (value < low) {
-        return low + band(value - low);
+        return low + rubberBandOffset(value - low);
     }
     return value;
 }

@@ -16,17 +16,9 @@
 
 namespace kestrova::notes {
 
-// The ids of the open notes, without repeats, ascending, joined by ",".
-std::string openNoteKey(const std::vector<std::int64_t>& openIds);
-
-// The query behind hiddenOpenNoteIds for `count` bound ids.
+// The open notes among `count` bound ids that are sensitive (own flag or folder scope,
+// whatever their other state): the watched query behind hiddenOpenTabNoteIdsProvider.
 std::string hiddenOpenNoteIdsSql(std::size_t count);
-
-// The open notes that are sensitive (own flag or folder scope, whatever their other state).
-// While shown, or with nothing open, the answer is empty without a query.
-Task<std::set<std::int64_t>> hiddenOpenNoteIds(db::AppDatabase& database,
-                                               std::vector<std::int64_t> openIds,
-                                               sensitive::SensitiveAccess access);
 
 // The selected folder when sensitive notes are hidden and it lies in the sensitive scope;
 // nullopt while the scope is not loaded yet.

@@ -1,5 +1,7 @@
 #include "features/home_screen/widgets/home_screen.h"
 
+#include "design/chrome/chrome_metrics.h"
+
 #include <gtkmm/image.h>
 #include <gtkmm/tooltip.h>
 #include <gtkmm/window.h>
@@ -224,7 +226,10 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
         // After this allocation: switching layouts inside it would allocate again at once.
         const bool desktop = isWideLayout(w, h);
         const bool wide = isWideDesktop(w, h);
-        if (!layoutKnown_ || desktop != desktop_ || wide != wide_) {
+        // The header's height follows the compact test too.
+        const bool compactChanged =
+            isCompactLayout(w, h) != isCompactLayout(layoutWidth_, layoutHeight_);
+        if (!layoutKnown_ || desktop != desktop_ || wide != wide_ || compactChanged) {
             auto alive = std::weak_ptr<bool>(alive_);
             Glib::signal_idle().connect_once(
                 [this, alive, w, h] {
@@ -350,6 +355,7 @@ void HomeScreen::buildLayout() {
              "New note (" + shortcutLabel({"n", true}) + ")");
     newNoteButton_.set_name("home-new-note-button");
     newNoteButton_.signal_clicked().connect([this] { newNote(); });
+    listHeader_.set_name("home-list-header");
     listHeader_.set_border_width(8);
     listHeader_.pack_start(foldersButton_, Gtk::PACK_SHRINK);
     titleTap_.set_visible_window(false);
@@ -505,6 +511,21 @@ void HomeScreen::applyLayout(int width, int height) {
                                             : "Search");
     folderMenu_.set_visible(!desktop_);
     backButton_.set_visible(!desktop_);
+    // The phone's bar is exactly its toolbar height, its actions centred in it; the desktop
+    // list column's header is as tall as its content with room around it.
+    if (desktop_) {
+        listHeader_.set_size_request(-1, -1);
+        listHeader_.set_border_width(8);
+        listHeader_.set_margin_start(0);
+        listHeader_.set_margin_end(0);
+    } else {
+        listHeader_.set_size_request(
+            -1, static_cast<int>(design::homeAppBarHeight(width, height)
+                                     .value_or(design::kTranslucentAppBarHeight)));
+        listHeader_.set_border_width(0);
+        listHeader_.set_margin_start(8);
+        listHeader_.set_margin_end(8);
+    }
     if (desktop_) {
         split_.set_visible(true);
         listColumn_.set_visible(true);

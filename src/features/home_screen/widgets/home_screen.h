@@ -27,6 +27,7 @@
 #include <set>
 
 #include "core/state/provider_container.h"
+#include "design/widgets/chrome_widgets.h"
 #include "features/home_screen/logic/desktop_columns.h"
 #include "features/home_screen/logic/pull_to_search.h"
 #include "features/home_screen/logic/row_exit_motion.h"
@@ -60,7 +61,8 @@ namespace kestrova::home {
 
 inline constexpr const char* kListWidthKey = "home_desktop_thought_list_width_v1";
 inline constexpr int kDefaultListWidth = 360;
-inline constexpr int kMinListWidth = 200;
+// The list pane stops here while its handle is dragged.
+inline constexpr int kMinListWidth = static_cast<int>(kListDragMin);
 
 // What the home route carries: a note to open (a notification's, a link's, a file's), the AI chat
 // to open, a new note to start.
@@ -294,6 +296,8 @@ class HomeScreen : public Gtk::Box {
     Gtk::Box rail_{Gtk::ORIENTATION_VERTICAL};
     Gtk::Paned split_{Gtk::ORIENTATION_HORIZONTAL};
     Gtk::Box listColumn_{Gtk::ORIENTATION_VERTICAL};
+    // The list's header: on the phone the app bar's height (48 on a small window, else 56); on
+    // the desktop the list column's header at its natural height.
     Gtk::Box listHeader_{Gtk::ORIENTATION_HORIZONTAL, 6};
     Gtk::Button foldersButton_;
     Gtk::Label listTitle_;

@@ -96,14 +96,23 @@ void HomeScreen::buildColumns() {
     editorRow_.pack_end(chatDock_, Gtk::PACK_SHRINK);
     editorRow_.reorder_child(chatDock_, 1);
 
-    // A list dragged narrower than 236 hides when let go.
+    // Let go, the list handle's rules apply to where the pane left it: narrower than 236 the
+    // list hides, up to 280 it snaps to 280, wider it stays.
     split_.signal_button_release_event().connect(
         [this](GdkEventButton*) {
-            if (desktop_ && listColumn_.get_visible() && split_.get_position() < kListHideBelow) {
+            if (!desktop_ || !listColumn_.get_visible()) {
+                return false;
+            }
+            DesktopColumnState released = columns_;
+            released.explicitListWidth = split_.get_position();
+            releaseListHandle(released, split_.get_allocated_width());
+            if (released.flags.listHidden) {
                 updatePaneFlags([](DesktopColumnState& s) {
                     hideThoughtList(s);
                     return false;
                 });
+                split_.set_position(static_cast<int>(kListFloor));
+            } else if (released.explicitListWidth == kListFloor) {
                 split_.set_position(static_cast<int>(kListFloor));
             }
             return false;

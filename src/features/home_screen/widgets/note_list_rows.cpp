@@ -6,6 +6,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/settings.h>
 
+#include "design/motion/easing.h"
 #include "features/home_screen/logic/note_row_content.h"
 #include "features/home_screen/widgets/note_list_view.h"
 #include "notes/logic/thought_body_facts.h"
@@ -15,9 +16,10 @@ namespace kestrova::home {
 namespace {
 
 gint64 durationOf(int kind) {
-    // shake, flash, pulse, outline, celebrate, dim, cobweb sweep
-    static constexpr gint64 kMicros[] = {450'000,   420'000, 260'000,  220'000,
-                                         1'800'000, 300'000, 1'100'000};
+    // shake, flash, pulse, outline, celebrate, dim, cobweb sweep, the checkbox's mark, its pulse
+    // and sweep (the longer of the two), its retraction
+    static constexpr gint64 kMicros[] = {450'000, 420'000,   260'000, 220'000, 1'800'000,
+                                         300'000, 1'100'000, 360'000, 620'000, 180'000};
     return kMicros[kind];
 }
 constexpr unsigned kConfirmHoldMs = 3000;
@@ -76,8 +78,45 @@ NoteRowFlags NoteListView::rowFlags(int index) const {
     flags.celebrate = animationProgress(id, RowAnimation::celebrate);
     flags.dim = animationProgress(id, RowAnimation::dim);
     flags.grabHold = grabHoldValue(id);
+    flags.checkboxMotion = checkboxMotion(id);
     flags.swipe = swipeOffsetOf(id);
     return flags;
+}
+
+AccessibleRow NoteListView::accessibleRow(int index) const {
+    const NoteListEntry& e = data_->model.entries[index];
+    AccessibleRow row;
+    switch (e.kind) {
+        case NoteListEntryKind::sectionHeader:
+            row.role = ATK_ROLE_HEADING;
+            row.name = e.label;
+            break;
+        case NoteListEntryKind::folder:
+            row.name = e.river != nullptr ? e.river->name : std::string();
+            if (e.hasChildren || e.isExpanded) {
+                row.expanded = e.isExpanded;
+            }
+            break;
+        case NoteListEntryKind::folderHint:
+            row.role = ATK_ROLE_LABEL;
+            row.name = e.label;
+            break;
+        case NoteListEntryKind::folderMore:
+            row.role = ATK_ROLE_PUSH_BUTTON;
+            row.name = showMoreAccessibleLabel(e.hiddenCount, e.showingAll);
+            break;
+        case NoteListEntryKind::thought: {
+            const notes::ThoughtBodyFacts facts = notes::bodyFactsOf(*e.thought);
+            row.name = rowLabel(*e.thought, facts.hasAudio, facts.textLength);
+            if (row.name.empty()) {
+                row.name = "Untitled";
+            }
+            row.selectable = true;
+            row.selected = selected_.contains(e.thought->id);
+            break;
+        }
+    }
+    return row;
 }
 
 std::optional<bool> NoteListView::optimisticDone(std::int64_t thoughtId) const {
@@ -156,6 +195,9 @@ void NoteListView::toggleTask(std::int64_t thoughtId) {
             [this, thoughtId, serial] {
                 if (done_.expire(thoughtId, serial)) {
                     doneHolds_.erase(thoughtId);
+                    if (const int at = thoughtIndex(thoughtId); at >= 0) {
+                        trackCheckbox(*data_->model.entries[at].thought);
+                    }
                     canvas_.queue_draw();
                 }
                 return false;
@@ -195,6 +237,60 @@ void NoteListView::trackLooksDone(const db::Thought& note) {
         it->second = looksDone;
         startAnimation(note.id, RowAnimation::dim);
     }
+    trackCheckbox(note);
+}
+
+void NoteListView::trackCheckbox(const db::Thought& note) {
+    if (!note.isTask) {
+        checksShown_.erase(note.id);
+        return;
+    }
+    const auto optimistic = optimisticDone(note.id);
+    const CheckShown now{optimistic.value_or(note.status == "done"), optimistic.has_value()};
+    const auto [it, added] = checksShown_.try_emplace(note.id, now);
+    if (added) {
+        return;  // a row seen for the first time shows its state at rest
+    }
+    const CheckShown before = it->second;
+    it->second = now;
+    if (now.value && !before.value) {
+        animations_.erase({note.id, RowAnimation::uncheck});
+        startAnimation(note.id, RowAnimation::check);
+        if (!now.pending) {
+            startAnimation(note.id, RowAnimation::checkFlourish);
+        }
+    } else if (!now.value && before.value) {
+        animations_.erase({note.id, RowAnimation::check});
+        animations_.erase({note.id, RowAnimation::checkFlourish});
+        startAnimation(note.id, RowAnimation::uncheck);
+    } else if (now.value && before.pending && !now.pending) {
+        startAnimation(note.id, RowAnimation::checkFlourish);
+    }
+}
+
+std::optional<design::SleekCheckboxFrame> NoteListView::checkboxMotion(
+    std::int64_t thoughtId) const {
+    const double check = animationProgress(thoughtId, RowAnimation::check);
+    const double flourish = animationProgress(thoughtId, RowAnimation::checkFlourish);
+    const double uncheck = animationProgress(thoughtId, RowAnimation::uncheck);
+    if (check < 0 && flourish < 0 && uncheck < 0) {
+        return std::nullopt;
+    }
+    design::SleekCheckboxFrame frame;
+    if (uncheck >= 0) {
+        frame.check = 1 - design::curves::easeInCubic(uncheck);
+        return frame;
+    }
+    frame.check = check >= 0 ? check : 1;
+    if (flourish >= 0) {
+        // One clock for both: the pulse ends at 560 ms, the sweep at 620 ms.
+        const double ms = flourish * 620;
+        if (ms < design::SleekTaskCheckbox::kPulseSeconds * 1000) {
+            frame.pulse = ms / (design::SleekTaskCheckbox::kPulseSeconds * 1000);
+        }
+        frame.sweep = flourish;
+    }
+    return frame;
 }
 
 void NoteListView::startGrabHold(std::int64_t thoughtId) {

@@ -27,6 +27,8 @@ NoteListView::NoteListView(NoteListCallbacks callbacks)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL),
       callbacks_(std::move(callbacks)),
       adjustment_(Gtk::Adjustment::create(0, 0, 0, kScrollStep, 1, 1)),
+      canvas_({[this] { return data_ ? static_cast<int>(data_->model.entries.size()) : 0; },
+               [this](int index) { return accessibleRow(index); }}),
       scrollbar_(adjustment_, Gtk::ORIENTATION_VERTICAL) {
     set_name(kName);
     canvas_.set_hexpand(true);
@@ -126,12 +128,14 @@ void NoteListView::setData(std::shared_ptr<const NoteListData> data) {
     if (data_) {
         noticeChanges();
     }
+    canvas_.rowsChanged();
     relayout();
 }
 
 void NoteListView::setSelection(std::set<std::int64_t> selected) {
     if (selected != selected_) {
         selected_ = std::move(selected);
+        canvas_.selectionChanged();
         canvas_.queue_draw();
     }
 }

@@ -31,6 +31,7 @@
 #include "features/home_screen/logic/optimistic_done.h"
 #include "features/home_screen/logic/row_exit_motion.h"
 #include "features/home_screen/logic/row_swipe.h"
+#include "features/home_screen/widgets/note_list_accessible.h"
 #include "features/home_screen/widgets/note_list_data.h"
 #include "features/home_screen/widgets/note_row_paint.h"
 
@@ -119,6 +120,8 @@ class NoteListView : public Gtk::Box {
     void shakeThought(std::int64_t thoughtId);
     // The task state a row shows while its toggle is unconfirmed.
     std::optional<bool> optimisticDone(std::int64_t thoughtId) const;
+    // The task checkbox's animation frame while its mark, pulse, sweep or retraction runs.
+    std::optional<design::SleekCheckboxFrame> checkboxMotion(std::int64_t thoughtId) const;
     // The pressed row's feedback (scale and opacity) and the dragged group's fade (1: the
     // selected rows of a group drag are at 52 %).
     double pressScale(std::int64_t thoughtId) const;
@@ -144,7 +147,18 @@ class NoteListView : public Gtk::Box {
     std::optional<std::int64_t> absorbTarget() const { return absorbTarget_; }
 
   private:
-    enum class RowAnimation { shake, flash, pulse, outline, celebrate, dim, cobwebSweep };
+    enum class RowAnimation {
+        shake,
+        flash,
+        pulse,
+        outline,
+        celebrate,
+        dim,
+        cobwebSweep,
+        check,
+        checkFlourish,
+        uncheck
+    };
     bool onDraw(const Cairo::RefPtr<Cairo::Context>& cr);
     bool onScroll(GdkEventScroll* event);
     bool onPress(GdkEventButton* event);
@@ -170,6 +184,8 @@ class NoteListView : public Gtk::Box {
                         const Gtk::SelectionData& selection, guint info, guint time);
     void relayout();
     NoteRowFlags rowFlags(int index) const;
+    // What assistive technology hears of entry `index`.
+    AccessibleRow accessibleRow(int index) const;
     void onRowPart(std::int64_t thoughtId, NoteRowPart part);
     void toggleTask(std::int64_t thoughtId);
     void showBesideNotice(int index, std::string text);
@@ -178,8 +194,10 @@ class NoteListView : public Gtk::Box {
     bool onAnimationTick();
     void startAnimation(std::int64_t thoughtId, RowAnimation kind);
     double animationProgress(std::int64_t thoughtId, RowAnimation kind) const;
-    // The done dimming runs when what a row looks like (done or not) changes.
+    // The done dimming runs when what a row looks like (done or not) changes; so do the task
+    // checkbox's mark, and its pulse and sweep once the change is no longer pending.
     void trackLooksDone(const db::Thought& note);
+    void trackCheckbox(const db::Thought& note);
     void startGrabHold(std::int64_t thoughtId);
     void releaseGrabHold();
     double grabHoldValue(std::int64_t thoughtId) const;
@@ -208,7 +226,7 @@ class NoteListView : public Gtk::Box {
     std::set<std::int64_t> selected_;
     std::set<std::int64_t> open_;
     Glib::RefPtr<Gtk::Adjustment> adjustment_;
-    Gtk::DrawingArea canvas_;
+    NoteListCanvas canvas_;
     bool accent_ = true;
     Gtk::Scrollbar scrollbar_;
     int hover_ = -1;
@@ -264,6 +282,11 @@ class NoteListView : public Gtk::Box {
     // Checklists whose celebration has played: a row rebuilt for them does not play it again.
     std::set<std::int64_t> celebrated_;
     std::map<std::int64_t, bool> looksDone_;
+    struct CheckShown {
+        bool value = false;
+        bool pending = false;  // a local change not yet confirmed holds the pulse and sweep
+    };
+    std::map<std::int64_t, CheckShown> checksShown_;
     // Each row's cobweb level last seen; the level a row's webs had when they were swept away
     // (drawn falling while the sweep runs).
     std::map<std::int64_t, int> cobwebsSeen_;

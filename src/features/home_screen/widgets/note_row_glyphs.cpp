@@ -141,22 +141,6 @@ void paintProgressRing(const Cairo::RefPtr<Cairo::Context>& cr, double x, double
     }
 }
 
-void paintCheckbox(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double size,
-                   bool checked, Argb fill, Argb border, Argb mark) {
-    cairo::roundedRect(cr, x + 1.15, y + 1.15, size - 2.3, size - 2.3, 6);
-    if (checked) {
-        cairo::setColor(cr, fill);
-        cr->fill();
-        const Grid g(cr, x, y, size);
-        cr->move_to(7, 12.5);
-        cr->line_to(10.5, 16);
-        cr->line_to(17.5, 8.5);
-        stroke(cr, mark, 2.6);
-        return;
-    }
-    stroke(cr, border, 2.3);
-}
-
 void paintPillIcon(const Cairo::RefPtr<Cairo::Context>& cr, PillIcon icon, double x, double y,
                    double size, Argb color) {
     const Grid g(cr, x, y, size);

@@ -25,8 +25,6 @@ void paintAttachmentBadge(const Cairo::RefPtr<Cairo::Context>& cr, double x, dou
 // A faint full circle with the progress swept clockwise from the top; a check at 1 or more.
 void paintProgressRing(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double size,
                        double progress, design::Argb color);
-void paintCheckbox(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double size,
-                   bool checked, design::Argb fill, design::Argb border, design::Argb mark);
 void paintPillIcon(const Cairo::RefPtr<Cairo::Context>& cr, PillIcon icon, double x, double y,
                    double size, design::Argb color);
 // The completed project's done check in a square of `size` at (x, y): the spreading ring, the

@@ -348,8 +348,19 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
         const Argb mark = mostReadableOf(
             design::alphaBlend(withOpacity(completion, 0.28), t.scheme.surface),
             {t.scheme.onPrimary, t.scheme.onSurface, t.scheme.surface, 0xFFF7FAFF, 0xFF0F141C});
-        paintCheckbox(cr, m.checkbox->x, y + m.checkbox->y, kCheckbox, done, completion,
-                      withOpacity(t.scheme.onSurface, 0.6), mark);
+        design::SleekTaskCheckboxSettings box;
+        box.value = done;
+        box.color = completion;
+        box.size = kCheckbox;
+        box.borderRadius = 6;
+        box.borderWidth = 2.3;
+        box.uncheckedBorderColor = withOpacity(t.scheme.onSurface, 0.6);
+        box.checkColor = mark;
+        box.enableHover = false;
+        design::SleekCheckboxFrame frame;
+        frame.check = done ? 1 : 0;
+        design::paintSleekTaskCheckbox(cr, box, m.checkbox->x, y + m.checkbox->y,
+                                       flags.checkboxMotion.value_or(frame));
     }
     for (const Mark& mark : m.marks) {
         if (mark.linkButton) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/time/date_time.h"
+#include "design/widgets/sleek_task_checkbox.h"
 #include "design/widgets/text_painter.h"
 #include "features/home_screen/logic/note_list_model.h"
 
@@ -59,6 +60,8 @@ struct NoteRowFlags {
     double cobwebSweep = 0;
     // An insight's "N sources" label; empty for other notes.
     std::string insightSources;
+    // The task checkbox's animations while they run; none: at rest (ticked when done).
+    std::optional<design::SleekCheckboxFrame> checkboxMotion;
 };
 
 struct RowRect {

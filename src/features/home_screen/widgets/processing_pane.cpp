@@ -7,6 +7,7 @@
 
 #include "core/async/task.h"
 #include "core/text/utf.h"
+#include "design/theme/theme_css.h"
 #include "design/widgets/cairo_effects.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/home_screen/logic/note_row_content.h"
@@ -19,18 +20,23 @@ namespace {
 
 constexpr const char* kToggleLabels[] = {"Task", "Due", "Reminder", "Event", "Pin"};
 
-// The status chips' texts from the pane's current values.
-std::vector<std::string> statusChips(const notes::ProcessingValues& v, const DateTime& now) {
-    std::vector<std::string> chips;
+struct StatusChip {
+    std::string text;
+    bool schedule = false;  // a start or an end: drawn in the event colour
+};
+
+// The status chips from the pane's current values.
+std::vector<StatusChip> statusChips(const notes::ProcessingValues& v, const DateTime& now) {
+    std::vector<StatusChip> chips;
     if (v.isTask) {
-        chips.push_back(v.taskStatus == "done"
-                            ? (v.taskCompletedAt
-                                   ? relativeTimeLabel("Completed", *v.taskCompletedAt, now)
-                                   : std::string("Done"))
-                            : std::string("Open"));
+        chips.push_back(
+            {v.taskStatus == "done"
+                 ? (v.taskCompletedAt ? relativeTimeLabel("Completed", *v.taskCompletedAt, now)
+                                      : std::string("Done"))
+                 : std::string("Open")});
     }
     if (v.dueDate) {
-        chips.push_back(dueStatusLabel(*v.dueDate, now));
+        chips.push_back({dueStatusLabel(*v.dueDate, now)});
     }
     if (v.reminderAt) {
         std::string text = relativeTimeLabel("Reminds", *v.reminderAt, now);
@@ -43,13 +49,13 @@ std::vector<std::string> statusChips(const notes::ProcessingValues& v, const Dat
             }
             text.append(": ").append(context);
         }
-        chips.push_back(text);
+        chips.push_back({text});
     }
     if (v.startDate) {
-        chips.push_back("Starts " + weekdayTimeLabel(*v.startDate));
+        chips.push_back({"Starts " + weekdayTimeLabel(*v.startDate), true});
     }
     if (v.endDate) {
-        chips.push_back("Ends " + weekdayTimeLabel(*v.endDate));
+        chips.push_back({"Ends " + weekdayTimeLabel(*v.endDate), true});
     }
     return chips;
 }
@@ -186,6 +192,22 @@ std::vector<std::string> ProcessingPaneView::chipTexts() const {
     return texts;
 }
 
+void ProcessingPaneView::styleScheduleChip(Gtk::Label& chip) {
+    const design::AppThemeData& theme = design::ThemeRuntime::instance().drawn();
+    const PaneChipColors colors =
+        paneChipColors(theme, paneAccentColor(theme, theme.semantic.eventColor));
+    if (!eventChipCss_) {
+        eventChipCss_ = Gtk::CssProvider::create();
+    }
+    eventChipCss_->load_from_data(
+        "label.processing-chip { background-color: " + design::cssColor(colors.fill) +
+        "; border: 1px solid " + design::cssColor(colors.border) +
+        "; color: " + design::cssColor(colors.text) +
+        "; border-radius: 999px; padding: 2px 10px; font-weight: 600; }");
+    chip.get_style_context()->add_provider(eventChipCss_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    chip.get_style_context()->add_class("processing-chip-schedule");
+}
+
 void ProcessingPaneView::refresh() {
     const notes::ProcessingValues& v = controller_->values();
     updating_ = true;
@@ -198,10 +220,13 @@ void ProcessingPaneView::refresh() {
     for (Gtk::Widget* child : chips_.get_children()) {
         chips_.remove(*child);
     }
-    for (const std::string& text : statusChips(v, DateTime::now())) {
-        auto* chip = Gtk::make_managed<Gtk::Label>(text);
+    for (const StatusChip& status : statusChips(v, DateTime::now())) {
+        auto* chip = Gtk::make_managed<Gtk::Label>(status.text);
         chip->set_ellipsize(Pango::ELLIPSIZE_END);
         chip->get_style_context()->add_class("processing-chip");
+        if (status.schedule) {
+            styleScheduleChip(*chip);
+        }
         chips_.pack_start(*chip, Gtk::PACK_SHRINK);
     }
     chips_.show_all();

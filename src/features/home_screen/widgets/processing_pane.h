@@ -6,6 +6,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
@@ -43,6 +44,7 @@ class ProcessingPaneView : public Gtk::Box {
     std::vector<std::string> chipTexts() const;
 
   private:
+    void styleScheduleChip(Gtk::Label& chip);
     void refresh();
     void fillFolders();
     // The colours travelling round the card, drawn over its content.
@@ -59,6 +61,8 @@ class ProcessingPaneView : public Gtk::Box {
     Gtk::Box toggleRow_{Gtk::ORIENTATION_HORIZONTAL, 8};
     std::array<Gtk::ToggleButton, 5> toggles_;
     Gtk::Box chips_{Gtk::ORIENTATION_HORIZONTAL, 8};
+    // The start and end chips' colours, from the theme's event colour.
+    Glib::RefPtr<Gtk::CssProvider> eventChipCss_;
     Gtk::Label heading_{"Move to Home or a folder"};
     Gtk::ScrolledWindow scroller_;
     RiverDestinationPicker picker_{[this](std::optional<std::int64_t> riverId) {

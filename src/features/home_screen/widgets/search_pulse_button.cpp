@@ -6,12 +6,14 @@
 #include <cmath>
 
 #include "design/motion/motion_clock.h"
+#include "design/widgets/theme_runtime.h"
 
 namespace kestrova::home {
 namespace {
 
 constexpr int kGlyph = 16;
-constexpr int kBox = 20;  // room for the grown glyph
+constexpr int kBox = 20;       // room for the grown glyph
+constexpr int kGlassBox = 27;  // the glass glyph is 24, grown 1.12
 
 }  // namespace
 
@@ -21,14 +23,30 @@ SearchPulseButton::SearchPulseButton() {
     get_style_context()->add_class("flat");
     glyph_.set_size_request(kBox, kBox);
     glyph_.signal_draw().connect(sigc::mem_fun(*this, &SearchPulseButton::onDraw), false);
-    add(glyph_);
-    glyph_.show();
+    ruror_.set_size_request(kGlassBox, kGlassBox);
+    glyphs_.pack_start(glyph_, Gtk::PACK_SHRINK);
+    glyphs_.pack_start(ruror_, Gtk::PACK_SHRINK);
+    glyph_.set_no_show_all(true);
+    ruror_.set_no_show_all(true);
+    add(glyphs_);
+    glyphs_.show();
+    applyTheme();
+    themeChanged_ =
+        design::ThemeRuntime::instance().signalChanged().connect([this] { applyTheme(); });
+}
+
+void SearchPulseButton::applyTheme() {
+    // Ink themes keep the plain glyph in their text colour; the others the glass one.
+    const bool ink = design::ThemeRuntime::instance().drawn().ink.has_value();
+    glyph_.set_visible(ink);
+    ruror_.set_visible(!ink);
 }
 
 SearchPulseButton::~SearchPulseButton() {
+    themeChanged_.disconnect();
     // A glyph already destroyed with its window took its tick callback along.
-    if (tick_ != 0 && glyph_.gobj() != nullptr) {
-        gtk_widget_remove_tick_callback(GTK_WIDGET(glyph_.gobj()), tick_);
+    if (tick_ != 0 && glyphs_.gobj() != nullptr) {
+        gtk_widget_remove_tick_callback(GTK_WIDGET(glyphs_.gobj()), tick_);
     }
 }
 
@@ -43,18 +61,21 @@ double SearchPulseButton::iconScale() const {
 
 void SearchPulseButton::pulse() {
     pulse_.start(nowMs());
-    glyph_.queue_draw();
+    ruror_.setScale(iconScale());
+    glyphs_.queue_draw();
     if (tick_ != 0) {
         return;
     }
     tick_ = gtk_widget_add_tick_callback(
-        GTK_WIDGET(glyph_.gobj()),
+        GTK_WIDGET(glyphs_.gobj()),
         [](GtkWidget* widget, GdkFrameClock*, gpointer data) -> gboolean {
             auto* self = static_cast<SearchPulseButton*>(data);
             gtk_widget_queue_draw(widget);
+            self->ruror_.setScale(self->iconScale());
             if (self->pulse_.animating(nowMs())) {
                 return G_SOURCE_CONTINUE;
             }
+            self->ruror_.setScale(1);
             self->tick_ = 0;
             return G_SOURCE_REMOVE;
         },

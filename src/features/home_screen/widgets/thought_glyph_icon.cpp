@@ -1,5 +1,6 @@
 #include "features/home_screen/widgets/thought_glyph_icon.h"
 
+#include "design/widgets/sleek_task_checkbox.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/festive/widgets/festive_marks.h"
 #include "features/home_screen/logic/note_row_content.h"
@@ -20,12 +21,21 @@ void paintThoughtGlyphIcon(const Cairo::RefPtr<Cairo::Context>& cr,
                            const std::optional<std::string>& festiveEventId) {
     const design::AppThemeData& t = design::ThemeRuntime::instance().drawn();
     if (traits.isTask) {
-        paintCheckbox(cr, x, y, size, traits.isDoneTask, kTaskBoxColor,
-                      design::withOpacity(t.scheme.onSurface, 0.6),
-                      mostReadableOf(design::alphaBlend(design::withOpacity(kTaskBoxColor, 0.28),
-                                                        t.scheme.surface),
-                                     {t.scheme.onPrimary, t.scheme.onSurface, t.scheme.surface,
-                                      0xFFF7FAFF, 0xFF0F141C}));
+        // The task box without input: drawn at rest, ticked when done.
+        design::SleekTaskCheckboxSettings box;
+        box.value = traits.isDoneTask;
+        box.color = kTaskBoxColor;
+        box.size = size;
+        box.borderRadius = size / 4;
+        box.borderWidth = size / 10;
+        box.uncheckedBorderColor = design::withOpacity(t.scheme.onSurface, 0.6);
+        box.checkColor = mostReadableOf(
+            design::alphaBlend(design::withOpacity(kTaskBoxColor, 0.28), t.scheme.surface),
+            {t.scheme.onPrimary, t.scheme.onSurface, t.scheme.surface, 0xFFF7FAFF, 0xFF0F141C});
+        box.enableHover = false;
+        design::SleekCheckboxFrame frame;
+        frame.check = traits.isDoneTask ? 1 : 0;
+        design::paintSleekTaskCheckbox(cr, box, x, y, frame);
         return;
     }
     const auto visual = notes::ThoughtVisual::resolve(t, traits, true, festiveEventId);

@@ -7,7 +7,7 @@
 
 #include "design/color.h"
 
-namespace kestrova::app {
+namespace kestrova::design {
 
 struct CheckPoint {
     double x = 0;
@@ -74,4 +74,4 @@ std::optional<PulseRings> checkboxPulseRings(double t, double cornerRadius);
 // The ease-out cubic curve every controller of the box is read through.
 double checkboxEase(double t);
 
-}  // namespace kestrova::app
+}  // namespace kestrova::design

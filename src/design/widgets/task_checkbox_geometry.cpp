@@ -1,13 +1,11 @@
-#include "app/widgets/task_checkbox_geometry.h"
+#include "design/widgets/task_checkbox_geometry.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "design/motion/easing.h"
 
-namespace kestrova::app {
-
-using design::Argb;
+namespace kestrova::design {
 
 double checkboxEase(double t) {
     return design::curves::easeOutCubic(t);
@@ -130,4 +128,4 @@ std::optional<PulseRings> checkboxPulseRings(double t, double cornerRadius) {
     return rings;
 }
 
-}  // namespace kestrova::app
+}  // namespace kestrova::design

@@ -3,6 +3,8 @@
 // pulse and a light sweep; unchecking retracts the mark quickly.
 #pragma once
 
+#include <cairomm/context.h>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,7 +12,7 @@
 #include "design/color.h"
 #include "design/widgets/drawn_view.h"
 
-namespace kestrova::app {
+namespace kestrova::design {
 
 struct SleekTaskCheckboxSettings {
     bool value = false;
@@ -30,6 +32,23 @@ struct SleekTaskCheckboxSettings {
     // the widget's edge; only the inner square takes taps. 0 keeps the widget exactly `size`.
     double overflow = 8;
 };
+
+// One frame of the box's animations: the raw controller values (0..1) it is drawn at.
+struct SleekCheckboxFrame {
+    double check = 0;               // the mark's progress, retraction included
+    std::optional<double> pulse{};  // while the pulse runs
+    std::optional<double> sweep{};  // while the sweep runs
+    double press = 0;
+    bool hovered = false;
+};
+
+// The box drawn at (x, y) (its inner square's top left), as the widget draws it: drawn views that
+// paint many boxes (the note list) run the same animations without a widget per box.
+void paintSleekTaskCheckbox(const Cairo::RefPtr<Cairo::Context>& cr,
+                            const SleekTaskCheckboxSettings& settings, double x, double y,
+                            const SleekCheckboxFrame& frame);
+// The mark colour of these settings: the given one, else the most readable of the theme's.
+Argb sleekCheckboxMarkColor(const SleekTaskCheckboxSettings& settings);
 
 class SleekTaskCheckbox : public design::DrawnView {
   public:
@@ -87,4 +106,4 @@ class SleekTaskCheckbox : public design::DrawnView {
     bool hovered_ = false;
 };
 
-}  // namespace kestrova::app
+}  // namespace kestrova::design

@@ -2,15 +2,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/widgets/sleek_task_checkbox.h"
-#include "app/widgets/task_checkbox_geometry.h"
 #include "design/motion/easing.h"
 #include "design/widgets/cairo_effects.h"
+#include "design/widgets/sleek_task_checkbox.h"
+#include "design/widgets/task_checkbox_geometry.h"
 
-namespace kestrova::app {
+namespace kestrova::design {
 namespace {
 
-using design::Argb;
 namespace dc = design::cairo;
 
 void strokeRing(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double side,
@@ -82,21 +81,21 @@ void paintMark(const Cairo::RefPtr<Cairo::Context>& cr, double side, double c, A
 
 }  // namespace
 
-bool SleekTaskCheckbox::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    const SleekTaskCheckboxSettings& s = settings_;
+void paintSleekTaskCheckbox(const Cairo::RefPtr<Cairo::Context>& cr,
+                            const SleekTaskCheckboxSettings& s, double x, double y,
+                            const SleekCheckboxFrame& f) {
     const double side = s.size;
-    const double o = (get_allocated_width() - side) / 2;
-    const double c = checkboxEase(checkProgress());
-    const double p = checkboxEase(pulse_.value());
-    const double scale = 1 - 0.08 * design::curves::easeOutCubic(press_.value());
+    const double c = checkboxEase(f.check);
+    const double p = checkboxEase(f.pulse.value_or(0));
+    const double scale = 1 - 0.08 * design::curves::easeOutCubic(f.press);
 
     cr->save();
-    cr->translate(o + side / 2, o + side / 2);
+    cr->translate(x + side / 2, y + side / 2);
     cr->scale(scale, scale);
     cr->translate(-side / 2, -side / 2);
 
-    if (pulse_.isAnimating()) {
-        if (const auto rings = checkboxPulseRings(pulse_.value(), s.borderRadius)) {
+    if (f.pulse) {
+        if (const auto rings = checkboxPulseRings(*f.pulse, s.borderRadius)) {
             strokeRing(cr, 0, 0, side, rings->inner, s.color);
             strokeRing(cr, 0, 0, side, rings->outer, s.color);
         }
@@ -107,7 +106,7 @@ bool SleekTaskCheckbox::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         dc::boxShadow(cr, 0, 0, side, side, s.borderRadius,
                       design::withOpacity(s.color, glow.opacity), 0, 0, glow.blur, glow.spread);
     }
-    if (s.enableHover && hovered_) {
+    if (s.enableHover && f.hovered) {
         dc::boxShadow(cr, 0, 0, side, side, s.borderRadius, checkboxHaloColor(s.color), 0, 0, 14,
                       0.9);
     }
@@ -134,14 +133,29 @@ bool SleekTaskCheckbox::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->save();
     dc::roundedRect(cr, 0, 0, side, side, std::max(s.borderRadius - 1, 0.0));
     cr->clip();
-    if (sweep_.isAnimating()) {
-        paintSweep(cr, side, s.borderRadius, sweep_.value(), s.color);
+    if (f.sweep) {
+        paintSweep(cr, side, s.borderRadius, *f.sweep, s.color);
     }
-    paintMark(cr, side, c, markColor(), checkMarkStrokeWidth(side));
+    paintMark(cr, side, c, sleekCheckboxMarkColor(s), checkMarkStrokeWidth(side));
     cr->restore();
 
     cr->restore();
+}
+
+bool SleekTaskCheckbox::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const double o = (get_allocated_width() - settings_.size) / 2;
+    SleekCheckboxFrame frame;
+    frame.check = checkProgress();
+    if (pulse_.isAnimating()) {
+        frame.pulse = pulse_.value();
+    }
+    if (sweep_.isAnimating()) {
+        frame.sweep = sweep_.value();
+    }
+    frame.press = press_.value();
+    frame.hovered = hovered_;
+    paintSleekTaskCheckbox(cr, settings_, o, o, frame);
     return true;
 }
 
-}  // namespace kestrova::app
+}  // namespace kestrova::design

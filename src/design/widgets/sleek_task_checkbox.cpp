@@ -1,17 +1,16 @@
-#include "app/widgets/sleek_task_checkbox.h"
+#include "design/widgets/sleek_task_checkbox.h"
 
 #include <gdkmm/cursor.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/widgets/task_checkbox_geometry.h"
 #include "design/motion/easing.h"
 #include "design/widgets/cairo_effects.h"
+#include "design/widgets/task_checkbox_geometry.h"
+#include "design/widgets/theme_runtime.h"
 
-namespace kestrova::app {
-
-using design::Argb;
+namespace kestrova::design {
 
 SleekTaskCheckbox::SleekTaskCheckbox(SleekTaskCheckboxSettings settings)
     : settings_(std::move(settings)),
@@ -88,15 +87,19 @@ void SleekTaskCheckbox::tap() {
     }
 }
 
-Argb SleekTaskCheckbox::markColor() const {
-    if (settings_.checkColor) {
-        return *settings_.checkColor;
+Argb sleekCheckboxMarkColor(const SleekTaskCheckboxSettings& settings) {
+    if (settings.checkColor) {
+        return *settings.checkColor;
     }
-    const auto& scheme = theme().scheme;
+    const auto& scheme = ThemeRuntime::instance().drawn().scheme;
     const Argb background =
-        design::alphaBlend(design::withOpacity(settings_.color, 0.28), scheme.surface);
+        design::alphaBlend(design::withOpacity(settings.color, 0.28), scheme.surface);
     return mostReadableOf(
         background, {scheme.onPrimary, scheme.onSurface, scheme.surface, 0xFFF7FAFF, 0xFF0F141C});
+}
+
+Argb SleekTaskCheckbox::markColor() const {
+    return sleekCheckboxMarkColor(settings_);
 }
 
 void SleekTaskCheckbox::advance(double seconds) {
@@ -187,4 +190,4 @@ void SleekTaskCheckbox::get_preferred_height_vfunc(int& minimum, int& natural) c
     get_preferred_width_vfunc(minimum, natural);
 }
 
-}  // namespace kestrova::app
+}  // namespace kestrova::design
