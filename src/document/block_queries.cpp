@@ -42,6 +42,4 @@ std::string tableCellBlockType(const Block& cell, bool headerRow) {
     return headerRow ? "tableHeader" : "paragraph";
 }
 
-}
-
 }  // namespace kestrova::thought_editor
