@@ -69,6 +69,14 @@ void AttributedText::removeAttribution(const Attribution& a, std::size_t start, 
     sortSpans(spans);
 }
 
+AttributedText AttributedText::storedForm() const {
+    AttributedText out = *this;
+    std::erase_if(out.spans, [](const AttributionSpan& s) {
+        return s.attribution.kind == Attribution::Kind::TwinEditorSessionHighlight;
+    });
+    return out;
+}
+
 void AttributedText::removeKind(Attribution::Kind kind, std::size_t start, std::size_t end) {
     std::vector<Attribution> found;
     for (const auto& s : spans) {

@@ -16,6 +16,8 @@ inline constexpr char16_t kPlaceholderChar = u'\uFFFC';
 
 // One inline style. `value` carries the link address, the script ("super"/"sub"), the font,
 // the size, or the colour ("#rrggbb"); it is empty for the plain styles.
+// TwinEditorSessionHighlight marks text a companion view (the twin editor) inserted during this
+// session: a constant with no value, so all instances are equal. It is drawn but never stored.
 struct Attribution {
     enum class Kind {
         Bold,
@@ -28,7 +30,8 @@ struct Attribution {
         Font,
         Size,
         Color,
-        Background
+        Background,
+        TwinEditorSessionHighlight
     };
     Kind kind = Kind::Bold;
     std::string value;
@@ -39,6 +42,9 @@ struct Attribution {
     static Attribution strikethrough() { return {Kind::Strikethrough, {}}; }
     static Attribution code() { return {Kind::Code, {}}; }
     static Attribution link(std::string url) { return {Kind::Link, std::move(url)}; }
+    static Attribution twinEditorSessionHighlight() {
+        return {Kind::TwinEditorSessionHighlight, {}};
+    }
 
     friend bool operator==(const Attribution&, const Attribution&) = default;
     friend auto operator<=>(const Attribution&, const Attribution&) = default;
@@ -86,6 +92,9 @@ struct AttributedText {
     void removeAttribution(const Attribution& a, std::size_t start, std::size_t end);
     // Removes every span of attributions of this kind (any value) in the range.
     void removeKind(Attribution::Kind kind, std::size_t start, std::size_t end);
+    // The text as a stored body holds it: without the marks that live only in this session
+    // (the twin-session highlight), so runs split only where a stored style changes.
+    AttributedText storedForm() const;
     std::vector<Attribution> attributionsAt(std::size_t offset) const;
     bool hasAttributionAt(const Attribution& a, std::size_t offset) const;
 

@@ -68,7 +68,8 @@ const json* field(const json& obj, const char* key) {
 
 // --- writing ---
 
-void appendTextOps(const AttributedText& t, json& ops, bool keepNewlines) {
+void appendTextOps(const AttributedText& text, json& ops, bool keepNewlines) {
+    const AttributedText t = text.storedForm();
     for (const auto& run : t.runs()) {
         const json attrs = inlineAttributesJson(run.attributions);
         std::u16string chunk;

@@ -155,7 +155,8 @@ BlockPtr readCell(const json& raw, std::size_t row, CellReading reading,
 
 }  // namespace
 
-json encodeCellInline(const AttributedText& t) {
+json encodeCellInline(const AttributedText& text) {
+    const AttributedText t = text.storedForm();
     json ops = json::array();
     for (const auto& run : t.runs()) {
         json op = json::object();

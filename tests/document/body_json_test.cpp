@@ -127,6 +127,41 @@ TEST(BodyJson, UnreadableEmbedsAreKeptVerbatimNotDropped) {
     }
 }
 
+TEST(BodyJson, TwinSessionHighlightIsDrawnButNeverStored) {
+    const Attribution mark = Attribution::twinEditorSessionHighlight();
+    // All instances are one value: spans of two of them join, and it is no other style.
+    EXPECT_EQ(mark, Attribution::twinEditorSessionHighlight());
+    EXPECT_NE(mark, Attribution::bold());
+    EXPECT_NE(mark, Attribution::link(""));
+    auto joined = styled("abcdef", {{mark, 0, 3}});
+    joined.addAttribution(Attribution::twinEditorSessionHighlight(), 3, 6);
+    ASSERT_EQ(joined.spans.size(), 1u);
+    EXPECT_EQ(joined.spans[0].end, 6u);
+
+    // Stored bodies and markdown come out as if the mark were not there; nothing else is lost.
+    struct Case {
+        const char* name;
+        std::vector<Span> marked;  // with the highlight
+        std::vector<Span> plain;   // the same text without it
+    };
+    const Attribution web = Attribution::link("https://e.org");
+    const Case cases[] = {
+        {"whole text", {{mark, 0, 9}}, {}},
+        {"part of the text", {{mark, 2, 5}}, {}},
+        {"over bold", {{Attribution::bold(), 0, 4}, {mark, 2, 9}}, {{Attribution::bold(), 0, 4}}},
+        {"over a link", {{web, 0, 4}, {mark, 0, 4}}, {{web, 0, 4}}},
+    };
+    for (const Case& c : cases) {
+        const Document marked({makeParagraph(styled("cited [1]", c.marked)), para("next")});
+        const Document plain({makeParagraph(styled("cited [1]", c.plain)), para("next")});
+        EXPECT_EQ(documentToJson(marked), documentToJson(plain)) << c.name;
+        EXPECT_EQ(documentToMarkdown(marked), documentToMarkdown(plain)) << c.name;
+        EXPECT_EQ(describe(documentFromJson(documentToJson(marked))), describe(plain)) << c.name;
+    }
+    EXPECT_EQ(inlineAttributesJson({mark}), json::object());
+    EXPECT_EQ(encodeCellInline(styled("cell", {{mark, 0, 4}})), encodeCellInline(styled("cell")));
+}
+
 TEST(BodyJson, SerializerErrorNamesTheBlock) {
     auto broken = std::make_shared<Block>();
     broken->id = "n1";

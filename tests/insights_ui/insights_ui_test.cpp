@@ -153,11 +153,39 @@ TEST_F(InsightsUi, TwinEditorImportsASelectionWithItsCitationAndSaves) {
     screenshot("twin-import-light-1400");
     EXPECT_TRUE(toasts.empty());
 
+    // The imported passage is drawn in the theme's twin-editor highlight; its marker is not.
+    auto* insightView =
+        gtk_test::findNamed<ThoughtEditorPage>(screen, "twin-insight-" + std::to_string(insight))
+            ->documentView();
+    auto shownColour = [&](const std::string& needle) -> std::optional<std::uint32_t> {
+        auto buf = insightView->get_buffer();
+        const auto offset = buf->get_text().find(needle);
+        if (offset == Glib::ustring::npos) {
+            return std::nullopt;
+        }
+        std::optional<std::uint32_t> colour;
+        // Tags come lowest priority first: the last foreground is the one drawn.
+        for (const auto& tag : buf->get_iter_at_offset(static_cast<int>(offset)).get_tags()) {
+            if (tag->property_foreground_set()) {
+                const Gdk::RGBA c = tag->property_foreground_rgba();
+                auto byte = [](double v) { return static_cast<std::uint32_t>(v * 255 + 0.5); };
+                colour = byte(c.get_alpha()) << 24 | byte(c.get_red()) << 16 |
+                         byte(c.get_green()) << 8 | byte(c.get_blue());
+            }
+        }
+        return colour;
+    };
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);
+    EXPECT_TRUE(until([&] { return shownColour("quick") == 0xFFDE7FAEu; }))
+        << std::hex << shownColour("quick").value_or(0);
+    EXPECT_NE(shownColour("[1]"), std::optional<std::uint32_t>(0xFFDE7FAEu));
+
     gtk_test::clickCentre(GTK_WIDGET(screen.saveButton().gobj()));
     ASSERT_TRUE(until([&] { return popped; }));
     const auto saved = row(insight);
     EXPECT_NE(saved.body.find("quick brown"), std::string::npos) << saved.body;
     EXPECT_NE(saved.body.find("kestro-citation:1"), std::string::npos) << saved.body;
+    EXPECT_EQ(saved.body.find("twin"), std::string::npos) << "the highlight is never stored";
     const auto processed = row(source);
     EXPECT_TRUE(processed.ingestedAt.has_value());
     EXPECT_FALSE(processed.sourceQuickAbsorbed);  // now a cited source

@@ -149,6 +149,43 @@ TEST_F(ControllerTest, CitedTextEndsItsBlockWithOneMarker) {
     state.dispose();
 }
 
+TEST_F(ControllerTest, TwinSessionHighlightMarksCitedTextAndTextTypedWhileACitationIsActive) {
+    const auto id = createNote("Insight");
+    ThoughtEditorController controller;
+    ThoughtEditorState state(id, services(), &controller);
+    state.init();
+    settle();
+    const Attribution mark = Attribution::twinEditorSessionHighlight();
+    // Marked text is taken as it is: its asterisks are not read as bold.
+    controller.insertAttributedText("**quoted**", 1);
+    const auto& cited = state.document().at(0)->text;
+    ASSERT_EQ(cited.toUtf8(), "**quoted** [1]");
+    EXPECT_TRUE(cited.hasAttributionAt(mark, 0));
+    EXPECT_TRUE(cited.hasAttributionAt(mark, 9));
+    EXPECT_FALSE(cited.hasAttributionAt(mark, 12)) << "the marker is not cited text";
+
+    auto typeAtCaret = [&](const std::string& text) {
+        auto insert = std::make_shared<InsertTextRequest>();
+        insert->position = state.editor().selection()->extent;
+        insert->text = text;
+        state.editor().execute(insert);
+        return insert->position;
+    };
+    auto highlighted = [&](const DocumentPosition& at) {
+        return state.document().byId(at.nodeId)->text.hasAttributionAt(mark, at.offset);
+    };
+    const auto typing = [&] { return state.editor().typingAttributions(); };
+    controller.setActiveCitation(2);
+    controller.setActiveCitation(3);  // switching keeps one highlight, not none or two
+    EXPECT_EQ(typing(), std::vector<Attribution>{mark});
+    state.setDocumentFocused(true);
+    EXPECT_TRUE(highlighted(typeAtCaret("x")));
+    controller.setActiveCitation(std::nullopt);
+    EXPECT_TRUE(typing().empty());
+    EXPECT_FALSE(highlighted(typeAtCaret("y")));
+    state.dispose();
+}
+
 TEST(DistinctStreamTest, AFirstEmptyValueIsPassedOn) {
     std::vector<std::optional<int>> seen;
     auto values = notes::distinct(

@@ -158,7 +158,11 @@ TEST(InlineStyler, PrecedenceWithPalette) {
     const Attribution red{Attribution::Kind::Color, "#ff0000"};
     const Attribution web = Attribution::link("https://example.com");
     const Attribution note = Attribution::link("kestrova://thought/42");
+    const Attribution highlight = Attribution::twinEditorSessionHighlight();
     const InlineCase cases[] = {
+        {"twin highlight", {highlight}, 0xFF0000F0},
+        {"colour beats twin highlight", {highlight, red}, 0xFFFF0000},
+        {"link beats twin highlight", {highlight, web}, 0xFF0000D0},
         {"bold", {Attribution::bold()}, 0xFF0000B0},
         {"italic", {Attribution::italics()}, 0xFF0000C0},
         {"bold beats italic", {Attribution::bold(), Attribution::italics()}, 0xFF0000B0},
@@ -173,8 +177,7 @@ TEST(InlineStyler, PrecedenceWithPalette) {
     for (const InlineCase& c : cases)
         EXPECT_EQ(sheet.inlineStyle(c.attributions, block).text.color, c.expectedColor) << c.name;
 
-    const auto twin =
-        sheet.inlineStyle({Attribution::bold()}, block, {.twinEditorHighlight = true});
+    const auto twin = sheet.inlineStyle({Attribution::bold(), highlight}, block);
     EXPECT_EQ(twin.text.color, 0xFF0000F0u);
     EXPECT_EQ(twin.text.fontWeight, 700);
 }
@@ -188,7 +191,8 @@ TEST(InlineStyler, SchemeFallbacksWithoutPalette) {
     EXPECT_EQ(sheet.inlineStyle({Attribution::link("https://x.org")}, block).text.color, s.primary);
     EXPECT_EQ(sheet.inlineStyle({Attribution::link("KESTROVA://Thought/7")}, block).text.color,
               s.secondary);
-    EXPECT_EQ(sheet.inlineStyle({}, block, {.twinEditorHighlight = true}).text.color, *s.tertiary);
+    EXPECT_EQ(sheet.inlineStyle({Attribution::twinEditorSessionHighlight()}, block).text.color,
+              *s.tertiary);
 }
 
 TEST(InlineStyler, OpacityFollowsTheBlockColour) {

@@ -1,5 +1,7 @@
 // The companion view's citations: text inserted from the twin editor ends its block with the
 // citation's marker, and while a citation is active every block the user types in does too.
+#include <algorithm>
+
 #include "document/note_edit_commands.h"
 #include "features/thought_editor/state/thought_editor_state.h"
 
@@ -55,9 +57,20 @@ void ThoughtEditorState::setActiveCitation(std::optional<int> n) {
     if (isDisposed_) {
         return;
     }
+    // While a citation is active, text typed from now on carries the twin-session highlight.
+    const Attribution highlight = Attribution::twinEditorSessionHighlight();
+    auto typingHighlighted = [&] {
+        const auto& typing = editor_->typingAttributions();
+        return std::find(typing.begin(), typing.end(), highlight) != typing.end();
+    };
+    if (activeCitation_ && typingHighlighted()) {
+        editor_->toggleTypingAttribution(highlight);
+    }
     activeCitation_ = n;
     if (!n) {
         activeCitationNodeId_.reset();
+    } else if (!typingHighlighted()) {
+        editor_->toggleTypingAttribution(highlight);
     }
 }
 
@@ -72,6 +85,8 @@ void ThoughtEditorState::insertAttributedText(std::string text, int n) {
     auto insert = std::make_shared<InsertTextRequest>();
     insert->position = editor_->selection()->extent;
     insert->text = std::move(text);
+    // Carrying a style of its own, the passage is taken as it is, never read as markdown.
+    insert->attributions = {Attribution::twinEditorSessionHighlight()};
     editor_->execute(insert);
     if (!ensureCaretInTextBlock()) {
         return;

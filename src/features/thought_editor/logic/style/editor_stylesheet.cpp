@@ -253,9 +253,8 @@ ResolvedBlockStyle EditorStylesheet::blockStyleForType(std::string_view blockTyp
 }
 
 ResolvedInlineStyle EditorStylesheet::inlineStyle(const std::vector<Attribution>& attributions,
-                                                  const ResolvedBlockStyle& block,
-                                                  const InlineStyleContext& context) const {
-    return styleEditorInlineText(attributions, block.text, palette(), key_.scheme, context);
+                                                  const ResolvedBlockStyle& block) const {
+    return styleEditorInlineText(attributions, block.text, palette(), key_.scheme);
 }
 
 std::string blockTypeName(const Block& block) {

@@ -86,8 +86,7 @@ class EditorStylesheet {
                                          bool isLastBlock = false) const;
 
     ResolvedInlineStyle inlineStyle(const std::vector<Attribution>& attributions,
-                                    const ResolvedBlockStyle& block,
-                                    const InlineStyleContext& context = {}) const;
+                                    const ResolvedBlockStyle& block) const;
 
     Argb headingColor(int level) const;
     // Body-large text at line height 1.25 in the on-surface colour.

@@ -91,6 +91,8 @@ ResolvedInlineStyle defaultInlineStyle(const std::vector<Attribution>& attributi
                 if (auto c = parseAttributionColor(a.value))
                     out.background = *c;
                 break;
+            case Kind::TwinEditorSessionHighlight:
+                break;  // a colour, chosen below
         }
     }
     if (codeBackground && !out.background)
@@ -139,8 +141,7 @@ bool isNoteLinkAddress(std::string_view address) {
 ResolvedInlineStyle styleEditorInlineText(const std::vector<Attribution>& attributions,
                                           const EditorTextStyle& style,
                                           const design::MarkdownPalette* palette,
-                                          const design::ColorScheme& scheme,
-                                          const InlineStyleContext& context) {
+                                          const design::ColorScheme& scheme) {
     ResolvedInlineStyle out = defaultInlineStyle(attributions, style, scheme);
     // An explicit colour wins over every themed colour below.
     if (has(attributions, Kind::Color))
@@ -170,7 +171,7 @@ ResolvedInlineStyle styleEditorInlineText(const std::vector<Attribution>& attrib
     }
 
     std::optional<Argb> color;
-    if (context.twinEditorHighlight) {
+    if (has(attributions, Kind::TwinEditorSessionHighlight)) {
         color = pick({p.twinEditorHighlight, p.tertiaryAccent}, scheme.tertiaryOrSecondary());
     } else if (has(attributions, Kind::Bold)) {
         color = pick({p.boldColor, p.primaryAccent}, scheme.primary);

@@ -12,18 +12,11 @@
 
 namespace kestrova::thought_editor {
 
-// Run facts that are not stored attributions.
-struct InlineStyleContext {
-    // Text that a companion view inserted during this session.
-    bool twinEditorHighlight = false;
-};
-
 // `palette` may be null (no markdown palette): every colour then comes from the scheme.
 ResolvedInlineStyle styleEditorInlineText(const std::vector<Attribution>& attributions,
                                           const EditorTextStyle& style,
                                           const design::MarkdownPalette* palette,
-                                          const design::ColorScheme& scheme,
-                                          const InlineStyleContext& context = {});
+                                          const design::ColorScheme& scheme);
 
 // "#rgb" or "#rrggbb" as an opaque colour; anything else is none.
 std::optional<design::Argb> parseAttributionColor(std::string_view value);

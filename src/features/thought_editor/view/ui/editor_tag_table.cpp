@@ -215,6 +215,10 @@ Glib::RefPtr<Gtk::TextTag> EditorTagTable::inlineTag(const Attribution& a) {
         case Kind::Background:
             name = "bg:" + a.value;
             break;
+        case Kind::TwinEditorSessionHighlight:
+            // Its colour comes from the stylesheet's run tags; without one it has no look.
+            name = "i:twin-highlight";
+            break;
     }
     if (auto found = table_->lookup(name)) {
         return found;
