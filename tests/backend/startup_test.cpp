@@ -59,5 +59,30 @@ TEST_F(StartupTest, AFailedStartStaysFailedForTheProcess) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// The app's teardown: a call still waiting for the server ends as aborted and unwinds (with the
+// transfer under it) before the loop stops; left waiting, its frames would never be freed.
+TEST_F(StartupTest, EndingRequestsInFlightUnwindsTheirCallers) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    standin::Switches switches;
+    switches.silentPathPrefix = "/rest/v1/";
+    server.setSwitches(switches);
+    EXPECT_EXIT(
+        {
+            setBackendStartupOverrides(
+                {nullptr, std::make_shared<services::MemorySecretStore>(), settings()});
+            wait(ensureSupabaseInitialized());
+            const int before = runningDetachedTasks();
+            auto outcome = std::make_shared<std::string>();
+            spawn(
+                recordOutcome(supabaseClient()->from("sync_rows").select("*").execute(), outcome));
+            pumpMainLoop();
+            const bool started = outcome->empty() && runningDetachedTasks() > before;
+            endBackendRequestsInFlight(std::chrono::seconds(5));
+            const bool ok = started && *outcome == "aborted" && runningDetachedTasks() == before;
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace kestrova::backend::testing
