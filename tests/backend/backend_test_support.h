@@ -19,6 +19,20 @@ T wait(Task<T> task) {
     return runUntilComplete(std::move(task));
 }
 
+// Awaits `task` and writes how it ended into `outcome`: "done", "aborted" (the request was
+// aborted) or the error's text. Spawned, it lets a test end a call while it is in flight.
+template <typename T>
+Task<void> recordOutcome(Task<T> task, std::shared_ptr<std::string> outcome) {
+    try {
+        co_await std::move(task);
+        *outcome = "done";
+    } catch (const RequestAbortedException&) {
+        *outcome = "aborted";
+    } catch (const std::exception& error) {
+        *outcome = error.what();
+    }
+}
+
 struct Device {
     std::shared_ptr<services::MemorySecretStore> secrets =
         std::make_shared<services::MemorySecretStore>();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "backend_test_support.h"
+#include "core/async/main_loop.h"
 #include "core/async/stream_controller.h"
 #include "core/async/timer.h"
 
@@ -88,6 +91,55 @@ TEST(StalledRequestGuard, TheCallersAbortIsNotAStall) {
     request.abortTrigger = caller.token();
     Timer abortSoon = Timer::oneShot(50ms, [&caller] { caller.cancel(); });
     EXPECT_THROW(wait(guard.send(std::move(request))), RequestAbortedException);
+}
+
+// Answers at once with a body that sends one chunk and then nothing until it is cancelled.
+class EndlessBodyClient final : public HttpClient {
+  public:
+    Task<HttpResponse> send(HttpRequest request) override {
+        body.setOnCancel([this] { cancelled = true; });
+        HttpResponse response;
+        response.statusCode = 200;
+        response.url = request.url;
+        response.body = body.stream();
+        body.add(Bytes{1});
+        co_return response;
+    }
+    StreamController<Bytes> body;
+    bool cancelled = false;
+};
+
+TEST(StalledRequestGuard, AbortInFlightEndsAWaitForHeadersAndABodyBeingRead) {
+    auto silent = std::make_shared<RecordingClient>();
+    silent->answer = false;
+    auto endless = std::make_shared<EndlessBodyClient>();
+    for (const std::shared_ptr<HttpClient>& inner :
+         std::vector<std::shared_ptr<HttpClient>>{silent, endless}) {
+        StalledRequestGuard guard(inner, 10s);
+        const int before = runningDetachedTasks();
+        HttpRequest request;
+        request.url = "http://example.invalid/pending";
+        auto outcome = std::make_shared<std::string>();
+        spawn(recordOutcome(sendBuffered(guard, std::move(request), kSmallResponseCap), outcome));
+        pumpMainLoop();
+        ASSERT_TRUE(outcome->empty());
+        EXPECT_EQ(guard.inFlight(), 1U);
+
+        guard.abortInFlight();
+        // Within the stall limit, which would end it with another error.
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while ((outcome->empty() || guard.inFlight() > 0 || runningDetachedTasks() > before) &&
+               std::chrono::steady_clock::now() < deadline) {
+            pumpMainLoop();
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_EQ(*outcome, "aborted");
+        EXPECT_EQ(guard.inFlight(), 0U);
+        EXPECT_EQ(runningDetachedTasks(), before);  // the caller and the inner send both ended
+    }
+    ASSERT_EQ(silent->aborts.size(), 1U);
+    EXPECT_TRUE(silent->aborts[0].isCancelled());
+    EXPECT_TRUE(endless->cancelled);
 }
 
 using GuardedBackendTest = BackendTest;

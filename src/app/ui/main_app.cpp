@@ -1184,6 +1184,10 @@ MainApp::~MainApp() {
     releaseAiRunsOnExit(container_);
     unloadLocalModelOnExit(container_);
     stopRecapsOnExit(container_);
+    // Backend requests still in flight (a status check, a sync page) end now and their callers
+    // unwind while what they report to is still here; left waiting, their frames would outlive
+    // the loop that was to answer them.
+    backend::endBackendRequestsInFlight(std::chrono::seconds(1));
     if (root_) {
         root_->dispose();
     }

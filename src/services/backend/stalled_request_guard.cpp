@@ -8,27 +8,31 @@
 #include "core/async/timer.h"
 
 namespace kestrova::backend {
-namespace {
 
-// One per request: the stall timer and the abort signal handed to the inner client.
+namespace detail {
+
+// One per request: the stall timer, the abort signal handed to the inner client, and how the
+// request ends early (a stall, or the guard's abortInFlight) for whoever waits on it.
 class StallWatch : public std::enable_shared_from_this<StallWatch> {
   public:
+    using OnEnd = std::function<void(std::exception_ptr)>;
+
     StallWatch(std::chrono::milliseconds timeout, std::string uri)
         : timeout_(timeout), uri_(std::move(uri)) {}
 
-    void start(std::function<void()> onStall) {
-        onStall_ = std::move(onStall);
+    void start(OnEnd onEnd) {
+        onEnd_ = std::move(onEnd);
         arm();
     }
-    void setOnStall(std::function<void()> onStall) { onStall_ = std::move(onStall); }
+    void setOnEnd(OnEnd onEnd) { onEnd_ = std::move(onEnd); }
 
     void arm() {
-        if (aborted_) {
+        if (aborted_ || ended_) {
             return;
         }
         timer_ = Timer::oneShot(timeout_, [weak = weak_from_this()] {
             if (const auto self = weak.lock()) {
-                self->fire();
+                self->endEarly(std::make_exception_ptr(StalledRequestException(self->uri_)));
             }
         });
     }
@@ -40,26 +44,51 @@ class StallWatch : public std::enable_shared_from_this<StallWatch> {
             abortSource_.cancel();
         }
     }
+    // The inner transfer is aborted and the waiter gets `error` now, unless the request ended.
+    void endEarly(std::exception_ptr error) {
+        abort();
+        if (ended_) {
+            return;
+        }
+        ended_ = true;
+        earlyEnd_ = error;
+        if (onEnd_) {
+            const OnEnd end = onEnd_;
+            end(error);
+        }
+    }
+    // The request ended on its own: its body was read to the end, failed or was dropped.
+    void markEnded() {
+        disarm();
+        ended_ = true;
+    }
     bool aborted() const { return aborted_; }
+    bool ended() const { return ended_; }
+    // The inner send is over too (answered, failed, or its late answer dropped).
+    void innerEnded() { innerRunning_ = false; }
+    bool innerRunning() const { return innerRunning_; }
+    // Why the request ended early, or null.
+    std::exception_ptr earlyEnd() const { return earlyEnd_; }
     CancellationToken abortToken() const { return abortSource_.token(); }
     const std::string& uri() const { return uri_; }
 
   private:
-    void fire() {
-        abort();
-        if (onStall_) {
-            const auto stall = onStall_;
-            stall();
-        }
-    }
-
     std::chrono::milliseconds timeout_;
     std::string uri_;
     Timer timer_;
     CancellationSource abortSource_;
-    std::function<void()> onStall_;
+    OnEnd onEnd_;
+    std::exception_ptr earlyEnd_;
     bool aborted_ = false;
+    bool ended_ = false;
+    bool innerRunning_ = true;
 };
+
+}  // namespace detail
+
+namespace {
+
+using detail::StallWatch;
 
 // The caller's body, handed on in pieces of at most 64 KiB with the timer restarted before each.
 Stream<Bytes> guardBody(Stream<Bytes> source, std::shared_ptr<StallWatch> watch) {
@@ -116,15 +145,25 @@ HttpResponse wrapResponse(HttpResponse inner, std::shared_ptr<StallWatch> watch)
     std::weak_ptr<StreamController<Bytes>> weak = controller;
     Stream<Bytes> source = inner.body.valid() ? inner.body : streamFromValues<Bytes>({});
     controller->setOnListen([source, watch, weak, subscription] {
+        if (const std::exception_ptr ended = watch->earlyEnd()) {
+            // Ended between the headers and the first read: the body is dropped unread (a listen
+            // and a cancel, so the inner stream lets its transfer go).
+            source.listen([](Bytes) {}).cancel();
+            if (const auto out = weak.lock()) {
+                out->addError(ended);
+                out->close();
+            }
+            return;
+        }
         const bool timed = !watch->aborted();
+        watch->setOnEnd([weak, subscription](std::exception_ptr error) {
+            subscription->cancel();
+            if (const auto out = weak.lock()) {
+                out->addError(error);
+                out->close();
+            }
+        });
         if (timed) {
-            watch->setOnStall([weak, subscription, uri = watch->uri()] {
-                subscription->cancel();
-                if (const auto out = weak.lock()) {
-                    out->addError(StalledRequestException(uri));
-                    out->close();
-                }
-            });
             watch->arm();
         }
         *subscription = source.listen(
@@ -136,13 +175,14 @@ HttpResponse wrapResponse(HttpResponse inner, std::shared_ptr<StallWatch> watch)
                     out->add(std::move(chunk));
                 }
             },
-            [weak](std::exception_ptr error) {
+            [watch, weak](std::exception_ptr error) {
+                watch->markEnded();
                 if (const auto out = weak.lock()) {
                     out->addError(error);
                 }
             },
             [watch, weak] {
-                watch->disarm();
+                watch->markEnded();
                 if (const auto out = weak.lock()) {
                     out->close();
                 }
@@ -160,7 +200,7 @@ HttpResponse wrapResponse(HttpResponse inner, std::shared_ptr<StallWatch> watch)
     });
     auto keep = controller;
     controller->setOnCancel([watch, subscription, keep]() mutable {
-        watch->disarm();
+        watch->markEnded();
         subscription->cancel();
         keep.reset();
     });
@@ -175,6 +215,11 @@ struct SendState {
 
 Task<void> forward(std::shared_ptr<HttpClient> inner, HttpRequest request,
                    std::shared_ptr<StallWatch> watch, std::shared_ptr<SendState> state) {
+    struct InnerEnd {
+        StallWatch& watch;
+        ~InnerEnd() { watch.innerEnded(); }
+    };
+    const InnerEnd innerEnd{*watch};
     std::exception_ptr error;
     try {
         auto send = inner->send(std::move(request));
@@ -188,13 +233,16 @@ Task<void> forward(std::shared_ptr<HttpClient> inner, HttpRequest request,
             co_return;
         }
         watch->disarm();
+        if (!response.body.valid()) {
+            watch->markEnded();
+        }
         state->settled = true;
         state->response.complete(wrapResponse(std::move(response), watch));
         co_return;
     } catch (...) {
         error = std::current_exception();
     }
-    watch->disarm();
+    watch->markEnded();
     if (!state->settled) {
         state->settled = true;
         state->response.completeError(error);
@@ -219,16 +267,40 @@ Task<HttpResponse> StalledRequestGuard::send(HttpRequest request) {
     }
     guarded.abortTrigger = watch->abortToken();
 
+    std::erase_if(watches_, [](const std::weak_ptr<StallWatch>& weak) {
+        const auto live = weak.lock();
+        return !live || (live->ended() && !live->innerRunning());
+    });
+    watches_.push_back(watch);
+
     auto state = std::make_shared<SendState>();
-    watch->start([state, uri = watch->uri()] {
+    watch->start([state](std::exception_ptr error) {
         if (!state->settled) {
             state->settled = true;
-            state->response.completeError(std::make_exception_ptr(StalledRequestException(uri)));
+            state->response.completeError(error);
         }
     });
     spawn(forward(inner_, std::move(guarded), watch, state), "guarded request");
     auto pending = state->response.future();
     co_return co_await std::move(pending);
+}
+
+void StalledRequestGuard::abortInFlight() {
+    // A copy: ending one request can start another (a caller's retry), left to the next call.
+    const std::vector<std::weak_ptr<StallWatch>> watches = watches_;
+    for (const auto& weak : watches) {
+        if (const auto watch = weak.lock()) {
+            watch->endEarly(std::make_exception_ptr(RequestAbortedException(watch->uri())));
+        }
+    }
+}
+
+std::size_t StalledRequestGuard::inFlight() const {
+    return static_cast<std::size_t>(
+        std::count_if(watches_.begin(), watches_.end(), [](const std::weak_ptr<StallWatch>& weak) {
+            const auto live = weak.lock();
+            return live && (!live->ended() || live->innerRunning());
+        }));
 }
 
 }  // namespace kestrova::backend

@@ -1,6 +1,9 @@
 #include "services/backend/supabase_startup.h"
 
+#include <glib.h>
+
 #include "core/async/completer.h"
+#include "core/async/main_loop.h"
 #include "services/backend/backend_errors.h"
 #include "services/backend/soup_http_client.h"
 #include "services/backend/stalled_request_guard.h"
@@ -11,6 +14,7 @@ namespace {
 
 struct Startup {
     BackendStartupOverrides overrides;
+    std::shared_ptr<StalledRequestGuard> guard;
     std::unique_ptr<BackendClient> client;
     std::shared_ptr<Completer<void>> pending;
     bool initialized = false;
@@ -45,11 +49,11 @@ void start() {
     std::shared_ptr<HttpClient> inner = state.overrides.httpClient
                                             ? state.overrides.httpClient
                                             : std::make_shared<SoupHttpClient>();
-    auto guard = std::make_shared<StalledRequestGuard>(std::move(inner));
+    state.guard = std::make_shared<StalledRequestGuard>(std::move(inner));
     std::shared_ptr<services::SecretStore> store =
         state.overrides.sessionStore ? state.overrides.sessionStore
                                      : std::make_shared<services::LibsecretStore>();
-    state.client = std::make_unique<BackendClient>(settings, std::move(guard), std::move(store));
+    state.client = std::make_unique<BackendClient>(settings, state.guard, std::move(store));
     spawn(runInitialization(*state.client, state.pending), "backend start");
 }
 
@@ -76,6 +80,25 @@ BackendClient* supabaseClient() {
         start();
     }
     return startup().client.get();
+}
+
+void endBackendRequestsInFlight(std::chrono::milliseconds bound) {
+    const std::shared_ptr<StalledRequestGuard> guard = startup().guard;
+    if (!guard) {
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        guard->abortInFlight();
+        pumpMainLoop();
+        if (guard->inFlight() == 0 || std::chrono::steady_clock::now() >= deadline) {
+            break;
+        }
+        // An aborted transfer lets go on a later turn of the loop.
+        g_usleep(1000);
+    }
+    // The last waiters resumed by the aborts run before the loop stops for good.
+    pumpMainLoop();
 }
 
 Task<std::optional<std::string>> freshSupabaseAccessTokenOrNull(bool forceRefresh) {

@@ -3,6 +3,7 @@
 // background. A failed start is not retried within the process.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +34,12 @@ BackendClient* supabaseClientOrNull();
 // The client for the sync engine: starts it without waiting and returns it (null only when the
 // backend is not configured).
 BackendClient* supabaseClient();
+
+// Main thread; the app's teardown. Every request of the client still in flight ends with
+// RequestAbortedException, and the loop runs until their waiters and the aborted transfers have
+// unwound, for at most `bound`: no loop runs after the app, so a waiter left suspended then would
+// never resume.
+void endBackendRequestsInFlight(std::chrono::milliseconds bound);
 
 // The signed-in user's access token, refreshed when it expires soon (always with
 // `forceRefresh`), or none; failures are swallowed.
