@@ -1,6 +1,8 @@
 // Enter in the composer, pressed on the real keyboard: plain Enter sends in the wide layout and,
 // outside it, through the field's own send action unless the panel is docked; Enter with any
 // modifier makes a new line and sends nothing.
+#include <gtkmm/clipboard.h>
+
 #include "composer_rig.h"
 
 namespace kestrova::ai::testing {
@@ -68,6 +70,24 @@ TEST_F(ComposerUi, EnterSendsOnlyWithoutModifiers) {
             EXPECT_EQ(told, "hello\n") << c.name;
         }
     }
+}
+
+TEST_F(ComposerUi, AnAddressInTheMessageGetsACopyButtonOutsideTheText) {
+    open();
+    const std::string message = "ask ana@example.org";
+    composer->field().setText(message);
+    ASSERT_NE(composer->field().emailCopyButtons(), nullptr);
+    const auto& placed = composer->field().emailCopyButtons()->buttons();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return placed.size() == 1; }, 5000));
+    EXPECT_EQ(placed[0].address, "ana@example.org");
+    Gtk::Clipboard::get()->set_text("something else");
+    gtk_test::clickCentre(placed[0].widget->gobj());
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return Gtk::Clipboard::get()->wait_for_text() == "ana@example.org"; }, 5000));
+    focusField();
+    chord({XK_Return});
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !sent.empty(); }, 2000));
+    EXPECT_EQ(sent, std::vector<std::string>{message});  // sent as typed
 }
 
 TEST_F(ComposerUi, EnterOnAnEmptyFieldOffersDictationInstead) {

@@ -1,8 +1,10 @@
 // The composer in the home screen, driven like a user would: typing with the toggles, a reminder
 // offered from the text, an image note, and a voice note recorded from a test tone.
+#include <X11/XKBlib.h>
 #include <X11/keysym.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
+#include <gtkmm/clipboard.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/window.h>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/widgets/email_copy_button.h"
 #include "audio_recording/gst_audio_recorder.h"
 #include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
@@ -27,6 +30,7 @@
 #include "features/composer/widgets/home_composer.h"
 #include "features/festive/widgets/festive_spots.h"
 #include "features/home_screen/widgets/home_screen.h"
+#include "features/markdown_field/widgets/email_copy_overlay.h"
 #include "features/markdown_field/widgets/markdown_text_field.h"
 #include "features/notifications/services/notification_permission_prompt.h"
 #include "features/notifications/widgets/reminder_editor_sheet.h"
@@ -157,6 +161,17 @@ class ComposerUi : public ::testing::Test {
         composer.bar().field().get_buffer()->set_text(text);
         gtk_test::pump(50);
     }
+    // ASCII through the real keyboard into whatever has the focus.
+    void typeKeys(const std::string& text) {
+        for (const char c : text) {
+            const KeySym sym = gdk_unicode_to_keyval(static_cast<guint32>(c));
+            const KeyCode code = XKeysymToKeycode(gtk_test::xDisplay(), sym);
+            if (XkbKeycodeToKeysym(gtk_test::xDisplay(), code, 0, 0) != sym)
+                gtk_test::keyChord({XK_Shift_L, static_cast<unsigned int>(sym)});
+            else
+                gtk_test::keyChord({static_cast<unsigned int>(sym)});
+        }
+    }
     void pressEnter(HomeComposer& composer) {
         composer.focusCapture();
         gtk_test::pump(50);
@@ -238,6 +253,49 @@ TEST_F(ComposerUi, TheCaptureFieldStylesMarkdownAndKeepsTheRawText) {
     pressEnter(composer);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.notes().empty(); }, 5000));
     EXPECT_EQ(rig.notes().at(0).title, "Plan **big** day");  // saved as typed
+}
+
+TEST_F(ComposerUi, AnAddressGetsACopyButtonThatCopiesItAndLeavesTheTextAlone) {
+    // The app's own button, as the running app installs it.
+    home::setEmailCopyButtonFactory([](const std::string& address) -> Gtk::Widget* {
+        return Gtk::manage(new app::EmailCopyButton(address));
+    });
+    ComposerRig rig(nullptr);
+    HomeComposer& composer = rig.composer();
+    auto* field = dynamic_cast<home::MarkdownTextField*>(&composer.bar().field());
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->emailCopyButtons(), nullptr);
+    composer.focusCapture();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return field->has_focus(); }, 5000));
+    const std::string typed = "mail ana@example.org or [me](mailto:bo@ex.io) soon";
+    typeKeys(typed);
+    ASSERT_EQ(field->text(), typed);
+    const auto& placed = field->emailCopyButtons()->buttons();
+    // The address inside the link's hidden target gets none.
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return placed.size() == 1; }, 5000));
+    EXPECT_EQ(placed[0].address, "ana@example.org");
+    // Beside the address, in its gap: the next word starts after the button.
+    auto buffer = field->get_buffer();
+    Gdk::Rectangle last;
+    Gdk::Rectangle space;
+    field->get_iter_location(buffer->get_iter_at_offset(static_cast<int>(typed.find(".org")) + 3),
+                             last);
+    field->get_iter_location(buffer->get_iter_at_offset(static_cast<int>(typed.find(" or"))),
+                             space);
+    EXPECT_EQ(placed[0].x, last.get_x() + last.get_width());
+    EXPECT_GE(space.get_x() + space.get_width(), placed[0].x + home::EmailCopyOverlay::kGap);
+    screenshot(rig.window(), "composer-email-copy-button");
+
+    Gtk::Clipboard::get()->set_text("something else");
+    gtk_test::clickCentre(placed[0].widget->gobj());
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return Gtk::Clipboard::get()->wait_for_text() == "ana@example.org"; }, 5000));
+    EXPECT_EQ(field->text(), typed);  // no character for the button, nothing typed by the click
+
+    pressEnter(composer);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.notes().empty(); }, 5000));
+    EXPECT_EQ(rig.notes().at(0).title, typed);  // saved as typed
+    home::setEmailCopyButtonFactory({});
 }
 
 TEST_F(ComposerUi, RemindMeTomorrowAtNineOffersAReminder) {

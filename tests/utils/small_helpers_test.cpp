@@ -2,59 +2,10 @@
 
 #include "utils/date_time_input.h"
 #include "utils/legal_urls.h"
-#include "utils/styled_span.h"
 #include "utils/sync_file_size_limits.h"
 
 namespace kestrova::utils {
 namespace {
-
-InlineSpanPtr textSpan(std::string text, std::vector<InlineSpanPtr> children = {},
-                       bool link = false) {
-    auto span = std::make_shared<InlineSpan>();
-    span->text = std::move(text);
-    span->children = std::move(children);
-    span->hasTapRecognizer = link;
-    span->styleTag = link ? "link" : "body";
-    return span;
-}
-
-TEST(StyledSpan, PutsAButtonBehindEveryAddress) {
-    const InlineSpanPtr span = textSpan("Mail ana@ex.com or bob@ex.org today");
-    const InlineSpanPtr out = embedEmailCopyButtons(span);
-    ASSERT_NE(out, span);
-    EXPECT_FALSE(out->text.has_value());
-    EXPECT_EQ(out->styleTag, "body");
-    ASSERT_EQ(out->children.size(), 5u);
-    EXPECT_EQ(*out->children[0]->text, "Mail ana@ex.com");
-    EXPECT_EQ(out->children[1]->view->address, "ana@ex.com");
-    EXPECT_EQ(out->children[1]->view->width, 18);
-    EXPECT_EQ(*out->children[2]->text, " or bob@ex.org");
-    EXPECT_EQ(out->children[3]->view->address, "bob@ex.org");
-    EXPECT_EQ(*out->children[4]->text, " today");
-    EXPECT_TRUE(out->children[4]->defersMouseCursor);
-    EXPECT_EQ(plainTextOf(*out), "Mail ana@ex.com\xEF\xBF\xBC or bob@ex.org\xEF\xBF\xBC today");
-}
-
-TEST(StyledSpan, LinksAndUnchangedTreesStayAsTheyAre) {
-    const InlineSpanPtr link = textSpan("ana@ex.com", {}, true);
-    EXPECT_EQ(embedEmailCopyButtons(link), link);
-    const InlineSpanPtr plain = textSpan("nothing here", {textSpan("still nothing")});
-    EXPECT_EQ(embedEmailCopyButtons(plain), plain);
-
-    // A child with an address changes the parent; the unchanged sibling is shared, not copied.
-    const InlineSpanPtr sibling = textSpan(" and more");
-    const InlineSpanPtr parent = textSpan("Hi ", {textSpan("ana@ex.com"), sibling});
-    const InlineSpanPtr out = embedEmailCopyButtons(parent);
-    ASSERT_NE(out, parent);
-    ASSERT_EQ(out->children.size(), 3u);
-    EXPECT_EQ(*out->children[0]->text, "Hi ");
-    EXPECT_EQ(out->children[2], sibling);
-    EXPECT_EQ(out->children[1]->children[1]->view->address, "ana@ex.com");
-    EXPECT_EQ(plainTextOf(*out), "Hi ana@ex.com\xEF\xBF\xBC and more");
-    // The link parent's own text keeps no button, but its plain child gets one.
-    const InlineSpanPtr linkParent = textSpan("ana@ex.com ", {textSpan("bob@ex.org")}, true);
-    EXPECT_EQ(plainTextOf(*embedEmailCopyButtons(linkParent)), "ana@ex.com bob@ex.org\xEF\xBF\xBC");
-}
 
 TEST(SyncFileSize, LimitAppliesOnlyToSync) {
     struct Case {

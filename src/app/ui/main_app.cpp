@@ -87,6 +87,7 @@
 #include "features/cloud_sync/account/widgets/cloud_sync_card.h"
 #include "features/cloud_sync/engine/app_sync_engine.h"
 #include "features/hover_peek/widgets/text_link_peek.h"
+#include "features/markdown_field/widgets/email_copy_overlay.h"
 #include "features/settings_screen/providers/preference_controllers.h"
 #include "features/settings_screen/providers/settings_repository.h"
 #include "utils/sync_file_size_limits.h"
@@ -326,6 +327,10 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
       themeSettings_(std::make_unique<ThemeSettings>()),
       afterFirstList_(std::make_unique<AfterFirstList>(kFirstListLatest)) {
     turnOffLabelSelectOnFocus();
+    // The composer's and the chat's fields put the app's copy button behind addresses.
+    home::setEmailCopyButtonFactory([](const std::string& address) -> Gtk::Widget* {
+        return Gtk::manage(new EmailCopyButton(address));
+    });
     theme_ = design::startThemeSession(container_.read(preferencesStoreProvider), *themeSettings_);
     themeSettings_->session = theme_.get();
 

@@ -8,6 +8,7 @@
 
 #include "design/icons/app_icon.h"
 #include "design/widgets/cairo_effects.h"
+#include "design/widgets/copy_feedback_port.h"
 
 namespace kestrova::app {
 namespace {
@@ -78,6 +79,9 @@ Task<void> EmailCopyButton::copy(LifetimeToken alive) {
     }
     if (ports().showCopyFeedback) {
         ports().showCopyFeedback(kEmailCopiedMessage, anchor);
+    } else {
+        // The frame's chip, beside this button.
+        design::showCopiedFeedback(*this, kEmailCopiedMessage);
     }
 }
 

@@ -17,8 +17,8 @@ namespace kestrova::app {
 
 inline constexpr const char* kEmailCopiedMessage = "Email address copied";
 
-// How the button reaches the clipboard and the copy feedback; the app frame installs the real
-// feedback once. Defaults: the GTK clipboard, no feedback.
+// How the button reaches the clipboard and the copy feedback. Defaults: the GTK clipboard and the
+// frame's "Copied" chip beside the button.
 struct EmailCopyPorts {
     std::function<Task<void>(std::string text)> copyText{};
     // Message and, when the button was laid out, its rectangle in window coordinates.

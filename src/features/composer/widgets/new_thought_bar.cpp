@@ -52,6 +52,7 @@ NewThoughtBar::NewThoughtBar(std::function<void(std::string)> onSubmitted,
     view_.set_top_margin(4);
     view_.set_bottom_margin(4);
     view_.get_style_context()->add_class("composer-field");
+    view_.showEmailCopyButtons();
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller_.add(view_);
     scroller_.set_hexpand(true);

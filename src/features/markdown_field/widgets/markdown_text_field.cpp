@@ -153,6 +153,14 @@ MarkdownTextField::MarkdownTextField(MarkdownTextFieldPorts ports, bool hideSynt
 
 MarkdownTextField::~MarkdownTextField() {
     themeChanged_.disconnect();
+    emailCopy_.reset();  // its buttons are children of this view
+}
+
+void MarkdownTextField::showEmailCopyButtons() {
+    if (!emailCopy_) {
+        emailCopy_ = std::make_unique<EmailCopyOverlay>(*this);
+        emailCopy_->schedule();
+    }
 }
 
 void MarkdownTextField::setStyler(const design::MarkdownTextStyler& styler) {
@@ -228,6 +236,9 @@ void MarkdownTextField::restyle() {
             buffer->apply_tag_by_name(name, from, to);
     }
     restyling_ = false;
+    // The styling moves the addresses (hidden markers shrink, headings grow).
+    if (emailCopy_)
+        emailCopy_->schedule();
 }
 
 const MdSegment* MarkdownTextField::segmentAt(std::size_t utf16Offset) const {

@@ -8,10 +8,12 @@
 #include <gtkmm/textview.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "design/theme/markdown_palette.h"
 #include "features/markdown_field/logic/markdown_spans.h"
+#include "features/markdown_field/widgets/email_copy_overlay.h"
 
 namespace kestrova::home {
 
@@ -44,6 +46,10 @@ class MarkdownTextField : public Gtk::TextView {
     // theme as it changes.
     void setStyler(const design::MarkdownTextStyler& styler);
     const design::MarkdownTextStyler& styler() const { return styler_; }
+    // Puts a small copy button behind every e-mail address of the plain text (the composers'
+    // fields); the buttons float over the text and never enter it.
+    void showEmailCopyButtons();
+    const EmailCopyOverlay* emailCopyButtons() const { return emailCopy_.get(); }
 
   private:
     void restyle();
@@ -60,6 +66,7 @@ class MarkdownTextField : public Gtk::TextView {
     bool restyling_ = false;
     std::vector<MdSegment> segments_;
     std::string lastText_;
+    std::unique_ptr<EmailCopyOverlay> emailCopy_;
 };
 
 }  // namespace kestrova::home

@@ -88,6 +88,7 @@ AiChatComposer::AiChatComposer(AiChatViewCallbacks callbacks, AiChatComposerSour
     field_.get_style_context()->add_provider(fieldCss, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     field_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
     field_.set_accepts_tab(false);
+    field_.showEmailCopyButtons();
     field_.set_top_margin(6);
     field_.set_bottom_margin(6);
     field_.set_left_margin(4);
