@@ -62,8 +62,4 @@ bool isRightToLeftText(const AttributedText& text) {
            (c >= 0xFE70 && c <= 0xFEFC);
 }
 
-double taskIndentWidth(double fontSize, int indent) {
-    return fontSize * 0.6 * 4 * indent;
-}
-
 }  // namespace kestrova::thought_editor

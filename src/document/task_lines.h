@@ -25,8 +25,5 @@ std::vector<RequestPtr> taskCancellationRequests(const Block& task, bool cancell
 
 // Right to left when the first character is Hebrew, Arabic or their presentation forms.
 bool isRightToLeftText(const AttributedText& text);
-// The empty box before the check box: font size × 0.6 × 4 per indent level (76.8 for level 2
-// at 16).
-double taskIndentWidth(double fontSize, int indent);
 
 }  // namespace kestrova::thought_editor

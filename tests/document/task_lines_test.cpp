@@ -35,8 +35,7 @@ TEST(TaskLines, TapAndLongPressCycleTheThreeStatesInOneEditEach) {
     EXPECT_EQ(taskCheckboxLabel(TaskCheckState::cancelled), "Task, planned but not done");
 }
 
-TEST(TaskLines, LayoutRules) {
-    EXPECT_DOUBLE_EQ(taskIndentWidth(16, 2), 76.8);
+TEST(TaskLines, RightToLeftByTheFirstCharacter) {
     EXPECT_TRUE(isRightToLeftText(AttributedText(u"\u05E9\u05DC\u05D5\u05DD")));
     EXPECT_FALSE(isRightToLeftText(AttributedText(u"abc")));
     EXPECT_FALSE(isRightToLeftText(AttributedText()));

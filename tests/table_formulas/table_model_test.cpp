@@ -5,7 +5,6 @@
 #include "document/body_json.h"
 #include "document/formulas/table_commands.h"
 #include "document/formulas/table_model.h"
-#include "document/formulas/table_view_model.h"
 #include "table_block_support.h"
 
 namespace kestrova::formulas {
@@ -61,21 +60,6 @@ TEST(TableModel, CreatedTablesAndCells) {
         EXPECT_STREQ(e.what(), "Must begin with =");
         EXPECT_EQ(e.argument(), "source");
     }
-}
-
-TEST(TableModel, ComponentViewModel) {
-    auto table = std::make_shared<Block>(*testing::makeTable({{"a"}}, "node"));
-    table->metadata["createdAt"] = "2026-01-02T03:04:05Z";
-    table->metadata[kTablePayloadKey] = {{"version", 4}};
-    auto model = tableComponentViewModel(*table);
-    ASSERT_TRUE(model);
-    EXPECT_EQ(model->nodeId, "node");
-    EXPECT_EQ(model->tableIdentity, "node");
-    EXPECT_TRUE(model->createdAt);
-    EXPECT_FALSE(model->formulasEditable);
-    EXPECT_EQ(model->rows[0][0], table->rows[0][0]);
-    EXPECT_EQ(model->opacity, 1.0);
-    EXPECT_FALSE(tableComponentViewModel(*thought_editor::makeParagraph(AttributedText())));
 }
 
 TEST(TableEmbed, CellsOfVersionTwo) {

@@ -116,15 +116,9 @@ TEST(MediaTransfer, SniffingAndItemRules) {
     EXPECT_EQ(sniffImageMime(bytes("....ftypmif1")), "image/heif");
     EXPECT_EQ(clipboardImageFormatFor(bytes("GIF89a"), std::nullopt), "image/gif");
     EXPECT_EQ(clipboardImageFormatFor({}, " Image/JPG "), "image/jpeg");
-    EXPECT_EQ(firstUsableMimeType({"x-special/gnome", "TEXT/PLAIN"}), "text/plain");
-    EXPECT_FALSE(isClipboardAttachmentCandidate("text/plain", {"text/plain", "text/html"}));
-    EXPECT_TRUE(isClipboardAttachmentCandidate("application/pdf", {}));
-    EXPECT_TRUE(isClipboardAttachmentCandidate(std::nullopt, {"text/plain", "public.file-url"}));
     const std::string name = defaultPastedImageName();
     ASSERT_EQ(name.size(), 11u);
     EXPECT_TRUE(name.starts_with("Image "));
-    EXPECT_EQ(defaultDroppedFileName("application/pdf"), "dropped-attachment.pdf");
-    EXPECT_EQ(defaultDroppedFileName("x/y"), "dropped-attachment.bin");
     EXPECT_EQ(attachmentTitleFromFileName("summer_trip-2024.final.jpg"), "summer trip 2024.final");
     EXPECT_EQ(attachmentTitleFromFileName(".bashrc"), ".bashrc");
     EXPECT_EQ(attachmentTitleFromFileName("  "), "Attachment");

@@ -12,6 +12,31 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A detection that finishes in its first step, so a test counts the runs of `detect`.
+class SingleStepJob final : public LanguageDetectionJob {
+  public:
+    SingleStepJob(std::function<std::optional<std::string>(const std::string&)> detect,
+                  std::string text)
+        : detect_(std::move(detect)), text_(std::move(text)) {}
+    bool step() override {
+        result_ = detect_(text_);
+        return false;
+    }
+    std::optional<std::string> result() const override { return result_; }
+
+  private:
+    std::function<std::optional<std::string>(const std::string&)> detect_;
+    std::string text_;
+    std::optional<std::string> result_;
+};
+
+DetectionJobFactory singleStepDetection(
+    std::function<std::optional<std::string>(const std::string&)> detect) {
+    return [detect = std::move(detect)](const std::string& text) {
+        return std::make_unique<SingleStepJob>(detect, text);
+    };
+}
+
 class CodeBlockChromeTest : public testing::Test {
   protected:
     void SetUp() override {

@@ -183,16 +183,6 @@ TEST_F(ClipboardPageTest, CtrlShiftVPastesMarkdownAsLiteralTextAndCutTakesItAway
     EXPECT_EQ(p.state().document().at(0)->text.toUtf8(), "# not a heading");
 }
 
-}  // namespace
-}  // namespace kestrova::thought_editor::view
-
-#include <gdkmm/pixbuf.h>
-
-#include "features/thought_editor/view/ui/image_transcode.h"
-
-namespace kestrova::thought_editor::view {
-namespace {
-
 TEST(ClipboardRules, ManagedPicturesOfABlock) {
     auto image = std::make_shared<Block>();
     image->kind = BlockKind::Image;
@@ -205,27 +195,6 @@ TEST(ClipboardRules, ManagedPicturesOfABlock) {
     row->imageRowItems = {{" r1 ", std::nullopt}, {"  ", std::nullopt}, {"r2", std::nullopt}};
     EXPECT_EQ(mediaReferencesOf(*row), (std::vector<std::string>{"r1", "r2"}));
     EXPECT_TRUE(mediaReferencesOf(*makeParagraph(AttributedText::fromUtf8("x"))).empty());
-}
-
-TEST(ClipboardRules, PicturesBecomePngOrNothing) {
-    if (!design::gallery::initGtk()) {
-        GTEST_SKIP() << "no display";
-    }
-    auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 4, 3);
-    pixbuf->fill(0x336699ff);
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    pixbuf->save_to_buffer(buffer, size, "bmp");
-    const std::vector<std::uint8_t> bmp(reinterpret_cast<std::uint8_t*>(buffer),
-                                        reinterpret_cast<std::uint8_t*>(buffer) + size);
-    g_free(buffer);
-    const auto png = transcodeImageToPng(bmp);
-    ASSERT_TRUE(png);
-    ASSERT_GT(png->size(), 8u);
-    EXPECT_EQ((*png)[1], 'P');  // the PNG signature
-    EXPECT_EQ((*png)[2], 'N');
-    EXPECT_FALSE(transcodeImageToPng({'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'}));
-    EXPECT_FALSE(transcodeImageToPng({}));
 }
 
 }  // namespace

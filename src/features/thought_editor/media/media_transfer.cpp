@@ -7,7 +7,6 @@
 
 #include "core/text/case.h"
 #include "core/text/whitespace.h"
-#include "features/thought_editor/media/media_types.h"
 
 namespace kestrova::media {
 namespace {
@@ -23,9 +22,6 @@ bool at(std::span<const std::uint8_t> bytes, std::size_t offset, std::string_vie
 std::string lowerTrimmed(std::string_view value) {
     return text::toLower(text::trim(value));
 }
-
-constexpr std::string_view kDocx =
-    "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
 
 }  // namespace
 
@@ -83,61 +79,8 @@ std::optional<std::string> clipboardImageFormatFor(std::span<const std::uint8_t>
     return std::nullopt;
 }
 
-std::optional<std::string> firstUsableMimeType(const std::vector<std::string>& formats) {
-    for (const auto& format : formats) {
-        const std::string f = text::toLower(format);
-        if (f.starts_with("image/") || f.starts_with("audio/") || f.starts_with("text/") ||
-            f == "application/pdf" || f == "application/msword" || f == kDocx ||
-            f == "application/json" || f == "application/xml") {
-            return f;
-        }
-    }
-    return std::nullopt;
-}
-
-bool isTextLikeMime(const std::optional<std::string>& mimeType) {
-    if (!mimeType || mimeType->empty()) {
-        return false;
-    }
-    const std::string& m = *mimeType;
-    return m.starts_with("text/") || m == "application/json" || m == "application/xml" ||
-           m == "application/yaml" || m == "application/x-yaml";
-}
-
-bool isClipboardAttachmentCandidate(const std::optional<std::string>& mimeType,
-                                    const std::vector<std::string>& formats) {
-    const std::string m = mimeType ? lowerTrimmed(*mimeType) : std::string();
-    if (!m.empty()) {
-        if (m.starts_with("image/") || m.starts_with("audio/") || m == "application/pdf" ||
-            m == "application/msword" || m == kDocx) {
-            return true;
-        }
-        if (isTextLikeMime(m)) {
-            return false;
-        }
-    }
-    for (const auto& format : formats) {
-        const std::string f = lowerTrimmed(format);
-        if (f == "text/html" || f == "text/rtf" || f == "text/plain") {
-            continue;
-        }
-        if (f.find("file-url") != std::string::npos || f.find("filename") != std::string::npos ||
-            f.starts_with("image/") || f.starts_with("audio/") || f == "application/pdf") {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::string defaultPastedImageName() {
     return "Image " + std::to_string(g_random_int_range(10000, 100000));
-}
-
-std::string defaultDroppedFileName(const std::string& mimeType) {
-    if (lowerTrimmed(mimeType).starts_with("image/")) {
-        return defaultPastedImageName();
-    }
-    return "dropped-attachment." + extensionForFileName(std::nullopt, mimeType).value_or("bin");
 }
 
 std::string attachmentTitleFromFileName(const std::string& name) {

@@ -1,5 +1,5 @@
-// How files arrive by paste and drop: the image type of the first bytes, which clipboard or
-// dropped items are files, the names unnamed files get, and note titles from file names.
+// How files arrive by paste and drop: the image type of the first bytes, the name an unnamed
+// picture gets, and note titles from file names.
 #pragma once
 
 #include <cstdint>
@@ -20,13 +20,8 @@ std::optional<std::string> sniffImageMime(std::span<const std::uint8_t> bytes);
 // when it is one of the encodings the clipboard carries.
 std::optional<std::string> clipboardImageFormatFor(std::span<const std::uint8_t> bytes,
                                                    const std::optional<std::string>& mimeType);
-std::optional<std::string> firstUsableMimeType(const std::vector<std::string>& formats);
-bool isTextLikeMime(const std::optional<std::string>& mimeType);
-bool isClipboardAttachmentCandidate(const std::optional<std::string>& mimeType,
-                                    const std::vector<std::string>& formats);
 // "Image " and five random digits.
 std::string defaultPastedImageName();
-std::string defaultDroppedFileName(const std::string& mimeType);
 // "summer_trip-2024.final.jpg" -> "summer trip 2024.final"; "Attachment" when nothing is left.
 std::string attachmentTitleFromFileName(const std::string& name);
 

@@ -20,8 +20,4 @@ class LanguageDetectionJob {
 using DetectionJobFactory =
     std::function<std::unique_ptr<LanguageDetectionJob>(const std::string& text)>;
 
-// A job that detects in its single step with `detect`.
-DetectionJobFactory singleStepDetection(
-    std::function<std::optional<std::string>(const std::string&)> detect);
-
 }  // namespace kestrova::thought_editor::code

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/text/utf.h"
 #include "document/block_edit_requests.h"
 #include "document/editor_clipboard.h"
 #include "document/key_actions.h"
@@ -166,9 +167,7 @@ void DocumentView::handleInsert(const Gtk::TextIter& at, const std::string& text
     auto insert = std::make_shared<InsertTextRequest>();
     insert->position = *position;
     // A valid UTF-8 copy in which the buffer's inner line breaks are the model's "\n" again.
-    auto chars = fromUtf8(text);
-    std::replace(chars.begin(), chars.end(), kInnerLineBreak, U'\n');
-    insert->text = toUtf8(chars);
+    insert->text = text::fromUtf16(modelTextOf(fromUtf8(text)));
     submit(withReplaced({insert}));
 }
 
