@@ -7,6 +7,7 @@
 #include <gtkmm/popover.h>
 #include <gtkmm/widget.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
