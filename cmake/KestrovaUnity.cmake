@@ -30,7 +30,8 @@ set(KESTROVA_UNITY_SOLO
   code_languages.cpp context_card_data.cpp cost_update_test.cpp driver_segments_test.cpp
   driver_test.cpp dropped_notes.cpp edit_property_test.cpp feedback_report.cpp festive_figures.cpp
   finder_workspace_test.cpp focus_painter.cpp format_commands_test.cpp gguf_writer_test.cpp
-  guard_review_test.cpp history_test.cpp import_recaps.cpp import_settings.cpp
+  guard_review_test.cpp history_test.cpp home_screen_folder_moves.cpp import_recaps.cpp
+  import_settings.cpp
   insights_repository_test.cpp interactive_table_scroll.cpp llama_library.cpp llama_model_state.cpp
   markdown_test.cpp media_blocks_test.cpp media_preview.cpp media_transfer.cpp
   migration_steps_late.cpp minicpm5_chat_format.cpp model_views_test.cpp note_list_model.cpp

@@ -42,6 +42,7 @@
 #include "app/ui/crash_screen.h"
 #include "app/ui/database_recovery_prompt.h"
 #include "app/ui/editor_link_search.h"
+#include "app/ui/editor_processing_sheet.h"
 #include "app/ui/feedback_wiring.h"
 #include "app/ui/finder_screen_ports.h"
 #include "app/ui/finder_wiring.h"
@@ -957,10 +958,18 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(
     options.sensitiveFolders = [folders = sensitiveFolders_] { return *folders; };
     options.taskMetadata = container_.read(notes::taskMetadataRepositoryProvider).get();
     options.editReminder = editorReminderSheet();
+    std::shared_ptr<EditorProcessingSheet> processingSheet;
     if (homePane) {
         // The home list beside the pane opens the note's processing pane at its row.
         options.processNote = [this](const db::Thought& note) {
             container_.notifier(notes::processingThoughtIdProvider)->set(note.id);
+        };
+    } else {
+        // Elsewhere the pane opens over the editor itself.
+        processingSheet = std::make_shared<EditorProcessingSheet>(
+            container_, [this]() -> Gtk::Widget* { return frame_.get(); });
+        options.processNote = [processingSheet](const db::Thought& note) {
+            processingSheet->open(note);
         };
     }
     options.emailCopyButton = [](const std::string& address) -> Gtk::Widget* {
@@ -1162,6 +1171,9 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(
         *page));
     if (finder_) {
         finder_->attachJumps(*page, thoughtId);
+    }
+    if (processingSheet) {
+        processingSheet->attachTo(*page);
     }
     return page;
 }

@@ -1,11 +1,9 @@
 // The processing pane as the home screen hosts it: in a popover beside the note's row while
 // processingThoughtIdProvider names the note, with the data layer's writes, the date and
 // reminder pickers, the first-reminder prompt and the messages.
-#include <gtkmm/calendar.h>
-#include <gtkmm/dialog.h>
 #include <gtkmm/messagedialog.h>
-#include <gtkmm/spinbutton.h>
 
+#include "features/home_screen/widgets/date_time_dialog.h"
 #include "features/home_screen/widgets/home_screen.h"
 #include "features/notifications/services/notification_permission_prompt.h"
 #include "features/notifications/widgets/notification_permission_dialog.h"
@@ -16,55 +14,6 @@
 #include "notes/repositories/task_metadata_repository.h"
 
 namespace kestrova::home {
-
-namespace {
-
-constexpr std::int64_t kDayMicros = 86'400'000'000LL;
-
-// A date and a time in one dialog; days outside the offered range are brought into it.
-std::optional<DateTime> runDateTimeDialog(Gtk::Window* parent, const std::string& title,
-                                          std::optional<DateTime> initial) {
-    const DateTime now = DateTime::now();
-    const DateTime start = (initial ? *initial : now).toLocal();
-    Gtk::Dialog dialog(title, true);
-    if (parent != nullptr) {
-        dialog.set_transient_for(*parent);
-    }
-    dialog.set_name("date-time-picker");
-    Gtk::Calendar calendar;
-    calendar.select_month(start.month() - 1, start.year());
-    calendar.select_day(start.day());
-    Gtk::Box time(Gtk::ORIENTATION_HORIZONTAL, 6);
-    Gtk::SpinButton hour(Gtk::Adjustment::create(start.hour(), 0, 23, 1, 1, 0));
-    Gtk::SpinButton minute(Gtk::Adjustment::create(start.minute(), 0, 59, 1, 5, 0));
-    time.pack_start(hour, Gtk::PACK_SHRINK);
-    time.pack_start(*Gtk::make_managed<Gtk::Label>(":"), Gtk::PACK_SHRINK);
-    time.pack_start(minute, Gtk::PACK_SHRINK);
-    dialog.get_content_area()->pack_start(calendar, Gtk::PACK_SHRINK);
-    dialog.get_content_area()->pack_start(time, Gtk::PACK_SHRINK);
-    dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
-    dialog.add_button("OK", Gtk::RESPONSE_OK);
-    dialog.show_all();
-    const int answer = dialog.run();
-    if (answer != Gtk::RESPONSE_OK) {
-        return std::nullopt;
-    }
-    guint y = 0, m = 0, d = 0;
-    calendar.get_date(y, m, d);
-    DateTime picked =
-        DateTime::localFrom(static_cast<int>(y), static_cast<int>(m) + 1, static_cast<int>(d),
-                            hour.get_value_as_int(), minute.get_value_as_int());
-    const DateTime first = DateTime::fromMicros(now.epochMicros - 365 * kDayMicros);
-    const DateTime last = DateTime::fromMicros(now.epochMicros + 1095 * kDayMicros);
-    if (picked.epochMicros < first.epochMicros) {
-        picked = first;
-    } else if (picked.epochMicros > last.epochMicros) {
-        picked = last;
-    }
-    return picked;
-}
-
-}  // namespace
 
 void HomeScreen::setProcessingPickers(DateTimePicker pickDateTime, ReminderEditor editReminder) {
     pickDateTime_ = std::move(pickDateTime);

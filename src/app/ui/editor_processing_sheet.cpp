@@ -1,0 +1,213 @@
+#include "app/ui/editor_processing_sheet.h"
+
+#include <glibmm/main.h>
+
+#include <chrono>
+#include <string>
+#include <utility>
+
+#include "app/frame/ui/custom_snackbar.h"
+#include "features/home_screen/widgets/date_time_dialog.h"
+#include "features/home_screen/widgets/processing_pane.h"
+#include "features/notifications/services/notification_permission_prompt.h"
+#include "features/notifications/widgets/notification_permission_dialog.h"
+#include "features/notifications/widgets/reminder_sheet_window.h"
+#include "notes/providers/folder_providers.h"
+#include "notes/providers/repository_providers.h"
+#include "notes/repositories/task_metadata_repository.h"
+
+namespace kestrova::app {
+
+namespace {
+
+SnackbarOptions messageOptions(bool isError) {
+    SnackbarOptions options;
+    options.isError = isError;
+    return options;
+}
+
+}  // namespace
+
+EditorProcessingSheet::EditorProcessingSheet(ProviderContainer& container,
+                                             std::function<Gtk::Widget*()> root)
+    : container_(container), root_(std::move(root)) {}
+
+EditorProcessingSheet::~EditorProcessingSheet() = default;
+
+void EditorProcessingSheet::attachTo(Gtk::Widget& page) {
+    page_ = &page;
+    // Leaving the editor takes its pane along.
+    page.signal_unmap().connect([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.lock()) {
+            close();
+        }
+    });
+}
+
+void EditorProcessingSheet::setFolders(const std::vector<db::River>* folders, bool failed) {
+    foldersFailed_ = failed && folders == nullptr;
+    if (folders != nullptr) {
+        std::vector<db::River> live;
+        for (const db::River& r : *folders) {
+            if (!r.deleted) {
+                live.push_back(r);
+            }
+        }
+        folders_ = std::move(live);
+    }
+    if (pane_ != nullptr) {
+        pane_->setFolders(folders_, foldersFailed_);
+    }
+}
+
+void EditorProcessingSheet::close() {
+    pane_ = nullptr;
+    if (!popover_) {
+        return;
+    }
+    popover_->popdown();
+    // The pane may be closing from inside one of its own handlers: it goes once that returned.
+    std::shared_ptr<Gtk::Popover> old(std::move(popover_));
+    Glib::signal_idle().connect_once([old] {});
+}
+
+void EditorProcessingSheet::open(const db::Thought& note) {
+    close();
+    if (page_ == nullptr || !page_->get_mapped()) {
+        return;
+    }
+    if (!folderStream_.isActive()) {
+        folderStream_ = container_.listen(
+            notes::riversStreamProvider,
+            [this](const AsyncValue<std::vector<db::River>>& value) {
+                setFolders(value.valueOrNull(), value.hasError());
+            },
+            true);
+    }
+
+    auto repo = container_.read(notes::thoughtsRepositoryProvider);
+    auto tasks = container_.read(notes::taskMetadataRepositoryProvider);
+    std::weak_ptr<bool> alive = alive_;
+    auto window = [this] {
+        return page_ ? dynamic_cast<Gtk::Window*>(page_->get_toplevel()) : nullptr;
+    };
+    notes::ProcessingPorts p;
+    p.updateSchedule = [tasks](std::int64_t id, notes::ScheduleUpdate u) {
+        return tasks->updateSchedule(id, u);
+    };
+    p.markOpenTask = [tasks](std::int64_t id) { return tasks->markOpenTask(id); };
+    p.unmarkTask = [tasks](std::int64_t id) { return tasks->unmarkTask(id); };
+    p.pin = [repo](std::int64_t id) { return repo->pinThought(id); };
+    p.unpin = [repo](std::int64_t id) { return repo->unpinThought(id); };
+    p.move = [repo](std::int64_t id, std::optional<std::int64_t> to) {
+        return repo->moveThought(id, to);
+    };
+    p.pickDateTime = [alive,
+                      window](std::optional<DateTime> initial) -> Task<std::optional<DateTime>> {
+        if (!alive.lock()) {
+            co_return std::nullopt;
+        }
+        auto asking = home::askDateTime(window(), "Pick a time", initial);
+        co_return co_await std::move(asking);
+    };
+    p.editReminder = [alive, window](
+                         std::optional<std::string> text,
+                         std::optional<DateTime> at) -> Task<std::optional<notes::ReminderEdit>> {
+        if (!alive.lock()) {
+            co_return std::nullopt;
+        }
+        auto asking = notifications::askReminderInWindow(window(), std::move(text), at);
+        const auto result = co_await std::move(asking);
+        if (!result) {
+            co_return std::nullopt;
+        }
+        if (result->remove) {
+            co_return notes::ReminderEdit{true};
+        }
+        co_return notes::ReminderEdit{false, result->reminderAt, result->note};
+    };
+    p.promptAfterFirstReminder = [this, alive, window]() -> Task<void> {
+        notifications::PermissionPromptView view;
+        view.ask = [window]() { return notifications::askNotificationPermission(window()); };
+        view.mounted = [alive] { return !alive.expired(); };
+        view.message = [this, alive](const std::string& text, bool error) {
+            if (alive.lock() && page_ != nullptr) {
+                showCustomSnackbar(*page_, text, messageOptions(error));
+            }
+        };
+        return notifications::promptAfterFirstReminder(
+            container_.read(notifications::notificationPermissionPromptServiceProvider),
+            std::move(view));
+    };
+    p.paneMessage = [this, alive](std::string text, bool isError) {
+        if (alive.lock() && pane_ != nullptr && page_ != nullptr) {
+            showCustomSnackbar(*page_, text, messageOptions(isError));
+        }
+    };
+    // On the window, so a move's Undo still works after the editor went.
+    p.rootMessage = [root = root_](std::string text, bool isError, std::string actionLabel,
+                                   std::function<void()> action) {
+        Gtk::Widget* host = root ? root() : nullptr;
+        if (host == nullptr) {
+            return;
+        }
+        SnackbarOptions shown = messageOptions(isError);
+        shown.belowTopAppBar = true;
+        if (action) {
+            shown.actionLabel = std::move(actionLabel);
+            shown.onActionPressed = [action = std::move(action)](std::function<void()> done) {
+                action();
+                done();
+            };
+            shown.duration = std::chrono::seconds(5);
+        }
+        showCustomSnackbar(*host, text, std::move(shown));
+    };
+    p.close = [this, alive]() -> Task<void> {
+        if (alive.lock()) {
+            close();
+        }
+        co_return;
+    };
+    // No list on this screen to play the move on: the home list below follows the database.
+    p.moveAnimationStarted = [](std::int64_t, bool) {};
+    p.moveTeleportCleared = [](std::int64_t) {};
+    p.announceArrival = [this, alive](std::int64_t riverId) {
+        if (alive.lock()) {
+            container_.notifier(notes::folderArrivalProvider)->announce(riverId);
+        }
+    };
+    p.folderName = [this](std::int64_t riverId) {
+        for (const db::River& r : folders_.value_or(std::vector<db::River>{})) {
+            if (r.id == riverId) {
+                return r.name;
+            }
+        }
+        return std::string("river");
+    };
+
+    popover_ = std::make_unique<Gtk::Popover>(*page_);
+    popover_->set_name("editor-processing-popover");
+    popover_->set_position(Gtk::POS_BOTTOM);
+    popover_->set_modal(true);
+    // Under the editor's top bar, in the middle: where the actions menu was.
+    Gdk::Rectangle at(page_->get_allocated_width() / 2, 48, 1, 1);
+    popover_->set_pointing_to(at);
+    auto* pane = Gtk::make_managed<home::ProcessingPaneView>(note, std::move(p));
+    pane->setFolders(folders_, foldersFailed_);
+    pane->closeButton().signal_clicked().connect([this] { close(); });
+    pane_ = pane;
+    popover_->add(*pane);
+    // Escape or a click outside ends the processing.
+    popover_->signal_closed().connect([this, alive] {
+        Glib::signal_idle().connect_once([this, alive] {
+            if (alive.lock()) {
+                close();
+            }
+        });
+    });
+    pane->show();
+    popover_->popup();
+}
+
+}  // namespace kestrova::app
