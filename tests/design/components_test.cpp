@@ -195,22 +195,6 @@ TEST(SensitiveDot, SizeAndLineBox) {
     EXPECT_EQ(sensitiveDotBox({}, {}, AppDensity::touch).diameter, 7);
 }
 
-TEST(SensitiveDot, VisibilityRules) {
-    SensitiveVisibility hidden{false, SensitiveScope{{1}, {2}}};
-    EXPECT_FALSE(sensitiveNoteMarkVisible(hidden, 1, {}, true));
-    SensitiveVisibility loading{true, std::nullopt};
-    EXPECT_TRUE(sensitiveNoteMarkVisible(loading, 9, {}, true));
-    EXPECT_FALSE(sensitiveNoteMarkVisible(loading, 1, {}, false));
-    SensitiveVisibility shown{true, SensitiveScope{{1}, {2}}};
-    EXPECT_TRUE(sensitiveNoteMarkVisible(shown, 1, {}, false));
-    EXPECT_TRUE(sensitiveNoteMarkVisible(shown, 5, 2, false));
-    EXPECT_FALSE(sensitiveNoteMarkVisible(shown, 5, 3, false));
-    EXPECT_TRUE(sensitiveFolderMarkVisible(shown, 2, false));
-    EXPECT_FALSE(sensitiveFolderMarkVisible(shown, 1, false));
-    EXPECT_FALSE(sensitiveFlagMarkVisible(shown, false));
-    EXPECT_TRUE(sensitiveFlagMarkVisible(shown, true));
-}
-
 TEST(Backgrounds, DisplayModeFollowsTheAmbientBrightness) {
     EXPECT_EQ(backgroundDisplayMode(AppThemeMode::softDark, Brightness::light),
               AppThemeMode::softWhite);

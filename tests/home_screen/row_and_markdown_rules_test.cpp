@@ -39,14 +39,6 @@ TEST(NoteRowHelpers, ContrastTintsAndDamping) {
     EXPECT_NEAR(contrastRatio(0xFF3366CC, 0xFF3366CC), 1.0, 1e-9);
     EXPECT_EQ(pickContrastingColor(0xFFFFFFFF, {0xFF777777}), 0xFF777777u);
     EXPECT_EQ(pickContrastingColor(0xFFFFFFFF, {0xFF777777, 0xFF000000, 0xFF000000}), 0xFF000000u);
-    const auto zero = tintGradientStops(0);
-    EXPECT_NEAR(zero[1], 0.0704, 1e-9);
-    EXPECT_NEAR(zero[2], 0.1504, 1e-9);
-    EXPECT_NEAR(zero[3], 0.2304, 1e-9);
-    const auto one = tintGradientStops(1);
-    EXPECT_NEAR(one[1], 0.32, 1e-9);
-    EXPECT_NEAR(one[2], 0.68, 1e-9);
-    EXPECT_NEAR(one[3], 1.0, 1e-9);
     EXPECT_EQ(distinctColors({1, 2, 1, 3}), (std::vector<design::Argb>{1, 2, 3}));
     EXPECT_EQ(rubberBandOffset(0), 0);
     EXPECT_DOUBLE_EQ(rubberBandOffset(-80), -rubberBandOffset(80));

@@ -1,13 +1,17 @@
 // The empty list's downloading-notes card: a signed-in profile whose first sync is held shows the
 // card (not "No notes yet"), its button runs the download and holds for the password when no pass
-// ran, and the card leaves once the first sync is done.
+// ran, and the card leaves once the first sync is done. A library holding only the untouched
+// welcome notes counts as empty while that download runs.
 #include <gtest/gtest.h>
 
 #include <gtkmm/box.h>
+#include <gtkmm/label.h>
 
 #include "app/prompts/ui/downloading_notes_card_view.h"
 #include "features/home_screen/providers/sensitive_tab_guard_providers.h"
 #include "home_ui_support.h"
+#include "notes/providers/repository_providers.h"
+#include "notes/welcome/welcome_notes.h"
 #include "support/widget_lookup.h"
 
 namespace kestrova::home {
@@ -103,6 +107,50 @@ TEST_F(DownloadingCardUi, AHeldFirstSyncShowsTheCardOnTheEmptyListUntilTheSyncIs
     gtk_test::pumpUntil([&] { return !frame->get_visible(); }, 3000);
     EXPECT_FALSE(frame->get_visible());
     EXPECT_TRUE(list.emptyStatePainted());
+}
+
+// Seeded once: the marker answers "not yet" the first time only.
+class OnceMarker final : public notes::WelcomeNotesMarker {
+  public:
+    bool exists() override { return seeded_; }
+    void markSeeded() override { seeded_ = true; }
+
+  private:
+    bool seeded_ = false;
+};
+
+TEST_F(DownloadingCardUi, OnlyUntouchedWelcomeNotesGiveWayToTheCardWhileDownloading) {
+    const fs::path file = freshFile("downloading-welcome");
+    HomeRig rig(file, 1200, 800, false, {}, [](HomeHost& host) {
+        host.downloadingNotesCard = [] { return std::make_unique<Gtk::Label>("Downloading"); };
+    });
+    notes::WelcomeNotesSeeder seeder(rig.database(), std::make_shared<OnceMarker>(),
+                                     []() -> Task<bool> { co_return false; });
+    ASSERT_TRUE(runUntilComplete(seeder.run()));
+    const auto listed = [&] {
+        const auto* data = rig.screen().list().data();
+        return data != nullptr ? data->model.visibleThoughtIds.size() : 0U;
+    };
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return listed() == 3; }, 5000));
+    const auto cardShown = [&] {
+        Gtk::Widget* frame = gtk_test::findNamed(rig.screen(), "home-downloading-card");
+        return frame != nullptr && frame->get_visible();
+    };
+    EXPECT_FALSE(cardShown());  // not signed in: the welcome notes are the library
+
+    // Signed in, the first download running: only the card.
+    auto account = rig.container().notifier(notes::firstSyncAccountProvider);
+    account->set({true, {true}, {false}});
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return cardShown() && listed() == 0; }, 3000));
+    EXPECT_FALSE(rig.listFilled());
+
+    // One of them edited is the user's own: all three are listed again, the card gone.
+    auto repository = rig.container().read(notes::thoughtsRepositoryProvider);
+    const std::int64_t first = rig.screen().list().data()->notes->front().id;
+    db::Thought edited = *runUntilComplete(repository->getThoughtById(first));
+    edited.body += "\nmine now";
+    runUntilComplete(repository->updateThought(edited));
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return listed() == 3 && !cardShown(); }, 3000));
 }
 
 }  // namespace

@@ -65,30 +65,4 @@ SensitiveDotBox sensitiveDotBox(std::optional<double> size, std::optional<double
     return {d, d, d, 0};
 }
 
-bool sensitiveNoteMarkVisible(const SensitiveVisibility& v, int thoughtId,
-                              std::optional<int> riverId, bool flagged) {
-    if (!v.shown) {
-        return false;
-    }
-    if (flagged) {
-        return true;
-    }
-    if (!v.scope) {
-        return false;
-    }
-    return v.scope->thoughtIds.contains(thoughtId) ||
-           (riverId && v.scope->riverIds.contains(*riverId));
-}
-
-bool sensitiveFolderMarkVisible(const SensitiveVisibility& v, int riverId, bool flagged) {
-    if (!v.shown) {
-        return false;
-    }
-    return flagged || (v.scope && v.scope->riverIds.contains(riverId));
-}
-
-bool sensitiveFlagMarkVisible(const SensitiveVisibility& v, bool flagged) {
-    return v.shown && flagged;
-}
-
 }  // namespace kestrova::design

@@ -53,19 +53,4 @@ SensitiveDotBox sensitiveDotBox(std::optional<double> size, std::optional<double
 inline constexpr double kSensitiveDotInset = 6;
 inline constexpr const char* kSensitiveDotLabel = "Sensitive";
 
-// What the sensitive-notes state says: whether sensitive items are shown, and the last known
-// scope (absent while none has loaded).
-struct SensitiveScope {
-    std::set<int> thoughtIds;
-    std::set<int> riverIds;
-};
-struct SensitiveVisibility {
-    bool shown = false;
-    std::optional<SensitiveScope> scope;
-};
-bool sensitiveNoteMarkVisible(const SensitiveVisibility& v, int thoughtId,
-                              std::optional<int> riverId, bool flagged);
-bool sensitiveFolderMarkVisible(const SensitiveVisibility& v, int riverId, bool flagged);
-bool sensitiveFlagMarkVisible(const SensitiveVisibility& v, bool flagged);
-
 }  // namespace kestrova::design

@@ -47,65 +47,6 @@ bool SensitiveDot::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 // ---- Wrappers ------------------------------------------------------------------------------
 
-SensitiveMark::SensitiveMark(SensitiveMarkKind kind, std::optional<int> thoughtId,
-                             std::optional<int> riverId, bool flagged)
-    : kind_(kind), thoughtId_(thoughtId), riverId_(riverId), flagged_(flagged) {
-    dot_.set_valign(Gtk::ALIGN_CENTER);
-    if (kind == SensitiveMarkKind::flag) {
-        dot_.set_margin_left(static_cast<int>(kSensitiveDotInset));  // fixed left, also RTL
-    } else {
-        dot_.set_margin_start(static_cast<int>(kSensitiveDotInset));
-    }
-    pack_start(dot_, Gtk::PACK_SHRINK);
-    dot_.set_no_show_all(true);
-    dot_.hide();
-}
-
-void SensitiveMark::update(const SensitiveVisibility& v) {
-    bool due = false;
-    switch (kind_) {
-        case SensitiveMarkKind::note:
-            due = sensitiveNoteMarkVisible(v, thoughtId_.value_or(-1), riverId_, flagged_);
-            break;
-        case SensitiveMarkKind::folder:
-            due = sensitiveFolderMarkVisible(v, riverId_.value_or(-1), flagged_);
-            break;
-        case SensitiveMarkKind::flag:
-            due = sensitiveFlagMarkVisible(v, flagged_);
-            break;
-    }
-    if (due != shown_) {
-        shown_ = due;
-        dot_.set_visible(due);
-    }
-}
-
-SensitiveDotAfter::SensitiveDotAfter(Gtk::Widget& child, std::optional<int> thoughtId,
-                                     std::optional<int> riverId, bool flagged,
-                                     std::optional<double> lineHeight)
-    : thoughtId_(thoughtId),
-      riverId_(riverId),
-      flagged_(flagged),
-      dot_(std::nullopt, lineHeight, std::string(kSensitiveDotLabel)) {
-    pack_start(child, Gtk::PACK_EXPAND_WIDGET);
-    dot_.set_margin_start(static_cast<int>(kSensitiveDotInset));
-    const Gtk::Align align = lineHeight ? Gtk::ALIGN_START : Gtk::ALIGN_CENTER;
-    child.set_valign(align);
-    dot_.set_valign(align);
-    pack_start(dot_, Gtk::PACK_SHRINK);
-    dot_.set_no_show_all(true);
-    dot_.hide();
-}
-
-void SensitiveDotAfter::update(const SensitiveVisibility& v) {
-    const bool due = thoughtId_ ? sensitiveNoteMarkVisible(v, *thoughtId_, riverId_, flagged_)
-                                : sensitiveFolderMarkVisible(v, riverId_.value_or(-1), flagged_);
-    if (due != shown_) {
-        shown_ = due;
-        dot_.set_visible(due);
-    }
-}
-
 // ---- Icons ---------------------------------------------------------------------------------
 
 namespace {

@@ -1,4 +1,4 @@
-// Small marks: the sensitive dot with its four wrappers, and the glass-filled ruror icon.
+// Small marks: the sensitive dot, and the glass-filled ruror icon.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -26,43 +26,6 @@ class SensitiveDot : public DrawnView {
   private:
     std::optional<double> size_;
     std::optional<double> lineHeight_;
-};
-
-// Which mark a wrapper shows; it asks the visibility rule and shows the dot (after an inset of 6)
-// or nothing.
-enum class SensitiveMarkKind { note, folder, flag };
-
-class SensitiveMark : public Gtk::Box {
-  public:
-    SensitiveMark(SensitiveMarkKind kind, std::optional<int> thoughtId, std::optional<int> riverId,
-                  bool flagged);
-    // Feed the sensitive-notes state; the dot shows or hides only when the answer changes.
-    void update(const SensitiveVisibility& visibility);
-    bool dotShown() const { return shown_; }
-
-  private:
-    SensitiveMarkKind kind_;
-    std::optional<int> thoughtId_;
-    std::optional<int> riverId_;
-    bool flagged_;
-    bool shown_ = false;
-    SensitiveDot dot_{std::nullopt, std::nullopt, std::string(kSensitiveDotLabel)};
-};
-
-// The child followed by the dot (the note's mark when a note id is given, else the folder's).
-class SensitiveDotAfter : public Gtk::Box {
-  public:
-    SensitiveDotAfter(Gtk::Widget& child, std::optional<int> thoughtId, std::optional<int> riverId,
-                      bool flagged, std::optional<double> lineHeight = {});
-    void update(const SensitiveVisibility& visibility);
-    bool dotShown() const { return shown_; }
-
-  private:
-    std::optional<int> thoughtId_;
-    std::optional<int> riverId_;
-    bool flagged_;
-    bool shown_ = false;
-    SensitiveDot dot_;
 };
 
 // An icon whose glyph is filled with a glass gradient (the AI chat button's icon).

@@ -64,20 +64,6 @@ design::Argb deepenAccent(design::Argb color) {
     return design::fromHsl(hsl);
 }
 
-std::array<double, 4> tintGradientStops(double intensity) {
-    const double t = std::clamp(intensity, 0.0, 1.0);
-    const double a = 0.22 + 0.78 * t;
-    const double s1 = std::clamp(0.32 * a, 0.0, 1.0);
-    const double s2 = std::clamp(std::max(s1 + 0.08, 0.68 * a), 0.0, 1.0);
-    const double s3 = std::clamp(std::max(s2 + 0.08, a), 0.0, 1.0);
-    return {0, s1, s2, s3};
-}
-
-std::array<double, 4> tintGradientOpacities(double intensity) {
-    return {std::clamp(0.4 * intensity, 0.0, 0.8), std::clamp(0.27 * intensity, 0.0, 0.8),
-            std::clamp(0.14 * intensity, 0.0, 0.8), std::clamp(0.03 * intensity, 0.0, 0.4)};
-}
-
 std::vector<design::Argb> distinctColors(const std::vector<design::Argb>& colors) {
     std::vector<design::Argb> out;
     for (const design::Argb c : colors) {

@@ -25,9 +25,6 @@ design::Argb pickContrastingColor(design::Argb background,
 // Darker and a little more saturated, for an accent on a light pill.
 design::Argb deepenAccent(design::Argb color);
 
-std::array<double, 4> tintGradientStops(double intensity);
-// The four opacities of a one-colour tint at these stops.
-std::array<double, 4> tintGradientOpacities(double intensity);
 std::vector<design::Argb> distinctColors(const std::vector<design::Argb>& colors);
 
 // The damped distance of a drag past its bound: ≈0.55 × x for small x, never reaching 260.

@@ -125,16 +125,6 @@ const GraphNode* GraphSnapshot::node(std::int64_t id) const {
     return it == indexById.end() ? nullptr : &nodes[it->second];
 }
 
-GraphAdjacency::GraphAdjacency(const GraphSnapshot& snapshot) {
-    for (const GraphEdge& e : snapshot.edges) {
-        if (e.from == e.to || !snapshot.node(e.from) || !snapshot.node(e.to)) {
-            continue;
-        }
-        neighbours[e.from].insert(e.to);
-        neighbours[e.to].insert(e.from);
-    }
-}
-
 std::string graphTitleOf(const db::Thought& note) {
     std::string title(text::trim(note.title.value_or("")));
     if (title.empty()) {

@@ -1,7 +1,7 @@
-// The notes as a graph for the star map: which notes are drawn, what each node carries, the
-// links between them as directed edges and the undirected neighbour map. Body-derived values
-// (word count, kind, link targets) are cached per note by a signature of times, version and
-// lengths, so a rebuild after one edit re-reads one body. Main thread only.
+// The notes as a graph for the star map: which notes are drawn, what each node carries and the
+// links between them as directed edges (the star map walks its own neighbour lists built from
+// them). Body-derived values (word count, kind, link targets) are cached per note by a signature
+// of times, version and lengths, so a rebuild after one edit re-reads one body. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -49,11 +49,6 @@ struct GraphSnapshot {
     std::vector<GraphEdge> edges;
     std::map<std::int64_t, std::size_t> indexById;  // into `nodes`
     const GraphNode* node(std::int64_t id) const;
-};
-
-struct GraphAdjacency {
-    explicit GraphAdjacency(const GraphSnapshot& snapshot);
-    std::map<std::int64_t, std::set<std::int64_t>> neighbours;
 };
 
 // The trimmed title; else the plain text's first line; else "Untitled"; cut to 60 units + "…".

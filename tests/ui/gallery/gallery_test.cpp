@@ -111,11 +111,7 @@ struct GalleryPage {
         fit.setOnPressed([] {});
         plain = std::make_unique<AppTransparentIconButtonRow>(
             std::vector<AppTransparentIconButton*>{&back, &search, &settings}, false);
-        SensitiveVisibility shown{true, SensitiveScope{{1}, {2}}};
-        noteDot.update(shown);
-        flagDot.update(shown);
-        dotAfter.update(shown);
-        row({plain.get(), floating.get(), &noteLabel, &noteDot, &dotAfter, &flagDot});
+        row({plain.get(), floating.get(), &noteLabel, &noteDot});
         appBar.setTitle(appTitle);
         appBar.addAction(barAction);
         barAction.setOnPressed([] {});
@@ -166,10 +162,7 @@ struct GalleryPage {
     std::unique_ptr<AppTransparentIconButtonRow> plain;
     std::unique_ptr<AppTransparentIconButtonRow> floating;
     Gtk::Label noteLabel{"Private note"};
-    SensitiveMark noteDot{SensitiveMarkKind::note, 1, std::nullopt, false};
-    SensitiveMark flagDot{SensitiveMarkKind::flag, std::nullopt, std::nullopt, true};
-    Gtk::Label afterLabel{"Folder"};
-    SensitiveDotAfter dotAfter{afterLabel, std::nullopt, 2, false, 20.0};
+    SensitiveDot noteDot{std::nullopt, std::nullopt, std::string(kSensitiveDotLabel)};
     TranslucentAppBar appBar;
     Gtk::Label appTitle{"Home"};
     AppTransparentIconButton barAction{AppIcon::add, "New note", "New note"};

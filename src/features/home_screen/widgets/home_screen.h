@@ -452,6 +452,9 @@ class HomeScreen : public Gtk::Box {
     MultiProcessingPane* bulk_ = nullptr;  // owned by the dialog
     Gtk::Box downloadingFrame_;
     std::unique_ptr<Gtk::Widget> downloadingCard_;
+    // Home lists only the empty state: the first download runs and nothing but untouched
+    // welcome notes is here yet.
+    bool welcomeNotesHidden_ = false;
     DateTimePicker pickDateTime_;
     ReminderEditor editReminder_;
 };

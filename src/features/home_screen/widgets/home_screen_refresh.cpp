@@ -20,6 +20,7 @@
 #include "notes/providers/folder_providers.h"
 #include "notes/sensitive/sensitive_providers.h"
 #include "notes/services/thought_bulk_actions.h"
+#include "notes/welcome/welcome_notes.h"
 
 namespace kestrova::home {
 
@@ -166,8 +167,8 @@ void HomeScreen::listen() {
     subscriptions_.push_back(
         container_.listen(sensitive::sensitiveScopeProvider, refreshSoon, true));
     subscriptions_.push_back(container_.listen(festive::festiveProvider, refreshSoon, true));
-    subscriptions_.push_back(container_.listen(notes::isDownloadingNotesProvider,
-                                               [this](bool) { applyDownloadingCard(); }));
+    // The download decides whether untouched welcome notes are listed, and the card with it.
+    subscriptions_.push_back(container_.listen(notes::isDownloadingNotesProvider, refreshSoon));
     subscriptions_.push_back(
         container_.listen(festive::cursedThoughtIdProvider, refreshSoon, true));
     subscriptions_.push_back(container_.listen(festive::cobwebLevelsProvider, refreshSoon, true));
@@ -278,7 +279,8 @@ void HomeScreen::refresh() {
     const bool rowsOnly = rowsPatched_ && !wholeRefresh_;
     rowsPatched_ = false;
     wholeRefresh_ = false;
-    if (rowsOnly && patchListedRows()) {
+    // While the welcome notes are held back, an edit may make one the user's: compose again.
+    if (rowsOnly && !welcomeNotesHidden_ && patchListedRows()) {
         return;
     }
     auto next = std::make_shared<NoteListData>();
@@ -323,6 +325,15 @@ void HomeScreen::refresh() {
     }
     next = withExits(next, view == listView_);
     composeInto(*next, std::move(input));
+    // The first download into a library holding only the welcome notes: Home shows the empty
+    // state (the downloading card) rather than notes about to be replaced by the account's.
+    welcomeNotesHidden_ =
+        !view && data_->notes && !data_->notes->empty() &&
+        container_.read(notes::isDownloadingNotesProvider) &&
+        std::all_of(data_->notes->begin(), data_->notes->end(), notes::isUntouchedWelcomeNote);
+    if (welcomeNotesHidden_) {
+        next->model = {};
+    }
     list_.setData(next);
     // A folder view cannot be shown without the folders: it says so and offers another try
     // (Home simply lists its notes without folders).

@@ -7,6 +7,7 @@
 #include <gtkmm/settings.h>
 
 #include "design/motion/easing.h"
+#include "features/festive/festive_state.h"
 #include "features/home_screen/logic/note_row_content.h"
 #include "features/home_screen/widgets/note_list_view.h"
 #include "notes/logic/thought_body_facts.h"
@@ -110,6 +111,13 @@ AccessibleRow NoteListView::accessibleRow(int index) const {
             row.name = rowLabel(*e.thought, facts.hasAudio, facts.textLength);
             if (row.name.empty()) {
                 row.name = "Untitled";
+            }
+            // The drawn event mark has no object of its own: the row says it.
+            NoteRowFlags flags;
+            flags.festiveEventId = data_->festive.eventId;
+            flags.accent = accent_;
+            if (const auto event = noteRowFestiveMark(e, flags)) {
+                row.name += ", " + festive::festiveMarkLabel(*event);
             }
             row.selectable = true;
             row.selected = selected_.contains(e.thought->id);

@@ -248,6 +248,15 @@ double noteRowHeight(const NoteListEntry& e) {
            (hasPills(e) ? kPillLine : 0);
 }
 
+std::optional<std::string> noteRowFestiveMark(const NoteListEntry& entry,
+                                              const NoteRowFlags& flags) {
+    const MarkLayout m = layoutMarks(entry, flags.festiveEventId, flags.accent);
+    if (m.marks.empty() || !m.marks.front().festive) {
+        return std::nullopt;
+    }
+    return m.visual.festiveEventId;
+}
+
 NoteRowGeometry noteRowGeometry(const NoteListEntry& e, double width, const NoteRowFlags& flags) {
     NoteRowGeometry g;
     const MarkLayout m = layoutMarks(e, flags.festiveEventId, flags.accent);

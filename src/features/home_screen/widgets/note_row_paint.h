@@ -88,6 +88,10 @@ NoteRowPart noteRowPartAt(const NoteListEntry& entry, double width, const NoteRo
 // The tooltip of a part ("Open beside", "Process", "Archive", "Open link: …"); empty for none.
 std::string noteRowTooltip(const NoteListEntry& entry, NoteRowPart part);
 
+// The festive event whose mark the row draws in its main icon's place, if any.
+std::optional<std::string> noteRowFestiveMark(const NoteListEntry& entry,
+                                              const NoteRowFlags& flags);
+
 // `cursedBadge`: where the "cursed" badge was drawn (row coordinates), for its tooltip.
 void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
                   const NoteListEntry& entry, double y, double width, const NoteRowFlags& flags,
