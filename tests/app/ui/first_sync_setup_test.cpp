@@ -299,17 +299,20 @@ TEST(FirstSyncSetupTest, ASignInsWrongEncryptionPasswordIsAskedForAgain) {
     EXPECT_EQ(asked->get_title(), "Enter Encryption Password");
     answerPassword(*asked, "Wrong-password-11");
     // Asked again, saying why; the toast says so too.
+    // The toast and the dialog come in either order, and the toast may go before the dialog is
+    // back: each is looked for on every turn.
     cloud_account::EncryptionPasswordDialog* again = nullptr;
+    bool toasted = false;
     ASSERT_TRUE(gtk_test::pumpUntil(
         [&] {
+            toasted = toasted || showsLabel("Wrong encryption password. Try again.");
             again = shownDialog<cloud_account::EncryptionPasswordDialog>();
-            return again != nullptr && again->get_mapped() &&
+            return toasted && again != nullptr && again->get_mapped() &&
                    findShown<Gtk::Label>(GTK_WIDGET(again->gobj()), [](Gtk::Label& label) {
                        return label.get_text() == kWrongPasswordMessage;
                    }) != nullptr;
         },
         20000));
-    EXPECT_TRUE(showsLabel("Wrong encryption password. Try again."));
     asked = again;
     answerPassword(*asked, right);
     ASSERT_TRUE(gtk_test::pumpUntil(
