@@ -61,10 +61,12 @@ int framesOver(Gtk::Window& window, int iterations) {
     return frames;
 }
 
-// Until a run of turns passes without a frame (the map has settled); false if it never does.
-bool settles(Gtk::Window& window, int bound = 400) {
-    for (int i = 0; i < bound; i += 20) {
-        if (framesOver(window, 20) == 0) {
+// Until a run of turns passes without a frame (the map has settled); false if it never does. The
+// quiet run outlasts every delay before a motion starts (the page's controls enter 260 ms after
+// the map), so a pause before the entrance is not taken for rest.
+bool settles(Gtk::Window& window, int bound = 1500) {
+    for (int i = 0; i < bound; i += 100) {
+        if (framesOver(window, 100) == 0) {
             return true;
         }
     }

@@ -91,17 +91,7 @@ void EditorProcessingSheet::open(const db::Thought& note) {
     auto window = [this] {
         return page_ ? dynamic_cast<Gtk::Window*>(page_->get_toplevel()) : nullptr;
     };
-    notes::ProcessingPorts p;
-    p.updateSchedule = [tasks](std::int64_t id, notes::ScheduleUpdate u) {
-        return tasks->updateSchedule(id, u);
-    };
-    p.markOpenTask = [tasks](std::int64_t id) { return tasks->markOpenTask(id); };
-    p.unmarkTask = [tasks](std::int64_t id) { return tasks->unmarkTask(id); };
-    p.pin = [repo](std::int64_t id) { return repo->pinThought(id); };
-    p.unpin = [repo](std::int64_t id) { return repo->unpinThought(id); };
-    p.move = [repo](std::int64_t id, std::optional<std::int64_t> to) {
-        return repo->moveThought(id, to);
-    };
+    notes::ProcessingPorts p = notes::repositoryProcessingWrites(repo, tasks);
     p.pickDateTime = [alive,
                       window](std::optional<DateTime> initial) -> Task<std::optional<DateTime>> {
         if (!alive.lock()) {

@@ -6,6 +6,22 @@
 
 namespace kestrova::notes {
 
+ProcessingPorts repositoryProcessingWrites(std::shared_ptr<ThoughtsRepository> thoughts,
+                                           std::shared_ptr<TaskMetadataRepository> tasks) {
+    ProcessingPorts p;
+    p.updateSchedule = [tasks](std::int64_t id, ScheduleUpdate u) {
+        return tasks->updateSchedule(id, u);
+    };
+    p.markOpenTask = [tasks](std::int64_t id) { return tasks->markOpenTask(id); };
+    p.unmarkTask = [tasks](std::int64_t id) { return tasks->unmarkTask(id); };
+    p.pin = [thoughts](std::int64_t id) { return thoughts->pinThought(id); };
+    p.unpin = [thoughts](std::int64_t id) { return thoughts->unpinThought(id); };
+    p.move = [thoughts](std::int64_t id, std::optional<std::int64_t> to) {
+        return thoughts->moveThought(id, to);
+    };
+    return p;
+}
+
 namespace {
 
 std::optional<std::string> trimmedOrNone(const std::optional<std::string>& text) {

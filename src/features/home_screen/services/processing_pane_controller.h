@@ -16,6 +16,7 @@
 #include "core/time/date_time.h"
 #include "db/gen/thoughts.h"
 #include "notes/repositories/task_metadata_repository.h"
+#include "notes/repositories/thoughts_repository.h"
 
 namespace kestrova::notes {
 
@@ -54,6 +55,11 @@ struct ProcessingPorts {
     // The name of a destination folder ("river" when it is not listed).
     std::function<std::string(std::int64_t riverId)> folderName;
 };
+
+// The ports' writes through the notes' repositories (the pickers, messages and list hooks stay
+// for the pane's host to fill).
+ProcessingPorts repositoryProcessingWrites(std::shared_ptr<ThoughtsRepository> thoughts,
+                                           std::shared_ptr<TaskMetadataRepository> tasks);
 
 struct ProcessingValues {
     bool isTask = false;

@@ -24,17 +24,7 @@ notes::ProcessingPorts HomeScreen::processingPorts() {
     auto repo = container_.read(notes::thoughtsRepositoryProvider);
     auto tasks = container_.read(notes::taskMetadataRepositoryProvider);
     std::weak_ptr<bool> alive = alive_;
-    notes::ProcessingPorts p;
-    p.updateSchedule = [tasks](std::int64_t id, notes::ScheduleUpdate u) {
-        return tasks->updateSchedule(id, u);
-    };
-    p.markOpenTask = [tasks](std::int64_t id) { return tasks->markOpenTask(id); };
-    p.unmarkTask = [tasks](std::int64_t id) { return tasks->unmarkTask(id); };
-    p.pin = [repo](std::int64_t id) { return repo->pinThought(id); };
-    p.unpin = [repo](std::int64_t id) { return repo->unpinThought(id); };
-    p.move = [repo](std::int64_t id, std::optional<std::int64_t> to) {
-        return repo->moveThought(id, to);
-    };
+    notes::ProcessingPorts p = notes::repositoryProcessingWrites(repo, tasks);
     p.pickDateTime = [this,
                       alive](std::optional<DateTime> initial) -> Task<std::optional<DateTime>> {
         if (!alive.lock()) {
