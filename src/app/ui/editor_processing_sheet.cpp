@@ -159,9 +159,8 @@ void EditorProcessingSheet::open(const db::Thought& note) {
         }
         co_return;
     };
-    // No list on this screen to play the move on: the home list below follows the database.
-    p.moveAnimationStarted = [](std::int64_t, bool) {};
-    p.moveTeleportCleared = [](std::int64_t) {};
+    // The list hooks stay unset: no list on this screen plays the move, and the home list
+    // follows the database when it shows again.
     p.announceArrival = [this, alive](std::int64_t riverId) {
         if (alive.lock()) {
             container_.notifier(notes::folderArrivalProvider)->announce(riverId);

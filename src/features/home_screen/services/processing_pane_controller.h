@@ -48,7 +48,8 @@ struct ProcessingPorts {
                        std::function<void()> action)>
         rootMessage;
     std::function<Task<void>()> close;
-    // The home list: a note starts leaving (false) or comes back (true); a move failed.
+    // The home list: a note starts leaving (false) or comes back (true); a move failed. Optional:
+    // a host that shows no list leaves them unset.
     std::function<void(std::int64_t id, bool staysVisible)> moveAnimationStarted;
     std::function<void(std::int64_t id)> moveTeleportCleared;
     std::function<void(std::int64_t riverId)> announceArrival;
