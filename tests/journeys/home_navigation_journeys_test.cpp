@@ -40,6 +40,38 @@ void scrollIntoView(GtkWidget* widget) {
     }
 }
 
+// The quick-open field as it shows: the entry with its hint.
+GtkWidget* quickOpenField(const JourneyApp& app) {
+    return app.find([](GtkWidget* w) {
+        if (!GTK_IS_ENTRY(w) || !gtk_widget_is_visible(w)) {
+            return false;
+        }
+        const gchar* hint = gtk_entry_get_placeholder_text(GTK_ENTRY(w));
+        return hint != nullptr && std::string(hint) == "Search thoughts and rivers";
+    });
+}
+
+// The sidebar's search box and the empty pane's "Search notes" each open quick open, as Ctrl+O
+// does, and Escape closes it again.
+TEST(HomeNavigationJourney, TheSidebarsSearchBoxAndTheEmptyPaneOpenQuickOpen) {
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    ASSERT_NE(app.waitForNamed("desktop-sidebar-search"), nullptr) << app.describeShown();
+    ASSERT_EQ(quickOpenField(app), nullptr);
+
+    app.click(app.findNamed("desktop-sidebar-search"));
+    ASSERT_TRUE(app.waitFor([&] { return quickOpenField(app) != nullptr; })) << app.describeShown();
+    app.keys({GDK_KEY_Escape});
+    ASSERT_TRUE(app.waitFor([&] { return quickOpenField(app) == nullptr; })) << app.describeShown();
+
+    GtkWidget* paneSearch = app.waitForNamed("start-search-notes");
+    ASSERT_NE(paneSearch, nullptr) << app.describeShown();
+    app.click(paneSearch);
+    ASSERT_TRUE(app.waitFor([&] { return quickOpenField(app) != nullptr; })) << app.describeShown();
+    app.keys({GDK_KEY_Escape});
+    EXPECT_TRUE(app.waitFor([&] { return quickOpenField(app) == nullptr; })) << app.describeShown();
+}
+
 TEST(HomeNavigationJourney, TheLabsTasksSwitchPutsTasksInTheSidebarAndItOpensTheTaskBoard) {
     JourneyApp app;
     ASSERT_TRUE(app.start()) << app.failure();

@@ -842,6 +842,14 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
         });
     aiChat_->fillHomeHost(host);
     aiChat_->setUrlLauncher(plugins != nullptr ? plugins->find<platform::UrlLauncher>() : nullptr);
+    // The sidebar's search box, the header's search button, the pull to search and the empty
+    // pane's "Search notes" open quick open, as Ctrl+O does (the sheet host refuses a second sheet
+    // while one is open). The finder is made after the home screen, so it is looked up when asked.
+    host.openSearch = [this] {
+        if (finder_) {
+            finder_->openQuickOpen();
+        }
+    };
     // The header's action row with its status glyphs: the on-device models' download ring (shown
     // while one downloads), the search model's pill and the indexing mark. The home screen has
     // its own folder, settings and sync controls, so the row carries no section buttons.
