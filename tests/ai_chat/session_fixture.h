@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -139,10 +140,12 @@ class SessionTest : public ::testing::Test {
         return controller;
     }
     // Lets the main loop deliver what is queued (watch emissions) until `done` holds, for at
-    // most a second.
+    // most ten seconds: the bound is a time, not a number of turns, so a slow machine (or a
+    // sanitizer build) gets the same time as a fast one.
     template <typename F>
     void settle(F done) {
-        for (int i = 0; i < 100 && !done(); ++i) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < until) {
             wait([]() -> Task<void> { co_await delay(std::chrono::milliseconds(10)); }());
         }
     }
