@@ -21,6 +21,7 @@
 #include "features/ai/chat/application/ai_chat_session_controller.h"
 #include "features/ai/harness/storage/ai_turn_checkpoint_store.h"
 #include "support/temp_dir.h"
+#include "support/wait_bound.h"
 
 namespace kestrova::ai::testing {
 
@@ -144,7 +145,8 @@ class SessionTest : public ::testing::Test {
     // sanitizer build) gets the same time as a fast one.
     template <typename F>
     void settle(F done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto until = std::chrono::steady_clock::now() +
+                           ::kestrova::testing::waitBound(std::chrono::seconds(10));
         while (!done() && std::chrono::steady_clock::now() < until) {
             wait([]() -> Task<void> { co_await delay(std::chrono::milliseconds(10)); }());
         }

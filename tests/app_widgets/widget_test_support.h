@@ -10,6 +10,7 @@
 
 #include "design/widgets/theme_runtime.h"
 #include "gallery_support.h"
+#include "support/wait_bound.h"
 
 namespace kestrova::app::testing {
 
@@ -26,7 +27,8 @@ class WidgetTest : public ::testing::Test {
 // Iterates the main loop until `done` or `timeout`; returns done().
 inline bool pumpUntil(const std::function<bool()>& done,
                       std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline =
+        std::chrono::steady_clock::now() + ::kestrova::testing::waitBound(timeout);
     while (!done() && std::chrono::steady_clock::now() < deadline) {
         while (Glib::MainContext::get_default()->iteration(false)) {
         }

@@ -10,6 +10,7 @@
 #include "core/async/timer.h"
 #include "features/cloud_sync/account/account_backend.h"
 #include "features/cloud_sync/account/cloud_account.h"
+#include "support/wait_bound.h"
 #include "sync_engine/sync_engine_test_support.h"
 
 namespace kestrova::cloud_account::testing {
@@ -28,7 +29,7 @@ inline bool pumpUntil(std::function<bool()> done,
         }
         co_return d();
     };
-    return wait(loop(std::move(done), limit));
+    return wait(loop(std::move(done), ::kestrova::testing::waitBound(limit)));
 }
 
 struct AccountDevice {

@@ -1,4 +1,5 @@
 #include "journeys/journey_app.h"
+#include "support/wait_bound.h"
 
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
@@ -221,7 +222,8 @@ GtkWindow* JourneyApp::window() const {
 }
 
 bool JourneyApp::waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline =
+        std::chrono::steady_clock::now() + ::kestrova::testing::waitBound(timeout);
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return done();

@@ -27,12 +27,14 @@
 #include "features/recaps/providers/recap_providers.h"
 #include "features/recaps/widgets/recap_sheet_barrier.h"
 #include "gallery_support.h"
+#include "support/wait_bound.h"
 
 namespace kestrova::recaps::testing {
 
 inline bool pumpUntil(const std::function<bool()>& done,
                       std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline =
+        std::chrono::steady_clock::now() + ::kestrova::testing::waitBound(timeout);
     while (!done() && std::chrono::steady_clock::now() < deadline) {
         while (Glib::MainContext::get_default()->iteration(false)) {
         }

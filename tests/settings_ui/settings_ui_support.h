@@ -21,12 +21,14 @@
 #include "features/settings_screen/ui/shell/settings_host.h"
 #include "gallery_support.h"
 #include "support/drain_tasks.h"
+#include "support/wait_bound.h"
 
 namespace kestrova::settings::testing {
 
 inline bool pumpUntil(const std::function<bool()>& done,
                       std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline =
+        std::chrono::steady_clock::now() + ::kestrova::testing::waitBound(timeout);
     while (!done() && std::chrono::steady_clock::now() < deadline) {
         while (Glib::MainContext::get_default()->iteration(false)) {
         }

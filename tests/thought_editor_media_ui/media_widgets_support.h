@@ -24,6 +24,7 @@
 #include "gallery_support.h"
 #include "notes/repositories/thoughts_repository.h"
 #include "support/drain_tasks.h"
+#include "support/wait_bound.h"
 #include "support/widget_lookup.h"
 
 namespace kestrova::media {
@@ -43,7 +44,7 @@ using thought_editor::Editor;
 
 template <typename Pred>
 bool pumpUntil(Pred done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
+    const auto end = std::chrono::steady_clock::now() + ::kestrova::testing::waitBound(limit);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) {
             return false;
