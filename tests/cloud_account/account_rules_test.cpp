@@ -242,13 +242,7 @@ TEST(SyncStateRules, FirstSyncOutboxAndMediaGates) {
     EXPECT_EQ(stats.latestNextAttemptAt, 9);  // the uncounted table's time too
     EXPECT_EQ(syncOutboxStats({}).pendingCount, 0);
 
-    using CT = ConnectionType;
     using cloud_sync::NetworkKind;
-    EXPECT_EQ(networkKindOf({CT::wifi, CT::mobile}), NetworkKind::unmetered);
-    EXPECT_EQ(networkKindOf({CT::vpn}), NetworkKind::unknown);
-    EXPECT_EQ(networkKindOf({}), NetworkKind::offline);
-    EXPECT_EQ(networkKindOf({CT::none}), NetworkKind::offline);
-    EXPECT_EQ(networkKindOf({CT::mobile}), NetworkKind::metered);
 
     using P = cloud_sync::MediaDownloadPolicy;
     EXPECT_TRUE(mediaSweepAllowed(true, P::always, NetworkKind::unknown));

@@ -145,6 +145,29 @@ TEST_F(AccountRemoval, SignOutRemovesEveryLocalTableSecretPreferenceAndArchive) 
     EXPECT_FALSE(account.account->state().signedIn());
 }
 
+// The sign-out warning's count: the user's queued rows and what changed here after the last
+// upload, each row once; queued rows of bookkeeping tables do not count.
+TEST_F(AccountRemoval, UnsyncedChangesCountQueuedAndChangedRowsOnce) {
+    auto device = addDevice();
+    const std::string edited = device->createNote("synced, then edited");
+    device->createNote("synced and untouched");
+    ASSERT_TRUE(isSuccess(device->sync()));
+    EXPECT_EQ(wait(countUnsyncedChanges(*device->database)), 0);
+
+    const DateTime later = DateTime::nowUtc().add(Duration(3'000'000));
+    device->editNote(edited, "edited after the upload", later);
+    const std::string queued = device->createNote("new and queued");
+    device->editNote(queued, "new and queued", later);
+    for (const auto& [table, row] :
+         {std::pair{"thoughts", queued}, {"custom_themes", "theme-1"}, {"recap_cards", "card-1"}}) {
+        wait(device->database->customInsert(
+            "INSERT INTO sync_outbox (table_name, row_id, encrypted_data, nonce, auth_tag, "
+            "updated_at) VALUES (?, ?, '', '', '', ?)",
+            {std::string(table), std::string(row), db::toSqlValue(later)}, {}));
+    }
+    EXPECT_EQ(wait(countUnsyncedChanges(*device->database)), 3);
+}
+
 TEST_F(AccountRemoval, FailedStepsAreReportedTogetherAfterTheRestRan) {
     auto device = addDevice();
     AccountDevice account(*device);

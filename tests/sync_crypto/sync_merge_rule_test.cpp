@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/async/run_until_complete.h"
-#include "core/async/timer.h"
 #include "db/app_database.h"
-#include "features/cloud_sync/import/custom_theme_signal.h"
 #include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::cloud_sync {
@@ -139,29 +137,6 @@ TEST(SyncMergeRule, ValueReaders) {
     EXPECT_EQ(intOrDefault(db::SqlValue(db::Blob{1}), 7), 7);
     EXPECT_EQ(normalizedWriterId("  device-a \n"), "device-a");
     EXPECT_EQ(normalizedWriterId("   "), std::nullopt);
-}
-
-// Polls every 10 ms for at most `limit`.
-Task<bool> waitFor(std::function<bool()> done, std::chrono::milliseconds limit = 5s) {
-    for (auto waited = 0ms; waited < limit && !done(); waited += 10ms) {
-        co_await delay(10ms);
-    }
-    co_return done();
-}
-
-TEST(CustomThemeSignal, WatchersOfTheTableReadAgain) {
-    auto database = std::make_shared<db::AppDatabase>(":memory:");
-    int reads = 0;
-    auto subscription = database->watchCustom("SELECT 1", {}, {kCustomThemesTable})
-                            .listen([&reads](std::vector<db::ResultRow>) { ++reads; });
-    ASSERT_TRUE(runUntilComplete(waitFor([&] { return reads == 1; })));
-    // A raw statement tells nobody...
-    runUntilComplete(database->customStatement("SELECT 1"));
-    EXPECT_FALSE(runUntilComplete(waitFor([&] { return reads > 1; }, 300ms)));
-    // ...the signal does.
-    notifyCustomThemesChanged(*database);
-    EXPECT_TRUE(runUntilComplete(waitFor([&] { return reads == 2; })));
-    subscription.cancel();
 }
 
 }  // namespace

@@ -31,8 +31,6 @@ TEST(SyncExceptions, PrintTheirTypeAndKeepTheBareMessage) {
 
 TEST(SyncValues, EqualityAndTextForms) {
     const DateTime at = DateTime::utcFrom(2024, 1, 1);
-    EXPECT_EQ((SensitiveFlagState{true, std::nullopt}), (SensitiveFlagState{true, std::nullopt}));
-    EXPECT_NE((SensitiveFlagState{true, std::nullopt}), (SensitiveFlagState{true, at}));
     EXPECT_EQ(
         (MediaDownloadState{MediaDownloadStage::downloading, 10, std::nullopt, {}}).toString(),
         "MediaDownloadState(MediaDownloadStage.downloading, 10/?)");
@@ -40,6 +38,28 @@ TEST(SyncValues, EqualityAndTextForms) {
               "MediaDownloadState(MediaDownloadStage.failed, 1/9, offline)");
     EXPECT_EQ((SyncRowsDownloadCursor{at, "t", "r"}),
               (SyncRowsDownloadCursor{at.toLocal(), "t", "r"}));
+    EXPECT_NE((SyncRowsDownloadCursor{at, "t", "r"}), (SyncRowsDownloadCursor{at, "t", "s"}));
+    EXPECT_EQ((SyncRowsDownloadCursor{at, "t", "r"}).toString(),
+              "(2024-01-01T00:00:00.000Z, t, r)");
+}
+
+// The import order, compared pair by pair: the keyed sort must agree with it.
+bool byCreationThenSyncId(const SyncRow& a, const SyncRow& b) {
+    const auto createdAt = [](const SyncRow& r) -> std::optional<DateTime> {
+        const auto it = r.data.find("createdAt");
+        return it != r.data.end() && it->is_string()
+                   ? parseSyncTime(it->get_ref<const std::string&>())
+                   : std::nullopt;
+    };
+    const auto ta = createdAt(a);
+    const auto tb = createdAt(b);
+    if (ta && tb && !ta->isAtSameMomentAs(*tb)) {
+        return ta->isBefore(*tb);
+    }
+    if (ta.has_value() != tb.has_value()) {
+        return ta.has_value();
+    }
+    return a.rowId < b.rowId;
 }
 
 TEST(SyncValues, ImportOrderPutsDatedRowsFirstThenById) {

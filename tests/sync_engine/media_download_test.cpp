@@ -334,39 +334,6 @@ TEST(MediaPrefetcher, ANetworkFailureEndsTheSweepWithoutATimerAndTheGateHoldsIt)
     EXPECT_EQ(f.fetched.front(), "asset-12");
 }
 
-TEST(MediaDownloadTexts, StatusProgressAndSizes) {
-    const MediaDownloadState unknown{Stage::downloading, 100, std::nullopt, {}};
-    EXPECT_EQ(mediaDownloadProgressLabel(unknown), "Downloading…");
-    EXPECT_EQ(mediaDownloadProgressDetail(unknown), "Fetching this file from your cloud…");
-    const MediaDownloadState quarter{Stage::downloading, 1536, 6144, {}};
-    EXPECT_EQ(mediaDownloadProgressLabel(quarter), "Downloading… 25%");
-    EXPECT_EQ(mediaDownloadProgressDetail(quarter), "1.5 KB of 6.0 KB · 25%");
-    const std::vector<std::pair<std::int64_t, std::string>> sizes = {
-        {512, "512 B"},
-        {1024, "1.0 KB"},
-        {std::int64_t{150} << 20, "150 MB"},
-        {(std::int64_t{99} << 20) + (std::int64_t{1} << 19), "99.5 MB"},
-        {std::int64_t{3} << 40, "3.0 TB"},
-        {std::int64_t{2048} << 40, "2048 TB"}};
-    for (const auto& [bytes, text] : sizes) {
-        EXPECT_EQ(formatMediaBytes(bytes), text) << bytes;
-    }
-    const std::vector<std::pair<Stage, std::string>> labels = {
-        {Stage::idle, "Tap to download"},
-        {Stage::queued, "Downloading…"},
-        {Stage::failed, "Download failed"},
-        {Stage::awaitingUpload, "Waiting on another device"},
-        {Stage::unavailable, "Not in your cloud"},
-        {Stage::blocked, "Can't download here"}};
-    for (const auto& [stage, text] : labels) {
-        EXPECT_EQ(mediaDownloadStatusLabel({stage, 0, {}, {}}, "Tap to download"), text);
-    }
-    EXPECT_EQ(mediaDownloadStatusLabel({}, "idle", std::string("Not on this device")),
-              "Not on this device");
-    EXPECT_FALSE(mediaDownloadFraction({Stage::downloading, 5, 0, {}}));
-    EXPECT_EQ(*mediaDownloadFraction({Stage::downloading, 90, 60, {}}), 1.0);
-}
-
 using MediaDownloadSync = SyncEngineTest;
 
 TEST_F(MediaDownloadSync, CandidatesAndAProgressDownloadFromTheOtherDevice) {
@@ -374,7 +341,7 @@ TEST_F(MediaDownloadSync, CandidatesAndAProgressDownloadFromTheOtherDevice) {
     auto b = addDevice();
     const std::string note = a->createNote("with a file");
     const std::vector<std::uint8_t> bytes(5000, 7);
-    const std::string path = a->mediaStore->write("asset-1", std::string("bin"), bytes);
+    const std::string path = a->storeFile("asset-1", "bin", bytes);
     const DateTime now = DateTime::nowUtc();
     wait(a->database->customInsert(
         "INSERT INTO media_assets (asset_id, thought_id, media_type, status, local_path, sha256, "

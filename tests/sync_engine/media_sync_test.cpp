@@ -2,6 +2,7 @@
 // decrypts it into its own store under a safe name; deleted assets lose their cloud copy.
 #include <fstream>
 
+#include "db/tables/media_assets.h"
 #include "features/cloud_sync/engine/cloud_data_reset_service.h"
 #include "services/backend/stalled_request_guard.h"
 #include "services/encryption/aes_gcm.h"
@@ -20,7 +21,7 @@ std::int64_t noteId(SyncDevice& d, const std::string& syncId) {
 void attach(SyncDevice& d, const std::string& noteSyncId, const std::string& assetId,
             const std::string& content) {
     const std::vector<std::uint8_t> bytes(content.begin(), content.end());
-    const std::string path = d.mediaStore->write(assetId, std::string("txt"), bytes);
+    const std::string path = d.storeFile(assetId, "txt", bytes);
     const DateTime now = DateTime::nowUtc();
     wait(d.database->customInsert(
         "INSERT INTO media_assets (asset_id, thought_id, media_type, status, local_path, sha256, "
@@ -104,23 +105,66 @@ TEST_F(MediaSync, AFileSealedAgainAfterAPasswordChangeOpensWithTheNewOne) {
               "kept through the password change");
 }
 
+// A file the storage refuses for its size is marked so (the media view says the cloud is full)
+// and waits out a back-off, so refused files cannot take every later batch; once the wait is over
+// and there is room it goes up like any other.
+TEST_F(MediaSync, AFileOverTheStorageLimitIsMarkedAndWaits) {
+    auto a = addDevice();
+    const std::string note = a->createNote("with a large file");
+    attach(*a, note, "asset-big", std::string(4096, 'x'));
+    auto switches = server->switches();
+    switches.storageQuotaBytes = 1024;
+    server->setSwitches(switches);
+    a->sync(SyncActivitySource::auto_);
+    const std::string state =
+        "SELECT status || '|' || COALESCE(unavailable_reason, '-') || '|' || "
+        "download_retry_count || '|' || (download_retry_after IS NOT NULL) FROM media_assets";
+    const auto text = [&] {
+        return std::get<std::string>(wait(a->database->customSelect(state)).front().value(0));
+    };
+    EXPECT_EQ(text(), "failed|cloud_storage_full|1|1");
+
+    switches.storageQuotaBytes.reset();
+    server->setSwitches(switches);
+    ASSERT_TRUE(isSuccess(a->sync(SyncActivitySource::manual)));
+    EXPECT_EQ(text(), "failed|cloud_storage_full|1|1");  // still waiting
+
+    wait(a->database->customUpdate("UPDATE media_assets SET download_retry_after = 0", {}, {}));
+    ASSERT_TRUE(isSuccess(a->sync(SyncActivitySource::manual)));
+    EXPECT_EQ(text(), "uploaded|-|0|0");
+}
+
+// A file is named after its asset id and extension, the MIME type's when the row has none; an
+// id from another device that is no plain file name is refused, never bent into one.
 TEST(MediaFileStoreNames, NamesFromOtherDevicesStayInsideTheFolder) {
-    const std::vector<std::pair<std::string, std::string>> names = {
-        {"asset-1", "asset-1"},
-        {"../../etc/passwd", "______etc_passwd"},
-        {"/", "asset"},
-        {"a b\\c", "a_b_c"}};
-    for (const auto& [given, expected] : names) {
-        EXPECT_EQ(MediaFileStore::safeName(given), expected) << given;
-    }
-    EXPECT_EQ(MediaFileStore::safeExtension(std::string(".PNG")), "png");
-    EXPECT_FALSE(MediaFileStore::safeExtension(std::string("png/../x")));
-    EXPECT_FALSE(MediaFileStore::safeExtension(std::string("averyverylongext")));
     const kestrova::testing::TempDir temp;
     const auto dir = temp.path();
-    MediaFileStore store(dir / "media");
-    const std::string path = store.write("../../escape", std::string("txt"), {1, 2, 3});
-    EXPECT_EQ(std::filesystem::path(path).parent_path(), dir / "media");
+    MediaFileStore store(dir / "media", [](const std::optional<std::string>& mime) {
+        return mime == "image/png" ? std::optional<std::string>("png") : std::nullopt;
+    });
+    const auto asset = [](std::string id, std::optional<std::string> extension,
+                          std::optional<std::string> mime = std::nullopt) {
+        db::MediaAsset row;
+        row.assetId = std::move(id);
+        row.fileExtension = std::move(extension);
+        row.mimeType = std::move(mime);
+        return row;
+    };
+    const std::vector<std::pair<db::MediaAsset, std::string>> names = {
+        {asset("a-1", std::string(" .JPG ")), "a-1.jpg"},
+        {asset("a-2", std::nullopt, std::string("image/png")), "a-2.png"},
+        {asset("a-3", std::nullopt, std::string("application/x-unknown")), "a-3"},
+        {asset("a-4", std::string("png/../x")), "a-4.pngx"}};
+    for (const auto& [row, name] : names) {
+        EXPECT_EQ(store.write(row, {1}), (dir / "media" / name).string()) << name;
+    }
+    for (const char* unsafe : {"../../etc/passwd", "/", "", "..", "a/b"}) {
+        EXPECT_THROW(store.write(asset(unsafe, std::string("txt")), {1}), db::UnsafeAssetIdError)
+            << unsafe;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "etc"));
+
+    const std::string path = store.write(asset("kept", std::string("txt")), {1, 2, 3});
     EXPECT_FALSE(store.read((dir / "outside.txt").string()));
     EXPECT_EQ(store.read(path), (std::vector<std::uint8_t>{1, 2, 3}));
     // The editor stores file URIs: they read the same, and stay confined to the folder.

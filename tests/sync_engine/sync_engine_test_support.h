@@ -103,6 +103,14 @@ class SyncDevice {
     std::shared_ptr<RecordingIndicator> indicator = std::make_shared<RecordingIndicator>();
     std::shared_ptr<SyncOutboxService> outbox;
     std::shared_ptr<MediaFileStore> mediaStore;
+    // A local file as the editor stores it; its path.
+    std::string storeFile(const std::string& assetId, const std::string& extension,
+                          const std::vector<std::uint8_t>& bytes) {
+        db::MediaAsset asset;
+        asset.assetId = assetId;
+        asset.fileExtension = extension;
+        return mediaStore->write(asset, bytes);
+    }
     std::shared_ptr<MediaSyncService> media;
     std::shared_ptr<SyncWatcher> watcher;  // not started unless a test starts it
     std::shared_ptr<AccountMismatchNotifier> mismatches =

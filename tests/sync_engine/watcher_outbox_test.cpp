@@ -167,7 +167,7 @@ TEST_F(WatcherOutbox, AnAttachedFileGoesUpBeforeItsRow) {
     ASSERT_TRUE(isSuccess(a->sync()));
     a->watcher->start();
     const std::vector<std::uint8_t> bytes = {1, 2, 3, 4};
-    const std::string path = a->mediaStore->write("asset-w", std::string("bin"), bytes);
+    const std::string path = a->storeFile("asset-w", "bin", bytes);
     const DateTime now = DateTime::nowUtc();
     wait(a->database->customInsert(
         "INSERT INTO media_assets (asset_id, thought_id, media_type, status, local_path, "

@@ -234,9 +234,18 @@ TEST_F(TableImportTest, CustomThemesDefaultTombstoneAndRevive) {
     EXPECT_EQ(integer("SELECT deleted FROM custom_themes WHERE sync_id = 't2'"), 1);
     EXPECT_EQ(integer("SELECT created_at FROM custom_themes WHERE sync_id = 't1'"),
               at(0).epochMillis());
+
+    // Raw SQL tells no watcher by itself: the pass names the table, so the theme settings read
+    // it again.
+    int reads = 0;
+    auto watching = db->watchCustom("SELECT COUNT(*) FROM custom_themes", {}, {"custom_themes"})
+                        .listen([&reads](std::vector<db::ResultRow>) { ++reads; });
+    ASSERT_TRUE(wait(testing::waitFor([&] { return reads == 1; })));
     importRows({makeRow("custom_themes", "t2", {{"name", "Back"}}, 500, 2)});
     EXPECT_EQ(text("SELECT name || '|' || deleted FROM custom_themes WHERE sync_id = 't2'"),
               "Back|0");
+    EXPECT_TRUE(wait(testing::waitFor([&] { return reads == 2; })));
+    watching.cancel();
 }
 
 TEST_F(TableImportTest, UnknownTablesAndVectorsAreSkippedWithoutWrites) {

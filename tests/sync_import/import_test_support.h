@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "core/async/run_until_complete.h"
+#include "core/async/timer.h"
 #include "db/app_database.h"
 #include "db/creation/schema_creation.h"
 #include "features/cloud_sync/import/import_pass.h"
@@ -21,6 +24,16 @@ inline const DateTime kBase = DateTime::utcFrom(2025, 3, 1, 12);
 
 inline DateTime at(int seconds) {
     return DateTime::fromMillis(kBase.epochMillis() + std::int64_t{seconds} * 1000, true);
+}
+
+// Polls every 10 ms for at most `limit`: for watchers, which hear of a write a turn later.
+inline Task<bool> waitFor(std::function<bool()> done,
+                          std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    using std::chrono::milliseconds;
+    for (milliseconds waited{0}; waited < limit && !done(); waited += milliseconds(10)) {
+        co_await delay(milliseconds(10));
+    }
+    co_return done();
 }
 
 inline SyncRow makeRow(std::string table, std::string id, Json data, int seconds = 0,

@@ -9,6 +9,7 @@
 #include "db/startup/startup_open.h"
 #include "features/cloud_sync/account/initial_sync_flag.h"
 #include "features/cloud_sync/engine/app_sync_engine.h"
+#include "features/thought_editor/media/media_types.h"
 #include "services/backend/backend_client.h"
 #include "services/backend/supabase_startup.h"
 #include "services/secure_storage/libsecret_store.h"
@@ -128,6 +129,9 @@ class EngineSyncRun final : public HeadlessSyncRun {
             inputs.secrets = services_.secrets;
             inputs.preferences = services_.preferences;
             inputs.passwordOptions = services_.passwordOptions;
+            inputs.extensionForMime = [](const std::optional<std::string>& mimeType) {
+                return media::fileExtensionForMimeType(mimeType);
+            };
             engine_ = std::make_unique<cloud_sync::AppSyncEngine>(std::move(inputs));
         }
         return *engine_;

@@ -112,6 +112,7 @@
 #include "features/thought_editor/export/ui/pdf_export_action.h"
 #include "features/thought_editor/media/dropped_notes.h"
 #include "features/thought_editor/media/media_transfer.h"
+#include "features/thought_editor/media/media_types.h"
 #include "features/thought_editor/media/ui/media_embeds.h"
 #include "features/thought_editor/providers/thought_editor_providers.h"
 #include "features/thought_editor/state/insight_source_ports.h"
@@ -358,6 +359,10 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     syncInputs.indicator = std::make_shared<cloud_sync::ContainerSyncIndicator>(container_);
     syncInputs.editor = container_.read(thought_editor::syncEditorPortProvider);
     syncInputs.mismatches = mismatches;
+    // Downloaded files are named as the editor names the files it stores.
+    syncInputs.extensionForMime = [](const std::optional<std::string>& mimeType) {
+        return media::fileExtensionForMimeType(mimeType);
+    };
     syncInputs.onPassBegin = [this](cloud_sync::SyncActivitySource source) {
         container_.notifier(cloud_sync::syncActivityProvider)->begin(source);
     };

@@ -63,12 +63,6 @@ Task<std::set<std::int64_t>> visibleThoughtIdsAmong(Database& db, std::set<std::
     co_return co_await db.run(std::move(job));
 }
 
-std::int64_t upsertThought(Session& session, const ThoughtsCompanion& note) {
-    UpsertOptions options;
-    options.target = {"id"};
-    return session.upsert(thoughtsTable(), note, options);
-}
-
 std::string ensureThoughtSyncIdOnWorker(Session& session, std::int64_t thoughtId,
                                         const std::string& newSyncId, const DateTime& now,
                                         const std::string& deviceId) {

@@ -43,12 +43,6 @@ std::string ensureThoughtSyncIdOnWorker(Session& session, std::int64_t thoughtId
 Task<std::string> ensureThoughtSyncId(Database& db, DeviceIdSource deviceId, UuidSource newUuid,
                                       std::int64_t thoughtId);
 
-// Writes a whole note row by id: a new id inserts it, an existing one is updated in place with
-// the present columns. Never INSERT OR REPLACE: a replace deletes the old row first, which, on a
-// connection that enforces references, takes the note's media, draft, activity and history rows
-// with it. Returns the note's id.
-std::int64_t upsertThought(Session& session, const ThoughtsCompanion& note);
-
 // The outcome of applying one AI edit proposal to a note.
 struct AiThoughtEditApplied {
     Thought before;  // the note as stored before the edit

@@ -17,16 +17,6 @@ const UserSettingsTable& settingsTable() {
     return detail::freeTable<UserSettingsTable>();
 }
 
-// A member of the payload, or null when the key is missing.
-const Json& field(const Json& data, const char* key) {
-    static const Json kNull;
-    if (!data.is_object()) {
-        return kNull;
-    }
-    const auto it = data.find(key);
-    return it == data.end() ? kNull : *it;
-}
-
 }  // namespace
 
 UserSettingsCompanion firstUseUserSettings(const DateTime& now, const std::string& deviceId) {
@@ -114,32 +104,6 @@ void markSyncPromptSeen(Session& session, const std::string& userId, const DateT
         s.update(table, seen, table.id.equals(row.id));
         return 0;
     });
-}
-
-UserSettingsCompanion importedUserSettings(const Json& data, const DateTime& updatedAt,
-                                           std::int64_t version,
-                                           const std::optional<std::string>& lastWriterDeviceId) {
-    const auto image = [&](const char* key) { return bytesFromPayload(field(data, key)); };
-    const auto opacity = [&](const char* key) {
-        return readFiniteDouble(field(data, key), kDefaultBackgroundOpacity);
-    };
-    UserSettingsCompanion c;
-    c.creativeBackground = image("creativeBackground");
-    c.creativeBackgroundOpacity = opacity("creativeBackgroundOpacity");
-    c.professionalBackground = image("professionalBackground");
-    c.professionalBackgroundOpacity = opacity("professionalBackgroundOpacity");
-    c.etherealBackground = image("etherealBackground");
-    c.etherealBackgroundOpacity = opacity("etherealBackgroundOpacity");
-    c.industrialBackground = image("industrialBackground");
-    c.industrialBackgroundOpacity = opacity("industrialBackgroundOpacity");
-    c.snowfallBackground = image("snowfallBackground");
-    c.snowfallBackgroundOpacity = opacity("snowfallBackgroundOpacity");
-    c.midnightBackground = image("midnightBackground");
-    c.midnightBackgroundOpacity = opacity("midnightBackgroundOpacity");
-    c.updatedAt = updatedAt;
-    c.version = version;
-    c.lastWriterDeviceId = lastWriterDeviceId;
-    return c;
 }
 
 }  // namespace kestrova::db

@@ -1,7 +1,5 @@
 // The one settings row of `user_settings`: its fixed sync id, the row made on first use, and
 // getting that row while keeping the table down to one row with the sync id "__singleton__".
-// Also the partial row that the sync import builds from another device's settings, which only
-// ever carries the background images and opacities (never the theme name or sign-in state).
 #pragma once
 
 #include <cstdint>
@@ -43,13 +41,5 @@ bool hasSeenSyncPrompt(Session& session, const std::string& userId);
 // Remembers that the offer was shown to `userId` now: a stamped write of the settings row.
 void markSyncPromptSeen(Session& session, const std::string& userId, const DateTime& now,
                         const std::string& deviceId);
-
-// What the import writes from an incoming settings payload (keys "creativeBackground", ...,
-// "creativeBackgroundOpacity", ...): each image decoded from Base64 (missing or undecodable: no
-// image), each opacity (missing, null or no finite number: 0.3), and the incoming `updatedAt`,
-// `version` and last writer. The theme name, sign-in and sync-prompt columns stay absent.
-UserSettingsCompanion importedUserSettings(const Json& data, const DateTime& updatedAt,
-                                           std::int64_t version,
-                                           const std::optional<std::string>& lastWriterDeviceId);
 
 }  // namespace kestrova::db

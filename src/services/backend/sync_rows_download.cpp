@@ -15,6 +15,22 @@ namespace {
 using cloud_sync::EncryptedSyncRow;
 
 constexpr int kPageSize = 1000;
+
+// The position a page's last row gives; none when its time or keys cannot be read.
+std::optional<cloud_sync::SyncRowsDownloadCursor> cursorOf(const Json& keys) {
+    const Json& time = keys["updated_at"];
+    const Json& table = keys["table_name"];
+    const Json& row = keys["row_id"];
+    if (!time.is_string() || !table.is_string() || !row.is_string()) {
+        return std::nullopt;
+    }
+    const auto at = cloud_sync::parseSyncTime(time.get_ref<const std::string&>());
+    if (!at) {
+        return std::nullopt;
+    }
+    return cloud_sync::SyncRowsDownloadCursor{*at, table.get<std::string>(),
+                                              row.get<std::string>()};
+}
 constexpr std::size_t kIdsPerRead = 200;
 
 // Appends the page's readable data rows, moving their cipher texts out of the page (its other
@@ -189,6 +205,7 @@ Task<DownloadRowsResult> SupabaseSyncService::downloadRowsByKeyset(
     std::exception_ptr failure;
     try {
         std::optional<Json> last;
+        std::optional<cloud_sync::SyncRowsDownloadCursor> lastCursor;
         std::int64_t kept = 0;
         std::optional<StartedTask<Json>> ahead;
         while (true) {
@@ -211,11 +228,16 @@ Task<DownloadRowsResult> SupabaseSyncService::downloadRowsByKeyset(
                 Json next = {{"updated_at", tail.value("updated_at", Json())},
                              {"table_name", tail.value("table_name", Json())},
                              {"row_id", tail.value("row_id", Json())}};
-                if (last && *last == next) {
+                // The same instant written another way is no progress either.
+                std::optional<cloud_sync::SyncRowsDownloadCursor> cursor = cursorOf(next);
+                const bool stuck =
+                    cursor && lastCursor ? *cursor == *lastCursor : last && *last == next;
+                if (stuck) {
                     throw std::logic_error("Sync row keyset pagination did not advance past " +
-                                           next.dump());
+                                           (cursor ? cursor->toString() : next.dump()));
                 }
                 last = std::move(next);
+                lastCursor = std::move(cursor);
             }
             page = Json();
             if (sink) {

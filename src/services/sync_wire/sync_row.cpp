@@ -113,6 +113,10 @@ std::string syncTimeText(const DateTime& time) {
     return time.toUtc().toIso8601String();
 }
 
+std::string SyncRowsDownloadCursor::toString() const {
+    return "(" + syncTimeText(updatedAt) + ", " + tableName + ", " + rowId + ")";
+}
+
 std::optional<DateTime> parseSyncTime(std::string_view text) {
     const std::optional<DateTime> parsed = parseIso8601(text);
     if (!parsed) {

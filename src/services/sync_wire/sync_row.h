@@ -36,6 +36,21 @@ std::optional<DateTime> parseSyncTime(std::string_view text);
 // Compact JSON text with non-ASCII characters written as themselves.
 std::string compactJson(const Json& value);
 
+// Where the time-ordered download of the cloud rows stands: the last row of the page read.
+struct SyncRowsDownloadCursor {
+    DateTime updatedAt;
+    std::string tableName;
+    std::string rowId;
+
+    // "(<time>, <table>, <row id>)"
+    std::string toString() const;
+    // Same instant (however the server wrote it), table name and row id.
+    friend bool operator==(const SyncRowsDownloadCursor& a, const SyncRowsDownloadCursor& b) {
+        return a.updatedAt.isAtSameMomentAs(b.updatedAt) && a.tableName == b.tableName &&
+               a.rowId == b.rowId;
+    }
+};
+
 struct SyncRow {
     std::string tableName;
     std::string rowId;

@@ -119,29 +119,6 @@ TEST_F(ThoughtsDbTest, LongIdListsAreReadInChunks) {
     EXPECT_EQ(visible(ids).size(), 2500U);
 }
 
-// REPLACE would delete the old row first, and with references enforced take the note's media,
-// activity and history rows along; the upsert updates the row in place.
-TEST_F(ThoughtsDbTest, UpsertUpdatesAnExistingNoteInPlace) {
-    exec("PRAGMA foreign_keys = ON");
-    const std::int64_t id = addThought("old", std::string("s1"));
-    exec("INSERT INTO media_assets (asset_id, thought_id) VALUES ('a', " + std::to_string(id) +
-         ")");
-    ThoughtsCompanion incoming = ThoughtsCompanion::insert("new");
-    incoming.id = id;
-    incoming.syncId = std::string("s1");
-    incoming.version = std::int64_t{5};
-    EXPECT_EQ(onWorker([&](Session& s) { return upsertThought(s, incoming); }), id);
-    const auto row = query("SELECT body, version, sync_id FROM thoughts")[0];
-    EXPECT_EQ(row["body"], SqlValue(std::string("new")));
-    EXPECT_EQ(row["version"], SqlValue(std::int64_t{5}));
-    EXPECT_EQ(count("media_assets"), 1);
-
-    ThoughtsCompanion fresh = ThoughtsCompanion::insert("fresh");
-    const std::int64_t added = onWorker([&](Session& s) { return upsertThought(s, fresh); });
-    EXPECT_NE(added, id);
-    EXPECT_EQ(count("thoughts"), 2);
-}
-
 // Both synced tables give a row a sync id the same way.
 struct SyncIdCase {
     const char* table;

@@ -81,32 +81,6 @@ TEST_F(UserSettingsTest, ZeroOpacityIsStoredAsZero) {
     EXPECT_EQ(getOrCreate().snowfallBackgroundOpacity, 0.0);
 }
 
-TEST(ImportedUserSettingsTest, TakesImagesAndOpacitiesOnly) {
-    const Json data = {
-        {"creativeBackground", "AQID"},        {"professionalBackground", "not base64!"},
-        {"etherealBackgroundOpacity", 0.8},    {"industrialBackgroundOpacity", nullptr},
-        {"snowfallBackgroundOpacity", "0.25"}, {"themeName", "softWhite"},
-        {"userEmail", "a@example.org"}};
-    const auto c = importedUserSettings(data, DateTime::fromSeconds(9), 4, std::string("dev-2"));
-    EXPECT_EQ(c.creativeBackground.valueOrNull(), (Blob{1, 2, 3}));
-    EXPECT_TRUE(c.professionalBackground.isNull());
-    EXPECT_TRUE(c.midnightBackground.isNull());
-    EXPECT_EQ(c.etherealBackgroundOpacity.value(), 0.8);
-    EXPECT_EQ(c.industrialBackgroundOpacity.value(), 0.3);
-    EXPECT_EQ(c.snowfallBackgroundOpacity.value(), 0.25);
-    EXPECT_EQ(c.midnightBackgroundOpacity.value(), 0.3);
-    EXPECT_EQ(c.version.value(), 4);
-    EXPECT_FALSE(c.themeName.present());
-    EXPECT_FALSE(c.userEmail.present());
-    EXPECT_FALSE(c.syncId.present());
-
-    UserSettingsCompanion::Changes label;
-    label.syncId = ColumnValue<std::string>("__singleton__");
-    const auto relabelled = c.copyWith(label);
-    EXPECT_EQ(relabelled.syncId.value(), "__singleton__");
-    EXPECT_EQ(relabelled.creativeBackground, c.creativeBackground);
-}
-
 TEST(UserSettingRowTest, ImagesCompareByContent) {
     UserSetting a;
     a.creativeBackground = Blob{1, 2, 3};

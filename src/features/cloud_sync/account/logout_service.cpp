@@ -14,6 +14,7 @@
 #include "db/startup/startup_open.h"
 #include "db/table_set.h"
 #include "features/cloud_sync/account/account_backend.h"
+#include "features/cloud_sync/account/sync_state_rules.h"
 #include "services/encryption/encryption_password_service.h"
 #include "services/secure_storage/secret_store.h"
 
@@ -270,22 +271,42 @@ Task<void> LogoutService::signOut() {
 }
 
 Task<std::int64_t> countUnsyncedChanges(db::AppDatabase& database) {
+    // What waits in the upload queue, then what this device wrote after its last upload and is
+    // not queued (the watcher queues only while it runs), so nothing is counted twice.
+    auto reading =
+        database.customSelect("SELECT table_name, row_id, next_attempt_at FROM sync_outbox");
+    const auto queued = co_await std::move(reading);
+    std::vector<OutboxRow> outbox;
+    outbox.reserve(queued.size());
+    for (const auto& row : queued) {
+        const auto* table = std::get_if<std::string>(&row.value(0));
+        const auto* id = std::get_if<std::string>(&row.value(1));
+        const auto* next = std::get_if<std::int64_t>(&row.value(2));
+        outbox.push_back({table != nullptr ? *table : "", id != nullptr ? *id : "",
+                          next != nullptr ? std::optional(*next) : std::nullopt});
+    }
+    const std::int64_t inQueue = syncOutboxStats(outbox).pendingCount;
+
     std::string sql =
         "WITH meta AS (SELECT device_id, last_upload_at FROM sync_metadata ORDER BY id LIMIT 1), "
-        "pending AS (SELECT table_name || '::' || row_id AS k FROM sync_outbox WHERE table_name "
-        "IN ('thoughts','rivers','ai_chats','ai_chat_messages','media_assets','custom_themes')";
+        "changed AS (";
+    const char* separator = "";
     for (const char* table :
          {"thoughts", "rivers", "ai_chats", "ai_chat_messages", "media_assets"}) {
-        sql += std::string(" UNION SELECT '") + table + "::' || t.sync_id FROM " + table +
+        sql += std::string(separator) + "SELECT '" + table + "' AS table_name, t.sync_id AS " +
+               "row_id FROM " + table +
                " t, meta WHERE t.sync_id IS NOT NULL AND TRIM(COALESCE(t.last_writer_device_id, "
                "'')) IN ('', meta.device_id) AND (meta.last_upload_at IS NULL OR t.updated_at > "
                "meta.last_upload_at)";
+        separator = " UNION ";
     }
-    sql += ") SELECT COUNT(*) FROM pending";
+    sql +=
+        ") SELECT COUNT(*) FROM changed c WHERE NOT EXISTS (SELECT 1 FROM sync_outbox o WHERE "
+        "o.table_name = c.table_name AND o.row_id = c.row_id)";
     auto counting = database.customSelect(sql);
     const auto rows = co_await std::move(counting);
     const auto* n = rows.empty() ? nullptr : std::get_if<std::int64_t>(&rows.front().value(0));
-    co_return n != nullptr ? *n : 0;
+    co_return inQueue + (n != nullptr ? *n : 0);
 }
 
 void deleteExportLeftovers(const std::vector<std::filesystem::path>& folders) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "db/query/table_info.h"
+
 namespace kestrova::cloud_account {
 
 using cloud_sync::MediaDownloadPolicy;
@@ -36,8 +38,6 @@ bool hasCompletedInitialSync(const std::optional<SyncMetadataSummary>& row) {
 }
 
 SyncOutboxStats syncOutboxStats(const std::vector<OutboxRow>& rows) {
-    static const std::set<std::string> counted = {
-        "thoughts", "rivers", "ai_chats", "ai_chat_messages", "media_assets", "custom_themes"};
     SyncOutboxStats stats;
     std::set<std::string> keys;
     for (const auto& row : rows) {
@@ -45,29 +45,12 @@ SyncOutboxStats syncOutboxStats(const std::vector<OutboxRow>& rows) {
             (!stats.latestNextAttemptAt || *row.nextAttemptAt > *stats.latestNextAttemptAt)) {
             stats.latestNextAttemptAt = row.nextAttemptAt;
         }
-        if (counted.contains(row.tableName)) {
+        if (db::isPrimarySyncTable(row.tableName)) {
             keys.insert(row.tableName + "::" + row.rowId);
         }
     }
     stats.pendingCount = static_cast<std::int64_t>(keys.size());
     return stats;
-}
-
-NetworkKind networkKindOf(const std::vector<ConnectionType>& connections, bool reportedMetered) {
-    auto has = [&](ConnectionType type) {
-        return std::find(connections.begin(), connections.end(), type) != connections.end();
-    };
-    if (has(ConnectionType::wifi) || has(ConnectionType::ethernet)) {
-        return reportedMetered ? NetworkKind::metered : NetworkKind::unmetered;
-    }
-    if (has(ConnectionType::mobile) || has(ConnectionType::satellite)) {
-        return NetworkKind::metered;
-    }
-    if (std::all_of(connections.begin(), connections.end(),
-                    [](ConnectionType type) { return type == ConnectionType::none; })) {
-        return NetworkKind::offline;
-    }
-    return NetworkKind::unknown;
 }
 
 bool mediaSweepAllowed(bool cloudSyncAllowed, std::optional<MediaDownloadPolicy> policy,

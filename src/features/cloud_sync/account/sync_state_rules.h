@@ -35,9 +35,6 @@ struct SyncOutboxStats {
 };
 SyncOutboxStats syncOutboxStats(const std::vector<OutboxRow>& rows);
 
-enum class ConnectionType { wifi, ethernet, mobile, satellite, vpn, bluetooth, other, none };
-cloud_sync::NetworkKind networkKindOf(const std::vector<ConnectionType>& connections,
-                                      bool reportedMetered = false);
 bool mediaSweepAllowed(bool cloudSyncAllowed, std::optional<cloud_sync::MediaDownloadPolicy> policy,
                        std::optional<cloud_sync::NetworkKind> network);
 

@@ -76,7 +76,8 @@ bool AppSyncEngine::ensureBuilt() {
     media_ = std::make_shared<MediaSyncService>(
         database, *client,
         // The one media folder the editor's local media store also reads and cleans.
-        std::make_shared<MediaFileStore>(applicationSupportDirectory() / "media_assets"));
+        std::make_shared<MediaFileStore>(applicationSupportDirectory() / "media_assets",
+                                         inputs_.extensionForMime));
     media_->setProgressClientFactory([] { return std::make_shared<backend::SoupHttpClient>(); });
     watching.media = media_;
     watching.onUploadFailure = inputs_.onFailure;

@@ -12,6 +12,7 @@
 
 #include "core/async/task.h"
 #include "core/prefs/preferences_store.h"
+#include "db/tables/row_import_helpers.h"
 #include "features/cloud_sync/engine/local_data_owner.h"
 #include "features/cloud_sync/engine/sync_engine_ports.h"
 #include "features/cloud_sync/engine/sync_realtime_signal.h"
@@ -65,6 +66,9 @@ struct AppSyncEngineInputs {
     // Whether a background sweep for missing files may run now (download policy and network);
     // closed until the app connects its policy.
     std::function<bool()> mediaSweepAllowed = [] { return false; };
+    // The extension a downloaded file is stored under when its row names only a MIME type (the
+    // media store's table); none: no extension then.
+    db::MimeExtensionLookup extensionForMime;
     // The key derivation's settings (tests make it cheap).
     services::EncryptionPasswordOptions passwordOptions;
 };

@@ -1,5 +1,6 @@
 #include "features/cloud_sync/export/sync_data_maps.h"
 
+#include "db/tables/sync_metadata.h"
 #include "db/tables/thought_activities.h"
 
 namespace kestrova::cloud_sync {
@@ -10,7 +11,8 @@ Json time(const DateTime& value) {
 }
 
 Json time(const std::optional<DateTime>& value) {
-    return value ? time(*value) : Json();
+    const std::optional<DateTime> utc = db::utcDateTimeOrNull(value);
+    return utc ? Json(syncTimeText(*utc)) : Json();
 }
 
 template <typename T>

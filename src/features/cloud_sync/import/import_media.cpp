@@ -1,7 +1,9 @@
 // Attachment rows ("media_assets") and note activity rows ("thought_activities"). Both hang off
 // a note; a row whose note is not stored yet is set aside and tried again after the download.
 // The device's own file state (local path, retry counters) survives every import.
+#include "core/log/debug_log.h"
 #include "core/text/whitespace.h"
+#include "db/tables/media_assets.h"
 #include "db/tables/row_import_helpers.h"
 #include "features/cloud_sync/import/import_pass.h"
 #include "features/cloud_sync/import/import_values.h"
@@ -44,7 +46,15 @@ void ImportPass::importMediaAsset(const SyncRow& row) {
         noteId = local->thoughtId;
     }
     if (!noteId) {
-        deferRow(row);
+        // Tried again once the rest of the download is in; the log says which note it waits for.
+        deferredRows_.push_back(row);
+        const auto noteSyncId = nonEmptyStringOrNull(dataValue(row.data, "thoughtSyncId"));
+        db::recordSkippedMediaRow(
+            deferredRowKeys_, row.rowId, db::mediaRowWaitsForThoughtReason(noteSyncId.value_or("")),
+            [](const std::map<std::string, std::string>& fields) {
+                debugLog("Sync import deferred media_assets::" + fields.at("rowId"), "SYNC_IMPORT",
+                         fields.at("reason"));
+            });
         return;
     }
     const Json& data = row.data;

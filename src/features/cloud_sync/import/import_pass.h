@@ -17,7 +17,6 @@
 #include "core/time/date_time.h"
 #include "db/gen/tables.h"
 #include "db/query/session.h"
-#include "db/tables/sync_row_links.h"
 #include "features/cloud_sync/import/sensitive_flag_merge.h"
 #include "features/cloud_sync/import/sync_editor_port.h"
 #include "features/cloud_sync/models/sync_enums.h"

@@ -8,6 +8,7 @@
 #include "features/cloud_sync/import/import_pass.h"
 #include "features/cloud_sync/import/import_values.h"
 #include "features/cloud_sync/import/sync_merge_rule.h"
+#include "features/cloud_sync/models/import_value_readers.h"
 #include "features/festive/companion_friendship_store.h"
 
 namespace kestrova::cloud_sync {
@@ -21,17 +22,8 @@ bool isBlank(const std::string& text) {
 
 // The text-valued pairs of a JSON object text, keys ascending, as a JSON object text.
 std::string normalizedFilesJson(const std::optional<std::string>& text) {
-    std::map<std::string, std::string> files;
-    if (text && !text->empty()) {
-        const Json decoded = readJsonOrDiscarded<Json>(*text);
-        if (!decoded.is_discarded() && decoded.is_object()) {
-            for (const auto& [name, value] : decoded.items()) {
-                if (value.is_string()) {
-                    files[name] = value.get<std::string>();
-                }
-            }
-        }
-    }
+    const StringMap decoded = decodeStringMap(text);
+    const std::map<std::string, std::string> files(decoded.begin(), decoded.end());
     Json out = Json::object();
     for (const auto& [name, value] : files) {
         out[name] = value;

@@ -10,6 +10,7 @@
 #include "features/cloud_sync/import/import_pass.h"
 #include "features/cloud_sync/import/import_values.h"
 #include "features/cloud_sync/import/sync_merge_rule.h"
+#include "features/cloud_sync/models/import_value_readers.h"
 #include "features/notifications/models/notification_preferences.h"
 
 namespace kestrova::cloud_sync {
@@ -147,9 +148,10 @@ void ImportPass::importNotificationOccurrence(const SyncRow& row) {
     const Json& data = row.data;
     const std::string noteSyncId = readText(data, "thoughtSyncId").value_or("");
     const std::string type = readText(data, "occurrenceType").value_or("reminder");
-    const std::int64_t fireAt = dateTimeOrFallback(dataValue(data, "fireAt"), basics.updatedMillis);
+    const std::int64_t fireAt =
+        readUtcTime(dataValue(data, "fireAt"), basics.updatedAt).epochMillis();
     const std::int64_t firedAt =
-        dateTimeOrFallback(dataValue(data, "firedAt"), basics.updatedMillis);
+        readUtcTime(dataValue(data, "firedAt"), basics.updatedAt).epochMillis();
     const auto local =
         session_.select(std::string_view("SELECT version, updated_at, last_writer_device_id FROM "
                                          "notification_occurrences WHERE sync_id = ? LIMIT 1"),

@@ -179,13 +179,6 @@ std::optional<std::int64_t> epochMillisOrNull(const Json& value) {
     return std::nullopt;
 }
 
-std::int64_t dateTimeOrFallback(const Json& value, std::int64_t fallbackMillis) {
-    if (value.is_number() || value.is_string()) {
-        return readEpochMillis(value).value_or(fallbackMillis);
-    }
-    return fallbackMillis;
-}
-
 std::string jsonTextOrEmptyObject(const Json& value) {
     if (value.is_string()) {
         const std::string_view trimmed = text::jsTrim(value.get_ref<const std::string&>());

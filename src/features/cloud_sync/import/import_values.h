@@ -41,8 +41,6 @@ std::string requireText(const Json& data, std::string_view key);
 bool boolOrFalse(const Json& value);
 // Throws SyncFormatException for a text that is neither a whole number nor a date-time.
 std::optional<std::int64_t> epochMillisOrNull(const Json& value);
-// Epoch milliseconds; `fallback` for null and other kinds. Throws like epochMillisOrNull.
-std::int64_t dateTimeOrFallback(const Json& value, std::int64_t fallbackMillis);
 std::string jsonTextOrEmptyObject(const Json& value);
 // An integer as it is, a real cut toward zero, a decimal text; else none.
 std::optional<std::int64_t> intOrNull(const Json& value);

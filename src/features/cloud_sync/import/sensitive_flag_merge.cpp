@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "db/tables/row_import_helpers.h"
+#include "features/cloud_sync/models/import_value_readers.h"
 
 namespace kestrova::cloud_sync {
 namespace {
@@ -29,11 +29,7 @@ IncomingSensitiveFlag IncomingSensitiveFlag::fromJson(const Json& data) {
     const auto changed = data.find("sensitiveChangedAt");
     flag.hasChangedAtKey = changed != data.end();
     if (flag.hasChangedAtKey) {
-        state.changedAtMs = db::readNullableInt(*changed);
-        if (changed->is_string()) {
-            // Only a plain decimal text counts; readNullableInt also takes hexadecimal.
-            state.changedAtMs = parseDecimalInt(changed->get_ref<const std::string&>());
-        }
+        state.changedAtMs = parseJsonInt(*changed);
     }
     flag.state = state;
     return flag;

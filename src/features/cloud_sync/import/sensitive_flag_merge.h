@@ -11,13 +11,17 @@
 #include <string>
 
 #include "core/time/date_time.h"
-#include "db/tables/sync_row_links.h"
 #include "features/cloud_sync/models/sync_enums.h"
 #include "services/sync_wire/sync_row.h"
 
 namespace kestrova::cloud_sync {
 
-using SensitiveState = db::SensitiveFlagState;  // flag and change time in epoch milliseconds
+// A row's sensitive flag and when it last changed (milliseconds since the epoch, or none).
+struct SensitiveState {
+    bool isSensitive = false;
+    std::optional<std::int64_t> changedAtMs;
+    friend bool operator==(const SensitiveState&, const SensitiveState&) = default;
+};
 
 struct IncomingSensitiveFlag {
     std::optional<SensitiveState> state;  // none when the row carries no flag

@@ -2,6 +2,7 @@
 
 #include "db/app_database.h"
 #include "db/query/result_row.h"
+#include "db/tables/media_assets.h"
 
 namespace kestrova::cloud_sync {
 
@@ -41,12 +42,8 @@ MediaDownloadCoordinatorDeps mediaDownloadDeps(std::shared_ptr<db::AppDatabase> 
     };
     deps.access = std::move(access);
     deps.deviceId = std::move(deviceId);
-    deps.clearRetry = [database](std::string assetId) -> Task<void> {
-        auto updating = database->customUpdate(
-            "UPDATE media_assets SET download_retry_count = 0, download_retry_after = NULL WHERE "
-            "asset_id = ?",
-            {assetId}, {db::TableUpdate{"media_assets", db::UpdateKind::update}});
-        co_await std::move(updating);
+    deps.clearRetry = [database](std::string assetId) {
+        return db::clearDownloadBackoff(*database, std::move(assetId));
     };
     return deps;
 }

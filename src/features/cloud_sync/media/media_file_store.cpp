@@ -4,10 +4,11 @@
 #include <glib.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "db/tables/media_assets.h"
 
 namespace kestrova::cloud_sync {
 namespace {
@@ -20,38 +21,6 @@ bool inside(const std::filesystem::path& folder, const std::filesystem::path& pa
 }
 
 }  // namespace
-
-std::string MediaFileStore::safeName(const std::string& assetId) {
-    std::string out;
-    for (const char c : assetId) {
-        if (out.size() == 100) {
-            break;
-        }
-        out += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ? c : '_';
-    }
-    return out.find_first_not_of('_') == std::string::npos ? "asset" : out;
-}
-
-std::optional<std::string> MediaFileStore::safeExtension(
-    const std::optional<std::string>& extension) {
-    if (!extension) {
-        return std::nullopt;
-    }
-    std::string text = *extension;
-    if (!text.empty() && text.front() == '.') {
-        text.erase(0, 1);
-    }
-    if (text.empty() || text.size() > 10) {
-        return std::nullopt;
-    }
-    for (char& c : text) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) {
-            return std::nullopt;
-        }
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
 
 std::optional<std::vector<std::uint8_t>> MediaFileStore::read(const std::string& location) const {
     // Rows written by the editor hold a file URI, rows written here a plain path.
@@ -76,12 +45,11 @@ std::optional<std::vector<std::uint8_t>> MediaFileStore::read(const std::string&
     return bytes;
 }
 
-std::string MediaFileStore::write(const std::string& assetId,
-                                  const std::optional<std::string>& extension,
+std::string MediaFileStore::write(const db::MediaAsset& asset,
                                   const std::vector<std::uint8_t>& bytes) const {
+    const std::filesystem::path target =
+        folder_ / db::downloadedMediaFileName(asset, extensionForMime_);
     std::filesystem::create_directories(folder_);
-    const auto ext = safeExtension(extension);
-    const std::filesystem::path target = folder_ / (safeName(assetId) + (ext ? "." + *ext : ""));
     const std::filesystem::path temp = target.string() + ".part";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);

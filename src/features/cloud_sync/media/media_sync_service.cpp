@@ -6,6 +6,7 @@
 
 #include "core/log/debug_log.h"
 #include "db/app_database.h"
+#include "db/tables/media_assets.h"
 #include "db/tables/sync_metadata.h"
 #include "services/backend/backend_client.h"
 #include "services/backend/backend_errors.h"
@@ -37,11 +38,6 @@ std::string textOf(const db::SqlValue& value) {
     return std::holds_alternative<std::string>(value) ? std::get<std::string>(value) : "";
 }
 
-std::optional<std::string> optionalText(const db::SqlValue& value) {
-    return std::holds_alternative<std::string>(value) ? std::optional(std::get<std::string>(value))
-                                                      : std::nullopt;
-}
-
 bool isStorageSetupMissing(const std::string& text) {
     const std::string u = upper(text);
     return u.find("MEDIA_STORAGE_NOT_CONFIGURED") != std::string::npos ||
@@ -56,6 +52,22 @@ bool isQuota(const std::string& text) {
     return u.find("QUOTA_EXCEEDED") != std::string::npos ||
            u.find("PAYLOAD TOO LARGE") != std::string::npos ||
            u.find("EXCEEDED THE BUCKET SIZE LIMIT") != std::string::npos;
+}
+
+// The storage's quota or size refusal: by its text, or by the status 413 alone, since the client's
+// error keeps only the answer's message ("The object exceeded the maximum allowed size") and not
+// its "Payload too large".
+bool isQuotaRefusal(const std::exception_ptr& error, const std::string& text) {
+    if (isQuota(text)) {
+        return true;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const backend::StorageException& e) {
+        return e.statusCode() == 413;
+    } catch (...) {
+    }
+    return false;
 }
 
 bool isMissingObject(const std::exception_ptr& error) {
@@ -142,16 +154,14 @@ Task<MediaUploadSyncResult> MediaSyncService::uploadPendingMedia(std::vector<std
     auto identifying = db::getDeviceId(*database_);
     const std::string deviceId = co_await std::move(identifying);
     const DateTime now = DateTime::nowUtc();
-    auto selecting = database_->customSelect(
-        "SELECT id, asset_id, local_path, remote_object_path FROM media_assets WHERE deleted = 0 "
-        "AND local_path IS NOT NULL AND (remote_object_path IS NULL OR "
-        "trim(remote_object_path) = '') ORDER BY updated_at ASC LIMIT 40");
-    const auto rows = co_await std::move(selecting);
+    auto selecting =
+        database_->run([now](db::Session& s) { return db::loadUploadCandidates(s, now); });
+    const std::vector<db::MediaAsset> rows = co_await std::move(selecting);
     MediaUploadSyncResult result;
     for (const auto& row : rows) {
-        const std::int64_t id = std::get<std::int64_t>(row.value(0));
-        const std::string assetId = textOf(row.value(1));
-        const auto bytes = store_->read(trim(textOf(row.value(2))));
+        const std::int64_t id = row.id;
+        const std::string& assetId = row.assetId;
+        const auto bytes = store_->read(trim(row.localPath.value_or("")));
         if (!bytes) {
             auto marking = database_->customUpdate(
                 "UPDATE media_assets SET status = 'missing', local_path = NULL, "
@@ -162,7 +172,7 @@ Task<MediaUploadSyncResult> MediaSyncService::uploadPendingMedia(std::vector<std
             ++result.failed;
             continue;
         }
-        const std::string stored = trim(textOf(row.value(3)));
+        const std::string stored = trim(row.remoteObjectPath.value_or(""));
         const std::string object = !stored.empty() && stored.rfind(userId + "/", 0) == 0
                                        ? stored
                                        : userId + "/" + assetId + ".enc";
@@ -176,8 +186,9 @@ Task<MediaUploadSyncResult> MediaSyncService::uploadPendingMedia(std::vector<std
             co_await std::move(uploading);
             auto marking = database_->customUpdate(
                 "UPDATE media_assets SET status = 'uploaded', remote_object_path = ?, "
-                "unavailable_reason = NULL, updated_at = ?, version = version + 1, "
-                "last_writer_device_id = ? WHERE id = ?",
+                "unavailable_reason = NULL, download_retry_count = 0, download_retry_after = "
+                "NULL, updated_at = ?, version = version + 1, last_writer_device_id = ? "
+                "WHERE id = ?",
                 {object, db::toSqlValue(now), deviceId, id},
                 {db::TableUpdate{"media_assets", db::UpdateKind::update}});
             co_await std::move(marking);
@@ -192,11 +203,14 @@ Task<MediaUploadSyncResult> MediaSyncService::uploadPendingMedia(std::vector<std
         }
         rethrowSession(failure);
         const std::string text = describeError(failure);
-        const bool quota = isQuota(text);
-        auto marking = database_->customUpdate(
-            "UPDATE media_assets SET status = 'failed', unavailable_reason = ? WHERE id = ?",
-            {quota ? db::SqlValue(std::string("cloud_storage_full")) : db::SqlValue(nullptr), id},
-            {db::TableUpdate{"media_assets", db::UpdateKind::update}});
+        const bool quota = isQuotaRefusal(failure, text);
+        auto marking = database_->run([quota, id, now](db::Session& s) {
+            if (quota) {
+                db::markCloudStorageFull(s, id, now);
+            } else {
+                db::markUploadFailed(s, id, now);
+            }
+        });
         co_await std::move(marking);
         if (quota) {
             throw SyncUploadException("QUOTA_EXCEEDED");
@@ -211,19 +225,13 @@ Task<MediaUploadSyncResult> MediaSyncService::uploadPendingMedia(std::vector<std
 
 Task<MediaDeleteSyncResult> MediaSyncService::purgeDeletedMedia() {
     const std::string userId = userIdOrThrow();
-    auto selecting = database_->customSelect(
-        "SELECT id, remote_object_path FROM media_assets WHERE deleted = 1 AND "
-        "remote_object_path IS NOT NULL ORDER BY updated_at ASC LIMIT 120");
-    const auto rows = co_await std::move(selecting);
+    auto selecting =
+        database_->run([](db::Session& s) { return db::loadRemoteDeleteCandidates(s); });
+    const std::vector<db::MediaAsset> rows = co_await std::move(selecting);
     MediaDeleteSyncResult result;
-    int taken = 0;
     for (const auto& row : rows) {
-        const std::string path = trim(textOf(row.value(1)));
-        if (path.empty() || taken == 40) {
-            continue;
-        }
-        ++taken;
-        const std::int64_t id = std::get<std::int64_t>(row.value(0));
+        const std::string path = trim(row.remoteObjectPath.value_or(""));
+        const std::int64_t id = row.id;
         if (path.rfind(userId + "/", 0) != 0) {
             ++result.failed;  // never another user's folder
             continue;
@@ -348,20 +356,22 @@ Task<std::vector<std::uint8_t>> MediaSyncService::downloadEncryptedObject(
 Task<MediaAssetDownloadResult> MediaSyncService::downloadAsset(std::string assetId,
                                                                std::vector<std::uint8_t> key,
                                                                MediaDownloadProgress onProgress) {
-    auto selecting = database_->customSelect(
-        "SELECT id, deleted, local_path, remote_object_path, sha256, file_extension, "
-        "download_retry_count FROM media_assets WHERE asset_id = ? ORDER BY id LIMIT 1",
-        {assetId});
-    const auto rows = co_await std::move(selecting);
-    if (rows.empty() || std::get<std::int64_t>(rows.front().value(1)) != 0) {
+    const db::MediaAssetsTable& table = database_->mediaAssets();
+    auto selecting = database_->run([&table, assetId](db::Session& s) {
+        return s.select(
+            table,
+            {.where = table.assetId.equals(assetId), .orderBy = {table.id.asc()}, .limit = 1});
+    });
+    const std::vector<db::MediaAsset> rows = co_await std::move(selecting);
+    if (rows.empty() || rows.front().deleted) {
         co_return MediaAssetDownloadResult{MediaAssetDownloadOutcome::objectMissing, {}, 0};
     }
-    const auto& row = rows.front();
-    const std::int64_t id = std::get<std::int64_t>(row.value(0));
-    if (store_->read(trim(textOf(row.value(2))))) {
+    const db::MediaAsset& row = rows.front();
+    const std::int64_t id = row.id;
+    if (store_->read(trim(row.localPath.value_or("")))) {
         co_return MediaAssetDownloadResult{MediaAssetDownloadOutcome::alreadyLocal, {}, 0};
     }
-    const std::string path = trim(textOf(row.value(3)));
+    const std::string path = trim(row.remoteObjectPath.value_or(""));
     if (path.empty()) {
         co_return MediaAssetDownloadResult{MediaAssetDownloadOutcome::notUploaded, {}, 0};
     }
@@ -377,9 +387,7 @@ Task<MediaAssetDownloadResult> MediaSyncService::downloadAsset(std::string asset
             "= 1 WHERE id = ?",
             {id}, {db::TableUpdate{"media_assets", db::UpdateKind::update}});
     };
-    const std::int64_t retries = std::holds_alternative<std::int64_t>(row.value(6))
-                                     ? std::get<std::int64_t>(row.value(6))
-                                     : 0;
+    const std::int64_t retries = row.downloadRetryCount;
     auto markFailed = [this, id, retries]() {
         return database_->customUpdate(
             "UPDATE media_assets SET status = 'failed', unavailable_reason = NULL, "
@@ -404,10 +412,9 @@ Task<MediaAssetDownloadResult> MediaSyncService::downloadAsset(std::string asset
             result = {MediaAssetDownloadOutcome::failed, "The cloud returned an empty file.", 0};
         } else {
             const auto size = static_cast<std::int64_t>(sealed.size());
-            auto opening =
-                services::decryptMediaInWorker(optionalText(row.value(4)), key, std::move(sealed));
+            auto opening = services::decryptMediaInWorker(row.sha256, key, std::move(sealed));
             const services::Bytes plain = co_await std::move(opening);
-            const std::string local = store_->write(assetId, optionalText(row.value(5)), plain);
+            const std::string local = store_->write(row, plain);
             auto marking = database_->customUpdate(
                 "UPDATE media_assets SET status = 'downloaded', local_path = ?, "
                 "unavailable_reason = NULL, download_retry_count = 0, download_retry_after = "

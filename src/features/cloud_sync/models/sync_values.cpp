@@ -16,11 +16,6 @@ std::optional<DateTime> createdAtOf(const SyncRow& row) {
 
 }  // namespace
 
-std::string SensitiveFlagState::toString() const {
-    return std::string("SensitiveFlagState(") + (isSensitive ? "true" : "false") + ", " +
-           (sensitiveChangedAt ? sensitiveChangedAt->toString() : "null") + ")";
-}
-
 std::string MediaDownloadState::toString() const {
     std::string text = "MediaDownloadState(" + cloud_sync::toString(stage) + ", " +
                        std::to_string(receivedBytes) + "/" +
@@ -29,22 +24,6 @@ std::string MediaDownloadState::toString() const {
         text += ", " + *message;
     }
     return text + ")";
-}
-
-std::string SyncRowsDownloadCursor::toString() const {
-    return "(" + syncTimeText(updatedAt) + ", " + tableName + ", " + rowId + ")";
-}
-
-bool byCreationThenSyncId(const SyncRow& a, const SyncRow& b) {
-    const std::optional<DateTime> ta = createdAtOf(a);
-    const std::optional<DateTime> tb = createdAtOf(b);
-    if (ta && tb && !ta->isAtSameMomentAs(*tb)) {
-        return ta->isBefore(*tb);
-    }
-    if (ta.has_value() != tb.has_value()) {
-        return ta.has_value();
-    }
-    return a.rowId < b.rowId;
 }
 
 void sortByCreationThenSyncId(std::vector<const SyncRow*>& rows, bool (*first)(const SyncRow&)) {

@@ -1,5 +1,4 @@
-// Small immutable values shared by the sync engine: the sensitive-flag state the import merges,
-// the download state of one media file, the keyset cursor of time-ordered downloads, and the
+// Small immutable values shared by the sync engine: the download state of one media file and the
 // stable order in which the import applies the rows of one table.
 #pragma once
 
@@ -14,14 +13,6 @@
 
 namespace kestrova::cloud_sync {
 
-struct SensitiveFlagState {
-    bool isSensitive = false;
-    std::optional<DateTime> sensitiveChangedAt;
-
-    std::string toString() const;
-    friend bool operator==(const SensitiveFlagState&, const SensitiveFlagState&) = default;
-};
-
 struct MediaDownloadState {
     MediaDownloadStage stage = MediaDownloadStage::idle;
     std::int64_t receivedBytes = 0;
@@ -33,25 +24,9 @@ struct MediaDownloadState {
     friend bool operator==(const MediaDownloadState&, const MediaDownloadState&) = default;
 };
 
-struct SyncRowsDownloadCursor {
-    DateTime updatedAt;
-    std::string tableName;
-    std::string rowId;
-
-    std::string toString() const;
-    // Same instant, table name and row id.
-    friend bool operator==(const SyncRowsDownloadCursor& a, const SyncRowsDownloadCursor& b) {
-        return a.updatedAt.isAtSameMomentAs(b.updatedAt) && a.tableName == b.tableName &&
-               a.rowId == b.rowId;
-    }
-};
-
-// Strict weak order for the import: rows by the time under "createdAt" in their data (earlier
-// first; missing or unparsable after every dated row), then by row id.
-bool byCreationThenSyncId(const SyncRow& a, const SyncRow& b);
-
-// Stable sort in that order, rows for which `first` holds ahead of the others; each row's time is
-// read once instead of at every comparison.
+// The import order: rows by the time under "createdAt" in their data (earlier first; missing or
+// unparsable after every dated row), then by row id. A stable sort, rows for which `first` holds
+// ahead of the others; each row's time is read once instead of at every comparison.
 void sortByCreationThenSyncId(std::vector<const SyncRow*>& rows,
                               bool (*first)(const SyncRow&) = nullptr);
 
