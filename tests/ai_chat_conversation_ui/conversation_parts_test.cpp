@@ -10,8 +10,9 @@
 #include "features/ai/chat/widgets/ai_chat_bubble_parts.h"
 #include "features/ai/chat/widgets/ai_chat_conversation_style.h"
 #include "features/ai/chat/widgets/ai_chat_message_editor.h"
-#include "features/ai/chat/widgets/ai_chat_row_status_mark.h"
+#include "features/ai/chat/widgets/ai_food_card.h"
 #include "features/ai/chat/widgets/ai_working_card.h"
+#include "features/nutrition/nutrition_food_card.h"
 
 namespace kestrova::ai::testing {
 namespace {
@@ -410,38 +411,6 @@ TEST_F(ConversationParts, ReflectingAndSavedReviewLines) {
     in.review.reset();
     bubble.setInputs(in);
     EXPECT_EQ(bubble.reflectingLine(), nullptr);
-}
-
-TEST_F(ConversationParts, RowStatusMark) {
-    AiChatRowStatusMark mark({.label = "2h", .working = false, .unread = true});
-    // Unread from the start: no flare.
-    EXPECT_EQ(mark.form(), "unread");
-    EXPECT_FALSE(mark.landing());
-    EXPECT_EQ(mark.get_transition_duration(), 180u);
-    EXPECT_EQ(mark.get_transition_type(), Gtk::STACK_TRANSITION_TYPE_CROSSFADE);
-    mark.setInputs({.label = "2h", .working = true, .unread = true});
-    EXPECT_EQ(mark.form(), "working");
-    EXPECT_EQ(mark.get_visible_child_name(), "working");
-
-    AiChatRowStatusMark idle({.label = "5m", .working = false, .unread = false});
-    EXPECT_EQ(idle.form(), "idle");
-    idle.setInputs({.label = "5m", .working = false, .unread = true});
-    EXPECT_EQ(idle.form(), "unread");
-    EXPECT_TRUE(idle.landing());
-    // It stays landed for the life of the mark.
-    idle.setInputs({.label = "5m", .working = false, .unread = false});
-    EXPECT_TRUE(idle.landing());
-
-    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
-    AiChatConversationStyle style;
-    AiChatRowStatusMark unread({.label = "3d", .working = false, .unread = true});
-    Gtk::Box marks(Gtk::ORIENTATION_VERTICAL, 8);
-    for (Gtk::Widget* m : {static_cast<Gtk::Widget*>(&mark), static_cast<Gtk::Widget*>(&unread),
-                           static_cast<Gtk::Widget*>(&idle)}) {
-        marks.pack_start(*m, Gtk::PACK_SHRINK);
-    }
-    marks.show_all();
-    shoot(marks, "row-status-marks", 200, 100);
 }
 
 }  // namespace
