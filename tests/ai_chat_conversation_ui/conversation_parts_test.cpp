@@ -413,6 +413,32 @@ TEST_F(ConversationParts, ReflectingAndSavedReviewLines) {
     EXPECT_EQ(bubble.reflectingLine(), nullptr);
 }
 
+TEST_F(ConversationParts, AReplyShowsTheFoodCardsStoredWithIt) {
+    nutrition::NutritionFoodCard carrot;
+    carrot.id = "06.001";
+    carrot.nb = "Gulrot";
+    carrot.en = "Carrot";
+    carrot.url = "https://example.org/06.001";
+    carrot.values = {{"fibre", "Fibre", "Kostfiber", "g", 1, std::nullopt, 2.8}};
+    nutrition::NutritionFoodCard milk = carrot;
+    milk.id = "01.001";
+    milk.nb = "Melk";
+    milk.en = "Milk";
+
+    AiChatConversationHooks h = hooks();
+    h.foodCard = [](const nutrition::NutritionFoodCard& card, const AiChatViewCallbacks& c) {
+        return std::unique_ptr<Gtk::Widget>(makeAiFoodCard(card, c.openLink));
+    };
+    AiChatMessageBubble bubble(callbacks, h, {});
+    AiChatBubbleInputs in = reply("complete");
+    in.cardsJson = nutrition::foodCardsToJson({carrot, milk}).dump();  // as a reply stores them
+    bubble.setInputs(in);
+    EXPECT_EQ(bubble.foodCardCount(), 2u);
+    in.cardsJson = R"({"v":1,"foods":[{"id":"06.001","nb":"Gulrot","url":"u"},{"id":"x"}]})";
+    bubble.setInputs(in);
+    EXPECT_EQ(bubble.foodCardCount(), 0u) << "a set with a food that does not read shows none";
+}
+
 }  // namespace
 }  // namespace kestrova::ai::testing
 
