@@ -1,5 +1,6 @@
 // Citations written into notes and the model's edit proposals: labels, dropped citations, the
 // sensitive scope of a turn, and the checks of an edit against the note as it is now.
+#include "db/tables/ai_thought_link.h"
 #include "features/ai/chat/services/ai_chat_citation_links.h"
 #include "session_fixture.h"
 
@@ -24,7 +25,7 @@ TEST(CitationLinks, CitationsBecomeLabelledLinks) {
     for (const Case& c : cases) {
         EXPECT_EQ(citationsToLinks(c.in, labels), c.out) << c.in;
     }
-    EXPECT_EQ(cleanCitationLabel("  \n "), "Thought");
+    EXPECT_EQ(db::AiThoughtLink::cleanLabel("  \n "), "Thought");
 }
 
 TEST(CitationLinks, LabelOfACitedNote) {

@@ -152,8 +152,6 @@ TEST(ProgressItems, RequestSummaryAndCards) {
     EXPECT_EQ(requestSummary("prove it", false, true),
               "Local memory: not needed. Deliberate reasoning: enabled automatically. Complex "
               "task detected.");
-    EXPECT_EQ(replyCardsJson(nlohmann::json::array({nlohmann::json{{"id", "apple"}}})),
-              R"({"v":1,"foods":[{"id":"apple"}]})");
 }
 
 }  // namespace

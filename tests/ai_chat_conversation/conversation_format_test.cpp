@@ -122,11 +122,20 @@ namespace kestrova::ai {
 namespace {
 
 TEST(ConversationFormat, ReplyCardFoods) {
-    EXPECT_EQ(replyCardFoods(R"({"v":1,"foods":[{"id":"a"},{"id":"b"}]})").size(), 2u);
+    const auto cards = replyCardFoods(
+        R"({"v":1,"foods":[{"id":"a","nb":"Eple","url":"u"},)"
+        R"({"id":"b","nb":"Melk","en":"Milk","url":"v","values":[["fat","Fat","Fett","g",1,null,3.5]]}]})");
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[1].en, "Milk");
+    ASSERT_EQ(cards[1].values.size(), 1u);
+    EXPECT_EQ(cards[1].values[0].per100g, 3.5);
+    // Anything else gives no cards: one food that does not read spoils the set.
     for (const char* text :
-         {"", "  ", "not json", "[]", R"({"v":2,"foods":[{"id":"a"}]})", R"({"v":1})",
-          R"({"v":1,"foods":[]})", R"({"v":1,"foods":[{"id":"a"},7]})",
-          R"({"v":1,"foods":[{"id":3}]})"}) {
+         {"", "  ", "not json", "[]", R"({"v":2,"foods":[{"id":"a","nb":"E","url":"u"}]})",
+          R"({"v":"1","foods":[]})", R"({"v":1})", R"({"v":1,"foods":[]})",
+          R"({"v":1,"foods":[{"id":"a","nb":"E","url":"u"},7]})",
+          R"({"v":1,"foods":[{"id":"a","nb":"E","url":"u"},{"id":"b"}]})",
+          R"({"v":1,"foods":[{"id":3,"nb":"E","url":"u"}]})"}) {
         EXPECT_TRUE(replyCardFoods(std::string(text)).empty()) << text;
     }
     EXPECT_TRUE(replyCardFoods(std::nullopt).empty());

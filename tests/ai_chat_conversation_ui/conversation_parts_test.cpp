@@ -10,8 +10,9 @@
 #include "features/ai/chat/widgets/ai_chat_bubble_parts.h"
 #include "features/ai/chat/widgets/ai_chat_conversation_style.h"
 #include "features/ai/chat/widgets/ai_chat_message_editor.h"
-#include "features/ai/chat/widgets/ai_chat_row_status_mark.h"
+#include "features/ai/chat/widgets/ai_food_card.h"
 #include "features/ai/chat/widgets/ai_working_card.h"
+#include "features/nutrition/nutrition_food_card.h"
 
 namespace kestrova::ai::testing {
 namespace {
@@ -412,36 +413,30 @@ TEST_F(ConversationParts, ReflectingAndSavedReviewLines) {
     EXPECT_EQ(bubble.reflectingLine(), nullptr);
 }
 
-TEST_F(ConversationParts, RowStatusMark) {
-    AiChatRowStatusMark mark({.label = "2h", .working = false, .unread = true});
-    // Unread from the start: no flare.
-    EXPECT_EQ(mark.form(), "unread");
-    EXPECT_FALSE(mark.landing());
-    EXPECT_EQ(mark.get_transition_duration(), 180u);
-    EXPECT_EQ(mark.get_transition_type(), Gtk::STACK_TRANSITION_TYPE_CROSSFADE);
-    mark.setInputs({.label = "2h", .working = true, .unread = true});
-    EXPECT_EQ(mark.form(), "working");
-    EXPECT_EQ(mark.get_visible_child_name(), "working");
+TEST_F(ConversationParts, AReplyShowsTheFoodCardsStoredWithIt) {
+    nutrition::NutritionFoodCard carrot;
+    carrot.id = "06.001";
+    carrot.nb = "Gulrot";
+    carrot.en = "Carrot";
+    carrot.url = "https://example.org/06.001";
+    carrot.values = {{"fibre", "Fibre", "Kostfiber", "g", 1, std::nullopt, 2.8}};
+    nutrition::NutritionFoodCard milk = carrot;
+    milk.id = "01.001";
+    milk.nb = "Melk";
+    milk.en = "Milk";
 
-    AiChatRowStatusMark idle({.label = "5m", .working = false, .unread = false});
-    EXPECT_EQ(idle.form(), "idle");
-    idle.setInputs({.label = "5m", .working = false, .unread = true});
-    EXPECT_EQ(idle.form(), "unread");
-    EXPECT_TRUE(idle.landing());
-    // It stays landed for the life of the mark.
-    idle.setInputs({.label = "5m", .working = false, .unread = false});
-    EXPECT_TRUE(idle.landing());
-
-    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
-    AiChatConversationStyle style;
-    AiChatRowStatusMark unread({.label = "3d", .working = false, .unread = true});
-    Gtk::Box marks(Gtk::ORIENTATION_VERTICAL, 8);
-    for (Gtk::Widget* m : {static_cast<Gtk::Widget*>(&mark), static_cast<Gtk::Widget*>(&unread),
-                           static_cast<Gtk::Widget*>(&idle)}) {
-        marks.pack_start(*m, Gtk::PACK_SHRINK);
-    }
-    marks.show_all();
-    shoot(marks, "row-status-marks", 200, 100);
+    AiChatConversationHooks h = hooks();
+    h.foodCard = [](const nutrition::NutritionFoodCard& card, const AiChatViewCallbacks& c) {
+        return std::unique_ptr<Gtk::Widget>(makeAiFoodCard(card, c.openLink));
+    };
+    AiChatMessageBubble bubble(callbacks, h, {});
+    AiChatBubbleInputs in = reply("complete");
+    in.cardsJson = nutrition::foodCardsToJson({carrot, milk}).dump();  // as a reply stores them
+    bubble.setInputs(in);
+    EXPECT_EQ(bubble.foodCardCount(), 2u);
+    in.cardsJson = R"({"v":1,"foods":[{"id":"06.001","nb":"Gulrot","url":"u"},{"id":"x"}]})";
+    bubble.setInputs(in);
+    EXPECT_EQ(bubble.foodCardCount(), 0u) << "a set with a food that does not read shows none";
 }
 
 }  // namespace

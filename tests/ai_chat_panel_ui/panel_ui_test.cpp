@@ -28,6 +28,7 @@
 #include "features/ai/chat/widgets/ai_chat_consent_strip.h"
 #include "features/ai/chat/widgets/ai_chat_feature.h"
 #include "features/ai/chat/widgets/ai_chat_panel.h"
+#include "features/ai/chat/widgets/ai_notice_close_button.h"
 #include "features/ai/chat/widgets/ai_reply_notice_view.h"
 #include "features/ai/cloud/providers/cloud_ai_providers.h"
 #include "features/ai/cloud/services/cloud_ai_account_state.h"
@@ -582,6 +583,28 @@ TEST_F(PanelWindow, ReplyNoticeLeavesSevenSecondsLaterOnAManualClock) {
         << "the exit fade ends in removal";
     EXPECT_EQ(gtk_test::findNamed(root(), "ai-reply-notice"), nullptr);
     EXPECT_EQ(opened, 0);
+}
+
+TEST_F(PanelWindow, ReplyNoticeCloseButtonDismissesWithoutOpeningTheChat) {
+    if (!gtk_test::hasXTest()) {
+        GTEST_SKIP() << "needs XTEST";
+    }
+    makeFeature();
+    auto notices = std::make_shared<AiReplyNoticeView>(std::make_shared<ManualTimerSource>());
+    notices->setRoot(rootWidget.get());
+    AiReplyNoticeController controller(notices);
+    int opened = 0;
+    controller.show({"c1", "Trip to Lisbon", "A plan.", true}, [&] { ++opened; });
+    AiNoticeCloseButton* close = nullptr;
+    ASSERT_TRUE(harness->runUntil([&] {
+        auto* card = gtk_test::findNamed(root(), "ai-reply-notice");
+        close = card ? gtk_test::findOfType<AiNoticeCloseButton>(*card) : nullptr;
+        return close && close->get_mapped() && card->get_opacity() > 0.99;
+    }));
+    EXPECT_EQ(close->get_accessible()->get_name(), "Dismiss");
+    gtk_test::clickCentre(GTK_WIDGET(close->gobj()));
+    ASSERT_TRUE(harness->runUntil([&] { return !controller.shown(); }));
+    EXPECT_EQ(opened, 0) << "the close button's click must not reach the card under it";
 }
 
 }  // namespace

@@ -53,19 +53,6 @@ TEST(CloudCredits, SnapshotFractionsAndPrices) {
     EXPECT_EQ(pricing.creditWeights, (std::map<std::string, std::int64_t>{{"c", 25000}}));
     EXPECT_EQ(pricing.inactiveModelKeys, (std::set<std::string>{"d"}));
     EXPECT_EQ(pricing.creditWeightOf("a", 10000), 10000);
-
-    const auto ids = [](const std::vector<const CloudChatModel*>& models) {
-        std::vector<std::string> out;
-        for (const auto* model : models) {
-            out.push_back(model->id);
-        }
-        return out;
-    };
-    EXPECT_EQ(ids(offeredCloudChatModels({}, false)), (std::vector<std::string>{"sarvo-cloud"}));
-    CloudModelPricing grokOff;
-    grokOff.inactiveModelKeys = {"grok-4.6"};
-    EXPECT_EQ(ids(offeredCloudChatModels(grokOff, true)),
-              (std::vector<std::string>{"sarvo-cloud", "velkar-cloud", "near-glm-cloud"}));
 }
 
 TEST(CloudCredits, RefreshesQuicklyWhileCreditsAreHeld) {

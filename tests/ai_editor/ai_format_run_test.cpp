@@ -75,7 +75,12 @@ class AiFormatRunTest : public ::testing::Test {
                 },
                 .requestFor = [this](const ai::AiActionModelReady&) { return model.request(); },
                 .isNoteSensitive = [this]() -> Task<bool> { co_return sensitive; },
-                .confirmSensitive = [this](std::string label) -> Task<bool> {
+                // Asks as the editor's dialog does: only for a sensitive note.
+                .confirmSensitive = [this](bool noteIsSensitive, bool runsInCloud,
+                                           std::string label) -> Task<bool> {
+                    if (!ai::needsSensitiveConfirmation(noteIsSensitive, runsInCloud)) {
+                        co_return true;
+                    }
                     dialogs.push_back(label);
                     co_return allow;
                 },
@@ -283,6 +288,7 @@ TEST_F(AiFormatRunTest, GatesBeforeARun) {
         {"sensitive in the cloud, cancelled", "text", cloud, true, false, false, {"Sarvo Pro"}, {}},
         {"sensitive in the cloud, allowed", "text", cloud, true, true, true, {"Sarvo Pro"}, {}},
         {"sensitive on the device: no dialog", "text", onDevice(), true, false, true, {}, {}},
+        {"in the cloud, not sensitive: no dialog", "text", cloud, false, false, true, {}, {}},
         {"a stand-in names the requested model",
          "text",
          standIn,

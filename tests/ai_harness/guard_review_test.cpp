@@ -4,11 +4,25 @@
 
 #include "ai_harness/kit/fake_tool_loop_driver.h"
 #include "core/async/run_until_complete.h"
+#include "features/ai/harness/services/ai_model_output_filter.h"
 #include "features/ai/harness/services/ai_progress_review.h"
 #include "features/ai/harness/services/ai_tool_loop_guard.h"
 
 namespace kestrova::ai {
 namespace {
+
+// Shows the model's text as it came, so a review sees exactly what the driver streamed.
+class PassThroughOutputFilter final : public AiOutputFilter {
+  public:
+    AiFilteredOutput add(const std::string& text) override {
+        return AiFilteredOutput{text, {}, {}};
+    }
+    AiFilteredOutput finish() override { return {}; }
+};
+
+AiModelOutputFilterFactory passThroughFilterFactory() {
+    return [] { return std::make_unique<PassThroughOutputFilter>(); };
+}
 
 Json parse(const char* text) {
     return Json::parse(text);

@@ -97,19 +97,3 @@ TEST(TurnPipelineTest, RefusesResumeAndStops) {
 
 }  // namespace
 }  // namespace kestrova::ai
-
-namespace kestrova::ai {
-namespace {
-
-TEST(TurnPipelineTest, FormatStepRequest) {
-    const auto r = formatStepRequest("1. a", AiRuntimeBudget{4096, 2560, 4, false, 7000});
-    EXPECT_EQ(r.prompt, "Section to format:\n\n1. a");
-    EXPECT_EQ(r.temperature, 0.2);
-    EXPECT_EQ(r.executionProfile, AiExecutionProfile::direct);
-    EXPECT_EQ(r.maxOutputTokens, 2560);
-    EXPECT_FALSE(r.functionSet);
-    EXPECT_TRUE(r.history.empty());
-}
-
-}  // namespace
-}  // namespace kestrova::ai

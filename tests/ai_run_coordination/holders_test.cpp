@@ -97,10 +97,7 @@ TEST(EditOffersTest, QueueIdsAndOpenEditors) {
 TEST(ReplyAlertOpenTest, ATappedNotificationWaitsForThePanelToTakeIt) {
     ProviderContainer container;
     auto open = container.notifier(aiReplyNotificationOpenProvider);
-    // The notification service's tap handling, for a reply notification's payload.
-    if (const auto id = conversationOfReplyPayload("kestro-ai-reply:c-7")) {
-        open->request(*id);
-    }
+    open->request("c-7");  // what a tapped reply notification asks
     EXPECT_EQ(container.read(aiReplyNotificationOpenProvider), "c-7");
     EXPECT_EQ(open->take(), "c-7");
     EXPECT_EQ(container.read(aiReplyNotificationOpenProvider), std::nullopt);

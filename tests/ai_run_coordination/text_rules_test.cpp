@@ -326,8 +326,6 @@ TEST(ReplyAlertTextTest, PreviewAndComposition) {
     const auto failed = AiReplyAlerts::compose(false, std::nullopt, "error", "x");
     EXPECT_EQ(failed.title, "Reply ready");
     EXPECT_EQ(failed.body, "The reply could not be finished.");
-    EXPECT_EQ(conversationOfReplyPayload("kestro-ai-reply:c-1"), "c-1");
-    EXPECT_EQ(conversationOfReplyPayload("other:c-1"), std::nullopt);
 }
 
 }  // namespace

@@ -117,32 +117,6 @@ TEST(GemmaMetrics, FromTwoSnapshots) {
     EXPECT_EQ(fresh.readDurationMs, 800);
 }
 
-TEST(GemmaHistory, ImagesNewestFirstAndOldestDroppedFirst) {
-    LocalAiGenerateRequest request;
-    request.prompt = "now";
-    request.maxOutputTokens = 100;
-    request.images = {{"a", {1}, std::nullopt}, {"b", {2}, std::nullopt}};
-    const LocalAiImageInput image{"x", {9}, std::nullopt};
-    request.history = {{"user", "old  \r\n text", std::nullopt, {image, image}},
-                       {"assistant", "", std::nullopt, {image}},
-                       {"user", "newest", std::nullopt, {image}}};
-    auto prepared = prepareGemmaHistory(request, 32768);
-    ASSERT_EQ(prepared.messages.size(), 3u);
-    EXPECT_EQ(prepared.messages[0].content, "old \n text");
-    EXPECT_TRUE(prepared.messages[0].images.empty());
-    EXPECT_EQ(prepared.messages[1].images.size(), 1u);
-    EXPECT_EQ(prepared.messages[2].images.size(), 1u);
-    EXPECT_FALSE(prepared.note);
-
-    request.images.clear();
-    request.history = {{"user", std::string(4000, 'a') + " tail", std::nullopt, {}},
-                       {"assistant", "short", std::nullopt, {}}};
-    prepared = prepareGemmaHistory(request, 1200);
-    ASSERT_EQ(prepared.messages.size(), 1u);
-    EXPECT_EQ(prepared.messages[0].content, "short");
-    EXPECT_EQ(prepared.note, kHistoryCompactedNote);
-}
-
 TEST(GemmaCompaction, SummaryNamesTheWorkAndKeepsResults) {
     EXPECT_EQ(gemmaCompactionSummary({}, {}), "");
     const auto summary = gemmaCompactionSummary(

@@ -1,6 +1,6 @@
 // The AI chat beside a note: the note's AI sheet and the home's chat column take turns, so the
 // chat is never on screen twice; in a narrow window the chat's own close closes its drawer; the
-// note's title keeps room for itself beside the open chat column.
+// note's title keeps room for itself beside the open chat column; the home's ask line opens it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -63,6 +63,26 @@ TEST(AiChatJourney, TheNotesSheetAndTheChatColumnTakeTurns) {
     ASSERT_TRUE(app.waitFor([&] { return chatColumnShown(app); })) << app.describeShown();
     EXPECT_TRUE(app.waitFor([&] { return !sheetShown(app); }))
         << "the sheet still shows the chat the column shows";
+}
+
+TEST(AiChatJourney, TheAskLineUnderTheContextCardOpensTheChat) {
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    // The right column with the context card, brought back by its button where it is hidden.
+    ASSERT_TRUE(app.waitFor([&] {
+        return app.findNamed("desktop-ask-anything") || app.findNamed("home-show-right-column");
+    })) << app.describeShown();
+    if (GtkWidget* show = app.findNamed("home-show-right-column")) {
+        app.click(show);
+    }
+    GtkWidget* line = app.waitForNamed("desktop-ask-anything");
+    ASSERT_NE(line, nullptr) << app.describeShown();
+    EXPECT_TRUE(app.showsTextContaining("Ask anything about your notes"));
+    EXPECT_TRUE(app.showsTextContaining("Ctrl+J")) << "the line names the chat's shortcut";
+    app.click(line);
+    ASSERT_TRUE(app.waitFor([&] { return chatColumnShown(app); })) << app.describeShown();
+    // The chat column takes the card column's place, the line with it.
+    EXPECT_TRUE(app.waitFor([&] { return !gtk_widget_get_mapped(line); }));
 }
 
 TEST(AiChatJourney, InANarrowWindowTheChatsCloseClosesItsDrawer) {

@@ -9,6 +9,7 @@
 #include "features/ai/chat/coordination/ai_chat_panel_holders.h"
 #include "features/ai/chat/coordination/ai_chat_panel_providers.h"
 #include "features/ai/chat/coordination/ai_reply_alerts.h"
+#include "features/ai/chat/widgets/ai_ask_anything_line.h"
 #include "features/ai/chat/widgets/ai_chat_feature.h"
 #include "features/ai/chat/widgets/ai_chat_panel.h"
 #include "features/home_screen/widgets/home_screen.h"
@@ -128,6 +129,13 @@ void AiChatWiring::fillHomeHost(home::HomeHost& host) {
     };
     // The column closes from its own controls; the panel's close asks the home to do so.
     host.chatClosed = [] {};
+    host.askLine = [this](std::function<void()> onTap,
+                          std::string shortcut) -> std::unique_ptr<Gtk::Widget> {
+        if (!container_.read(ai::aiSurfacesEnabledProvider)) {
+            return nullptr;
+        }
+        return std::make_unique<ai::AskAnythingLine>(std::move(onTap), std::move(shortcut));
+    };
 }
 
 void AiChatWiring::bindHome(home::HomeScreen& screen) {

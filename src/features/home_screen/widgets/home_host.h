@@ -94,6 +94,10 @@ struct HomeHost {
     std::function<std::unique_ptr<Gtk::Widget>()> chatPanel;
     // The chat column closed (its close callback).
     std::function<void()> chatClosed;
+    // The line under the context card that opens the chat, given its tap action and the chat
+    // shortcut's text; unset or null: none.
+    std::function<std::unique_ptr<Gtk::Widget>(std::function<void()> onTap, std::string shortcut)>
+        askLine;
     // The card the empty list shows while the first download runs, made when first needed;
     // unset or null: the usual empty state.
     std::function<std::unique_ptr<Gtk::Widget>()> downloadingNotesCard;

@@ -233,6 +233,7 @@ class HomeScreen : public Gtk::Box {
     void applyColumns();
     DesktopColumns computeColumns() const;
     bool aiEnabled() const;
+    void openChatFromAskLine();
     void savePaneFlagsNow();
     void buildComposer();
     void listen();
@@ -368,6 +369,7 @@ class HomeScreen : public Gtk::Box {
     Gtk::Button showListButton_;
     Gtk::Button showRightButton_;
     Gtk::Button hideCardButton_;
+    std::unique_ptr<Gtk::Widget> askLine_;
     Gtk::Button hideChatButton_;
     Gtk::Button railNewNote_;
     Gtk::Button railNewFolder_;

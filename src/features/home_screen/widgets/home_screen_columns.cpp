@@ -75,6 +75,16 @@ void HomeScreen::buildColumns() {
     hideCardButton_.signal_clicked().connect(hideRight);
     cardColumn_.pack_start(hideCardButton_, Gtk::PACK_SHRINK);
     cardColumn_.reorder_child(hideCardButton_, 0);
+    if (host_.askLine) {
+        askLine_ = host_.askLine([this] { openChatFromAskLine(); }, shortcutLabel({"j", true}));
+    }
+    if (askLine_) {
+        askLine_->set_margin_start(4);
+        askLine_->set_margin_end(12);
+        askLine_->set_margin_bottom(12);
+        askLine_->set_no_show_all(true);
+        cardColumn_.pack_end(*askLine_, Gtk::PACK_SHRINK);
+    }
 
     // The docked chat: its header's hide button, then the panel the host gives (none yet: empty).
     chatColumn_.set_name("home-chat-column");
@@ -228,6 +238,9 @@ void HomeScreen::applyColumns() {
     showRightButton_.set_visible(c.showRightButton());
     cardColumn_.set_visible(c.rightShown && !c.chatOn);
     hideCardButton_.show();
+    if (askLine_) {
+        askLine_->set_visible(aiEnabled());
+    }
     const bool chat = c.rightShown && c.chatOn;
     if (chat) {
         takeChatBack();
@@ -283,6 +296,12 @@ void HomeScreen::toggleChat() {
     });
     if (!open && chatContent_) {
         chatContent_->child_focus(Gtk::DIR_TAB_FORWARD);
+    }
+}
+
+void HomeScreen::openChatFromAskLine() {
+    if (!columns_.flags.chatOpen) {
+        toggleChat();
     }
 }
 

@@ -148,15 +148,13 @@ Task<void> AiMarkdownFormatRun::start() {
         if (!alive.isAlive()) {
             co_return;
         }
-        if (sensitive) {
-            bool allowed = false;
-            if (ports_.confirmSensitive) {
-                auto dialog = ports_.confirmSensitive(model.name);
-                allowed = co_await std::move(dialog);
-            }
-            if (!alive.isAlive() || !allowed) {
-                co_return;
-            }
+        bool allowed = !sensitive;
+        if (ports_.confirmSensitive) {
+            auto dialog = ports_.confirmSensitive(sensitive, cloud, model.name);
+            allowed = co_await std::move(dialog);
+        }
+        if (!alive.isAlive() || !allowed) {
+            co_return;
         }
     }
     if (model.replacesCloudModel) {

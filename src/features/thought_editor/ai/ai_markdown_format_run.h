@@ -77,8 +77,10 @@ struct AiMarkdownFormatPorts {
     std::function<AiFormatRequest(const ai::AiActionModelReady&)> requestFor{};
     // Whether the open note is sensitive; `isActiveThoughtSensitive` when not given.
     std::function<Task<bool>()> isNoteSensitive{};
-    // The sensitive AI action dialog for the model's label: true for "Allow".
-    std::function<Task<bool>(std::string modelLabel)> confirmSensitive{};
+    // Asked before a cloud model reads the note, with whether the note is sensitive: true lets
+    // the run go on ("Allow", or nothing to confirm). Unset: a sensitive note stays here.
+    std::function<Task<bool>(bool noteIsSensitive, bool runsInCloud, std::string modelLabel)>
+        confirmSensitive{};
     std::function<void(const EditorToast&)> toast{};
     // The user message of a failure (model label given only for a cloud model).
     std::function<std::string(std::exception_ptr, std::optional<std::string>, bool)>

@@ -25,11 +25,9 @@ Task<std::optional<std::string>> replyCardsFromTrace(AiTurnTrace trace, AiFoodCa
     if (cards.empty()) {
         co_return std::nullopt;
     }
-    nlohmann::json foods = nlohmann::json::array();
-    for (const auto& card : cards) {
-        foods.push_back(card.toJson());
-    }
-    co_return replyCardsJson(foods);
+    // Text that does not encode as UTF-8 is replaced rather than losing the reply's cards.
+    co_return nutrition::foodCardsToJson(cards).dump(-1, ' ', false,
+                                                     nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace kestrova::ai

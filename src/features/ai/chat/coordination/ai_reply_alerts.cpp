@@ -16,14 +16,6 @@ constexpr std::size_t kPreviewLimit = 200;
 
 }  // namespace
 
-std::optional<std::string> conversationOfReplyPayload(std::string_view payload) {
-    const std::string_view prefix = kAiReplyPayloadPrefix;
-    if (!payload.starts_with(prefix) || payload.size() == prefix.size()) {
-        return std::nullopt;
-    }
-    return std::string(payload.substr(prefix.size()));
-}
-
 std::string replyNotificationText(std::string_view markdown) {
     static const text::Regex fence(R"(```[^\n]*)");
     static const text::Regex citation(R"(\[thought:[0-9A-Za-z-]+\])");

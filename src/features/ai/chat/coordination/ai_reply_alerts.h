@@ -17,8 +17,6 @@ class AppDatabase;
 
 namespace kestrova::ai {
 
-inline constexpr const char* kAiReplyPayloadPrefix = "kestro-ai-reply:";
-
 // The desktop notification side the alerts talk to (implemented by the notification service over
 // libnotify). One notification per conversation, with the payload
 // "kestro-ai-reply:<conversation id>"; false when nothing was shown (settings, no service).
@@ -43,9 +41,6 @@ class AiReplyNotificationOpenNotifier : public Notifier<std::optional<std::strin
 };
 inline const auto aiReplyNotificationOpenProvider =
     NotifierProvider<AiReplyNotificationOpenNotifier>({.name = "aiReplyNotificationOpenProvider"});
-
-// The conversation named by a reply notification's payload, or none for another payload.
-std::optional<std::string> conversationOfReplyPayload(std::string_view payload);
 
 enum class AiAppLifecycle { resumed, inactive, hidden, paused, detached };
 

@@ -140,23 +140,16 @@ std::string bubbleBodyText(const std::string& displayText, std::string_view stat
     return status == "streaming" ? "..." : " ";
 }
 
-std::vector<nlohmann::ordered_json> replyCardFoods(const std::optional<std::string>& cardsJson) {
+std::vector<nutrition::NutritionFoodCard> replyCardFoods(
+    const std::optional<std::string>& cardsJson) {
     if (!cardsJson || text::trim(*cardsJson).empty()) {
         return {};
     }
-    const auto cards = readJsonOrDiscarded<nlohmann::ordered_json>(*cardsJson);
-    if (!cards.is_object() || !cards.contains("v") || cards["v"] != 1 || !cards.contains("foods") ||
-        !cards["foods"].is_array()) {
-        return {};
+    try {
+        return nutrition::foodCardsFromJson(readJsonOrDiscarded<nlohmann::json>(*cardsJson));
+    } catch (const std::exception&) {
+        return {};  // one food that does not read spoils the set: no cards, no error
     }
-    std::vector<nlohmann::ordered_json> foods;
-    for (const auto& food : cards["foods"]) {
-        if (!food.is_object() || !food.contains("id") || !food["id"].is_string()) {
-            return {};
-        }
-        foods.push_back(food);
-    }
-    return foods;
 }
 
 std::string retryActionLabel(bool hasLaterMessages) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/time/date_time.h"
+#include "features/nutrition/nutrition_food_card.h"
 
 namespace kestrova::ai {
 
@@ -47,9 +48,10 @@ std::string cutErrorTrailer(const std::string& text);
 // a single blank for any other empty text.
 std::string bubbleBodyText(const std::string& displayText, std::string_view status);
 
-// The food objects of a reply's cards ({"v": 1, "foods": [...]}); empty for any other version,
-// malformed JSON or a food that is not an object with a text "id".
-std::vector<nlohmann::ordered_json> replyCardFoods(const std::optional<std::string>& cardsJson);
+// The food cards of a reply ({"v": 1, "foods": [...]}); none for any other version, malformed
+// JSON or a food that does not read as a card.
+std::vector<nutrition::NutritionFoodCard> replyCardFoods(
+    const std::optional<std::string>& cardsJson);
 
 // The edit and retry labels of the action row.
 std::string retryActionLabel(bool hasLaterMessages);

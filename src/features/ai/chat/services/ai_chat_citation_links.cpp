@@ -157,10 +157,6 @@ std::string foldExternalLink(std::string s) {
 
 }  // namespace
 
-std::string cleanCitationLabel(std::string_view label) {
-    return db::AiThoughtLink::cleanLabel(label);
-}
-
 std::string citationsToLinks(std::string_view text,
                              const std::map<std::string, std::string>& labels) {
     return db::AiThoughtLink::citationsToLinks(text, labels);

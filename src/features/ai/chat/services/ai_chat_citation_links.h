@@ -14,10 +14,6 @@
 
 namespace kestrova::ai {
 
-// A label safe inside a link: white space collapsed, "|" → "·", "[" → "(", "]" → ")"; empty
-// gives "Thought".
-std::string cleanCitationLabel(std::string_view label);
-
 // Standalone citations outside inline code become "[label](kestrova://thought/<key>)" ("·" in
 // the label written as "-"); one whose key has no label is left out with the spaces before it.
 std::string citationsToLinks(std::string_view text,

@@ -5,6 +5,7 @@
 
 #include "core/async/completer.h"
 #include "core/text/whitespace.h"
+#include "features/ai/harness/tools/ai_function_registry.h"
 
 namespace kestrova::ai {
 
@@ -104,12 +105,7 @@ bool AiChatStreamHandler::handle(const LocalAiStreamEvent& event) {
             } else if constexpr (std::is_same_v<E, LocalAiToolActivityEvent>) {
                 const AiToolActivity& activity = e.activity;
                 if (activity.leftOutText) {
-                    const std::string& left = *activity.leftOutText;
-                    if (replyBuffer_->size() >= left.size() &&
-                        replyBuffer_->compare(replyBuffer_->size() - left.size(), left.size(),
-                                              left) == 0) {
-                        replyBuffer_->resize(replyBuffer_->size() - left.size());
-                    }
+                    *replyBuffer_ = withdrawLeftOutText(activity, std::move(*replyBuffer_));
                     scheduleReplyFlush();
                 }
                 const AiProgressItemState state =

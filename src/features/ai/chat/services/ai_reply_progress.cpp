@@ -107,13 +107,4 @@ std::string requestSummary(const std::string& prompt, bool searchesNotes, bool t
     return text;
 }
 
-std::string replyCardsJson(const nlohmann::json& foodCards) {
-    // Written as text around the cards' own JSON, so their key order stays as they made it.
-    const std::string foods =
-        foodCards.is_array()
-            ? foodCards.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-            : "[]";
-    return "{\"v\":1,\"foods\":" + foods + "}";
-}
-
 }  // namespace kestrova::ai

@@ -22,7 +22,4 @@ std::vector<AiReasoningStep> reasoningStepsOf(const std::optional<AiTaskSession>
 
 std::string requestSummary(const std::string& prompt, bool searchesNotes, bool thinksDeeply);
 
-// {"v": 1, "foods": [...]} of the food cards' JSON objects, in order.
-std::string replyCardsJson(const nlohmann::json& foodCards);
-
 }  // namespace kestrova::ai

@@ -54,6 +54,17 @@ AiChatComposer::AiChatComposer(AiChatViewCallbacks callbacks, AiChatComposerSour
     : callbacks_(std::move(callbacks)),
       sources_(std::move(sources)),
       modelBar_([this](const std::string& id) { chooseModel(id); }),
+      // One option until the facts give the model's (options are never empty); hidden till then.
+      thinking_(
+          AiThinkingOptions{{AiThinkingOption{}}}, AiThinkingLevel::off, true,
+          [this](AiThinkingLevel chosen) {
+              if (controller_)
+                  controller_->setThinking(chosen);
+          },
+          [this](const AiThinkingOptions& options, AiThinkingLevel level, bool enabled,
+                 std::function<void(AiThinkingLevel)> onChanged) {
+              return makeThinkingSlider(options, level, enabled, std::move(onChanged));
+          }),
       indicator_([this] { openContextSheet(); }),
       usage_(cs::scheme()) {
     root_.get_style_context()->add_class("ai-chat-composer");
@@ -136,8 +147,6 @@ AiChatComposer::AiChatComposer(AiChatViewCallbacks callbacks, AiChatComposerSour
     fieldRow_.pack_start(send_, Gtk::PACK_SHRINK);
     root_.pack_start(fieldRow_, Gtk::PACK_SHRINK);
 
-    thinking_.set_relief(Gtk::RELIEF_NONE);
-    thinking_.set_popover(thinkingPopover_);
     thinking_.set_no_show_all(true);
     controls_.pack_start(thinking_, Gtk::PACK_SHRINK);
     controls_.pack_start(indicator_, Gtk::PACK_SHRINK);
@@ -154,8 +163,6 @@ AiChatComposer::AiChatComposer(AiChatViewCallbacks callbacks, AiChatComposerSour
     styleDropHover();
     themeChanged_ = design::ThemeRuntime::instance().signalChanged().connect([this] {
         styleDropHover();
-        // The slider's tier colours are the theme's.
-        thinkingShown_.reset();
         queueRefresh();
     });
     root_.show_all();
@@ -301,35 +308,26 @@ void AiChatComposer::rebuildThinking(const AiChatComposerFacts& facts) {
     const bool show = facts.thinking.options.size() >= 2;
     thinking_.set_visible(show);
     if (!show) {
-        thinkingPopover_.remove();
-        thinkingSlider_ = nullptr;
-        thinkingShown_.reset();
         return;
     }
     const bool enabled =
         !(controller_ && (controller_->isGenerating() || controller_->isSending()));
-    const auto level = facts.thinking.optionFor(facts.thinkingLevel).level;
-    thinking_.set_label(thinkingLevelLabel(level));
-    thinking_.set_sensitive(enabled);
-    // Rebuilt only when what the slider shows changed (not on every streamed piece).
-    if (thinkingSlider_ && thinkingShown_ && thinkingShown_->options == facts.thinking.options &&
-        thinkingShown_->level == level && thinkingShown_->enabled == enabled)
-        return;
-    thinkingShown_ = ThinkingShown{facts.thinking.options, level, enabled};
-    thinkingPopover_.remove();
-    auto* slider = Gtk::make_managed<AiThinkingSlider>(facts.thinking, facts.thinkingLevel, enabled,
-                                                       [this](AiThinkingLevel chosen) {
-                                                           if (controller_)
-                                                               controller_->setThinking(chosen);
-                                                       });
+    thinking_.setInputs(facts.thinking, facts.thinking.optionFor(facts.thinkingLevel).level,
+                        enabled);
+}
+
+std::unique_ptr<Gtk::Widget> AiChatComposer::makeThinkingSlider(
+    const AiThinkingOptions& options, AiThinkingLevel level, bool enabled,
+    std::function<void(AiThinkingLevel)> onChanged) {
+    // Made each time the panel opens, so its tier colours follow the theme.
+    auto slider = makeAiThinkingSlider(options, level, enabled, std::move(onChanged));
     slider->set_size_request(240, -1);
     slider->set_margin_start(12);
     slider->set_margin_end(12);
     slider->set_margin_top(10);
     slider->set_margin_bottom(10);
-    thinkingPopover_.add(*slider);
-    thinkingSlider_ = slider;
-    slider->show_all();
+    thinkingSlider_ = dynamic_cast<AiThinkingSlider*>(slider.get());
+    return slider;
 }
 
 bool AiChatComposer::onKey(GdkEventKey* event) {

@@ -27,6 +27,7 @@
 #include "features/ai/chat/widgets/ai_chat_composer_context.h"
 #include "features/ai/chat/widgets/ai_chat_composer_model_bar.h"
 #include "features/ai/chat/widgets/ai_chat_view_slot.h"
+#include "features/ai/chat/widgets/ai_thinking_selector.h"
 #include "features/ai/cloud/widgets/cloud_usage_widgets.h"
 #include "features/markdown_field/widgets/markdown_text_field.h"
 
@@ -101,7 +102,7 @@ class AiChatComposer : public AiChatControllerView {
     AiContextUsageIndicator& contextIndicator() { return indicator_; }
     const AiSendButtonState& sendState() const { return sendState_; }
     bool showsThinkingSelector() const { return thinking_.get_visible(); }
-    Gtk::MenuButton& thinkingSelector() { return thinking_; }
+    AiThinkingSelector& thinkingSelector() { return thinking_; }
     class AiThinkingSlider* thinkingSlider() {
         return thinkingSlider_;
     }
@@ -124,6 +125,9 @@ class AiChatComposer : public AiChatControllerView {
     void queueRefresh();
     void rebuildChips(const std::vector<AiIngestedAttachment>& attachments);
     void rebuildThinking(const AiChatComposerFacts& facts);
+    std::unique_ptr<Gtk::Widget> makeThinkingSlider(const AiThinkingOptions& options,
+                                                    AiThinkingLevel level, bool enabled,
+                                                    std::function<void(AiThinkingLevel)> onChanged);
     void chooseModel(const std::string& id);
 
     AiChatViewCallbacks callbacks_;
@@ -153,15 +157,8 @@ class AiChatComposer : public AiChatControllerView {
     Gtk::Button send_;
     Gtk::Spinner spinner_;
     Gtk::Box controls_{Gtk::ORIENTATION_HORIZONTAL, 6};
-    Gtk::MenuButton thinking_;
-    Gtk::Popover thinkingPopover_;
+    AiThinkingSelector thinking_;
     class AiThinkingSlider* thinkingSlider_ = nullptr;
-    struct ThinkingShown {
-        std::vector<AiThinkingOption> options;
-        AiThinkingLevel level = AiThinkingLevel::off;
-        bool enabled = true;
-    };
-    std::optional<ThinkingShown> thinkingShown_;
     AiContextUsageIndicator indicator_;
     CloudUsageCircle usage_;
     AiContextUsageSheet* sheet_ = nullptr;

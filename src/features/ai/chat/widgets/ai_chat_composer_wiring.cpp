@@ -7,6 +7,7 @@
 #include "features/ai/chat/services/ai_token_usage.h"
 #include "features/ai/cloud/models/cloud_chat_model.h"
 #include "features/ai/cloud/providers/cloud_ai_providers.h"
+#include "features/ai/cloud/services/cloud_chat_credits.h"
 #include "features/ai/runtime/providers/local_ai_providers.h"
 #include "features/ai/runtime/widgets/local_model_dialogs.h"
 
@@ -114,6 +115,12 @@ AiChatComposerFacts containerComposerFacts(ProviderContainer& container,
     f.cloudAvailable = cloudAvailable;
     if (auto account = container.read(cloudAiAccountStateProvider))
         f.creditSnapshot = account->snapshot();
+    const auto& conversation = controller.conversationId();
+    if (conversation && !conversation->empty()) {
+        const auto credits = container.read(aiChatCreditsUsedProvider(*conversation));
+        if (const double* used = credits.valueOrNull())
+            f.creditsUsed = *used;
+    }
     return f;
 }
 
@@ -146,8 +153,30 @@ AiChatComposerSources appComposerSources(ProviderContainer& container,
                                          std::function<Gtk::Widget*()> pendingEdits,
                                          AiChatReplyStateOf replyState) {
     AiChatComposerSources sources;
-    sources.facts = [&container, replyState](const AiChatSessionController& controller,
-                                             const std::string& text) {
+    // The open conversation's credits are watched while it is open, so the bar follows a reply's
+    // cost as it is written.
+    struct CreditsWatch {
+        std::string conversationId;
+        ProviderSubscription subscription;
+        std::function<void()> changed;
+    };
+    auto credits = std::make_shared<CreditsWatch>();
+    sources.facts = [&container, replyState, credits](const AiChatSessionController& controller,
+                                                      const std::string& text) {
+        const std::string id = controller.conversationId().value_or("");
+        if (id != credits->conversationId) {
+            credits->conversationId = id;
+            credits->subscription = {};
+            if (!id.empty()) {
+                credits->subscription = container.listen(
+                    aiChatCreditsUsedProvider(id),
+                    [weak = std::weak_ptr<CreditsWatch>(credits)](const AsyncValue<double>&) {
+                        const auto watch = weak.lock();
+                        if (watch && watch->changed)
+                            watch->changed();
+                    });
+            }
+        }
         AiChatComposerFacts facts = containerComposerFacts(container, controller, text);
         if (replyState) {
             if (auto state = replyState(controller))
@@ -157,7 +186,8 @@ AiChatComposerSources appComposerSources(ProviderContainer& container,
     };
     sources.pendingEdits = std::move(pendingEdits);
     sources.refreshServer = [&container] { container.invalidate(ollamaModelsProvider); };
-    sources.watch = [&container](std::function<void()> changed) -> std::shared_ptr<void> {
+    sources.watch = [&container, credits](std::function<void()> changed) -> std::shared_ptr<void> {
+        credits->changed = changed;
         auto held = std::make_shared<std::vector<ProviderSubscription>>();
         held->push_back(
             container.listen(ollamaEndpointProvider, [changed](const auto&) { changed(); }));

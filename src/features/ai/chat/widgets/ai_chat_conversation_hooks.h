@@ -18,6 +18,7 @@
 #include "features/ai/chat/widgets/ai_chat_view_slot.h"
 #include "features/ai/chat/widgets/ai_working_card.h"
 #include "features/ai/harness/tasks/ai_task_session.h"
+#include "features/nutrition/nutrition_food_card.h"
 
 namespace Gtk {
 class Widget;
@@ -41,8 +42,8 @@ struct AiChatConversationHooks {
     std::function<std::optional<std::string>()> festiveGreeting;
     // The background review running for a reply, if any.
     std::function<std::optional<AiReviewRunning>(std::int64_t messageId)> reviewRunning;
-    // One food card of a reply (the food's JSON object as the reply cards hold it).
-    std::function<std::unique_ptr<Gtk::Widget>(const nlohmann::ordered_json& food,
+    // The view of one food card of a reply.
+    std::function<std::unique_ptr<Gtk::Widget>(const nutrition::NutritionFoodCard& food,
                                                const AiChatViewCallbacks& callbacks)>
         foodCard;
     // A note draft of a reply: saved (or opened once saved), then `done`; put aside or back.

@@ -67,12 +67,8 @@ std::string conversationCss(const design::AppThemeData& theme) {
         ".kv-chat-draft-title {{ font-size: 15px; }}\n"
         ".kv-chat-thumb {{ padding: 0; border-radius: 8px; }}\n"
         ".kv-chat-thumb-broken {{ background-color: {}; }}\n"
-        ".kv-chat-working-card {{ padding: 4px 2px; }}\n"
-        ".kv-chat-mark-idle {{ color: {}; font-size: 13px; font-weight: 600; }}\n"
-        ".kv-chat-mark-working {{ color: {}; font-size: 13px; font-weight: 600; }}\n"
-        ".kv-chat-mark-unread {{ color: {}; font-size: 13px; font-weight: 700; }}\n",
-        at(s.primary, 0.12), at(s.primary, 0.28), at(on, 0.04), at(s.surfaceTint, 0.10),
-        at(on, 0.52), at(on, 0.66), at(on, 0.82));
+        ".kv-chat-working-card {{ padding: 4px 2px; }}\n",
+        at(s.primary, 0.12), at(s.primary, 0.28), at(on, 0.04), at(s.surfaceTint, 0.10));
     css += fmt::format(
         ".kv-chat-ask-line {{ min-height: 44px; border-radius: 22px; background-color: {}; }}\n"
         ".kv-chat-ask-prompt {{ color: {}; }}\n"

@@ -29,15 +29,9 @@ AiChatConversationView::AiChatConversationView(AiChatViewCallbacks callbacks,
       workingCard_(hooks_.clock) {
     if (!hooks_.foodCard) {
         // A reply's food cards as the nutrition tool stored them.
-        hooks_.foodCard = [](const nlohmann::ordered_json& food,
+        hooks_.foodCard = [](const nutrition::NutritionFoodCard& food,
                              const AiChatViewCallbacks& callbacks) -> std::unique_ptr<Gtk::Widget> {
-            try {
-                const nlohmann::json plain = food;
-                return makeAiFoodCard(nutrition::NutritionFoodCard::fromJson(plain),
-                                      callbacks.openLink);
-            } catch (const std::exception&) {
-                return nullptr;  // a card that cannot be read is left out
-            }
+            return makeAiFoodCard(food, callbacks.openLink);
         };
     }
     root_.get_style_context()->add_class("kv-chat-conversation");

@@ -7,6 +7,8 @@
 #include <gtkmm/progressbar.h>
 #include <gtkmm/spinner.h>
 
+#include <algorithm>
+
 #include "features/ai/chat/services/ai_chat_composer_state.h"
 #include "features/ai/chat/widgets/ai_chat_composer_choosers.h"
 #include "features/ai/chat/widgets/ai_chat_composer_style.h"
@@ -298,7 +300,12 @@ void showAiChatSettings(Gtk::Window& window, AiChatSettingsViewInputs inputs,
                         AiChatSettingsViewSources sources,
                         std::function<void(std::optional<AiChatModelSettings>)> onDone,
                         AiPagePresenter pushPage) {
-    inputs.asPage = showsAsPage(window);
+    int width = 0;
+    int height = 0;
+    window.get_size(width, height);
+    // A window not laid out yet has no size to go by: the dialog.
+    inputs.asPage = settingsShownAsPage(
+        width > 0 && height > 0 ? std::optional<double>(std::min(width, height)) : std::nullopt);
     auto close = std::make_shared<std::function<void()>>();
     auto* view = Gtk::make_managed<AiChatSettingsView>(
         inputs, std::move(sources),

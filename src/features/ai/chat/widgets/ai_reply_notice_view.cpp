@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "design/widgets/theme_runtime.h"
+#include "features/ai/chat/widgets/ai_notice_close_button.h"
 
 namespace kestrova::ai {
 namespace {
@@ -97,11 +98,7 @@ class AiReplyNoticeCard : public Gtk::EventBox {
         if (!notice.body.empty()) {
             column_.pack_start(body_, Gtk::PACK_SHRINK);
         }
-        close_.set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_MENU);
-        close_.set_relief(Gtk::RELIEF_NONE);
         close_.set_valign(Gtk::ALIGN_START);
-        close_.set_tooltip_text("Dismiss");
-        close_.signal_clicked().connect([this] { logic_.leave(); });
         card_.pack_start(dot_, Gtk::PACK_SHRINK);
         card_.pack_start(column_, Gtk::PACK_EXPAND_WIDGET);
         card_.pack_start(close_, Gtk::PACK_SHRINK);
@@ -178,7 +175,7 @@ class AiReplyNoticeCard : public Gtk::EventBox {
     Gtk::Label caps_{"REPLY READY"};
     Gtk::Label title_;
     Gtk::Label body_;
-    Gtk::Button close_;
+    AiNoticeCloseButton close_{[this] { logic_.leave(); }};
     sigc::connection fadeTimer_;
 };
 

@@ -82,18 +82,6 @@ std::int64_t CloudModelPricing::creditWeightOf(const std::string& modelKey,
     return found == creditWeights.end() ? fallback : found->second;
 }
 
-std::vector<const CloudChatModel*> offeredCloudChatModels(const CloudModelPricing& pricing,
-                                                          bool debugBuild) {
-    std::vector<const CloudChatModel*> out;
-    for (const auto& model : cloudChatModels()) {
-        if ((!model.debugOnly || debugBuild) &&
-            !pricing.inactiveModelKeys.contains(model.modelKey)) {
-            out.push_back(&model);
-        }
-    }
-    return out;
-}
-
 std::chrono::seconds AiCreditRefreshSchedule::afterRead(std::int64_t reservedNanoUsd) {
     if (reservedNanoUsd < kNanoUsdPerCredit) {
         quickAttempts_ = 0;

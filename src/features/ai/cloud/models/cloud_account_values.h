@@ -57,12 +57,6 @@ struct CloudModelPricing {
     std::int64_t creditWeightOf(const std::string& modelKey, std::int64_t fallback) const;
 };
 
-struct CloudChatModel;
-// The cloud models a picker offers, in table order: not those the price list marks inactive,
-// and debug-only ones only in a debug build.
-std::vector<const CloudChatModel*> offeredCloudChatModels(const CloudModelPricing& pricing,
-                                                          bool debugBuild);
-
 // The snapshot's next read: 900 s, or 2, 4, 8, 16, then 30 s while at least one credit is held
 // by running replies. One schedule serves the whole application.
 class AiCreditRefreshSchedule {

@@ -1,6 +1,7 @@
 #include "features/ai/cloud/services/cloud_chat_credits.h"
 
 #include "db/app_database.h"
+#include "db/database_provider.h"
 #include "db/tables/ai_chat_watches.h"
 #include "features/ai/cloud/models/cloud_chat_model.h"
 
@@ -12,5 +13,12 @@ Stream<double> aiChatCreditsUsed(db::AppDatabase& database, std::string conversa
             return static_cast<double>(nanoUsd) / static_cast<double>(kNanoUsdPerCredit);
         });
 }
+
+const Family<StreamProvider<double>, std::string> aiChatCreditsUsedProvider =
+    StreamProvider<double>::family<std::string>(
+        [](Ref& ref, const std::string& conversationId) {
+            return aiChatCreditsUsed(*ref.watch(databaseProvider), conversationId);
+        },
+        {.name = "aiChatCreditsUsedProvider", .autoDispose = true});
 
 }  // namespace kestrova::ai

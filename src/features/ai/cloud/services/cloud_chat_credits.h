@@ -4,6 +4,8 @@
 #include <string>
 
 #include "core/async/stream.h"
+#include "core/state/family.h"
+#include "core/state/stream_provider.h"
 
 namespace kestrova::db {
 class AppDatabase;
@@ -13,5 +15,8 @@ namespace kestrova::ai {
 
 // The summed cloud cost of the conversation's live messages in credits, again on every change.
 Stream<double> aiChatCreditsUsed(db::AppDatabase& database, std::string conversationId);
+
+// The same for the app's database, by conversation id; let go when nothing watches it.
+extern const Family<StreamProvider<double>, std::string> aiChatCreditsUsedProvider;
 
 }  // namespace kestrova::ai

@@ -6,7 +6,6 @@
 #include "core/async/stream_controller.h"
 #include "core/async/stream_iterator.h"
 #include "core/text/whitespace.h"
-#include "features/ai/harness/common/ai_format_step.h"
 #include "features/ai/harness/run/ai_harness_checkpoint.h"
 
 namespace kestrova::ai {
@@ -123,23 +122,6 @@ Task<void> AiTurnGenerationPipeline::stop() {
     auto self = shared_from_this();
     self->stopped_ = true;
     co_await self->service_->stop();
-}
-
-}  // namespace kestrova::ai
-
-namespace kestrova::ai {
-
-AiTurnGenerateRequest formatStepRequest(std::string_view section, const AiRuntimeBudget& budget) {
-    AiTurnGenerateRequest request;
-    request.prompt = AiFormatStep::userText(section);
-    request.systemInstruction = AiFormatStep::system();
-    request.temperature = AiFormatStep::kTemperature;
-    request.reasoning = false;
-    request.executionProfile = AiExecutionProfile::direct;
-    request.maxContextTokens = budget.contextTokens;
-    request.maxOutputTokens = budget.outputTokens;
-    request.maxContinuationRounds = budget.maxContinuationRounds;
-    return request;
 }
 
 }  // namespace kestrova::ai

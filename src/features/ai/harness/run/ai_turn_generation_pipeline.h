@@ -78,10 +78,4 @@ class AiTurnGenerationPipeline : public std::enable_shared_from_this<AiTurnGener
 
 }  // namespace kestrova::ai
 
-namespace kestrova::ai {
-
-// The editor's formatting request: the section as the user text, no history, no functions,
-// temperature 0.2, reasoning off, the direct profile and the model's direct budget.
-AiTurnGenerateRequest formatStepRequest(std::string_view section, const AiRuntimeBudget& budget);
-
-}  // namespace kestrova::ai
+namespace kestrova::ai {}  // namespace kestrova::ai

@@ -13,7 +13,7 @@
 
 namespace kestrova::ai {
 
-// What the tool loop needs of a filter; tests may pass a pass-through one.
+// What the tool loop needs of a filter.
 class AiOutputFilter {
   public:
     virtual ~AiOutputFilter() = default;
@@ -51,18 +51,6 @@ std::string filterText(std::string_view text);
 // sentences, a first line repeating the question); returns the answer trimmed when nothing
 // would be left.
 std::string cleanAnswer(std::string_view answer, std::string_view prompt);
-
-class PassThroughOutputFilter final : public AiOutputFilter {
-  public:
-    AiFilteredOutput add(const std::string& text) override {
-        return AiFilteredOutput{text, {}, {}};
-    }
-    AiFilteredOutput finish() override { return {}; }
-};
-
-inline AiModelOutputFilterFactory passThroughFilterFactory() {
-    return [] { return std::make_unique<PassThroughOutputFilter>(); };
-}
 
 inline AiModelOutputFilterFactory modelOutputFilterFactory() {
     return [] { return std::make_unique<AiModelOutputFilter>(); };

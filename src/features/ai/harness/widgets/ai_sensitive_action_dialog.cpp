@@ -1,8 +1,11 @@
 #include "features/ai/harness/widgets/ai_sensitive_action_dialog.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/image.h>
 #include <gtkmm/settings.h>
+
+#include "core/async/completer.h"
 
 namespace kestrova::ai {
 namespace {
@@ -30,9 +33,13 @@ Gtk::Image* marker(const char* icon, const char* color) {
 
 }  // namespace
 
-AiSensitiveActionDialog::AiSensitiveActionDialog(Gtk::Window& parent, const std::string& modelName)
-    : Gtk::Dialog(AiSensitiveActionTexts::kTitle, parent, true),
+AiSensitiveActionDialog::AiSensitiveActionDialog(Gtk::Window* parent, const std::string& modelName)
+    : Gtk::Dialog(AiSensitiveActionTexts::kTitle, true),
       body_(AiSensitiveActionTexts::body(modelName)) {
+    set_name(kName);
+    if (parent != nullptr) {
+        set_transient_for(*parent);
+    }
     body_.set_line_wrap(true);
     body_.set_max_width_chars(50);
     body_.set_xalign(0);
@@ -47,22 +54,32 @@ AiSensitiveActionDialog::AiSensitiveActionDialog(Gtk::Window& parent, const std:
     body_.show();
 }
 
-bool AiSensitiveActionDialog::ask() {
-    const int response = run();
-    hide();
-    return response == Gtk::RESPONSE_ACCEPT;
+Task<bool> confirmSensitiveAiAction(Gtk::Window* parent, std::string modelName) {
+    Completer<bool> answered;
+    // The dialog's own handler holds it; the answer, one idle later, lets go of it there.
+    auto owner = std::make_shared<std::unique_ptr<AiSensitiveActionDialog>>(
+        std::make_unique<AiSensitiveActionDialog>(parent, modelName));
+    AiSensitiveActionDialog& dialog = **owner;
+    dialog.signal_response().connect([owner, answered](int response) mutable {
+        if (!*owner) {
+            return;
+        }
+        (*owner)->hide();
+        Glib::signal_idle().connect_once([owner, answered, response]() mutable {
+            const auto done = std::move(*owner);
+            answered.complete(response == Gtk::RESPONSE_ACCEPT);
+        });
+    });
+    dialog.show();
+    co_return co_await answered.future();
 }
 
-bool confirmSensitiveAiAction(Gtk::Window& parent, const std::string& modelName) {
-    AiSensitiveActionDialog dialog(parent, modelName);
-    return dialog.ask();
-}
-
-bool confirmIfNeeded(Gtk::Window& parent, bool noteIsSensitive, bool runsInCloud,
-                     const std::string& modelName) {
-    if (!needsSensitiveConfirmation(noteIsSensitive, runsInCloud))
-        return true;
-    return confirmSensitiveAiAction(parent, modelName);
+Task<bool> confirmIfNeeded(Gtk::Window* parent, bool noteIsSensitive, bool runsInCloud,
+                           std::string modelName) {
+    if (!needsSensitiveConfirmation(noteIsSensitive, runsInCloud)) {
+        co_return true;
+    }
+    co_return co_await confirmSensitiveAiAction(parent, std::move(modelName));
 }
 
 AiDisclosureMarkers::AiDisclosureMarkers(const AiProviderDisclosure& disclosure)

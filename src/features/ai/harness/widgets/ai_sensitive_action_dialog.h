@@ -9,26 +9,30 @@
 
 #include <string>
 
+#include "core/async/task.h"
+
 #include "features/ai/harness/common/ai_action_model.h"
 
 namespace kestrova::ai {
 
-// Modal; "Allow" answers true, "Cancel" and closing it any other way false.
+// Modal over its parent (none: on its own); "Allow" answers true, "Cancel" and closing it any
+// other way false.
 class AiSensitiveActionDialog : public Gtk::Dialog {
   public:
-    AiSensitiveActionDialog(Gtk::Window& parent, const std::string& modelName);
+    static constexpr const char* kName = "ai-sensitive-action";
+
+    AiSensitiveActionDialog(Gtk::Window* parent, const std::string& modelName);
     const Gtk::Label& body() const { return body_; }
-    // Runs the dialog modally and reports the choice.
-    bool ask();
 
   private:
     Gtk::Label body_;
 };
 
-bool confirmSensitiveAiAction(Gtk::Window& parent, const std::string& modelName);
+// Shows the dialog without blocking the main loop; ends with the answer.
+Task<bool> confirmSensitiveAiAction(Gtk::Window* parent, std::string modelName);
 // Asks only for a sensitive note whose action runs in the cloud; otherwise allows at once.
-bool confirmIfNeeded(Gtk::Window& parent, bool noteIsSensitive, bool runsInCloud,
-                     const std::string& modelName);
+Task<bool> confirmIfNeeded(Gtk::Window* parent, bool noteIsSensitive, bool runsInCloud,
+                           std::string modelName);
 
 // The markers of one disclosure, 12 pixels tall.
 class AiDisclosureMarkers : public Gtk::Box {

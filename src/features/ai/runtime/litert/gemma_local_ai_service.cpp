@@ -1,4 +1,5 @@
 #include "features/ai/runtime/litert/gemma_local_ai_service.h"
+#include "features/ai/chat/services/ai_token_usage.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -99,10 +100,7 @@ Task<void> GemmaLocalAiService::runGenerate(std::shared_ptr<GemmaLocalAiService>
         if (!turn.model.supportsImages && hasImages(request)) {
             out.add(LocalAiStatusEvent{turn.model.displayName +
                                        " reads text only, so images were left out."});
-            request.images.clear();
-            for (auto& message : request.history) {
-                message.images.clear();
-            }
+            request = withoutImages(request);
         }
         if (request.images.size() > kMaxImages) {
             throw std::invalid_argument("On-device AI accepts at most 4 images per request.");
@@ -115,9 +113,9 @@ Task<void> GemmaLocalAiService::runGenerate(std::shared_ptr<GemmaLocalAiService>
         const int requested = request.maxContextTokens.value_or(turn.model.contextTokens);
         turn.maxWindow = co_await self->maxWindowFor(turn.model, requested);
         turn.turnWindow = std::min(std::max(requested, kMinTurnWindow), turn.maxWindow);
-        auto history = prepareGemmaHistory(request, turn.turnWindow);
-        if (history.note) {
-            out.add(LocalAiStatusEvent{*history.note});
+        auto history = prepareOnDeviceHistory(request, turn.turnWindow);
+        if (history.status) {
+            out.add(LocalAiStatusEvent{*history.status});
         }
         turn.history = std::move(history.messages);
         turn.backend = self->loadedModelId_ == turn.model.id && self->loadedBackend_

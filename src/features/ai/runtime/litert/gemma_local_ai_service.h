@@ -23,22 +23,10 @@
 
 namespace kestrova::ai {
 
-inline constexpr const char* kHistoryCompactedNote =
-    "Compacting older chat context to stay within the available window.";
-
 struct GemmaModelResolution {
     LocalChatModel model;
     std::optional<std::string> notice;  // when another model answers than the one asked for
 };
-
-struct GemmaPreparedHistory {
-    std::vector<LocalAiChatMessage> messages;
-    std::optional<std::string> note;
-};
-
-// The history that fits `turnWindow`: normalised, images within the quota (newest first),
-// cut from the oldest message.
-GemmaPreparedHistory prepareGemmaHistory(const LocalAiGenerateRequest& request, int turnWindow);
 
 // "grpc error", "http/2 error", "forcibly terminated", "connection error".
 bool isTransportFailure(const std::string& text);

@@ -7,6 +7,7 @@
 #include "core/text/utf.h"
 #include "features/ai/harness/tools/ai_token_estimator.h"
 #include "features/ai/runtime/models/model_text.h"
+#include "features/ai/runtime/services/runtime_routines.h"
 
 namespace kestrova::ai {
 namespace {
@@ -157,25 +158,7 @@ std::optional<GemmaToolCallGuardResult> parseJsonToolCall(const std::string& tex
             return std::nullopt;
         }
     }
-    int depth = 0;
-    bool inString = false;
-    std::optional<std::size_t> end;
-    for (std::size_t i = start; i < text.size() && !end; ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{') {
-            ++depth;
-        } else if (c == '}' && --depth == 0) {
-            end = i + 1;
-        }
-    }
+    const auto end = matchingBraceEnd(text, start);
     if (!end) {
         return std::nullopt;
     }
@@ -299,28 +282,11 @@ GemmaContinuationDecision GemmaGenerationContinuationPolicy::decide(const std::s
 
 AiInferenceMetrics liteRtSegmentMetrics(const LiteRtRuntimeStats& before,
                                         const LiteRtRuntimeStats& after, std::int64_t elapsedMs) {
-    AiInferenceMetrics metrics;
-    metrics.readTokens = delta(after.tokensRead, before.tokensRead);
-    metrics.generatedTokens = delta(after.tokensGenerated, before.tokensGenerated);
-    const std::int64_t e = std::max<std::int64_t>(elapsedMs, 0);
-    std::optional<std::int64_t> firstToken;
-    if (after.timeToFirstTokenMs) {
-        firstToken = std::clamp<std::int64_t>(std::llround(*after.timeToFirstTokenMs), 0, e);
-    }
-    std::int64_t generation = 0;
-    if (metrics.generatedTokens > 0) {
-        if (after.decodeTokensPerSecond && *after.decodeTokensPerSecond > 0) {
-            generation =
-                std::clamp<std::int64_t>(std::llround(static_cast<double>(metrics.generatedTokens) *
-                                                      1000.0 / *after.decodeTokensPerSecond),
-                                         0, e);
-        } else {
-            generation = std::max<std::int64_t>(e - firstToken.value_or(e), 0);
-        }
-    }
-    metrics.generationDurationMs = generation;
-    metrics.readDurationMs = metrics.readTokens == 0 || e - generation < 1 ? 0 : e - generation;
-    return metrics;
+    const auto counters = [](const LiteRtRuntimeStats& stats) {
+        return AiSessionCounters{stats.tokensRead, stats.tokensGenerated, stats.timeToFirstTokenMs,
+                                 stats.decodeTokensPerSecond};
+    };
+    return metricsFromSessionCounters(counters(after), counters(before), elapsedMs);
 }
 
 std::string normalizeLiteRtText(const std::string& text) {

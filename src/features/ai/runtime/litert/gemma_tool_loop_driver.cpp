@@ -7,17 +7,10 @@
 #include "core/async/stream_controller.h"
 #include "core/async/stream_iterator.h"
 #include "core/text/utf.h"
+#include "features/ai/runtime/services/runtime_routines.h"
 
 namespace kestrova::ai {
 namespace {
-
-std::string jsonText(const Json& value) {
-    try {
-        return value.dump();
-    } catch (const std::exception&) {
-        return value.is_string() ? value.get<std::string>() : std::string();
-    }
-}
 
 std::int64_t millisSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
@@ -35,15 +28,15 @@ std::string gemmaCompactionSummary(const std::vector<AiSubmittedToolResult>& kep
     std::string out = "Tool work already done for this request:";
     for (std::size_t i = 0; i < workLog.size(); ++i) {
         out += "\n" + std::to_string(i + 1) + ". " + workLog[i].name + " " +
-               jsonText(workLog[i].arguments) + ": " + workLog[i].summary;
+               encodeJsonOrText(workLog[i].arguments) + ": " + workLog[i].summary;
     }
     out +=
         "\n\nEarlier results were removed to save space; each call above keeps one line. The "
         "results below are kept in full. Call a tool again only when you need something that "
         "is not here.";
     for (const auto& result : kept) {
-        out += "\n\n" + result.call.name + " " + jsonText(Json(result.call.arguments)) +
-               " result:\n" + jsonText(result.result);
+        out += "\n\n" + result.call.name + " " + encodeJsonOrText(Json(result.call.arguments)) +
+               " result:\n" + encodeJsonOrText(result.result);
     }
     return out;
 }
@@ -172,7 +165,7 @@ Task<void> GemmaToolLoopDriver::submitResult(AiFunctionCall call, std::optional<
     auto self = shared_from_this();
     LiteRtMessage message;
     message.role = LiteRtMessage::Role::tool;
-    message.text = jsonText(result);
+    message.text = encodeJsonOrText(result);
     message.toolName = call.name;
     co_await ports_.chat->add(std::move(message));
 }

@@ -1,5 +1,5 @@
-// One LiteRT-LM turn: the history that fits, the load with its attempt record, the turn chat
-// and the tool loop over the driver.
+// One LiteRT-LM turn: the load with its attempt record, the turn chat and the tool loop over
+// the driver.
 #include <algorithm>
 
 #include "core/async/cancellation.h"
@@ -17,13 +17,6 @@
 namespace kestrova::ai {
 namespace {
 
-constexpr int kImageTokens = 257;
-
-int messageCost(const LocalAiChatMessage& message) {
-    return AiTokenEstimator::countText(message.content) +
-           kImageTokens * static_cast<int>(message.images.size()) + 8;
-}
-
 std::vector<std::vector<std::uint8_t>> imageBytes(const std::vector<LocalAiImageInput>& images) {
     std::vector<std::vector<std::uint8_t>> out;
     for (const auto& image : images) {
@@ -35,48 +28,6 @@ std::vector<std::vector<std::uint8_t>> imageBytes(const std::vector<LocalAiImage
 }
 
 }  // namespace
-
-GemmaPreparedHistory prepareGemmaHistory(const LocalAiGenerateRequest& request, int turnWindow) {
-    std::vector<LocalAiChatMessage> messages;
-    for (const auto& message : request.history) {
-        LocalAiChatMessage copy = message;
-        copy.content = normalizeLiteRtText(message.content);
-        if (!copy.content.empty() || !copy.images.empty()) {
-            messages.push_back(std::move(copy));
-        }
-    }
-    if (messages.empty()) {
-        return {};
-    }
-    int quota = request.images.size() < 4 ? 4 - static_cast<int>(request.images.size()) : 0;
-    for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
-        const int kept = std::min<int>(quota, static_cast<int>(it->images.size()));
-        it->images.resize(kept);
-        quota -= kept;
-    }
-    std::erase_if(messages, [](const LocalAiChatMessage& m) {
-        return m.content.empty() && m.images.empty();
-    });
-    int cost = AiTokenEstimator::countText(request.systemInstruction) +
-               AiTokenEstimator::countText(request.prompt) +
-               kImageTokens * static_cast<int>(request.images.size());
-    for (const auto& message : messages) {
-        cost += messageCost(message);
-    }
-    const int room = std::max(turnWindow - request.maxOutputTokens - 512, 512);
-    std::size_t dropped = 0;
-    while (cost > room && dropped < messages.size()) {
-        cost -= messageCost(messages[dropped]);
-        ++dropped;
-    }
-    GemmaPreparedHistory prepared;
-    prepared.messages.assign(messages.begin() + static_cast<std::ptrdiff_t>(dropped),
-                             messages.end());
-    if (dropped > 0) {
-        prepared.note = kHistoryCompactedNote;
-    }
-    return prepared;
-}
 
 Task<void> GemmaLocalAiService::runTurn(std::shared_ptr<Run> run, Turn turn,
                                         LocalAiGenerateRequest request) {

@@ -68,18 +68,12 @@ Task<void> LlamaCppAiBridge::stop() {
 
 namespace {
 
-int promptEstimate(const LocalAiGenerateRequest& request,
-                   const std::vector<AiFunctionDefinition>& tools) {
-    int estimate = AiTokenEstimator::countText(request.systemInstruction) +
-                   AiTokenEstimator::countText(request.prompt);
+int promptEstimate(const LocalAiGenerateRequest& request, const AiFunctionSet* functions) {
+    AiPromptEstimateInput input{request.systemInstruction, std::nullopt, request.prompt, {}};
     for (const auto& message : request.history) {
-        estimate += AiTokenEstimator::countText(message.content) + 8;
+        input.historyContents.push_back(message.content);
     }
-    for (const auto& tool : tools) {
-        estimate += AiTokenEstimator::countText(tool.description) +
-                    AiTokenEstimator::countText(tool.parameters.dump());
-    }
-    return estimate;
+    return estimateLlamaCppPromptTokens(input, functions);
 }
 
 }  // namespace
@@ -117,7 +111,7 @@ Task<void> LlamaCppAiBridge::runRequest(LlamaCppBridgeDeps deps, std::shared_ptr
                     functions = request.functionSet;
                     tools = functions->registry->definitions();
                 }
-                const int estimate = promptEstimate(request, tools);
+                const int estimate = promptEstimate(request, functions.get());
                 const int outputLimit = request.maxOutputTokens;
                 const double temperature =
                     llamaTemperatureFor(model, request.temperature, request.reasoning);

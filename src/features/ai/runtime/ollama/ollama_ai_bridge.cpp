@@ -209,16 +209,15 @@ Task<void> OllamaAiBridge::runRequest(std::shared_ptr<OllamaAiBridge> self,
                 tools = functions->registry->definitions();
             }
             const std::string protocol = request.decisions ? request.decisions->instructions() : "";
-            int estimate = AiTokenEstimator::countText(request.systemInstruction) +
-                           AiTokenEstimator::countText(protocol) +
-                           AiTokenEstimator::countText(request.prompt);
+            AiPromptEstimateInput estimateInput{
+                request.systemInstruction, std::nullopt, request.prompt, {}};
+            if (request.decisions) {
+                estimateInput.decisionInstructions = protocol;
+            }
             for (const auto& message : request.history) {
-                estimate += AiTokenEstimator::countText(message.content) + 8;
+                estimateInput.historyContents.push_back(message.content);
             }
-            for (const auto& tool : tools) {
-                estimate += AiTokenEstimator::countText(tool.description) +
-                            AiTokenEstimator::countText(tool.parameters.dump());
-            }
+            const int estimate = estimateOllamaPromptTokens(estimateInput, functions.get());
             if (functions && functions->budget) {
                 functions = std::make_shared<const AiFunctionSet>(functions->withBudget(
                     functions->budget->copyWith(estimate + request.maxOutputTokens,

@@ -13,6 +13,7 @@
 #include "features/ai/harness/tools/ai_function_registry.h"
 #include "features/ai/runtime/models/model_text.h"
 #include "features/ai/runtime/services/ai_decision_line_reader.h"
+#include "features/ai/runtime/services/runtime_routines.h"
 
 namespace kestrova::ai {
 namespace {
@@ -239,7 +240,7 @@ Task<void> OllamaToolLoopDriver::runSegment(std::shared_ptr<OllamaToolLoopDriver
                 out.add(AiSegmentTextEvent{rest});
             }
         }
-        if (metrics == AiInferenceMetrics{}) {
+        if (isEmptyMetrics(metrics)) {
             // No counts from the server: the stream's own timing stands in.
             const auto end = std::chrono::steady_clock::now();
             metrics = {

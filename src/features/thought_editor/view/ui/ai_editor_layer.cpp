@@ -1,41 +1,14 @@
 #include "features/thought_editor/view/ui/ai_editor_layer.h"
 
-#include <gtkmm/messagedialog.h>
-
 #include "core/async/completer.h"
 #include "design/widgets/drawing_layer.h"
 #include "design/widgets/theme_runtime.h"
+#include "features/ai/harness/widgets/ai_sensitive_action_dialog.h"
 #include "features/thought_editor/ai/thought_ai_sheet_chat.h"
 #include "features/thought_editor/view/search_spotlight.h"
 #include "features/thought_editor/view/ui/document_view.h"
 
 namespace kestrova::thought_editor::view {
-namespace {
-
-// The sensitive AI action dialog; dismissing it counts as "Cancel".
-Task<bool> askSensitiveAiAction(Gtk::Window* parent, std::string modelLabel) {
-    Completer<bool> answered;
-    auto dialog = std::make_shared<Gtk::MessageDialog>(
-        ai::AiSensitiveActionTexts::kTitle, false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_NONE, true);
-    if (parent != nullptr) {
-        dialog->set_transient_for(*parent);
-    }
-    dialog->set_secondary_text(ai::AiSensitiveActionTexts::body(modelLabel));
-    dialog->add_button(ai::AiSensitiveActionTexts::kCancel, Gtk::RESPONSE_CANCEL);
-    dialog->add_button(ai::AiSensitiveActionTexts::kAllow, Gtk::RESPONSE_ACCEPT);
-    dialog->signal_response().connect([dialog, answered](int response) mutable {
-        dialog->hide();
-        Glib::signal_idle().connect_once([dialog, answered, response]() mutable {
-            answered.complete(response == Gtk::RESPONSE_ACCEPT);
-            dialog.reset();
-        });
-    });
-    dialog->show();
-    co_return co_await answered.future();
-}
-
-}  // namespace
-
 AiEditorLayer::AiEditorLayer(ThoughtEditorState& state, AiEditorOptions options,
                              AiEditorLayerHost host)
     : state_(state), options_(std::move(options)), host_(std::move(host)) {
@@ -90,9 +63,10 @@ AiEditorLayer::AiEditorLayer(ThoughtEditorState& state, AiEditorOptions options,
             };
         }
         if (!ports.confirmSensitive) {
-            ports.confirmSensitive = [overlay = host_.overlay](std::string label) {
-                return askSensitiveAiAction(dynamic_cast<Gtk::Window*>(overlay->get_toplevel()),
-                                            std::move(label));
+            ports.confirmSensitive = [overlay = host_.overlay](bool sensitive, bool cloud,
+                                                               std::string label) {
+                return ai::confirmIfNeeded(dynamic_cast<Gtk::Window*>(overlay->get_toplevel()),
+                                           sensitive, cloud, std::move(label));
             };
         }
         if (!ports.unfocus) {
