@@ -146,7 +146,7 @@ class SessionTest : public ::testing::Test {
     template <typename F>
     void settle(F done) {
         const auto until = std::chrono::steady_clock::now() +
-                           ::kestrova::testing::waitBound(std::chrono::seconds(10));
+                           ::kestrova::test_waits::waitBound(std::chrono::seconds(10));
         while (!done() && std::chrono::steady_clock::now() < until) {
             wait([]() -> Task<void> { co_await delay(std::chrono::milliseconds(10)); }());
         }

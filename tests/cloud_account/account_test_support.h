@@ -29,7 +29,7 @@ inline bool pumpUntil(std::function<bool()> done,
         }
         co_return d();
     };
-    return wait(loop(std::move(done), ::kestrova::testing::waitBound(limit)));
+    return wait(loop(std::move(done), ::kestrova::test_waits::waitBound(limit)));
 }
 
 struct AccountDevice {

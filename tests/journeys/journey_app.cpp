@@ -223,7 +223,7 @@ GtkWindow* JourneyApp::window() const {
 
 bool JourneyApp::waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     const auto deadline =
-        std::chrono::steady_clock::now() + ::kestrova::testing::waitBound(timeout);
+        std::chrono::steady_clock::now() + ::kestrova::test_waits::waitBound(timeout);
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return done();

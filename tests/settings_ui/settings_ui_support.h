@@ -28,7 +28,7 @@ namespace kestrova::settings::testing {
 inline bool pumpUntil(const std::function<bool()>& done,
                       std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
     const auto deadline =
-        std::chrono::steady_clock::now() + ::kestrova::testing::waitBound(timeout);
+        std::chrono::steady_clock::now() + ::kestrova::test_waits::waitBound(timeout);
     while (!done() && std::chrono::steady_clock::now() < deadline) {
         while (Glib::MainContext::get_default()->iteration(false)) {
         }

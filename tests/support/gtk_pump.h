@@ -28,7 +28,7 @@ inline bool initGtk() {
 // Runs the main loop until `done` or `ms` have passed; true when `done` became true.
 inline bool pumpUntil(const std::function<bool()>& done, int ms) {
     const auto until = std::chrono::steady_clock::now() +
-                       std::chrono::milliseconds(done ? ::kestrova::testing::waitBound(ms) : ms);
+                       std::chrono::milliseconds(done ? ::kestrova::test_waits::waitBound(ms) : ms);
     while (std::chrono::steady_clock::now() < until) {
         // Bounded: running animations keep the loop busy forever.
         for (int i = 0; i < 50 && Glib::MainContext::get_default()->iteration(false); ++i) {

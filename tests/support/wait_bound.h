@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 
-namespace kestrova::testing {
+namespace kestrova::test_waits {
 
 inline int waitScale() {
     static const int scale = [] {
@@ -23,4 +23,4 @@ Duration waitBound(Duration limit) {
     return limit * waitScale();
 }
 
-}  // namespace kestrova::testing
+}  // namespace kestrova::test_waits

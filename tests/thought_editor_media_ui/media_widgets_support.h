@@ -44,7 +44,7 @@ using thought_editor::Editor;
 
 template <typename Pred>
 bool pumpUntil(Pred done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + ::kestrova::testing::waitBound(limit);
+    const auto end = std::chrono::steady_clock::now() + ::kestrova::test_waits::waitBound(limit);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) {
             return false;
