@@ -1146,6 +1146,7 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(
             request.document = state.editor().document();
             request.title = title;
             request.assets = assets;
+            request.insights = container_.read(notes::insightsRepositoryProvider);
             request.toast = [this](const std::string& message, bool isError) {
                 if (frame_) {
                     SnackbarOptions options;
