@@ -354,6 +354,45 @@ TEST_F(ViewFixture, TheTaskCheckBoxSendsCompletionAndCancellation) {
     expectInSync();
 }
 
+TEST_F(ViewFixture, ARightToLeftTaskHasItsCheckBoxAndIndentOnTheRight) {
+    open(Document({
+        makeTask(AttributedText::fromUtf8("Buy milk"), false, 1, "ltr"),
+        makeTask(AttributedText::fromUtf8("\u05E7\u05E0\u05D4 \u05D7\u05DC\u05D1"), false, 1,
+                 "rtl"),
+    }));
+    std::vector<TaskStateCheckbox*> boxes;
+    for (Gtk::Widget* child : view->get_children()) {
+        if (auto* box = dynamic_cast<TaskStateCheckbox*>(child)) {
+            boxes.push_back(box);
+        }
+    }
+    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return boxes[0]->get_allocated_width() > 1 && boxes[1]->get_allocated_width() > 1; },
+        5000));
+    // Where each line's first character (its check box) is drawn.
+    Gdk::Rectangle first;
+    Gdk::Rectangle second;
+    view->get_iter_location(view->get_buffer()->get_iter_at_line(0), first);
+    view->get_iter_location(view->get_buffer()->get_iter_at_line(1), second);
+    const int width = view->get_allocated_width();
+    EXPECT_LT(first.get_x(), width / 2) << "a left-to-right task starts at the left";
+    EXPECT_GT(second.get_x(), width / 2) << "a right-to-left task starts at the right";
+
+    // Typing the other script into a task turns it round.
+    auto insert = std::make_shared<InsertTextRequest>();
+    insert->position = {"ltr", 0};
+    insert->text = "\u05D0 ";
+    editor->execute(insert);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            Gdk::Rectangle now;
+            view->get_iter_location(view->get_buffer()->get_iter_at_line(0), now);
+            return now.get_x() > width / 2;
+        },
+        5000));
+}
+
 TEST_F(ViewFixture, CopyOfALockedNoteLeavesTheClipboardAlone) {
     bool hidden = true;
     DocumentViewHooks hooks;
