@@ -236,6 +236,13 @@ TEST_F(MarkdownTextFieldUi, AChipTellsItsAddressAndALongPressOffersToCopyIt) {
     EXPECT_EQ(feedback, (std::vector<std::string>{kLinkCopied}));
     EXPECT_FALSE(field.showLinkPreviewAt(blank + 1)) << "a blank address has no preview";
     EXPECT_TRUE(opened.empty());
+
+    // A real click on the chip opens its address (the press reveals the raw link under it).
+    caretAt(field, text, text.size());
+    restPointer(field, site);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    EXPECT_EQ(opened, (std::vector<std::string>{address}));
     setLinkCopyFeedback({});
 }
 

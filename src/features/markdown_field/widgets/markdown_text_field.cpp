@@ -165,7 +165,17 @@ MarkdownTextField::MarkdownTextField(MarkdownTextFieldPorts ports, bool hideSynt
             if (heldForPreview_) {
                 // The press that opened the preview opens nothing more.
                 heldForPreview_ = false;
+                heldChip_.reset();
                 return true;
+            }
+            if (heldChip_) {
+                // A tap on a chip opens it, though the press revealed the raw link meanwhile.
+                const std::size_t start = *heldChip_;
+                heldChip_.reset();
+                const bool still = std::abs(event->x - heldAt_.first) <= 8 &&
+                                   std::abs(event->y - heldAt_.second) <= 8;
+                if (const MdSegment* chip = still ? pressedChip(start) : nullptr)
+                    return openChip(*chip);
             }
             return activateAt(offsetAt(event->x, event->y));
         },
@@ -189,10 +199,11 @@ MarkdownTextField::MarkdownTextField(MarkdownTextFieldPorts ports, bool hideSynt
         [this](GdkEventButton* event) {
             holdTimer_.disconnect();
             heldForPreview_ = false;
+            // A double click selects a word: its release opens nothing.
+            heldChip_.reset();
             if (event->button != 1 || event->type != GDK_BUTTON_PRESS)
                 return false;
             // Read before the view moves the caret into the link, which shows it raw.
-            heldChip_.reset();
             if (const MdSegment* chip = chipAt(offsetAt(event->x, event->y)))
                 heldChip_ = chip->start;
             if (!heldChip_)
@@ -286,16 +297,7 @@ bool MarkdownTextField::showLinkPreviewAt(std::size_t utf16Offset) {
 }
 
 bool MarkdownTextField::showLinkPreviewAt(std::size_t utf16Offset, bool held) {
-    const MdSegment* chip = chipAt(utf16Offset);
-    if (chip == nullptr && held) {
-        // The press revealed the raw link: its chip is the one drawn with the caret away.
-        for (const auto& s : buildMarkdownSpans(lastText_, {}, hideSyntax_)) {
-            if (s.kind == MdPlaceholder::linkChip && s.start == utf16Offset) {
-                heldSegment_ = s;
-                chip = &*heldSegment_;
-            }
-        }
-    }
+    const MdSegment* chip = held ? pressedChip(utf16Offset) : chipAt(utf16Offset);
     if (chip == nullptr || linkPreview() != nullptr)
         return false;
     const std::string address(text::trim(chip->linkAddress));
@@ -482,36 +484,54 @@ bool MarkdownTextField::activateAt(std::size_t utf16Offset) {
         }
         return false;
     }
-    if (const MdSegment* chip = chipAt(utf16Offset)) {
-        if (linkPreview() != nullptr) {
-            // A tap while its preview shows only closes the preview.
-            closeLinkPreview();
-            return true;
-        }
-        const std::string address = chip->linkAddress;
-        switch (linkOpenAction(address)) {
-            case LinkOpenAction::openNow:
-                if (ports_.openAddress)
-                    ports_.openAddress(address);
-                return true;
-            case LinkOpenAction::askFirst:
-                if (ports_.confirmOpen && ports_.confirmOpen(address) && ports_.openAddress)
-                    ports_.openAddress(address);
-                return true;
-            case LinkOpenAction::unableToOpen:
-                if (ports_.showMessage)
-                    ports_.showMessage(kUnableToOpenLink);
-                return true;
-            case LinkOpenAction::nothing:
-                return false;
-        }
-    }
+    if (const MdSegment* chip = chipAt(utf16Offset))
+        return openChip(*chip);
     if ((s->kind == MdPlaceholder::wikiLinkChar || s->style.role == MdRole::wikiLink) &&
         !s->target.empty() && ports_.openWikiLink) {
         ports_.openWikiLink(s->target);
         return true;
     }
     return false;
+}
+
+bool MarkdownTextField::openChip(const MdSegment& chip) {
+    if (linkPreview() != nullptr) {
+        // A tap while its preview shows only closes the preview.
+        closeLinkPreview();
+        return true;
+    }
+    const std::string address = chip.linkAddress;
+    switch (linkOpenAction(address)) {
+        case LinkOpenAction::openNow:
+            if (ports_.openAddress)
+                ports_.openAddress(address);
+            return true;
+        case LinkOpenAction::askFirst:
+            if (ports_.confirmOpen && ports_.confirmOpen(address) && ports_.openAddress)
+                ports_.openAddress(address);
+            return true;
+        case LinkOpenAction::unableToOpen:
+            if (ports_.showMessage)
+                ports_.showMessage(kUnableToOpenLink);
+            return true;
+        case LinkOpenAction::nothing:
+            return false;
+    }
+    return false;
+}
+
+const MdSegment* MarkdownTextField::pressedChip(std::size_t start) {
+    if (const MdSegment* chip = chipAt(start))
+        return chip;
+    // The press put the caret in the link, which shows it raw: its chip is the one drawn with
+    // the caret away.
+    for (const auto& s : buildMarkdownSpans(lastText_, {}, hideSyntax_)) {
+        if (s.kind == MdPlaceholder::linkChip && s.start == start) {
+            heldSegment_ = s;
+            return &*heldSegment_;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace kestrova::home

@@ -76,6 +76,9 @@ class MarkdownTextField : public Gtk::TextView {
     void closeLinkPreview();
     // `held`: the press that began on the chip at `utf16Offset` may have revealed it raw.
     bool showLinkPreviewAt(std::size_t utf16Offset, bool held);
+    bool openChip(const MdSegment& chip);
+    // The chip a press began on (at `start`), also when the caret now shows it raw.
+    const MdSegment* pressedChip(std::size_t start);
 
     MarkdownTextFieldPorts ports_;
     design::MarkdownTextStyler styler_;
