@@ -1,7 +1,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
-#include <gtkmm/switch.h>
 
 #include <memory>
 #include <string>
@@ -76,18 +75,6 @@ struct ShellPage {
         loaders.pack_start(emailRow, Gtk::PACK_SHRINK);
 
         Gtk::Box& lists = row();
-        section.addRow({.iconName = "emblem-system-symbolic",
-                        .title = "Appearance",
-                        .subtitle = "Theme, text size and density",
-                        .onPressed = [] {}});
-        section.addRow({.iconName = "emblem-synchronizing-symbolic",
-                        .title = "Cloud sync",
-                        .subtitle = "Keep notes in step across your devices",
-                        .onPressed = [] {},
-                        .trailing = &toggle});
-        section.addRow({.iconName = "user-trash-symbolic", .title = "Delete all notes"});
-        section.set_size_request(380, -1);
-        lists.pack_start(section, Gtk::PACK_SHRINK);
         Gtk::Box& right =
             *rows.emplace_back(std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12));
         right.pack_start(card, Gtk::PACK_SHRINK);
@@ -123,8 +110,6 @@ struct ShellPage {
     Gtk::Box emailRow{Gtk::ORIENTATION_HORIZONTAL, 2};
     Gtk::Label emailText{"ana@example.com"};
     EmailCopyButton copyButton{"ana@example.com"};
-    Gtk::Switch toggle;
-    SettingsSection section{"Preferences"};
     NavigationLinkCard card{"text-x-generic-symbolic", "Legal information",
                             "Terms, privacy and data processing", [] {}};
     AlertDialogBody dialogBody{"File Too Large"};

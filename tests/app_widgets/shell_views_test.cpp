@@ -1,5 +1,4 @@
 #include <gtkmm/offscreenwindow.h>
-#include <gtkmm/switch.h>
 #include <gtkmm/window.h>
 
 #include <optional>
@@ -10,7 +9,6 @@
 #include "app/widgets/app_state_views.h"
 #include "app/widgets/confirm_sync_file_size.h"
 #include "app/widgets/max_width_alert_dialog.h"
-#include "app/widgets/settings_rows.h"
 #include "core/async/run_until_complete.h"
 #include "widget_test_support.h"
 
@@ -152,33 +150,6 @@ TEST(HeaderLayout, CurrentSectionAndNavigation) {
 }
 
 class ShellViews : public testing::WidgetTest {};
-
-TEST_F(ShellViews, SettingsRowsAndSections) {
-    SettingsSection blank("  ");
-    EXPECT_FALSE(blank.showsTitle());
-    SettingsSection titled("Account");
-    EXPECT_TRUE(titled.showsTitle());
-
-    int presses = 0;
-    SettingsRow& disabled = titled.addRow(
-        {.iconName = "emblem-system-symbolic", .title = "Backups", .subtitle = " \n"});
-    EXPECT_FALSE(disabled.enabled());
-    EXPECT_FALSE(disabled.showsSubtitle());
-    disabled.activate();
-
-    Gtk::Switch toggle;
-    SettingsRow& withSwitch = titled.addRow({.iconName = "emblem-system-symbolic",
-                                             .title = "Sync",
-                                             .subtitle = "Keep notes in step",
-                                             .onPressed = [&] { ++presses; },
-                                             .trailing = &toggle});
-    EXPECT_FALSE(withSwitch.showsChevron());
-    EXPECT_TRUE(withSwitch.showsSubtitle());
-    withSwitch.activate();
-    EXPECT_EQ(presses, 1);
-    EXPECT_TRUE(disabled.showsChevron());
-    EXPECT_EQ(titled.rowCount(), 2);
-}
 
 TEST_F(ShellViews, HeaderRowPressesAndInvitation) {
     struct Opened {

@@ -55,8 +55,6 @@ TEST(MarkdownRules, HeadingColoursAndSizes) {
     EXPECT_EQ(markdownHeadingColor({{2, 0xFFABCDEF}}, first, second, third, 2), 0xFFABCDEFu);
     EXPECT_DOUBLE_EQ(headingSizeFactor(6), 1.05);
     EXPECT_DOUBLE_EQ(headingSizeFactor(3), 1.35);
-    EXPECT_NEAR(compactHeadingFontSize(4, 16), 16.992, 1e-9);
-    EXPECT_NEAR(compactHeadingFontSize(1), 16 * 1.71, 1e-9);
 }
 
 }  // namespace

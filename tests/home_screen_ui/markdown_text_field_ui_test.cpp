@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include <gtkmm/clipboard.h>
+#include <gtkmm/window.h>
+
 #include "core/text/utf.h"
 #include "design/widgets/theme_runtime.h"
+#include "features/markdown_field/logic/link_chip_rules.h"
 #include "features/markdown_field/widgets/markdown_text_field.h"
 #include "support/gtk_pump.h"
+#include "support/xtest_input.h"
 #include "ui/gallery/gallery_support.h"
 
 namespace kestrova::home {
@@ -118,6 +123,145 @@ TEST_F(MarkdownTextFieldUi, RolesTakeTheThemesColoursUntilAStylerIsGiven) {
     EXPECT_EQ(colourOf("md-bold"), 0xFF112233u);
     runtime.apply(design::AppThemeMode::softWhite, false);
     EXPECT_EQ(colourOf("md-bold"), 0xFF112233u);
+}
+
+// The text of the tooltip GTK shows now, or "" when none is up.
+std::string shownTooltip() {
+    std::string text;
+    for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+        GtkWidget* w = GTK_WIDGET(window->gobj());
+        if (!window->get_mapped() ||
+            g_strcmp0(gtk_widget_class_get_css_name(GTK_WIDGET_GET_CLASS(w)), "tooltip") != 0)
+            continue;
+        std::vector<GtkWidget*> todo{w};
+        while (!todo.empty()) {
+            GtkWidget* at = todo.back();
+            todo.pop_back();
+            if (GTK_IS_LABEL(at) && gtk_widget_get_visible(at))
+                text += gtk_label_get_text(GTK_LABEL(at));
+            if (GTK_IS_CONTAINER(at)) {
+                GList* children = gtk_container_get_children(GTK_CONTAINER(at));
+                for (GList* c = children; c != nullptr; c = c->next)
+                    todo.push_back(GTK_WIDGET(c->data));
+                g_list_free(children);
+            }
+        }
+    }
+    return text;
+}
+
+// Rests the real pointer on (x, y) of `widget`: two moves, as GTK starts a tooltip's timer on
+// motion inside the widget.
+void restPointer(Gtk::Widget& widget, std::pair<int, int> at) {
+    gtk_test::pointerTo(GTK_WIDGET(widget.gobj()), at.first - 1, at.second);
+    gtk_test::pointerTo(GTK_WIDGET(widget.gobj()), at.first, at.second);
+}
+
+// Where the character at UTF-16 offset `units` is drawn, in the field's own coordinates.
+std::pair<int, int> pointOf(MarkdownTextField& field, const std::string& text, std::size_t units) {
+    const std::size_t bytes = text::utf16ToUtf8Offset(text, units);
+    const auto chars = g_utf8_pointer_to_offset(text.data(), text.data() + bytes);
+    Gdk::Rectangle r;
+    field.get_iter_location(field.get_buffer()->get_iter_at_offset(static_cast<int>(chars)), r);
+    int x = 0;
+    int y = 0;
+    field.buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, r.get_x() + 2,
+                                  r.get_y() + r.get_height() / 2, x, y);
+    return {x, y};
+}
+
+// A chip under the real pointer tells its address; a long press on it shows the pill, opens
+// nothing, and a click on the pill copies the address and says so.
+TEST_F(MarkdownTextFieldUi, AChipTellsItsAddressAndALongPressOffersToCopyIt) {
+    if (!gtk_test::hasXTest())
+        GTEST_SKIP() << "no XTEST";
+    std::vector<std::string> opened;
+    std::vector<std::string> feedback;
+    MarkdownTextFieldPorts ports;
+    ports.openAddress = [&](const std::string& a) { opened.push_back(a); };
+    setLinkCopyFeedback([&](Gtk::Widget&, const std::string& m) { feedback.push_back(m); });
+    Gtk::Window window;
+    window.set_default_size(520, 160);
+    MarkdownTextField field(ports);
+    window.add(field);
+    window.show_all();
+    const std::string address = "https://example.org/a/long/path/to/read";
+    const std::string text = "go [site](" + address + ") or [blank]() end";
+    field.setText(text);
+    caretAt(field, text, text.size());
+    gtk_test::waitLaidOut(GTK_WIDGET(field.gobj()));
+
+    window.move(0, 0);
+    window.present();
+    const auto site = pointOf(field, text, 5);
+    restPointer(field, site);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [] { return shownTooltip() == "https://example.org/a/long/path/to/read"; }, 5000))
+        << shownTooltip();
+    const std::size_t blank = text::toUtf16(text.substr(0, text.find("[blank]") + 1)).size();
+    const auto empty = pointOf(field, text, blank + 1);
+    restPointer(field, empty);
+    EXPECT_TRUE(gtk_test::pumpUntil([] { return shownTooltip() == "Add a link"; }, 5000))
+        << shownTooltip();
+
+    restPointer(field, site);
+    gtk_test::button(true);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return field.linkPreview() != nullptr; }, 5000));
+    gtk_test::button(false);
+    EXPECT_TRUE(opened.empty()) << "the long press opens nothing";
+    EXPECT_FALSE(field.showLinkPreviewAt(4)) << "one preview at a time";
+    auto* pill = const_cast<Gtk::Popover*>(field.linkPreview())->get_child();
+    ASSERT_NE(pill, nullptr);
+    std::string shown;
+    GList* labels = nullptr;
+    std::vector<GtkWidget*> todo{GTK_WIDGET(pill->gobj())};
+    while (!todo.empty()) {
+        GtkWidget* at = todo.back();
+        todo.pop_back();
+        if (GTK_IS_LABEL(at))
+            shown = gtk_label_get_text(GTK_LABEL(at));
+        if (GTK_IS_CONTAINER(at)) {
+            labels = gtk_container_get_children(GTK_CONTAINER(at));
+            for (GList* c = labels; c != nullptr; c = c->next)
+                todo.push_back(GTK_WIDGET(c->data));
+            g_list_free(labels);
+        }
+    }
+    EXPECT_EQ(shown, address.substr(0, 30) + "...");
+    ASSERT_TRUE(gtk_test::pointerOver(GTK_WIDGET(pill->gobj())));
+    gtk_test::button(true);
+    gtk_test::button(false);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return field.linkPreview() == nullptr; }, 5000));
+    EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), address);
+    EXPECT_EQ(feedback, (std::vector<std::string>{kLinkCopied}));
+    EXPECT_FALSE(field.showLinkPreviewAt(blank + 1)) << "a blank address has no preview";
+    EXPECT_TRUE(opened.empty());
+
+    // A real click on the chip opens its address (the press reveals the raw link under it).
+    caretAt(field, text, text.size());
+    restPointer(field, site);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    EXPECT_EQ(opened, (std::vector<std::string>{address}));
+    setLinkCopyFeedback({});
+}
+
+// The caret steps over a wiki link's collapsed target, in the direction it moved.
+TEST_F(MarkdownTextFieldUi, TheCaretNeverRestsInACollapsedTarget) {
+    MarkdownTextField field;
+    const std::string text = "[[Label|Target]] x";  // "|" at 7, target 8..14, "]]" at 14
+    field.setText(text);
+    const auto caret = [&] {
+        auto buffer = field.get_buffer();
+        return buffer->get_iter_at_mark(buffer->get_insert()).get_offset();
+    };
+    caretAt(field, text, 7);
+    caretAt(field, text, 8);
+    EXPECT_EQ(caret(), 14);
+    caretAt(field, text, 13);
+    EXPECT_EQ(caret(), 7);
+    caretAt(field, text, 17);
+    EXPECT_EQ(caret(), 17);
 }
 
 }  // namespace

@@ -266,17 +266,6 @@ TEST_F(EditorFixture, AddingAndInsertingTables) {
     EXPECT_EQ(texts(*current())[0].size(), 2u);
     ops.setRangeAlignment("table", {0, 0, 0, 0}, TableCellAlignment::center);
     EXPECT_EQ(current()->rows[0][0]->metadata["textAlign"], "center");
-
-    // A new table at a caret inside a paragraph splits it and ends up selected.
-    installTableEditHandlers(editor);
-    select(editor, DocumentSelection::collapsed({before->id, 3}));
-    ops.insertTable();
-    const auto& blocks = editor.document().blocks();
-    ASSERT_EQ(blocks.size(), 5u);
-    EXPECT_EQ(blocks[0]->text.toUtf8(), "bef");
-    EXPECT_EQ(texts(*blocks[1])[0], (std::vector<std::string>{"Column 1", "Column 2", "Column 3"}));
-    EXPECT_EQ(blocks[2]->text.toUtf8(), "ore");
-    EXPECT_EQ(editor.selection(), (DocumentSelection{{blocks[1]->id, 0}, {blocks[1]->id, 1}}));
 }
 
 struct Panel : WikiLinkPanelControl {

@@ -15,6 +15,7 @@
 #include "document/body_json.h"
 #include "features/thought_editor/export/thought_pdf_export_service.h"
 #include "features/thought_editor/media/media_nodes.h"
+#include "notes/repositories/insights_repository.h"
 #include "notes/repositories/thoughts_repository.h"
 
 namespace kestrova::pdf {
@@ -228,6 +229,36 @@ TEST_F(PdfExportTest, PrivateFilesAreNeverReused) {
     const auto b = writePrivateExportFile(root_, "same.pdf", bytes);
     EXPECT_NE(a.parent_path(), b.parent_path());
     EXPECT_THROW(writePrivateExportFile(root_ / "missing", "x.pdf", bytes), std::system_error);
+}
+
+TEST_F(PdfExportTest, AnInsightsSourcesBecomeItsSourcesSection) {
+    auto insights = std::make_shared<notes::InsightsRepository>(*db_);
+    const auto insight = wait(notes_->create("Insight\nsummed up"));
+    const auto titled = wait(notes_->create("Titled source\nbody"));
+    const auto untitled = wait(notes_->create(""));
+    for (const auto source : {titled, untitled}) {
+        wait(insights->promoteToInsight(source, insight));
+    }
+    const auto longBody = std::string(100, 'x');
+    wait(db_->customStatement(
+        "UPDATE thoughts SET title = NULL, preview = NULL, body_plaintext = '" + longBody +
+        "', source_quote = '  said so  ' WHERE id = " + std::to_string(untitled)));
+    wait(insights->ensureCitationNumber(titled));
+    const auto row = [&](std::int64_t id) { return *wait(notes_->getThoughtById(id)); };
+
+    const auto entries = wait(loadPdfSources(insights, row(insight)));
+    ASSERT_EQ(entries.size(), 2U);
+    // Unnumbered first, as the insights repository orders them.
+    EXPECT_EQ(entries[0].citationNumber, std::nullopt);
+    EXPECT_EQ(entries[0].title, std::string(80, 'x') + "…");
+    EXPECT_EQ(entries[0].quote, "said so");
+    EXPECT_EQ(entries[1].citationNumber, 1);
+    EXPECT_EQ(entries[1].title, "Titled source");
+    EXPECT_EQ(entries[1].quote, std::nullopt);
+
+    // A plain note and an export without the repository have no sources section.
+    EXPECT_TRUE(wait(loadPdfSources(insights, row(titled))).empty());
+    EXPECT_TRUE(wait(loadPdfSources(nullptr, row(insight))).empty());
 }
 
 }  // namespace

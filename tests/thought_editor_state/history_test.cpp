@@ -95,16 +95,6 @@ TEST_F(HistoryTest, SeedingGivesNotesWithoutHistoryOneCloudEntry) {
     EXPECT_EQ(wait(history->seedCloudEntries(notes)), 0);
 }
 
-TEST_F(HistoryTest, SyncRowSnapshotFallsBackToTheRowsBody) {
-    const auto snap =
-        historySnapshotFromSyncRow(nlohmann::json{{"title", "A"}}, "row body", "markdown");
-    EXPECT_EQ(snap.title, "A");
-    EXPECT_EQ(snap.body, "row body");
-    EXPECT_EQ(snap.bodyFormat, "markdown");
-    EXPECT_EQ(snap.bodyPlaintext, "row body");
-    EXPECT_FALSE(snap.bodyJson);
-}
-
 TEST_F(HistoryTest, EditorCheckpointsAfterFourHundredMillisecondsAndUndoesAndRedoes) {
     const auto id = createNote("Title\nbody");
     auto state = openEditor(id);

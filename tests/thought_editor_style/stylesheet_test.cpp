@@ -249,20 +249,6 @@ TEST(InlineStyler, PlainMeaningOfEachAttribution) {
     EXPECT_EQ(bad.text.fontSize, 16);
 }
 
-TEST(EditorStylesheetCache, EqualKeysGiveTheSameInstance) {
-    EditorStylesheetCache cache;
-    const auto theme = design::buildAppThemeData(AppThemeMode::softClassicLight);
-    const auto first = cache.get(EditorStylesheetKey::fromTheme(theme, 32));
-    EXPECT_EQ(cache.get(EditorStylesheetKey::fromTheme(
-                  design::buildAppThemeData(AppThemeMode::softClassicLight), 32)),
-              first);
-    const auto embedded = cache.get(EditorStylesheetKey::fromTheme(theme, 12));
-    EXPECT_NE(embedded, first);
-    const auto dark = cache.get(
-        EditorStylesheetKey::fromTheme(design::buildAppThemeData(AppThemeMode::softDark), 12));
-    EXPECT_NE(dark, embedded);
-}
-
 TEST(EditorStylesheet, CodeBlockControlsFollowTheDensity) {
     const auto theme = design::buildAppThemeData(AppThemeMode::softDark);
     const EditorStylesheet pointer(

@@ -354,6 +354,54 @@ TEST_F(ViewFixture, TheTaskCheckBoxSendsCompletionAndCancellation) {
     expectInSync();
 }
 
+TEST_F(ViewFixture, ARightToLeftTaskHasItsCheckBoxAndIndentOnTheRight) {
+    const auto hebrew = [](int indent, const char* id) {
+        return makeTask(AttributedText::fromUtf8("\u05E7\u05E0\u05D4 \u05D7\u05DC\u05D1"), false,
+                        indent, id);
+    };
+    open(Document({
+        makeTask(AttributedText::fromUtf8("Buy milk"), false, 0, "ltr"),
+        makeTask(AttributedText::fromUtf8("Buy bread"), false, 1, "ltr1"),
+        hebrew(0, "rtl"),
+        hebrew(1, "rtl1"),
+    }));
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            int laid = 0;
+            for (Gtk::Widget* child : view->get_children()) {
+                laid += dynamic_cast<TaskStateCheckbox*>(child) != nullptr &&
+                        child->get_allocated_width() > 1;
+            }
+            return laid == 4;
+        },
+        5000));
+    // Where each line's first character (its check box) is drawn.
+    const auto box = [&](int line) {
+        Gdk::Rectangle r;
+        view->get_iter_location(view->get_buffer()->get_iter_at_line(line), r);
+        return r;
+    };
+    const int width = view->get_allocated_width();
+    EXPECT_LT(box(0).get_x(), width / 2) << "a left-to-right task starts at the left";
+    EXPECT_GT(box(2).get_x(), width / 2) << "a right-to-left task starts at the right";
+    // The indent is taken from the edge the task starts at.
+    const int ltrIndent = box(1).get_x() - box(0).get_x();
+    EXPECT_GT(ltrIndent, 0);
+    const int rtlIndent =
+        (box(2).get_x() + box(2).get_width()) - (box(3).get_x() + box(3).get_width());
+    EXPECT_EQ(rtlIndent, ltrIndent) << "the right-to-left indent goes in from the right";
+
+    // Typing the other script into a task turns it round.
+    auto insert = std::make_shared<InsertTextRequest>();
+    insert->position = {"ltr1", 0};
+    insert->text = "\u05D0 ";
+    editor->execute(insert);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return box(1).get_x() + box(1).get_width() == box(3).get_x() + box(3).get_width(); },
+        5000))
+        << "stands where the other indented right-to-left task does";
+}
+
 TEST_F(ViewFixture, CopyOfALockedNoteLeavesTheClipboardAlone) {
     bool hidden = true;
     DocumentViewHooks hooks;

@@ -313,6 +313,9 @@ TEST_F(PageFixture, SlashOpensTheMenuAndEnterInsertsATable) {
     EXPECT_EQ(doc.at(0)->text.toUtf8(), "first ");
     EXPECT_EQ(doc.at(1)->kind, BlockKind::Table);
     EXPECT_EQ(doc.at(1)->rows.size(), 3u);
+    // Its first row is a header row (the export and the look read it from the cells).
+    EXPECT_EQ(doc.at(1)->rows[0][0]->metadata.value("blockType", ""), "tableHeader");
+    EXPECT_EQ(doc.at(1)->rows[1][0]->metadata.value("blockType", ""), "paragraph");
     EXPECT_TRUE(doc.at(2)->isTextBlock());
     EXPECT_EQ(testing::expectedBufferText(doc),
               buffer->get_slice(buffer->begin(), buffer->end(), true));

@@ -11,6 +11,7 @@
 
 #include "app/cloud_ai_wiring.h"
 #include "app/frame/ui/app_frame.h"
+#include "app/frame/ui/copy_feedback.h"
 #include "app/frame/ui/custom_snackbar.h"
 #include "app/prompts/root_prompt_controller.h"
 #include "app/prompts/root_prompt_coordinator.h"
@@ -89,6 +90,7 @@
 #include "features/cloud_sync/engine/app_sync_engine.h"
 #include "features/hover_peek/widgets/text_link_peek.h"
 #include "features/markdown_field/widgets/email_copy_overlay.h"
+#include "features/markdown_field/widgets/markdown_text_field.h"
 #include "features/settings_screen/providers/preference_controllers.h"
 #include "features/settings_screen/providers/settings_repository.h"
 #include "utils/sync_file_size_limits.h"
@@ -333,6 +335,8 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     home::setEmailCopyButtonFactory([](const std::string& address) -> Gtk::Widget* {
         return Gtk::manage(new EmailCopyButton(address));
     });
+    home::setLinkCopyFeedback(
+        [](Gtk::Widget& field, const std::string& message) { showCopyFeedback(field, message); });
     theme_ = design::startThemeSession(container_.read(preferencesStoreProvider), *themeSettings_);
     themeSettings_->session = theme_.get();
 
@@ -1159,6 +1163,7 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(
             request.document = state.editor().document();
             request.title = title;
             request.assets = assets;
+            request.insights = container_.read(notes::insightsRepositoryProvider);
             request.toast = [this](const std::string& message, bool isError) {
                 if (frame_) {
                     SnackbarOptions options;

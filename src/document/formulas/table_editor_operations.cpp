@@ -10,9 +10,6 @@ namespace {
 
 using thought_editor::BlockKind;
 using thought_editor::ChangeSelectionRequest;
-using thought_editor::DocumentPosition;
-using thought_editor::EditCommand;
-using thought_editor::EditContext;
 using thought_editor::RequestPtr;
 
 DocumentSelection wholeNode(const std::string& nodeId) {
@@ -31,59 +28,7 @@ RequestPtr replaceRequest(BlockPtr block) {
     return r;
 }
 
-class InsertNodeAtCaretCommand : public EditCommand {
-  public:
-    explicit InsertNodeAtCaretCommand(BlockPtr block) : block_(std::move(block)) {}
-
-    void execute(EditContext& context) override {
-        const auto& selection = context.selection();
-        if (!selection) {
-            return;
-        }
-        const DocumentPosition caret = selection->extent;
-        auto& document = context.document();
-        const auto index = document.indexOf(caret.nodeId);
-        if (!index) {
-            return;
-        }
-        const BlockPtr at = document.at(*index);
-        std::size_t place = *index + 1;
-        if (at->isTextBlock()) {
-            const std::size_t offset = std::min(caret.offset, at->text.length());
-            if (offset == 0) {
-                place = *index;
-            } else if (offset < at->text.length()) {
-                context.replaceNode(thought_editor::withText(*at, at->text.slice(0, offset)));
-                auto rest =
-                    thought_editor::withText(*at, at->text.slice(offset, at->text.length()));
-                auto second = std::make_shared<Block>(*rest);
-                second->id = thought_editor::newNodeId();
-                // The second half is a new block: a task's id must not appear twice.
-                second->metadata.erase("taskId");
-                context.insertNode(*index + 1, std::move(second));
-            }
-        } else if (caret.offset == 0) {
-            place = *index;
-        }
-        context.insertNode(place, block_);
-        context.setSelection(DocumentSelection::collapsed({block_->id, 1}), "insertContent");
-    }
-
-  private:
-    BlockPtr block_;
-};
-
 }  // namespace
-
-void installTableEditHandlers(Editor& editor) {
-    editor.prependHandlers(
-        {[](Editor&, const thought_editor::EditRequest& request) -> thought_editor::CommandPtr {
-            if (const auto* r = dynamic_cast<const InsertNodeAtCaretRequest*>(&request)) {
-                return std::make_unique<InsertNodeAtCaretCommand>(r->block);
-            }
-            return nullptr;
-        }});
-}
 
 TableEditorLinkInsertion tableLinkInsertion(const std::optional<std::string>& title,
                                             const std::optional<std::string>& syncId,
@@ -308,35 +253,6 @@ void TableEditorOperations::setRangeAlignment(const std::string& nodeId,
     }
     editor_.execute(replaceRequest(tableWithCellAlignment(
         *table, alignment, range.minRow(), range.maxRow(), range.minColumn(), range.maxColumn())));
-}
-
-void TableEditorOperations::insertTable(int columns, int dataRows) {
-    const auto& document = editor_.document();
-    std::optional<DocumentSelection> endOfText;
-    for (auto it = document.blocks().rbegin(); it != document.blocks().rend(); ++it) {
-        if ((*it)->isTextBlock()) {
-            endOfText = DocumentSelection::collapsed({(*it)->id, (*it)->text.length()});
-            break;
-        }
-    }
-    auto selection = editor_.selection() ? editor_.selection() : endOfText;
-    if (selection) {
-        auto extent = document.byId(selection->extent.nodeId);
-        if (!extent || !extent->isTextBlock()) {
-            selection = endOfText;
-        }
-    }
-    if (!selection) {
-        return;
-    }
-    auto table = createTableNode(columns, dataRows);
-    auto insert = std::make_shared<InsertNodeAtCaretRequest>();
-    insert->block = table;
-    editor_.execute({selectionRequest(*selection), insert});
-    if (editor_.document().byId(table->id)) {
-        editor_.execute(selectionRequest(wholeNode(table->id)));
-        ports_.focusEditor();
-    }
 }
 
 bool handleWikiLinkKey(const EditorKeyEvent& event, WikiLinkPanelControl& panel) {

@@ -21,15 +21,6 @@ using thought_editor::Editor;
 inline constexpr const char* kFormulaSchemaUpdateMessage =
     "Update Kestrova to edit formulas in this table.";
 
-// Inserts a block at the caret: a caret at the start of a text block puts the block before it
-// (an empty line thus stays below the block to type on), one at the end after it, and one
-// inside splits the text around it.
-struct InsertNodeAtCaretRequest : thought_editor::EditRequest {
-    BlockPtr block;
-};
-// The handler of InsertNodeAtCaretRequest, to put in front of an editor's handlers.
-void installTableEditHandlers(Editor& editor);
-
 struct TableEditorPorts {
     // The toast of the app (plain or error style).
     std::function<void(const std::string& message, bool isError)> showMessage;
@@ -81,8 +72,6 @@ class TableEditorOperations {
     void addColumnAtRight(const std::string& nodeId);
     void setRangeAlignment(const std::string& nodeId, const TableCellRange& range,
                            TableCellAlignment alignment);
-    // Creates a table at the caret (or at the end of the last text block) and selects it.
-    void insertTable(int columns = 3, int dataRows = 2);
 
     // The editing session registered for a table identity (at most one per table).
     const void* sessionForTable(const std::string& identity) const;

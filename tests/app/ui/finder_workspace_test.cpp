@@ -7,9 +7,12 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 
+#include "app/frame/ui/app_frame.h"
+#include "app/frame/ui/custom_snackbar.h"
 #include "app/router/app_router.h"
 #include "app/router/route_restoration.h"
 #include "app/router/ui/router_view.h"
@@ -162,6 +165,108 @@ TEST_F(FinderWorkspaceTest, PaletteListsTheScreensCommandsInSectionsShownOnce) {
     EXPECT_TRUE(
         gtk_test::pumpUntil([&] { return home()->editorPane().thoughtId().has_value(); }, 10000));
     EXPECT_GE(workspace().openThoughtIds().size(), before);
+}
+
+// The tooltip GTK shows now ("" when none is up).
+std::string shownTooltipText() {
+    std::string text;
+    for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+        GtkWidget* w = GTK_WIDGET(window->gobj());
+        if (!window->get_mapped() ||
+            g_strcmp0(gtk_widget_class_get_css_name(GTK_WIDGET_GET_CLASS(w)), "tooltip") != 0) {
+            continue;
+        }
+        std::vector<GtkWidget*> todo{w};
+        while (!todo.empty()) {
+            GtkWidget* at = todo.back();
+            todo.pop_back();
+            if (GTK_IS_LABEL(at) && gtk_widget_get_visible(at)) {
+                text += gtk_label_get_text(GTK_LABEL(at));
+            }
+            if (GTK_IS_CONTAINER(at)) {
+                GList* children = gtk_container_get_children(GTK_CONTAINER(at));
+                for (GList* c = children; c != nullptr; c = c->next) {
+                    todo.push_back(GTK_WIDGET(c->data));
+                }
+                g_list_free(children);
+            }
+        }
+    }
+    return text;
+}
+
+// The palette's scrim says "Dismiss" under a resting pointer. When the palette closes and a
+// toast comes up (what a command that reports does), the tooltip goes, and neither the toast nor
+// the page below brings it back while the pointer moves on.
+TEST_F(FinderWorkspaceTest, TheScrimsDismissTooltipGoesWithThePaletteAndStaysGoneUnderAToast) {
+    auto* palette = openSheet<search::CommandPaletteSheet>({GDK_KEY_Control_L, GDK_KEY_k});
+    ASSERT_NE(palette, nullptr);
+    Gtk::Widget& root = *Glib::wrap(app->rootWidget());
+    const int h = root.get_allocated_height();
+    // Low on the window, clear of the sheet at the top; two moves start GTK's tooltip timer.
+    gtk_test::pointerTo(GTK_WIDGET(root.gobj()), 200, h - 60);
+    gtk_test::pointerTo(GTK_WIDGET(root.gobj()), 204, h - 64);
+    ASSERT_TRUE(gtk_test::pumpUntil([] { return shownTooltipText() == "Dismiss"; }, 5000))
+        << "the scrim's tooltip never showed: " << shownTooltipText();
+    gtk_test::keyChord({GDK_KEY_Escape});
+    showCustomSnackbar(app->frame(), "Note exported");
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !host().sheetOpen(); }, 3000));
+    EXPECT_TRUE(gtk_test::pumpUntil([] { return shownTooltipText().empty(); }, 3000))
+        << "stayed: " << shownTooltipText();
+    // Over where the toast stands (the bottom middle), then back where the scrim was.
+    const int w = root.get_allocated_width();
+    for (const auto& [x, y] : {std::pair{w / 2, h - 40}, std::pair{w / 2 + 4, h - 44},
+                               std::pair{200, h - 60}, std::pair{204, h - 64}}) {
+        gtk_test::pointerTo(GTK_WIDGET(root.gobj()), x, y);
+    }
+    gtk_test::pump(800);  // past the tooltip's delay: it must not come back
+    EXPECT_NE(shownTooltipText(), "Dismiss");
+}
+
+// The settings drawer's "Close" tooltip goes with the drawer, and the home below never shows it
+// again: the real pointer rests on the drawer's × until its tooltip is up, Escape closes the
+// drawer, and the pointer moves on over the home where the drawer stood and beside it.
+TEST_F(FinderWorkspaceTest, TheSettingsDrawersTooltipLeavesWithTheDrawer) {
+    Gtk::Widget& root = *Glib::wrap(app->rootWidget());
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"Escape", [] { gtk_test::keyChord({GDK_KEY_Escape}); }},
+        {"its close button",
+         [] {
+             gtk_test::button(true);
+             gtk_test::button(false);
+         }},
+    };
+    for (const auto& [name, leave] : ways) {
+        SCOPED_TRACE(name);
+        appRouter().push("/settings");
+        Gtk::Widget* close = nullptr;
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] {
+                close = gtk_test::findNamed(root, "settings-drawer-close");
+                return close != nullptr && close->get_mapped() && !app->routerView().isAnimating();
+            },
+            5000));
+        ASSERT_TRUE(gtk_test::pointerOver(GTK_WIDGET(close->gobj())));
+        gtk_test::pointerTo(GTK_WIDGET(close->gobj()), 6, 6);
+        ASSERT_TRUE(gtk_test::pumpUntil([] { return shownTooltipText() == "Close"; }, 5000))
+            << "the close button's tooltip never showed: " << shownTooltipText();
+        leave();
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] { return appRouter().stack().size() == 1 && !app->routerView().isAnimating(); },
+            5000));
+        EXPECT_TRUE(gtk_test::pumpUntil([] { return shownTooltipText().empty(); }, 3000))
+            << "stayed: " << shownTooltipText();
+        int x = 0;
+        int y = 0;
+        gtk_widget_translate_coordinates(GTK_WIDGET(home()->gobj()), GTK_WIDGET(root.gobj()), 0, 0,
+                                         &x, &y);
+        for (const auto& [px, py] :
+             {std::pair{380, 24}, std::pair{384, 28}, std::pair{700, 400}, std::pair{704, 404}}) {
+            gtk_test::pointerTo(GTK_WIDGET(root.gobj()), x + px, y + py);
+        }
+        gtk_test::pump(800);  // past the tooltip's delay: the drawer's must not come back
+        EXPECT_NE(shownTooltipText(), "Close");
+    }
 }
 
 TEST_F(FinderWorkspaceTest, QuickOpenAndSearchOpenNotesInTheWorkspace) {

@@ -37,8 +37,4 @@ double headingSizeFactor(int level) {
     }
 }
 
-double compactHeadingFontSize(int level, double baseSize) {
-    return baseSize * headingSizeFactor(level) * 0.9;
-}
-
 }  // namespace kestrova::home

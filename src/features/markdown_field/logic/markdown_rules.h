@@ -1,5 +1,5 @@
 // How the plain markdown fields (the composer, the chat input) style headings: the colour and
-// size factor of each level, and the compact heading size.
+// size factor of each level.
 #pragma once
 
 #include <map>
@@ -14,7 +14,5 @@ design::Argb markdownHeadingColor(const std::map<int, design::Argb>& perLevel, d
                                   design::Argb second, design::Argb third, int level);
 // 1.9, 1.6, 1.35, 1.18 (levels 4 and 5), 1.05 for any other level.
 double headingSizeFactor(int level);
-// The compact style: the factor × 0.9 × the base size (16 when there is none).
-double compactHeadingFontSize(int level, double baseSize = 16);
 
 }  // namespace kestrova::home

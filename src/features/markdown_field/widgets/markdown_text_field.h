@@ -5,11 +5,14 @@
 // it; a click on a link opens web and mail addresses at once and asks before anything else.
 #pragma once
 
+#include <gtkmm/popover.h>
 #include <gtkmm/textview.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "design/theme/markdown_palette.h"
 #include "features/markdown_field/logic/markdown_spans.h"
@@ -28,6 +31,9 @@ struct MarkdownTextFieldPorts {
     std::function<void(const std::string&)> openWikiLink;
 };
 
+// How the app shows that a chip's address was copied (its copy chip beside the field).
+void setLinkCopyFeedback(std::function<void(Gtk::Widget& source, const std::string& message)> show);
+
 class MarkdownTextField : public Gtk::TextView {
   public:
     // `hideSyntax`: markers are never revealed (read-only replies).
@@ -42,6 +48,10 @@ class MarkdownTextField : public Gtk::TextView {
     std::vector<std::string> tagsAt(std::size_t utf16Offset) const;
     // Acts on a click at UTF-16 offset `offset` (a task marker, a link or a wiki link).
     bool activateAt(std::size_t utf16Offset);
+    // What a long press on a link chip does: a pill above it with the address, which copies the
+    // address when clicked. Nothing for a blank address or while a preview shows.
+    bool showLinkPreviewAt(std::size_t utf16Offset);
+    const Gtk::Popover* linkPreview() const;
     // The colours of every markdown role; the theme's styler until one is given, following the
     // theme as it changes.
     void setStyler(const design::MarkdownTextStyler& styler);
@@ -57,6 +67,18 @@ class MarkdownTextField : public Gtk::TextView {
     const MdSegment* segmentAt(std::size_t utf16Offset) const;
 
     void applyStyler();
+    std::size_t offsetAt(double x, double y);
+    const MdSegment* chipAt(std::size_t utf16Offset) const;
+    MdSelection currentSelection();
+    // A caret never rests inside a wiki link's collapsed target: it jumps past it the way it
+    // moved.
+    void keepCaretOutOfTargets();
+    void closeLinkPreview();
+    // `held`: the press that began on the chip at `utf16Offset` may have revealed it raw.
+    bool showLinkPreviewAt(std::size_t utf16Offset, bool held);
+    bool openChip(const MdSegment& chip);
+    // The chip a press began on (at `start`), also when the caret now shows it raw.
+    const MdSegment* pressedChip(std::size_t start);
 
     MarkdownTextFieldPorts ports_;
     design::MarkdownTextStyler styler_;
@@ -67,6 +89,14 @@ class MarkdownTextField : public Gtk::TextView {
     std::vector<MdSegment> segments_;
     std::string lastText_;
     std::unique_ptr<EmailCopyOverlay> emailCopy_;
+    MdSelection caret_;
+    bool movingCaret_ = false;
+    sigc::connection holdTimer_;
+    std::pair<double, double> heldAt_{};
+    std::optional<std::size_t> heldChip_;
+    std::optional<MdSegment> heldSegment_;
+    std::unique_ptr<Gtk::Popover> preview_;
+    bool heldForPreview_ = false;
 };
 
 }  // namespace kestrova::home

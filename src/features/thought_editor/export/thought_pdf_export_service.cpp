@@ -127,6 +127,31 @@ std::filesystem::path writePrivateExportFile(const std::filesystem::path& tempor
     return path;
 }
 
+Task<std::vector<PdfSourceEntry>> loadPdfSources(
+    std::shared_ptr<notes::InsightsRepository> insights, db::Thought note) {
+    std::vector<PdfSourceEntry> entries;
+    if (!insights || !note.isInsight) {
+        co_return entries;
+    }
+    auto reading = insights->getSources(note.id);
+    const std::vector<db::Thought> sources = co_await std::move(reading);
+    for (const db::Thought& source : sources) {
+        PdfSourceEntry entry;
+        if (source.sourceCitationNumber) {
+            entry.citationNumber = static_cast<int>(*source.sourceCitationNumber);
+        }
+        entry.title = pdfSourceTitle(source.title, source.preview, source.bodyPlaintext);
+        if (source.sourceQuote) {
+            const auto quote = text::trim(*source.sourceQuote);
+            if (!quote.empty()) {
+                entry.quote = std::string(quote);
+            }
+        }
+        entries.push_back(std::move(entry));
+    }
+    co_return entries;
+}
+
 Task<PdfExport> exportThoughtPdf(notes::MediaAssetsRepository* assets, media::LocalMediaStore store,
                                  db::Thought note, std::string title,
                                  std::vector<PdfSourceEntry> sources, PdfMathTypesetter math) {

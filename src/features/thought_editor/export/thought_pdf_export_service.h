@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "features/thought_editor/export/pdf_math.h"
 #include "features/thought_editor/export/thought_pdf_model.h"
 #include "features/thought_editor/media/local_media_store.h"
+#include "notes/repositories/insights_repository.h"
 #include "notes/repositories/media_assets_repository.h"
 
 namespace kestrova::pdf {
@@ -27,6 +29,11 @@ std::string pdfExportFileName(const std::string& title, std::chrono::system_cloc
 Task<ImageBytesByAsset> loadPdfImages(notes::MediaAssetsRepository* assets,
                                       media::LocalMediaStore store,
                                       thought_editor::Document document);
+
+// The "Sources" entries of an insight, in the insights repository's order; none for any other
+// note or without a repository.
+Task<std::vector<PdfSourceEntry>> loadPdfSources(
+    std::shared_ptr<notes::InsightsRepository> insights, db::Thought note);
 
 struct PdfExport {
     std::filesystem::path path;  // inside a fresh private folder of the temporary directory

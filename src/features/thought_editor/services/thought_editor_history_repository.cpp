@@ -148,25 +148,6 @@ ThoughtEditorHistorySnapshot historySnapshotOfThought(const db::Thought& note) {
     return {note.title.value_or(""), note.body, note.bodyJson, note.bodyFormat, note.bodyPlaintext};
 }
 
-ThoughtEditorHistorySnapshot historySnapshotFromSyncRow(const nlohmann::json& data,
-                                                        const std::string& body,
-                                                        const std::string& defaultFormat) {
-    auto text = [&](const char* key) -> std::optional<std::string> {
-        const auto it = data.find(key);
-        if (it == data.end() || !it->is_string()) {
-            return std::nullopt;
-        }
-        return it->get<std::string>();
-    };
-    ThoughtEditorHistorySnapshot snapshot;
-    snapshot.body = text("body").value_or(body);
-    snapshot.bodyFormat = text("bodyFormat").value_or(defaultFormat);
-    snapshot.title = text("title").value_or("");
-    snapshot.bodyJson = text("bodyJson");
-    snapshot.bodyPlaintext = text("bodyPlaintext").value_or(snapshot.body);
-    return snapshot;
-}
-
 const ThoughtEditorHistoryEntryState* ThoughtEditorHistoryState::currentEntry() const {
     if (index < 0 || index >= static_cast<int>(entries.size())) {
         return nullptr;

@@ -26,10 +26,6 @@ using db::ThoughtEditorHistorySource;
 // Equal title, body, body JSON (absent as empty), format and plain text.
 bool sameContent(const ThoughtEditorHistorySnapshot& a, const ThoughtEditorHistorySnapshot& b);
 ThoughtEditorHistorySnapshot historySnapshotOfThought(const db::Thought& note);
-// The decoded data of an incoming synced note, with the row's body and format as fallbacks.
-ThoughtEditorHistorySnapshot historySnapshotFromSyncRow(const nlohmann::json& data,
-                                                        const std::string& body,
-                                                        const std::string& defaultFormat);
 
 struct ThoughtEditorHistoryEntryState {
     std::int64_t id = 0;

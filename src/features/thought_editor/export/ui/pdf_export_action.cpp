@@ -100,8 +100,10 @@ Task<void> runExport(Gtk::Widget* parent, std::shared_ptr<bool> alive,
         note.bodyJson = thought_editor::documentToJson(request->document);
         const auto store = request->mediaFolder ? media::LocalMediaStore(*request->mediaFolder)
                                                 : media::LocalMediaStore();
-        auto exporting = exportThoughtPdf(request->assets, store, note, request->title, {},
-                                          texPdfMathTypesetter());
+        auto readingSources = loadPdfSources(request->insights, note);
+        std::vector<PdfSourceEntry> sources = co_await std::move(readingSources);
+        auto exporting = exportThoughtPdf(request->assets, store, note, request->title,
+                                          std::move(sources), texPdfMathTypesetter());
         exported = co_await std::move(exporting);
     } catch (const std::exception& e) {
         debugLog("PDF export failed", {}, e.what());

@@ -7,11 +7,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "db/tables/thoughts.h"
 #include "document/document.h"
+#include "notes/repositories/insights_repository.h"
 #include "notes/repositories/media_assets_repository.h"
 
 namespace kestrova::pdf {
@@ -21,6 +23,8 @@ struct PdfExportRequest {
     thought_editor::Document document;
     std::string title;  // the title field's text
     notes::MediaAssetsRepository* assets = nullptr;
+    // Gives an insight's "Sources" section; without it the PDF has none.
+    std::shared_ptr<notes::InsightsRepository> insights;
     std::optional<std::filesystem::path> mediaFolder;
     std::function<void(const std::string& message, bool isError)> toast;
     // Asks where to save; default: the desktop's save dialog. Answers nothing when cancelled.

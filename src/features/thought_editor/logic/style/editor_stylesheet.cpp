@@ -287,10 +287,4 @@ std::string blockTypeName(const Block& block) {
     return "paragraph";
 }
 
-std::shared_ptr<const EditorStylesheet> EditorStylesheetCache::get(const EditorStylesheetKey& key) {
-    if (!current_ || !(current_->key() == key))
-        current_ = std::make_shared<const EditorStylesheet>(key);
-    return current_;
-}
-
 }  // namespace kestrova::thought_editor

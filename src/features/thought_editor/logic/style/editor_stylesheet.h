@@ -101,14 +101,4 @@ class EditorStylesheet {
 // The selector name of a block (see ResolvedBlockStyle::blockType).
 std::string blockTypeName(const Block& block);
 
-// Keeps the stylesheet of the last key: an equal key gives back the very same object, so the
-// view can tell "nothing changed" by identity.
-class EditorStylesheetCache {
-  public:
-    std::shared_ptr<const EditorStylesheet> get(const EditorStylesheetKey& key);
-
-  private:
-    std::shared_ptr<const EditorStylesheet> current_;
-};
-
 }  // namespace kestrova::thought_editor

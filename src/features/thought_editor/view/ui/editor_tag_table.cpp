@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "document/task_lines.h"
 #include "features/thought_editor/logic/style/editor_stylesheet.h"
 #include "features/thought_editor/logic/style/inline_styler.h"
 #include "features/thought_editor/view/block_text.h"
@@ -267,12 +268,20 @@ std::array<Glib::RefPtr<Gtk::TextTag>, 4> EditorTagTable::lineTags(const Block& 
     if (block.isTextBlock()) {
         margin += style_.indentStep * std::max(0, block.indent);
     }
-    if (margin > 0) {
-        const std::string name = "margin:" + std::to_string(margin);
+    // A task in a right-to-left script reads from the right: its check box (the line's first
+    // character) and its indent go to the right edge, its text aligns right.
+    const bool rightToLeft = block.kind == BlockKind::Task && isRightToLeftText(block.text);
+    if (margin > 0 || rightToLeft) {
+        const std::string name = (rightToLeft ? "margin-rtl:" : "margin:") + std::to_string(margin);
         out[1] = table_->lookup(name);
         if (!out[1]) {
             out[1] = make(name);
-            out[1]->property_left_margin() = margin;
+            if (rightToLeft) {
+                out[1]->property_right_margin() = margin;
+                out[1]->property_direction() = Gtk::TEXT_DIR_RTL;
+            } else {
+                out[1]->property_left_margin() = margin;
+            }
         }
     }
     if (block.metadata.is_object() && block.metadata.contains("textAlign") &&

@@ -5,6 +5,7 @@
 
 #include "document/block_edit_requests.h"
 #include "document/format_commands.h"
+#include "document/formulas/table_model.h"
 #include "features/thought_editor/view/ui/interactive_table.h"
 #include "features/thought_editor/view/ui/thought_editor_page.h"
 
@@ -134,16 +135,8 @@ void ThoughtEditorPage::runSlashCommand(const SlashCommand& command) {
             break;
         }
         case SlashAction::table: {
-            auto table = std::make_shared<Block>();
-            table->id = newNodeId();
-            table->kind = BlockKind::Table;
-            for (int r = 0; r < 3; ++r) {  // a header row and two data rows
-                std::vector<BlockPtr> row;
-                for (int c = 0; c < 3; ++c) {
-                    row.push_back(makeParagraph(AttributedText()));
-                }
-                table->rows.push_back(std::move(row));
-            }
+            // Three columns under a header row ("Column 1"…), two data rows.
+            auto table = formulas::createTableNode(3, 2);
             // In place of the paragraph the "/table" was typed into when that is empty now, and
             // typing goes on in the first cell.
             auto insert = std::make_shared<InsertBlockAtCaretRequest>();
@@ -171,6 +164,8 @@ void ThoughtEditorPage::editFirstCell(const std::string& tableId) {
         return;
     }
     table->startEditingCell({0, 0});
+    // The header's "Column 1" is selected: typing names the column.
+    table->field().select_region(0, -1);
     // Its place is known once the new line is laid out.
     Glib::signal_idle().connect_once([this, alive = alive_] {
         if (*alive && view_) {
