@@ -22,6 +22,7 @@
 #include "features/cloud_sync/engine/sync_quota_block.h"
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/festive/festive_providers.h"
+#include "features/home_screen/providers/home_recommendations_provider.h"
 #include "features/settings_screen/data_hub/logic/hub_texts.h"
 #include "features/settings_screen/ui/shell/settings_navigator.h"
 #include "features/settings_screen/ui/shell/settings_page_frame.h"
@@ -219,6 +220,9 @@ void AccountWiring::onAccountChanged(const cloud_account::CloudAccountState& sta
         auto prefs = in_.container->read(preferencesStoreProvider);
         cloud_sync::SyncQuotaBlock([prefs] { return prefs.get(); }).clear();
         invalidateRecapsForAccountChange(*in_.container);
+        // Ranked from the previous account's notes. (The AI consent is dropped and read again
+        // by the cloud AI account's own user change.)
+        in_.container->invalidate(home::homeTopRecommendationsProvider);
         if (!userId.empty()) {
             // Another account: its friendship starts from its own row, not this one's hearts.
             in_.container->notifier(festive::festiveAccountChangedProvider)->raise();
