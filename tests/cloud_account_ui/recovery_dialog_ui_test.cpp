@@ -3,6 +3,8 @@
 // home; while a step runs nothing closes it.
 #include <gtest/gtest.h>
 
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
 #include <gtkmm/clipboard.h>
 #include <gtkmm/window.h>
 
@@ -11,6 +13,7 @@
 #include "features/cloud_sync/account/widgets/account_dialogs.h"
 #include "support/gtk_pump.h"
 #include "support/xtest_input.h"
+#include "ui/gallery/gallery_support.h"
 
 namespace kestrova::cloud_account {
 namespace {
@@ -41,6 +44,19 @@ class RecoveryDialogUi : public ::testing::Test {
         parent.reset();
         gtk_test::pump(20);
     }
+    // The dialog as drawn, for review (build/test-artifacts/cloud-account).
+    void shot(const std::string& name) {
+        dialog->queue_draw();
+        gtk_test::pump(150);
+        const int w = dialog->get_allocated_width();
+        const int h = dialog->get_allocated_height();
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(GTK_WIDGET(dialog->gobj()), cr->cobj());
+        surface->flush();
+        design::gallery::saveArtifact(
+            Glib::wrap(gdk_pixbuf_get_from_surface(surface->cobj(), 0, 0, w, h)), name);
+    }
     std::vector<Mark> marks() const {
         std::vector<Mark> out;
         for (const auto& step : dialog->view().steps) {
@@ -69,6 +85,7 @@ TEST_F(RecoveryDialogUi, AFailureMarksItsStepAndCopiesTheError) {
     EXPECT_TRUE(dialog->copyButton().get_visible());
     EXPECT_EQ(dialog->closeButton().get_label(), "Close");
     EXPECT_FALSE(dialog->homeButton().get_visible());
+    shot("wipe-failed");
 
     Gtk::Clipboard::get()->set_text("something else");
     gtk_test::clickCentre(GTK_WIDGET(dialog->copyButton().gobj()));
@@ -90,6 +107,7 @@ TEST_F(RecoveryDialogUi, WhileAStepRunsNothingClosesItAndASuccessOffersHome) {
     EXPECT_FALSE(dialog->copyButton().get_visible());
     EXPECT_FALSE(dialog->closeButton().get_visible());
     EXPECT_FALSE(dialog->homeButton().get_visible());
+    shot("wipe-running");
 
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return dialog->is_active(); }, 3000));
     gtk_test::keyChord({GDK_KEY_Escape});
@@ -103,6 +121,7 @@ TEST_F(RecoveryDialogUi, WhileAStepRunsNothingClosesItAndASuccessOffersHome) {
     EXPECT_EQ(dialog->view().detail, "Your cloud data is downloading in the background.");
     EXPECT_FALSE(dialog->copyButton().get_visible());
     EXPECT_EQ(dialog->closeButton().get_label(), "Stay here");
+    shot("wipe-succeeded");
 
     gtk_test::clickCentre(GTK_WIDGET(dialog->homeButton().gobj()));
     EXPECT_FALSE(dialog->get_visible());
