@@ -253,6 +253,7 @@ DbRecoveryProgressDialog::DbRecoveryProgressDialog(
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
         auto* marker = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
         step->spinner.set_size_request(22, 22);
+        step->spinner.get_style_context()->add_class("account-step-spinner");
         step->circle.set_size_request(22, 22);
         step->circle.signal_draw().connect([this, i](const Cairo::RefPtr<Cairo::Context>& cr) {
             drawCircle(cr, i);
