@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cloud_test_support.h"
+#include "core/async/completer.h"
 #include "features/ai/cloud/services/cloud_ai_account_state.h"
 
 namespace kestrova::ai {
@@ -51,6 +52,52 @@ TEST(CloudAiAccountState, SnapshotRefreshFollowsTheReservation) {
     EXPECT_EQ(changes, 9);
     ASSERT_TRUE(state->snapshot());
     EXPECT_EQ(state->snapshot()->grantedCredits, 10);
+}
+
+// Answers consent for the account signed in at the moment, and holds the service-status read
+// of an account change until the test lets it go.
+class AccountSwitchPort final : public CloudAiBackendPort {
+  public:
+    bool signedIn() const override { return true; }
+    Task<Json> rpc(std::string name, Json) override {
+        if (name == "get_my_ai_consent_status") {
+            co_return Json{{"accepted", user == "a"}};
+        }
+        co_return Json::object();
+    }
+    Task<Json> select(std::string, std::string,
+                      std::optional<std::pair<std::string, std::vector<Json>>>) override {
+        if (hold) {
+            co_await hold->future();
+        }
+        co_return Json::array();
+    }
+    std::string user = "a";
+    std::optional<Completer<>> hold;
+};
+
+TEST(CloudAiAccountState, AnAccountChangeDropsTheConsentBeforeTheNewOneLoads) {
+    auto port = std::make_shared<AccountSwitchPort>();
+    auto state = std::make_shared<CloudAiAccountState>(port, nullptr,
+                                                       std::make_shared<testing::LoggingClock>());
+    testing::wait(state->userChanged("a"));
+    ASSERT_TRUE(state->consent());
+    EXPECT_TRUE(state->consent()->accepted);
+
+    port->user = "b";
+    port->hold.emplace();
+    Completer<> done;
+    spawn(
+        [](std::shared_ptr<CloudAiAccountState> s, Completer<> out) -> Task<void> {
+            co_await s->userChanged("b");
+            out.complete();
+        }(state, done),
+        "account change");
+    EXPECT_FALSE(state->consent()) << "account a's consent was still readable for account b";
+    port->hold->complete();
+    testing::wait(done.future());
+    ASSERT_TRUE(state->consent());
+    EXPECT_FALSE(state->consent()->accepted);
 }
 
 }  // namespace

@@ -102,15 +102,44 @@ TEST_F(SettingsShellTest, ThemeOpensInsideTheDrawerAndBackReturns) {
     EXPECT_EQ(drawer->navigator().depth(), 2);
 }
 
-TEST_F(SettingsShellTest, RowsThatLeaveTheSettingsNavigateToTheirRoutes) {
+// "Data & backups" and "Files" open inside the drawer when the app gives their pages, and their
+// routes only without them.
+TEST_F(SettingsShellTest, DataAndFilesOpenInsideTheDrawer) {
+    auto pressFiles = [](SettingsBody& body) {
+        dynamic_cast<Gtk::Button*>(
+            dynamic_cast<Gtk::Box*>(body.quickAction("Files"))->get_children().front())
+            ->clicked();
+    };
+    {
+        auto* drawer = Gtk::make_managed<DesktopSettingsOverlayScreen>(host);
+        show(*drawer, 1280);
+        ASSERT_TRUE(ready(drawer->body()));
+        drawer->body().row("Data & backups")->activate();
+        pressFiles(drawer->body());
+        EXPECT_EQ(pushed, (std::vector<std::string>{"data-management", "file-browser"}));
+    }
+    pushed.clear();
+    for (const char* name : {"data-page", "files-page"}) {
+        PageFactory& factory =
+            std::string(name) == "data-page" ? host->dataManagementPage : host->filesPage;
+        factory = [name] {
+            auto page = std::make_unique<Gtk::Label>(name);
+            page->set_name(name);
+            return page;
+        };
+    }
     auto* drawer = Gtk::make_managed<DesktopSettingsOverlayScreen>(host);
     show(*drawer, 1280);
     ASSERT_TRUE(ready(drawer->body()));
     drawer->body().row("Data & backups")->activate();
-    dynamic_cast<Gtk::Button*>(
-        dynamic_cast<Gtk::Box*>(drawer->body().quickAction("Files"))->get_children().front())
-        ->clicked();
-    EXPECT_EQ(pushed, (std::vector<std::string>{"data-management", "file-browser"}));
+    ASSERT_EQ(drawer->navigator().depth(), 2);
+    EXPECT_EQ(drawer->navigator().top().get_name(), "data-page");
+    drawer->navigator().pop();
+    ASSERT_TRUE(pumpUntil([&] { return drawer->navigator().depth() == 1; }));
+    pressFiles(drawer->body());
+    ASSERT_EQ(drawer->navigator().depth(), 2);
+    EXPECT_EQ(drawer->navigator().top().get_name(), "files-page");
+    EXPECT_TRUE(pushed.empty());
 }
 
 // The "Files" action counts the visible files as the host's watch reports them, 0 until then, and
@@ -234,6 +263,54 @@ TEST_F(SettingsShellTest, SyncNowFollowsSignInAndARunningSync) {
     container->notifier(cloud_sync::syncActivityProvider)
         ->begin(cloud_sync::SyncActivitySource::auto_);
     EXPECT_TRUE(pumpUntil([&] { return !drawer->body().row("Sync now")->enabled(); }));
+}
+
+// While a sync runs the row says what the cloud icon's sweep is doing, batch by batch.
+TEST_F(SettingsShellTest, SyncNowSaysHowFarTheRunningSyncIs) {
+    bool running = false;
+    host->accountStatus = [] { return AccountStatus::signedIn; };
+    host->syncRunning = [&running] { return running; };
+    auto* drawer = Gtk::make_managed<DesktopSettingsOverlayScreen>(host);
+    show(*drawer, 1280);
+    ASSERT_TRUE(ready(drawer->body()));
+    auto subtitle = [&] {
+        SettingsListRow* row = drawer->body().row("Sync now");
+        return row != nullptr ? row->subtitle() : std::string("(no row)");
+    };
+    EXPECT_EQ(subtitle(), "Run a full cloud sync");
+
+    running = true;
+    container->notifier(cloud_sync::syncActivityProvider)
+        ->begin(cloud_sync::SyncActivitySource::manual);
+    EXPECT_TRUE(pumpUntil([&] { return subtitle() == "Syncing\u2026"; })) << subtitle();
+    auto indicator = container->notifier(cloud_sync::syncIndicatorProvider);
+    const std::vector<std::pair<std::function<void()>, std::string>> steps = {
+        {[&] { indicator->showDownloadProgress(400); }, "Downloading 400 items"},
+        {[&] { indicator->showDownloadProgress(1200); }, "Downloading 1200 items"},
+        {[&] { indicator->showImportProgress(250, 1200); }, "Applying 250 of 1200"},
+        {[&] { indicator->setImportingThoughts(1); }, "Applying 250 of 1200"},
+        {[&] { indicator->clearProgress(); }, "Syncing\u2026"},
+    };
+    for (const auto& [step, expected] : steps) {
+        step();
+        EXPECT_TRUE(pumpUntil([&] { return subtitle() == expected; }))
+            << expected << " / " << subtitle();
+    }
+
+    running = false;
+    container->notifier(cloud_sync::syncActivityProvider)
+        ->end(cloud_sync::SyncActivitySource::manual);
+    EXPECT_TRUE(pumpUntil([&] { return subtitle() == "Run a full cloud sync"; })) << subtitle();
+}
+
+TEST(SyncNowSubtitle, AnImportWithoutATotalIsApplyingChanges) {
+    cloud_sync::SyncIndicatorState state;
+    state.sweepPhase = cloud_sync::SyncSweepPhase::importing;
+    state.sweepRows = 3;
+    EXPECT_EQ(syncNowSubtitle(true, state), "Applying changes");
+    state.sweepTotalRows = 0;
+    EXPECT_EQ(syncNowSubtitle(true, state), "Applying changes");
+    EXPECT_EQ(syncNowSubtitle(false, state), "Run a full cloud sync");
 }
 
 }  // namespace

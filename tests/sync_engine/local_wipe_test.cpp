@@ -70,7 +70,9 @@ TEST_F(LocalWipe, AFailedDatabaseStepPutsTheMediaBack) {
     EXPECT_TRUE(std::filesystem::exists(root / "media_assets" / "a.png"));
     EXPECT_EQ(recovery->state().phase, DbRecoveryPhase::failed);
     EXPECT_EQ(recovery->state().failedStepIndex, 1);
-    EXPECT_EQ(recovery->state().error, "database is locked");
+    EXPECT_EQ(recovery->state().message, "Clearing local data failed");
+    // The error first, then a blank line and the trace a user can copy for a report.
+    EXPECT_EQ(recovery->state().error.value_or("").rfind("database is locked\n\n", 0), 0u);
     EXPECT_EQ(watcher->depth, 0);
 }
 

@@ -396,5 +396,55 @@ TEST_F(MediaDownloadSync, CandidatesAndAProgressDownloadFromTheOtherDevice) {
     coordinator->dispose();
 }
 
+// A background sweep's downloads count toward the plan: one usage event with the files as read
+// requests and their bytes as egress, not as a sync session.
+TEST_F(MediaDownloadSync, ASweepsDownloadsAreRecordedAsUsage) {
+    auto a = addDevice();
+    auto b = addDevice();
+    a->createNote("with a file");
+    const std::vector<std::uint8_t> bytes(3000, 9);
+    const std::string path = a->mediaStore->write("asset-p", std::string("bin"), bytes);
+    const DateTime now = DateTime::nowUtc();
+    wait(a->database->customInsert(
+        "INSERT INTO media_assets (asset_id, thought_id, media_type, status, local_path, sha256, "
+        "byte_size, file_extension, sync_id, created_at, updated_at, version, "
+        "last_writer_device_id, created_by_device_id) VALUES ('asset-p', (SELECT id FROM "
+        "thoughts LIMIT 1), 'file', 'local_only', ?, ?, ?, 'bin', 'asset-p', ?, ?, 1, ?, ?)",
+        {db::toSqlValue(path), db::toSqlValue(services::sha256Hex(bytes)),
+         db::toSqlValue(static_cast<std::int64_t>(bytes.size())), db::toSqlValue(now),
+         db::toSqlValue(now), db::toSqlValue(a->deviceId()), db::toSqlValue(a->deviceId())},
+        {db::TableUpdate{"media_assets", db::UpdateKind::insert}}));
+    ASSERT_TRUE(isSuccess(a->sync()));
+    ASSERT_TRUE(isSuccess(b->sync()));
+
+    b->media->setProgressClientFactory([] { return std::make_shared<backend::SoupHttpClient>(); });
+    auto coordinator = std::make_shared<MediaDownloadCoordinator>(mediaDownloadDeps(
+        b->database, b->media,
+        [&]() -> Task<MediaDownloadAccess> {
+            auto deriving = b->passwords->getOrDeriveKey(b->password);
+            MediaDownloadAccess access;
+            access.key = co_await std::move(deriving);
+            co_return access;
+        },
+        [&] { return b->deviceId(); }));
+    const std::size_t before = server->syncUsageEvents().size();
+    auto prefetcher = std::make_shared<MediaPrefetcher>(mediaPrefetcherDeps(
+        b->media, coordinator, [] { return true; },
+        prefetchUsageRecorder(b->gateway, [] { return std::string("9.9"); })));
+    prefetcher->poke();
+    ASSERT_TRUE(loopUntil([&] { return server->syncUsageEvents().size() > before; }));
+    EXPECT_EQ(b->count("SELECT COUNT(*) FROM media_assets WHERE status = 'downloaded'"), 1);
+    const backend::Json event = backend::Json::parse(server->syncUsageEvents().back());
+    EXPECT_EQ(event["p_source"], "auto");
+    EXPECT_EQ(event["p_read_requests"], 1);
+    EXPECT_GE(event["p_egress_bytes"].get<std::int64_t>(), 3000);
+    EXPECT_EQ(event["p_uploaded_rows"], 0);
+    EXPECT_EQ(event["p_write_requests"], 0);
+    EXPECT_EQ(event["p_count_as_session"], false);
+    EXPECT_EQ(event["p_app_version"], "9.9");
+    prefetcher->dispose();
+    coordinator->dispose();
+}
+
 }  // namespace
 }  // namespace kestrova::cloud_sync::testing

@@ -138,6 +138,60 @@ TEST_F(WatcherOutbox, AFailedFlushKeepsTheRowQueuedWithABackOff) {
     EXPECT_EQ(b->count("SELECT COUNT(*) FROM thoughts WHERE body = 'offline for a while'"), 1);
 }
 
+// Each clean batch of the watcher counts toward the plan as the watcher's own upload.
+TEST_F(WatcherOutbox, ACleanFlushRecordsItsUsage) {
+    auto a = addDevice();
+    wait(a->passwords->savePassword(a->password));
+    ASSERT_TRUE(isSuccess(a->sync()));
+    a->watcher->start();
+    a->createNote("counted");
+    const std::size_t before = server->syncUsageEvents().size();
+    wait(a->watcher->markTableChanged("thoughts", true));
+    ASSERT_EQ(a->watcher->uploads(), 1);
+    const auto events = server->syncUsageEvents();
+    ASSERT_EQ(events.size(), before + 1);
+    const backend::Json event = backend::Json::parse(events.back());
+    EXPECT_EQ(event["p_source"], "real_time_watcher");
+    EXPECT_EQ(event["p_had_conflict"], false);
+    EXPECT_GE(event["p_uploaded_rows"].get<std::int64_t>(), 1);
+    EXPECT_GT(event["p_ingress_bytes"].get<std::int64_t>(), 0);
+    EXPECT_EQ(event["p_downloaded_rows"], 0);
+    EXPECT_EQ(event["p_write_requests"], 1);
+    EXPECT_EQ(event["p_client_platform"], "linux");
+}
+
+// The cloud's winner of a conflict that cannot be opened is not applied; the local edit stays
+// queued (and in the note) instead of leaving the outbox as if settled.
+TEST_F(WatcherOutbox, AConflictWinnerThatCannotBeImportedKeepsTheEditQueued) {
+    auto a = addDevice();
+    auto b = addDevice();
+    wait(a->passwords->savePassword(a->password));
+    const std::string note = a->createNote("first");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    ASSERT_TRUE(isSuccess(b->sync()));
+    b->editNote(note, "b's edit");
+    ASSERT_TRUE(isSuccess(b->sync()));
+    // The winner's cipher text is damaged on the way: it cannot be decrypted here.
+    backend::Json row =
+        wait(b->client->from("sync_rows").select("*").eq("row_id", note).execute()).at(0);
+    row["encrypted_data"] = "AAAAAAAAAAAAAAAAAAAAAAAAAAAA";
+    row.erase("server_seq");
+    wait(b->client->from("sync_rows").upsert(row, "user_id,table_name,row_id", false).execute());
+
+    const std::size_t usageBefore = server->syncUsageEvents().size();
+    a->watcher->start();
+    a->editNote(note, "a's edit");
+    wait(a->watcher->markTableChanged("thoughts", true));
+    EXPECT_EQ(a->count("SELECT COUNT(*) FROM sync_outbox WHERE row_id = ?", {db::toSqlValue(note)}),
+              1);
+    EXPECT_EQ(a->noteBody(note), "a's edit");
+    EXPECT_NE(lastSyncStatus(*a).find("error:"), std::string::npos) << lastSyncStatus(*a);
+    EXPECT_NE(lastSyncStatus(*a).find("Failed to import watcher conflict winner rows: "),
+              std::string::npos)
+        << lastSyncStatus(*a);
+    EXPECT_EQ(server->syncUsageEvents().size(), usageBefore) << "a failed batch counted as used";
+}
+
 TEST(SyncOutboxRules, BackOffAndRejectionText) {
     const std::vector<std::pair<std::int64_t, std::int64_t>> table = {
         {0, 5'000}, {1, 10'000}, {2, 20'000}, {5, 160'000}, {6, 300'000}, {40, 300'000}};

@@ -196,6 +196,9 @@ class StandinBackend {
     void addAiUsageEvent(AiUsageEvent event);
     std::vector<AiUsageEvent> aiUsageEvents() const;
 
+    // The parameters of every sync usage event recorded, as JSON texts, oldest first.
+    std::vector<std::string> syncUsageEvents() const;
+
     // The user clicked the confirmation link for `email` (takes effect on the next request).
     void confirmEmail(const std::string& email);
     // The token of the newest recovery e-mail sent to `email`, or empty.

@@ -547,6 +547,10 @@ std::string StandinBackend::recoveryTokenFor(const std::string& email) const {
     const auto found = impl_->recoveryTokens.find(email);
     return found == impl_->recoveryTokens.end() ? std::string() : found->second;
 }
+std::vector<std::string> StandinBackend::syncUsageEvents() const {
+    std::lock_guard lock(impl_->usageMutex);
+    return impl_->syncUsage;
+}
 int StandinBackend::resentConfirmations() const {
     std::lock_guard lock(impl_->mailMutex);
     return impl_->resentConfirmations;

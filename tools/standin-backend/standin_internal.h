@@ -180,6 +180,9 @@ struct StandinBackend::Impl {
     std::vector<ReceivedErrorReport> errorReports;
 
     // Mail the stand-in "sent" and the links users followed (shared with tests).
+    // The parameters of every record_sync_usage_event, in order (tests read them).
+    mutable std::mutex usageMutex;
+    std::vector<std::string> syncUsage;
     mutable std::mutex mailMutex;
     std::set<std::string> confirmedByLink;
     std::map<std::string, std::string> recoveryTokens;  // e-mail -> token

@@ -134,6 +134,10 @@ void StandinBackend::Impl::handleRpc(Request& request, const std::string& name,
     if (name == "record_sync_usage_event") {
         Statement record(db, "INSERT INTO usage_events VALUES(?,?,?)");
         record.bind(1, claims.sub).bind(2, params.dump()).bind(3, nowSeconds()).step();
+        {
+            std::lock_guard lock(usageMutex);
+            syncUsage.push_back(params.dump());
+        }
         respondJson(request.msg, 200, nullptr);
         return;
     }

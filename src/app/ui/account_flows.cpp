@@ -298,7 +298,11 @@ Task<bool> AccountWiring::wipe(bool recoverOnly, bool ask) {
     recovery_->reset();
     auto dialog = std::make_shared<cloud_account::DbRecoveryProgressDialog>(
         window, recoverOnly ? "Recovering local data" : "Clearing local data", recovery_);
-    dialog->signal_response().connect([dialog](int) mutable {
+    dialog->setOnClosed([dialog](bool goHome) mutable {
+        if (goHome) {
+            appRouter().go("/");
+        }
+        // Released after the handler returns: the dialog is still running it.
         Glib::signal_idle().connect_once([dialog] {});
         dialog.reset();
     });

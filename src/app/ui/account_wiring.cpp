@@ -22,6 +22,7 @@
 #include "features/cloud_sync/engine/sync_quota_block.h"
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/festive/festive_providers.h"
+#include "features/home_screen/providers/home_recommendations_provider.h"
 #include "features/settings_screen/data_hub/logic/hub_texts.h"
 #include "features/settings_screen/ui/shell/settings_navigator.h"
 #include "features/settings_screen/ui/shell/settings_page_frame.h"
@@ -219,6 +220,9 @@ void AccountWiring::onAccountChanged(const cloud_account::CloudAccountState& sta
         auto prefs = in_.container->read(preferencesStoreProvider);
         cloud_sync::SyncQuotaBlock([prefs] { return prefs.get(); }).clear();
         invalidateRecapsForAccountChange(*in_.container);
+        // Ranked from the previous account's notes. (The AI consent is dropped and read again
+        // by the cloud AI account's own user change.)
+        in_.container->invalidate(home::homeTopRecommendationsProvider);
         if (!userId.empty()) {
             // Another account: its friendship starts from its own row, not this one's hearts.
             in_.container->notifier(festive::festiveAccountChangedProvider)->raise();
@@ -319,6 +323,69 @@ std::unique_ptr<Gtk::Widget> AccountWiring::makeAccountPage(std::function<void()
     return page;
 }
 
+std::unique_ptr<Gtk::Widget> AccountWiring::makeDataManagementScreen(std::function<void()> leave) {
+    settings_data::DataHubPorts ports;
+    ports.account = account_;
+    ports.leave = std::move(leave);
+    ports.toast = in_.toast;
+    ports.recoverDatabase = [this] { clearLocalData(true); };
+    ports.clearLocalData = [this] { clearLocalData(false); };
+    ports.changeEncryptionPassword = [this] { changeEncryptionPassword(); };
+    ports.clearCloudData = [this] { clearCloudData(); };
+    ports.deleteCloudAccount = [this] { deleteCloudAccount(); };
+    // The account's own page (sync card, leaving sync) is the hub's "Cloud account" page.
+    ports.cloudAccountPage = [this](std::function<void()> back,
+                                    std::function<void()> openDestructiveActions) {
+        cloud_account::CloudSyncCardHooks card;
+        card.openSignIn = [] { appRouter().pushNamed("cloud-auth"); };
+        card.openers = openers();
+        auto prefs = in_.container->read(preferencesStoreProvider);
+        card.preferences = [prefs] { return prefs.get(); };
+        card.policyChanged = [engine = in_.engine] { engine->pokeMediaPrefetch(); };
+        cloud_account::DataManagementActions actions;
+        actions.goBack = std::move(back);
+        actions.openDestructiveActions = std::move(openDestructiveActions);
+        actions.toast = in_.toast;
+        return std::unique_ptr<Gtk::Widget>(std::make_unique<cloud_account::DataManagementPage>(
+            account_, std::move(card), std::move(actions)));
+    };
+    fillDataHubPorts(ports, {in_.container, in_.engine, in_.window});
+    return std::make_unique<settings_data::DataManagementScreen>(std::move(ports));
+}
+
+namespace {
+
+// A page whose back button closes it in the settings' navigator it was pushed on.
+std::unique_ptr<Gtk::Widget> settingsSubPage(
+    const std::function<std::unique_ptr<Gtk::Widget>(std::function<void()>)>& make,
+    std::function<void()> fallback) {
+    auto holder = std::make_shared<Gtk::Widget*>(nullptr);
+    auto page = make([holder, fallback = std::move(fallback)] {
+        if (*holder != nullptr) {
+            settings::settingsPageBack(**holder, fallback);
+        }
+    });
+    *holder = page.get();
+    return page;
+}
+
+}  // namespace
+
+std::unique_ptr<Gtk::Widget> AccountWiring::makeDataManagementPage(std::function<void()> fallback) {
+    return settingsSubPage(
+        [this](std::function<void()> leave) { return makeDataManagementScreen(std::move(leave)); },
+        std::move(fallback));
+}
+
+std::unique_ptr<Gtk::Widget> AccountWiring::makeFilesPage(std::function<void()> fallback) {
+    return settingsSubPage(
+        [this](std::function<void()> leave) {
+            return makeFileBrowserScreen({in_.container, in_.engine, in_.window}, in_.toast,
+                                         std::move(leave));
+        },
+        std::move(fallback));
+}
+
 void AccountWiring::installScreens() {
     appScreenRegistry().setFactory(
         ScreenKind::cloudAuth,
@@ -346,37 +413,10 @@ void AccountWiring::installScreens() {
             return std::make_unique<cloud_account::ResetPasswordScreen>(
                 account_, std::move(hooks), args ? args->location : "/reset-password");
         });
-    appScreenRegistry().setFactory(
-        ScreenKind::dataManagement, [this](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {
-            settings_data::DataHubPorts ports;
-            ports.account = account_;
-            ports.leave = goBackOrSettings;
-            ports.toast = in_.toast;
-            ports.recoverDatabase = [this] { clearLocalData(true); };
-            ports.clearLocalData = [this] { clearLocalData(false); };
-            ports.changeEncryptionPassword = [this] { changeEncryptionPassword(); };
-            ports.clearCloudData = [this] { clearCloudData(); };
-            ports.deleteCloudAccount = [this] { deleteCloudAccount(); };
-            // The account's own page (sync card, leaving sync) is the hub's "Cloud account" page.
-            ports.cloudAccountPage = [this](std::function<void()> back,
-                                            std::function<void()> openDestructiveActions) {
-                cloud_account::CloudSyncCardHooks card;
-                card.openSignIn = [] { appRouter().pushNamed("cloud-auth"); };
-                card.openers = openers();
-                auto prefs = in_.container->read(preferencesStoreProvider);
-                card.preferences = [prefs] { return prefs.get(); };
-                card.policyChanged = [engine = in_.engine] { engine->pokeMediaPrefetch(); };
-                cloud_account::DataManagementActions actions;
-                actions.goBack = std::move(back);
-                actions.openDestructiveActions = std::move(openDestructiveActions);
-                actions.toast = in_.toast;
-                return std::unique_ptr<Gtk::Widget>(
-                    std::make_unique<cloud_account::DataManagementPage>(account_, std::move(card),
-                                                                        std::move(actions)));
-            };
-            fillDataHubPorts(ports, {in_.container, in_.engine, in_.window});
-            return std::make_unique<settings_data::DataManagementScreen>(std::move(ports));
-        });
+    appScreenRegistry().setFactory(ScreenKind::dataManagement,
+                                   [this](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {
+                                       return makeDataManagementScreen(goBackOrSettings);
+                                   });
     installFileBrowserScreen({in_.container, in_.engine, in_.window}, in_.toast);
 }
 

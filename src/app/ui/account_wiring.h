@@ -82,6 +82,10 @@ class AccountWiring {
     // The settings' "Account" page: the cloud sync card under a back arrow; its sign-in button
     // opens the sign-in page on the same navigator (inside the drawer), else on the router.
     std::unique_ptr<Gtk::Widget> makeAccountPage(std::function<void()> fallback);
+    // "Data & backups" and "Files" opened from the settings: inside the settings' navigator
+    // (the drawer), their back button closing them there, else `fallback`.
+    std::unique_ptr<Gtk::Widget> makeDataManagementPage(std::function<void()> fallback);
+    std::unique_ptr<Gtk::Widget> makeFilesPage(std::function<void()> fallback);
     // Where a manual pass that succeeded (or settled conflicts) asks for the notifications to be
     // planned again.
     void setNotificationReplanner(std::function<void()> replan) {
@@ -112,6 +116,7 @@ class AccountWiring {
 
   private:
     class PromptPort;
+    std::unique_ptr<Gtk::Widget> makeDataManagementScreen(std::function<void()> leave);
     enum class PasswordAcceptance { accepted, rejected, failed };
     Task<PasswordAcceptance> acceptManualSyncPassword(std::string password);
     Task<std::optional<std::string>> promptManualSyncPassword(bool isNew, std::string message);

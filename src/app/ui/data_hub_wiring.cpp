@@ -211,78 +211,78 @@ void installFileBrowserScreen(const DataHubWiringInputs& in,
                               std::function<void(const std::string&, bool)> toast) {
     appScreenRegistry().setFactory(
         ScreenKind::fileBrowser, [in, toast](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {
-            ProviderContainer* container = in.container;
-            settings_files::FileBrowserPorts ports;
-            ports.loadEntries = [container] {
-                return visibleEntries(container->read(databaseProvider),
-                                      container->read(sensitive::sensitiveAccessProvider));
-            };
-            ports.watchEntries = [container](std::function<void()> changed) {
-                return watchBrowserEntries(*container->read(databaseProvider), std::move(changed));
-            };
-            ports.loadingView = [] { return Gtk::make_managed<app::AppLoadingState>(); };
-            ports.errorView = [](const std::string& message, std::function<void()> retry) {
-                return Gtk::make_managed<app::AppErrorState>(message, std::nullopt,
-                                                             std::move(retry));
-            };
-            ports.sensitiveShown = [container] {
-                return !container->read(sensitive::sensitiveAccessProvider).isHidden();
-            };
-            ports.hideSensitive = [container] {
-                container->notifier(sensitive::sensitiveVaultProvider)->hide();
-            };
-            ports.leave = [] {
+            return makeFileBrowserScreen(in, toast, [] {
                 if (appRouter().canPop()) {
                     appRouter().pop();
                 } else {
                     appRouter().goNamed("settings");
                 }
-            };
-            ports.toast = toast;
-            ports.prepare = [container](db::MediaAsset asset) {
-                return preparePreview(container->read(databaseProvider), std::move(asset));
-            };
-            ports.showPreview = [toast](Gtk::Widget& parent,
-                                        const settings_files::PreparedMediaAssetPreview& p) {
-                showPreview(parent, p, toast);
-            };
-            ports.requestDownload = [engine = in.engine,
-                                     toast](const notes::MediaBrowserAssetEntry& entry) {
-                const auto source = coordinatorDownloadSource(
-                    [engine] { return engine ? engine->mediaDownloads() : nullptr; },
-                    [engine]() -> std::optional<std::int64_t> {
-                        return engine ? cloud_sync::remainingFileSyncBytes(engine->usageSnapshot())
-                                      : std::nullopt;
-                    });
-                source->request(entry.asset.assetId, true);
-                const auto state = source->stateFor(entry.asset.assetId);
-                if (state.stage == media::MediaDownloadStage::queued ||
-                    state.stage == media::MediaDownloadStage::downloading) {
-                    toast("Downloading " + settings_files::mediaEntryTitle(entry) + "\u2026",
-                          false);
-                    return;
-                }
-                toast(
-                    media::mediaAvailabilityNotice(entry.asset, state, source->remainingFileBytes())
-                        .message,
-                    true);
-            };
-            ports.rename = [container](std::string id, std::string name) {
-                return renameAsset(container->read(databaseProvider), std::move(id),
-                                   std::move(name));
-            };
-            ports.openNote = [](const notes::MediaBrowserAssetEntry& entry) {
-                HomeThoughtNavigationTarget target{entry.thought->id, entry.thought->riverId, true};
-                appRouter().goNamed("home", {},
-                                    {{"openToken", std::to_string(DateTime::now().epochMicros)}},
-                                    target);
-            };
-            ports.openRiver = [container,
-                               window = in.window](const notes::MediaBrowserAssetEntry& entry) {
-                spawn(goToRiver(container, window, entry), "go to river");
-            };
-            return std::make_unique<settings_files::FileBrowserScreen>(std::move(ports));
+            });
         });
+}
+
+std::unique_ptr<Gtk::Widget> makeFileBrowserScreen(
+    const DataHubWiringInputs& in, std::function<void(const std::string&, bool)> toast,
+    std::function<void()> leave) {
+    ProviderContainer* container = in.container;
+    settings_files::FileBrowserPorts ports;
+    ports.loadEntries = [container] {
+        return visibleEntries(container->read(databaseProvider),
+                              container->read(sensitive::sensitiveAccessProvider));
+    };
+    ports.watchEntries = [container](std::function<void()> changed) {
+        return watchBrowserEntries(*container->read(databaseProvider), std::move(changed));
+    };
+    ports.loadingView = [] { return Gtk::make_managed<app::AppLoadingState>(); };
+    ports.errorView = [](const std::string& message, std::function<void()> retry) {
+        return Gtk::make_managed<app::AppErrorState>(message, std::nullopt, std::move(retry));
+    };
+    ports.sensitiveShown = [container] {
+        return !container->read(sensitive::sensitiveAccessProvider).isHidden();
+    };
+    ports.hideSensitive = [container] {
+        container->notifier(sensitive::sensitiveVaultProvider)->hide();
+    };
+    ports.leave = std::move(leave);
+    ports.toast = toast;
+    ports.prepare = [container](db::MediaAsset asset) {
+        return preparePreview(container->read(databaseProvider), std::move(asset));
+    };
+    ports.showPreview = [toast](Gtk::Widget& parent,
+                                const settings_files::PreparedMediaAssetPreview& p) {
+        showPreview(parent, p, toast);
+    };
+    ports.requestDownload = [engine = in.engine,
+                             toast](const notes::MediaBrowserAssetEntry& entry) {
+        const auto source = coordinatorDownloadSource(
+            [engine] { return engine ? engine->mediaDownloads() : nullptr; },
+            [engine]() -> std::optional<std::int64_t> {
+                return engine ? cloud_sync::remainingFileSyncBytes(engine->usageSnapshot())
+                              : std::nullopt;
+            });
+        source->request(entry.asset.assetId, true);
+        const auto state = source->stateFor(entry.asset.assetId);
+        if (state.stage == media::MediaDownloadStage::queued ||
+            state.stage == media::MediaDownloadStage::downloading) {
+            toast("Downloading " + settings_files::mediaEntryTitle(entry) + "\u2026", false);
+            return;
+        }
+        toast(media::mediaAvailabilityNotice(entry.asset, state, source->remainingFileBytes())
+                  .message,
+              true);
+    };
+    ports.rename = [container](std::string id, std::string name) {
+        return renameAsset(container->read(databaseProvider), std::move(id), std::move(name));
+    };
+    ports.openNote = [](const notes::MediaBrowserAssetEntry& entry) {
+        HomeThoughtNavigationTarget target{entry.thought->id, entry.thought->riverId, true};
+        appRouter().goNamed("home", {},
+                            {{"openToken", std::to_string(DateTime::now().epochMicros)}}, target);
+    };
+    ports.openRiver = [container, window = in.window](const notes::MediaBrowserAssetEntry& entry) {
+        spawn(goToRiver(container, window, entry), "go to river");
+    };
+    return std::make_unique<settings_files::FileBrowserScreen>(std::move(ports));
 }
 
 std::shared_ptr<void> watchVisibleMediaFileCount(ProviderContainer& container,

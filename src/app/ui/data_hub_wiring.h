@@ -45,6 +45,10 @@ media::AttachmentPreviewContent fileAssetPreviewContent(
 void installFileBrowserScreen(const DataHubWiringInputs& in,
                               std::function<void(const std::string&, bool)> toast);
 void removeFileBrowserScreen();
+// The file browser itself; `leave` is its back button (the route's pop, or the settings page's).
+std::unique_ptr<Gtk::Widget> makeFileBrowserScreen(
+    const DataHubWiringInputs& in, std::function<void(const std::string&, bool)> toast,
+    std::function<void()> leave);
 
 // Reports the number of files the file browser would show (0 when they cannot be read) once
 // counted and after every write to their tables, until the held value is dropped.

@@ -111,6 +111,8 @@ void MainApp::installSettings(std::shared_ptr<platform::UrlLauncher> urls,
     };
     ports.recapHistoryPage = [this] { return makeRecapHistoryPage(container_); };
     ports.accountPage = [this] { return account_->makeAccountPage(goToSettings); };
+    ports.filesPage = [this] { return account_->makeFilesPage(goToSettings); };
+    ports.dataManagementPage = [this] { return account_->makeDataManagementPage(goToSettings); };
     ports.feedbackPage = [this] { return makeFeedbackPage(feedbackAccountState(), goToSettings); };
     // The festive bat's visit over the top of the settings body.
     ports.settingsBat = [this]() -> std::unique_ptr<Gtk::Widget> {

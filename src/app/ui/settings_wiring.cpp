@@ -90,6 +90,8 @@ void installSettingsScreens(ProviderContainer& container, SettingsWiringPorts po
     host->cloudAiRow = ports.cloudAiRow;
     host->recapHistoryPage = ports.recapHistoryPage;
     host->accountPage = ports.accountPage;
+    host->filesPage = ports.filesPage;
+    host->dataManagementPage = ports.dataManagementPage;
     host->feedbackPage = ports.feedbackPage;
     host->friendshipCard = ports.friendshipCard;
     host->friendshipLevels = ports.friendshipLevels;

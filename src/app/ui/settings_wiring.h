@@ -30,6 +30,10 @@ struct SettingsWiringPorts {
     // "Account" (the cloud sync card) and "Send feedback": pages pushed inside the settings.
     settings::PageFactory accountPage;
     settings::PageFactory feedbackPage;
+    // "Files" and "Data & backups": pages pushed inside the settings (their routes stay for the
+    // other ways in).
+    settings::PageFactory filesPage;
+    settings::PageFactory dataManagementPage;
     std::function<std::unique_ptr<Gtk::Widget>(bool bat, int level)> friendshipCard;
     std::function<std::pair<int, int>()> friendshipLevels;
     std::function<void(Gtk::Widget&)> openSkillsAndMemory;

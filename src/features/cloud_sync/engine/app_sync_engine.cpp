@@ -81,6 +81,7 @@ bool AppSyncEngine::ensureBuilt() {
     media_->setProgressClientFactory([] { return std::make_shared<backend::SoupHttpClient>(); });
     watching.media = media_;
     watching.onUploadFailure = inputs_.onFailure;
+    watching.appVersion = [] { return syncAppVersion(); };
     if (!syncIds_) {
         syncIds_ = std::make_shared<SyncIdService>(database, deviceId);
     }
@@ -160,7 +161,8 @@ void AppSyncEngine::buildMediaDownloads(std::shared_ptr<db::AppDatabase> databas
     downloads_ = std::make_shared<MediaDownloadCoordinator>(
         mediaDownloadDeps(database, media_, access, [ids] { return *ids; }));
     prefetcher_ = std::make_shared<MediaPrefetcher>(
-        mediaPrefetcherDeps(media_, downloads_, inputs_.mediaSweepAllowed, {}));
+        mediaPrefetcherDeps(media_, downloads_, inputs_.mediaSweepAllowed,
+                            prefetchUsageRecorder(gateway_, [] { return syncAppVersion(); })));
 }
 
 Task<void> AppSyncEngine::refreshUsageSnapshot() {

@@ -1,6 +1,7 @@
 #include "features/cloud_sync/engine/local_database_wipe.h"
 
 #include "core/log/debug_log.h"
+#include "core/platform/stack_trace.h"
 #include "core/time/date_time.h"
 
 namespace kestrova::cloud_sync {
@@ -82,6 +83,7 @@ Task<void> LocalDatabaseWipeService::wipe() {
     std::vector<std::pair<std::filesystem::path, std::filesystem::path>> aside;
     const std::string stamp = std::to_string(DateTime::nowUtc().epochMicros);
     std::exception_ptr failure;
+    std::string trace;
     try {
         for (const std::string& name : mediaFolders()) {
             const auto folder = deps_.applicationSupport / name;
@@ -107,6 +109,8 @@ Task<void> LocalDatabaseWipeService::wipe() {
         recovery.succeed("Local data cleared");
     } catch (...) {
         failure = std::current_exception();
+        // The wipe's own frames: the dialog's "Copy details" hands them on with the error.
+        trace = captureStackTrace().text();
     }
     if (failure) {
         for (const auto& [original, moved] : aside) {
@@ -115,7 +119,7 @@ Task<void> LocalDatabaseWipeService::wipe() {
                 std::filesystem::rename(moved, original, ignored);
             }
         }
-        recovery.fail(describeError(failure));
+        recovery.fail(describeError(failure) + "\n\n" + trace, "Clearing local data failed");
     }
     deps_.watcher->resume();
     if (failure) {

@@ -14,6 +14,7 @@
 #include "features/cloud_sync/models/sync_result.h"
 #include "features/cloud_sync/services/sync_import_service.h"
 #include "services/backend/supabase_sync_service.h"
+#include "services/backend/sync_upload_types.h"
 #include "services/encryption/encryption_password_service.h"
 #include "services/encryption/sync_row_crypto.h"
 #include "services/encryption/sync_salt_coordinator.h"
@@ -362,6 +363,23 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
     }
 }
 
+// The plan's counters for one clean batch (the backend call swallows its own failures).
+Task<void> SyncWatcher::recordFlushUsage(std::int64_t uploadedRows, std::int64_t ingressBytes,
+                                         std::int64_t downloadedRows, std::int64_t egressBytes,
+                                         std::int64_t readRequests) {
+    backend::Json params = {
+        {"p_source", "real_time_watcher"}, {"p_had_conflict", false},
+        {"p_uploaded_rows", uploadedRows}, {"p_downloaded_rows", downloadedRows},
+        {"p_ingress_bytes", ingressBytes}, {"p_egress_bytes", egressBytes},
+        {"p_write_requests", 1},           {"p_read_requests", readRequests},
+        {"p_count_as_session", true},      {"p_client_platform", "linux"}};
+    if (const auto version = deps_.appVersion()) {
+        params["p_app_version"] = *version;
+    }
+    auto recording = deps_.gateway->recordUsageEvent(std::move(params));
+    co_await std::move(recording);
+}
+
 // Sends the due rows in cycles of 200 and settles each by its outcome.
 Task<void> SyncWatcher::flushOutbox(std::vector<std::uint8_t> key) {
     if (flushing_ || pauseDepth_ > 0) {
@@ -438,26 +456,47 @@ Task<void> SyncWatcher::flushOutbox(std::vector<std::uint8_t> key) {
             for (const auto& outcome : result->rejected) {
                 (outcome.isQuotaRejection() ? quota : rejected).push_back(outcome.key());
             }
+            // The cloud's winners of the conflicts come down before the rows are settled: a
+            // winner that cannot be applied leaves its row queued, not silently dropped.
+            std::int64_t winnerRows = 0, winnerReads = 0, winnerBytes = 0;
             if (!result->conflicts.empty()) {
+                auto asking = deps_.passwords->getPassword();
+                const std::optional<std::string> password = co_await std::move(asking);
+                if (!password || password->empty()) {
+                    throw SyncUploadException(
+                        "Unable to import conflict winners: encryption password missing");
+                }
+                if (key.empty()) {
+                    throw SyncUploadException(
+                        "Unable to import conflict winners: encryption key unavailable");
+                }
                 auto downloading = deps_.gateway->downloadRowsByKeys(result->conflicts);
                 backend::DownloadRowsResult winners = co_await std::move(downloading);
+                winnerReads = winners.readRequests;
                 if (!winners.rows.empty()) {
+                    winnerRows = static_cast<std::int64_t>(winners.rows.size());
+                    winnerBytes = backend::wireSize(winners.rows);
                     ImportRowsOptions options;
                     for (const auto& outcome : result->conflicts) {
                         options.forceAcceptRowKeys.insert(outcome.key());
                     }
                     pause();
                     std::exception_ptr importFailure;
+                    std::optional<SyncResult> imported;
                     try {
                         auto importing =
                             deps_.importer->importRows(std::move(winners.rows), key, options);
-                        co_await std::move(importing);
+                        imported = co_await std::move(importing);
                     } catch (...) {
                         importFailure = std::current_exception();
                     }
                     resume();
                     if (importFailure) {
                         std::rethrow_exception(importFailure);
+                    }
+                    if (const auto* error = std::get_if<SyncError>(&*imported)) {
+                        throw SyncUploadException(
+                            "Failed to import watcher conflict winner rows: " + error->message);
                     }
                 }
                 for (const auto& outcome : result->conflicts) {
@@ -480,6 +519,10 @@ Task<void> SyncWatcher::flushOutbox(std::vector<std::uint8_t> key) {
                 continue;
             }
             // A clean batch: the cloud has these rows, and the bookkeeping row says so.
+            auto recording =
+                recordFlushUsage(static_cast<std::int64_t>(result->applied.size()),
+                                 backend::wireSize(batch), winnerRows, winnerBytes, winnerReads);
+            co_await std::move(recording);
             quota_.clear(SyncQuotaKind::notes);
             deps_.indicator->markSuccess();
             auto reading = db::ensureSyncMetadata(*deps_.database);

@@ -54,6 +54,10 @@ struct SyncWatcherDependencies {
     SyncQuotaBlock::StoreOpener preferences;
     std::chrono::milliseconds debounce{300};
     std::chrono::milliseconds retryDelay{30'000};
+    // Sent with each flush's usage event (none: left out).
+    std::function<std::optional<std::string>()> appVersion = [] {
+        return std::optional<std::string>();
+    };
     // Every failure that ended an upload (the app counts database lock errors toward a reopen).
     std::function<void(std::exception_ptr)> onUploadFailure = [](std::exception_ptr) {};
 };
@@ -87,6 +91,9 @@ class SyncWatcher final : public SyncWatcherPort {
     Task<void> armOutboxTimer();
     Task<void> uploadPending(bool allowSessionRetry);
     Task<void> flushOutbox(std::vector<std::uint8_t> key);
+    Task<void> recordFlushUsage(std::int64_t uploadedRows, std::int64_t ingressBytes,
+                                std::int64_t downloadedRows, std::int64_t egressBytes,
+                                std::int64_t readRequests);
     Task<void> runMediaPass(std::vector<std::uint8_t> key);
 
     SyncWatcherDependencies deps_;

@@ -3,6 +3,7 @@
 #include "db/app_database.h"
 #include "db/query/result_row.h"
 #include "db/tables/media_assets.h"
+#include "services/backend/supabase_sync_service.h"
 
 namespace kestrova::cloud_sync {
 
@@ -65,6 +66,32 @@ MediaPrefetcherDeps mediaPrefetcherDeps(std::shared_ptr<MediaSyncService> media,
     deps.gate = std::move(gate);
     deps.report = std::move(report);
     return deps;
+}
+
+std::function<void(std::int64_t, std::int64_t)> prefetchUsageRecorder(
+    std::weak_ptr<backend::SupabaseSyncService> gateway,
+    std::function<std::optional<std::string>()> appVersion) {
+    return [gateway = std::move(gateway), appVersion = std::move(appVersion)](std::int64_t bytes,
+                                                                              std::int64_t files) {
+        const auto service = gateway.lock();
+        if (!service) {
+            return;
+        }
+        backend::Json params = {{"p_source", "auto"},          {"p_had_conflict", false},
+                                {"p_uploaded_rows", 0},        {"p_downloaded_rows", 0},
+                                {"p_ingress_bytes", 0},        {"p_egress_bytes", bytes},
+                                {"p_write_requests", 0},       {"p_read_requests", files},
+                                {"p_count_as_session", false}, {"p_client_platform", "linux"}};
+        if (const auto version = appVersion ? appVersion() : std::nullopt) {
+            params["p_app_version"] = *version;
+        }
+        spawn(
+            [](std::shared_ptr<backend::SupabaseSyncService> s, backend::Json p) -> Task<void> {
+                auto recording = s->recordUsageEvent(std::move(p));
+                co_await std::move(recording);
+            }(service, std::move(params)),
+            "prefetch usage event");
+    };
 }
 
 }  // namespace kestrova::cloud_sync

@@ -98,6 +98,11 @@ Task<void> CloudAiAccountState::refreshPricing() {
 Task<void> CloudAiAccountState::userChanged(std::optional<std::string> userId) {
     auto keep = shared_from_this();
     verifications_.userChanged(userId);
+    // The consent was the previous account's: nothing may read it while the new one loads.
+    if (consent_) {
+        consent_.reset();
+        changed();
+    }
     co_await refreshServiceStatus();
     co_await refreshConsent();
     co_await refreshSnapshot();

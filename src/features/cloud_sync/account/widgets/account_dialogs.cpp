@@ -1,9 +1,13 @@
 #include "features/cloud_sync/account/widgets/account_dialogs.h"
 
+#include <gdkmm/general.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/clipboard.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/scrolledwindow.h>
+
+#include <cmath>
 
 #include "design/widgets/dialog_response.h"
 #include "features/cloud_sync/account/widgets/account_styles.h"
@@ -213,29 +217,97 @@ Task<bool> confirmRemoveLocalNotes(Gtk::Window* parent, std::optional<std::strin
     co_return response == Gtk::RESPONSE_ACCEPT;
 }
 
+namespace {
+
+constexpr int kCopyResponse = 1;
+constexpr int kHomeResponse = 2;
+
+Gdk::RGBA namedColour(Gtk::Widget& widget, const char* name, const char* fallback) {
+    Gdk::RGBA colour;
+    if (!widget.get_style_context()->lookup_color(name, colour)) {
+        colour.set(fallback);
+    }
+    return colour;
+}
+
+}  // namespace
+
 DbRecoveryProgressDialog::DbRecoveryProgressDialog(
     Gtk::Window* parent, std::string title,
     std::shared_ptr<cloud_sync::DbRecoveryNotifier> recovery)
-    : Gtk::Dialog(title, true), recovery_(std::move(recovery)) {
+    : Gtk::Dialog(title, true), recovery_(std::move(recovery)), baseTitle_(std::move(title)) {
     ensureAccountStyles();
+    set_name("db-recovery-dialog");
     if (parent != nullptr) {
         set_transient_for(*parent);
     }
     set_deletable(false);
-    set_default_size(380, -1);
+    set_resizable(false);
     auto* content = get_content_area();
     content->set_border_width(20);
     content->set_spacing(10);
-    message_.set_xalign(0);
+    auto* timeline = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    timeline->set_size_request(360, -1);
+    for (std::size_t i = 0; i < 4; ++i) {
+        auto step = std::make_unique<StepWidgets>();
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+        auto* marker = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+        step->spinner.set_size_request(22, 22);
+        step->spinner.get_style_context()->add_class("account-step-spinner");
+        step->circle.set_size_request(22, 22);
+        step->circle.signal_draw().connect([this, i](const Cairo::RefPtr<Cairo::Context>& cr) {
+            drawCircle(cr, i);
+            return true;
+        });
+        marker->pack_start(step->spinner, Gtk::PACK_SHRINK);
+        marker->pack_start(step->circle, Gtk::PACK_SHRINK);
+        if (i < 3) {
+            step->line.set_size_request(22, 16);
+            step->line.signal_draw().connect([this, i](const Cairo::RefPtr<Cairo::Context>& cr) {
+                drawLine(cr, i);
+                return true;
+            });
+            marker->pack_start(step->line, Gtk::PACK_SHRINK);
+        }
+        step->label.set_xalign(0);
+        step->label.set_valign(Gtk::ALIGN_START);
+        step->label.set_margin_top(2);
+        row->pack_start(*marker, Gtk::PACK_SHRINK);
+        row->pack_start(step->label, Gtk::PACK_EXPAND_WIDGET);
+        timeline->pack_start(*row, Gtk::PACK_SHRINK);
+        steps_.push_back(std::move(step));
+    }
+    content->pack_start(*timeline, Gtk::PACK_SHRINK);
     detail_.set_xalign(0);
     detail_.set_line_wrap(true);
+    detail_.set_max_width_chars(50);
     detail_.get_style_context()->add_class("dim-label");
-    content->pack_start(message_, Gtk::PACK_SHRINK);
-    content->pack_start(progress_, Gtk::PACK_SHRINK);
     content->pack_start(detail_, Gtk::PACK_SHRINK);
+    error_.set_xalign(0);
+    error_.set_yalign(0);
+    error_.set_selectable(true);
+    error_.set_line_wrap(true);
+    error_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    error_.set_max_width_chars(50);
+    error_.get_style_context()->add_class("monospace");
+    errorScroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    errorScroll_.set_max_content_height(160);
+    errorScroll_.set_propagate_natural_height(true);
+    errorScroll_.add(error_);
+    content->pack_start(errorScroll_, Gtk::PACK_SHRINK);
+    copy_ = add_button("Copy details", kCopyResponse);
     close_ = add_button("Close", Gtk::RESPONSE_CLOSE);
-    close_->set_sensitive(false);
-    signal_response().connect([this](int) { hide(); });
+    home_ = add_button("Go to home", kHomeResponse);
+    home_->get_style_context()->add_class("suggested-action");
+    signal_response().connect([this](int response) {
+        if (response == kCopyResponse) {
+            if (view_.error) {
+                Gtk::Clipboard::get()->set_text(*view_.error);
+            }
+        } else if (!view_.busy) {
+            finish(response == kHomeResponse);
+        }
+    });
     show_all_children();
     recovery_->setListener([this](const cloud_sync::DbRecoveryState& state) { update(state); });
     update(recovery_->state());
@@ -245,17 +317,111 @@ DbRecoveryProgressDialog::~DbRecoveryProgressDialog() {
     recovery_->setListener({});
 }
 
-void DbRecoveryProgressDialog::update(const cloud_sync::DbRecoveryState& state) {
-    message_.set_text(state.message);
-    const bool finished = state.phase == cloud_sync::DbRecoveryPhase::success ||
-                          state.phase == cloud_sync::DbRecoveryPhase::failed;
-    if (const auto step = state.stepIndex()) {
-        progress_.set_fraction((*step + 1) / 4.0);
-    } else {
-        progress_.set_fraction(finished ? 1.0 : 0.0);
+bool DbRecoveryProgressDialog::on_delete_event(GdkEventAny* /*event*/) {
+    // Escape and the window manager's close arrive here: refused while a step runs.
+    if (!view_.busy) {
+        finish(false);
     }
-    detail_.set_text(state.error ? *state.error : state.detail.value_or(""));
-    close_->set_sensitive(finished);
+    return true;
+}
+
+void DbRecoveryProgressDialog::finish(bool goHome) {
+    hide();
+    if (auto closed = onClosed_) {
+        closed(goHome);
+    }
+}
+
+void DbRecoveryProgressDialog::update(const cloud_sync::DbRecoveryState& state) {
+    view_ = recoveryDialogView(state, baseTitle_);
+    set_title(view_.title);
+    for (std::size_t i = 0; i < steps_.size(); ++i) {
+        StepWidgets& step = *steps_[i];
+        const RecoveryStepMark mark = view_.steps[i].mark;
+        step.label.set_text(view_.steps[i].label);
+        const bool active = mark == RecoveryStepMark::active;
+        step.label.set_opacity(mark == RecoveryStepMark::pending ? 0.45 : 1.0);
+        Pango::AttrList attributes;
+        if (active) {
+            auto bold = Pango::Attribute::create_attr_weight(Pango::WEIGHT_BOLD);
+            attributes.insert(bold);
+        }
+        step.label.set_attributes(attributes);
+        step.spinner.set_visible(active);
+        step.circle.set_visible(!active);
+        if (active) {
+            step.spinner.start();
+        } else {
+            step.spinner.stop();
+        }
+        step.circle.queue_draw();
+        step.line.queue_draw();
+    }
+    detail_.set_text(view_.detail.value_or(""));
+    detail_.set_visible(view_.detail.has_value());
+    error_.set_text(view_.error.value_or(""));
+    errorScroll_.set_visible(view_.error.has_value());
+    copy_->set_visible(view_.error.has_value());
+    close_->set_visible(view_.closeLabel.has_value());
+    close_->set_label(view_.closeLabel.value_or("Close"));
+    home_->set_visible(view_.offersGoHome);
+}
+
+void DbRecoveryProgressDialog::drawCircle(const Cairo::RefPtr<Cairo::Context>& cr,
+                                          std::size_t step) {
+    if (step >= view_.steps.size()) {
+        return;
+    }
+    const RecoveryStepMark mark = view_.steps[step].mark;
+    Gtk::Widget& area = steps_[step]->circle;
+    Gdk::RGBA colour = area.get_style_context()->get_color(area.get_state_flags());
+    if (mark == RecoveryStepMark::failed) {
+        colour = namedColour(area, "error_color", "#c62828");
+    } else if (mark == RecoveryStepMark::done) {
+        colour = namedColour(area, "theme_selected_bg_color", "#1e88e5");
+    } else {
+        colour.set_alpha(colour.get_alpha() * 0.5);
+    }
+    const double c = 11.0;
+    const double r = 11.0 - 0.8;
+    cr->set_line_width(1.6);
+    cr->arc(c, c, r, 0, 2 * M_PI);
+    Gdk::Cairo::set_source_rgba(cr, colour);
+    if (mark == RecoveryStepMark::pending) {
+        cr->stroke();
+        return;
+    }
+    cr->fill();
+    cr->set_source_rgb(1, 1, 1);
+    cr->set_line_width(2.0);
+    cr->set_line_cap(Cairo::LINE_CAP_ROUND);
+    if (mark == RecoveryStepMark::done) {
+        cr->move_to(6.5, 11.5);
+        cr->line_to(9.5, 14.5);
+        cr->line_to(15.5, 8);
+    } else {
+        cr->move_to(7.5, 7.5);
+        cr->line_to(14.5, 14.5);
+        cr->move_to(14.5, 7.5);
+        cr->line_to(7.5, 14.5);
+    }
+    cr->stroke();
+}
+
+void DbRecoveryProgressDialog::drawLine(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t step) {
+    if (step >= view_.steps.size()) {
+        return;
+    }
+    Gtk::Widget& area = steps_[step]->line;
+    Gdk::RGBA colour = area.get_style_context()->get_color(area.get_state_flags());
+    if (view_.steps[step].done) {
+        colour = namedColour(area, "theme_selected_bg_color", "#1e88e5");
+    } else {
+        colour.set_alpha(colour.get_alpha() * 0.5);
+    }
+    Gdk::Cairo::set_source_rgba(cr, colour);
+    cr->rectangle(10, 0, 2, area.get_allocated_height());
+    cr->fill();
 }
 
 }  // namespace kestrova::cloud_account

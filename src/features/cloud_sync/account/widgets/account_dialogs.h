@@ -4,8 +4,10 @@
 #pragma once
 
 #include <gtkmm/dialog.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
-#include <gtkmm/progressbar.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/spinner.h>
 #include <gtkmm/window.h>
 
 #include <cstdint>
@@ -13,9 +15,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/async/task.h"
 #include "features/cloud_sync/account/logout_service.h"
+#include "features/cloud_sync/account/recovery_dialog_view.h"
 #include "features/cloud_sync/engine/local_database_wipe.h"
 #include "features/cloud_sync/models/sync_enums.h"
 
@@ -47,21 +51,48 @@ Task<bool> confirmRemoveLocalNotes(Gtk::Window* parent, std::optional<std::strin
 // The attachment paths ask before they store a picked, pasted or dropped file.
 Task<bool> confirmSyncableFileSize(Gtk::Widget* context, std::int64_t byteSize);
 
-// Shows the recovery's phases until it succeeds or fails; closes with "Close" at the end.
+// Shows the recovery's four working steps as a timeline and, at the end, the outcome: on a
+// failure the error with "Copy details" and "Close"; on success "Stay here" and "Go to home".
+// While a step runs it has no button and refuses to close.
 class DbRecoveryProgressDialog : public Gtk::Dialog {
   public:
     DbRecoveryProgressDialog(Gtk::Window* parent, std::string title,
                              std::shared_ptr<cloud_sync::DbRecoveryNotifier> recovery);
     ~DbRecoveryProgressDialog() override;
     void update(const cloud_sync::DbRecoveryState& state);
-    std::string messageText() const { return message_.get_text(); }
+    // Runs once the user closed the dialog; `goHome` for "Go to home".
+    void setOnClosed(std::function<void(bool goHome)> onClosed) { onClosed_ = std::move(onClosed); }
+
+    const RecoveryDialogView& view() const noexcept { return view_; }
+    Gtk::Button& copyButton() { return *copy_; }
+    Gtk::Button& closeButton() { return *close_; }
+    Gtk::Button& homeButton() { return *home_; }
+
+  protected:
+    bool on_delete_event(GdkEventAny* event) override;
 
   private:
+    struct StepWidgets {
+        Gtk::Spinner spinner;
+        Gtk::DrawingArea circle;
+        Gtk::DrawingArea line;
+        Gtk::Label label;
+    };
+    void drawCircle(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t step);
+    void drawLine(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t step);
+    void finish(bool goHome);
+
     std::shared_ptr<cloud_sync::DbRecoveryNotifier> recovery_;
-    Gtk::Label message_;
+    std::string baseTitle_;
+    RecoveryDialogView view_;
+    std::vector<std::unique_ptr<StepWidgets>> steps_;
     Gtk::Label detail_;
-    Gtk::ProgressBar progress_;
+    Gtk::ScrolledWindow errorScroll_;
+    Gtk::Label error_;
+    Gtk::Button* copy_ = nullptr;
     Gtk::Button* close_ = nullptr;
+    Gtk::Button* home_ = nullptr;
+    std::function<void(bool)> onClosed_;
 };
 
 }  // namespace kestrova::cloud_account

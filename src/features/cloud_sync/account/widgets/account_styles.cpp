@@ -45,6 +45,7 @@ void ensureAccountStyles() {
         .account-heading { font-size: 20pt; font-weight: bold; }
         .account-link { color: @theme_selected_bg_color; text-decoration-line: underline; }
         .account-danger { color: #c62828; }
+        .account-step-spinner { color: @theme_selected_bg_color; }
         .account-overline { font-size: 9pt; letter-spacing: 2px; font-weight: bold; }
         .account-anodized-content, .account-anodized-content label,
         .account-anodized-content checkbutton { color: #eef1f4; }

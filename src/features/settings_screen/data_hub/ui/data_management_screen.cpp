@@ -129,7 +129,7 @@ void DataManagementScreen::openRecover() {
         ActionDetailScreen::Spec{
             "Recover Database",
             "Attempt to repair a corrupted local database by rebuilding local tables.",
-            // Recovery always starts a fresh database: "may" would promise more than it does.
+            // Recovery always starts a fresh database: "may" would understate a certain loss.
             "Local data will be cleared during recovery. Cloud data is not affected.",
             "system-run-symbolic",
             HubAccent::orange,

@@ -133,6 +133,9 @@ SettingsBody::SettingsBody(std::shared_ptr<SettingsHost> host) : host_(std::move
     // A sync started anywhere shows on the "Sync now" row until it ends.
     subscriptions_.push_back(
         c.listen(cloud_sync::syncActivityProvider, [schedule](const auto&) { schedule(); }));
+    // Its progress only changes the row's subtitle: no rebuild for every batch of rows.
+    subscriptions_.push_back(
+        c.listen(cloud_sync::syncIndicatorProvider, [this](const auto&) { updateSyncSubtitle(); }));
     if (host_->watchMediaFileCount) {
         mediaWatch_ =
             host_->watchMediaFileCount([this, alive = std::weak_ptr<bool>(alive_)](int files) {
@@ -156,6 +159,7 @@ void SettingsBody::showState(State state) {
         holder_.remove(*child);  // managed: removing destroys it
     }
     rows_.clear();
+    syncRow_ = nullptr;
     actions_.clear();
     ProviderContainer& c = *host_->container;
     if (state == State::loading) {
@@ -183,6 +187,18 @@ void SettingsBody::showState(State state) {
         holder_.pack_start(*column, Gtk::PACK_EXPAND_WIDGET);
     }
     holder_.show_all();
+}
+
+void SettingsBody::updateSyncSubtitle() {
+    if (syncRow_ == nullptr) {
+        return;
+    }
+    const bool running = syncBusy_ || (host_->syncRunning && host_->syncRunning());
+    const std::string text =
+        syncNowSubtitle(running, host_->container->read(cloud_sync::syncIndicatorProvider));
+    if (text != syncRow_->subtitle()) {
+        syncRow_->setSubtitle(text);
+    }
 }
 
 void SettingsBody::scheduleRebuild() {
@@ -215,8 +231,10 @@ void SettingsBody::addQuickActions(Gtk::Box& column) {
                       : host_->mediaFileCount    ? host_->mediaFileCount()
                                                  : 0;
     auto* filesAction = circleAction("folder-pictures-symbolic", "Files",
-                                     std::to_string(files) + " files", [host = host_] {
-                                         if (host->pushRoute) {
+                                     std::to_string(files) + " files", [this, host = host_] {
+                                         if (host->filesPage) {
+                                             openPage(host->filesPage, "FileBrowserScreen");
+                                         } else if (host->pushRoute) {
                                              host->pushRoute("file-browser");
                                          }
                                      });
@@ -315,9 +333,11 @@ void SettingsBody::addGroups(Gtk::Box& column) {
         }
         add(*account, {.iconName = "emblem-synchronizing-symbolic",
                        .title = "Sync now",
-                       .subtitle = running ? "Syncing…" : "Run a full cloud sync",
+                       .subtitle = syncNowSubtitle(
+                           running, host->container->read(cloud_sync::syncIndicatorProvider)),
                        .onPressed = onSync,
                        .trailing = spinner});
+        syncRow_ = rows_.back();
     }
     if (host->cloudAiRow) {
         if (auto row = host->cloudAiRow()) {
@@ -369,12 +389,15 @@ void SettingsBody::addGroups(Gtk::Box& column) {
                         host->pushRoute("sensitive-settings");
                     }
                 }});
-    add(*data,
-        {.iconName = "document-save-symbolic", .title = "Data & backups", .onPressed = [host] {
-             if (host->pushRoute) {
-                 host->pushRoute("data-management");
-             }
-         }});
+    add(*data, {.iconName = "document-save-symbolic",
+                .title = "Data & backups",
+                .onPressed = [this, host] {
+                    if (host->dataManagementPage) {
+                        openPage(host->dataManagementPage, "DataManagementScreen");
+                    } else if (host->pushRoute) {
+                        host->pushRoute("data-management");
+                    }
+                }});
     const auto prefs = host->container->read(userPreferencesProvider);
     if (const auto* p = prefs.valueOrNull(); p != nullptr && p->labsRecaps) {
         add(*data, {.iconName = "x-office-presentation-symbolic",

@@ -36,12 +36,14 @@ class SettingsBody : public Gtk::Overlay {
     void addQuickActions(Gtk::Box& column);
     void addGroups(Gtk::Box& column);
     void openPage(const PageFactory& factory, const char* placeholderName);
+    void updateSyncSubtitle();
 
     std::shared_ptr<SettingsHost> host_;
     Gtk::ScrolledWindow scroller_;
     Gtk::Box holder_{Gtk::ORIENTATION_VERTICAL, 0};
     std::unique_ptr<Gtk::Widget> bat_;
     std::vector<SettingsListRow*> rows_;
+    SettingsListRow* syncRow_ = nullptr;  // "Sync now", while shown
     std::vector<std::pair<std::string, Gtk::Widget*>> actions_;
     std::vector<ProviderSubscription> subscriptions_;
     bool syncBusy_ = false;

@@ -15,6 +15,10 @@
 #include "core/state/provider_container.h"
 #include "design/theme/theme_preferences.h"
 
+namespace kestrova::cloud_sync {
+struct SyncIndicatorState;
+}
+
 namespace kestrova::settings {
 
 enum class AccountStatus { actionRequired, signedIn, offline, disabled };
@@ -25,6 +29,11 @@ std::string accountStatusText(AccountStatus status);
 // (on or still loading counts as on).
 AccountStatus accountStatusFor(bool legalAcceptanceRequired, bool signedIn,
                                std::optional<bool> cloudSyncEnabled);
+
+// The "Sync now" row's subtitle: while a sync runs, what the cloud icon's sweep is doing
+// ("Downloading <n> items", "Applying <n> of <total>", "Applying changes", else "Syncing…");
+// otherwise the offer.
+std::string syncNowSubtitle(bool running, const cloud_sync::SyncIndicatorState& indicator);
 
 using PageFactory = std::function<std::unique_ptr<Gtk::Widget>()>;
 
@@ -56,6 +65,9 @@ struct SettingsHost {
     std::function<std::unique_ptr<Gtk::Widget>()> settingsBat;
     std::function<std::unique_ptr<Gtk::Widget>()> appHeaderActions;
     PageFactory accountPage;
+    // "Files" and "Data & backups"; empty: their app routes open instead.
+    PageFactory filesPage;
+    PageFactory dataManagementPage;
     PageFactory sensitiveSettingsPage;
     PageFactory recapHistoryPage;
     PageFactory feedbackPage;

@@ -49,6 +49,7 @@ class SettingsListRow : public Gtk::EventBox {
     // What a click does; nothing while disabled.
     void activate();
     void setSubtitle(const std::string& subtitle);
+    const std::string& subtitle() const { return options_.subtitle; }
 
   protected:
     bool on_button_release_event(GdkEventButton* event) override;
