@@ -103,8 +103,9 @@ Task<T> startNow(Task<T> task, PendingNoteWrites* pending = nullptr, std::int64_
 
 Task<void> writeDraftDetached(ThoughtDraftRepository* drafts, ThoughtDraftSnapshot snapshot,
                               std::int64_t id, std::optional<std::string> syncId,
-                              ThoughtEditorState::WriteObserver observer) {
-    auto writing = drafts->saveDraft(snapshot, id, std::move(syncId));
+                              ThoughtEditorState::WriteObserver observer,
+                              std::uint64_t writer = 0) {
+    auto writing = drafts->saveDraft(snapshot, id, std::move(syncId), writer);
     co_await std::move(writing);
     if (observer) {
         observer(ThoughtEditorState::WriteKind::draft, snapshot);
@@ -269,7 +270,7 @@ Task<void> ThoughtEditorState::writeDraft() {
         convertedBlocks_ = blocksAtStart;
         convertedForms_ = snapshot;
     }
-    auto writing = startNow(writeDraftDetached(drafts, snapshot, id, syncId, observer));
+    auto writing = startNow(writeDraftDetached(drafts, snapshot, id, syncId, observer, writer_));
     done.complete();
     try {
         co_await std::move(writing);
@@ -343,9 +344,15 @@ Task<void> ThoughtEditorState::saveImmediately() {
     const db::Thought note = noteToStore(*currentThought_, snapshot, services_.clock());
     std::optional<db::Thought> saved;
     std::exception_ptr failure;
-    auto saving = startNow(
-        services_.thoughts->updateThought(note, services_.drafts->markThoughtCommittedStep()),
-        services_.pendingWrites, id);
+    // Signed: the saved row comes back below, so this editor's watch need not read it again.
+    auto saving = startNow(services_.thoughts->updateThought(
+                               note,
+                               [step = services_.drafts->markThoughtCommittedStep(),
+                                writer = writer_](db::Session& s, const db::Thought& saved) {
+                                   s.signWrites(writer);
+                                   step(s, saved);
+                               }),
+                           services_.pendingWrites, id);
     done.complete();
     try {
         saved = co_await std::move(saving);
