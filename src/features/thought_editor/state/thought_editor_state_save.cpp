@@ -341,12 +341,13 @@ Task<void> ThoughtEditorState::saveImmediately() {
         co_return;
     }
     tickSaveState();
-    const db::Thought note = noteToStore(*currentThought_, snapshot, services_.clock());
+    db::Thought note = noteToStore(*currentThought_, snapshot, services_.clock());
     std::optional<db::Thought> saved;
     std::exception_ptr failure;
     // Signed: the saved row comes back below, so this editor's watch need not read it again.
+    // Moved, as the saved row below: each copy of a long note's forms is megabytes.
     auto saving = startNow(services_.thoughts->updateThought(
-                               note,
+                               std::move(note),
                                [step = services_.drafts->markThoughtCommittedStep(),
                                 writer = writer_](db::Session& s, const db::Thought& saved) {
                                    s.signWrites(writer);
@@ -384,14 +385,15 @@ Task<void> ThoughtEditorState::saveImmediately() {
     if (!alive.isAlive() || activeThoughtId_ != id) {
         co_return;
     }
-    currentThought_ = *saved;
+    currentThought_ = std::move(*saved);
+    const db::Thought& stored = *currentThought_;
     if (controller_ != nullptr) {
-        controller_->noteSaved(saved->version);
+        controller_->noteSaved(stored.version);
     }
-    lastSavedTitle_ = saved->title.value_or("");
-    lastSavedBody_ = saved->body;
-    lastSavedBodyJson_ = saved->bodyJson.value_or("");
-    lastSavedPlaintext_ = std::optional<std::string>(saved->bodyPlaintext);
+    lastSavedTitle_ = stored.title.value_or("");
+    lastSavedBody_ = stored.body;
+    lastSavedBodyJson_ = stored.bodyJson.value_or("");
+    lastSavedPlaintext_ = std::optional<std::string>(stored.bodyPlaintext);
     // A save of a large note copied its forms on the database thread, whose malloc arena keeps
     // the freed megabytes resident otherwise: each key of a 1 MB note grew the process by several.
     if (lastSavedBody_.size() + lastSavedBodyJson_.size() >= kLargeSaveBytes) {
