@@ -5,6 +5,7 @@
 #include <gtkmm/settings.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "page_fixture.h"
@@ -13,8 +14,12 @@ namespace kestrova::thought_editor::view {
 namespace {
 
 struct Draw {
-    Gtk::Widget* widget;
+    std::string widget;
     Gdk::Rectangle area;  // in the window's coordinates
+    // It holds the text or the badge (so draws with the union of both as its clip), or it is
+    // the text view; taken as it draws (a widget may be gone by the end).
+    bool holder = false;
+    bool text = false;
 };
 
 class TypingDamage : public PageFixture {
@@ -36,8 +41,11 @@ class TypingDamage : public PageFixture {
                 int wy = 0;
                 widget.translate_coordinates(*window, static_cast<int>(x1), static_cast<int>(y1),
                                              wx, wy);
-                draws.push_back({&widget, Gdk::Rectangle(wx, wy, static_cast<int>(x2 - x1),
-                                                         static_cast<int>(y2 - y1))});
+                draws.push_back(
+                    {G_OBJECT_TYPE_NAME(widget.gobj()),
+                     Gdk::Rectangle(wx, wy, static_cast<int>(x2 - x1), static_cast<int>(y2 - y1)),
+                     view().is_ancestor(widget) || page->savingBadge().is_ancestor(widget),
+                     &widget == &view()});
                 return false;
             },
             false));
@@ -80,7 +88,7 @@ TEST_F(TypingDamage, AKeyWithItsDraftAndSaveRepaintsOnlyItsLine) {
     end.forward_to_line_end();
     buffer->place_cursor(end);
     ASSERT_TRUE(untilQuiet());
-    // The first key: the undo button and the saving badge come on, and stay on below.
+    // The first key turns the undo button on; the one recorded below is a steady key.
     key(view(), GDK_KEY_x);
     advance(300ms);
     ASSERT_TRUE(untilQuiet());
@@ -109,14 +117,13 @@ TEST_F(TypingDamage, AKeyWithItsDraftAndSaveRepaintsOnlyItsLine) {
     };
     bool sawText = false;
     for (const Draw& d : draws) {
-        // What holds the text or the badge draws with the union of both as its clip.
-        if (view().is_ancestor(*d.widget) || page->savingBadge().is_ancestor(*d.widget)) {
+        if (d.holder) {
             continue;
         }
-        sawText = sawText || d.widget == &view();
+        sawText = sawText || d.text;
         EXPECT_TRUE(inside(d.area, text) || inside(d.area, badge))
-            << G_OBJECT_TYPE_NAME(d.widget->gobj()) << " drew " << d.area.get_x() << ","
-            << d.area.get_y() << " " << d.area.get_width() << "x" << d.area.get_height()
+            << d.widget << " drew " << d.area.get_x() << "," << d.area.get_y() << " "
+            << d.area.get_width() << "x" << d.area.get_height()
             << " outside the text and the badge";
     }
     EXPECT_TRUE(sawText);
