@@ -103,6 +103,44 @@ TEST_F(EditorStateSaveTest, OwnSaveComingBackChangesNothingOnScreen) {
     EXPECT_EQ(state->lastSavedBody(), row(id).body);
 }
 
+// The editor's own draft and save are not read back (a long note's row was read, copied and
+// compared after every key); the same writes reach a second editor of the note, as sync's do.
+TEST_F(EditorStateSaveTest, OwnWritesAreNotReadBackWhileAnotherEditorOfTheNoteGetsThem) {
+    const auto id = createNote("Title\nbody");
+    // Stored times keep whole seconds: each save below must be seen as a newer row.
+    const auto olderByAMinute = [&] {
+        wait(db->customUpdate("UPDATE thoughts SET updated_at = updated_at - 60 WHERE id = ?", {id},
+                              {{"thoughts"}}));
+        settle();
+    };
+    olderByAMinute();
+    auto typing = openEditor(id);
+    auto other = openEditor(id);
+    int typingRows = 0;
+    typing->addListener(
+        [&](EditorStateChange c) { typingRows += c == EditorStateChange::rowChanged ? 1 : 0; });
+    typeAtEnd(*typing, "!");
+    advance(60ms);
+    ASSERT_TRUE(draft(id));
+    advance(200ms);
+    ASSERT_EQ(row(id).bodyPlaintext, "body!");
+    EXPECT_EQ(typingRows, 0) << "neither the draft nor the save came back";
+    EXPECT_EQ(typing->currentThought()->version, row(id).version);
+    EXPECT_FALSE(typing->hasUnsavedChanges());
+    EXPECT_EQ(firstText(*other), "body!");
+    EXPECT_EQ(other->lastSavedBody(), row(id).body);
+
+    // The second editor's edit is another writer's: it refreshes the first.
+    olderByAMinute();
+    typingRows = 0;
+    typeAtEnd(*other, "?");
+    advance(300ms);
+    EXPECT_EQ(firstText(*typing), "body!?");
+    EXPECT_GE(typingRows, 1);
+    other->dispose();
+    typing->dispose();
+}
+
 TEST_F(EditorStateSaveTest, RemoteRowWithLocalEditsKeepsTheLocalTextAndSavesOverIt) {
     const auto id = createNote("Title\nbody");
     auto state = openEditor(id);

@@ -23,7 +23,8 @@ TEST_F(PageFixture, ANarrowPageKeepsItsTextInsideAndTheShortcutsComeBackWhenWide
     p.get_preferred_width(minimum, natural);
     EXPECT_LE(minimum, 300) << "the page asks a narrow pane for more than it has";
 
-    for (int width : {300, 420}) {
+    // 280: narrow enough that the shortcuts must go (the saving badge floats, off the row).
+    for (int width : {280, 420}) {
         window->resize(width, 700);
         settle();
         gtk_test::pump(30);
@@ -39,7 +40,7 @@ TEST_F(PageFixture, ANarrowPageKeepsItsTextInsideAndTheShortcutsComeBackWhenWide
             EXPECT_GE(x, 0);
             EXPECT_LE(x + w->get_allocated_width(), p.get_allocated_width());
         }
-        if (width == 300) {
+        if (width == 280) {
             EXPECT_FALSE(shown(p.undoButton())) << "the shortcuts make room for the title";
         }
     }
@@ -64,10 +65,10 @@ TEST_F(PageFixture, ANarrowPageKeepsItsTextInsideAndTheShortcutsComeBackWhenWide
     screenshot("narrow-page-wide");
 
     // Made narrow again after it was wide: the text follows (it kept its wide width before).
-    window->resize(300, 700);
+    window->resize(280, 700);
     settle();
     gtk_test::pump(30);
-    EXPECT_LE(view().get_allocated_width(), 300) << "the text kept the width it had";
+    EXPECT_LE(view().get_allocated_width(), 280) << "the text kept the width it had";
     int lastY = 0, lastHeight = 0;
     view().get_line_yrange(view().get_buffer()->end(), lastY, lastHeight);
     EXPECT_GE(view().get_allocated_height(), lastY + lastHeight)

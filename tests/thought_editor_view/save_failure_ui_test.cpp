@@ -54,7 +54,7 @@ TEST_F(SaveFailurePage, TypingIntoAReadOnlyDatabaseShowsNotSavedAndTryAgainSaves
 
     advance(50ms);  // the draft write is refused
     EXPECT_TRUE(p.saveFailureBadge().get_reveal_child());
-    EXPECT_FALSE(p.savingBadge().get_reveal_child()) << "no endless Saving";
+    EXPECT_FALSE(p.savingBadge().isShown()) << "no endless Saving";
     const std::string message = p.saveFailureBadge().message().get_text();
     EXPECT_NE(message.find("read-only"), std::string::npos) << message;
 

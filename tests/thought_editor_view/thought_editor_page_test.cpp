@@ -430,15 +430,15 @@ TEST_F(PageFixture, TheEmbeddedSavingPillSaysSaving) {
 TEST_F(PageFixture, TheSavingBadgeAndUndoButtonsFollowTheSaveState) {
     const auto id = createNote("Badge\nbody");
     auto& p = open(id);
-    EXPECT_FALSE(p.savingBadge().get_reveal_child());
+    EXPECT_FALSE(p.savingBadge().isShown());
     EXPECT_FALSE(p.undoButton().get_sensitive());
     EXPECT_FALSE(p.redoButton().get_sensitive());
 
     p.titleEntry().set_text("Badge 2");  // the title alone shows it until it is saved
     settle();
-    EXPECT_TRUE(p.savingBadge().get_reveal_child());
+    EXPECT_TRUE(p.savingBadge().isShown());
     advance(450ms);
-    EXPECT_FALSE(p.savingBadge().get_reveal_child());
+    EXPECT_FALSE(p.savingBadge().isShown());
     EXPECT_EQ(row(id).title.value_or(""), "Badge 2");
     EXPECT_TRUE(p.undoButton().get_sensitive());
 

@@ -189,8 +189,24 @@ std::int64_t Session::customInsert(std::string_view sql, const std::vector<SqlVa
 
 void Session::notify(std::vector<TableUpdate> updates) {
     auto& level = pending_.back();
+    const std::uint64_t signer = signers_.back();
     for (TableUpdate& update : updates) {
+        if (update.writer == 0) {
+            update.writer = signer;
+        }
         level.push_back(std::move(update));
+    }
+}
+
+void Session::signWrites(std::uint64_t writer) {
+    if (!inTransaction()) {
+        return;
+    }
+    signers_.back() = writer;
+    for (TableUpdate& update : pending_.back()) {
+        if (update.writer == 0) {
+            update.writer = writer;
+        }
     }
 }
 
@@ -265,6 +281,7 @@ void Session::begin() {
                          : "SAVEPOINT kestrova_savepoint_" + std::to_string(depth),
               {});
     pending_.emplace_back();
+    signers_.push_back(signers_.back());
 }
 
 void Session::commit() {
@@ -274,6 +291,7 @@ void Session::commit() {
               {});
     std::vector<TableUpdate> committed = std::move(pending_.back());
     pending_.pop_back();
+    signers_.pop_back();
     notify(std::move(committed));
 }
 
@@ -291,6 +309,7 @@ void Session::rollback() noexcept {
         // failure that brought us here is the one worth reporting.
     }
     pending_.pop_back();
+    signers_.pop_back();
 }
 
 std::vector<TableUpdate> Session::takeCommittedUpdates() {

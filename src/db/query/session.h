@@ -198,6 +198,11 @@ class Session {
     // The updates of committed writes since the last call (none while a transaction is open).
     std::vector<TableUpdate> takeCommittedUpdates();
 
+    // Signs the writes of the open transaction, those made and those to come in it (savepoints
+    // included), with `writer` (`newWriterId`): a watcher that ignores that writer is not
+    // re-run by them. Outside a transaction it does nothing: the session outlives the caller.
+    void signWrites(std::uint64_t writer);
+
   private:
     template <typename Describe>
     void check(const TableInfo& table, const ColumnMap& columns, bool inserting,
@@ -224,6 +229,8 @@ class Session {
     StatementCache cache_;
     // One list per open level: [0] outside any transaction, one more per BEGIN or SAVEPOINT.
     std::vector<std::vector<TableUpdate>> pending_{1};
+    // The writer signing each open level's writes (0: none); a savepoint inherits its parent's.
+    std::vector<std::uint64_t> signers_{0};
 };
 
 }  // namespace kestrova::db

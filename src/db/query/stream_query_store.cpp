@@ -21,7 +21,13 @@ void StreamQueryStore::remove(const WatcherBase* watcher) {
 }
 
 bool WatcherBase::take(const TableUpdate& update) {
-    if (!readsFrom_.contains(update.table)) {
+    if (!readsFrom_.contains(update.table) ||
+        (interest_.ignoredWriter != 0 && update.writer == interest_.ignoredWriter)) {
+        return false;
+    }
+    if (const auto only = interest_.row.find(update.table);
+        only != interest_.row.end() && !update.rowIds.empty() &&
+        !std::binary_search(update.rowIds.begin(), update.rowIds.end(), only->second)) {
         return false;
     }
     if (const auto read = interest_.columns.find(update.table);

@@ -29,6 +29,12 @@ struct WatchInterest {
     // The table whose updates that name their rows the watcher can take by those rows alone
     // (empty: none); every other write re-runs the whole query.
     std::string rowPatchTable{};
+    // Per table, the one row the query reads (by row id): an update naming only other rows of
+    // that table does not re-run it.
+    std::map<std::string, std::int64_t> row{};
+    // Writes signed by this writer do not re-run the query (0: none is ignored): the writer
+    // keeps what it wrote itself.
+    std::uint64_t ignoredWriter = 0;
 };
 
 // What a watcher owes since its last run started: the whole query, or only some rows of its

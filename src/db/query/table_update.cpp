@@ -1,6 +1,7 @@
 #include "db/query/table_update.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 
 namespace kestrova::db {
@@ -22,6 +23,11 @@ void joinNamed(std::vector<T>& into, const std::vector<T>& more) {
 
 }  // namespace
 
+std::uint64_t newWriterId() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 bool writesAnyOf(const TableUpdate& update, const std::vector<std::string>& columns) {
     if (update.columns.empty() || columns.empty()) {
         return true;
@@ -34,10 +40,10 @@ bool writesAnyOf(const TableUpdate& update, const std::vector<std::string>& colu
 std::vector<TableUpdate> propagateUpdates(const std::vector<TableUpdate>& updates,
                                           const std::vector<TableReference>& references) {
     std::vector<TableUpdate> result;
-    std::deque<std::string> deletedTables;
+    std::deque<std::pair<std::string, std::uint64_t>> deletedTables;
     const auto add = [&](TableUpdate update) {
         const auto same = std::find_if(result.begin(), result.end(), [&](const TableUpdate& u) {
-            return u.table == update.table && u.kind == update.kind;
+            return u.table == update.table && u.kind == update.kind && u.writer == update.writer;
         });
         if (same != result.end()) {
             joinNamed(same->rowIds, update.rowIds);
@@ -45,7 +51,7 @@ std::vector<TableUpdate> propagateUpdates(const std::vector<TableUpdate>& update
             return;
         }
         if (update.kind == UpdateKind::remove || update.kind == UpdateKind::unknown) {
-            deletedTables.push_back(update.table);
+            deletedTables.emplace_back(update.table, update.writer);
         }
         result.push_back(std::move(update));
     };
@@ -53,16 +59,16 @@ std::vector<TableUpdate> propagateUpdates(const std::vector<TableUpdate>& update
         add(update);
     }
     while (!deletedTables.empty()) {
-        const std::string table = std::move(deletedTables.front());
+        const auto [table, writer] = std::move(deletedTables.front());
         deletedTables.pop_front();
         for (const TableReference& reference : references) {
             if (reference.target != table) {
                 continue;
             }
             if (reference.cascade) {
-                add({reference.table, UpdateKind::remove});
+                add({reference.table, UpdateKind::remove, {}, {}, writer});
             } else if (reference.setNull) {
-                add({reference.table, UpdateKind::update});
+                add({reference.table, UpdateKind::update, {}, {}, writer});
             }
         }
     }

@@ -3,6 +3,8 @@
 // columns is left alone; a write that names neither may have changed any row and any column.
 // A delete on a referenced table also counts as a write on the tables that declare a reference
 // to it (cascade: a delete there, repeated through its own dependents; set null: an update).
+// A write may also be signed by its writer (`Session::signWrites`), so the writer's own watch,
+// which already knows what it wrote, need not read it back.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +23,13 @@ struct TableUpdate {
     std::vector<std::int64_t> rowIds{};
     // The columns written, ascending; empty: any column.
     std::vector<std::string> columns{};
+    // Who signed the write (`newWriterId`); 0: unsigned.
+    std::uint64_t writer = 0;
     friend bool operator==(const TableUpdate&, const TableUpdate&) = default;
 };
+
+// A writer id no other caller in this process gets (never 0).
+std::uint64_t newWriterId();
 
 // Whether `update` may have changed one of `columns` (none given: every column counts).
 bool writesAnyOf(const TableUpdate& update, const std::vector<std::string>& columns);
@@ -36,8 +43,9 @@ struct TableReference {
 };
 
 // `updates` plus everything they announce along `references`, each (table, kind) once, in the
-// order found. Updates of one table and kind merge: their rows and columns join, and one that
-// names no rows (or no columns) makes the merged update name none.
+// order found. Updates of one table, kind and writer merge: their rows and columns join, and one
+// that names no rows (or no columns) makes the merged update name none. What a delete announces
+// along a reference carries the delete's writer.
 std::vector<TableUpdate> propagateUpdates(const std::vector<TableUpdate>& updates,
                                           const std::vector<TableReference>& references);
 

@@ -322,6 +322,77 @@ TEST_F(DatabaseTest, WritesNamingColumnsOrRowsReRunOnlyWhatTheyCanChange) {
     EXPECT_EQ(patched.values.size(), 6U);
 }
 
+// A writer's watch of one note: its own signed writes and writes naming other rows pass it by;
+// anyone else's write of the note, or one naming no rows, re-runs it.
+TEST_F(DatabaseTest, SignedWritesAndOtherRowsPassAWatchThatIgnoresThem) {
+    const std::int64_t a = addNote("a");
+    const std::int64_t b = addNote("b");
+    const auto& t = db.thoughts();
+    const std::uint64_t me = newWriterId();
+    const std::uint64_t other = newWriterId();
+    ASSERT_NE(me, other);
+    auto runs = std::make_shared<int>(0);
+    Collected<int> watch(db.watchQuery<int>([runs](Session&) { return ++*runs; }, {"thoughts"},
+                                            {.row = {{"thoughts", a}}, .ignoredWriter = me}));
+    ASSERT_TRUE(watch.waitForCount(1));
+    const auto title = [&](std::int64_t id, const char* text) {
+        return [&t, id, text](Session& s) {
+            s.updateRow(t, ThoughtsCompanion{.title = std::string(text)}.toColumnMap(), id,
+                        t.id.equals(id));
+        };
+    };
+    const auto quiet = [&] {
+        pumpFor(std::chrono::milliseconds(80));
+        return watch.values.size();
+    };
+
+    // Signed after the write and inside a savepoint: the whole transaction is mine.
+    blockOn(db.transaction([&](Session& s) {
+        title(a, "mine")(s);
+        s.signWrites(me);
+        s.transaction([&](Session& inner) { title(a, "again")(inner); });
+    }));
+    // Another note's named row, even unsigned.
+    blockOn(db.run(title(b, "theirs")));
+    EXPECT_EQ(quiet(), 1U);
+
+    struct Case {
+        const char* what;
+        std::function<void(Session&)> write;
+    };
+    const std::vector<Case> reruns = {
+        {"unsigned write of the note", title(a, "sync")},
+        {"another writer's",
+         [&](Session& s) {
+             s.transaction([&](Session& inner) {
+                 inner.signWrites(other);
+                 title(a, "window")(inner);
+             });
+         }},
+        // Outside a transaction a signature would outlive its caller on the shared session.
+        {"signed outside a transaction",
+         [&](Session& s) {
+             s.signWrites(me);
+             title(a, "loose")(s);
+         }},
+        {"a write naming no rows",
+         [&](Session& s) {
+             s.update(t, ThoughtsCompanion{.title = std::string("all")}, std::nullopt);
+         }},
+    };
+    std::size_t expected = 1;
+    for (const Case& c : reruns) {
+        blockOn(db.run([&](Session& s) { c.write(s); }));
+        ASSERT_TRUE(watch.waitForCount(++expected)) << c.what;
+    }
+    // A signed write of mine after the others still passes.
+    blockOn(db.transaction([&](Session& s) {
+        s.signWrites(me);
+        title(a, "mine again")(s);
+    }));
+    EXPECT_EQ(quiet(), expected);
+}
+
 TEST(UpdatePropagation, UpdatesOfOneTableMergeTheirRowsAndColumns) {
     const auto merged = [](std::vector<TableUpdate> updates) {
         return propagateUpdates(updates, {});
@@ -335,8 +406,11 @@ TEST(UpdatePropagation, UpdatesOfOneTableMergeTheirRowsAndColumns) {
               (std::vector<TableUpdate>{{"t", UpdateKind::update}}));
     EXPECT_EQ(merged({{"t", UpdateKind::update, {1}, {"body"}}, {"t", UpdateKind::update, {2}}}),
               (std::vector<TableUpdate>{{"t", UpdateKind::update, {1, 2}, {}}}));
-    // Other kinds stay apart.
+    // Other kinds stay apart, and so do other writers.
     EXPECT_EQ(merged({{"t", UpdateKind::update, {1}}, {"t", UpdateKind::insert}}).size(), 2U);
+    EXPECT_EQ(merged({{"t", UpdateKind::update, {1}, {}, 7}, {"t", UpdateKind::update, {2}}}),
+              (std::vector<TableUpdate>{{"t", UpdateKind::update, {1}, {}, 7},
+                                        {"t", UpdateKind::update, {2}}}));
 }
 
 TEST(UpdatePropagation, CascadesRepeatAndSetNullStops) {
@@ -350,6 +424,10 @@ TEST(UpdatePropagation, CascadesRepeatAndSetNullStops) {
                                         {"b", UpdateKind::remove},
                                         {"c", UpdateKind::remove},
                                         {"d", UpdateKind::update}}));
+    // What a signed delete announces is signed too.
+    EXPECT_EQ(propagateUpdates({{"c", UpdateKind::remove, {}, {}, 7}}, references),
+              (std::vector<TableUpdate>{{"c", UpdateKind::remove, {}, {}, 7},
+                                        {"d", UpdateKind::update, {}, {}, 7}}));
     // A write without a kind counts as a delete; an insert or update announces nothing more.
     EXPECT_EQ(propagateUpdates({{"c", UpdateKind::unknown}}, references).size(), 2U);
     EXPECT_EQ(propagateUpdates({{"a", UpdateKind::update}}, references).size(), 1U);

@@ -158,10 +158,12 @@ void ThoughtDraftRepository::saveDraftIn(db::Session& s, const ThoughtDraftSnaps
 }
 
 Task<void> ThoughtDraftRepository::saveDraft(ThoughtDraftSnapshot snapshot, std::int64_t thoughtId,
-                                             std::optional<std::string> thoughtSyncId) {
+                                             std::optional<std::string> thoughtSyncId,
+                                             std::uint64_t writer) {
     const DateTime now = clock_();
     return db_.transaction(
-        [snapshot = std::move(snapshot), thoughtId, thoughtSyncId, now](db::Session& s) {
+        [snapshot = std::move(snapshot), thoughtId, thoughtSyncId, now, writer](db::Session& s) {
+            s.signWrites(writer);
             saveDraftIn(s, snapshot, thoughtId, thoughtSyncId, now);
         });
 }

@@ -29,9 +29,10 @@ class ThoughtDraftRepository {
     Task<std::optional<db::ThoughtDraft>> draftFor(std::int64_t thoughtId);
 
     // Writes the editor's text as the note's draft, or settles the row when the text equals the
-    // stored note. A note that does not exist gets nothing.
+    // stored note. A note that does not exist gets nothing. `writer` signs the write (0: none).
     Task<void> saveDraft(ThoughtDraftSnapshot snapshot, std::int64_t thoughtId,
-                         std::optional<std::string> thoughtSyncId = std::nullopt);
+                         std::optional<std::string> thoughtSyncId = std::nullopt,
+                         std::uint64_t writer = 0);
 
     // The step a save runs inside its own transaction: the draft is deleted, or keeps only its
     // cloud version ("remote_pending") when it has one.

@@ -1,6 +1,8 @@
 // The watched rows the editor loads from: a note with its dirty draft applied (the "effective"
 // note) and the note's draft row, each re-read after writes to the tables they read and passed
-// on only when it changed (a save of another note re-reads them too).
+// on only when it changed. A save of another note, announced by its row, leaves the note's watch
+// alone; writes signed by `writer` (an editor's own drafts and saves, which it already holds)
+// re-read neither, while every other write (sync, another window) still does.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +21,11 @@ struct EffectiveThought {
 
 // None when the note does not exist, also when a draft row does.
 Stream<std::optional<EffectiveThought>> watchEffectiveThought(db::AppDatabase& database,
-                                                              std::int64_t thoughtId);
+                                                              std::int64_t thoughtId,
+                                                              std::uint64_t writer = 0);
 Stream<std::optional<db::ThoughtDraft>> watchThoughtDraft(db::AppDatabase& database,
-                                                          std::int64_t thoughtId);
+                                                          std::int64_t thoughtId,
+                                                          std::uint64_t writer = 0);
 
 // A failed write that means the database file is damaged: a corrupt-family SQLite result code
 // (the primary code, so every extended variant counts) or the notes layer's failed repair. Never

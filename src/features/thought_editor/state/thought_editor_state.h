@@ -211,11 +211,14 @@ class ThoughtEditorState {
 
     // loading (thought_editor_state_load.cpp)
     void subscribeToThought(std::int64_t thoughtId);
-    void handleThoughtRow(std::optional<EffectiveThought> row);
+    // `read`: the row's document, read on a worker.
+    void handleThoughtRow(std::optional<EffectiveThought> row,
+                          std::optional<Document> read = std::nullopt);
     // Opening a long note reads its stored body into a document on a worker first (0.7 s for
-    // 200 000 lines); the row is then handled with that document.
-    bool readLongNoteOffMain(const std::optional<EffectiveThought>& row);
-    IncomingResult applyIncomingThought(const std::optional<db::Thought>& row);
+    // 200 000 lines); the row (taken from `row`) is then handled with that document.
+    bool readLongNoteOffMain(std::optional<EffectiveThought>& row);
+    IncomingResult applyIncomingThought(const std::optional<db::Thought>& row,
+                                        std::optional<Document> read = std::nullopt);
     void replaceDocument(Document document,
                          std::optional<DocumentSelection> initialSelection = std::nullopt);
     // A note stored as markdown only; the upgrade is spawned only for one (the row is megabytes
@@ -307,14 +310,6 @@ class ThoughtEditorState {
 
     std::unique_ptr<Editor> editor_;
     std::unique_ptr<Editor> retiredEditor_;
-    // A long note's document read on a worker, with the stored forms it was read from.
-    struct ReadDocument {
-        std::int64_t id = 0;
-        std::string body;
-        std::optional<std::string> bodyJson;
-        Document document;
-    };
-    std::optional<ReadDocument> readDocument_;
     std::uint64_t rowReads_ = 0;
     int editorListenerId_ = 0;
     EditorDocumentSerializationCache serializationCache_;
@@ -362,6 +357,9 @@ class ThoughtEditorState {
     std::set<std::string> knownAssetIds_;
     std::set<std::string> syncedAssetIds_;
 
+    // Signs this editor's drafts and saves, so its own watches skip them: it already holds
+    // what it wrote, and reading a long note back after every key cost as much as the write.
+    const std::uint64_t writer_ = db::newWriterId();
     StreamSubscription thoughtSubscription_;
     StreamSubscription draftSubscription_;
     TimerSlot draftTimer_;

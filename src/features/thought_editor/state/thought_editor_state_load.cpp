@@ -36,7 +36,7 @@ void ThoughtEditorState::subscribeToThought(std::int64_t thoughtId) {
     thoughtSubscription_.cancel();
     draftSubscription_.cancel();
     thoughtSubscription_ =
-        watchEffectiveThought(*services_.database, thoughtId)
+        watchEffectiveThought(*services_.database, thoughtId, writer_)
             .listen(
                 [this](std::optional<EffectiveThought> row) { handleThoughtRow(std::move(row)); },
                 [this](std::exception_ptr error) {
@@ -47,13 +47,13 @@ void ThoughtEditorState::subscribeToThought(std::int64_t thoughtId) {
                     isLoading_ = false;
                     notify(EditorStateChange::loaded);
                 });
-    draftSubscription_ = watchThoughtDraft(*services_.database, thoughtId)
+    draftSubscription_ = watchThoughtDraft(*services_.database, thoughtId, writer_)
                              .listen([this](std::optional<db::ThoughtDraft> d) {
                                  handleThoughtDraftStream(std::move(d));
                              });
 }
 
-bool ThoughtEditorState::readLongNoteOffMain(const std::optional<EffectiveThought>& row) {
+bool ThoughtEditorState::readLongNoteOffMain(std::optional<EffectiveThought>& row) {
     ++rowReads_;
     // Only the opening of a note (nothing is shown or editable until it is loaded); a short
     // body reads in place, well within a frame.
@@ -63,33 +63,31 @@ bool ThoughtEditorState::readLongNoteOffMain(const std::optional<EffectiveThough
         return false;
     }
     const db::Thought& t = row->thought;
-    const std::size_t size = t.body.size() + (t.bodyJson ? t.bodyJson->size() : 0);
-    if (size < kReadOffMainBytes ||
-        (readDocument_ && readDocument_->id == t.id && readDocument_->body == t.body &&
-         readDocument_->bodyJson == t.bodyJson)) {
+    if (t.body.size() + (t.bodyJson ? t.bodyJson->size() : 0) < kReadOffMainBytes) {
         return false;
     }
+    // The row goes to the worker and back, never copied: it holds megabytes of stored forms.
     auto read = [](ThoughtEditorState* self, LifetimeToken alive, std::uint64_t generation,
-                   EffectiveThought row) -> Task<void> {
-        auto reading = compute([thought = row.thought] { return thoughtToDocument(thought); });
+                   std::shared_ptr<EffectiveThought> row) -> Task<void> {
+        auto reading = compute([row] { return thoughtToDocument(row->thought); });
         Document document = co_await std::move(reading);
         // A later row (or the editor's end) came meanwhile: that one is handled instead.
         if (!alive.isAlive() || self->isDisposed_ || generation != self->rowReads_) {
             co_return;
         }
-        self->readDocument_ = ReadDocument{row.thought.id, row.thought.body, row.thought.bodyJson,
-                                           std::move(document)};
-        self->handleThoughtRow(std::move(row));
+        self->handleThoughtRow(std::move(*row), std::move(document));
     };
-    spawn(read(this, token(), rowReads_, *row), "reading a long note");
+    spawn(read(this, token(), rowReads_, std::make_shared<EffectiveThought>(std::move(*row))),
+          "reading a long note");
     return true;
 }
 
-void ThoughtEditorState::handleThoughtRow(std::optional<EffectiveThought> row) {
+void ThoughtEditorState::handleThoughtRow(std::optional<EffectiveThought> row,
+                                          std::optional<Document> read) {
     if (isDisposed_) {
         return;
     }
-    if (readLongNoteOffMain(row)) {
+    if (!read && readLongNoteOffMain(row)) {
         return;  // handled again once its document is read
     }
     if (row && row->thought.deleted) {
@@ -103,7 +101,7 @@ void ThoughtEditorState::handleThoughtRow(std::optional<EffectiveThought> row) {
     const bool fromDirtyDraft = row && row->fromDirtyDraft;
     const std::optional<db::Thought> note =
         row ? std::optional<db::Thought>(std::move(row->thought)) : std::nullopt;
-    const IncomingResult result = applyIncomingThought(note);
+    const IncomingResult result = applyIncomingThought(note, std::move(read));
     loadHistory(note);
     focusTitleStep();
     if (note && result.isNewThought) {
@@ -130,7 +128,7 @@ void ThoughtEditorState::handleThoughtRow(std::optional<EffectiveThought> row) {
 }
 
 ThoughtEditorState::IncomingResult ThoughtEditorState::applyIncomingThought(
-    const std::optional<db::Thought>& row) {
+    const std::optional<db::Thought>& row, std::optional<Document> read) {
     if (!row) {
         currentThought_.reset();
         hasUnsavedChanges_ = false;
@@ -188,13 +186,7 @@ ThoughtEditorState::IncomingResult ThoughtEditorState::applyIncomingThought(
     if (refresh) {
         titleSync_.setText(row->title.value_or(""));
         documentRevision_ = 0;
-        if (readDocument_ && readDocument_->id == row->id && readDocument_->body == row->body &&
-            readDocument_->bodyJson == row->bodyJson) {
-            replaceDocument(std::move(readDocument_->document));
-        } else {
-            replaceDocument(thoughtToDocument(*row));
-        }
-        readDocument_.reset();
+        replaceDocument(read ? std::move(*read) : thoughtToDocument(*row));
         hasUnsavedChanges_ = false;
         knownAssetIds_ = documentAssetIds(document());
         syncedAssetIds_ = knownAssetIds_;

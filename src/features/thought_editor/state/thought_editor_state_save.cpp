@@ -103,8 +103,9 @@ Task<T> startNow(Task<T> task, PendingNoteWrites* pending = nullptr, std::int64_
 
 Task<void> writeDraftDetached(ThoughtDraftRepository* drafts, ThoughtDraftSnapshot snapshot,
                               std::int64_t id, std::optional<std::string> syncId,
-                              ThoughtEditorState::WriteObserver observer) {
-    auto writing = drafts->saveDraft(snapshot, id, std::move(syncId));
+                              ThoughtEditorState::WriteObserver observer,
+                              std::uint64_t writer = 0) {
+    auto writing = drafts->saveDraft(snapshot, id, std::move(syncId), writer);
     co_await std::move(writing);
     if (observer) {
         observer(ThoughtEditorState::WriteKind::draft, snapshot);
@@ -269,7 +270,7 @@ Task<void> ThoughtEditorState::writeDraft() {
         convertedBlocks_ = blocksAtStart;
         convertedForms_ = snapshot;
     }
-    auto writing = startNow(writeDraftDetached(drafts, snapshot, id, syncId, observer));
+    auto writing = startNow(writeDraftDetached(drafts, snapshot, id, syncId, observer, writer_));
     done.complete();
     try {
         co_await std::move(writing);
@@ -340,12 +341,19 @@ Task<void> ThoughtEditorState::saveImmediately() {
         co_return;
     }
     tickSaveState();
-    const db::Thought note = noteToStore(*currentThought_, snapshot, services_.clock());
+    db::Thought note = noteToStore(*currentThought_, snapshot, services_.clock());
     std::optional<db::Thought> saved;
     std::exception_ptr failure;
-    auto saving = startNow(
-        services_.thoughts->updateThought(note, services_.drafts->markThoughtCommittedStep()),
-        services_.pendingWrites, id);
+    // Signed: the saved row comes back below, so this editor's watch need not read it again.
+    // Moved, as the saved row below: each copy of a long note's forms is megabytes.
+    auto saving = startNow(services_.thoughts->updateThought(
+                               std::move(note),
+                               [step = services_.drafts->markThoughtCommittedStep(),
+                                writer = writer_](db::Session& s, const db::Thought& saved) {
+                                   s.signWrites(writer);
+                                   step(s, saved);
+                               }),
+                           services_.pendingWrites, id);
     done.complete();
     try {
         saved = co_await std::move(saving);
@@ -377,14 +385,15 @@ Task<void> ThoughtEditorState::saveImmediately() {
     if (!alive.isAlive() || activeThoughtId_ != id) {
         co_return;
     }
-    currentThought_ = *saved;
+    currentThought_ = std::move(*saved);
+    const db::Thought& stored = *currentThought_;
     if (controller_ != nullptr) {
-        controller_->noteSaved(saved->version);
+        controller_->noteSaved(stored.version);
     }
-    lastSavedTitle_ = saved->title.value_or("");
-    lastSavedBody_ = saved->body;
-    lastSavedBodyJson_ = saved->bodyJson.value_or("");
-    lastSavedPlaintext_ = std::optional<std::string>(saved->bodyPlaintext);
+    lastSavedTitle_ = stored.title.value_or("");
+    lastSavedBody_ = stored.body;
+    lastSavedBodyJson_ = stored.bodyJson.value_or("");
+    lastSavedPlaintext_ = std::optional<std::string>(stored.bodyPlaintext);
     // A save of a large note copied its forms on the database thread, whose malloc arena keeps
     // the freed megabytes resident otherwise: each key of a 1 MB note grew the process by several.
     if (lastSavedBody_.size() + lastSavedBodyJson_.size() >= kLargeSaveBytes) {

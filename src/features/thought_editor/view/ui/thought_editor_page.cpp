@@ -162,9 +162,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
         savingText_.set_markup("<b>Saving</b>");
         savingPill_.pack_start(savingText_, false, false);
     }
-    saving_.add(savingPill_);
-    saving_.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_CROSSFADE);
-    saving_.set_transition_duration(200);
+    saving_.pack_start(savingPill_, false, false);
     saving_.get_style_context()->add_class("kv-saving-badge");
     failureBadge_ = std::make_unique<SaveFailureBadge>([this] { state_->retryFailedWrite(); });
     for (auto [button, icon, label, redo] :
@@ -210,7 +208,6 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     header_.pack_end(redo_, false, false);
     header_.pack_end(undo_, false, false);
     header_.pack_end(linkNote_, false, false);
-    header_.pack_end(saving_, false, false);
     header_.pack_end(*failureBadge_, false, false);
     header_.pack_end(*cloudBar_, false, false);
     header_.set_margin_start(8);
@@ -308,6 +305,19 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     linkTooltip_.set_max_width_chars(1);  // the size request sets the width
     linkTooltip_.set_no_show_all(true);
     design::addDrawingLayer(overlay_, linkTooltip_);
+    // The badge floats at the right just below the header and lets the pointer through: showing
+    // and hiding it after every key repaints its own few pixels, never the header's row.
+    auto savingCss = Gtk::CssProvider::create();
+    savingCss->load_from_data(
+        ".kv-saving-badge { background-color: alpha(@theme_base_color, 0.96); border-radius: 12px;"
+        " padding: 4px 9px; border: 1px solid alpha(@theme_selected_bg_color, 0.25);"
+        " }");
+    saving_.get_style_context()->add_provider(savingCss, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    saving_.set_halign(Gtk::ALIGN_END);
+    saving_.set_valign(Gtk::ALIGN_START);
+    saving_.set_margin_end(12);
+    saving_.set_margin_top(6);
+    design::addDrawingLayer(overlay_, saving_);
     pack_start(overlay_, true, true);
     reading_ = design::makeCentredScrollColumn(readingColumnFor(options_.embedded).maxWidth);
     scroller_.add(*reading_);
@@ -909,7 +919,7 @@ void ThoughtEditorPage::showToast(const std::string& message) {
 }
 
 void ThoughtEditorPage::showSaveState() {
-    saving_.set_reveal_child(showsSavingIndicator(*state_));
+    saving_.setShown(showsSavingIndicator(*state_));
     failureBadge_->show(state_->writeFailure());
     const UndoRedoAvailability available = state_->undoRedoAvailability();
     undo_.set_sensitive(available.canUndo);

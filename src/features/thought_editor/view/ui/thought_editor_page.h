@@ -34,6 +34,7 @@
 #include "features/thought_editor/view/ui/cloud_change_bar.h"
 #include "features/thought_editor/view/ui/document_view.h"
 #include "features/thought_editor/view/ui/email_copy_buttons.h"
+#include "features/thought_editor/view/ui/fade_slot.h"
 #include "features/thought_editor/view/ui/find_bar.h"
 #include "features/thought_editor/view/ui/hosted_editor.h"
 #include "features/thought_editor/view/ui/note_actions_menu.h"
@@ -241,7 +242,7 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
 
     Gtk::Button& exportButton() { return export_; }
     // The floating "Saving" badge (revealed while the indicator shows).
-    Gtk::Revealer& savingBadge() { return saving_; }
+    FadeSlot& savingBadge() { return saving_; }
     SaveFailureBadge& saveFailureBadge() { return *failureBadge_; }
     // A pane hosting the page hears of every note it opens in place (its tab follows).
     void setNavigationListener(std::function<void(std::int64_t)> listener) override {
@@ -351,7 +352,8 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     Gtk::Button forward_;
     NoteNavigationStacks navigation_;
     Gtk::Entry title_;
-    Gtk::Revealer saving_;
+    // Floats over the text below the header (it takes no room in the header's row).
+    FadeSlot saving_{std::chrono::milliseconds(200)};
     Gtk::Box savingPill_{Gtk::ORIENTATION_HORIZONTAL, 4};
     Gtk::Image savingIcon_;
     Gtk::Label
