@@ -5,8 +5,12 @@
 
 #include "../thought_editor_state/editor_state_support.h"
 #include "core/async/completer.h"
+#include "core/async/run_until_complete.h"
+#include "core/async/stream_controller.h"
 #include "document/body_json.h"
 #include "document/conversions.h"
+#include "features/ai/cloud/providers/cloud_ai_providers.h"
+#include "features/ai/runtime/providers/local_ai_providers.h"
 #include "features/thought_editor/ai/ai_format_app_ports.h"
 #include "features/thought_editor/ai/ai_markdown_format_run.h"
 
@@ -372,6 +376,90 @@ TEST(AiFormatAppPorts, AModelThatCannotRunHereFailsWithItsOwnReason) {
     const auto other = ports.failureMessage(
         std::make_exception_ptr(std::runtime_error("socket closed")), std::nullopt, false);
     EXPECT_EQ(other.find("socket closed"), std::string::npos);
+}
+
+// Keeps each request and answers with one piece of text.
+class RecordingService final : public ai::LocalAiService {
+  public:
+    Stream<ai::LocalAiStreamEvent> generate(ai::LocalAiGenerateRequest request) override {
+        requests.push_back(std::move(request));
+        return streamFromValues<ai::LocalAiStreamEvent>({ai::LocalAiTextEvent{"# Done"}});
+    }
+    bool supportsDurableRecovery() const override { return false; }
+    Task<void> stop() override { co_return; }
+    std::shared_ptr<ai::LocalAiService> openSession() override { return shared_from_this(); }
+    std::vector<ai::LocalAiGenerateRequest> requests;
+};
+
+TEST(AiFormatAppPorts, AnOnDeviceFormatHasTheDirectBudgetOfItsModel) {
+    auto service = std::make_shared<RecordingService>();
+    ai::LocalAiServiceSources sources;
+    sources.llamaService = [service]() -> std::shared_ptr<ai::LocalAiService> { return service; };
+    ProviderContainer container({
+        ai::localAiGatesProvider.overrideWithValue(
+            ai::LocalAiGates{.onDevice = true, .llamaAvailable = true}),
+        ai::localAiServiceSourcesProvider.overrideWithValue(sources),
+    });
+    ai::AiActionModelReady model;
+    model.id = "minicpm5-1b";  // a llama.cpp model this platform carries
+    model.name = "Local";
+    ai::AiTurnModel local;
+    local.id = model.id;
+    local.contextTokens = 8192;
+    local.maxContextTokens = 16384;
+    local.maxOutputTokens = 8192;
+    model.localModel = local;
+    std::string text;
+    runUntilComplete(
+        aiFormatRequestFor(container, model)("system", "note", [&text](const std::string& piece) {
+            text += piece;
+            return true;
+        }));
+    EXPECT_EQ(text, "# Done");
+    ASSERT_EQ(service->requests.size(), 1u);
+    const auto& request = service->requests[0];
+    // The output leaves 1536 tokens of the 8192 window for the note; the model's own 8192
+    // would leave none.
+    EXPECT_EQ(request.maxContextTokens, 8192);
+    EXPECT_EQ(request.maxOutputTokens, 8192 - 1536);
+    EXPECT_EQ(request.maxContinuationRounds, 4);
+    EXPECT_EQ(request.executionProfile, ai::AiExecutionProfile::direct);
+    EXPECT_TRUE(request.history.empty());
+}
+
+// Counts the credit reads of the meter.
+class CreditPort final : public ai::CloudAiBackendPort {
+  public:
+    bool signedIn() const override { return true; }
+    Task<ai::Json> rpc(std::string name, ai::Json) override {
+        if (name == "get_my_ai_credit_snapshot") {
+            ++snapshotReads;
+        }
+        co_return ai::Json::object();
+    }
+    Task<ai::Json> select(std::string, std::string,
+                          std::optional<std::pair<std::string, std::vector<ai::Json>>>) override {
+        co_return ai::Json::array();
+    }
+    int snapshotReads = 0;
+};
+
+TEST(AiFormatAppPorts, AFinishedCloudFormatReadsTheCreditsAgain) {
+    testing::EditorStateFixture fixture;
+    auto port = std::make_shared<CreditPort>();
+    ProviderContainer container({
+        ai::cloudAiBackendPortProvider.overrideWithValue(
+            std::static_pointer_cast<ai::CloudAiBackendPort>(port)),
+        ai::cloudBillingReceiptsProvider.overrideWithValue(
+            std::shared_ptr<ai::CloudBillingReceipts>()),
+    });
+    const auto ports = appAiFormatPorts(container, *fixture.db, 1);
+    ASSERT_TRUE(ports.invalidateCredits);
+    ports.invalidateCredits();
+    for (int i = 0; i < 1000 && port->snapshotReads == 0; ++i) {
+        g_main_context_iteration(nullptr, FALSE);
+    }
+    EXPECT_EQ(port->snapshotReads, 1);
 }
 
 }  // namespace
