@@ -178,7 +178,10 @@ void AiChatComposer::styleDropHover() {
     dropCss_->load_from_data(css);
 }
 
-void AiChatComposer::setDropHover(bool hover) {
+void AiChatComposer::setDropHover(AiChatDropHint hint) {
+    const bool hover = hint != AiChatDropHint::none;
+    if (hover)
+        pill_.set_text(hint == AiChatDropHint::images ? kDropImagesPill : kDropThoughtPill);
     pill_.set_visible(hover);
     auto style = root_.get_style_context();
     if (hover)

@@ -113,8 +113,9 @@ class AiChatComposer : public AiChatControllerView {
     AiContextUsageSheet* contextSheet() { return sheet_; }
     // The sheet's own window while it is open.
     AiBottomSheet* contextSheetWindow() { return sheetWindow_.get(); }
-    // A dragged note over the composer: the pill and the tint (the panel's drop target calls it).
-    void setDropHover(bool hover);
+    // A dragged note or image over the composer: the pill saying what the drop adds, and the
+    // tint (the panel's drop target calls it; none hides them).
+    void setDropHover(AiChatDropHint hint);
     bool showsDropPill() const { return pill_.get_visible(); }
 
   private:
