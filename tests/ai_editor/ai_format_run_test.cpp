@@ -9,6 +9,8 @@
 #include "core/async/stream_controller.h"
 #include "document/body_json.h"
 #include "document/conversions.h"
+#include "features/ai/chat/models/ai_chat_model_settings.h"
+#include "features/ai/cloud/bridge/cloud_selection.h"
 #include "features/ai/cloud/providers/cloud_ai_providers.h"
 #include "features/ai/runtime/providers/local_ai_providers.h"
 #include "features/thought_editor/ai/ai_format_app_ports.h"
@@ -391,40 +393,57 @@ class RecordingService final : public ai::LocalAiService {
     std::vector<ai::LocalAiGenerateRequest> requests;
 };
 
-TEST(AiFormatAppPorts, AnOnDeviceFormatHasTheDirectBudgetOfItsModel) {
+TEST(AiFormatAppPorts, AFormatHasTheDirectBudgetOfItsModel) {
     auto service = std::make_shared<RecordingService>();
     ai::LocalAiServiceSources sources;
     sources.llamaService = [service]() -> std::shared_ptr<ai::LocalAiService> { return service; };
+    sources.cloudModel = ai::cloudChatModelInfo;
+    sources.cloudService = [service](const std::string&) -> std::shared_ptr<ai::LocalAiService> {
+        return service;
+    };
     ProviderContainer container({
         ai::localAiGatesProvider.overrideWithValue(
-            ai::LocalAiGates{.onDevice = true, .llamaAvailable = true}),
+            ai::LocalAiGates{.onDevice = true, .cloudAvailable = true, .llamaAvailable = true}),
         ai::localAiServiceSourcesProvider.overrideWithValue(sources),
     });
-    ai::AiActionModelReady model;
-    model.id = "minicpm5-1b";  // a llama.cpp model this platform carries
-    model.name = "Local";
+    ai::AiActionModelReady onDevice;
+    onDevice.id = "minicpm5-1b";  // a llama.cpp model this platform carries
+    onDevice.name = "Local";
     ai::AiTurnModel local;
-    local.id = model.id;
+    local.id = onDevice.id;
     local.contextTokens = 8192;
     local.maxContextTokens = 16384;
     local.maxOutputTokens = 8192;
-    model.localModel = local;
-    std::string text;
-    runUntilComplete(
-        aiFormatRequestFor(container, model)("system", "note", [&text](const std::string& piece) {
-            text += piece;
-            return true;
-        }));
-    EXPECT_EQ(text, "# Done");
-    ASSERT_EQ(service->requests.size(), 1u);
-    const auto& request = service->requests[0];
-    // The output leaves 1536 tokens of the 8192 window for the note; the model's own 8192
-    // would leave none.
-    EXPECT_EQ(request.maxContextTokens, 8192);
-    EXPECT_EQ(request.maxOutputTokens, 8192 - 1536);
-    EXPECT_EQ(request.maxContinuationRounds, 4);
-    EXPECT_EQ(request.executionProfile, ai::AiExecutionProfile::direct);
-    EXPECT_TRUE(request.history.empty());
+    onDevice.localModel = local;
+    ai::AiActionModelReady cloud;
+    cloud.id = ai::kDefaultCloudChatModelId;
+    cloud.name = "Sarvo";
+    struct Case {
+        ai::AiActionModelReady model;
+        int context;
+        int output;
+    };
+    // On this computer the output leaves 1536 tokens of the 8192 window for the note (the
+    // model's own 8192 would leave none); the cloud model's whole 32768 fit its window, where
+    // the request's default would cut a long section at 2048.
+    const std::vector<Case> cases = {{onDevice, 8192, 8192 - 1536}, {cloud, 262144, 32768}};
+    for (const Case& c : cases) {
+        std::string text;
+        runUntilComplete(aiFormatRequestFor(container, c.model)("system", "note",
+                                                                [&text](const std::string& piece) {
+                                                                    text += piece;
+                                                                    return true;
+                                                                }));
+        EXPECT_EQ(text, "# Done");
+        ASSERT_FALSE(service->requests.empty());
+        const auto& request = service->requests.back();
+        EXPECT_EQ(request.maxContextTokens, c.context) << c.model.id;
+        EXPECT_EQ(request.maxOutputTokens, c.output) << c.model.id;
+        EXPECT_EQ(request.maxContinuationRounds, 4) << c.model.id;
+        EXPECT_EQ(request.executionProfile, ai::AiExecutionProfile::direct);
+        EXPECT_TRUE(request.history.empty());
+    }
+    EXPECT_EQ(service->requests.size(), 2u);
 }
 
 // Counts the credit reads of the meter.

@@ -4,6 +4,7 @@
 #include "core/prefs/preferences_provider.h"
 #include "features/ai/chat/services/ai_chat_settings_store.h"
 #include "features/ai/chat/services/ai_failure_messages.h"
+#include "features/ai/cloud/models/cloud_runtime_policy.h"
 #include "features/ai/cloud/providers/cloud_ai_providers.h"
 #include "features/ai/harness/common/ai_format_step.h"
 #include "features/ai/harness/common/ai_runtime_budget.h"
@@ -65,13 +66,19 @@ AiFormatRequest aiFormatRequestFor(ProviderContainer& container,
         request.modelId = model.id;
         request.temperature = ai::AiFormatStep::kTemperature;
         request.executionProfile = ai::AiExecutionProfile::direct;
+        // The direct profile's budget of the model: on this computer it keeps room for the
+        // note's text in the window; in the cloud it lets a long section come back whole.
+        std::optional<ai::AiRuntimeBudget> budget;
         if (model.localModel) {
-            // The direct profile keeps room for the note's text in the window.
-            const auto budget = ai::AiRuntimeBudget::forModel(*model.localModel, std::nullopt,
-                                                              ai::AiExecutionProfile::direct);
-            request.maxContextTokens = budget.contextTokens;
-            request.maxOutputTokens = budget.outputTokens;
-            request.maxContinuationRounds = budget.maxContinuationRounds;
+            budget = ai::AiRuntimeBudget::forModel(*model.localModel, std::nullopt,
+                                                   ai::AiExecutionProfile::direct);
+        } else if (const auto* cloud = ai::cloudChatModelForId(model.id)) {
+            budget = ai::CloudRuntimePolicy{*cloud}.budgetFor(ai::AiExecutionProfile::direct);
+        }
+        if (budget) {
+            request.maxContextTokens = budget->contextTokens;
+            request.maxOutputTokens = budget->outputTokens;
+            request.maxContinuationRounds = budget->maxContinuationRounds;
         }
         StreamIterator<ai::LocalAiStreamEvent> events(service->generate(std::move(request)));
         while (co_await events.moveNext()) {
