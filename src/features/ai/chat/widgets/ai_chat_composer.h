@@ -7,6 +7,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/overlay.h>
@@ -143,7 +144,9 @@ class AiChatComposer : public AiChatControllerView {
 
     Gtk::Box root_{Gtk::ORIENTATION_VERTICAL, 6};
     AiChatModelBar modelBar_;
-    Gtk::Label pill_;
+    Gtk::Box pill_{Gtk::ORIENTATION_HORIZONTAL, 6};
+    Gtk::Image pillIcon_;  // the add-photo sign, for images only
+    Gtk::Label pillText_;
     Gtk::Box chips_{Gtk::ORIENTATION_HORIZONTAL, 6};
     Gtk::Box fieldRow_{Gtk::ORIENTATION_HORIZONTAL, 4};
     Gtk::Button attach_;
