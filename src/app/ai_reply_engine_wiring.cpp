@@ -24,6 +24,7 @@
 #include "features/ai/chat/services/ai_chat_turn_service.h"
 #include "features/ai/chat/services/ai_saved_context_check.h"
 #include "features/ai/chat/services/ai_thought_context_service.h"
+#include "features/ai/cloud/bridge/cloud_ai_bridge.h"
 #include "features/ai/cloud/providers/cloud_ai_providers.h"
 #include "features/ai/cloud/services/cloud_ai_account_state.h"
 #include "features/ai/cloud/services/cloud_billing_receipts.h"
@@ -279,6 +280,18 @@ ai::AiChatSessionPorts replyEnginePorts(ProviderContainer& container,
         return c->notifier(ai::localModelDownloadsProvider)->stateFor(modelId);
     };
     ports.sensitiveHidden = [c] { return sensitiveHidden(c); };
+    // Typing opens the relay connection of the model the reply will use (its bridge spaces the
+    // warm-ups 30 s apart); other runtimes have nothing to warm.
+    ports.prewarmCloud = [c](const std::string& modelId) {
+        const auto service = std::dynamic_pointer_cast<ai::BridgeLocalAiService>(
+            c->read(ai::localAiServiceForModelProvider(modelId)));
+        if (!service) {
+            return;
+        }
+        if (const auto bridge = std::dynamic_pointer_cast<ai::CloudAiBridge>(service->bridge())) {
+            bridge->prewarm();
+        }
+    };
     // A restart from an earlier message holds the review back while it rewrites the chat, and
     // forgets what was queued for the messages it drops.
     ports.beginChatTurn = [c](bool isCloud, const std::string& conversationId,

@@ -187,5 +187,35 @@ TEST(ReplyIntegration, CloudReplyThroughTheBackendStandIn) {
     EXPECT_FALSE(rig.container.read(aiChatRuntimeBusyProvider));  // cloud runs keep it free
 }
 
+// A follow-up that cites a source number of the earlier reply without looking the note up
+// again links the note that reply numbered, found by its key even though its row id changed.
+TEST(ReplyIntegration, AFollowUpKeepsTheEarlierReplysSourceNumbers) {
+    const auto cloud = startCloudStandin();
+    queueCloudReply(*cloud, "Still on the list ", "[source:1].");
+    ReplyOnDatabase rig(cloud->runtime, cloud->model, std::string("sarvo-cloud"), true);
+    rig.host.cloud = true;
+    const std::string key = "11111111-2222-4333-8444-555555555555";
+    runUntilComplete(rig.database->customStatement(
+        "INSERT INTO thoughts (id, body, title, sync_id) VALUES (7, 'milk', 'Groceries', '" + key +
+        "')"));
+    auto inputs = std::make_shared<AiChatTurnInputs>(*cloudModelInputs());
+    const std::string cited =
+        R"({"type":"message","citations":{"notes":[3],"read":[3],"keys":[")" + key + R"("]}})";
+    inputs->history = {{"user", "What do I buy?"},
+                       {"assistant", "Milk [thought:" + key + "].", cited},
+                       {"user", "Sure?"},
+                       {"assistant", "Yes.", R"({"type":"message"})"}};
+    runUntilComplete(rig.runner->runTurn({inputs, "And milk?", std::nullopt}));
+
+    const auto message = rig.rowsOf(
+        "SELECT status, content, provider_state_json FROM "
+        "ai_chat_messages");
+    ASSERT_EQ(message.size(), 1u);
+    EXPECT_EQ(message[0][0], "complete");
+    EXPECT_EQ(message[0][1], "Still on the list [thought:" + key + "].");
+    // The reply passes the numbering on to the next one.
+    EXPECT_NE(message[0][2].find(key), std::string::npos) << message[0][2];
+}
+
 }  // namespace
 }  // namespace kestrova::ai::testing

@@ -257,11 +257,11 @@ namespace {
 TEST_F(ComposerUi, ADraggedNoteShowsThePillAndTint) {
     open();
     EXPECT_FALSE(composer->showsDropPill());
-    composer->setDropHover(true);
+    composer->setDropHover(AiChatDropHint::notes);
     EXPECT_TRUE(composer->showsDropPill());
     EXPECT_TRUE(composer->widget().get_style_context()->has_class("ai-chat-composer-drop"));
     screenshots("composer-drop-hover-500");
-    composer->setDropHover(false);
+    composer->setDropHover(AiChatDropHint::none);
     EXPECT_FALSE(composer->showsDropPill());
     EXPECT_FALSE(composer->widget().get_style_context()->has_class("ai-chat-composer-drop"));
 }

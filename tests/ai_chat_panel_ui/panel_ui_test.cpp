@@ -6,9 +6,11 @@
 #include <gtkmm/overlay.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "core/async/manual_timer_source.h"
 #include "core/async/run_until_complete.h"
+#include "core/log/debug_log.h"
 #include "core/prefs/preferences_provider.h"
 #include "core/state/provider_container.h"
 #include "db/app_database.h"
@@ -512,6 +514,88 @@ TEST_F(PanelWindow, ANoteDraggedOntoThePanelsComposerJoinsTheChatContext) {
         return text->get_buffer()->get_text().find("milk and eggs") != Glib::ustring::npos;
     }));
     EXPECT_EQ(feature->controller()->manualThoughtContext().size(), 1u);
+}
+
+// Files dragged in from a file manager: while they are over the message field the composer says
+// images are taken, and on release the local image becomes a pending attachment while the web
+// address among them, which cannot be opened here, is logged and skipped.
+TEST_F(PanelWindow, ImageFilesDraggedOntoTheComposerAreAttached) {
+    if (!gtk_test::hasXTest()) {
+        GTEST_SKIP() << "no XTEST";
+    }
+    cloudAvailable = true;
+    std::vector<std::string> logged;
+    const DebugLogSink previousSink =
+        setDebugLogSink([&logged](const DebugLogEntry& entry) { logged.push_back(entry.message); });
+    kestrova::testing::TempDir files;
+    const auto photo = files.path() / "photo.png";
+    {
+        std::ofstream out(photo, std::ios::binary);
+        out << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    }
+    std::shared_ptr<AiChatSendFlow> flow;
+    AiChatFeatureOptions options;
+    options.views.composer = [](const AiChatViewCallbacks& callbacks) {
+        return makeAiChatComposer(callbacks);
+    };
+    options.adjustCallbacks = [&](AiChatPanel&, AiChatViewCallbacks& callbacks) {
+        AiChatSendDeps deps;
+        deps.currentSession = [this] { return feature->controller(); };
+        deps.toast = [this](const std::string& m, bool) { toasts.push_back(m); };
+        flow = std::make_shared<AiChatSendFlow>(deps);
+        bindAiChatSendCallbacks(callbacks, flow, nullptr);
+    };
+    // The file manager stands in as the drag source.
+    Gtk::EventBox source;
+    Gtk::Label sourceLabel("photo.png (drag me)");
+    source.add(sourceLabel);
+    source.drag_source_set({Gtk::TargetEntry("text/uri-list")}, Gdk::BUTTON1_MASK,
+                           Gdk::ACTION_COPY);
+    const std::vector<Glib::ustring> uris = {Glib::filename_to_uri(photo.string()),
+                                             "https://example.com/remote.png"};
+    source.signal_drag_data_get().connect([&uris](const Glib::RefPtr<Gdk::DragContext>&,
+                                                  Gtk::SelectionData& data, guint,
+                                                  guint) { data.set_uris(uris); });
+    source.set_size_request(200, 120);
+    main->pack_start(source, Gtk::PACK_EXPAND_WIDGET);
+    makeFeature(std::move(options));
+    runUntilComplete(feature->controller()->setChatModel(kDefaultCloudChatModelId));
+    feature->newChat();
+    ASSERT_TRUE(harness->runUntil([&] { return docked->showsConversation(); }));
+    auto* field = gtk_test::findOfType<Gtk::TextView>(docked->composerWidget());
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(harness->runUntil([&] { return field->get_mapped(); }));
+
+    GtkWidget* from = GTK_WIDGET(source.gobj());
+    GtkWidget* to = GTK_WIDGET(field->gobj());
+    gtk_test::pointerTo(from, 60, 40);
+    gtk_test::button(true);
+    for (int step = 1; step <= 6; ++step) {
+        gtk_test::pointerTo(from, 60 + step * 10, 40);
+    }
+    for (int step = 0; step <= 6; ++step) {
+        gtk_test::pointerTo(to, 20 + step * 10, field->get_allocated_height() / 2);
+    }
+    auto pillShown = [&](const char* text) {
+        auto* pill = labelWithText(docked->composerWidget(), text);
+        return pill != nullptr && pill->get_mapped();
+    };
+    ASSERT_TRUE(harness->runUntil([&] { return pillShown(kDropImagesPill); }))
+        << "the composer shows it takes images";
+    EXPECT_FALSE(pillShown(kDropThoughtPill));
+    shoot("composer-image-drop-hover");
+    gtk_test::button(false);
+    ASSERT_TRUE(harness->runUntil([&] {
+        return feature->controller()->pendingAttachments().size() == 1u;
+    })) << (toasts.empty() ? "" : toasts.back());
+    EXPECT_EQ(feature->controller()->pendingAttachments()[0].label, "photo.png");
+    EXPECT_FALSE(pillShown(kDropImagesPill)) << "the hint ends with the drop";
+    setDebugLogSink(previousSink);
+    if (debugLogEnabled()) {
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_TRUE(logged[0].starts_with("Failed to open dropped item reader: ")) << logged[0];
+    }
+    EXPECT_TRUE(toasts.empty()) << toasts.front();
 }
 
 // The note's edge glow: an answer the note has not seen is unread until it is seen, and a

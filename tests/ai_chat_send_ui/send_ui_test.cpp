@@ -144,8 +144,9 @@ TEST_F(SendUiTest, ANoteDraggedOntoTheComposerJoinsTheChatContext) {
         co_return AiThoughtLabelSource{"Plans", std::nullopt, ""};
     };
     auto flow = std::make_shared<AiChatSendFlow>(deps);
-    std::vector<bool> hovers;
-    auto drop = makeAiChatComposerDrop(composer, flow, [&](bool over) { hovers.push_back(over); });
+    std::vector<AiChatDropHint> hovers;
+    auto drop = makeAiChatComposerDrop(composer, flow,
+                                       [&](AiChatDropHint hint) { hovers.push_back(hint); });
     showWindow();
 
     // A real drag: press on the source, move past the drag threshold onto the composer, release.
@@ -159,14 +160,15 @@ TEST_F(SendUiTest, ANoteDraggedOntoTheComposerJoinsTheChatContext) {
     for (int step = 0; step <= 6; ++step) {
         gtk_test::pointerTo(to, 40 + step * 20, 100);
     }
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !hovers.empty() && hovers.back(); }, 3000))
-        << "the composer shows it takes the drag";
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return !hovers.empty() && hovers.back() == AiChatDropHint::notes; }, 3000))
+        << "the composer shows it takes the note";
     gtk_test::button(false);
     ASSERT_TRUE(
         gtk_test::pumpUntil([&] { return !session->manualThoughtContext().empty(); }, 5000));
     EXPECT_EQ(session->manualThoughtContext()[0].thoughtId, 7);
     EXPECT_EQ(toasts, std::vector<std::string>{"Added to chat context: Plans"});
-    EXPECT_FALSE(hovers.back()) << "the hover state ends with the drop";
+    EXPECT_EQ(hovers.back(), AiChatDropHint::none) << "the hover state ends with the drop";
     saveWindow(window(), "note-dropped-on-composer");
 }
 

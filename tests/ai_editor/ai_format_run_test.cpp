@@ -5,8 +5,14 @@
 
 #include "../thought_editor_state/editor_state_support.h"
 #include "core/async/completer.h"
+#include "core/async/run_until_complete.h"
+#include "core/async/stream_controller.h"
 #include "document/body_json.h"
 #include "document/conversions.h"
+#include "features/ai/chat/models/ai_chat_model_settings.h"
+#include "features/ai/cloud/bridge/cloud_selection.h"
+#include "features/ai/cloud/providers/cloud_ai_providers.h"
+#include "features/ai/runtime/providers/local_ai_providers.h"
 #include "features/thought_editor/ai/ai_format_app_ports.h"
 #include "features/thought_editor/ai/ai_markdown_format_run.h"
 
@@ -378,6 +384,107 @@ TEST(AiFormatAppPorts, AModelThatCannotRunHereFailsWithItsOwnReason) {
     const auto other = ports.failureMessage(
         std::make_exception_ptr(std::runtime_error("socket closed")), std::nullopt, false);
     EXPECT_EQ(other.find("socket closed"), std::string::npos);
+}
+
+// Keeps each request and answers with one piece of text.
+class RecordingService final : public ai::LocalAiService {
+  public:
+    Stream<ai::LocalAiStreamEvent> generate(ai::LocalAiGenerateRequest request) override {
+        requests.push_back(std::move(request));
+        return streamFromValues<ai::LocalAiStreamEvent>({ai::LocalAiTextEvent{"# Done"}});
+    }
+    bool supportsDurableRecovery() const override { return false; }
+    Task<void> stop() override { co_return; }
+    std::shared_ptr<ai::LocalAiService> openSession() override { return shared_from_this(); }
+    std::vector<ai::LocalAiGenerateRequest> requests;
+};
+
+TEST(AiFormatAppPorts, AFormatHasTheDirectBudgetOfItsModel) {
+    auto service = std::make_shared<RecordingService>();
+    ai::LocalAiServiceSources sources;
+    sources.llamaService = [service]() -> std::shared_ptr<ai::LocalAiService> { return service; };
+    sources.cloudModel = ai::cloudChatModelInfo;
+    sources.cloudService = [service](const std::string&) -> std::shared_ptr<ai::LocalAiService> {
+        return service;
+    };
+    ProviderContainer container({
+        ai::localAiGatesProvider.overrideWithValue(
+            ai::LocalAiGates{.onDevice = true, .cloudAvailable = true, .llamaAvailable = true}),
+        ai::localAiServiceSourcesProvider.overrideWithValue(sources),
+    });
+    ai::AiActionModelReady onDevice;
+    onDevice.id = "minicpm5-1b";  // a llama.cpp model this platform carries
+    onDevice.name = "Local";
+    ai::AiTurnModel local;
+    local.id = onDevice.id;
+    local.contextTokens = 8192;
+    local.maxContextTokens = 16384;
+    local.maxOutputTokens = 8192;
+    onDevice.localModel = local;
+    ai::AiActionModelReady cloud;
+    cloud.id = ai::kDefaultCloudChatModelId;
+    cloud.name = "Sarvo";
+    struct Case {
+        ai::AiActionModelReady model;
+        int context;
+        int output;
+    };
+    // On this computer the output leaves 1536 tokens of the 8192 window for the note (the
+    // model's own 8192 would leave none); the cloud model's whole 32768 fit its window, where
+    // the request's default would cut a long section at 2048.
+    const std::vector<Case> cases = {{onDevice, 8192, 8192 - 1536}, {cloud, 262144, 32768}};
+    for (const Case& c : cases) {
+        std::string text;
+        runUntilComplete(aiFormatRequestFor(container, c.model)("system", "note",
+                                                                [&text](const std::string& piece) {
+                                                                    text += piece;
+                                                                    return true;
+                                                                }));
+        EXPECT_EQ(text, "# Done");
+        ASSERT_FALSE(service->requests.empty());
+        const auto& request = service->requests.back();
+        EXPECT_EQ(request.maxContextTokens, c.context) << c.model.id;
+        EXPECT_EQ(request.maxOutputTokens, c.output) << c.model.id;
+        EXPECT_EQ(request.maxContinuationRounds, 4) << c.model.id;
+        EXPECT_EQ(request.executionProfile, ai::AiExecutionProfile::direct);
+        EXPECT_TRUE(request.history.empty());
+    }
+    EXPECT_EQ(service->requests.size(), 2u);
+}
+
+// Counts the credit reads of the meter.
+class CreditPort final : public ai::CloudAiBackendPort {
+  public:
+    bool signedIn() const override { return true; }
+    Task<ai::Json> rpc(std::string name, ai::Json) override {
+        if (name == "get_my_ai_credit_snapshot") {
+            ++snapshotReads;
+        }
+        co_return ai::Json::object();
+    }
+    Task<ai::Json> select(std::string, std::string,
+                          std::optional<std::pair<std::string, std::vector<ai::Json>>>) override {
+        co_return ai::Json::array();
+    }
+    int snapshotReads = 0;
+};
+
+TEST(AiFormatAppPorts, AFinishedCloudFormatReadsTheCreditsAgain) {
+    testing::EditorStateFixture fixture;
+    auto port = std::make_shared<CreditPort>();
+    ProviderContainer container({
+        ai::cloudAiBackendPortProvider.overrideWithValue(
+            std::static_pointer_cast<ai::CloudAiBackendPort>(port)),
+        ai::cloudBillingReceiptsProvider.overrideWithValue(
+            std::shared_ptr<ai::CloudBillingReceipts>()),
+    });
+    const auto ports = appAiFormatPorts(container, *fixture.db, 1);
+    ASSERT_TRUE(ports.invalidateCredits);
+    ports.invalidateCredits();
+    for (int i = 0; i < 1000 && port->snapshotReads == 0; ++i) {
+        g_main_context_iteration(nullptr, FALSE);
+    }
+    EXPECT_EQ(port->snapshotReads, 1);
 }
 
 }  // namespace

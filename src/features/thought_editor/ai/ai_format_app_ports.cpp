@@ -4,7 +4,10 @@
 #include "core/prefs/preferences_provider.h"
 #include "features/ai/chat/services/ai_chat_settings_store.h"
 #include "features/ai/chat/services/ai_failure_messages.h"
+#include "features/ai/cloud/models/cloud_runtime_policy.h"
+#include "features/ai/cloud/providers/cloud_ai_providers.h"
 #include "features/ai/harness/common/ai_format_step.h"
+#include "features/ai/harness/common/ai_runtime_budget.h"
 #include "features/ai/runtime/providers/local_ai_providers.h"
 
 namespace kestrova::thought_editor {
@@ -63,9 +66,19 @@ AiFormatRequest aiFormatRequestFor(ProviderContainer& container,
         request.modelId = model.id;
         request.temperature = ai::AiFormatStep::kTemperature;
         request.executionProfile = ai::AiExecutionProfile::direct;
+        // The direct profile's budget of the model: on this computer it keeps room for the
+        // note's text in the window; in the cloud it lets a long section come back whole.
+        std::optional<ai::AiRuntimeBudget> budget;
         if (model.localModel) {
-            request.maxContextTokens = model.localModel->contextTokens;
-            request.maxOutputTokens = model.localModel->maxOutputTokens;
+            budget = ai::AiRuntimeBudget::forModel(*model.localModel, std::nullopt,
+                                                   ai::AiExecutionProfile::direct);
+        } else if (const auto* cloud = ai::cloudChatModelForId(model.id)) {
+            budget = ai::CloudRuntimePolicy{*cloud}.budgetFor(ai::AiExecutionProfile::direct);
+        }
+        if (budget) {
+            request.maxContextTokens = budget->contextTokens;
+            request.maxOutputTokens = budget->outputTokens;
+            request.maxContinuationRounds = budget->maxContinuationRounds;
         }
         StreamIterator<ai::LocalAiStreamEvent> events(service->generate(std::move(request)));
         while (co_await events.moveNext()) {
@@ -98,6 +111,18 @@ AiMarkdownFormatPorts appAiFormatPorts(ProviderContainer& container, db::AppData
     };
     ports.requestFor = [&container](const ai::AiActionModelReady& model) {
         return aiFormatRequestFor(container, model);
+    };
+    // A cloud format spends credits, so the meter reads them again.
+    ports.invalidateCredits = [&container] {
+        std::shared_ptr<ai::CloudAiAccountState> state;
+        try {
+            state = container.read(ai::cloudAiAccountStateProvider);
+        } catch (const std::exception&) {
+            return;  // a container without the cloud account has no meter to refresh
+        }
+        if (state) {
+            spawn(state->refreshSnapshot(), "cloud AI credits");
+        }
     };
     ports.isNoteSensitive = [&database, thoughtId]() -> Task<bool> {
         auto asking = isActiveThoughtSensitive(database, thoughtId);

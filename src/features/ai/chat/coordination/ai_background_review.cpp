@@ -165,7 +165,7 @@ void AiBackgroundReviewNotifier::recordFinishedTurn(AiReviewContext context) {
         queue_.insert(queue_.begin(), AiReviewJob{.context = context, .isTitle = true});
     }
     if (context.reviewAllowed) {
-        const AiReviewPlan plan = tracker_.recordTurn(context.conversationId, context.trace);
+        const AiReviewPlan plan = tracker_->recordTurn(context.conversationId, context.trace);
         if (plan.memory || plan.skills) {
             enqueue(context, plan);
         }
@@ -217,7 +217,7 @@ void AiBackgroundReviewNotifier::handOff(const std::optional<std::string>& conve
     if (context == contexts_.end() || !context->reviewAllowed) {
         return;
     }
-    const AiReviewPlan plan = tracker_.planFor(id);
+    const AiReviewPlan plan = tracker_->planFor(id);
     if (plan.memory || plan.skills) {
         enqueue(*context, plan);
         startNextJob();
@@ -285,7 +285,7 @@ void AiBackgroundReviewNotifier::forgetConversation(const std::string& conversat
     std::erase_if(contexts_,
                   [&](const AiReviewContext& c) { return c.conversationId == conversationId; });
     deferredHandOffs_.erase(conversationId);
-    tracker_.forget(conversationId);
+    tracker_->forget(conversationId);
 }
 
 void AiBackgroundReviewNotifier::sensitiveNotesHidden() {

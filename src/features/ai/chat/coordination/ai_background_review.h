@@ -96,8 +96,12 @@ class AiBackgroundReviewNotifier : public std::enable_shared_from_this<AiBackgro
         std::function<Task<void>(std::string table)> markTableChanged{};
         std::function<void()> markCloudCreditsStale{};
         std::function<void(const std::string& message)> logDiagnostic{};
+        // The app's one tracker; a notifier without one keeps its own.
+        std::shared_ptr<AiReviewTracker> tracker{};
     };
-    explicit AiBackgroundReviewNotifier(Ports ports) : ports_(std::move(ports)) {}
+    explicit AiBackgroundReviewNotifier(Ports ports)
+        : ports_(std::move(ports)),
+          tracker_(ports_.tracker ? ports_.tracker : std::make_shared<AiReviewTracker>()) {}
     ~AiBackgroundReviewNotifier();
 
     void recordFinishedTurn(AiReviewContext context);
@@ -113,7 +117,7 @@ class AiBackgroundReviewNotifier : public std::enable_shared_from_this<AiBackgro
     const AiBackgroundReviewState& state() const { return state_; }
     const std::vector<AiReviewJob>& queue() const { return queue_; }
     const std::optional<AiReviewJob>& activeJob() const { return activeJob_; }
-    AiReviewTracker& tracker() { return tracker_; }
+    AiReviewTracker& tracker() { return *tracker_; }
     int addListener(std::function<void()> listener);
     void removeListener(int id) { listeners_.erase(id); }
     // Completes when the running job (if any) has finished.
@@ -138,7 +142,7 @@ class AiBackgroundReviewNotifier : public std::enable_shared_from_this<AiBackgro
     bool competesWithAnyTurn(const AiReviewContext& context) const;
 
     Ports ports_;
-    AiReviewTracker tracker_;
+    std::shared_ptr<AiReviewTracker> tracker_;
     std::vector<AiReviewContext> contexts_{};
     std::vector<AiReviewJob> queue_{};
     std::optional<AiReviewJob> activeJob_{};

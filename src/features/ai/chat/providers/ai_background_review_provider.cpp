@@ -5,6 +5,7 @@
 #include "features/ai/chat/coordination/ai_chat_run_providers.h"
 #include "features/ai/chat/providers/ai_chat_run_holders.h"
 #include "features/ai/chat/services/ai_background_review_runner.h"
+#include "features/ai/harness/memory/ai_memory_providers.h"
 
 namespace kestrova::ai {
 
@@ -27,6 +28,7 @@ const Provider<std::shared_ptr<AiBackgroundReviewNotifier>> aiBackgroundReviewPr
         ref.container().read(aiChatRuntimeBusyProvider);
         ports.busy = ref.container().notifier(aiChatRuntimeBusyProvider);
         ports.logDiagnostic = [](const std::string& message) { debugLog(message); };
+        ports.tracker = ref.read(aiReviewTrackerProvider);
         // A new title, memory or skill goes up with the chat tables' immediate upload.
         const auto hooks = ref.read(aiRunAppHooksProvider);
         ports.cloudSyncAllowed = [hooks] {

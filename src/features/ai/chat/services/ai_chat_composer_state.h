@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "features/ai/chat/models/ai_chat_drop_hint.h"
 #include "features/ai/chat/models/ai_ingested_attachment.h"
 #include "features/ai/harness/common/ai_execution_profile.h"
 #include "features/ai/harness/common/ai_model_choices.h"
@@ -21,6 +22,7 @@ inline constexpr const char* kVoiceUnsupportedMessage =
     "Voice transcription is not supported on Linux yet.";
 inline constexpr const char* kMessageHint = "Message…";
 inline constexpr const char* kDropThoughtPill = "Drop to add thought context";
+inline constexpr const char* kDropImagesPill = "Drop images to attach";
 
 // The turn engine's view of a catalogue model at a context size.
 AiTurnModel turnModelOf(const LocalChatModel& model, int contextTokens = 0);

@@ -74,7 +74,12 @@ AiChatComposer::AiChatComposer(AiChatViewCallbacks callbacks, AiChatComposerSour
     root_.pack_start(modelBar_, Gtk::PACK_SHRINK);
     modelBar_.setServerRefresh(sources_.refreshServer);
 
-    pill_.set_text(kDropThoughtPill);
+    pillIcon_.set_from_icon_name("insert-image-symbolic", Gtk::ICON_SIZE_MENU);
+    pillIcon_.set_no_show_all(true);
+    pillText_.set_text(kDropThoughtPill);
+    pillText_.show();
+    pill_.pack_start(pillIcon_, Gtk::PACK_SHRINK);
+    pill_.pack_start(pillText_, Gtk::PACK_SHRINK);
     pill_.set_halign(Gtk::ALIGN_CENTER);
     pill_.set_no_show_all(true);
     root_.pack_start(pill_, Gtk::PACK_SHRINK);
@@ -185,7 +190,13 @@ void AiChatComposer::styleDropHover() {
     dropCss_->load_from_data(css);
 }
 
-void AiChatComposer::setDropHover(bool hover) {
+void AiChatComposer::setDropHover(AiChatDropHint hint) {
+    const bool hover = hint != AiChatDropHint::none;
+    if (hover) {
+        const bool images = hint == AiChatDropHint::images;
+        pillText_.set_text(images ? kDropImagesPill : kDropThoughtPill);
+        pillIcon_.set_visible(images);
+    }
     pill_.set_visible(hover);
     auto style = root_.get_style_context();
     if (hover)

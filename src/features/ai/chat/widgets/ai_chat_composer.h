@@ -7,6 +7,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/overlay.h>
@@ -114,8 +115,9 @@ class AiChatComposer : public AiChatControllerView {
     AiContextUsageSheet* contextSheet() { return sheet_; }
     // The sheet's own window while it is open.
     AiBottomSheet* contextSheetWindow() { return sheetWindow_.get(); }
-    // A dragged note over the composer: the pill and the tint (the panel's drop target calls it).
-    void setDropHover(bool hover);
+    // A dragged note or image over the composer: the pill saying what the drop adds, and the
+    // tint (the panel's drop target calls it; none hides them).
+    void setDropHover(AiChatDropHint hint);
     bool showsDropPill() const { return pill_.get_visible(); }
 
   private:
@@ -146,7 +148,9 @@ class AiChatComposer : public AiChatControllerView {
 
     Gtk::Box root_{Gtk::ORIENTATION_VERTICAL, 6};
     AiChatModelBar modelBar_;
-    Gtk::Label pill_;
+    Gtk::Box pill_{Gtk::ORIENTATION_HORIZONTAL, 6};
+    Gtk::Image pillIcon_;  // the add-photo sign, for images only
+    Gtk::Label pillText_;
     Gtk::Box chips_{Gtk::ORIENTATION_HORIZONTAL, 6};
     Gtk::Box fieldRow_{Gtk::ORIENTATION_HORIZONTAL, 4};
     Gtk::Button attach_;

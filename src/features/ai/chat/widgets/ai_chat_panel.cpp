@@ -85,9 +85,9 @@ AiChatPanel::AiChatPanel(AiChatFeature& feature, AiChatHostKind kind, std::funct
         composer_ = std::move(standIn);
     }
     if (callbacks.composerDrop) {
-        composerDrop_ = callbacks.composerDrop(composer_->widget(), [this](bool over) {
+        composerDrop_ = callbacks.composerDrop(composer_->widget(), [this](AiChatDropHint hint) {
             if (auto* composer = dynamic_cast<AiChatComposer*>(composer_.get())) {
-                composer->setDropHover(over);
+                composer->setDropHover(hint);
             }
         });
     }

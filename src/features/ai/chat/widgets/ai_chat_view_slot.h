@@ -12,6 +12,7 @@
 
 #include "core/async/task.h"
 #include "features/ai/chat/lists/ai_chat_list_text.h"
+#include "features/ai/chat/models/ai_chat_drop_hint.h"
 
 namespace Gtk {
 class Widget;
@@ -40,8 +41,9 @@ struct AiChatViewCallbacks {
     std::function<Task<void>(bool on)> switchCloudConsent;
     // Makes the panel's composer widget take dragged notes (chat context) and files
     // (attachments); the drop target lives as long as the returned holder. `hover` tells the
-    // composer to show its drop hint.
-    std::function<std::shared_ptr<void>(Gtk::Widget& composer, std::function<void(bool)> hover)>
+    // composer which drop hint to show.
+    std::function<std::shared_ptr<void>(Gtk::Widget& composer,
+                                        std::function<void(AiChatDropHint)> hover)>
         composerDrop;
     // The chat settings view of the active conversation.
     std::function<void()> openSettings;

@@ -272,13 +272,17 @@ std::optional<std::string> AiEvidenceRegistry::withCitationRecord(
     return providerState;
 }
 
-void AiEvidenceRegistry::restoreFromProviderState(
+bool AiEvidenceRegistry::restoreFromProviderState(
     std::string_view providerState, const std::function<bool(std::int64_t)>& isKnown,
     const std::function<std::optional<std::int64_t>(std::string_view)>& noteForKey) {
     const auto state = tryReadJson<Json>(providerState);
-    if (!state || !state->is_object() || !state->contains("citations"))
-        return;
-    restoreFrom(state->at("citations"), isKnown, noteForKey);
+    if (!state || !state->is_object())
+        return false;
+    const auto record = state->find("citations");
+    if (record == state->end() || !record->is_object())
+        return false;
+    restoreFrom(*record, isKnown, noteForKey);
+    return true;
 }
 
 void AiEvidenceRegistry::restore(const Json& json) {

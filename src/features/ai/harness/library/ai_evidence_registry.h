@@ -44,8 +44,9 @@ class AiEvidenceRegistry {
     // unchanged when the registry has no sources or the text is not a JSON object.
     std::optional<std::string> withCitationRecord(const std::optional<std::string>& providerState,
                                                   const KeyOf& keyOf) const;
-    // Restores from the "citations" record of a stored reply's provider-state JSON, if any.
-    void restoreFromProviderState(
+    // Restores from the "citations" record of a stored reply's provider-state JSON; false when
+    // the state has no such record (a malformed record is skipped and changes nothing).
+    bool restoreFromProviderState(
         std::string_view providerState, const std::function<bool(std::int64_t)>& isKnown,
         const std::function<std::optional<std::int64_t>(std::string_view)>& noteForKey);
     std::vector<std::int64_t> readInOrder() const;

@@ -160,6 +160,17 @@ Task<void> AiHarness::steps(std::shared_ptr<Run> run) {
     run->timing(self->timingLines_, "note index");
     const auto& index = *self->index_;
 
+    // 5: a fresh turn keeps the numbers of the newest reply that cited sources, so a follow-up
+    // citing "[2]" links the note that reply called 2 (cloud models see those items replayed).
+    if (!resumed) {
+        for (auto it = turn.history.rbegin(); it != turn.history.rend(); ++it) {
+            if (it->role == "user" || !it->providerStateJson)
+                continue;
+            if (self->deps_.notes->restoreEarlierCitations(*it->providerStateJson))
+                break;
+        }
+    }
+
     // 6-7: turn context and settings.
     std::vector<std::int64_t> openIds;
     std::vector<std::string> openPaths;

@@ -45,6 +45,9 @@ class AiHarnessNotes : public AiPreSearchSource {
     virtual std::set<std::string> newestSearchPaths() const { return {}; }
     // A resumed turn continues with the saved numbering, index and note lines.
     virtual void restoreSaved(const Json& /*registry*/, const Json& /*library*/) {}
+    // Takes over the source numbers an earlier reply cited, from its provider-state JSON; false
+    // when that state holds no citation record, so the caller looks at an older reply.
+    virtual bool restoreEarlierCitations(std::string_view /*providerState*/) { return false; }
     // The final reply with its source citations turned into note markers.
     virtual std::string resolveCitations(std::string text) const { return text; }
 };

@@ -146,6 +146,18 @@ void AiNoteToolHandlers::restoreSaved(const Json& registry, const Json& library)
         own->restore(registry);
 }
 
+bool AiNoteToolHandlers::restoreEarlierCitations(std::string_view providerState) {
+    const auto& registry = options_.library->registry();
+    const auto index = options_.library->loadedIndex();
+    if (!registry || !index)
+        return false;
+    const bool found = registry->restoreFromProviderState(
+        providerState, [index](std::int64_t id) { return index->noteEntry(id) != nullptr; },
+        [index](std::string_view key) { return index->noteForCitationKey(key); });
+    registry->useExplicitMarkers();
+    return found;
+}
+
 std::optional<std::string> AiNoteToolHandlers::pathOf(std::int64_t noteId) const {
     const auto index = options_.library->loadedIndex();
     return index ? index->pathOf(noteId) : std::nullopt;

@@ -52,6 +52,7 @@ class AiNoteToolHandlers final : public AiTurnToolHandlers,
     std::set<std::string> newestSearchPaths() const override;
     std::string resolveCitations(std::string text) const override;
     void restoreSaved(const Json& registry, const Json& library) override;
+    bool restoreEarlierCitations(std::string_view providerState) override;
 
     // AiPreSearchSource
     std::optional<std::string> pathOf(std::int64_t noteId) const override;

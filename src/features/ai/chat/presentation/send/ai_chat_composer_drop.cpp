@@ -7,6 +7,7 @@
 #include <gtkmm/selectiondata.h>
 #include <gtkmm/targetentry.h>
 
+#include "core/log/debug_log.h"
 #include "notes/logic/note_drag_ids.h"
 
 namespace kestrova::ai {
@@ -38,8 +39,9 @@ std::vector<std::string> localPaths(const Gtk::SelectionData& selection) {
     for (const Glib::ustring& uri : selection.get_uris()) {
         try {
             paths.push_back(Glib::filename_from_uri(uri));
-        } catch (const Glib::Error&) {
+        } catch (const Glib::Error& error) {
             // Not a local file (a web address dragged from a browser): nothing to read.
+            debugLog(std::string("Failed to open dropped item reader: ") + error.what().raw());
         }
     }
     return paths;
@@ -51,6 +53,14 @@ bool ours(const std::string& target) {
     }
     return std::any_of(std::begin(kImageTypes), std::end(kImageTypes),
                        [&](const char* type) { return target == type; });
+}
+
+// Notes become chat context; files and image data become images.
+AiChatDropHint hintFor(const std::string& target) {
+    if (!ours(target)) {
+        return AiChatDropHint::none;
+    }
+    return target == notes::kNoteDragTarget ? AiChatDropHint::notes : AiChatDropHint::images;
 }
 
 // The drop sites below the composer (a text field), which would otherwise take every drag over
@@ -107,8 +117,9 @@ void AiChatComposerDrop::attach(Gtk::Widget& widget, bool own) {
     }
     connections_.push_back(widget.signal_drag_motion().connect(
         [this, &widget, own](const Glib::RefPtr<Gdk::DragContext>& context, int, int, guint time) {
-            const bool taken = ours(acceptedTarget(widget, context));
-            setHover(&widget, taken);
+            const AiChatDropHint hint = hintFor(acceptedTarget(widget, context));
+            const bool taken = hint != AiChatDropHint::none;
+            setHover(&widget, hint);
             if (taken && !own) {
                 // The field's own motion would look for a place to type: this drag is not text.
                 context->drag_status(context->get_suggested_action(), time);
@@ -117,13 +128,14 @@ void AiChatComposerDrop::attach(Gtk::Widget& widget, bool own) {
             return false;
         },
         false));
-    connections_.push_back(
-        widget.signal_drag_leave().connect([this, &widget](const Glib::RefPtr<Gdk::DragContext>&,
-                                                           guint) { setHover(&widget, false); }));
+    connections_.push_back(widget.signal_drag_leave().connect(
+        [this, &widget](const Glib::RefPtr<Gdk::DragContext>&, guint) {
+            setHover(&widget, AiChatDropHint::none);
+        }));
     connections_.push_back(widget.signal_drag_drop().connect(
         [this, &widget, own](const Glib::RefPtr<Gdk::DragContext>& context, int, int, guint time) {
             hovered_.clear();
-            setHover(&widget, false);
+            setHover(&widget, AiChatDropHint::none);
             const std::string wanted = acceptedTarget(widget, context);
             if (!ours(wanted)) {
                 if (own) {
@@ -184,20 +196,21 @@ AiChatComposerDrop::~AiChatComposerDrop() {
     }
 }
 
-void AiChatComposerDrop::setHover(Gtk::Widget* site, bool over) {
+void AiChatComposerDrop::setHover(Gtk::Widget* site, AiChatDropHint hint) {
     // Moving onto the field, GTK tells the field first and the composer's leave comes after.
-    if (over) {
-        hovered_.insert(site);
+    if (hint != AiChatDropHint::none) {
+        hovered_[site] = hint;
     } else {
         hovered_.erase(site);
     }
-    over = !hovered_.empty();
-    if (over == over_) {
+    // One drag at a time: every site it is over says the same.
+    hint = hovered_.empty() ? AiChatDropHint::none : hovered_.begin()->second;
+    if (hint == hint_) {
         return;
     }
-    over_ = over;
+    hint_ = hint;
     if (handlers_.hover) {
-        handlers_.hover(over);
+        handlers_.hover(hint);
     }
 }
 

@@ -10,10 +10,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <set>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "features/ai/chat/models/ai_chat_drop_hint.h"
 
 namespace kestrova::ai {
 
@@ -22,8 +24,9 @@ struct AiChatComposerDropHandlers {
     std::function<void(std::vector<std::string> paths)> files;
     // Image data offered directly (a browser's or an image viewer's drag), with a display name.
     std::function<void(std::string name, std::vector<std::uint8_t> bytes)> image;
-    // True while an acceptable drag is over the target (for the composer's hint).
-    std::function<void(bool over)> hover;
+    // What an acceptable drag over the target would add, none once it left (the composer's
+    // hint).
+    std::function<void(AiChatDropHint hint)> hover;
 };
 
 class AiChatComposerDrop {
@@ -39,15 +42,15 @@ class AiChatComposerDrop {
     void attach(Gtk::Widget& widget, bool own);
     void received(Gtk::Widget& widget, bool own, const Glib::RefPtr<Gdk::DragContext>& context,
                   const Gtk::SelectionData& selection, guint time);
-    // Whether `site` has an acceptable drag over it; the hint shows while any site has.
-    void setHover(Gtk::Widget* site, bool over);
+    // What the drag over `site` would add; the hint shows while any site has an acceptable one.
+    void setHover(Gtk::Widget* site, AiChatDropHint hint);
 
     Gtk::Widget& target_;
     AiChatComposerDropHandlers handlers_;
     std::vector<sigc::connection> connections_;
     std::vector<std::pair<Gtk::Widget*, Glib::RefPtr<Gtk::TargetList>>> inner_;
-    std::set<Gtk::Widget*> hovered_;
-    bool over_ = false;
+    std::map<Gtk::Widget*, AiChatDropHint> hovered_;
+    AiChatDropHint hint_ = AiChatDropHint::none;
 };
 
 }  // namespace kestrova::ai

@@ -215,8 +215,9 @@ void bindAiChatSendCallbacks(AiChatViewCallbacks& callbacks, std::shared_ptr<AiC
                 co_await std::move(switching);
             }
         };
-        callbacks.composerDrop = [weak](Gtk::Widget& composer,
-                                        std::function<void(bool)> hover) -> std::shared_ptr<void> {
+        callbacks.composerDrop =
+            [weak](Gtk::Widget& composer,
+                   std::function<void(AiChatDropHint)> hover) -> std::shared_ptr<void> {
             const auto f = weak.lock();
             if (!f) {
                 return nullptr;
@@ -239,9 +240,9 @@ void bindAiChatSendCallbacks(AiChatViewCallbacks& callbacks, std::shared_ptr<AiC
     }
 }
 
-std::unique_ptr<AiChatComposerDrop> makeAiChatComposerDrop(Gtk::Widget& composer,
-                                                           std::shared_ptr<AiChatSendFlow> flow,
-                                                           std::function<void(bool over)> hover) {
+std::unique_ptr<AiChatComposerDrop> makeAiChatComposerDrop(
+    Gtk::Widget& composer, std::shared_ptr<AiChatSendFlow> flow,
+    std::function<void(AiChatDropHint)> hover) {
     std::weak_ptr<AiChatSendFlow> weak = flow;
     AiChatComposerDropHandlers handlers;
     handlers.notes = [weak](std::vector<std::int64_t> ids) {

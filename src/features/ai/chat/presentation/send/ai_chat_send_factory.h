@@ -90,6 +90,6 @@ void bindAiChatSendCallbacks(AiChatViewCallbacks& callbacks, std::shared_ptr<AiC
 // addThoughtsToContext, files through addFiles and image data through addDroppedImages.
 std::unique_ptr<AiChatComposerDrop> makeAiChatComposerDrop(
     Gtk::Widget& composer, std::shared_ptr<AiChatSendFlow> flow,
-    std::function<void(bool over)> hover = {});
+    std::function<void(AiChatDropHint hint)> hover = {});
 
 }  // namespace kestrova::ai
