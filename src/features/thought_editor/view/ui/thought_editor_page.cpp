@@ -850,7 +850,9 @@ bool ThoughtEditorPage::onKeyPress(GdkEventKey* event) {
         return true;
     }
     if (event->keyval == GDK_KEY_Escape && modifiers == 0) {
-        return ai_->handleEscape() || state_->handleEscapeKey() || dismissPopups(false);
+        // The cloud version under preview goes before a formatting run is stopped or undone.
+        return ai_->handleEscape([this] { return state_->handleEscapeKey(); }) ||
+               dismissPopups(false);
     }
     return false;
 }
