@@ -115,6 +115,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
       options_(std::move(options)),
       thoughts_(services.thoughts),
       database_(services.database),
+      timers_(services.timers),
       state_(std::make_unique<ThoughtEditorState>(thoughtId, std::move(services),
                                                   options_.controller)) {
     get_style_context()->add_class("kv-thought-editor-page");
@@ -441,6 +442,9 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
         case EditorStateChange::rowChanged:
             if (chips_) {
                 chips_->refresh();
+            }
+            if (actionsMenu_) {
+                actionsMenu_->scheduleBacklinksReload();
             }
             refreshInsightViews();
             applyVaultGate();

@@ -355,6 +355,7 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     ThoughtEditorPageOptions options_;
     notes::ThoughtsRepository* thoughts_ = nullptr;
     db::AppDatabase* database_ = nullptr;
+    std::shared_ptr<TimerSource> timers_;  // the editor's clock, also the backlinks reload's
     std::unique_ptr<ThoughtEditorState> state_;
     design::ShrinkingRow header_{6};
     Gtk::Button back_;

@@ -137,6 +137,7 @@ void ThoughtEditorPage::buildNoteActions() {
 
     NoteActionsMenuHost menu;
     menu.thoughts = thoughts_;
+    menu.timers = timers_;
     menu.note = [this] { return state_->currentThought(); };
     menu.sensitiveFolders = options_.sensitiveFolders;
     menu.includeSensitive = [this] { return !(options_.vaultHidden && options_.vaultHidden()); };
