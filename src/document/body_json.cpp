@@ -6,6 +6,7 @@
 #include "core/json/json_reader.h"
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
+#include "document/code_language_names.h"
 #include "document/markdown_extensions.h"
 
 namespace kestrova::thought_editor {
@@ -399,6 +400,11 @@ class DeltaReader {
                     code->is_string() ? std::string(text::trim(code->get<std::string>())) : "";
                 std::transform(lang.begin(), lang.end(), lang.begin(),
                                [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                // Another name of a language reads as its id ("JS" is javascript, "text" plain);
+                // a name the menu does not offer is kept as written, so it is saved back.
+                if (const auto id = codeLanguageForAlias(lang)) {
+                    lang = std::string(*id);
+                }
                 if (!lang.empty() && lang != "plain") {
                     b->metadata["codeLanguage"] = lang;
                 }

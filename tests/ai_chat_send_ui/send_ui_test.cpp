@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "ai_chat/session_fixture.h"
+#include "features/ai/chat/presentation/send/ai_chat_composer_drop.h"
 #include "features/ai/chat/presentation/send/ai_chat_link_handler.h"
 #include "features/ai/chat/presentation/send/ai_chat_send_dialogs.h"
 #include "features/ai/chat/presentation/send/ai_chat_send_factory.h"
@@ -170,6 +171,53 @@ TEST_F(SendUiTest, ANoteDraggedOntoTheComposerJoinsTheChatContext) {
     EXPECT_EQ(toasts, std::vector<std::string>{"Added to chat context: Plans"});
     EXPECT_EQ(hovers.back(), AiChatDropHint::none) << "the hover state ends with the drop";
     saveWindow(window(), "note-dropped-on-composer");
+}
+
+// Picture bytes dragged from another program come with no file name: the chat names the
+// picture "Image".
+TEST_F(SendUiTest, APictureDroppedWithoutAFileNameIsCalledImage) {
+    Gtk::Box row(Gtk::ORIENTATION_HORIZONTAL, 40);
+    Gtk::EventBox source;
+    Gtk::Label sourceLabel("Picture (drag me)");
+    source.add(sourceLabel);
+    source.set_size_request(180, 200);
+    source.drag_source_set({Gtk::TargetEntry("image/png", Gtk::TargetFlags(0), 0)},
+                           Gdk::BUTTON1_MASK, Gdk::ACTION_COPY);
+    const std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0};
+    source.signal_drag_data_get().connect(
+        [&](const Glib::RefPtr<Gdk::DragContext>&, Gtk::SelectionData& data, guint, guint) {
+            data.set("image/png", 8, png.data(), static_cast<int>(png.size()));
+        });
+    Gtk::EventBox composer;
+    Gtk::Label composerLabel("Composer");
+    composer.add(composerLabel);
+    composer.set_size_request(240, 200);
+    row.pack_start(source, Gtk::PACK_SHRINK);
+    row.pack_start(composer, Gtk::PACK_EXPAND_WIDGET);
+    window().add(row);
+
+    std::vector<std::pair<std::string, std::size_t>> images;
+    AiChatComposerDropHandlers handlers;
+    handlers.image = [&](std::string name, std::vector<std::uint8_t> bytes) {
+        images.emplace_back(std::move(name), bytes.size());
+    };
+    AiChatComposerDrop drop(composer, std::move(handlers));
+    showWindow();
+
+    GtkWidget* from = GTK_WIDGET(source.gobj());
+    GtkWidget* to = GTK_WIDGET(composer.gobj());
+    gtk_test::pointerTo(from, 90, 100);
+    gtk_test::button(true);
+    for (int step = 1; step <= 6; ++step) {
+        gtk_test::pointerTo(from, 90 + step * 10, 100);
+    }
+    for (int step = 0; step <= 6; ++step) {
+        gtk_test::pointerTo(to, 40 + step * 20, 100);
+    }
+    gtk_test::pump(50);
+    gtk_test::button(false);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !images.empty(); }, 5000));
+    EXPECT_EQ(images, (std::vector<std::pair<std::string, std::size_t>>{{"Image", png.size()}}));
 }
 
 }  // namespace

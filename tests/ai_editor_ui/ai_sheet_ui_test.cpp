@@ -218,5 +218,59 @@ TEST_F(AiSheetUiTest, AiFormatShowsTheReviewPanelAndAcceptKeepsTheSuggestion) {
         3000));
 }
 
+// A cloud version under preview while a formatting run is drafting: the first Escape goes back to
+// the local version and leaves the run alone; the next one stops the run.
+TEST_F(AiSheetUiTest, EscapeLeavesTheCloudPreviewBeforeItStopsAFormattingRun) {
+    SteppedModel model;
+    model.chunks = {"# Shared"};
+    ThoughtEditorPageOptions options;
+    options.ai.format.aiAvailable = [] { return true; };
+    options.ai.format.chooseModel = []() -> Task<AiFormatModelChoice> {
+        ai::AiTurnModel local;
+        local.id = "gemma";
+        ai::AiActionModelReady ready;
+        ready.id = "gemma";
+        ready.name = "Gemma";
+        ready.localModel = local;
+        co_return AiFormatModelChoice{ready, "Gemma"};
+    };
+    options.ai.format.requestFor = [&model](const ai::AiActionModelReady&) {
+        return model.request();
+    };
+    const std::int64_t id = createNote("Shared\nlocal start");
+    auto& page = open(id, std::move(options));
+    typeAtEndOfFirstLine(" edited here");
+    advance(50ms);  // a dirty draft, so the cloud version waits for a look
+    auto* run = page.ai().formatRun();
+    ASSERT_NE(run, nullptr);
+    run->handlePressed();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return run->session() != nullptr; }, 3000));
+
+    RemoteThoughtSnapshot remote;
+    remote.version = 5;
+    remote.updatedAt = DateTime::fromSeconds(1'900'000'000);
+    remote.title = "Shared";
+    remote.body = "cloud text";
+    remote.bodyFormat = "markdown";
+    remote.bodyPlaintext = "cloud text";
+    EXPECT_TRUE(wait(drafts->recordRemoteChange(remote, id, std::nullopt)));
+    settle();
+    ASSERT_TRUE(page.state().hasCloudChange());
+    page.cloudChangeBar().marker().clicked();
+    settle();
+    ASSERT_TRUE(page.state().isPreviewingRemoteChange());
+
+    key(view(), GDK_KEY_Escape);
+    EXPECT_FALSE(page.state().isPreviewingRemoteChange());
+    ASSERT_NE(run->session(), nullptr);
+    EXPECT_EQ(run->session()->phase, MarkdownAutoFormatPhase::generating);
+    EXPECT_FALSE(run->session()->stopRequested);
+
+    key(view(), GDK_KEY_Escape);
+    ASSERT_NE(run->session(), nullptr);
+    EXPECT_TRUE(run->session()->stopRequested);
+    model.release();
+}
+
 }  // namespace
 }  // namespace kestrova::thought_editor::view

@@ -105,6 +105,30 @@ TEST(BodyJson, UnknownBlocksDegradeWithoutLosingText) {
                                                      R"(P {"blockType":"paragraph"} 'big')"}));
 }
 
+// A code block's language is read by its id whatever name wrote it; plain-text names leave it
+// without one, and a language the menu does not offer stays as it was stored.
+TEST(BodyJson, CodeLanguagesReadAsTheirIds) {
+    struct Case {
+        const char* stored;
+        std::optional<std::string> language;
+    };
+    for (const Case& c :
+         {Case{" JS ", "javascript"}, Case{"py", "python"}, Case{"dart", "dart"},
+          Case{"Text", std::nullopt}, Case{"plain", std::nullopt}, Case{"Haskell", "haskell"}}) {
+        const std::string body =
+            std::string(R"([{"insert":"x = 1"},{"insert":"\n","attributes":)") +
+            R"({"code-block":")" + c.stored + R"("}}])";
+        const Document doc = documentFromJson(body);
+        ASSERT_EQ(doc.size(), 1u) << c.stored;
+        EXPECT_EQ(doc.at(0)->blockType(), "code") << c.stored;
+        const auto& meta = doc.at(0)->metadata;
+        const std::optional<std::string> read =
+            meta.contains("codeLanguage") ? std::optional(meta["codeLanguage"].get<std::string>())
+                                          : std::nullopt;
+        EXPECT_EQ(read, c.language) << c.stored;
+    }
+}
+
 TEST(BodyJson, EmbedsOfLaterVersionsAreKeptVerbatim) {
     const std::string stored =
         R"({"ops":[{"insert":{"sketch":{"strokes":[1,2]}},"attributes":{"z":1}},{"insert":"x"},{"insert":"\n"}]})";

@@ -51,6 +51,10 @@ TEST(AttachmentLabels, TitlesLabelsAndIcons) {
     EXPECT_EQ(attachmentDisplayTitle("   ", "PDF.", none), "attachment.pdf");
     EXPECT_EQ(attachmentDisplayTitle(none, none, none), "attachment.bin");
     EXPECT_EQ(attachmentDisplayTitle(" a.txt ", "pdf", none), "a.txt");
+    // A nameless file is named by its kind: a recording, a picture, anything else.
+    EXPECT_EQ(attachmentDisplayTitle(none, none, "audio/mp4", " Audio "), "voice-note.bin");
+    EXPECT_EQ(attachmentDisplayTitle(none, "PNG", none, "image"), "image.png");
+    EXPECT_EQ(attachmentDisplayTitle(none, none, "application/pdf", "file"), "attachment.pdf");
     EXPECT_EQ(attachmentKindLabel(extensionOfName("attachment.bin"), none), "BIN");
     EXPECT_EQ(attachmentKindIcon(extensionOfName("attachment.bin"), none),
               AttachmentIcon::paperclip);

@@ -559,6 +559,53 @@ TEST_F(MediaWidgetsTest, MissingVoiceNoteDownloadsAndThenPlays) {
     EXPECT_TRUE(audio->playButton().get_visible());
 }
 
+// The download ring eases to each new fraction over 260 ms and, once there, asks for no more
+// frames; without a fraction it turns, and off screen it asks for none.
+TEST(DownloadRing, EasesToNewProgressAndRestsWhenStill) {
+    using std::chrono::milliseconds;
+    struct Case {
+        double from, to;
+        milliseconds at;
+        double arc;
+    };
+    for (const Case& c :
+         {Case{0, 1, milliseconds(0), 0}, Case{0, 1, milliseconds(130), 0.875},
+          Case{0.2, 0.6, milliseconds(260), 0.6}, Case{0.2, 0.6, milliseconds(900), 0.6},
+          Case{0.8, 0.4, milliseconds(130), 0.45}}) {
+        EXPECT_NEAR(downloadRingArcAt(c.from, c.to, c.at), c.arc, 1e-9)
+            << c.from << " -> " << c.to << " at " << c.at.count();
+    }
+    if (!design::gallery::initGtk()) {
+        GTEST_SKIP() << "no display";
+    }
+    Gtk::Window window;
+    MediaDownloadProgressRing ring(30, 2.6);
+    window.add(ring);
+    window.show_all();
+    ASSERT_TRUE(pumpUntil([&] { return ring.get_mapped(); }));
+    EXPECT_TRUE(ring.ticking());  // no fraction yet: the arc turns
+
+    ring.setFraction(0.5);
+    EXPECT_EQ(ring.shownFraction(), 0);  // grows from empty, not at once
+    EXPECT_TRUE(ring.ticking());
+    ASSERT_TRUE(pumpUntil([&] { return !ring.ticking(); }));
+    EXPECT_EQ(ring.shownFraction(), 0.5);
+    ring.setFraction(0.5);  // the same value again moves nothing
+    EXPECT_FALSE(ring.ticking());
+    ring.setFraction(0.75);
+    EXPECT_TRUE(ring.ticking());
+    ASSERT_TRUE(pumpUntil([&] { return !ring.ticking(); }));
+    EXPECT_EQ(ring.shownFraction(), 0.75);
+
+    window.hide();
+    ring.setFraction(std::nullopt);
+    EXPECT_FALSE(ring.ticking()) << "an unseen ring asks for frames";
+    window.show();
+    ASSERT_TRUE(pumpUntil([&] { return ring.get_mapped(); }));
+    EXPECT_TRUE(ring.ticking());
+    window.remove();
+}
+
 TEST_F(MediaWidgetsTest, MissingPictureDownloadsAndThenShows) {
     // A row whose file is not on this device yet.
     const auto id = thought_editor::newNodeId();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "design/widgets/copy_feedback_port.h"
 #include "document/editor_clipboard.h"
 #include "page_fixture.h"
 
@@ -181,6 +182,50 @@ TEST_F(ClipboardPageTest, CtrlShiftVPastesMarkdownAsLiteralTextAndCutTakesItAway
     settle();
     EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), "keep");
     EXPECT_EQ(p.state().document().at(0)->text.toUtf8(), "# not a heading");
+}
+
+// Ctrl+C, Ctrl+X and Copy note each confirm with the "Copied" chip, a selection's beside the
+// caret where the copy was asked for.
+TEST_F(ClipboardPageTest, CopiesAndCutsConfirmBesideTheCaret) {
+    struct Shown {
+        Gtk::Widget* source;
+        std::string message;
+        std::optional<Gdk::Rectangle> anchor;
+    };
+    std::vector<Shown> shown;
+    design::setCopyFeedbackPresenter(
+        [&](Gtk::Widget& source, const std::string& message, std::optional<Gdk::Rectangle> at) {
+            shown.push_back({&source, message, at});
+        });
+    const auto id = createNote("Chips\nfirst words");
+    auto& p = open(id);
+    view().grab_focus();
+    auto buffer = view().get_buffer();
+    buffer->select_range(buffer->get_iter_at_offset(0), buffer->get_iter_at_offset(5));
+    settle();
+    const auto caret = view().caretRect();
+    ASSERT_TRUE(caret);
+    key(view(), GDK_KEY_c, GDK_CONTROL_MASK);
+    EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), "first");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].source, &view());
+    EXPECT_EQ(shown[0].message, "Selection copied");
+    ASSERT_TRUE(shown[0].anchor);
+    EXPECT_EQ(shown[0].anchor->get_x(), static_cast<int>(caret->x));
+    EXPECT_EQ(shown[0].anchor->get_y(), static_cast<int>(caret->y));
+
+    buffer->select_range(buffer->get_iter_at_offset(0), buffer->get_iter_at_offset(6));
+    settle();
+    key(view(), GDK_KEY_x, GDK_CONTROL_MASK);
+    EXPECT_EQ(p.state().document().at(0)->text.toUtf8(), "words");
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].message, "Selection cut");
+
+    p.copyNote();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[2].source, &p);
+    EXPECT_EQ(shown[2].message, "Note copied");
+    design::setCopyFeedbackPresenter(nullptr);
 }
 
 TEST(ClipboardRules, ManagedPicturesOfABlock) {

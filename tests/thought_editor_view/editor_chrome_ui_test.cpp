@@ -4,7 +4,10 @@
 // needs a caret and links a picked note by its title.
 #include <gtkmm/clipboard.h>
 
+#include <gtkmm/icontheme.h>
+#include "design/widgets/theme_session.h"
 #include "features/thought_editor/state/editor_toolbar.h"
+#include "notes/repositories/rivers_repository.h"
 #include "page_fixture.h"
 
 namespace kestrova::thought_editor::view {
@@ -86,6 +89,51 @@ TEST_F(ChromePageTest, TheToolbarFollowsTheSelectionAndLinksTheText) {
     settle();
     p.updateCaretPopups();
     EXPECT_FALSE(p.selectionToolbar()->isShown());
+}
+
+// The breadcrumb names the folder after its waves in the folder's own colour; a note without a
+// folder shows the home icon in the primary colour. Until the note is read the header says
+// "Loading...", and a missing note is "Not Found".
+TEST_F(ChromePageTest, TheBreadcrumbWearsTheFolderColourAndStatusScreensHaveTitles) {
+    design::addAppIconsToTheme();  // as the app's host view does
+    notes::RiversRepository rivers(*db);
+    const auto garden = wait(rivers.createRiver("Garden", 0xFF2E7D32u));
+    const auto filed = createNote("Beds\nkale");
+    wait(thoughts->moveThought(filed, garden));
+    const auto loose = createNote("Loose\nnote");
+
+    auto colorOf = [](Gtk::Widget& w) {
+        const auto c = w.get_style_context()->get_color(w.get_state_flags());
+        return std::tuple{std::lround(c.get_red() * 255), std::lround(c.get_green() * 255),
+                          std::lround(c.get_blue() * 255)};
+    };
+    auto& p = open(filed);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return p.breadcrumb().get_text() == "Garden"; }, 5000));
+    EXPECT_EQ(p.breadcrumbIcon().get_icon_name(), "waves-symbolic");
+    EXPECT_TRUE(
+        Gtk::IconTheme::get_default()->lookup_icon("waves-symbolic", 18, Gtk::IconLookupFlags(0)));
+    EXPECT_EQ(colorOf(p.breadcrumb()), std::tuple(0x2EL, 0x7DL, 0x32L));
+    EXPECT_EQ(colorOf(p.breadcrumbIcon()), std::tuple(0x2EL, 0x7DL, 0x32L));
+    EXPECT_EQ(p.statusTitle(), "");
+    screenshot("breadcrumb-folder");
+    close();
+
+    auto& q = open(loose);
+    EXPECT_EQ(q.breadcrumb().get_text(), "Home");
+    EXPECT_EQ(q.breadcrumbIcon().get_icon_name(), "go-home-symbolic");
+    Gtk::Label probe;
+    auto primary = Gtk::CssProvider::create();
+    primary->load_from_data("label { color: @theme_selected_bg_color; }");
+    probe.get_style_context()->add_provider(primary, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    EXPECT_EQ(colorOf(q.breadcrumb()), colorOf(probe));
+    close();
+
+    page =
+        std::make_unique<ThoughtEditorPage>(loose + 1000, services(), ThoughtEditorPageOptions{});
+    EXPECT_EQ(page->statusTitle(), "Loading...");
+    settle();
+    EXPECT_EQ(page->statusTitle(), "Not Found");
+    EXPECT_EQ(page->statusText(), "Note not found");
 }
 
 TEST_F(ChromePageTest, LinkANoteNeedsACaretAndLinksByTitle) {

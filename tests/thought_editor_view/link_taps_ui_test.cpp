@@ -147,10 +147,13 @@ TEST_F(LinkTapsTest, TheLockHidingASensitiveNoteShowsNoteNotFoundUntilItOpens) {
     hidden = true;
     changed();
     EXPECT_EQ(p.statusText(), "Note not found");
+    EXPECT_EQ(p.statusTitle(), "Not Found");
+    EXPECT_FALSE(p.breadcrumb().is_visible()) << "the hidden note's folder stays shown";
     hidden = false;
     changed();
     EXPECT_EQ(p.statusText(), "");
     EXPECT_TRUE(p.documentView()->is_visible());
+    EXPECT_EQ(p.statusTitle(), "");
 }
 
 }  // namespace

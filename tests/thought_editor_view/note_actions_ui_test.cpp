@@ -160,6 +160,28 @@ TEST_F(NoteActionsPageTest, BacklinksOpenInPlaceAndTheNoteIsCopied) {
     EXPECT_EQ(p.state().activeThoughtId(), linking);
 }
 
+// A note that links here arrives while the menu is open (another window, sync): once the open
+// note is edited and saved, the backlinks are read again 3 s after that change.
+TEST_F(NoteActionsPageTest, BacklinksAreReadAgainThreeSecondsAfterTheNoteChanges) {
+    const auto target = createNote("Target\nthe body");
+    auto& p = open(target, options());
+    p.actionsButton().clicked();
+    settle();
+    ASSERT_TRUE(p.actionsMenu().menuShown());
+    EXPECT_TRUE(p.actionsMenu().backlinkRows().empty());
+
+    createNote("Linking\nsee [Target](kestrova://thought/" + std::to_string(target) + ")");
+    settle();
+    typeAtEndOfFirstLine(" more");
+    advance(400ms);  // the edit is saved: the note's row changes
+    ASSERT_NE(row(target).body.find("more"), std::string::npos);
+    advance(2400ms);
+    EXPECT_TRUE(p.actionsMenu().backlinkRows().empty()) << "read before the 3 s were up";
+    advance(700ms);
+    ASSERT_EQ(p.actionsMenu().backlinkRows().size(), 1u);
+    EXPECT_EQ(p.actionsMenu().backlinksSummaryLabel().get_text(), "1 linking thought");
+}
+
 TEST_F(NoteActionsPageTest, AnEmptyNoteHasNothingToCopy) {
     const auto id = createNote("");
     std::vector<std::string> toasts;

@@ -100,6 +100,7 @@ TEST_F(SaveFailurePage, ANoteThatCannotBeReadSaysSoPlainlyAndOpensOnceItCan) {
     EXPECT_EQ(shown.find("thought_drafts"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("SELECT"), std::string::npos) << shown;
     EXPECT_NE(shown.find("can't be opened"), std::string::npos) << shown;
+    EXPECT_EQ(p.statusTitle(), "Error");
 
     // Nothing is written meanwhile, so only the page's own retry can bring the note back.
     wait(db->customStatement("ALTER TABLE thought_drafts_away RENAME TO thought_drafts"));

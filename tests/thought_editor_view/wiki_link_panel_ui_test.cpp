@@ -89,10 +89,17 @@ TEST_F(WikiLinkPageTest, AnUnknownNoteLinkSaysSo) {
     ThoughtEditorPageOptions options;
     options.toast = [&](Gtk::Widget&, const std::string& m) { toasts.push_back(m); };
     auto& p = open(id, std::move(options));
-    p.openInternalLink("kestrova://thought/no-such-note");
-    settle();
+    // A link by title names the note that is not there yet; one by id or sync id (as the editor
+    // writes them) says no note answers to it.
+    for (const char* target : {"Kitchen%20plans", "4242", "0b9f6c1e-2a4d-4c7e-9f10-3d5e6a7b8c9d"}) {
+        p.openInternalLink(std::string("kestrova://thought/") + target);
+        settle();
+    }
     EXPECT_EQ(p.state().activeThoughtId(), id);
-    EXPECT_EQ(toasts, (std::vector<std::string>{"No thought found for \"no-such-note\""}));
+    EXPECT_EQ(toasts,
+              (std::vector<std::string>{
+                  "No thought titled \"Kitchen plans\" yet", "No thought found for \"4242\"",
+                  "No thought found for \"0b9f6c1e-2a4d-4c7e-9f10-3d5e6a7b8c9d\""}));
 }
 
 TEST_F(WikiLinkPageTest, EscapeKeepsThePanelClosedUntilTheNextCharacterAndCreateMakesANote) {

@@ -17,9 +17,10 @@ void setCopyFeedbackPresenter(CopyFeedbackPresenter next) {
     presenter() = std::move(next);
 }
 
-void showCopiedFeedback(Gtk::Widget& source, const std::string& message) {
+void showCopiedFeedback(Gtk::Widget& source, const std::string& message,
+                        std::optional<Gdk::Rectangle> anchor) {
     if (presenter()) {
-        presenter()(source, message);
+        presenter()(source, message, anchor);
     }
 }
 

@@ -5,16 +5,21 @@
 #include <gtkmm/widget.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace kestrova::design {
 
-using CopyFeedbackPresenter = std::function<void(Gtk::Widget& source, const std::string& message)>;
+// `anchor`, in `source`'s own coordinates, is what the chip goes beside (the caret of a copied
+// selection); without it, the source's box.
+using CopyFeedbackPresenter = std::function<void(Gtk::Widget& source, const std::string& message,
+                                                 std::optional<Gdk::Rectangle> anchor)>;
 
 // Replaces the process-wide presenter (null: copying shows nothing).
 void setCopyFeedbackPresenter(CopyFeedbackPresenter presenter);
 
-// Shows that `message`'s text was copied from `source`, beside it.
-void showCopiedFeedback(Gtk::Widget& source, const std::string& message);
+// Shows that `message`'s text was copied from `source`, beside it (or beside `anchor`).
+void showCopiedFeedback(Gtk::Widget& source, const std::string& message,
+                        std::optional<Gdk::Rectangle> anchor = std::nullopt);
 
 }  // namespace kestrova::design

@@ -13,7 +13,19 @@ namespace kestrova::app {
 AppFrame::AppFrame() {
     // Views of every feature show their "Copied" chip through the design layer's port.
     design::setCopyFeedbackPresenter(
-        [](Gtk::Widget& source, const std::string& message) { showCopyFeedback(source, message); });
+        [](Gtk::Widget& source, const std::string& message, std::optional<Gdk::Rectangle> anchor) {
+            std::optional<ChipRect> inWindow;
+            int x = 0;
+            int y = 0;
+            auto* toplevel = source.get_toplevel();
+            if (anchor && toplevel != nullptr &&
+                source.translate_coordinates(*toplevel, anchor->get_x(), anchor->get_y(), x, y)) {
+                inWindow = ChipRect{static_cast<double>(x), static_cast<double>(y),
+                                    static_cast<double>(anchor->get_width()),
+                                    static_cast<double>(anchor->get_height())};
+            }
+            showCopyFeedback(source, message, inWindow);
+        });
     add(overlay_);
     overlay_.show();
     signal_get_child_position().connect(sigc::mem_fun(*this, &AppFrame::onChildPosition), false);

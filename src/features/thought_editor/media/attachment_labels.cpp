@@ -32,12 +32,17 @@ constexpr std::string_view kDocx =
 
 std::string attachmentDisplayTitle(const std::optional<std::string>& fileName,
                                    const std::optional<std::string>& assetExtension,
-                                   const std::optional<std::string>& assetMimeType) {
+                                   const std::optional<std::string>& assetMimeType,
+                                   std::string_view mediaType) {
     if (fileName && !text::trim(*fileName).empty()) {
         return std::string(text::trim(*fileName));
     }
+    const std::string kind = text::toLower(text::trim(mediaType));
+    const std::string base = kind == "audio"   ? "voice-note"
+                             : kind == "image" ? "image"
+                                               : "attachment";
     if (auto ext = normalizeFileExtension(assetExtension)) {
-        return "attachment." + *ext;
+        return base + "." + *ext;
     }
     const std::string mime = lowerTrimmed(assetMimeType);
     std::string ext = "bin";
@@ -50,7 +55,7 @@ std::string attachmentDisplayTitle(const std::optional<std::string>& fileName,
     } else if (mime == "text/plain") {
         ext = "txt";
     }
-    return "attachment." + ext;
+    return base + "." + ext;
 }
 
 std::optional<std::string> extensionOfName(const std::optional<std::string>& name) {

@@ -6,14 +6,18 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kestrova::media {
 
 enum class AttachmentIcon { pdf, document, table, slideshow, archive, text, paperclip };
 
+// The trimmed file name; without one a name by the asset's kind ("voice-note" for audio,
+// "image" for a picture, else "attachment") with its extension, or the MIME type's.
 std::string attachmentDisplayTitle(const std::optional<std::string>& fileName,
                                    const std::optional<std::string>& assetExtension,
-                                   const std::optional<std::string>& assetMimeType);
+                                   const std::optional<std::string>& assetMimeType,
+                                   std::string_view mediaType = {});
 // The cleaned text after the last dot of the trimmed name, when that dot is neither first nor
 // last.
 std::optional<std::string> extensionOfName(const std::optional<std::string>& name);

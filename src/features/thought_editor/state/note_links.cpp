@@ -15,6 +15,23 @@ struct UriUnref {
 };
 using UriPtr = std::unique_ptr<GUri, UriUnref>;
 
+// A row id, or a sync id in its 8-4-4-4-12 hexadecimal form.
+bool isNoteIdentity(std::string_view text) {
+    if (!text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos) {
+        return true;
+    }
+    if (text.size() != 36) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != '-' : !g_ascii_isxdigit(text[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 UriPtr parse(const std::string& text) {
     return UriPtr(g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr));
 }
@@ -131,6 +148,14 @@ std::optional<std::int64_t> NoteNavigationStacks::forward(std::int64_t current) 
 void NoteNavigationStacks::clear() {
     back_.clear();
     forward_.clear();
+}
+
+std::string unresolvedNoteLinkMessage(std::string_view target) {
+    const std::string trimmed(text::trim(target));
+    if (isNoteIdentity(trimmed)) {
+        return "No thought found for \"" + trimmed + "\"";
+    }
+    return "No thought titled \"" + trimmed + "\" yet";
 }
 
 }  // namespace kestrova::thought_editor

@@ -18,6 +18,10 @@ std::optional<int> citationIndexFromUri(std::string_view uri);
 // no "://"); none for blank text, another scheme or no host.
 std::optional<std::string> normalizeWebAddress(std::string_view text);
 
+// What a note link whose note is not there says: a link by id or sync id (the form the editor
+// writes) `No thought found for "<target>"`; a link by title `No thought titled "<title>" yet`.
+std::string unresolvedNoteLinkMessage(std::string_view target);
+
 // Notes left by in-place navigation (back) and by going back (forward), most recent last. They
 // live as long as the editor and are cleared when the host shows another note.
 class NoteNavigationStacks {

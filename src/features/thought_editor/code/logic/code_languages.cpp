@@ -3,20 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "document/code_language_names.h"
+
 namespace kestrova::thought_editor::code {
 
 namespace {
-
-constexpr std::pair<std::string_view, std::string_view> kAliases[] = {
-    {"js", "javascript"},   {"jsx", "javascript"}, {"node", "javascript"}, {"ts", "typescript"},
-    {"tsx", "typescript"},  {"py", "python"},      {"python3", "python"},  {"kt", "kotlin"},
-    {"c", "cpp"},           {"c++", "cpp"},        {"h", "cpp"},           {"hpp", "cpp"},
-    {"objc", "cpp"},        {"csharp", "cs"},      {"c#", "cs"},           {"golang", "go"},
-    {"rs", "rust"},         {"rb", "ruby"},        {"html", "xml"},        {"xhtml", "xml"},
-    {"svg", "xml"},         {"scss", "css"},       {"sh", "bash"},         {"shell", "bash"},
-    {"zsh", "bash"},        {"console", "bash"},   {"yml", "yaml"},        {"md", "markdown"},
-    {"plaintext", "plain"}, {"text", "plain"},     {"txt", "plain"},       {"none", "plain"},
-};
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -71,9 +62,8 @@ std::optional<std::string> normalizeCodeLanguage(std::string_view name) {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (lower.empty())
         return std::nullopt;
-    for (const auto& [alias, id] : kAliases)
-        if (alias == lower)
-            return std::string(id);
+    if (const auto id = codeLanguageForAlias(lower))
+        return std::string(*id);
     if (lower == kPlainLanguage || isKnownCodeLanguage(lower))
         return lower;
     return std::nullopt;

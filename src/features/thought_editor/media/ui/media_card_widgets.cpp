@@ -154,8 +154,8 @@ void FileBlockWidget::load() {
             co_await self->showInline(std::move(file), id, generation);
             co_return;
         }
-        self->title_.set_text(
-            attachmentDisplayTitle(name, file.asset->fileExtension, file.asset->mimeType));
+        self->title_.set_text(attachmentDisplayTitle(name, file.asset->fileExtension,
+                                                     file.asset->mimeType, file.asset->mediaType));
         const auto ext = extensionOfName(self->title_.get_text());
         self->icon_.set_from_icon_name(
             attachmentIconName(attachmentKindIcon(ext, file.asset->mimeType)), Gtk::ICON_SIZE_DND);

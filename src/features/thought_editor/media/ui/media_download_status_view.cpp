@@ -3,46 +3,125 @@
 #include <glibmm/main.h>
 #include <gtkmm/stylecontext.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/text/whitespace.h"
 
 namespace kestrova::media {
 
+double downloadRingArcAt(double from, double to, std::chrono::microseconds elapsed) {
+    const double t =
+        std::clamp(static_cast<double>(elapsed.count()) /
+                       static_cast<double>(
+                           std::chrono::microseconds(MediaDownloadProgressRing::kEase).count()),
+                   0.0, 1.0);
+    const double eased = 1 - std::pow(1 - t, 3);  // ease-out
+    return from + (to - from) * eased;
+}
+
 MediaDownloadProgressRing::MediaDownloadProgressRing(int diameter, double strokeWidth)
     : stroke_(strokeWidth) {
     set_size_request(diameter, diameter);
-    tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-        if (!fraction_) {
-            turn_ = std::fmod(turn_ + 0.08, 2 * M_PI);
-            queue_draw();
-        }
-        return true;
-    });
 }
 
 MediaDownloadProgressRing::~MediaDownloadProgressRing() {
-    remove_tick_callback(tick_);
+    stopTicking();
 }
 
 void MediaDownloadProgressRing::setFraction(std::optional<double> fraction) {
+    if (fraction) {
+        fraction = std::clamp(*fraction, 0.0, 1.0);
+    }
+    if (fraction == fraction_) {
+        return;
+    }
+    if (!fraction_) {
+        shown_ = 0;  // a known value after none (or the first one) grows from empty
+    }
     fraction_ = fraction;
+    easing_ = fraction_.has_value() && *fraction_ != shown_;
+    easeFrom_ = shown_;
+    easeStart_.reset();
+    if (moving() && get_mapped()) {
+        startTicking();
+    }
     queue_draw();
+}
+
+bool MediaDownloadProgressRing::moving() const {
+    return !fraction_ || easing_;
+}
+
+void MediaDownloadProgressRing::startTicking() {
+    if (tick_ == 0) {
+        tick_ = add_tick_callback(sigc::mem_fun(*this, &MediaDownloadProgressRing::onTick));
+    }
+}
+
+void MediaDownloadProgressRing::stopTicking() {
+    if (tick_ != 0) {
+        remove_tick_callback(tick_);
+        tick_ = 0;
+    }
+}
+
+bool MediaDownloadProgressRing::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
+    if (!fraction_) {
+        turn_ = std::fmod(turn_ + 0.08, 2 * M_PI);
+    } else if (easing_) {
+        const gint64 now = clock->get_frame_time();
+        if (!easeStart_) {
+            easeStart_ = now;
+        }
+        const std::chrono::microseconds elapsed(now - *easeStart_);
+        shown_ = downloadRingArcAt(easeFrom_, *fraction_, elapsed);
+        if (elapsed >= kEase) {
+            shown_ = *fraction_;
+            easing_ = false;
+        }
+    }
+    queue_draw();
+    if (!moving()) {
+        tick_ = 0;  // at rest: no frames until the next change
+        return false;
+    }
+    return true;
+}
+
+void MediaDownloadProgressRing::on_map() {
+    Gtk::DrawingArea::on_map();
+    if (moving()) {
+        startTicking();
+    }
+}
+
+void MediaDownloadProgressRing::on_unmap() {
+    stopTicking();
+    Gtk::DrawingArea::on_unmap();
 }
 
 bool MediaDownloadProgressRing::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double size = std::min(get_allocated_width(), get_allocated_height());
     const double radius = (size - stroke_) / 2;
-    const auto colour = get_style_context()->get_color(Gtk::STATE_FLAG_NORMAL);
+    // The theme's primary colour (the selection's, which the app's theme sets to it).
+    Gdk::RGBA colour;
+    if (!get_style_context()->lookup_color("theme_selected_bg_color", colour)) {
+        colour = get_style_context()->get_color(Gtk::STATE_FLAG_NORMAL);
+    }
     cr->set_line_width(stroke_);
-    cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(), 0.2);
+    cr->set_line_cap(Cairo::LINE_CAP_ROUND);
+    cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(), 0.16);
     cr->arc(size / 2, size / 2, radius, 0, 2 * M_PI);
     cr->stroke();
-    cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(), 0.9);
+    cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(),
+                        colour.get_alpha());
     const double start = fraction_ ? -M_PI / 2 : turn_;
-    const double sweep = fraction_ ? 2 * M_PI * *fraction_ : M_PI / 2;
-    cr->arc(size / 2, size / 2, radius, start, start + sweep);
-    cr->stroke();
+    const double sweep = fraction_ ? 2 * M_PI * shown_ : M_PI / 2;
+    if (sweep > 0) {
+        cr->arc(size / 2, size / 2, radius, start, start + sweep);
+        cr->stroke();
+    }
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,18 +19,40 @@
 
 namespace kestrova::media {
 
-// A small circular progress indicator; indeterminate (a turning arc) without a fraction.
+// The ring's arc `elapsed` into its 260 ms ease-out from `from` to `to` (fractions 0..1).
+double downloadRingArcAt(double from, double to, std::chrono::microseconds elapsed);
+
+// A small circular progress indicator in the primary colour over a track of it at 16 %, with
+// round ends: a known fraction eases to each new value (from 0 when first shown); without one
+// an arc turns. Its frame callback runs only while something moves.
 class MediaDownloadProgressRing : public Gtk::DrawingArea {
   public:
+    static constexpr std::chrono::milliseconds kEase{260};
+
     MediaDownloadProgressRing(int diameter, double strokeWidth);
     ~MediaDownloadProgressRing() override;
     void setFraction(std::optional<double> fraction);
 
+    // The arc as drawn now, and whether frames are asked for.
+    double shownFraction() const { return shown_; }
+    bool ticking() const { return tick_ != 0; }
+
   protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_map() override;
+    void on_unmap() override;
 
   private:
+    bool moving() const;
+    void startTicking();
+    void stopTicking();
+    bool onTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
+
     std::optional<double> fraction_;
+    double shown_ = 0;                 // the arc drawn, on its way to `fraction_`
+    double easeFrom_ = 0;              // where the running ease started
+    std::optional<gint64> easeStart_;  // frame time of its first frame; none until then
+    bool easing_ = false;
     double stroke_;
     double turn_ = 0;
     guint tick_ = 0;

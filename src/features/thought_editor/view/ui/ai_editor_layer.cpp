@@ -163,8 +163,11 @@ bool AiEditorLayer::toggleSheet() {
     return true;
 }
 
-bool AiEditorLayer::handleEscape() {
+bool AiEditorLayer::handleEscape(const std::function<bool()>& beforeFormat) {
     if (overlay_->handleEscape()) {
+        return true;
+    }
+    if (beforeFormat && beforeFormat()) {
         return true;
     }
     return format_ && format_->handleEscape();

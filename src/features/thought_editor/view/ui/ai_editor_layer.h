@@ -59,8 +59,9 @@ class AiEditorLayer {
 
     // Ctrl+J: the sheet opens (or closes). True when the key was used.
     bool toggleSheet();
-    // Escape: the sheet closes, or a formatting run stops or is discarded.
-    bool handleEscape();
+    // Escape: the sheet closes; else `beforeFormat` (what the host closes first) may take it;
+    // else a formatting run stops or is discarded.
+    bool handleEscape(const std::function<bool()>& beforeFormat = {});
     // A user selection change and a switch to another note start the reveal of landed text.
     void revealLanded();
     // The document view was rebuilt: the landed glow is drawn again on the new one.

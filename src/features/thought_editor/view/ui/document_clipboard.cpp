@@ -5,6 +5,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/clipboard.h>
 
+#include "design/widgets/copy_feedback_port.h"
 #include "document/editor_clipboard.h"
 #include "document/note_edit_commands.h"
 #include "features/thought_editor/view/clipboard_guard.h"
@@ -58,31 +59,44 @@ void DocumentView::copySelection(bool cut) {
     if (!content) {
         return;
     }
+    // The chip goes beside the caret as it was when the copy was asked for.
+    std::optional<Gdk::Rectangle> copiedAt;
+    if (const auto caret = caretRect()) {
+        copiedAt = Gdk::Rectangle(static_cast<int>(caret->x), static_cast<int>(caret->y),
+                                  std::max(1, static_cast<int>(caret->width)),
+                                  std::max(1, static_cast<int>(caret->height)));
+    }
     if (content->imageAssetIds.empty() || !hooks_.clipboardPicture) {
-        finishCopy(std::move(*content), *selection, cut);
+        finishCopy(std::move(*content), *selection, cut, copiedAt);
         return;
     }
     // The first picture's bytes go on the clipboard with the rest, once they are read.
     const std::string first = content->imageAssetIds.front();
     hooks_.clipboardPicture(
-        first, [this, alive = alive_, content = std::move(*content), copied = *selection,
-                cut](std::vector<ClipboardPicture> pictures) mutable {
+        first, [this, alive = alive_, content = std::move(*content), copied = *selection, cut,
+                copiedAt](std::vector<ClipboardPicture> pictures) mutable {
             if (!*alive) {
                 return;
             }
             content.pictures = std::move(pictures);
-            finishCopy(std::move(content), copied, cut);
+            finishCopy(std::move(content), copied, cut, copiedAt);
         });
 }
 
-void DocumentView::finishCopy(ClipboardContent content, const DocumentSelection& copied, bool cut) {
+void DocumentView::finishCopy(ClipboardContent content, const DocumentSelection& copied, bool cut,
+                              std::optional<Gdk::Rectangle> copiedAt) {
     try {
         writeClipboard(content);
+        bool confirmed = !cut;
         // Only the selection that went to the clipboard is cut.
         if (cut && get_editable() && editor_.selection() == copied) {
             if (!submit({std::make_shared<CutEditorSelectionRequest>()})) {
                 submit({std::make_shared<DeleteSelectionRequest>()});
             }
+            confirmed = true;
+        }
+        if (confirmed) {
+            design::showCopiedFeedback(*this, cut ? "Selection cut" : "Selection copied", copiedAt);
         }
     } catch (const std::exception& e) {
         g_warning("clipboard write failed: %s", e.what());

@@ -248,7 +248,11 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     void writeClipboard(const ClipboardContent& content);
     // Writes a copy (with the picture's bytes when it has them) and, for a cut, deletes the
     // copied selection when it is still the editor's.
-    void finishCopy(ClipboardContent content, const DocumentSelection& copied, bool cut);
+    // Writes the clipboard, cuts when the selection is still the copied one, and shows "Copied"
+    // beside `copiedAt` (the caret when the copy was asked for); a cut that deletes nothing
+    // shows nothing.
+    void finishCopy(ClipboardContent content, const DocumentSelection& copied, bool cut,
+                    std::optional<Gdk::Rectangle> copiedAt);
     void colourCode(const Block& block, const Gtk::TextIter& textStart);
     // Code block chrome: made, updated and removed for the blocks the events name (all blocks
     // when none are given; a long run of inserts without code is passed over), then placed at

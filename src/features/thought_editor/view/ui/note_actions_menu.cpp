@@ -129,6 +129,7 @@ NoteActionsMenu::NoteActionsMenu(Gtk::Button& anchor, NoteActionsMenuHost host)
 
 NoteActionsMenu::~NoteActionsMenu() {
     *alive_ = false;
+    reload_.cancel();
 }
 
 void NoteActionsMenu::toggle() {
@@ -147,6 +148,22 @@ void NoteActionsMenu::openBacklinks() {
     rebuildBacklinks();
     backlinks_.popup();
     loadBacklinks();
+}
+
+void NoteActionsMenu::scheduleBacklinksReload() {
+    if (!host_.timers) {
+        host_.timers = mainLoopTimerSource();
+    }
+    reload_.start(host_.timers->oneShot(kBacklinksReloadDelay, [this, alive = alive_] {
+        if (!*alive) {
+            return;
+        }
+        reload_.clear();
+        // A hidden list is read when it is next shown.
+        if (menu_.get_visible() || backlinks_.get_visible()) {
+            loadBacklinks();
+        }
+    }));
 }
 
 void NoteActionsMenu::rebuildMenu() {

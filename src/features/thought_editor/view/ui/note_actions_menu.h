@@ -11,6 +11,7 @@
 #include <gtkmm/popover.h>
 #include <gtkmm/spinner.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <set>
 #include <vector>
 
+#include "core/async/timer_source.h"
 #include "features/thought_editor/state/note_actions.h"
 #include "notes/repositories/thoughts_repository.h"
 
@@ -28,6 +30,8 @@ struct NoteActionsMenuHost {
     std::function<std::optional<db::Thought>()> note;
     std::function<std::set<std::int64_t>()> sensitiveFolders;
     std::function<bool()> includeSensitive;
+    // The clock of the backlinks reload after a change of the note (the main loop's when unset).
+    std::shared_ptr<TimerSource> timers;
     bool isSourcePane = false;
     bool showStarMap = false;
     // The "Star map" tile's painted icon (a managed widget of a size); a stock icon when unset.
@@ -53,6 +57,10 @@ class NoteActionsMenu {
     // The header button's tap: shows the menu (hiding the backlinks) or hides it.
     void toggle();
     void openBacklinks();
+    // The open note changed (its title may be what other notes link by): the backlinks are read
+    // again 3 s after the last such change, while the menu or the list shows them.
+    void scheduleBacklinksReload();
+    static constexpr std::chrono::seconds kBacklinksReloadDelay{3};
     bool menuShown() const { return menu_.get_visible(); }
     bool backlinksShown() const { return backlinks_.get_visible(); }
     // The grid's buttons as last built, for tests.
@@ -88,6 +96,7 @@ class NoteActionsMenu {
     std::vector<db::Thought> backlinkRows_;
     bool loading_ = false;
     std::uint64_t loadGeneration_ = 0;
+    TimerSlot reload_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -115,6 +115,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
       options_(std::move(options)),
       thoughts_(services.thoughts),
       database_(services.database),
+      timers_(services.timers),
       state_(std::make_unique<ThoughtEditorState>(thoughtId, std::move(services),
                                                   options_.controller)) {
     get_style_context()->add_class("kv-thought-editor-page");
@@ -154,6 +155,11 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     back_.signal_clicked().connect([this] { navigateBack(); });
     forward_.signal_clicked().connect([this] { navigateForward(); });
     header_.pack_start(title_, true, true);
+    statusTitle_.set_xalign(0);
+    statusTitle_.set_ellipsize(Pango::ELLIPSIZE_END);
+    statusTitle_.get_style_context()->add_class("kv-status-title");
+    statusTitle_.set_no_show_all(true);
+    header_.pack_start(statusTitle_, true, true);
     savingIcon_.set_from_icon_name("document-save-symbolic", Gtk::ICON_SIZE_BUTTON);
     savingIcon_.get_accessible()->set_name("Saving");
     savingIcon_.set_tooltip_text("Saving");
@@ -328,7 +334,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     pack_start(message_, true, true);
     show_all_children();
     // Until the note arrives (the document and its chrome follow the first load).
-    showMessage("Loading...");
+    showMessage("Loading...", "Loading...");
 
     stateListener_ = state_->addListener([this](EditorStateChange c) { onStateChange(c); });
     state_->setFestiveReaction([this](FestiveWord word) { answerFestiveWord(word); });
@@ -394,19 +400,31 @@ void ThoughtEditorPage::applyVaultGate() {
     }
     // The lock hides the note: its text leaves the screen until the lock opens again.
     vaultGated_ = hidden;
-    showMessage(hidden ? "Note not found" : "");
+    if (hidden) {
+        showMessage("Not Found", "Note not found");
+    } else {
+        showMessage("", "");
+    }
 }
 
 std::string ThoughtEditorPage::statusText() const {
     return message_.get_visible() ? std::string(message_.get_text()) : std::string();
 }
 
-void ThoughtEditorPage::showMessage(const std::string& text) {
+std::string ThoughtEditorPage::statusTitle() const {
+    return statusTitle_.get_visible() ? std::string(statusTitle_.get_text()) : std::string();
+}
+
+void ThoughtEditorPage::showMessage(const std::string& title, const std::string& text) {
     message_.set_text(text);
     message_.set_visible(!text.empty());
     overlay_.set_visible(text.empty());
-    // Whatever stands in for the note (a lock, a missing note) stands in for its title too.
+    // Whatever stands in for the note (a lock, a missing note) stands in for its title and its
+    // folder too: the header names the status instead.
     title_.set_visible(text.empty());
+    crumbBox_.set_visible(text.empty());
+    statusTitle_.set_text(title);
+    statusTitle_.set_visible(!title.empty());
 }
 
 void ThoughtEditorPage::leaveOnce() {
@@ -435,6 +453,9 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
             if (chips_) {
                 chips_->refresh();
             }
+            if (actionsMenu_) {
+                actionsMenu_->scheduleBacklinksReload();
+            }
             refreshInsightViews();
             applyVaultGate();
             break;
@@ -446,7 +467,7 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
             refreshInsightViews();
             if (state_->loadError()) {
                 debugLog("Note could not be loaded", "EDITOR", *state_->loadError());
-                showMessage(loadFailureMessage(*state_->loadError()));
+                showMessage("Error", loadFailureMessage(*state_->loadError()));
                 // Read again until it loads: once the disk has room or the folder is writable
                 // again, the note comes back without another note being opened first.
                 if (!loadRetry_.connected()) {
@@ -460,7 +481,7 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
                         kLoadRetryMs);
                 }
             } else if (!state_->currentThought()) {
-                showMessage("Note not found");
+                showMessage("Not Found", "Note not found");
                 // The note went while shown (deleted here, in another window or by sync): a
                 // routed editor closes; a pane's tab is closed by its workspace.
                 if (shownNote_) {
@@ -472,7 +493,7 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
                     rebuildView();
                     showTitleFromState();
                 }
-                showMessage("");
+                showMessage("", "");
                 vaultGated_ = false;
                 applyVaultGate();
                 if (((options_.focusOnOpen && !focusedOnce_) || focusTextWhenShown_) && view_ &&
@@ -843,7 +864,9 @@ bool ThoughtEditorPage::onKeyPress(GdkEventKey* event) {
         return true;
     }
     if (event->keyval == GDK_KEY_Escape && modifiers == 0) {
-        return ai_->handleEscape() || state_->handleEscapeKey() || dismissPopups(false);
+        // The cloud version under preview goes before a formatting run is stopped or undone.
+        return ai_->handleEscape([this] { return state_->handleEscapeKey(); }) ||
+               dismissPopups(false);
     }
     return false;
 }

@@ -7,6 +7,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/image.h>
@@ -208,6 +209,8 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     ScheduleChipsRow* scheduleChips() { return chips_.get(); }
     Gtk::Button& leaveButton() { return leave_; }
     Gtk::Label& breadcrumb() { return crumb_; }
+    // The folder's waves, or the home icon for a note without a folder, in the folder colour.
+    Gtk::Image& breadcrumbIcon() { return crumbIcon_; }
     Gtk::Box& titleLinks() { return titleLinks_; }
     Gtk::Button& linkNoteButton() { return linkNote_; }
     // "Link a note": a picked note is linked at the caret (its title as the text).
@@ -233,6 +236,8 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     Gtk::Button& fullScreenButton() { return fullScreen_; }
     // The status text shown instead of the note ("Loading...", "Note not found", an error), or "".
     std::string statusText() const;
+    // The title the header shows over that status ("Loading...", "Not Found", "Error"), or "".
+    std::string statusTitle() const;
     NoteActionsMenu& actionsMenu() { return *actionsMenu_; }
     AiEditorLayer& ai() { return *ai_; }
     // Runs one action of the menu on the note as the menu read it.
@@ -292,7 +297,12 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     void rebuildView();
     // Closes a routed editor once, however many reasons come (a delete here and its row).
     void leaveOnce();
-    void showMessage(const std::string& text);
+    // A status screen in place of the note: its title in the header and its text in the body;
+    // both empty shows the note again.
+    void showMessage(const std::string& title, const std::string& text);
+    // The breadcrumb's name, icon and colour (the folder's stored one, else the primary colour).
+    void paintBreadcrumb(const std::optional<std::string>& folderName,
+                         std::optional<std::int64_t> folderColor);
     void showTitleFromState();
     void onTitleChanged();
     bool onKeyPress(GdkEventKey* event);
@@ -346,6 +356,7 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     ThoughtEditorPageOptions options_;
     notes::ThoughtsRepository* thoughts_ = nullptr;
     db::AppDatabase* database_ = nullptr;
+    std::shared_ptr<TimerSource> timers_;  // the editor's clock, also the backlinks reload's
     std::unique_ptr<ThoughtEditorState> state_;
     design::ShrinkingRow header_{6};
     Gtk::Button back_;
@@ -365,7 +376,10 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     Gtk::Button fullScreen_;
     Gtk::Button leave_;
     Gtk::EventBox crumbBox_;
+    Gtk::Box crumbRow_{Gtk::ORIENTATION_HORIZONTAL, 6};
+    Gtk::Image crumbIcon_;
     Gtk::Label crumb_;
+    Glib::RefPtr<Gtk::CssProvider> crumbCss_;
     Gtk::Button linkNote_;
     Gtk::Box titleLinks_{Gtk::ORIENTATION_HORIZONTAL, 6};  // one button per web address
     std::optional<std::int64_t> crumbFolder_;
@@ -383,6 +397,7 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     // viewport, a change of every line (a theme, a width) laid out a whole long note at once.
     Gtk::Bin* reading_ = nullptr;
     Gtk::Label message_;
+    Gtk::Label statusTitle_;  // in the header, where the title stands while a status shows
     std::unique_ptr<DocumentView> view_;
     // The current view's link peek; goes before the view it watches.
     ThoughtEditorPageOptions::LinkHover linkPeek_;

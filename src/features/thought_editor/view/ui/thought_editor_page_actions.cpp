@@ -7,6 +7,7 @@
 #include <gtkmm/window.h>
 
 #include "core/async/completer.h"
+#include "design/widgets/copy_feedback_port.h"
 #include "document/conversions.h"
 #include "features/thought_editor/view/clipboard_guard.h"
 #include "features/thought_editor/view/ui/thought_editor_page.h"
@@ -136,6 +137,7 @@ void ThoughtEditorPage::buildNoteActions() {
 
     NoteActionsMenuHost menu;
     menu.thoughts = thoughts_;
+    menu.timers = timers_;
     menu.note = [this] { return state_->currentThought(); };
     menu.sensitiveFolders = options_.sensitiveFolders;
     menu.includeSensitive = [this] { return !(options_.vaultHidden && options_.vaultHidden()); };
@@ -279,6 +281,20 @@ void ThoughtEditorPage::copyNote() {
             return;
         }
         Gtk::Clipboard::get()->set_text(*text);
+        // Beside the caret when the note's text has one, else beside the page's header.
+        std::optional<Gdk::Rectangle> anchor;
+        if (view_ && state_->editor().selection()) {
+            if (const auto caret = view_->caretRect()) {
+                int x = 0;
+                int y = 0;
+                if (view_->translate_coordinates(*this, static_cast<int>(caret->x),
+                                                 static_cast<int>(caret->y), x, y)) {
+                    anchor = Gdk::Rectangle(x, y, std::max(1, static_cast<int>(caret->width)),
+                                            std::max(1, static_cast<int>(caret->height)));
+                }
+            }
+        }
+        design::showCopiedFeedback(*this, "Note copied", anchor);
     } catch (const std::exception& e) {
         g_warning("copying a note failed: %s", e.what());
         if (options_.actionToast) {

@@ -7,6 +7,7 @@
 
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
+#include "design/theme/theme_css.h"
 #include "document/formulas/cell_links.h"
 #include "features/thought_editor/state/editor_toolbar.h"
 #include "features/thought_editor/state/wiki_link_panel.h"
@@ -30,13 +31,27 @@ void ThoughtEditorPage::buildChrome() {
     leave_.set_no_show_all(true);
     leave_.set_visible(!options_.embedded && options_.leaveEditor != nullptr);
 
-    crumb_.set_text(breadcrumbLabel(std::nullopt));
     crumb_.set_lines(2);
+    crumb_.set_line_wrap(true);
+    crumb_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
     crumb_.set_ellipsize(Pango::ELLIPSIZE_END);
-    crumb_.get_style_context()->add_class("kv-breadcrumb");
-    crumbBox_.add(crumb_);
-    crumbBox_.set_margin_start(4);
-    crumbBox_.set_margin_end(4);
+    crumb_.set_xalign(0);
+    crumbIcon_.set_pixel_size(18);
+    crumbCss_ = Gtk::CssProvider::create();
+    for (Gtk::Widget* part :
+         {static_cast<Gtk::Widget*>(&crumbIcon_), static_cast<Gtk::Widget*>(&crumb_)}) {
+        part->get_style_context()->add_class("kv-breadcrumb");
+        part->get_style_context()->add_provider(crumbCss_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    paintBreadcrumb(std::nullopt, std::nullopt);
+    crumbRow_.pack_start(crumbIcon_, false, false);
+    crumbRow_.pack_start(crumb_, false, false);
+    crumbRow_.set_margin_start(4);
+    crumbRow_.set_margin_end(4);
+    crumbRow_.set_margin_top(5);
+    crumbRow_.set_margin_bottom(5);
+    crumbBox_.add(crumbRow_);
+    crumbBox_.get_style_context()->add_class("kv-breadcrumb-box");
     crumbBox_.add_events(Gdk::BUTTON_PRESS_MASK);
     crumbBox_.signal_button_press_event().connect([this](GdkEventButton*) {
         // A routed editor only, and not once the breadcrumb has faded away.
@@ -57,29 +72,48 @@ void ThoughtEditorPage::buildChrome() {
     linkNote_.signal_clicked().connect([this] { insertNoteLink(); });
 }
 
+void ThoughtEditorPage::paintBreadcrumb(const std::optional<std::string>& folderName,
+                                        std::optional<std::int64_t> folderColor) {
+    crumb_.set_text(breadcrumbLabel(folderName));
+    crumbIcon_.set_from_icon_name(folderName ? "waves-symbolic" : "go-home-symbolic",
+                                  Gtk::ICON_SIZE_BUTTON);
+    crumbIcon_.set_pixel_size(18);
+    // The folder's own colour, fully opaque; without one the theme's primary colour.
+    const std::string color =
+        folderColor ? design::cssColor(static_cast<design::Argb>(*folderColor) | 0xFF000000u)
+                    : std::string("@theme_selected_bg_color");
+    crumbCss_->load_from_data(".kv-breadcrumb { color: " + color +
+                              "; font-size: 16px; font-weight: 600; }");
+}
+
 void ThoughtEditorPage::showBreadcrumb() {
     const auto& row = state_->currentThought();
     crumbFolder_ = row ? row->riverId : std::nullopt;
     const std::uint64_t generation = ++crumbGeneration_;
     if (!crumbFolder_ || database_ == nullptr) {
-        crumb_.set_text(breadcrumbLabel(std::nullopt));
+        paintBreadcrumb(std::nullopt, std::nullopt);
         return;
     }
+    struct Folder {
+        std::string name;
+        std::optional<std::int64_t> color;
+    };
     auto load = [](ThoughtEditorPage* page, std::shared_ptr<bool> alive, db::AppDatabase* db,
                    std::int64_t folder, std::uint64_t generation) -> Task<void> {
-        std::optional<std::string> name;
+        std::optional<Folder> found;
         try {
-            auto reading = db->run([db, folder](db::Session& s) -> std::optional<std::string> {
+            auto reading = db->run([db, folder](db::Session& s) -> std::optional<Folder> {
                 const auto& t = db->rivers();
                 const auto river = s.selectSingleOrNull(t, {.where = t.id.equals(folder)});
-                return river ? std::optional(river->name) : std::nullopt;
+                return river ? std::optional(Folder{river->name, river->colorValue}) : std::nullopt;
             });
-            name = co_await std::move(reading);
+            found = co_await std::move(reading);
         } catch (const std::exception& e) {
             g_warning("reading the note's folder failed: %s", e.what());
         }
         if (*alive && generation == page->crumbGeneration_) {
-            page->crumb_.set_text(breadcrumbLabel(name));
+            page->paintBreadcrumb(found ? std::optional(found->name) : std::nullopt,
+                                  found ? found->color : std::nullopt);
         }
     };
     spawn(load(this, alive_, database_, *crumbFolder_, generation), "reading the folder name");

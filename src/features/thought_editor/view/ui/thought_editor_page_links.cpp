@@ -235,7 +235,7 @@ void ThoughtEditorPage::openInternalLink(const std::string& url, bool newPane) {
             co_return;
         }
         if (!row) {
-            page->showToast("No thought found for \"" + target + "\"");
+            page->showToast(unresolvedNoteLinkMessage(target));
             co_return;
         }
         if (newPane && page->options_.onOpenThought) {

@@ -179,8 +179,8 @@ void AiChatComposerDrop::received(Gtk::Widget& widget, bool own,
         }
     } else if (selection.get_length() > 0 && handlers_.image) {
         const guint8* data = selection.get_data();
-        handlers_.image("Dropped image",
-                        std::vector<std::uint8_t>(data, data + selection.get_length()));
+        // Picture data carries no file name (a file dragged in comes as a path, above).
+        handlers_.image("Image", std::vector<std::uint8_t>(data, data + selection.get_length()));
         taken = true;
     }
     context->drag_finish(taken, false, time);
