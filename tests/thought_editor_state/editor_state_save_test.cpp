@@ -136,6 +136,24 @@ TEST_F(EditorStateSaveTest, RemoteRowWithoutLocalEditsReplacesTheDocument) {
     EXPECT_FALSE(state->hasUnsavedChanges());
 }
 
+// Another device's saves while its user types land within one second (times are whole
+// seconds): each newer version shows, told by its version when the time stays the same.
+TEST_F(EditorStateSaveTest, RemoteRowsOfTheSameSecondEachReplaceTheDocument) {
+    const auto id = createNote("Title\nBeans.");
+    auto state = openEditor(id);
+    const DateTime second = row(id).updatedAt + std::chrono::seconds(5);
+    for (const char* body : {"Beans.Sun", "Beans.Sunflowers by the fence"}) {
+        wait(db->customUpdate(
+            "UPDATE thoughts SET body = ?, body_json = NULL, body_format = 'markdown', "
+            "body_plaintext = ?, version = version + 1, updated_at = ? WHERE id = ?",
+            {std::string(body), std::string(body), db::toSqlValue(second), id}, {{"thoughts"}}));
+        settle();
+        EXPECT_EQ(firstText(*state), body);
+        EXPECT_FALSE(state->hasUnsavedChanges());
+        EXPECT_EQ(state->lastSavedBody(), row(id).body);
+    }
+}
+
 TEST_F(EditorStateSaveTest, SwitchingNotesWithinTheSaveDelaySavesTheOldNote) {
     const auto first = createNote("One\nfirst");
     const auto second = createNote("Two\nsecond");

@@ -151,8 +151,11 @@ ThoughtEditorState::IncomingResult ThoughtEditorState::applyIncomingThought(
         notify(EditorStateChange::rowChanged);
         return {};
     }
-    const bool timestampChanged =
-        currentThought_ && !currentThought_->updatedAt.isAtSameMomentAs(row->updatedAt);
+    // Times are whole seconds: another device's saves while its user types share one, so the
+    // version tells a newer row of the same second.
+    const bool rowMoved =
+        currentThought_ && (!currentThought_->updatedAt.isAtSameMomentAs(row->updatedAt) ||
+                            currentThought_->version != row->version);
     // Asked only when it decides something: comparing two different body JSONs parses both, a
     // second or more on this thread for a note of 20 MB, and the echo of this editor's own save
     // arrives while its edits are still marked (nothing to decide then).
@@ -168,7 +171,7 @@ ThoughtEditorState::IncomingResult ThoughtEditorState::applyIncomingThought(
     const bool localTitleDirty = titleSync_.text() != lastSavedTitle_;
     const bool localDocDirty = documentRevision_ != savedDocumentRevision_;
     const bool hasLocalEdits = hasUnsavedChanges_ || localTitleDirty || localDocDirty;
-    const bool refresh = isNewThought || (timestampChanged && !hasLocalEdits && !isSameContent());
+    const bool refresh = isNewThought || (rowMoved && !hasLocalEdits && !isSameContent());
     if (!isNewThought && !hasUnsavedChanges_ && (localTitleDirty || localDocDirty)) {
         // Edits made but not yet flagged are saved over the incoming version.
         hasUnsavedChanges_ = true;
@@ -201,11 +204,11 @@ ThoughtEditorState::IncomingResult ThoughtEditorState::applyIncomingThought(
         takeSavedForms();
         savedDocumentRevision_ = documentRevision_;
         notify(EditorStateChange::titleReplaced);
-    } else if (timestampChanged && !hasLocalEdits && isSameContent()) {
+    } else if (rowMoved && !hasLocalEdits && isSameContent()) {
         takeSavedForms();
         savedDocumentRevision_ = documentRevision_;
     }
-    return {isNewThought, isNewThought || timestampChanged};
+    return {isNewThought, isNewThought || rowMoved};
 }
 
 void ThoughtEditorState::replaceDocument(Document document,
