@@ -405,6 +405,15 @@ TEST(TwoProfileSyncJourney, WhatIsTypedOnOneComputerShowsOnTheOtherWithoutASync)
                    "FROM thoughts")
                .value_or("(none)")
         << "; its editor shows: " << shownNoteTexts(first);
+    // Nothing conflicted: the first computer wrote nothing the cloud lacked.
+    EXPECT_EQ(
+        first.queryValue("SELECT COUNT(*) FROM thoughts WHERE title LIKE '%conflicted copy%'"), "0")
+        << first
+               .queryValue(
+                   "SELECT group_concat(id || ' ' || title || ': ' || body || ' @' || "
+                   "updated_at || ' v' || version || ' ' || last_writer_device_id, ' / ') "
+                   "FROM thoughts")
+               .value_or("(none)");
     secondApp.stop();
 }
 
