@@ -35,6 +35,31 @@ TEST_F(WatcherOutbox, ABurstOfEditsUploadsOnceAfterTheQuietPeriod) {
     EXPECT_EQ(b->noteBody(note), "edit 2");
 }
 
+// An edit made while the watcher's upload of an earlier one is on its way goes up after it, with
+// no further change to set it off.
+TEST_F(WatcherOutbox, AnEditDuringAnUploadGoesUpAfterIt) {
+    auto a = addDevice();
+    auto b = addDevice();
+    wait(a->passwords->savePassword(a->password));
+    const std::string note = a->createNote("Beans.");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    a->watcher->start();
+    bool editedDuringUpload = false;
+    a->indicator->onSuccess = [&] {
+        if (!std::exchange(editedDuringUpload, true)) {
+            a->editNote(note, "Beans.Sunflowers by the fence");
+        }
+    };
+    a->editNote(note, "Beans.Su");
+    for (int i = 0; i < 500 * kSlowdown && a->watcher->uploads() < 2; ++i) {
+        pauseFor(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(editedDuringUpload);
+    EXPECT_EQ(a->watcher->uploads(), 2);
+    ASSERT_TRUE(isSuccess(b->sync()));
+    EXPECT_EQ(b->noteBody(note), "Beans.Sunflowers by the fence");
+}
+
 // After a write whose answer was lost the cloud's version runs ahead of the device's; an edit
 // in the same second that the watcher sends is not taken for a replay of the cloud's copy.
 TEST_F(WatcherOutbox, AnEditInTheSecondOfALostAnswerGoesUp) {

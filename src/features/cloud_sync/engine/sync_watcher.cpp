@@ -102,6 +102,10 @@ void SyncWatcher::recordChange(const std::string& table) {
     if (std::find(pending_.begin(), pending_.end(), table) == pending_.end()) {
         pending_.push_back(table);
     }
+    if (uploading_ && std::find(changedWhileUploading_.begin(), changedWhileUploading_.end(),
+                                table) == changedWhileUploading_.end()) {
+        changedWhileUploading_.push_back(table);
+    }
     quota_.clearForLocalChange(table);
 }
 
@@ -239,6 +243,7 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
         co_return;
     }
     uploading_ = true;
+    changedWhileUploading_.clear();
     const std::vector<std::string> snapshot = pending_;
     std::exception_ptr failure;
     bool retrySession = false;
@@ -298,8 +303,11 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
         }
         auto flushing = flushOutbox(key);
         co_await std::move(flushing);
+        // A table changed meanwhile stays pending: its newest rows may not have gone up.
         std::erase_if(pending_, [&](const std::string& t) {
-            return std::find(snapshot.begin(), snapshot.end(), t) != snapshot.end();
+            return std::find(snapshot.begin(), snapshot.end(), t) != snapshot.end() &&
+                   std::find(changedWhileUploading_.begin(), changedWhileUploading_.end(), t) ==
+                       changedWhileUploading_.end();
         });
         ++uploads_;
     } catch (...) {

@@ -92,6 +92,8 @@ class SyncWatcher final : public SyncWatcherPort {
     SyncWatcherDependencies deps_;
     SyncQuotaBlock quota_;
     std::vector<std::string> pending_;
+    // Tables that changed while an upload ran: that upload's export may have read them before.
+    std::vector<std::string> changedWhileUploading_;
     std::vector<StreamSubscription> listeners_;
     bool running_ = false;
     int pauseDepth_ = 0;
