@@ -103,7 +103,7 @@ TEST_F(EditorStateSaveTest, OwnSaveComingBackChangesNothingOnScreen) {
     EXPECT_EQ(state->lastSavedBody(), row(id).body);
 }
 
-TEST_F(EditorStateSaveTest, RemoteRowWithLocalEditsKeepsTheLocalTextAndSavesOverIt) {
+TEST_F(EditorStateSaveTest, RemoteRowWithLocalEditsSavesTheLocalTextAndKeepsTheRowBesideIt) {
     const auto id = createNote("Title\nbody");
     auto state = openEditor(id);
     typeAtEnd(*state, " local");
@@ -118,6 +118,15 @@ TEST_F(EditorStateSaveTest, RemoteRowWithLocalEditsKeepsTheLocalTextAndSavesOver
     EXPECT_TRUE(state->hasUnsavedChanges());
     advance(250ms);
     EXPECT_EQ(row(id).bodyPlaintext, "body local");
+    // The version saved over is not lost: it stays offered as the note's cloud side.
+    ASSERT_TRUE(draft(id));
+    EXPECT_EQ(draft(id)->remoteBody.value_or(""), "remote");
+    EXPECT_EQ(draft(id)->baseBody.value_or(""), "body");
+    EXPECT_TRUE(state->hasCloudChange());
+    runUntilComplete(state->startRemoteChangePreview());
+    runUntilComplete(state->acceptRemoteChange());
+    settle();
+    EXPECT_EQ(row(id).bodyPlaintext, "remote");
 }
 
 TEST_F(EditorStateSaveTest, RemoteRowWithoutLocalEditsReplacesTheDocument) {

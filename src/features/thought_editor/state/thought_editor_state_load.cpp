@@ -30,6 +30,20 @@ bool isBlank(const std::string& s) {
     return text::trim(s).empty();
 }
 
+RemoteThoughtSnapshot remoteSnapshotOf(const db::Thought& row) {
+    RemoteThoughtSnapshot remote;
+    remote.deleted = row.deleted;
+    remote.version = row.version;
+    remote.updatedAt = row.updatedAt;
+    remote.lastWriterDeviceId = row.lastWriterDeviceId;
+    remote.title = row.title;
+    remote.body = row.body;
+    remote.bodyJson = row.bodyJson;
+    remote.bodyFormat = row.bodyFormat;
+    remote.bodyPlaintext = row.bodyPlaintext;
+    return remote;
+}
+
 }  // namespace
 
 void ThoughtEditorState::subscribeToThought(std::int64_t thoughtId) {
@@ -172,6 +186,16 @@ ThoughtEditorState::IncomingResult ThoughtEditorState::applyIncomingThought(
     const bool localDocDirty = documentRevision_ != savedDocumentRevision_;
     const bool hasLocalEdits = hasUnsavedChanges_ || localTitleDirty || localDocDirty;
     const bool refresh = isNewThought || (rowMoved && !hasLocalEdits && !isSameContent());
+    if (!isNewThought && rowMoved && hasLocalEdits && !isSaving_ && !isSameContent() &&
+        services_.drafts != nullptr) {
+        // Another version was stored (by sync or another window) before the unsaved text reached
+        // the draft, where the import would have kept it beside it: the text is newer and is
+        // saved over it, and that version stays the note's cloud side for the user to take or
+        // merge, not lost.
+        spawn(services_.drafts->keepRemoteBesideEdits(currentForms(), *currentThought_,
+                                                      remoteSnapshotOf(*row)),
+              "editor keeps the stored version beside its edits");
+    }
     if (!isNewThought && !hasUnsavedChanges_ && (localTitleDirty || localDocDirty)) {
         // Edits made but not yet flagged are saved over the incoming version.
         hasUnsavedChanges_ = true;
