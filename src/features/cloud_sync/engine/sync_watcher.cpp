@@ -298,6 +298,17 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
             request.tableNames = std::set<std::string>(snapshot.begin(), snapshot.end());
             auto exporting = deps_.exporter->exportDelta(key, request);
             std::vector<EncryptedSyncRow> rows = co_await std::move(exporting);
+            if (request.since) {
+                // Rows older than the cursor came along only as the parents of changed rows (the
+                // note of an opened note's activity): unchanged, they wait for nothing. Queued,
+                // a newer version another device sent meanwhile would take this device's own
+                // earlier text for an unsent edit and keep it as a conflicted copy.
+                const std::int64_t sinceSecond = request.since->epochMillis() / 1000 -
+                                                 (request.since->epochMillis() % 1000 < 0 ? 1 : 0);
+                std::erase_if(rows, [&](const EncryptedSyncRow& row) {
+                    return row.updatedAt.epochMillis() < sinceSecond * 1000;
+                });
+            }
             auto queueing = deps_.outbox->enqueue(std::move(rows));
             co_await std::move(queueing);
         }
