@@ -413,6 +413,21 @@ TEST(TwoProfileSyncJourney, WhatIsTypedOnOneComputerShowsOnTheOtherWithoutASync)
                    "SELECT group_concat(id || ' ' || title || ': ' || body || ' @' || "
                    "updated_at || ' v' || version || ' ' || last_writer_device_id, ' / ') "
                    "FROM thoughts")
+               .value_or("(none)")
+        << "; last upload at "
+        << first.queryValue("SELECT last_upload_at || ' ' || device_id FROM sync_metadata")
+               .value_or("(none)")
+        << "; queued: "
+        << first
+               .queryValue(
+                   "SELECT group_concat(table_name || '/' || row_id || ' @' || "
+                   "updated_at || ' v' || row_version, ', ') FROM sync_outbox")
+               .value_or("(none)")
+        << "; conflicts: "
+        << first
+               .queryValue(
+                   "SELECT group_concat(row_id || ' v' || server_row_version || ' @' || "
+                   "created_at, ', ') FROM sync_conflict_events")
                .value_or("(none)");
     secondApp.stop();
 }
