@@ -96,6 +96,44 @@ TEST_F(WatcherOutbox, ANoteCarriedAlongWithItsActivityIsNoUnsentEdit) {
     EXPECT_EQ(a->count("SELECT COUNT(*) FROM thoughts"), 2);
 }
 
+// A note the watcher sent a moment ago is exported again inside the cursor's overlap (here with
+// its activity): unchanged, it is not queued, so another device's newer version replaces it with
+// no copy.
+TEST_F(WatcherOutbox, ANoteSentAMomentAgoIsNoUnsentEditInTheOverlap) {
+    auto a = addDevice();
+    auto b = addDevice();
+    wait(a->passwords->savePassword(a->password));
+    const std::string note = a->createNote("Beans.");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    a->watcher->start();
+    a->editNote(note, "Beans, peas.");
+    for (int i = 0; i < 500 * kSlowdown && a->watcher->uploads() == 0; ++i) {
+        pauseFor(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(a->watcher->uploads(), 1);
+    ASSERT_TRUE(isSuccess(b->sync()));
+    b->editNote(note, "Beans, peas. Sunflowers by the fence",
+                DateTime::nowUtc().add(Duration(10'000'000)));
+    ASSERT_TRUE(isSuccess(b->sync()));
+
+    const DateTime now = DateTime::nowUtc();
+    wait(a->database->customInsert(
+        "INSERT INTO thought_activities (thought_id, open_count, sync_id, created_at, updated_at, "
+        "version, last_writer_device_id) VALUES ((SELECT id FROM thoughts WHERE sync_id = ?), 1, "
+        "'activity-1', ?, ?, 1, ?)",
+        {db::toSqlValue(note), db::toSqlValue(now), db::toSqlValue(now),
+         db::toSqlValue(a->deviceId())},
+        {db::TableUpdate{"thought_activities", db::UpdateKind::insert}}));
+    for (int i = 0; i < 500 * kSlowdown && a->watcher->uploads() < 2; ++i) {
+        pauseFor(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(a->watcher->uploads(), 2);
+    const SyncResult settled = a->sync();
+    EXPECT_TRUE(isSuccess(settled)) << describe(settled);
+    EXPECT_EQ(a->noteBody(note), "Beans, peas. Sunflowers by the fence");
+    EXPECT_EQ(a->count("SELECT COUNT(*) FROM thoughts WHERE title LIKE '%conflicted copy%'"), 0);
+}
+
 // After a write whose answer was lost the cloud's version runs ahead of the device's; an edit
 // in the same second that the watcher sends is not taken for a replay of the cloud's copy.
 TEST_F(WatcherOutbox, AnEditInTheSecondOfALostAnswerGoesUp) {

@@ -92,6 +92,7 @@ void SyncWatcher::stop(bool clearPendingState) {
     listeners_.clear();
     if (clearPendingState) {
         pending_.clear();
+        sent_.clear();
         retryWaiting_ = false;
         saltAgreed_ = false;
     }
@@ -309,6 +310,12 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
                     return row.updatedAt.epochMillis() < sinceSecond * 1000;
                 });
             }
+            // Rows inside the cursor's overlap that went up unchanged already.
+            std::erase_if(rows, [&](const EncryptedSyncRow& row) {
+                const auto it = sent_.find(rowKey(row.tableName, row.rowId));
+                return it != sent_.end() &&
+                       it->second == std::make_pair(row.updatedAt.epochMicros, row.rowVersion);
+            });
             auto queueing = deps_.outbox->enqueue(std::move(rows));
             co_await std::move(queueing);
         }
@@ -449,6 +456,8 @@ Task<void> SyncWatcher::flushOutbox(std::vector<std::uint8_t> key) {
             for (const auto& outcome : result->applied) {
                 settled.push_back(outcome.key());
                 if (const auto it = byKey.find(outcome.key()); it != byKey.end()) {
+                    sent_[outcome.key()] = {it->second->updatedAt.epochMicros,
+                                            it->second->rowVersion};
                     uploadedThrough = std::max(
                         uploadedThrough.value_or(it->second->updatedAt), it->second->updatedAt,
                         [](const DateTime& a, const DateTime& b) { return a.isBefore(b); });
