@@ -151,6 +151,26 @@ TEST(RootSchedule, RealtimeSignalsProbeAndCoalesceInWindows) {
     EXPECT_EQ(triggers, 2);
 }
 
+// A signal while a pass runs may name rows that pass read the cloud too early for: they are
+// probed for once it ends (once for any number of signals), not left to the next 300 s probe.
+TEST(RootSchedule, SignalsDuringAPassProbeOnceItEnds) {
+    RootHarness h;
+    h.sync.gate.emplace();
+    MainAppState& root = h.makeRunning();
+    ASSERT_TRUE(root.autoSyncRunning());
+    h.sync.remoteSeq = 42;
+    h.realtimeTrigger();
+    h.realtimeTrigger();
+    pumpMainLoop();
+    EXPECT_TRUE(h.sync.fetchExcluding.empty());
+    h.sync.gate->complete(AutoSyncResult{});
+    h.sync.gate.reset();
+    pumpMainLoop();
+    EXPECT_EQ(h.sync.fetchExcluding.size(), 1U);
+    EXPECT_EQ(h.sync.runTimes.size(), 2U);
+    EXPECT_FALSE(root.autoSyncRunning());
+}
+
 TEST(RootSchedule, RecapRunsOnceAtTheEarlierOfSyncEndAnd15Seconds) {
     {  // No sync ends: the 15 s mark.
         RootHarness h;

@@ -48,7 +48,12 @@ struct RecordingIndicator : SyncIndicatorPort {
     void reportIssue(const std::string& message, bool visible) override {
         issues.emplace_back(message, visible);
     }
-    void markSuccess() override { ++successes; }
+    void markSuccess() override {
+        ++successes;
+        if (onSuccess) {
+            onSuccess();
+        }
+    }
     void showImportProgress(std::int64_t done, std::int64_t total) override {
         ++progressUpdates;
         if (onImportProgress) {
@@ -56,6 +61,8 @@ struct RecordingIndicator : SyncIndicatorPort {
         }
     }
     std::function<void(std::int64_t done, std::int64_t total)> onImportProgress;
+    // Runs inside the upload that reports the success (a watcher's flush, before it settles).
+    std::function<void()> onSuccess;
     std::vector<std::string> reauth;
     std::vector<std::pair<std::string, bool>> issues;
     int successes = 0;

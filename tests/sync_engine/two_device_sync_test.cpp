@@ -199,6 +199,31 @@ TEST_F(TwoDeviceSync, EditsThatReachedTheCloudMakeNoCopies) {
     }
 }
 
+// The watcher queued a note while a pass held it, and the pass sent the note itself: the queue
+// no longer counts it as waiting, so another device's later edit replaces it with no copy.
+TEST_F(TwoDeviceSync, ANoteQueuedByTheWatcherAndSentByAPassMakesNoCopy) {
+    auto a = addDevice();
+    auto b = addDevice();
+    const std::string note = a->createNote("Beans.");
+    const auto key = wait(a->passwords->getOrDeriveKey(a->password));
+    ExportRequest request;
+    request.localDeviceId = a->deviceId();
+    request.restrictToLocalWriter = true;
+    wait(a->outbox->enqueue(wait(a->exporter->exportDelta(key, request))));
+    ASSERT_EQ(wait(a->outbox->queuedKeys()).size(), 1u);
+    ASSERT_TRUE(isSuccess(a->sync()));
+    EXPECT_TRUE(wait(a->outbox->queuedKeys()).empty());
+
+    ASSERT_TRUE(isSuccess(b->sync()));
+    b->editNote(note, "Beans.Sunflowers by the fence",
+                DateTime::nowUtc().add(Duration(10'000'000)));
+    ASSERT_TRUE(isSuccess(b->sync()));
+    const SyncResult settled = a->sync();
+    EXPECT_TRUE(isSuccess(settled)) << describe(settled);
+    EXPECT_EQ(a->noteBody(note), "Beans.Sunflowers by the fence");
+    EXPECT_TRUE(conflictCopies(*a).empty());
+}
+
 TEST_F(TwoDeviceSync, ForcedFullSyncDownloadsEverythingAgain) {
     auto a = addDevice();
     auto b = addDevice();

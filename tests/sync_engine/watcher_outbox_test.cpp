@@ -35,6 +35,105 @@ TEST_F(WatcherOutbox, ABurstOfEditsUploadsOnceAfterTheQuietPeriod) {
     EXPECT_EQ(b->noteBody(note), "edit 2");
 }
 
+// An edit made while the watcher's upload of an earlier one is on its way goes up after it, with
+// no further change to set it off.
+TEST_F(WatcherOutbox, AnEditDuringAnUploadGoesUpAfterIt) {
+    auto a = addDevice();
+    auto b = addDevice();
+    wait(a->passwords->savePassword(a->password));
+    const std::string note = a->createNote("Beans.");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    a->watcher->start();
+    bool editedDuringUpload = false;
+    a->indicator->onSuccess = [&] {
+        if (!std::exchange(editedDuringUpload, true)) {
+            a->editNote(note, "Beans.Sunflowers by the fence");
+        }
+    };
+    a->editNote(note, "Beans.Su");
+    for (int i = 0; i < 500 * kSlowdown && a->watcher->uploads() < 2; ++i) {
+        pauseFor(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(editedDuringUpload);
+    EXPECT_EQ(a->watcher->uploads(), 2);
+    ASSERT_TRUE(isSuccess(b->sync()));
+    EXPECT_EQ(b->noteBody(note), "Beans.Sunflowers by the fence");
+}
+
+// Opening a note records its activity, whose upload carries the note along. The note is not a
+// change of this device's: another device's newer version of it replaces it with no copy.
+TEST_F(WatcherOutbox, ANoteCarriedAlongWithItsActivityIsNoUnsentEdit) {
+    auto a = addDevice();
+    auto b = addDevice();
+    wait(a->passwords->savePassword(a->password));
+    // Written an hour ago: older than the watcher's cursor (set by a newer note) and its overlap.
+    const std::string note = a->createNote("Beans.");
+    a->editNote(note, "Beans.", DateTime::nowUtc().subtract(Duration(3'600'000'000)));
+    a->createNote("Written today");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    ASSERT_TRUE(isSuccess(b->sync()));
+    b->editNote(note, "Beans.Sunflowers by the fence",
+                DateTime::nowUtc().add(Duration(10'000'000)));
+    ASSERT_TRUE(isSuccess(b->sync()));
+
+    a->watcher->start();
+    const DateTime now = DateTime::nowUtc();
+    wait(a->database->customInsert(
+        "INSERT INTO thought_activities (thought_id, open_count, sync_id, created_at, updated_at, "
+        "version, last_writer_device_id) VALUES ((SELECT id FROM thoughts WHERE sync_id = ?), 1, "
+        "'activity-1', ?, ?, 1, ?)",
+        {db::toSqlValue(note), db::toSqlValue(now), db::toSqlValue(now),
+         db::toSqlValue(a->deviceId())},
+        {db::TableUpdate{"thought_activities", db::UpdateKind::insert}}));
+    for (int i = 0; i < 500 * kSlowdown && a->watcher->uploads() == 0; ++i) {
+        pauseFor(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(a->watcher->uploads(), 1);
+    const SyncResult settled = a->sync();
+    EXPECT_TRUE(isSuccess(settled)) << describe(settled);
+    EXPECT_EQ(a->noteBody(note), "Beans.Sunflowers by the fence");
+    EXPECT_EQ(a->count("SELECT COUNT(*) FROM thoughts WHERE title LIKE '%conflicted copy%'"), 0);
+    EXPECT_EQ(a->count("SELECT COUNT(*) FROM thoughts"), 2);
+}
+
+// A note the watcher sent a moment ago is exported again inside the cursor's overlap (here with
+// its activity): unchanged, it is not queued, so another device's newer version replaces it with
+// no copy.
+TEST_F(WatcherOutbox, ANoteSentAMomentAgoIsNoUnsentEditInTheOverlap) {
+    auto a = addDevice();
+    auto b = addDevice();
+    wait(a->passwords->savePassword(a->password));
+    const std::string note = a->createNote("Beans.");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    a->watcher->start();
+    a->editNote(note, "Beans, peas.");
+    for (int i = 0; i < 500 * kSlowdown && a->watcher->uploads() == 0; ++i) {
+        pauseFor(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(a->watcher->uploads(), 1);
+    ASSERT_TRUE(isSuccess(b->sync()));
+    b->editNote(note, "Beans, peas. Sunflowers by the fence",
+                DateTime::nowUtc().add(Duration(10'000'000)));
+    ASSERT_TRUE(isSuccess(b->sync()));
+
+    const DateTime now = DateTime::nowUtc();
+    wait(a->database->customInsert(
+        "INSERT INTO thought_activities (thought_id, open_count, sync_id, created_at, updated_at, "
+        "version, last_writer_device_id) VALUES ((SELECT id FROM thoughts WHERE sync_id = ?), 1, "
+        "'activity-1', ?, ?, 1, ?)",
+        {db::toSqlValue(note), db::toSqlValue(now), db::toSqlValue(now),
+         db::toSqlValue(a->deviceId())},
+        {db::TableUpdate{"thought_activities", db::UpdateKind::insert}}));
+    for (int i = 0; i < 500 * kSlowdown && a->watcher->uploads() < 2; ++i) {
+        pauseFor(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(a->watcher->uploads(), 2);
+    const SyncResult settled = a->sync();
+    EXPECT_TRUE(isSuccess(settled)) << describe(settled);
+    EXPECT_EQ(a->noteBody(note), "Beans, peas. Sunflowers by the fence");
+    EXPECT_EQ(a->count("SELECT COUNT(*) FROM thoughts WHERE title LIKE '%conflicted copy%'"), 0);
+}
+
 // After a write whose answer was lost the cloud's version runs ahead of the device's; an edit
 // in the same second that the watcher sends is not taken for a replay of the cloud's copy.
 TEST_F(WatcherOutbox, AnEditInTheSecondOfALostAnswerGoesUp) {

@@ -141,7 +141,7 @@ TEST_F(EditorStateSaveTest, OwnWritesAreNotReadBackWhileAnotherEditorOfTheNoteGe
     typing->dispose();
 }
 
-TEST_F(EditorStateSaveTest, RemoteRowWithLocalEditsKeepsTheLocalTextAndSavesOverIt) {
+TEST_F(EditorStateSaveTest, RemoteRowWithLocalEditsSavesTheLocalTextAndKeepsTheRowBesideIt) {
     const auto id = createNote("Title\nbody");
     auto state = openEditor(id);
     typeAtEnd(*state, " local");
@@ -156,6 +156,15 @@ TEST_F(EditorStateSaveTest, RemoteRowWithLocalEditsKeepsTheLocalTextAndSavesOver
     EXPECT_TRUE(state->hasUnsavedChanges());
     advance(250ms);
     EXPECT_EQ(row(id).bodyPlaintext, "body local");
+    // The version saved over is not lost: it stays offered as the note's cloud side.
+    ASSERT_TRUE(draft(id));
+    EXPECT_EQ(draft(id)->remoteBody.value_or(""), "remote");
+    EXPECT_EQ(draft(id)->baseBody.value_or(""), "body");
+    EXPECT_TRUE(state->hasCloudChange());
+    runUntilComplete(state->startRemoteChangePreview());
+    runUntilComplete(state->acceptRemoteChange());
+    settle();
+    EXPECT_EQ(row(id).bodyPlaintext, "remote");
 }
 
 TEST_F(EditorStateSaveTest, RemoteRowWithoutLocalEditsReplacesTheDocument) {
@@ -172,6 +181,24 @@ TEST_F(EditorStateSaveTest, RemoteRowWithoutLocalEditsReplacesTheDocument) {
     EXPECT_EQ(firstText(*state), "remote");
     EXPECT_FALSE(state->editor().selection());
     EXPECT_FALSE(state->hasUnsavedChanges());
+}
+
+// Another device's saves while its user types land within one second (times are whole
+// seconds): each newer version shows, told by its version when the time stays the same.
+TEST_F(EditorStateSaveTest, RemoteRowsOfTheSameSecondEachReplaceTheDocument) {
+    const auto id = createNote("Title\nBeans.");
+    auto state = openEditor(id);
+    const DateTime second = row(id).updatedAt + std::chrono::seconds(5);
+    for (const char* body : {"Beans.Sun", "Beans.Sunflowers by the fence"}) {
+        wait(db->customUpdate(
+            "UPDATE thoughts SET body = ?, body_json = NULL, body_format = 'markdown', "
+            "body_plaintext = ?, version = version + 1, updated_at = ? WHERE id = ?",
+            {std::string(body), std::string(body), db::toSqlValue(second), id}, {{"thoughts"}}));
+        settle();
+        EXPECT_EQ(firstText(*state), body);
+        EXPECT_FALSE(state->hasUnsavedChanges());
+        EXPECT_EQ(state->lastSavedBody(), row(id).body);
+    }
 }
 
 TEST_F(EditorStateSaveTest, SwitchingNotesWithinTheSaveDelaySavesTheOldNote) {

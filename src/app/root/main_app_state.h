@@ -175,6 +175,8 @@ class MainAppState {
     std::optional<AppLifecycleState> lifecycle_;
     bool syncWatcherStarted_ = false;
     bool autoSyncRunning_ = false;
+    // Asked for while a pass ran: that pass may have read the cloud before the change it signals.
+    bool autoSyncProbeAfterPass_ = false;
     Ms autoSyncStartedAt_{0};
     int autoSyncRetryCount_ = 0;
     std::optional<std::string> lastAutoSyncUserId_;

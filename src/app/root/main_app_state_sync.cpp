@@ -2,6 +2,7 @@
 // that uploads local changes.
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "app/root/main_app_state.h"
 #include "app/root/server_sequence_query.h"
@@ -106,7 +107,11 @@ Task<std::optional<LocalSyncMark>> MainAppState::readSyncMark() {
 }
 
 Task<void> MainAppState::performAutoSyncProbe() {
-    if (autoSyncRunning_ || autoSyncRetryTimer_.isSet() || !syncGatesOpen()) {
+    if (autoSyncRunning_) {
+        autoSyncProbeAfterPass_ = true;
+        co_return;
+    }
+    if (autoSyncRetryTimer_.isSet() || !syncGatesOpen()) {
         co_return;
     }
     const LifetimeToken alive = alive_.token();
@@ -152,6 +157,7 @@ Task<void> MainAppState::performAutoSyncProbe() {
 
 Task<void> MainAppState::performAutoSync(std::string /*trigger*/) {
     if (autoSyncRunning_) {
+        autoSyncProbeAfterPass_ = true;
         co_return;
     }
     const LifetimeToken alive = alive_.token();
@@ -200,6 +206,9 @@ Task<void> MainAppState::performAutoSync(std::string /*trigger*/) {
     }
     autoSyncRunning_ = false;
     fireRecapAggregation();
+    if (std::exchange(autoSyncProbeAfterPass_, false)) {
+        runAutoSyncProbe("after pass");
+    }
 }
 
 void MainAppState::scheduleAutoSyncRetry(bool probeOnly) {

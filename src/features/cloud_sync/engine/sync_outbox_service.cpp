@@ -118,6 +118,22 @@ Task<void> SyncOutboxService::remove(std::vector<std::string> rowKeys) {
     co_await std::move(writing);
 }
 
+Task<void> SyncOutboxService::removeSentThrough(std::map<std::string, DateTime> sentAt) {
+    if (sentAt.empty()) {
+        co_return;
+    }
+    auto writing = database_->transaction([sentAt = std::move(sentAt)](db::Session& s) {
+        for (const auto& [key, at] : sentAt) {
+            const auto [table, id] = splitKey(key);
+            s.runUpdate(
+                "DELETE FROM sync_outbox WHERE table_name = ? AND row_id = ? AND updated_at <= ?",
+                {table, id, db::toSqlValue(at)});
+        }
+        s.notify({db::TableUpdate{"sync_outbox", db::UpdateKind::remove}});
+    });
+    co_await std::move(writing);
+}
+
 Task<void> SyncOutboxService::reschedule(std::vector<std::string> rowKeys,
                                          std::optional<std::string> error, bool quota) {
     if (rowKeys.empty()) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -34,6 +35,9 @@ class SyncOutboxService {
     // Up to 200 rows due now, earliest first.
     Task<std::vector<EncryptedSyncRow>> pickDue();
     Task<void> remove(std::vector<std::string> rowKeys);
+    // Drops each key's entry whose time is not after the time of the copy that reached the cloud
+    // another way (a sync pass): a stale entry would pass the text for one never sent.
+    Task<void> removeSentThrough(std::map<std::string, DateTime> sentAt);
     Task<void> markFailed(std::vector<std::string> rowKeys, std::string error);
     Task<void> holdForQuota(std::vector<std::string> rowKeys);
     Task<std::optional<DateTime>> earliestNextAttemptAt();

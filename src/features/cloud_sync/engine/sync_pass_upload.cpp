@@ -9,6 +9,7 @@
 #include <map>
 
 #include "core/async/started_task.h"
+#include "features/cloud_sync/engine/sync_outbox_service.h"
 #include "features/cloud_sync/engine/sync_pass_context.h"
 #include "features/cloud_sync/export/sync_export_service.h"
 #include "services/backend/supabase_sync_service.h"
@@ -89,6 +90,8 @@ Task<void> SyncOrchestrator::uploadWithoutMap(std::shared_ptr<PassContext> pass)
         return std::vector<SyncRow>(std::make_move_iterator(begin), std::make_move_iterator(end));
     };
     std::vector<backend::UploadRowOutcome> conflicts, others;
+    // What the cloud took (or already held), for the watcher's queue.
+    std::map<std::string, DateTime> sent;
     std::optional<DateTime> earliestRefused, earliestChanged;
     bool quotaRefused = false;
     // The next batch is read and sealed while this one goes up; at most two are held.
@@ -135,6 +138,7 @@ Task<void> SyncOrchestrator::uploadWithoutMap(std::shared_ptr<PassContext> pass)
         for (const auto& outcome : result.applied) {
             if (const auto it = byKey.find(outcome.key()); it != byKey.end()) {
                 acknowledged_[it->first] = {it->second.first.epochMicros, it->second.second};
+                sent.insert_or_assign(it->first, it->second.first);
             }
             // Rows the cloud already held (re-exported inside the cursor overlap) were not
             // written.
@@ -154,6 +158,13 @@ Task<void> SyncOrchestrator::uploadWithoutMap(std::shared_ptr<PassContext> pass)
         }
         conflicts.insert(conflicts.end(), result.conflicts.begin(), result.conflicts.end());
         releaseFreedMemory();
+    }
+    if (deps_.outbox) {
+        // The watcher may have queued these rows while the pass held it: sent now, they are no
+        // longer waiting (and an entry left behind would make a later download keep the text as
+        // a conflicted copy).
+        auto settling = deps_.outbox->removeSentThrough(std::move(sent));
+        co_await std::move(settling);
     }
     // A note edited while the pass ran was left out: the cursor stays before its listed time, so
     // the next pass lists it again even when rows of a later time went up in this one.

@@ -93,6 +93,7 @@ void SyncWatcher::stop(bool clearPendingState) {
     listeners_.clear();
     if (clearPendingState) {
         pending_.clear();
+        sent_.clear();
         retryWaiting_ = false;
         saltAgreed_ = false;
     }
@@ -102,6 +103,10 @@ void SyncWatcher::stop(bool clearPendingState) {
 void SyncWatcher::recordChange(const std::string& table) {
     if (std::find(pending_.begin(), pending_.end(), table) == pending_.end()) {
         pending_.push_back(table);
+    }
+    if (uploading_ && std::find(changedWhileUploading_.begin(), changedWhileUploading_.end(),
+                                table) == changedWhileUploading_.end()) {
+        changedWhileUploading_.push_back(table);
     }
     quota_.clearForLocalChange(table);
 }
@@ -240,6 +245,7 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
         co_return;
     }
     uploading_ = true;
+    changedWhileUploading_.clear();
     const std::vector<std::string> snapshot = pending_;
     std::exception_ptr failure;
     bool retrySession = false;
@@ -294,13 +300,33 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
             request.tableNames = std::set<std::string>(snapshot.begin(), snapshot.end());
             auto exporting = deps_.exporter->exportDelta(key, request);
             std::vector<EncryptedSyncRow> rows = co_await std::move(exporting);
+            if (request.since) {
+                // Rows older than the cursor came along only as the parents of changed rows (the
+                // note of an opened note's activity): unchanged, they wait for nothing. Queued,
+                // a newer version another device sent meanwhile would take this device's own
+                // earlier text for an unsent edit and keep it as a conflicted copy.
+                const std::int64_t sinceSecond = request.since->epochMillis() / 1000 -
+                                                 (request.since->epochMillis() % 1000 < 0 ? 1 : 0);
+                std::erase_if(rows, [&](const EncryptedSyncRow& row) {
+                    return row.updatedAt.epochMillis() < sinceSecond * 1000;
+                });
+            }
+            // Rows inside the cursor's overlap that went up unchanged already.
+            std::erase_if(rows, [&](const EncryptedSyncRow& row) {
+                const auto it = sent_.find(rowKey(row.tableName, row.rowId));
+                return it != sent_.end() &&
+                       it->second == std::make_pair(row.updatedAt.epochMicros, row.rowVersion);
+            });
             auto queueing = deps_.outbox->enqueue(std::move(rows));
             co_await std::move(queueing);
         }
         auto flushing = flushOutbox(key);
         co_await std::move(flushing);
+        // A table changed meanwhile stays pending: its newest rows may not have gone up.
         std::erase_if(pending_, [&](const std::string& t) {
-            return std::find(snapshot.begin(), snapshot.end(), t) != snapshot.end();
+            return std::find(snapshot.begin(), snapshot.end(), t) != snapshot.end() &&
+                   std::find(changedWhileUploading_.begin(), changedWhileUploading_.end(), t) ==
+                       changedWhileUploading_.end();
         });
         ++uploads_;
     } catch (...) {
@@ -448,6 +474,8 @@ Task<void> SyncWatcher::flushOutbox(std::vector<std::uint8_t> key) {
             for (const auto& outcome : result->applied) {
                 settled.push_back(outcome.key());
                 if (const auto it = byKey.find(outcome.key()); it != byKey.end()) {
+                    sent_[outcome.key()] = {it->second->updatedAt.epochMicros,
+                                            it->second->rowVersion};
                     uploadedThrough = std::max(
                         uploadedThrough.value_or(it->second->updatedAt), it->second->updatedAt,
                         [](const DateTime& a, const DateTime& b) { return a.isBefore(b); });

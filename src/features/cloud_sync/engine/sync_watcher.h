@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -99,6 +100,11 @@ class SyncWatcher final : public SyncWatcherPort {
     SyncWatcherDependencies deps_;
     SyncQuotaBlock quota_;
     std::vector<std::string> pending_;
+    // Tables that changed while an upload ran: that upload's export may have read them before.
+    std::vector<std::string> changedWhileUploading_;
+    // The time (µs) and version of each row this watcher's uploads saw the cloud take: the same
+    // row exported again (inside the cursor's overlap) is not queued as if unsent.
+    std::map<std::string, std::pair<std::int64_t, std::int64_t>> sent_;
     std::vector<StreamSubscription> listeners_;
     bool running_ = false;
     int pauseDepth_ = 0;

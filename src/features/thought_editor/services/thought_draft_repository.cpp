@@ -195,6 +195,59 @@ notes::WithinSave ThoughtDraftRepository::markThoughtCommittedStep() const {
     };
 }
 
+Task<void> ThoughtDraftRepository::keepRemoteBesideEdits(ThoughtDraftSnapshot local,
+                                                         db::Thought base,
+                                                         RemoteThoughtSnapshot remote) {
+    const DateTime now = clock_();
+    return db_.transaction([local = std::move(local), base = std::move(base),
+                            remote = std::move(remote), now](db::Session& s) {
+        if (!thoughtIn(s, base.id)) {
+            return;
+        }
+        const auto existing = draftIn(s, base.id);
+        db::ThoughtDraft row;
+        row.thoughtId = base.id;
+        row.thoughtSyncId = base.syncId;
+        row.dirty = true;
+        row.draftRevision = existing ? existing->draftRevision + 1 : 1;
+        row.draftTitle = local.title;
+        row.draftBody = local.markdown;
+        row.draftBodyJson = jsonOrNull(local.bodyJson);
+        row.draftBodyFormat = local.bodyFormat;
+        row.draftBodyPlaintext = local.plaintext;
+        if (existing && existing->dirty && existing->baseVersion) {
+            row.baseVersion = existing->baseVersion;
+            row.baseUpdatedAt = existing->baseUpdatedAt;
+            row.baseTitle = existing->baseTitle;
+            row.baseBody = existing->baseBody;
+            row.baseBodyJson = existing->baseBodyJson;
+            row.baseBodyFormat = existing->baseBodyFormat;
+            row.baseBodyPlaintext = existing->baseBodyPlaintext;
+        } else {
+            row.baseVersion = base.version;
+            row.baseUpdatedAt = base.updatedAt;
+            row.baseTitle = base.title;
+            row.baseBody = base.body;
+            row.baseBodyJson = base.bodyJson;
+            row.baseBodyFormat = base.bodyFormat;
+            row.baseBodyPlaintext = base.bodyPlaintext;
+        }
+        row.remoteDeleted = remote.deleted;
+        row.remoteVersion = remote.version;
+        row.remoteUpdatedAt = remote.updatedAt;
+        row.remoteLastWriterDeviceId = remote.lastWriterDeviceId;
+        row.remoteTitle = remote.title;
+        row.remoteBody = remote.body;
+        row.remoteBodyJson = remote.bodyJson;
+        row.remoteBodyFormat = remote.bodyFormat;
+        row.remoteBodyPlaintext = remote.bodyPlaintext;
+        row.mergeState = std::string("conflict");
+        row.lastLocalEditAt = now;
+        row.updatedAt = now;
+        s.insert(drafts(), row.toCompanion(), db::InsertMode::insertOrReplace);
+    });
+}
+
 Task<bool> ThoughtDraftRepository::discardRemoteChange(std::int64_t thoughtId) {
     const DateTime now = clock_();
     return db_.transaction([thoughtId, now](db::Session& s) {

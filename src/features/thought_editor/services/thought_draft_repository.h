@@ -45,6 +45,12 @@ class ThoughtDraftRepository {
     // (merged automatically or kept as a conflict) and the import must leave its content alone.
     Task<bool> recordRemoteChange(RemoteThoughtSnapshot remote, std::int64_t thoughtId,
                                   std::optional<std::string> thoughtSyncId);
+    // The editor's own answer when another version of its note was stored before its unsaved
+    // text reached the draft: the text becomes the draft (on `base`, the version it was typed
+    // on, unless a dirty draft has a base already) and the stored version its cloud side, for
+    // the user to accept or merge once the text is saved over it.
+    Task<void> keepRemoteBesideEdits(ThoughtDraftSnapshot local, db::Thought base,
+                                     RemoteThoughtSnapshot remote);
     // The user's "Merge local and cloud": the local text with the cloud side's added lines.
     Task<std::optional<ThoughtDraftSnapshot>> mergeRemoteIntoDraft(std::int64_t thoughtId);
     // The user's "Accept cloud version": the note row takes the cloud version and the draft goes,

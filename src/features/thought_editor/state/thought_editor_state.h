@@ -206,7 +206,7 @@ class ThoughtEditorState {
   private:
     struct IncomingResult {
         bool isNewThought = false;
-        bool timestampChanged = false;
+        bool rowMoved = false;
     };
 
     // loading (thought_editor_state_load.cpp)

@@ -30,6 +30,20 @@ bool isBlank(const std::string& s) {
     return text::trim(s).empty();
 }
 
+RemoteThoughtSnapshot remoteSnapshotOf(const db::Thought& row) {
+    RemoteThoughtSnapshot remote;
+    remote.deleted = row.deleted;
+    remote.version = row.version;
+    remote.updatedAt = row.updatedAt;
+    remote.lastWriterDeviceId = row.lastWriterDeviceId;
+    remote.title = row.title;
+    remote.body = row.body;
+    remote.bodyJson = row.bodyJson;
+    remote.bodyFormat = row.bodyFormat;
+    remote.bodyPlaintext = row.bodyPlaintext;
+    return remote;
+}
+
 }  // namespace
 
 void ThoughtEditorState::subscribeToThought(std::int64_t thoughtId) {
@@ -149,8 +163,11 @@ ThoughtEditorState::IncomingResult ThoughtEditorState::applyIncomingThought(
         notify(EditorStateChange::rowChanged);
         return {};
     }
-    const bool timestampChanged =
-        currentThought_ && !currentThought_->updatedAt.isAtSameMomentAs(row->updatedAt);
+    // Times are whole seconds: another device's saves while its user types share one, so the
+    // version tells a newer row of the same second.
+    const bool rowMoved =
+        currentThought_ && (!currentThought_->updatedAt.isAtSameMomentAs(row->updatedAt) ||
+                            currentThought_->version != row->version);
     // Asked only when it decides something: comparing two different body JSONs parses both, a
     // second or more on this thread for a note of 20 MB, and the echo of this editor's own save
     // arrives while its edits are still marked (nothing to decide then).
@@ -166,7 +183,17 @@ ThoughtEditorState::IncomingResult ThoughtEditorState::applyIncomingThought(
     const bool localTitleDirty = titleSync_.text() != lastSavedTitle_;
     const bool localDocDirty = documentRevision_ != savedDocumentRevision_;
     const bool hasLocalEdits = hasUnsavedChanges_ || localTitleDirty || localDocDirty;
-    const bool refresh = isNewThought || (timestampChanged && !hasLocalEdits && !isSameContent());
+    const bool refresh = isNewThought || (rowMoved && !hasLocalEdits && !isSameContent());
+    if (!isNewThought && rowMoved && hasLocalEdits && !isSaving_ && !isSameContent() &&
+        services_.drafts != nullptr) {
+        // Another version was stored (by sync or another window) before the unsaved text reached
+        // the draft, where the import would have kept it beside it: the text is newer and is
+        // saved over it, and that version stays the note's cloud side for the user to take or
+        // merge, not lost.
+        spawn(services_.drafts->keepRemoteBesideEdits(currentForms(), *currentThought_,
+                                                      remoteSnapshotOf(*row)),
+              "editor keeps the stored version beside its edits");
+    }
     if (!isNewThought && !hasUnsavedChanges_ && (localTitleDirty || localDocDirty)) {
         // Edits made but not yet flagged are saved over the incoming version.
         hasUnsavedChanges_ = true;
@@ -193,11 +220,11 @@ ThoughtEditorState::IncomingResult ThoughtEditorState::applyIncomingThought(
         takeSavedForms();
         savedDocumentRevision_ = documentRevision_;
         notify(EditorStateChange::titleReplaced);
-    } else if (timestampChanged && !hasLocalEdits && isSameContent()) {
+    } else if (rowMoved && !hasLocalEdits && isSameContent()) {
         takeSavedForms();
         savedDocumentRevision_ = documentRevision_;
     }
-    return {isNewThought, isNewThought || timestampChanged};
+    return {isNewThought, isNewThought || rowMoved};
 }
 
 void ThoughtEditorState::replaceDocument(Document document,

@@ -1,0 +1,436 @@
+// Two computers of one user, both open: what is typed on one shows on the other with nobody
+// pressing "Sync now". The first computer is this process's application, signed up through its
+// own screens on the loopback backend stand-in; the second is the real runner in a process of its
+// own, on a profile of its own, started from the first one's synced data (as a restored copy
+// would be) under a device id of its own.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+#include <libsecret/secret.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "journeys/home_steps.h"
+#include "journeys/journey_app.h"
+#include "support/test_paths.h"
+
+namespace kestrova::journeys {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every secret the app keeps (the session, the encryption password, the sync switch) lives in the
+// desktop keyring under its application's name: a journey starts and ends without any.
+void forgetAppSecrets() {
+    static const SecretSchema kSchema = {"app.kestrova.Secret",
+                                         SECRET_SCHEMA_NONE,
+                                         {
+                                             {"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                             {"key", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         },
+                                         0,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr};
+    g_autoptr(GError) error = nullptr;
+    secret_password_clear_sync(&kSchema, nullptr, &error, "application", "app.kestrova", nullptr);
+}
+
+// A child process this journey started and ends (SIGTERM, then SIGKILL when it does not go).
+class Child {
+  public:
+    Child() = default;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() { stop(); }
+
+    // Starts argv with env; with `out`, its standard output comes back through that pipe.
+    bool start(const std::vector<std::string>& argv, gchar** env, int* out = nullptr) {
+        std::vector<gchar*> args;
+        for (const std::string& a : argv) {
+            args.push_back(const_cast<gchar*>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        g_autoptr(GError) error = nullptr;
+        return g_spawn_async_with_pipes(nullptr, args.data(), env, G_SPAWN_DO_NOT_REAP_CHILD,
+                                        nullptr, nullptr, &pid_, nullptr, out, nullptr, &error);
+    }
+    GPid pid() const { return pid_; }
+
+    void stop() {
+        if (pid_ == 0) {
+            return;
+        }
+        kill(pid_, SIGTERM);
+        for (int i = 0; i < 500; ++i) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                g_spawn_close_pid(pid_);
+                pid_ = 0;
+                return;
+            }
+            g_usleep(10000);
+        }
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        g_spawn_close_pid(pid_);
+        pid_ = 0;
+    }
+
+  private:
+    GPid pid_ = 0;
+};
+
+// The stand-in backend as `make run` starts it: its address and key come on its first lines.
+struct Backend {
+    Child process;
+    std::string url;
+    std::string key;
+
+    bool start() {
+        int out = -1;
+        if (!process.start({std::string(KESTROVA_BINARY_DIR) + "/bin/standin-backend"}, nullptr,
+                           &out)) {
+            return false;
+        }
+        FILE* lines = fdopen(out, "r");
+        char line[512];
+        while ((url.empty() || key.empty()) && fgets(line, sizeof line, lines) != nullptr) {
+            std::string text(line);
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+                text.pop_back();
+            }
+            if (text.rfind("KESTROVA_BACKEND_URL=", 0) == 0) {
+                url = text.substr(21);
+            } else if (text.rfind("KESTROVA_BACKEND_KEY=", 0) == 0) {
+                key = text.substr(21);
+            }
+        }
+        fclose(lines);
+        return !url.empty() && !key.empty();
+    }
+};
+
+// The process id of the window the window manager made active.
+std::optional<long> activeWindowPid() {
+    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    auto property = [&](Window window, const char* name) -> std::optional<unsigned long> {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool read =
+            XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False,
+                               AnyPropertyType, &type, &format, &count, &after, &data) == Success;
+        std::optional<unsigned long> value;
+        if (read && data != nullptr && count == 1 && format == 32) {
+            value = *reinterpret_cast<unsigned long*>(data);
+        }
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return value;
+    };
+    const auto active = property(DefaultRootWindow(display), "_NET_ACTIVE_WINDOW");
+    if (!active || *active == 0) {
+        return std::nullopt;
+    }
+    const auto pid = property(static_cast<Window>(*active), "_NET_WM_PID");
+    return pid ? std::optional<long>(static_cast<long>(*pid)) : std::nullopt;
+}
+
+// Clicks the active window at a point given as shares of its width and height.
+bool clickActiveWindowAt(double across, double down) {
+    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    Window active = 0;
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(display, DefaultRootWindow(display),
+                           XInternAtom(display, "_NET_ACTIVE_WINDOW", False), 0, 1, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data);
+        if (data != nullptr && count == 1) {
+            active = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+        }
+        if (data != nullptr) {
+            XFree(data);
+        }
+    }
+    XWindowAttributes attributes;
+    if (active == 0 || XGetWindowAttributes(display, active, &attributes) == 0) {
+        return false;
+    }
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, active, DefaultRootWindow(display),
+                          static_cast<int>(attributes.width * across),
+                          static_cast<int>(attributes.height * down), &x, &y, &child);
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XFlush(display);
+    g_usleep(100000);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XFlush(display);
+    g_usleep(60000);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    return true;
+}
+
+// A consistent copy of a live database (SQLite's online backup), then `sql` run on the copy.
+bool copyDatabase(const fs::path& from, const fs::path& to, const std::string& sql) {
+    fs::create_directories(to.parent_path());
+    sqlite3* source = nullptr;
+    sqlite3* target = nullptr;
+    bool ok = sqlite3_open_v2(from.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+              sqlite3_open(to.c_str(), &target) == SQLITE_OK;
+    if (ok) {
+        sqlite3_busy_timeout(source, 5000);
+        sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+        ok = backup != nullptr && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+        ok = sqlite3_backup_finish(backup) == SQLITE_OK && ok;
+        ok = ok && sqlite3_exec(target, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    sqlite3_close(source);
+    sqlite3_close(target);
+    return ok;
+}
+
+std::optional<std::string> readValue(const fs::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::optional<std::string> value;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0) != nullptr) {
+            value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+// Whether a shown text view (a block of the open note) holds `part`.
+bool showsNoteText(const JourneyApp& app, const std::string& part) {
+    return app.find([&](GtkWidget* w) {
+        if (!GTK_IS_TEXT_VIEW(w)) {
+            return false;
+        }
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(w));
+        GtkTextIter start, end;
+        gtk_text_buffer_get_bounds(buffer, &start, &end);
+        g_autofree char* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+        return std::string(text).find(part) != std::string::npos;
+    }) != nullptr;
+}
+
+// What the shown text views hold, for a failure message.
+std::string shownNoteTexts(const JourneyApp& app) {
+    std::string all;
+    for (GtkWidget* w : app.findAll([](GtkWidget* w) { return GTK_IS_TEXT_VIEW(w); })) {
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(w));
+        GtkTextIter start, end;
+        gtk_text_buffer_get_bounds(buffer, &start, &end);
+        g_autofree char* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+        all += std::string("[") + text + "]";
+    }
+    return all;
+}
+
+// Clicks the entry whose label (its tooltip) is `label` and types into it.
+void typeInto(JourneyApp& app, const std::string& label, const std::string& text) {
+    GtkWidget* entry = app.waitForText(label);
+    ASSERT_NE(entry, nullptr) << label << app.describeShown();
+    app.click(entry);
+    app.type(text);
+    ASSERT_EQ(gtk_entry_get_text(GTK_ENTRY(entry)), text) << label;
+}
+
+void clickText(JourneyApp& app, const std::string& text, std::chrono::milliseconds bound = 20s) {
+    GtkWidget* widget = app.waitForText(text, bound);
+    ASSERT_NE(widget, nullptr) << text << app.describeShown();
+    app.click(widget);
+}
+
+TEST(TwoProfileSyncJourney, WhatIsTypedOnOneComputerShowsOnTheOtherWithoutASync) {
+    const std::string syncId = "5d0c8a7e-2b1f-4c3d-9e8a-7f6b5a4c3d21";
+    // Gone once both computers have stopped: the next journey starts signed out.
+    struct Forget {
+        ~Forget() { forgetAppSecrets(); }
+    } forgetAtEnd;
+    JourneyOptions options;
+    options.seedSql = {
+        "INSERT INTO thoughts (id, title, body, body_format, body_plaintext, created_at, "
+        "updated_at, sync_id) VALUES (1, 'Garden plan', 'Beans.', 'markdown', 'Beans.', " +
+        nowSeconds(-3600s) + ", " + nowSeconds(-3600s) + ", '" + syncId + "')"};
+    JourneyApp first(options);
+    Backend backend;
+    ASSERT_TRUE(backend.start()) << "the backend stand-in did not start";
+    g_setenv("KESTROVA_BACKEND_URL", backend.url.c_str(), TRUE);
+    g_setenv("KESTROVA_BACKEND_KEY", backend.key.c_str(), TRUE);
+    forgetAppSecrets();
+
+    // The first computer: signed up on its sign-in page, terms accepted, a password set, synced.
+    ASSERT_TRUE(first.start()) << first.failure();
+    first.laterStart({"kestrova://cloud-auth"});
+    ASSERT_NO_FATAL_FAILURE(clickText(first, "Don't have an account? Sign up"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(first, "Email", "two-windows@example.com"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(first, "Password", "correct horse"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(first, "Confirm password", "correct horse"));
+    GtkWidget* agree = first.find([](GtkWidget* w) { return GTK_IS_CHECK_BUTTON(w); });
+    ASSERT_NE(agree, nullptr) << first.describeShown();
+    first.click(agree);
+    ASSERT_NO_FATAL_FAILURE(clickText(first, "Create Account"));
+    // The terms accepted with the account are not asked for again; should they be, they are
+    // accepted once more.
+    ASSERT_TRUE(first.waitFor(
+        [&] {
+            return first.findNamed("legal-accept") != nullptr ||
+                   first.findText("Encryption Password") != nullptr;
+        },
+        20s))
+        << first.describeShown();
+    if (first.findNamed("legal-accept") != nullptr) {
+        ASSERT_NO_FATAL_FAILURE(
+            clickText(first, "I accept the Terms of Service and acknowledge the Privacy Policy."));
+        first.click(first.findNamed("legal-accept"));
+    }
+    ASSERT_NO_FATAL_FAILURE(typeInto(first, "Encryption Password", "Lantern-river-77"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(first, "Confirm Password", "Lantern-river-77"));
+    ASSERT_NO_FATAL_FAILURE(clickText(first, "Set Password"));
+    // The account page offers the setup of sync, which offers a first sync.
+    bool setUp = false;
+    ASSERT_TRUE(first.waitFor(
+        [&] {
+            if (GtkWidget* offer = first.findText("Sync now")) {
+                first.click(offer);
+            } else if (GtkWidget* setup = first.findText("Setup Sync"); setup && !setUp) {
+                setUp = true;
+                first.click(setup);
+            }
+            return first.queryValue("SELECT last_sync_status FROM sync_metadata") == "success";
+        },
+        60s))
+        << first.describeShown();
+    ASSERT_TRUE(runPaletteCommand(first, "notes", "Go to Notes")) << first.describeShown();
+    ASSERT_TRUE(first.waitFor([&] { return homeOnTop(first); })) << first.describeShown();
+    first.laterStart({"kestrova://thought/" + syncId});
+    ASSERT_TRUE(first.waitFor([&] { return showsOpenNote(first, "Garden plan"); }))
+        << first.describeShown();
+
+    // The second computer: a profile of its own holding the synced copy under its own device id,
+    // the same account in the desktop keyring, its window opening the note.
+    char pattern[] = "/tmp/kestrova-journey-second-XXXXXX";
+    ASSERT_NE(g_mkdtemp(pattern), nullptr);
+    const fs::path second = pattern;
+    struct Remove {
+        fs::path path;
+        ~Remove() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } removeSecond{second};
+    const fs::path secondData = second / "data";
+    const fs::path secondDatabase = secondData / first.databaseFile().parent_path().filename() /
+                                    first.databaseFile().filename();
+    ASSERT_TRUE(copyDatabase(first.databaseFile(), secondDatabase,
+                             "UPDATE sync_metadata SET device_id = "
+                             "'c3a1f2e4-8b7d-4e6f-9a5c-1d2e3f4a5b6c'"));
+    const fs::path preferences = first.databaseFile().parent_path() / "preferences.json";
+    if (fs::exists(preferences)) {
+        fs::copy_file(preferences, secondDatabase.parent_path() / "preferences.json");
+    }
+    gchar** env = g_get_environ();
+    for (const char* folder : {"home", "config", "cache", "state"}) {
+        fs::create_directories(second / folder);
+    }
+    env = g_environ_setenv(env, "HOME", (second / "home").c_str(), TRUE);
+    env = g_environ_setenv(env, "XDG_DATA_HOME", secondData.c_str(), TRUE);
+    env = g_environ_setenv(env, "XDG_CONFIG_HOME", (second / "config").c_str(), TRUE);
+    env = g_environ_setenv(env, "XDG_CACHE_HOME", (second / "cache").c_str(), TRUE);
+    env = g_environ_setenv(env, "XDG_STATE_HOME", (second / "state").c_str(), TRUE);
+    const std::string secondId = std::string(g_getenv("KESTROVA_APPLICATION_ID")) + "second";
+    env = g_environ_setenv(env, "KESTROVA_APPLICATION_ID", secondId.c_str(), TRUE);
+    Child secondApp;
+    const bool spawned =
+        secondApp.start({KESTROVA_RUNNER_PATH, "kestrova://thought/" + syncId}, env);
+    g_strfreev(env);
+    ASSERT_TRUE(spawned);
+    ASSERT_TRUE(first.waitFor([&] { return activeWindowPid() == secondApp.pid(); }, 60s))
+        << "the second computer's window never became active";
+
+    // Typed on the second computer, with its keyboard, at the end of the note's first line where
+    // its user clicks to write on. A window that shows before its note has laid out takes no
+    // click yet: its user clicks again, as this does until the note holds the words (bounded).
+    const std::string typed = "Sunflowers by the fence";
+    const auto holdsTyped = [&] {
+        const auto text =
+            readValue(secondDatabase, "SELECT title || ' ' || body FROM thoughts WHERE id = 1");
+        return text && text->find(typed) != std::string::npos;
+    };
+    for (int attempt = 0; attempt < 5 && !holdsTyped(); ++attempt) {
+        ASSERT_TRUE(clickActiveWindowAt(0.8, 0.155));
+        first.pump(300ms);
+        first.type(typed);
+        first.waitFor(holdsTyped, 5s);
+    }
+    ASSERT_TRUE(holdsTyped()) << "the second computer's note holds: "
+                              << readValue(
+                                     secondDatabase,
+                                     "SELECT title || ' | ' || body FROM thoughts WHERE id = 1")
+                                     .value_or("(none)");
+
+    // The first computer's open note shows it, nobody having asked for a sync.
+    EXPECT_TRUE(first.waitFor([&] { return showsNoteText(first, typed); }, 30s))
+        << "the first computer's note holds: "
+        << first
+               .queryValue(
+                   "SELECT group_concat(id || ' ' || title || ': ' || body, ' / ') "
+                   "FROM thoughts")
+               .value_or("(none)")
+        << "; its editor shows: " << shownNoteTexts(first);
+    // Nothing conflicted: the first computer wrote nothing the cloud lacked.
+    EXPECT_EQ(
+        first.queryValue("SELECT COUNT(*) FROM thoughts WHERE title LIKE '%conflicted copy%'"), "0")
+        << first
+               .queryValue(
+                   "SELECT group_concat(id || ' ' || title || ': ' || body || ' @' || "
+                   "updated_at || ' v' || version || ' ' || last_writer_device_id, ' / ') "
+                   "FROM thoughts")
+               .value_or("(none)")
+        << "; last upload at "
+        << first.queryValue("SELECT last_upload_at || ' ' || device_id FROM sync_metadata")
+               .value_or("(none)")
+        << "; queued: "
+        << first
+               .queryValue(
+                   "SELECT group_concat(table_name || '/' || row_id || ' @' || "
+                   "updated_at || ' v' || row_version, ', ') FROM sync_outbox")
+               .value_or("(none)")
+        << "; conflicts: "
+        << first
+               .queryValue(
+                   "SELECT group_concat(row_id || ' v' || server_row_version || ' @' || "
+                   "created_at, ', ') FROM sync_conflict_events")
+               .value_or("(none)");
+    secondApp.stop();
+}
+
+}  // namespace
+}  // namespace kestrova::journeys
