@@ -1,8 +1,10 @@
-// A note carried with the real pointer: near the list's bottom edge the list scrolls by itself
-// and stops when the pointer leaves the zone; rested on a collapsed folder of the sidebar, the
-// folder opens.
+// A note carried with the real pointer: a card under the pointer names what goes; near the
+// list's bottom edge the list scrolls by itself and stops when the pointer leaves the zone;
+// rested on a collapsed folder of the sidebar, the folder opens.
 #include <gtest/gtest.h>
 
+#include "core/text/whitespace.h"
+#include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "home_ui_support.h"
 
 namespace kestrova::home {
@@ -15,16 +17,22 @@ using testing::pointAtEntry;
 
 class DragEdgesUi : public HomeUiTest {
   protected:
-    // Presses on the first note row in sight and moves past the drag threshold, still held.
-    void liftFirstNote(NoteListView& list) {
-        int row = -1;
+    // The first `count` note rows of the list.
+    static std::vector<int> noteRows(const NoteListView& list, std::size_t count) {
+        std::vector<int> rows;
         const auto& entries = list.data()->model.entries;
-        for (std::size_t i = 0; i < entries.size() && row < 0; ++i) {
+        for (std::size_t i = 0; i < entries.size() && rows.size() < count; ++i) {
             if (entries[i].kind == NoteListEntryKind::thought) {
-                row = static_cast<int>(i);
+                rows.push_back(static_cast<int>(i));
             }
         }
-        ASSERT_GE(row, 0);
+        return rows;
+    }
+    // Presses on the first note row in sight and moves past the drag threshold, still held.
+    void liftFirstNote(NoteListView& list) {
+        const std::vector<int> rows = noteRows(list, 1);
+        ASSERT_EQ(rows.size(), 1u);
+        const int row = rows[0];
         pointAtEntry(list, row);
         gtk_test::button(true);
         const Gdk::Rectangle r = list.rowRect(row);
@@ -45,6 +53,43 @@ class DragEdgesUi : public HomeUiTest {
         }
     }
 };
+
+TEST_F(DragEdgesUi, TheCardUnderThePointerNamesTheNoteOrCountsTheGroup) {
+    HomeRig rig(freshFile("drag-chip"), 1280, 720, true);
+    NoteListView& list = rig.screen().list();
+    const std::vector<int> rows = noteRows(list, 2);
+    ASSERT_EQ(rows.size(), 2u);
+    const db::Thought first = *list.data()->model.entries[rows[0]].thought;
+    const db::Thought second = *list.data()->model.entries[rows[1]].thought;
+    const auto endDrag = [&] {
+        gtk_test::keyChord({GDK_KEY_Escape});
+        gtk_test::button(false);
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return list.dragChip() == nullptr; }, 3000))
+            << "the card goes with the drag";
+    };
+
+    ASSERT_NO_FATAL_FAILURE(liftFirstNote(list));
+    ASSERT_NE(list.dragChip(), nullptr);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return list.dragChip()->get_visible(); }, 3000));
+    EXPECT_EQ(list.dragChip()->badge().get_text(), "THOUGHT");
+    const std::string label = list.dragChip()->label().get_text();
+    EXPECT_FALSE(label.empty());
+    EXPECT_TRUE(label == text::trim(first.preview.value_or("")) ||
+                label == text::trim(first.title.value_or("")) || label == "Thought")
+        << label;
+    ASSERT_NO_FATAL_FAILURE(endDrag());
+
+    // Dragged from a selected row, the selection goes along and the card counts it.
+    auto selection = rig.container().notifier(thoughtMultiSelectionProvider);
+    selection->toggle(first.id, {});
+    selection->toggle(second.id, {});
+    ASSERT_EQ(rig.container().read(thoughtMultiSelectionProvider).ids.size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(liftFirstNote(list));
+    ASSERT_NE(list.dragChip(), nullptr);
+    EXPECT_EQ(list.dragChip()->label().get_text(), "2 notes");
+    EXPECT_EQ(list.dragChip()->badge().get_text(), "THOUGHTS");
+    ASSERT_NO_FATAL_FAILURE(endDrag());
+}
 
 TEST_F(DragEdgesUi, TheListScrollsNearItsBottomEdgeAndStopsInTheMiddle) {
     HomeRig rig(freshFile("drag-auto-scroll"), 1280, 720, true);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "document/title_link_utils.h"
+#include "features/home_screen/logic/note_drag_chip.h"
 #include "notes/logic/note_row_helpers.h"
 
 namespace kestrova::home {
@@ -36,6 +37,33 @@ TEST(RowLabels, DueAndRelativeTimes) {
     EXPECT_EQ(noteCountText(1), "1 note");
     EXPECT_EQ(noteCountText(0), "0 notes");
     EXPECT_EQ(weekdayTimeLabel(DateTime::localFrom(2026, 6, 9, 7, 5)), "Tue · 07:05");
+}
+
+TEST(NoteDragChip, OneNoteSpeaksForItselfAGroupCounts) {
+    struct Case {
+        std::optional<std::string> preview, title;
+        std::size_t count;
+        bool group;
+        const char* label;
+        const char* badge;
+    };
+    const Case cases[] = {
+        {"  Pack the tent \n", "Trip", 1, false, "Pack the tent", "THOUGHT"},
+        {" \t ", "  Trip  ", 1, false, "Trip", "THOUGHT"},  // a blank preview yields to the title
+        {std::nullopt, "Trip", 1, false, "Trip", "THOUGHT"},
+        {std::nullopt, "   ", 1, false, "Thought", "THOUGHT"},
+        {"Pack the tent", "Trip", 2, true, "2 notes", "THOUGHTS"},
+        {std::nullopt, std::nullopt, 12, true, "12 notes", "THOUGHTS"},
+    };
+    for (const Case& c : cases) {
+        db::Thought note;
+        note.preview = c.preview;
+        note.title = c.title;
+        const NoteDragChipContent chip = noteDragChipContent(note, c.count);
+        EXPECT_EQ(chip.group, c.group) << c.label;
+        EXPECT_EQ(chip.label, c.label);
+        EXPECT_EQ(chip.badge, c.badge) << c.label;
+    }
 }
 
 TEST(RowLabels, LabelFallsBackToVoiceNoteOnlyWhenBlank) {

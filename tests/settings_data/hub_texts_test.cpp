@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "features/cloud_sync/models/sync_usage_snapshot.h"
+
 namespace kestrova::settings_data {
 namespace {
 
-TEST(HubTexts, FormatStorageSizeTable) {
+// The sizes the hub shows beside its bars come from the usage summary's labels.
+TEST(HubTexts, StorageSizeTable) {
     const std::pair<std::int64_t, const char*> cases[] = {
         {-5, "0.00 MB"},
         {0, "0.00 MB"},
@@ -19,7 +22,7 @@ TEST(HubTexts, FormatStorageSizeTable) {
         {15 * 1073741824LL, "15.0 GB"},
     };
     for (const auto& [bytes, text] : cases) {
-        EXPECT_EQ(formatStorageSize(bytes), text) << bytes;
+        EXPECT_EQ(cloud_sync::syncUsageSizeLabel(bytes), text) << bytes;
     }
 }
 

@@ -20,6 +20,20 @@ bool has(std::string_view haystack, std::string_view needle) {
     return haystack.find(needle) != std::string_view::npos;
 }
 
+// The rank order as its rule reads: lower tier, higher score, higher fuzzy, later file.
+bool rankedBefore(const MediaBrowserSearchHit& a, const MediaBrowserSearchHit& b) {
+    if (a.tier() != b.tier()) {
+        return a.tier() < b.tier();
+    }
+    if (a.score != b.score) {
+        return a.score > b.score;
+    }
+    if (a.fuzzy != b.fuzzy) {
+        return a.fuzzy > b.fuzzy;
+    }
+    return a.entry->asset.updatedAt.epochMicros > b.entry->asset.updatedAt.epochMicros;
+}
+
 // The search as its rules read, over the shared functions, with nothing prepared.
 std::vector<MediaBrowserSearchHit> referenceRank(const std::vector<MediaBrowserAssetEntry>& all,
                                                  std::string_view query) {
@@ -65,7 +79,7 @@ std::vector<MediaBrowserSearchHit> referenceRank(const std::vector<MediaBrowserA
         hit.textMatch = has(s, q) || b > 0.5 || fuzzyBoth >= 0.72;
         hits.push_back(hit);
     }
-    std::stable_sort(hits.begin(), hits.end(), compareMediaBrowserHits);
+    std::stable_sort(hits.begin(), hits.end(), rankedBefore);
     return hits;
 }
 

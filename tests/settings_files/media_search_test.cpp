@@ -50,6 +50,16 @@ std::vector<std::string> titles(const std::vector<MediaBrowserAssetEntry>& entri
     return out;
 }
 
+std::vector<MediaBrowserAssetEntry> search(const std::vector<MediaBrowserAssetEntry>& all,
+                                           std::string_view query) {
+    return MediaBrowserSearchIndex(all).search(query);
+}
+
+std::vector<MediaBrowserSearchHit> rank(const std::vector<MediaBrowserAssetEntry>& all,
+                                        std::string_view query) {
+    return MediaBrowserSearchIndex(all).rank(query);
+}
+
 TEST(MediaEntryTexts, TitlesAndSearchText) {
     EXPECT_EQ(mediaEntryTitle(entry("image", std::nullopt, " PNG ")), "Image.png");
     EXPECT_EQ(mediaEntryTitle(entry(" Audio ", "  ")), "Voice note");
@@ -67,11 +77,10 @@ TEST(MediaEntryTexts, TitlesAndSearchText) {
 TEST(MediaBrowserSearch, ShortAndEmptyQueriesFilterWithoutScoring) {
     const std::vector<MediaBrowserAssetEntry> all = {entry("file", "Zeta"), entry("file", "alpha"),
                                                      entry("image", "beta")};
-    EXPECT_EQ(titles(searchMediaBrowserEntries(all, "   ")), titles(all));
+    EXPECT_EQ(titles(search(all, "   ")), titles(all));
     // One letter: containment only, given order kept ("file" holds an e too).
-    EXPECT_EQ(titles(searchMediaBrowserEntries(all, " A ")),
-              (std::vector<std::string>{"Zeta", "alpha", "beta"}));
-    EXPECT_EQ(titles(searchMediaBrowserEntries(all, "z")), (std::vector<std::string>{"Zeta"}));
+    EXPECT_EQ(titles(search(all, " A ")), (std::vector<std::string>{"Zeta", "alpha", "beta"}));
+    EXPECT_EQ(titles(search(all, "z")), (std::vector<std::string>{"Zeta"}));
 }
 
 TEST(MediaBrowserSearch, ScoresAndTiers) {
@@ -82,7 +91,7 @@ TEST(MediaBrowserSearch, ScoresAndTiers) {
         entry("file", "Plan budget old", "txt", "Old", std::nullopt, true),  // archived
         entry("image", "holiday", "png", "Trip", "Work"),
     };
-    const auto hits = rankMediaBrowserEntries(all, "plan budget");
+    const auto hits = rank(all, "plan budget");
     ASSERT_GE(hits.size(), 3u);
     EXPECT_EQ(mediaEntryTitle(*hits[0].entry), "Plan budget");
     EXPECT_DOUBLE_EQ(hits[0].score, 1.0);
@@ -92,16 +101,15 @@ TEST(MediaBrowserSearch, ScoresAndTiers) {
     EXPECT_EQ(mediaEntryTitle(*hits[2].entry), "Plan budget old");
     EXPECT_EQ(hits[2].tier(), 4);
 
-    const auto pdf = rankMediaBrowserEntries(all, "pdf");
+    const auto pdf = rank(all, "pdf");
     ASSERT_FALSE(pdf.empty());
     EXPECT_EQ(mediaEntryTitle(*pdf[0].entry), "scan");
     EXPECT_DOUBLE_EQ(pdf[0].score, 0.72);
     EXPECT_EQ(pdf[0].tier(), 2);
 
     // Folder names and "inbox" are searchable.
-    EXPECT_EQ(titles(searchMediaBrowserEntries(all, "work")),
-              (std::vector<std::string>{"holiday"}));
-    EXPECT_EQ(searchMediaBrowserEntries(all, "inbox").size(), 4u);
+    EXPECT_EQ(titles(search(all, "work")), (std::vector<std::string>{"holiday"}));
+    EXPECT_EQ(search(all, "inbox").size(), 4u);
 }
 
 TEST(MediaBrowserSearch, TierTable) {
@@ -121,13 +129,16 @@ TEST(MediaBrowserSearch, TierTable) {
             r.archived ? &archived : &live, 0.5, 0.5, r.fuzzyOnly, r.title, r.text};
         EXPECT_EQ(hit.tier(), r.tier);
     }
-    // Same tier: higher score, then higher fuzzy, then the later file.
-    auto later = entry("file", "b", std::nullopt, "n", std::nullopt, false, 10);
-    MediaBrowserSearchHit a{&live, 0.5, 0.5, false, true, false};
-    MediaBrowserSearchHit b{&later, 0.5, 0.5, false, true, false};
-    EXPECT_TRUE(compareMediaBrowserHits(b, a));
-    b.fuzzy = 0.4;
-    EXPECT_TRUE(compareMediaBrowserHits(a, b));
+    // Same tier, score and fuzzy: the later file first, whatever the given order.
+    const std::vector<MediaBrowserAssetEntry> twins = {
+        entry("file", "Report", std::nullopt, "n", std::nullopt, false, 5),
+        entry("file", "Report", std::nullopt, "n", std::nullopt, false, 10),
+        entry("file", "Report", std::nullopt, "n", std::nullopt, false, 7)};
+    std::vector<std::int64_t> order;
+    for (const auto& hit : rank(twins, "report")) {
+        order.push_back(hit.entry->asset.updatedAt.epochMicros);
+    }
+    EXPECT_EQ(order, (std::vector<std::int64_t>{10, 7, 5}));
 }
 
 TEST(RiverFileSections, InboxFirstThenByNameNewestFirst) {

@@ -71,9 +71,15 @@ NoteListView::NoteListView(NoteListCallbacks callbacks)
     });
     adjustment_->signal_value_changed().connect([this] { canvas_.queue_draw(); });
     canvas_.signal_drag_data_get().connect(sigc::mem_fun(*this, &NoteListView::onDragDataGet));
-    canvas_.signal_drag_begin().connect([this](const Glib::RefPtr<Gdk::DragContext>&) {
+    canvas_.signal_drag_begin().connect([this](const Glib::RefPtr<Gdk::DragContext>& context) {
         releaseGrabHold();  // the drag took over the pointer
         pressUp();
+        if (dragNote_) {
+            // The card says what goes: the note, or how many when its selection goes along.
+            dragChip_ = std::make_unique<NoteDragChip>(
+                noteDragChipContent(*dragNote_, std::max<std::size_t>(dragIds_.size(), 1)));
+            gtk_drag_set_icon_widget(context->gobj(), GTK_WIDGET(dragChip_->gobj()), 0, 0);
+        }
         if (dragIds_.size() > 1) {
             fadeGroup(true);  // the selected rows go along: they fade where they stay
         }
@@ -87,6 +93,7 @@ NoteListView::NoteListView(NoteListCallbacks callbacks)
         dragging_ = false;
         pressed_ = -1;
         dragNote_.reset();
+        dragChip_.reset();
         setInsightHover(std::nullopt);
         if (callbacks_.dragStateChanged) {
             callbacks_.dragStateChanged(false);

@@ -31,6 +31,7 @@
 #include "features/home_screen/logic/optimistic_done.h"
 #include "features/home_screen/logic/row_exit_motion.h"
 #include "features/home_screen/logic/row_swipe.h"
+#include "features/home_screen/widgets/note_drag_chip.h"
 #include "features/home_screen/widgets/note_list_accessible.h"
 #include "features/home_screen/widgets/note_list_data.h"
 #include "features/home_screen/widgets/note_row_paint.h"
@@ -140,6 +141,8 @@ class NoteListView : public Gtk::Box {
     Glib::RefPtr<Gtk::Adjustment> adjustment() { return adjustment_; }
     // The speed the list scrolls at by itself during a drag (0: it does not).
     double dragAutoScrollSpeed() const { return autoScrollSpeed_; }
+    // The card under the pointer while a drag from this list lasts.
+    const NoteDragChip* dragChip() const { return dragChip_.get(); }
     // Insight drops (note_list_insight_drop.cpp): the note row a dragged note hovers as a possible
     // insight target, and the note receiving an absorb now; both glow with the backlight.
     std::optional<std::int64_t> insightHoverTarget() const { return insightHover_; }
@@ -257,6 +260,7 @@ class NoteListView : public Gtk::Box {
     std::vector<std::int64_t> dragIds_;
     // The note a drag from this list started on, while that drag lasts.
     std::optional<db::Thought> dragNote_;
+    std::unique_ptr<NoteDragChip> dragChip_;
     std::optional<std::int64_t> insightHover_;
     std::optional<std::int64_t> absorbTarget_;
     sigc::connection backlightTick_;

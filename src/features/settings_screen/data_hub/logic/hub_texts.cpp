@@ -2,14 +2,7 @@
 
 #include <algorithm>
 
-#include "features/cloud_sync/models/sync_usage_snapshot.h"
-
 namespace kestrova::settings_data {
-
-std::string formatStorageSize(std::int64_t bytes) {
-    // The usage labels of the sync engine already follow this rule; one rule, one place.
-    return cloud_sync::syncUsageSizeLabel(std::max<std::int64_t>(bytes, 0));
-}
 
 double usageFillFraction(std::int64_t used, std::int64_t quota) {
     if (quota < 1) {

@@ -1,4 +1,4 @@
-// The data hub's rules that need no widgets: byte sizes, the usage bars and their storage-full
+// The data hub's rules that need no widgets: the usage bars and their storage-full
 // notice, the export toast, and the recovery confirmation that says what the user will lose.
 #pragma once
 
@@ -9,8 +9,8 @@
 
 namespace kestrova::settings_data {
 
-// "0.00 MB", "12.5 MB", "1024 MB", "1.00 GB": megabytes below 2^30 bytes, else gigabytes.
-std::string formatStorageSize(std::int64_t bytes);
+// The byte figures beside the bars are the usage summary's own labels
+// (cloud_sync::syncUsageSizeLabel), so the hub has no size formatter of its own.
 
 // Bytes over quota clamped to 0..1; 0 when the quota is below 1.
 double usageFillFraction(std::int64_t used, std::int64_t quota);

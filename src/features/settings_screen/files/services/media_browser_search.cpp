@@ -104,21 +104,6 @@ int MediaBrowserSearchHit::tier() const {
     return tierOf(fuzzyOnly, titleMatch, textMatch, isArchived(*entry));
 }
 
-bool compareMediaBrowserHits(const MediaBrowserSearchHit& a, const MediaBrowserSearchHit& b) {
-    const int ta = a.rankTier != 0 ? a.rankTier : a.tier();
-    const int tb = b.rankTier != 0 ? b.rankTier : b.tier();
-    if (ta != tb) {
-        return ta < tb;
-    }
-    if (a.score != b.score) {
-        return a.score > b.score;
-    }
-    if (a.fuzzy != b.fuzzy) {
-        return a.fuzzy > b.fuzzy;
-    }
-    return a.entry->asset.updatedAt.epochMicros > b.entry->asset.updatedAt.epochMicros;
-}
-
 struct MediaBrowserSearchIndex::Item {
     PackedTextPool::TextRef title;  // lower case
     PackedTextPool::TextRef text;   // lower case
@@ -264,7 +249,7 @@ std::vector<MediaBrowserSearchHit> MediaBrowserSearchIndex::rank(std::string_vie
         hit.rankTier = tierOf(hit.fuzzyOnly, hit.titleMatch, hit.textMatch, item.archived);
         ranked.push_back({hit, item.updatedMicros});
     }
-    // compareMediaBrowserHits, with the entry's time taken from the hit's side.
+    // Lower tier, higher score, higher fuzzy, later file; the time is cached beside the hit.
     std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& x, const Ranked& y) {
         const MediaBrowserSearchHit& a = x.hit;
         const MediaBrowserSearchHit& b = y.hit;
@@ -319,16 +304,6 @@ std::vector<MediaBrowserAssetEntry> MediaBrowserSearchIndex::search(std::string_
         out.push_back(*entry);
     }
     return out;
-}
-
-std::vector<MediaBrowserSearchHit> rankMediaBrowserEntries(
-    const std::vector<MediaBrowserAssetEntry>& entries, std::string_view query) {
-    return MediaBrowserSearchIndex(entries).rank(query);
-}
-
-std::vector<MediaBrowserAssetEntry> searchMediaBrowserEntries(
-    const std::vector<MediaBrowserAssetEntry>& entries, std::string_view query) {
-    return MediaBrowserSearchIndex(entries).search(query);
 }
 
 }  // namespace kestrova::settings_files

@@ -33,8 +33,6 @@ struct MediaBrowserSearchHit {
     int tier() const;
 };
 
-bool compareMediaBrowserHits(const MediaBrowserSearchHit& a, const MediaBrowserSearchHit& b);
-
 // The entries' texts prepared once (lower case, words, characters, pairs), so a keystroke only
 // scores. Holds a view of `entries`, which must outlive it and stay unchanged.
 class MediaBrowserSearchIndex {
@@ -53,12 +51,5 @@ class MediaBrowserSearchIndex {
     std::vector<Item> items_;
     std::unique_ptr<Ids> ids_;
 };
-
-// The hits of a query of two or more characters, ranked (for tests and the benchmark).
-std::vector<MediaBrowserSearchHit> rankMediaBrowserEntries(
-    const std::vector<MediaBrowserAssetEntry>& entries, std::string_view query);
-
-std::vector<MediaBrowserAssetEntry> searchMediaBrowserEntries(
-    const std::vector<MediaBrowserAssetEntry>& entries, std::string_view query);
 
 }  // namespace kestrova::settings_files
