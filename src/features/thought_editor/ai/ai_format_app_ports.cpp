@@ -113,17 +113,7 @@ AiMarkdownFormatPorts appAiFormatPorts(ProviderContainer& container, db::AppData
         return aiFormatRequestFor(container, model);
     };
     // A cloud format spends credits, so the meter reads them again.
-    ports.invalidateCredits = [&container] {
-        std::shared_ptr<ai::CloudAiAccountState> state;
-        try {
-            state = container.read(ai::cloudAiAccountStateProvider);
-        } catch (const std::exception&) {
-            return;  // a container without the cloud account has no meter to refresh
-        }
-        if (state) {
-            spawn(state->refreshSnapshot(), "cloud AI credits");
-        }
-    };
+    ports.invalidateCredits = [&container] { ai::refreshCloudCredits(container); };
     ports.isNoteSensitive = [&database, thoughtId]() -> Task<bool> {
         auto asking = isActiveThoughtSensitive(database, thoughtId);
         co_return co_await std::move(asking);

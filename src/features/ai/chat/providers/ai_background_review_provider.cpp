@@ -5,6 +5,7 @@
 #include "features/ai/chat/coordination/ai_chat_run_providers.h"
 #include "features/ai/chat/providers/ai_chat_run_holders.h"
 #include "features/ai/chat/services/ai_background_review_runner.h"
+#include "features/ai/cloud/providers/cloud_ai_providers.h"
 #include "features/ai/harness/memory/ai_memory_providers.h"
 
 namespace kestrova::ai {
@@ -36,6 +37,10 @@ const Provider<std::shared_ptr<AiBackgroundReviewNotifier>> aiBackgroundReviewPr
         };
         ports.markTableChanged = [hooks](std::string table) {
             return ai::uploadChatTable(hooks, std::move(table));
+        };
+        // A review on the cloud spends credits, so the meter reads them again.
+        ports.markCloudCreditsStale = [&container = ref.container()] {
+            refreshCloudCredits(container);
         };
         auto notifier = std::make_shared<AiBackgroundReviewNotifier>(std::move(ports));
         ref.onDispose([weak = std::weak_ptr<AiBackgroundReviewNotifier>(notifier)] {

@@ -91,4 +91,16 @@ std::vector<ProviderOverride> cloudAiRuntimeOverrides() {
     };
 }
 
+void refreshCloudCredits(ProviderContainer& container) {
+    std::shared_ptr<CloudAiAccountState> state;
+    try {
+        state = container.read(cloudAiAccountStateProvider);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (state) {
+        spawn(state->refreshSnapshot(), "cloud AI credits");
+    }
+}
+
 }  // namespace kestrova::ai

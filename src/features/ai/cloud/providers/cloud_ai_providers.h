@@ -24,6 +24,9 @@ extern const Provider<std::shared_ptr<CloudAiBackendPort>> cloudAiBackendPortPro
 // In the preferences; settled amounts go to the conversation's newest assistant message.
 extern const Provider<std::shared_ptr<CloudBillingReceipts>> cloudBillingReceiptsProvider;
 extern const Provider<std::shared_ptr<CloudAiAccountState>> cloudAiAccountStateProvider;
+// After a cloud run that spends credits: the meter reads them again (nothing in a container
+// without the cloud account).
+void refreshCloudCredits(ProviderContainer& container);
 
 struct CloudAiAccess {
     std::optional<std::string> userId;  // the signed-in user, none when signed out
