@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "design/motion/motion_clock.h"
+#include "design/widgets/chrome_widgets.h"
 #include "features/home_screen/logic/home_layout.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/widgets/folder_dialog.h"
@@ -71,10 +72,17 @@ TEST_F(HomeScreenUi, WideAndNarrowLayoutsInBothThemes) {
     for (const NoteListEntry& e : screen.list().data()->model.entries) {
         EXPECT_NE(e.kind, NoteListEntryKind::folder);
     }
-    // The phone's header is as high as the app bar: 56, 48 once the shorter side is under 600.
+    // The phone's header is the translucent app bar, as high as its toolbar: 56, 48 once the
+    // shorter side is under 600; its actions end at its right edge, the folder menu last.
     auto* header = gtk_test::findNamed(screen, "home-list-header");
     ASSERT_NE(header, nullptr);
+    EXPECT_NE(dynamic_cast<design::TranslucentAppBar*>(header), nullptr);
     EXPECT_EQ(header->get_allocated_height(), 56);
+    auto* menu = gtk_test::findNamed(screen, "home-header-folder-menu");
+    ASSERT_NE(menu, nullptr);
+    int menuRight = 0, y = 0;
+    ASSERT_TRUE(menu->translate_coordinates(*header, menu->get_allocated_width(), 0, menuRight, y));
+    EXPECT_NEAR(menuRight, header->get_allocated_width(), 1);
     screenshot(rig.window(), "home-narrow-light");
     design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);
     screenshot(rig.window(), "home-narrow-dark");

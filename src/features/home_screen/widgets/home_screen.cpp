@@ -376,7 +376,7 @@ void HomeScreen::buildLayout() {
         }
         return false;
     });
-    listHeader_.pack_start(titleTap_, Gtk::PACK_EXPAND_WIDGET);
+    listHeader_.setTitle(titleTap_);
     listHeader_.pack_start(listCount_, Gtk::PACK_SHRINK);
     if (host_.headerStatus) {
         if (auto status = host_.headerStatus()) {
@@ -385,10 +385,10 @@ void HomeScreen::buildLayout() {
     }
     searchButton_.signal_clicked().connect([this] { handleSearchTap(); });
     searchButton_.set_no_show_all(true);
-    listHeader_.pack_start(searchButton_, Gtk::PACK_SHRINK);
-    listHeader_.pack_start(aiButton_, Gtk::PACK_SHRINK);
-    listHeader_.pack_start(newNoteButton_, Gtk::PACK_SHRINK);
-    listHeader_.pack_start(folderMenu_, Gtk::PACK_SHRINK);  // the header's last action
+    listHeader_.addAction(searchButton_);
+    listHeader_.addAction(aiButton_);
+    listHeader_.addAction(newNoteButton_);
+    listHeader_.addAction(folderMenu_);  // the header's last action
     listColumn_.set_name("home-list-column");
     listColumn_.pack_start(listHeader_, Gtk::PACK_SHRINK);
     listColumn_.pack_start(crumbs_, Gtk::PACK_SHRINK);

@@ -298,7 +298,7 @@ class HomeScreen : public Gtk::Box {
     Gtk::Box listColumn_{Gtk::ORIENTATION_VERTICAL};
     // The list's header: on the phone the app bar's height (48 on a small window, else 56); on
     // the desktop the list column's header at its natural height.
-    Gtk::Box listHeader_{Gtk::ORIENTATION_HORIZONTAL, 6};
+    design::TranslucentAppBar listHeader_{std::nullopt, 6};
     Gtk::Button foldersButton_;
     Gtk::Label listTitle_;
     // The selected folder's title opens its details; plain for Home.
