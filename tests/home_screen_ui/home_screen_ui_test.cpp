@@ -267,6 +267,69 @@ TEST_F(HomeScreenUi, ANestedFolderShowsItsCrumbsAndHomeLeadsBack) {
         [&] { return !rig.container().read(notes::selectedRiverIdProvider).has_value(); }, 3000));
 }
 
+// The sidebar's "Home" looks selected while the shown folder is the saved desktop home folder,
+// beside the list's own selection of that folder's row, and leads back to it.
+TEST_F(HomeScreenUi, TheSidebarsHomeLooksSelectedAtTheSavedDesktopHomeAndLeadsBackToIt) {
+    HomeRig rig(freshFile("home-entry"), 1280, 720, true);
+    FolderSidebar& sidebar = rig.screen().sidebar();
+    // The rows are made again whenever the selection changes: looked up each time.
+    const auto looksSelected = [&] {
+        Gtk::Widget* home = sidebar.rowFor(std::nullopt);
+        return home != nullptr && home->get_style_context()->has_class("kv-selected-look");
+    };
+    EXPECT_TRUE(looksSelected()) << "no folder shown and none saved";
+    std::optional<std::int64_t> folder;
+    for (const db::River& r : *rig.screen().list().data()->folders) {
+        if (!r.parentRiverId && !folder) {
+            folder = r.id;
+        }
+    }
+    ASSERT_TRUE(folder.has_value());
+    auto* row = dynamic_cast<Gtk::ListBoxRow*>(sidebar.rowFor(folder));
+    ASSERT_NE(row, nullptr);
+    gtk_test::clickCentre(GTK_WIDGET(row->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return rig.container().read(notes::selectedRiverIdProvider) == folder; }, 3000));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !looksSelected(); }, 3000));
+    row = dynamic_cast<Gtk::ListBoxRow*>(sidebar.rowFor(folder));
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->is_selected());
+
+    // Left at this folder: the desktop home is the folder, so Home and the row both look chosen.
+    rig.container().notifier(notes::desktopHomeRiverIdProvider)->set(*folder);
+    ASSERT_TRUE(gtk_test::pumpUntil(looksSelected, 3000));
+    row = dynamic_cast<Gtk::ListBoxRow*>(sidebar.rowFor(folder));
+    EXPECT_TRUE(row->is_selected());
+    screenshot(rig.window(), "home-sidebar-home-at-desktop-home");
+
+    // Elsewhere, "Home" leads back to the saved folder.
+    rig.container().notifier(notes::selectedRiverIdProvider)->select(std::nullopt);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !looksSelected(); }, 3000));
+    Gtk::Widget* home = sidebar.rowFor(std::nullopt);
+    ASSERT_NE(home, nullptr);
+    gtk_test::clickCentre(GTK_WIDGET(home->gobj()));
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return rig.container().read(notes::selectedRiverIdProvider) == folder; }, 3000));
+    EXPECT_TRUE(gtk_test::pumpUntil(looksSelected, 3000));
+
+    // The rail's "Home" on a narrower desktop follows the same rule.
+    rig.window().resize(900, 700);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.screen().wideDesktop(); }, 5000));
+    auto* railHome = gtk_test::findNamed(rig.screen(), "desktop-rail-home");
+    ASSERT_NE(railHome, nullptr);
+    const auto railMarked = [&] {
+        return railHome->get_style_context()->has_class("kv-rail-selected");
+    };
+    EXPECT_TRUE(railMarked());
+    rig.container().notifier(notes::selectedRiverIdProvider)->select(std::nullopt);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !railMarked(); }, 3000));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return railHome->get_allocated_width() > 1; }, 3000));
+    gtk_test::clickCentre(GTK_WIDGET(railHome->gobj()));
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return rig.container().read(notes::selectedRiverIdProvider) == folder; }, 3000));
+    EXPECT_TRUE(gtk_test::pumpUntil(railMarked, 3000));
+}
+
 TEST_F(HomeScreenUi, AFolderDraggedOntoAnotherNestsThereWithUndo) {
     HomeRig rig(freshFile("folder-drag"), 1280, 720, true);
     // The first two top-level folders in the sidebar's order (by name), both on screen.

@@ -6,6 +6,8 @@
 #include <gtkmm/tooltip.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
+
 #include "core/log/debug_log.h"
 #include "core/prefs/preferences_provider.h"
 #include "core/prefs/preferences_store.h"
@@ -97,6 +99,9 @@ FolderSidebarActions HomeScreen::makeSidebarActions() {
                 showHiddenThoughtList(s);
                 return false;
             });
+        }
+        if (!id) {
+            id = desktopHomeFolder();  // "Home" goes back to where the desktop home was left
         }
         container_.notifier(notes::selectedRiverIdProvider)->select(id);
     };

@@ -324,6 +324,10 @@ class HomeScreen : public Gtk::Box {
     // Opens the landing folder once per screen, when no folder is selected yet; a landing folder
     // that no longer exists is forgotten.
     void applyLandingRiver();
+    // The sidebar's and the rail's "Home" look selected while the shown folder is the saved
+    // desktop home folder, and lead back to it.
+    void applyHomeEntryLook();
+    std::optional<std::int64_t> desktopHomeFolder() const;
     bool landingApplied_ = false;
     // The route's target until the first frame; the note to scroll to once the list shows it.
     void runRouteTarget(const HomeRouteTarget& target);
