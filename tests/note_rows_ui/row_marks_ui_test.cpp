@@ -131,6 +131,14 @@ TEST_F(NoteRowsUi, CommitmentPillsThatDoNotFitWrapToANewRunAndTheRowGrows) {
         }
     }
     EXPECT_GE(inked, 40) << "the wrapped pill's icon and label";
+
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);
+    cr->set_source_rgb(0, 0, 0);
+    cr->paint();
+    paintNoteRow(pango, cr, entry, 0, 240, {}, now);
+    surface->flush();
+    save(surface, "note-row-pills-wrapped-dark");
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
 }
 
 }  // namespace
