@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "design/motion/motion_clock.h"
+#include "design/widgets/chrome_widgets.h"
 #include "features/home_screen/logic/home_layout.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/widgets/folder_dialog.h"
@@ -71,10 +72,17 @@ TEST_F(HomeScreenUi, WideAndNarrowLayoutsInBothThemes) {
     for (const NoteListEntry& e : screen.list().data()->model.entries) {
         EXPECT_NE(e.kind, NoteListEntryKind::folder);
     }
-    // The phone's header is as high as the app bar: 56, 48 once the shorter side is under 600.
+    // The phone's header is the translucent app bar, as high as its toolbar: 56, 48 once the
+    // shorter side is under 600; its actions end at its right edge, the folder menu last.
     auto* header = gtk_test::findNamed(screen, "home-list-header");
     ASSERT_NE(header, nullptr);
+    EXPECT_NE(dynamic_cast<design::TranslucentAppBar*>(header), nullptr);
     EXPECT_EQ(header->get_allocated_height(), 56);
+    auto* menu = gtk_test::findNamed(screen, "home-header-folder-menu");
+    ASSERT_NE(menu, nullptr);
+    int menuRight = 0, y = 0;
+    ASSERT_TRUE(menu->translate_coordinates(*header, menu->get_allocated_width(), 0, menuRight, y));
+    EXPECT_NEAR(menuRight, header->get_allocated_width(), 1);
     screenshot(rig.window(), "home-narrow-light");
     design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);
     screenshot(rig.window(), "home-narrow-dark");
@@ -257,6 +265,69 @@ TEST_F(HomeScreenUi, ANestedFolderShowsItsCrumbsAndHomeLeadsBack) {
     gtk_test::clickCentre(GTK_WIDGET(home->gobj()));
     EXPECT_TRUE(gtk_test::pumpUntil(
         [&] { return !rig.container().read(notes::selectedRiverIdProvider).has_value(); }, 3000));
+}
+
+// The sidebar's "Home" looks selected while the shown folder is the saved desktop home folder,
+// beside the list's own selection of that folder's row, and leads back to it.
+TEST_F(HomeScreenUi, TheSidebarsHomeLooksSelectedAtTheSavedDesktopHomeAndLeadsBackToIt) {
+    HomeRig rig(freshFile("home-entry"), 1280, 720, true);
+    FolderSidebar& sidebar = rig.screen().sidebar();
+    // The rows are made again whenever the selection changes: looked up each time.
+    const auto looksSelected = [&] {
+        Gtk::Widget* home = sidebar.rowFor(std::nullopt);
+        return home != nullptr && home->get_style_context()->has_class("kv-selected-look");
+    };
+    EXPECT_TRUE(looksSelected()) << "no folder shown and none saved";
+    std::optional<std::int64_t> folder;
+    for (const db::River& r : *rig.screen().list().data()->folders) {
+        if (!r.parentRiverId && !folder) {
+            folder = r.id;
+        }
+    }
+    ASSERT_TRUE(folder.has_value());
+    auto* row = dynamic_cast<Gtk::ListBoxRow*>(sidebar.rowFor(folder));
+    ASSERT_NE(row, nullptr);
+    gtk_test::clickCentre(GTK_WIDGET(row->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return rig.container().read(notes::selectedRiverIdProvider) == folder; }, 3000));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !looksSelected(); }, 3000));
+    row = dynamic_cast<Gtk::ListBoxRow*>(sidebar.rowFor(folder));
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->is_selected());
+
+    // Left at this folder: the desktop home is the folder, so Home and the row both look chosen.
+    rig.container().notifier(notes::desktopHomeRiverIdProvider)->set(*folder);
+    ASSERT_TRUE(gtk_test::pumpUntil(looksSelected, 3000));
+    row = dynamic_cast<Gtk::ListBoxRow*>(sidebar.rowFor(folder));
+    EXPECT_TRUE(row->is_selected());
+    screenshot(rig.window(), "home-sidebar-home-at-desktop-home");
+
+    // Elsewhere, "Home" leads back to the saved folder.
+    rig.container().notifier(notes::selectedRiverIdProvider)->select(std::nullopt);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !looksSelected(); }, 3000));
+    Gtk::Widget* home = sidebar.rowFor(std::nullopt);
+    ASSERT_NE(home, nullptr);
+    gtk_test::clickCentre(GTK_WIDGET(home->gobj()));
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return rig.container().read(notes::selectedRiverIdProvider) == folder; }, 3000));
+    EXPECT_TRUE(gtk_test::pumpUntil(looksSelected, 3000));
+
+    // The rail's "Home" on a narrower desktop follows the same rule.
+    rig.window().resize(900, 700);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.screen().wideDesktop(); }, 5000));
+    auto* railHome = gtk_test::findNamed(rig.screen(), "desktop-rail-home");
+    ASSERT_NE(railHome, nullptr);
+    const auto railMarked = [&] {
+        return railHome->get_style_context()->has_class("kv-rail-selected");
+    };
+    EXPECT_TRUE(railMarked());
+    rig.container().notifier(notes::selectedRiverIdProvider)->select(std::nullopt);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !railMarked(); }, 3000));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return railHome->get_allocated_width() > 1; }, 3000));
+    gtk_test::clickCentre(GTK_WIDGET(railHome->gobj()));
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return rig.container().read(notes::selectedRiverIdProvider) == folder; }, 3000));
+    EXPECT_TRUE(gtk_test::pumpUntil(railMarked, 3000));
 }
 
 TEST_F(HomeScreenUi, AFolderDraggedOntoAnotherNestsThereWithUndo) {

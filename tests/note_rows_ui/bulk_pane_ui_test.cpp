@@ -45,10 +45,10 @@ TEST_F(NoteRowsUi, TheBulkPaneEditsFiveNotes) {
     ASSERT_NE(pane, nullptr);
     gtk_test::pumpUntil([&] { return pane->notes().size() == 5; }, 3000);
     EXPECT_EQ(pane->pillTexts(), (std::vector<std::string>{"2 of 5 tasks, 1 done"}));
-    EXPECT_EQ(pane->trait(0).get_label(), "Task");
+    EXPECT_EQ(pane->trait(0).get_tooltip_text(), "Task");
     screenshot(rig->window(), "note-rows-bulk-pane");
 
-    pane->trait(0).clicked();
+    gtk_test::clickCentre(GTK_WIDGET(pane->trait(0).gobj()));
     gtk_test::pumpUntil([&] { return !rig->snackbars.empty(); }, 3000);
     ASSERT_FALSE(rig->snackbars.empty());
     EXPECT_EQ(rig->snackbars.back().message, "3 notes turned into tasks");
@@ -56,7 +56,9 @@ TEST_F(NoteRowsUi, TheBulkPaneEditsFiveNotes) {
         EXPECT_TRUE(stored(*rig, id)->isTask);
     }
     EXPECT_EQ(stored(*rig, ids[1])->status, "done");
-    gtk_test::pumpUntil([&] { return pane->trait(0).get_label() == "Untask"; }, 3000);
+    gtk_test::pumpUntil([&] { return pane->trait(0).get_tooltip_text() == "Untask"; }, 3000);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return pane->trait(0).ringValue() == 1; }, 3000))
+        << "every chosen note is a task: the ring fills";
     rig->snackbars.back().onAction();
     gtk_test::pumpUntil([&] { return !stored(*rig, ids[4])->isTask; }, 3000);
     EXPECT_TRUE(stored(*rig, ids[0])->isTask);
@@ -64,7 +66,7 @@ TEST_F(NoteRowsUi, TheBulkPaneEditsFiveNotes) {
     EXPECT_FALSE(stored(*rig, ids[2])->isTask);
 
     gtk_test::pumpUntil([&] { return !pane->busy(); }, 3000);
-    pane->trait(1).clicked();
+    gtk_test::clickCentre(GTK_WIDGET(pane->trait(1).gobj()));
     gtk_test::pumpUntil([&] { return stored(*rig, ids[4])->dueDate.has_value(); }, 3000);
     for (const auto id : ids) {
         ASSERT_TRUE(stored(*rig, id)->dueDate.has_value());

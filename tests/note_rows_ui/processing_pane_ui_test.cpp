@@ -1,5 +1,6 @@
 // The processing pane opened from a row's "Process" quick action: it changes the note's due date
 // and moves it into a folder, with Undo.
+#include <X11/keysym.h>
 #include <gtkmm/settings.h>
 
 #include "features/home_screen/widgets/note_row_paint.h"
@@ -43,11 +44,13 @@ TEST_F(NoteRowsUi, TheProcessingPaneChangesTheDueDateAndTheFolder) {
     EXPECT_FALSE(pane->moveButton().get_sensitive());  // the note's own place is chosen
     EXPECT_TRUE(rig->screen().processingScrimShown()) << "the screen dims behind the popover";
 
-    pane->toggle(1).clicked();  // Due
+    // Due: a round button whose ring fills once the note has its due date.
+    EXPECT_EQ(pane->toggle(1).ringValue(), 0);
+    gtk_test::clickCentre(GTK_WIDGET(pane->toggle(1).gobj()));
     gtk_test::pumpUntil([&] { return stored(*rig, id)->dueDate.has_value(); }, 3000);
     ASSERT_TRUE(stored(*rig, id)->dueDate.has_value());
     EXPECT_EQ(stored(*rig, id)->dueDate->epochMicros, due.epochMicros);
-    EXPECT_TRUE(pane->toggle(1).get_active());
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return pane->toggle(1).ringValue() == 1; }, 3000));
     ASSERT_FALSE(pane->chipTexts().empty());
     EXPECT_EQ(pane->chipTexts().front().rfind("Due in ", 0), 0U);
 
@@ -82,6 +85,18 @@ TEST_F(NoteRowsUi, TheProcessingPaneChangesTheDueDateAndTheFolder) {
     ASSERT_NE(rig->screen().processingPane(), nullptr);
     EXPECT_EQ(rig->screen().processingPane()->controller().thought().id, other);
     EXPECT_EQ(rig->container().read(notes::processingThoughtIdProvider), other);
+
+    // From the keyboard: the focused Pin button pins the note with Return.
+    rig->screen().processingPane()->toggle(4).grab_focus();
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            auto* pane = rig->screen().processingPane();
+            return pane && pane->toggle(4).has_focus();
+        },
+        3000));
+    gtk_test::keyChord({XK_Return});
+    EXPECT_TRUE(
+        gtk_test::pumpUntil([&] { return stored(*rig, other)->pinnedAt.has_value(); }, 3000));
 }
 
 }  // namespace

@@ -88,5 +88,58 @@ TEST_F(NoteRowsUi, TheSensitiveDotAndTheAttachmentBadgeAmongTheTitleMarks) {
     design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
 }
 
+// The pills of a busy task: none is dropped on a narrow row; they wrap and the row grows.
+TEST_F(NoteRowsUi, CommitmentPillsThatDoNotFitWrapToANewRunAndTheRowGrows) {
+    const DateTime now = DateTime::now();
+    db::Thought task;
+    task.id = 44;
+    task.title = "Quarterly filing";
+    task.isTask = true;
+    task.createdAt = task.updatedAt = now;
+    task.startDate = now.add(std::chrono::hours(30));
+    task.endDate = now.add(std::chrono::hours(80));
+    task.dueDate = now.add(std::chrono::hours(50));
+    NoteListEntry entry;
+    entry.kind = NoteListEntryKind::thought;
+    entry.thought = &task;
+    Gtk::Label pango;
+    RowMeasure wide;
+    wide.widget = &pango;
+    wide.width = 900;
+    wide.now = now;
+    RowMeasure narrow = wide;
+    narrow.width = 240;
+    const double oneRun = noteRowHeight(entry, &wide);
+    EXPECT_EQ(oneRun, noteRowHeight(entry));
+    const double h = noteRowHeight(entry, &narrow);
+    EXPECT_GE(h, oneRun + 27 + 6) << "a second run of pills, 6 below the first";
+
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 240, static_cast<int>(h));
+    auto cr = Cairo::Context::create(surface);
+    cr->set_source_rgb(1, 1, 1);
+    cr->paint();
+    paintNoteRow(pango, cr, entry, 0, 240, {}, now);
+    surface->flush();
+    save(surface, "note-row-pills-wrapped");
+    // The due pill fills the first run; the start and end pill stands on the second, below it.
+    int inked = 0;
+    for (int y = static_cast<int>(oneRun) - 2; y < surface->get_height(); ++y) {
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(surface->get_data() + y * surface->get_stride());
+        for (int x = 0; x < surface->get_width(); ++x) {
+            inked += (row[x] & 0xFFFFFF) < 0xC0C0C0 ? 1 : 0;
+        }
+    }
+    EXPECT_GE(inked, 40) << "the wrapped pill's icon and label";
+
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);
+    cr->set_source_rgb(0, 0, 0);
+    cr->paint();
+    paintNoteRow(pango, cr, entry, 0, 240, {}, now);
+    surface->flush();
+    save(surface, "note-row-pills-wrapped-dark");
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+}
+
 }  // namespace
 }  // namespace kestrova::home

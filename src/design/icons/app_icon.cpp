@@ -54,17 +54,23 @@ AppIconSource appIconSource(AppIcon icon) {
             return {"emblem-synchronizing-symbolic", {}};
         case AppIcon::check:
             return {"object-select-symbolic", {}};
+        case AppIcon::due:
+            return {"appointment-soon-symbolic", {}};
+        case AppIcon::reminder:
+            return {"alarm-symbolic", {}};
     }
     return {"image-missing-symbolic", {}};
 }
 
 const std::vector<AppIcon>& allAppIcons() {
     static const std::vector<AppIcon> icons = {
-        AppIcon::back,   AppIcon::home,   AppIcon::search, AppIcon::settings, AppIcon::moreActions,
-        AppIcon::add,    AppIcon::close,  AppIcon::pin,    AppIcon::archive,  AppIcon::unarchive,
-        AppIcon::trash,  AppIcon::move,   AppIcon::share,  AppIcon::copy,     AppIcon::sensitive,
-        AppIcon::folder, AppIcon::note,   AppIcon::task,   AppIcon::calendar, AppIcon::chat,
-        AppIcon::fitMap, AppIcon::mapKey, AppIcon::sync,   AppIcon::check,
+        AppIcon::back,        AppIcon::home,      AppIcon::search,    AppIcon::settings,
+        AppIcon::moreActions, AppIcon::add,       AppIcon::close,     AppIcon::pin,
+        AppIcon::archive,     AppIcon::unarchive, AppIcon::trash,     AppIcon::move,
+        AppIcon::share,       AppIcon::copy,      AppIcon::sensitive, AppIcon::folder,
+        AppIcon::note,        AppIcon::task,      AppIcon::calendar,  AppIcon::chat,
+        AppIcon::fitMap,      AppIcon::mapKey,    AppIcon::sync,      AppIcon::check,
+        AppIcon::due,         AppIcon::reminder,
     };
     return icons;
 }

@@ -33,6 +33,8 @@ enum class AppIcon {
     mapKey,
     sync,
     check,
+    due,
+    reminder,
 };
 
 struct AppIconSource {

@@ -159,8 +159,10 @@ std::string themeCss(const AppThemeData& t) {
                        cssColor(t.listTile.text));
     out += fmt::format("list {{ background-color: transparent; color: {}; }}\n",
                        cssColor(s.onSurface));
-    out += fmt::format("row:selected {{ background-color: {}; color: {}; }}\n",
-                       cssColor(withOpacity(s.primary, 0.12)), cssColor(s.onSurface));
+    // kv-selected-look: a row marked selected beside the list's one selection.
+    out +=
+        fmt::format("row:selected, row.kv-selected-look {{ background-color: {}; color: {}; }}\n",
+                    cssColor(withOpacity(s.primary, 0.12)), cssColor(s.onSurface));
     out += fmt::format(
         "scrollbar, scrollbar trough {{ background-color: transparent; border: none; }}\n"
         "scrollbar slider {{ background-color: {}; border: none; min-width: 6px; "

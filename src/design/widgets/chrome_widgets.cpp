@@ -216,9 +216,10 @@ bool AppTransparentIconButtonRow::on_draw(const Cairo::RefPtr<Cairo::Context>& c
 
 // ---- App bar -------------------------------------------------------------------------------
 
-TranslucentAppBar::TranslucentAppBar(std::optional<double> toolbarHeight)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL),
+TranslucentAppBar::TranslucentAppBar(std::optional<double> toolbarHeight, int spacing)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, spacing),
       height_(toolbarHeight.value_or(kTranslucentAppBarHeight)) {
+    actions_.set_spacing(spacing);
     set_app_paintable(true);
     set_size_request(-1, static_cast<int>(height_));
     actions_.set_valign(Gtk::ALIGN_CENTER);

@@ -75,7 +75,8 @@ class AppTransparentIconButtonRow : public Gtk::Box {
 
 class TranslucentAppBar : public Gtk::Box {
   public:
-    explicit TranslucentAppBar(std::optional<double> toolbarHeight = {});
+    // `spacing`: between the bar's children and between its actions.
+    explicit TranslucentAppBar(std::optional<double> toolbarHeight = {}, int spacing = 0);
     void setTitle(Gtk::Widget& title);
     void addAction(Gtk::Widget& action);
     double preferredHeight() const { return height_; }

@@ -1,5 +1,7 @@
 #include "design/widgets/contextual_action_widgets.h"
 
+#include <atkmm/object.h>
+#include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 #include <gtkmm/separator.h>
 
@@ -29,11 +31,45 @@ TextSpec labelSpec(double width, bool selected) {
 AppContextualActionButton::AppContextualActionButton(AppIcon icon, std::string label, Argb accent,
                                                      double size)
     : icon_(icon), label_(std::move(label)), accent_(accent), size_(size) {
-    add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::LEAVE_NOTIFY_MASK);
+    add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::LEAVE_NOTIFY_MASK |
+               Gdk::KEY_PRESS_MASK | Gdk::FOCUS_CHANGE_MASK);
+    set_can_focus(true);  // reachable with Tab like the buttons it stands for
+    signal_focus_in_event().connect([this](GdkEventFocus*) {
+        queue_draw();
+        return false;
+    });
+    signal_focus_out_event().connect([this](GdkEventFocus*) {
+        queue_draw();
+        return false;
+    });
     set_tooltip_text(label_);
     get_accessible()->set_name(label_);
+    get_accessible()->set_role(Atk::ROLE_PUSH_BUTTON);
     addController(ring_);
     addController(press_);
+}
+
+void AppContextualActionButton::setLabel(std::string label) {
+    if (label == label_) {
+        return;
+    }
+    label_ = std::move(label);
+    set_tooltip_text(label_);
+    get_accessible()->set_name(label_);
+    queue_resize();
+}
+
+bool AppContextualActionButton::on_key_press_event(GdkEventKey* event) {
+    switch (event->keyval) {
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+        case GDK_KEY_space:
+        case GDK_KEY_KP_Space:
+            tap();
+            return true;
+        default:
+            return DrawnView::on_key_press_event(event);
+    }
 }
 
 void AppContextualActionButton::setOnPressed(std::function<void()> onPressed) {
@@ -228,6 +264,13 @@ bool AppContextualActionButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr)
     cr->restore();
     drawText(*this, cr, label_, labelSpec(w, selected_), c.label, w / 2,
              discY + size_ + kGapUnderDisc, TextAnchor::topCenter);
+    if (has_visible_focus()) {
+        // The keyboard's place: a ring just inside the disc's edge in the accent.
+        cr->arc(discX + size_ / 2, discY + size_ / 2, size_ / 2 - 1.5, 0, 2 * kPi);
+        cairo::setColor(cr, withOpacity(c.accent, 0.7));
+        cr->set_line_width(2);
+        cr->stroke();
+    }
     return true;
 }
 

@@ -24,6 +24,8 @@ class AppContextualActionButton : public DrawnView {
 
     void setOnPressed(std::function<void()> onPressed);
     void setSelected(bool selected);
+    // The caption, tooltip and accessible name ("Pin" / "Unpin").
+    void setLabel(std::string label);
     void setFillColor(std::optional<Argb> fill);
     void setTooltip(const std::string& tooltip) { set_tooltip_text(tooltip); }
     // Fills the glyph (top left to bottom right) on an enabled button; ignored when disabled.
@@ -39,6 +41,8 @@ class AppContextualActionButton : public DrawnView {
     bool on_button_press_event(GdkEventButton* event) override;
     bool on_button_release_event(GdkEventButton* event) override;
     bool on_leave_notify_event(GdkEventCrossing* event) override;
+    // Enter or Space runs the action of the focused button.
+    bool on_key_press_event(GdkEventKey* event) override;
     void get_preferred_width_vfunc(int& minimum, int& natural) const override;
     void get_preferred_height_vfunc(int& minimum, int& natural) const override;
 

@@ -600,9 +600,13 @@ void FolderSidebar::setFolders(const std::vector<db::River>& folders,
         }
     }
     makeRows(first);
-    if (Gtk::Widget* row = rowFor(selected)) {
+    // Only a folder is the list's selection; Home wears its own look (setHomeSelected).
+    if (Gtk::Widget* row = selected ? rowFor(selected) : nullptr) {
         list_.select_row(*static_cast<Gtk::ListBoxRow*>(row));
+    } else {
+        list_.unselect_all();
     }
+    applyHomeLook();
     if (pendingRows() > 0) {
         pendingIdle_ = Glib::signal_idle().connect(
             [this] {
@@ -688,6 +692,26 @@ void FolderSidebar::setAiChat(bool shown, bool open) {
         aiChat_.set_state_flags(Gtk::STATE_FLAG_CHECKED, false);
     } else {
         aiChat_.unset_state_flags(Gtk::STATE_FLAG_CHECKED);
+    }
+}
+
+void FolderSidebar::setHomeSelected(bool selected) {
+    if (selected != homeSelected_) {
+        homeSelected_ = selected;
+        applyHomeLook();
+    }
+}
+
+void FolderSidebar::applyHomeLook() {
+    Gtk::Widget* home = rowFor(std::nullopt);
+    if (home == nullptr) {
+        return;
+    }
+    auto style = home->get_style_context();
+    if (homeSelected_) {
+        style->add_class("kv-selected-look");
+    } else {
+        style->remove_class("kv-selected-look");
     }
 }
 

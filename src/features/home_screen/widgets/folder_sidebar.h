@@ -41,7 +41,8 @@ struct FolderSidebarActions {
     std::function<void()> tasks;
     std::function<void()> calendar;
     std::function<void()> settings;
-    std::function<void(std::optional<std::int64_t> riverId)> select;  // none: Home
+    // none: the "Home" entry, which leads to the saved desktop home folder (none: Home itself).
+    std::function<void(std::optional<std::int64_t> riverId)> select;
     std::function<void(std::int64_t riverId)> toggle;
     std::function<void(std::int64_t riverId, Gtk::Widget& anchor)> folderMenu;
     std::function<void(std::vector<std::int64_t> thoughtIds, std::optional<std::int64_t> riverId)>
@@ -61,6 +62,12 @@ class FolderSidebar : public Gtk::Box {
 
     void setFolders(const std::vector<db::River>& folders, const std::set<std::int64_t>& expanded,
                     std::optional<std::int64_t> selected);
+
+    // The "Home" entry's selected look: on while the shown folder is the saved desktop home
+    // folder (no folder and none saved count as equal). The list box selects one row, the shown
+    // folder's, so Home's look is its own and may stand beside that selection.
+    void setHomeSelected(bool selected);
+    bool homeSelected() const { return homeSelected_; }
 
     // The row of a folder ("desktop-sidebar-folder-<id>"), or Home's ("desktop-sidebar-home"); null
     // when absent.
@@ -100,6 +107,7 @@ class FolderSidebar : public Gtk::Box {
     void addRow(std::unique_ptr<Row> row);
     void clearRows();
     void makeRows(std::size_t count);
+    void applyHomeLook();
     // How many rows the tree shows now, at most a batch: none while the sidebar is hidden.
     std::size_t rowsShown();
 
@@ -126,6 +134,7 @@ class FolderSidebar : public Gtk::Box {
     std::optional<std::vector<db::River>> shownFolders_;
     std::set<std::int64_t> shownExpanded_;
     std::optional<std::int64_t> shownSelected_;
+    bool homeSelected_ = true;
     // The folder rows' unmade buttons' spaces, at the size of the first folder row's button.
     Glib::RefPtr<Gtk::SizeGroup> buttonSpace_;
     bool measureMade_ = false;

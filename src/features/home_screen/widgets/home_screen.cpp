@@ -6,6 +6,8 @@
 #include <gtkmm/tooltip.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
+
 #include "core/log/debug_log.h"
 #include "core/prefs/preferences_provider.h"
 #include "core/prefs/preferences_store.h"
@@ -97,6 +99,9 @@ FolderSidebarActions HomeScreen::makeSidebarActions() {
                 showHiddenThoughtList(s);
                 return false;
             });
+        }
+        if (!id) {
+            id = desktopHomeFolder();  // "Home" goes back to where the desktop home was left
         }
         container_.notifier(notes::selectedRiverIdProvider)->select(id);
     };
@@ -376,7 +381,7 @@ void HomeScreen::buildLayout() {
         }
         return false;
     });
-    listHeader_.pack_start(titleTap_, Gtk::PACK_EXPAND_WIDGET);
+    listHeader_.setTitle(titleTap_);
     listHeader_.pack_start(listCount_, Gtk::PACK_SHRINK);
     if (host_.headerStatus) {
         if (auto status = host_.headerStatus()) {
@@ -385,10 +390,10 @@ void HomeScreen::buildLayout() {
     }
     searchButton_.signal_clicked().connect([this] { handleSearchTap(); });
     searchButton_.set_no_show_all(true);
-    listHeader_.pack_start(searchButton_, Gtk::PACK_SHRINK);
-    listHeader_.pack_start(aiButton_, Gtk::PACK_SHRINK);
-    listHeader_.pack_start(newNoteButton_, Gtk::PACK_SHRINK);
-    listHeader_.pack_start(folderMenu_, Gtk::PACK_SHRINK);  // the header's last action
+    listHeader_.addAction(searchButton_);
+    listHeader_.addAction(aiButton_);
+    listHeader_.addAction(newNoteButton_);
+    listHeader_.addAction(folderMenu_);  // the header's last action
     listColumn_.set_name("home-list-column");
     listColumn_.pack_start(listHeader_, Gtk::PACK_SHRINK);
     listColumn_.pack_start(crumbs_, Gtk::PACK_SHRINK);

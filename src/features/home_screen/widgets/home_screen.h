@@ -299,7 +299,7 @@ class HomeScreen : public Gtk::Box {
     Gtk::Box listColumn_{Gtk::ORIENTATION_VERTICAL};
     // The list's header: on the phone the app bar's height (48 on a small window, else 56); on
     // the desktop the list column's header at its natural height.
-    Gtk::Box listHeader_{Gtk::ORIENTATION_HORIZONTAL, 6};
+    design::TranslucentAppBar listHeader_{std::nullopt, 6};
     Gtk::Button foldersButton_;
     Gtk::Label listTitle_;
     // The selected folder's title opens its details; plain for Home.
@@ -325,6 +325,10 @@ class HomeScreen : public Gtk::Box {
     // Opens the landing folder once per screen, when no folder is selected yet; a landing folder
     // that no longer exists is forgotten.
     void applyLandingRiver();
+    // The sidebar's and the rail's "Home" look selected while the shown folder is the saved
+    // desktop home folder, and lead back to it.
+    void applyHomeEntryLook();
+    std::optional<std::int64_t> desktopHomeFolder() const;
     bool landingApplied_ = false;
     // The route's target until the first frame; the note to scroll to once the list shows it.
     void runRouteTarget(const HomeRouteTarget& target);

@@ -6,6 +6,8 @@
 #include <gtkmm/image.h>
 #include <gtkmm/stylecontext.h>
 
+#include <algorithm>
+
 #include "features/home_screen/logic/home_layout.h"
 #include "features/home_screen/widgets/home_screen.h"
 #include "notes/providers/folder_providers.h"
@@ -77,8 +79,9 @@ void HomeScreen::buildRail() {
     railButton(railNewFolder_, "folder-new-symbolic", "New folder", "desktop-rail-new-folder");
     railNewFolder_.signal_clicked().connect([this] { promptNewFolder(selectedRiver()); });
     railButton(railHome_, "go-home-symbolic", "Home", "desktop-rail-home");
-    railHome_.signal_clicked().connect(
-        [this] { container_.notifier(notes::selectedRiverIdProvider)->select(std::nullopt); });
+    railHome_.signal_clicked().connect([this] {
+        container_.notifier(notes::selectedRiverIdProvider)->select(desktopHomeFolder());
+    });
     railButton(railRecent_, "document-open-recent-symbolic", "Recent notes",
                "desktop-rail-recent-notes");
     railRecent_.signal_clicked().connect([this] { openRecentNotes(); });
@@ -144,7 +147,25 @@ void HomeScreen::applyRail() {
     railChatButton_.set_tooltip_text(chatLabel);
     railChatButton_.get_accessible()->set_name(chatLabel);
     markSelected(railChatButton_, chatOn);
-    markSelected(railHome_, !selectedRiver().has_value());
+    applyHomeEntryLook();
+}
+
+std::optional<std::int64_t> HomeScreen::desktopHomeFolder() const {
+    const auto saved = container_.read(notes::desktopHomeRiverIdProvider);
+    const auto* home = saved.valueOrNull();
+    if (home == nullptr || !*home) {
+        return std::nullopt;  // none saved, still loading or not readable: Home itself
+    }
+    const auto& folders = *data_->folders;
+    const bool known = std::any_of(folders.begin(), folders.end(),
+                                   [&](const db::River& r) { return r.id == **home; });
+    return known ? *home : std::nullopt;  // a folder since deleted counts as none
+}
+
+void HomeScreen::applyHomeEntryLook() {
+    const bool atHome = selectedRiver() == desktopHomeFolder();
+    sidebar_.setHomeSelected(atHome);
+    markSelected(railHome_, atHome);
 }
 
 void HomeScreen::pushRoute(const std::string& name) {

@@ -182,6 +182,10 @@ void HomeScreen::listen() {
             }
         },
         true));
+    // The sidebar's "Home" looks selected while the shown folder is the saved desktop home.
+    subscriptions_.push_back(container_.listen(
+        notes::desktopHomeRiverIdProvider,
+        [this](const AsyncValue<std::optional<std::int64_t>>&) { applyHomeEntryLook(); }, true));
     subscriptions_.push_back(container_.listen(
         notes::landingRiverIdProvider,
         [this](const AsyncValue<std::optional<std::int64_t>>&) { applyLandingRiver(); }, true));
@@ -385,6 +389,7 @@ void HomeScreen::refresh() {
         crumbs_.setCrumbs({}, false);
     }
     sidebar_.setFolders(*next->folders, container_.read(notes::expandedRiverIdsProvider), river);
+    applyHomeEntryLook();
     if (!desktop_) {
         phoneFolders_.setFolders(next->foldersKnown ? next->folders.get() : nullptr, river);
     }

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "core/log/debug_log.h"
+#include "design/widgets/theme_runtime.h"
 #include "features/home_screen/logic/note_row_content.h"
 #include "notes/providers/repository_providers.h"
 
@@ -60,14 +61,22 @@ MultiProcessingPane::MultiProcessingPane(ProviderContainer& container,
     header_.pack_start(titles_, Gtk::PACK_EXPAND_WIDGET);
     header_.pack_end(close_, Gtk::PACK_SHRINK);
     pack_start(header_, Gtk::PACK_SHRINK);
-    traitRow_.set_homogeneous(true);
+    // The round labelled buttons of the single note's pane, their rings filled while every
+    // chosen note has what they stand for.
+    const design::AppThemeData& theme = design::ThemeRuntime::instance().drawn();
+    const design::AppIcon icons[] = {design::AppIcon::task, design::AppIcon::due,
+                                     design::AppIcon::reminder, design::AppIcon::pin};
+    const design::Argb accents[] = {theme.semantic.taskColor, theme.semantic.overdueColor,
+                                    theme.scheme.primary, theme.scheme.primary};
+    const char* labels[] = {"Task", "Due", "Reminder", "Pin"};
+    traitRow_.set_spacing(8);
+    traitRow_.set_halign(Gtk::ALIGN_CENTER);
     for (int i = 0; i < 4; ++i) {
-        traits_[i].signal_toggled().connect([this, i] {
-            if (!updating_) {
-                onTrait(i);
-            }
-        });
-        traitRow_.pack_start(traits_[i], Gtk::PACK_EXPAND_WIDGET);
+        traits_[i] = std::make_unique<design::AppContextualActionButton>(icons[i], labels[i],
+                                                                         accents[i], 72);
+        traits_[i]->setTileWidth(72);
+        traits_[i]->setFillColor(design::withOpacity(theme.scheme.surfaceContainerHighest, 0.28));
+        traitRow_.pack_start(*traits_[i], Gtk::PACK_SHRINK);
     }
     pack_start(traitRow_, Gtk::PACK_SHRINK);
     pack_start(pills_, Gtk::PACK_SHRINK);
@@ -160,10 +169,13 @@ void MultiProcessingPane::refresh() {
     const bool active[] = {s.allTasks, s.allDue, s.allReminders, s.allPinned};
     const char* labels[] = {s.allTasks ? "Untask" : "Task", "Due", "Reminder",
                             s.allPinned ? "Unpin" : "Pin"};
+    const bool enabled = !busy_ && !notes_.empty();
     for (int i = 0; i < 4; ++i) {
-        traits_[i].set_label(labels[i]);
-        traits_[i].set_active(active[i]);
-        traits_[i].set_sensitive(!busy_ && !notes_.empty());
+        traits_[i]->setLabel(labels[i]);
+        traits_[i]->setSelected(active[i]);
+        // No action while busy or empty: the button shows its faded, disabled look.
+        traits_[i]->setOnPressed(enabled ? std::function<void()>([this, i] { onTrait(i); })
+                                         : std::function<void()>());
     }
     for (Gtk::Widget* child : pills_.get_children()) {
         pills_.remove(*child);

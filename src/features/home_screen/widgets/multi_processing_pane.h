@@ -8,7 +8,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
-#include <gtkmm/togglebutton.h>
 
 #include <array>
 #include <functional>
@@ -18,6 +17,7 @@
 
 #include "core/state/provider_container.h"
 #include "db/gen/rivers.h"
+#include "design/widgets/contextual_action_widgets.h"
 #include "features/home_screen/services/bulk_task_edits.h"
 #include "features/home_screen/services/processing_pane_controller.h"
 #include "features/home_screen/widgets/home_host.h"
@@ -49,7 +49,7 @@ class MultiProcessingPane : public Gtk::Box {
     void reload();
 
     // For tests: Task, Due, Reminder, Pin; the Move button; the loaded notes.
-    Gtk::ToggleButton& trait(int index) { return traits_[index]; }
+    design::AppContextualActionButton& trait(int index) { return *traits_[index]; }
     Gtk::Button& moveButton() { return move_; }
     const std::vector<db::Thought>& notes() const { return notes_; }
     bool busy() const { return busy_; }
@@ -83,7 +83,7 @@ class MultiProcessingPane : public Gtk::Box {
     Gtk::Label title_, names_;
     Gtk::Button close_;
     Gtk::Box traitRow_{Gtk::ORIENTATION_HORIZONTAL, 8};
-    std::array<Gtk::ToggleButton, 4> traits_;
+    std::array<std::unique_ptr<design::AppContextualActionButton>, 4> traits_;
     Gtk::Box pills_{Gtk::ORIENTATION_VERTICAL, 4};
     Gtk::Label heading_{"Move to Home or a folder"};
     Gtk::ScrolledWindow scroller_;

@@ -92,7 +92,7 @@ void NoteListView::paintBacklight(const Cairo::RefPtr<Cairo::Context>& cr, int i
     const double elapsedMs = static_cast<double>(g_get_monotonic_time() - backlightStart_) / 1000.0;
     const double phase = insightBacklightPhase(elapsedMs, design::ThemeRuntime::reducedMotion());
     const double x = rowIndent(e);
-    paintInsightBacklight(cr, x, rowY + 2, width - x - kListPaddingX, rowHeight(e) - 4, phase,
+    paintInsightBacklight(cr, x, rowY + 2, width - x - kListPaddingX, heights_[index] - 4, phase,
                           colors);
 }
 

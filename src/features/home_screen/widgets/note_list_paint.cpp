@@ -38,7 +38,7 @@ void roundedFill(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, do
 
 }  // namespace
 
-double rowHeight(const NoteListEntry& e) {
+double rowHeight(const NoteListEntry& e, const RowMeasure* measure) {
     switch (e.kind) {
         case NoteListEntryKind::sectionHeader:
             return 38;
@@ -48,9 +48,9 @@ double rowHeight(const NoteListEntry& e) {
         case NoteListEntryKind::folderMore:
             return 28;
         case NoteListEntryKind::thought:
-            return noteRowHeight(e);
+            return noteRowHeight(e, measure);
     }
-    return noteRowHeight(e);
+    return noteRowHeight(e, measure);
 }
 
 double rowIndent(const NoteListEntry& e) {
@@ -67,7 +67,9 @@ void paintRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, cons
     const design::AppThemeData& theme = design::ThemeRuntime::instance().drawn();
     const design::InkTokens ink = theme.inkTokens();
     const Argb primary = theme.scheme.primary;
-    const double h = rowHeight(e);
+    const RowMeasure measure{&widget,          state.texts, width, now, state.note.festiveEventId,
+                             state.note.accent};
+    const double h = rowHeight(e, &measure);
     const double left = rowIndent(e);
     const double right = width - kListPaddingX;
 

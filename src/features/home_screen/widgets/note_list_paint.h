@@ -24,7 +24,8 @@ struct RowPaintState {
     RowRect* cursedBadge = nullptr;  // told where a cursed note's badge was drawn
 };
 
-double rowHeight(const NoteListEntry& entry);
+// `measure`: what a note row's wrapping pills need (one run of pills without it).
+double rowHeight(const NoteListEntry& entry, const RowMeasure* measure = nullptr);
 // The left edge of a row's content after its indent.
 double rowIndent(const NoteListEntry& entry);
 // The disclosure triangle's box of a folder row, from the row's left edge.

@@ -44,7 +44,13 @@ NoteListView::NoteListView(NoteListCallbacks callbacks)
     canvas_.signal_button_release_event().connect(sigc::mem_fun(*this, &NoteListView::onRelease));
     canvas_.signal_motion_notify_event().connect(sigc::mem_fun(*this, &NoteListView::onMotion));
     canvas_.signal_leave_notify_event().connect(sigc::mem_fun(*this, &NoteListView::onLeave));
-    canvas_.signal_size_allocate().connect([this](Gtk::Allocation&) { updateAdjustment(); });
+    canvas_.signal_size_allocate().connect([this](Gtk::Allocation& a) {
+        if (a.get_width() != layoutWidth_) {
+            relayout();  // rows of pills wrap anew
+        } else {
+            updateAdjustment();
+        }
+    });
     attachSwipe();
     attachKeyboard();
     // The inline folder rows in view are where the festive bat may sleep.
@@ -172,14 +178,32 @@ void NoteListView::setOpenIds(std::set<std::int64_t> open) {
     }
 }
 
+RowMeasure NoteListView::rowMeasure(const DateTime& now) {
+    RowMeasure m;
+    m.widget = &canvas_;
+    m.texts = &texts_;
+    m.width = canvas_.get_allocated_width();
+    m.now = now;
+    m.festiveEventId = data_ ? data_->festive.eventId : std::nullopt;
+    m.accent = accent_;
+    return m;
+}
+
 void NoteListView::relayout() {
     offsets_.clear();
+    heights_.clear();
     double y = 6;
+    const DateTime now = DateTime::now();
+    layoutWidth_ = canvas_.get_allocated_width();
+    layoutMinute_ = now.epochMillis() / 60'000;
     if (data_) {
+        const RowMeasure measure = rowMeasure(now);
         offsets_.reserve(data_->model.entries.size() + 1);
+        heights_.reserve(data_->model.entries.size());
         for (const NoteListEntry& e : data_->model.entries) {
             offsets_.push_back(y);
-            double h = rowHeight(e);
+            double h = rowHeight(e, &measure);
+            heights_.push_back(h);
             if (e.kind == NoteListEntryKind::thought && callbacks_.rowMotion) {
                 if (const auto motion = callbacks_.rowMotion(e.thought->id)) {
                     h *= motion->heightFactor;  // a leaving row closes
@@ -300,8 +324,11 @@ bool NoteListView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
         }
         return true;
     }
-    const int first = std::max(0, entryAt(0));
     const DateTime now = DateTime::now();
+    if (width != layoutWidth_ || now.epochMillis() / 60'000 != layoutMinute_) {
+        relayout();  // the pills' labels (and so their runs) follow the time
+    }
+    const int first = std::max(0, entryAt(0));
     cursedBadge_.reset();
     RowRect badge;
     for (std::size_t i = static_cast<std::size_t>(first); i < entries.size(); ++i) {
@@ -328,7 +355,7 @@ bool NoteListView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
         if (e.kind == NoteListEntryKind::thought && callbacks_.rowMotion) {
             if (const auto motion = callbacks_.rowMotion(e.thought->id)) {
                 const auto& theme = design::ThemeRuntime::instance().drawn();
-                paintRowInMotion(cr, *motion, y, width, offsets_[i + 1] - offsets_[i], rowHeight(e),
+                paintRowInMotion(cr, *motion, y, width, offsets_[i + 1] - offsets_[i], heights_[i],
                                  theme.isDark(), theme.scheme.onSurface,
                                  [&](const Cairo::RefPtr<Cairo::Context>& rowCr, double top) {
                                      paintRow(canvas_, rowCr, e, top, width, state, now);
@@ -345,7 +372,7 @@ bool NoteListView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
                 opacity *= 1 - 0.48 * groupFade();
             }
             if (scale != 1 || opacity < 1) {
-                const double h = rowHeight(e);
+                const double h = heights_[i];
                 cr->save();
                 cr->translate(width / 2, y + h / 2);
                 cr->scale(scale, scale);

@@ -226,6 +226,12 @@ class NoteListView : public Gtk::Box {
     NoteListCallbacks callbacks_;
     std::shared_ptr<const NoteListData> data_;
     std::vector<double> offsets_;  // top of each entry, then the total height
+    std::vector<double> heights_;  // each entry's own height, before any closing motion
+    // The width and minute the heights were measured for: the pills wrap in the width and their
+    // labels change with the time.
+    double layoutWidth_ = -1;
+    std::int64_t layoutMinute_ = -1;
+    RowMeasure rowMeasure(const DateTime& now);
     std::set<std::int64_t> selected_;
     std::set<std::int64_t> open_;
     Glib::RefPtr<Gtk::Adjustment> adjustment_;

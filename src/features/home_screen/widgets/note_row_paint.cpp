@@ -33,7 +33,11 @@ constexpr double kCheckbox = 21;
 constexpr double kQuickButton = 26;
 constexpr double kTitleLine = 22;
 constexpr double kSecondLine = 18;
-constexpr double kPillLine = 24;
+// A pill: 6 above and below a line of 12-point text (15 high) beside a 14 icon.
+constexpr double kPillHeight = 27;
+constexpr double kPillRunGap = 6;
+constexpr double kPillAbove = 3;
+constexpr double kPillBelow = 2;
 
 const design::AppThemeData& theme() {
     return design::ThemeRuntime::instance().drawn();
@@ -59,6 +63,11 @@ bool hasSecondLine(const NoteListEntry& e) {
 
 double topPad(const NoteListEntry& e) {
     return compactRow(e) ? 9 : 12;
+}
+
+// Where a run of pills ends in a row `width` wide.
+double pillsRight(double width) {
+    return width - kListPaddingX - 8;
 }
 
 // One mark of the title line: an icon of the visual, or the open-link button.
@@ -176,27 +185,73 @@ double textWidth(RowTextCache* cache, Gtk::Widget& widget, const std::string& va
     return w;
 }
 
+// The commitment pills laid in runs from `x` to `maxRight`: 12 either side, the icon at 14, 6
+// before the label; 8 between pills, 6 between runs. A pill that does not fit after others starts
+// the next run, so none is dropped; one wider than a whole run is cut to it with an ellipsis.
+struct PillSpot {
+    double x = 0, y = 0, width = 0, labelWidth = 0;
+};
+
+const design::TextSpec& pillTextSpec() {
+    static const design::TextSpec spec{12, 500};
+    return spec;
+}
+
+std::vector<PillSpot> layoutPills(RowTextCache* cache, Gtk::Widget& widget,
+                                  const std::vector<CommitmentPill>& pills, double x,
+                                  double maxRight) {
+    constexpr double kChrome = 12 + 14 + 6 + 12;
+    const double start = x;
+    const double maxLabel = std::max(1.0, maxRight - start - kChrome);
+    std::vector<PillSpot> spots;
+    double y = 0;
+    for (const CommitmentPill& pill : pills) {
+        const double label =
+            std::min(maxLabel, textWidth(cache, widget, pill.text, pillTextSpec()));
+        const double w = kChrome + label;
+        if (x > start && x + w > maxRight) {
+            x = start;
+            y += kPillHeight + kPillRunGap;
+        }
+        spots.push_back({x, y, w, label});
+        x += w + 8;
+    }
+    return spots;
+}
+
+int pillRuns(const std::vector<PillSpot>& spots) {
+    int runs = 0;
+    double lastY = -1;
+    for (const PillSpot& s : spots) {
+        if (s.y != lastY) {
+            ++runs;
+            lastY = s.y;
+        }
+    }
+    return runs;
+}
+
 void paintPills(RowTextCache* cache, Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
                 const std::vector<CommitmentPill>& pills, double x, double y, double maxRight) {
     const design::AppThemeData& t = theme();
-    const design::TextSpec spec{12, 500, 0, "Inter", 1, 220};
-    for (const CommitmentPill& pill : pills) {
+    const std::vector<PillSpot> spots = layoutPills(cache, widget, pills, x, maxRight);
+    for (std::size_t i = 0; i < pills.size(); ++i) {
+        const CommitmentPill& pill = pills[i];
+        const PillSpot& at = spots[i];
+        const double top = y + at.y;
         const Argb color = pill.color.value_or(withOpacity(t.scheme.onSurface, 0.8));
-        // 12 either side, the icon at 14, 6 before the label; 8 between pills.
-        const double w = 12 + 14 + 6 + textWidth(cache, widget, pill.text, spec) + 12;
-        if (x + w > maxRight && x > 0) {
-            break;  // one line of pills; the rest would overflow the row
-        }
-        cairo::roundedRect(cr, x + 0.5, y + 0.5, w - 1, 19, 9.5);
+        cairo::roundedRect(cr, at.x + 0.5, top + 0.5, at.width - 1, kPillHeight - 1,
+                           (kPillHeight - 1) / 2);
         cairo::setColor(cr, withOpacity(t.scheme.surface, 0.4));
         cr->fill_preserve();
         cairo::setColor(cr, withOpacity(color, 0.2));
         cr->set_line_width(1);
         cr->stroke();
-        paintPillIcon(cr, pill.icon, x + 12, y + 2.5, 14, color);
-        text(cache, widget, cr, pill.text, spec, color, x + 32, y + 10,
+        paintPillIcon(cr, pill.icon, at.x + 12, top + (kPillHeight - 14) / 2, 14, color);
+        design::TextSpec spec = pillTextSpec();
+        spec.maxWidth = at.labelWidth + 1;
+        text(cache, widget, cr, pill.text, spec, color, at.x + 32, top + kPillHeight / 2,
              design::TextAnchor::middleLeft);
-        x += w + 8;
     }
 }
 
@@ -240,12 +295,20 @@ Glib::RefPtr<Pango::Layout> RowTextCache::layout(Gtk::Widget& widget, const std:
     return made;
 }
 
-double noteRowHeight(const NoteListEntry& e) {
+double noteRowHeight(const NoteListEntry& e, const RowMeasure* measure) {
     if (compactRow(e)) {
         return 40;
     }
-    return 2 * topPad(e) + kTitleLine + (hasSecondLine(e) ? kSecondLine : 0) +
-           (hasPills(e) ? kPillLine : 0);
+    int runs = hasPills(e) ? 1 : 0;
+    if (runs > 0 && measure != nullptr && measure->widget != nullptr) {
+        const MarkLayout m = layoutMarks(e, measure->festiveEventId, measure->accent);
+        runs = pillRuns(layoutPills(measure->texts, *measure->widget,
+                                    commitmentPills(*e.thought, theme(), measure->now), m.textX,
+                                    pillsRight(measure->width)));
+    }
+    const double pills =
+        runs > 0 ? kPillAbove + runs * kPillHeight + (runs - 1) * kPillRunGap + kPillBelow : 0;
+    return 2 * topPad(e) + kTitleLine + (hasSecondLine(e) ? kSecondLine : 0) + pills;
 }
 
 std::optional<std::string> noteRowFestiveMark(const NoteListEntry& entry,
@@ -318,7 +381,8 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
     const bool inked = inkLayout(e);
     const bool compact = compactRow(e);
     const db::Thought& note = *e.thought;
-    const double h = noteRowHeight(e);
+    const RowMeasure measure{&widget, texts, width, now, flags.festiveEventId, flags.accent};
+    const double h = noteRowHeight(e, &measure);
     const double left = rowIndent(e);
     const double right = width - kListPaddingX;
     const MarkLayout m = layoutMarks(e, flags.festiveEventId, flags.accent);
@@ -477,8 +541,8 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
         lineTop += kSecondLine;
     }
     if (hasPills(e)) {
-        paintPills(texts, widget, cr, commitmentPills(note, t, now), m.textX, lineTop + 3,
-                   right - 8);
+        paintPills(texts, widget, cr, commitmentPills(note, t, now), m.textX, lineTop + kPillAbove,
+                   pillsRight(width));
     }
     if (flags.grabHold > 0) {
         paintGrabHoldHint(cr, left, y + 1, right - left, h - 2, t.scheme.primary, flags.grabHold);

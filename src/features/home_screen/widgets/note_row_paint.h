@@ -78,9 +78,20 @@ struct NoteRowGeometry {
     std::vector<std::pair<NoteRowPart, RowRect>> quickActions;  // only while hovered
 };
 
+// What the row's height depends on beyond the note: the pills wrap in the row's width and their
+// labels are measured with the widget's fonts at `now`; the marks before them follow the flags.
+struct RowMeasure {
+    Gtk::Widget* widget = nullptr;
+    RowTextCache* texts = nullptr;
+    double width = 0;
+    DateTime now;
+    std::optional<std::string> festiveEventId;
+    bool accent = false;
+};
+
 // The note row's height: compact inside an open folder, else with room for the ink layout's
-// second line and a line of pills.
-double noteRowHeight(const NoteListEntry& entry);
+// second line and the runs of pills (one run without a measure).
+double noteRowHeight(const NoteListEntry& entry, const RowMeasure* measure = nullptr);
 NoteRowGeometry noteRowGeometry(const NoteListEntry& entry, double width,
                                 const NoteRowFlags& flags);
 NoteRowPart noteRowPartAt(const NoteListEntry& entry, double width, const NoteRowFlags& flags,

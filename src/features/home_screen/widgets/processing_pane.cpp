@@ -19,6 +19,7 @@ namespace kestrova::home {
 namespace {
 
 constexpr const char* kToggleLabels[] = {"Task", "Due", "Reminder", "Event", "Pin"};
+constexpr double kActionSize = 72;
 
 struct StatusChip {
     std::string text;
@@ -102,15 +103,25 @@ ProcessingPaneView::ProcessingPaneView(db::Thought thought, notes::ProcessingPor
     header_.pack_end(close_, Gtk::PACK_SHRINK);
     pack_start(header_, Gtk::PACK_SHRINK);
 
-    toggleRow_.set_homogeneous(true);
+    // Round labelled buttons, one 72 tile each, their rings filled while the note has what they
+    // stand for; the row of five fits the pane's width.
+    const design::AppThemeData& theme = design::ThemeRuntime::instance().drawn();
+    const design::AppIcon icons[] = {design::AppIcon::task, design::AppIcon::due,
+                                     design::AppIcon::reminder, design::AppIcon::calendar,
+                                     design::AppIcon::pin};
+    const design::Argb accents[] = {theme.semantic.taskColor, theme.semantic.overdueColor,
+                                    theme.scheme.primary, theme.semantic.eventColor,
+                                    theme.scheme.primary};
+    toggleRow_.set_spacing(4);
+    toggleRow_.set_halign(Gtk::ALIGN_CENTER);
     for (int i = 0; i < 5; ++i) {
-        toggles_[i].set_label(kToggleLabels[i]);
-        toggles_[i].set_name(std::string("processing-") + kToggleLabels[i]);
-        toggles_[i].signal_toggled().connect([this, i] {
-            if (updating_) {
-                return;
-            }
-            refresh();  // the controller decides the shown state
+        toggles_[i] = std::make_unique<design::AppContextualActionButton>(
+            icons[i], kToggleLabels[i], accents[i], kActionSize);
+        design::AppContextualActionButton& b = *toggles_[i];
+        b.set_name(std::string("processing-") + kToggleLabels[i]);
+        b.setTileWidth(kActionSize);
+        b.setFillColor(design::withOpacity(theme.scheme.surfaceContainerHighest, 0.28));
+        b.setOnPressed([this, i] {
             auto& c = *controller_;
             switch (i) {
                 case 0:
@@ -129,8 +140,10 @@ ProcessingPaneView::ProcessingPaneView(db::Thought thought, notes::ProcessingPor
                     spawn(c.togglePin(presentedAsSheet_), "processing pin");
                     break;
             }
+            // The controller shows the outcome (setChanged); a pin in a sheet may have closed
+            // the pane by now.
         });
-        toggleRow_.pack_start(toggles_[i], Gtk::PACK_EXPAND_WIDGET);
+        toggleRow_.pack_start(b, Gtk::PACK_SHRINK);
     }
     pack_start(toggleRow_, Gtk::PACK_SHRINK);
     pack_start(chips_, Gtk::PACK_SHRINK);
@@ -214,9 +227,9 @@ void ProcessingPaneView::refresh() {
     const bool active[] = {v.isTask, v.dueDate.has_value(), v.reminderAt.has_value(),
                            v.startDate || v.endDate, v.isPinned};
     for (int i = 0; i < 5; ++i) {
-        toggles_[i].set_active(active[i]);
+        toggles_[i]->setSelected(active[i]);
     }
-    toggles_[4].set_label(v.isPinned ? "Unpin" : "Pin");
+    toggles_[4]->setLabel(v.isPinned ? "Unpin" : "Pin");
     for (Gtk::Widget* child : chips_.get_children()) {
         chips_.remove(*child);
     }

@@ -10,13 +10,13 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
-#include <gtkmm/togglebutton.h>
 
 #include <array>
 #include <memory>
 #include <vector>
 
 #include "db/gen/rivers.h"
+#include "design/widgets/contextual_action_widgets.h"
 #include "features/home_screen/services/processing_pane_controller.h"
 #include "features/home_screen/widgets/river_destination_picker.h"
 
@@ -36,7 +36,7 @@ class ProcessingPaneView : public Gtk::Box {
     void setPresentedAsSheet(bool sheet) { presentedAsSheet_ = sheet; }
 
     // The controls, for tests: Task, Due, Reminder, Event, Pin.
-    Gtk::ToggleButton& toggle(int index) { return toggles_[index]; }
+    design::AppContextualActionButton& toggle(int index) { return *toggles_[index]; }
     Gtk::Button& moveButton() { return move_; }
     Gtk::Button& closeButton() { return close_; }
     // Chooses a destination in the list (none: Home); false when it is not listed.
@@ -59,7 +59,7 @@ class ProcessingPaneView : public Gtk::Box {
     Gtk::Label title_;
     Gtk::Button close_;
     Gtk::Box toggleRow_{Gtk::ORIENTATION_HORIZONTAL, 8};
-    std::array<Gtk::ToggleButton, 5> toggles_;
+    std::array<std::unique_ptr<design::AppContextualActionButton>, 5> toggles_;
     Gtk::Box chips_{Gtk::ORIENTATION_HORIZONTAL, 8};
     // The start and end chips' colours, from the theme's event colour.
     Glib::RefPtr<Gtk::CssProvider> eventChipCss_;
