@@ -403,7 +403,7 @@ TEST_F(MediaDownloadSync, ASweepsDownloadsAreRecordedAsUsage) {
     auto b = addDevice();
     a->createNote("with a file");
     const std::vector<std::uint8_t> bytes(3000, 9);
-    const std::string path = a->mediaStore->write("asset-p", std::string("bin"), bytes);
+    const std::string path = a->storeFile("asset-p", "bin", bytes);
     const DateTime now = DateTime::nowUtc();
     wait(a->database->customInsert(
         "INSERT INTO media_assets (asset_id, thought_id, media_type, status, local_path, sha256, "
