@@ -10,6 +10,7 @@
 #include "features/ai/runtime/services/model_status_texts.h"
 #include "manual_clock.h"
 #include "standin_modelhub.h"
+#include "support/drain_tasks.h"
 #include "support/temp_dir.h"
 
 namespace kestrova::ai {
@@ -296,6 +297,8 @@ TEST_F(DownloadsTest, RefreshAllChecksTheModelsSideBySide) {
     // Before the first model's read has answered, every model is being checked.
     EXPECT_EQ(checking.size(), localChatModelCatalog().size());
     ASSERT_TRUE(spinUntil([&] { return controller->stateFor("minicpm5-1b").status == S::ready; }));
+    // The other models' checks answer too before the test ends: none is left in flight.
+    ::kestrova::testing::drainDetachedTasks();
 }
 
 TEST(FriendlyDownloadError, Table) {

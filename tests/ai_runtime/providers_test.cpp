@@ -14,6 +14,7 @@
 #include "features/ai/runtime/providers/local_ai_providers.h"
 #include "standin_modelhub.h"
 #include "standin_ollama.h"
+#include "support/drain_tasks.h"
 #include "support/temp_dir.h"
 
 namespace kestrova::ai {
@@ -215,6 +216,8 @@ TEST_F(ProvidersTest, DownloadStatesAreReadFromTheModelFolder) {
     app->notifier(offlineModelSuggestionDismissedProvider)->dismiss();
     EXPECT_TRUE(app->read(offlineModelSuggestionDismissedProvider));
     EXPECT_TRUE(container(true)->read(offlineModelSuggestionDismissedProvider));
+    // The checks the provider started on its own answer before the test ends.
+    ::kestrova::testing::drainDetachedTasks();
 }
 
 }  // namespace
