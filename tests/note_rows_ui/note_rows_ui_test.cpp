@@ -4,6 +4,7 @@
 #include <gtkmm/menuitem.h>
 #include <gtkmm/settings.h>
 
+#include "design/motion/motion_clock.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/widgets/note_row_paint.h"
 #include "note_rows_ui_support.h"
@@ -88,6 +89,10 @@ TEST_F(NoteRowsUi, TheTaskCheckboxTicksAtOnceAndTheStoreFollows) {
     const bool animations = settings->property_gtk_enable_animations();
     settings->property_gtk_enable_animations() = true;
     NoteListView& list = rig->screen().list();
+    // The marks' motion runs on the suite's manual clock, one 16 ms frame per look: a slow
+    // machine sees the same frames as a fast one.
+    design::ManualMotionClock clock;
+    const auto frame = [&clock] { clock.advanceMs(16); };
     const auto geometry = hoveredGeometry(*rig, task, false);
     ASSERT_TRUE(geometry.checkbox);
     pointAtRow(*rig, task, geometry.checkbox->x + 10, geometry.checkbox->y + 10);
@@ -103,6 +108,7 @@ TEST_F(NoteRowsUi, TheTaskCheckboxTicksAtOnceAndTheStoreFollows) {
     gtk_test::pumpUntil(
         [&] {
             const auto motion = list.checkboxMotion(task);
+            frame();
             markDrawing = markDrawing || (motion && motion->check < 1);
             if (motion && motion->pulse) {
                 flourished = true;
@@ -117,7 +123,12 @@ TEST_F(NoteRowsUi, TheTaskCheckboxTicksAtOnceAndTheStoreFollows) {
     EXPECT_EQ(stored(*rig, task)->status, "done");
     gtk_test::pumpUntil([&] { return !list.optimisticDone(task); }, 3000);
     EXPECT_FALSE(list.optimisticDone(task).has_value());
-    gtk_test::pumpUntil([&] { return !list.checkboxMotion(task); }, 3000);
+    gtk_test::pumpUntil(
+        [&] {
+            frame();
+            return !list.checkboxMotion(task);
+        },
+        3000);
     screenshot(rig->window(), "note-rows-done-task");
 
     // Unticked: the mark retracts.
@@ -128,6 +139,7 @@ TEST_F(NoteRowsUi, TheTaskCheckboxTicksAtOnceAndTheStoreFollows) {
     gtk_test::pumpUntil(
         [&] {
             const auto motion = list.checkboxMotion(task);
+            frame();
             retracting = motion && motion->check < 1 && !motion->pulse;
             return retracting;
         },

@@ -7,6 +7,7 @@
 #include <gtkmm/settings.h>
 
 #include "design/motion/easing.h"
+#include "design/motion/motion_clock.h"
 #include "features/festive/festive_state.h"
 #include "features/home_screen/logic/note_row_content.h"
 #include "features/home_screen/widgets/note_list_view.h"
@@ -223,7 +224,7 @@ void NoteListView::startAnimation(std::int64_t thoughtId, RowAnimation kind) {
     if (!Gtk::Settings::get_default()->property_gtk_enable_animations()) {
         return;
     }
-    animations_[{thoughtId, kind}] = g_get_monotonic_time();
+    animations_[{thoughtId, kind}] = design::motionNowUs();
     ensureTicking();
 }
 
@@ -305,7 +306,7 @@ void NoteListView::startGrabHold(std::int64_t thoughtId) {
     if (!Gtk::Settings::get_default()->property_gtk_enable_animations()) {
         return;
     }
-    grab_ = GrabHold{thoughtId, g_get_monotonic_time(), true, 0};
+    grab_ = GrabHold{thoughtId, design::motionNowUs(), true, 0};
     ensureTicking();
 }
 
@@ -314,7 +315,7 @@ void NoteListView::releaseGrabHold() {
         return;
     }
     const double value = grabHoldValue(grab_->thoughtId);
-    grab_ = GrabHold{grab_->thoughtId, g_get_monotonic_time(), false, value};
+    grab_ = GrabHold{grab_->thoughtId, design::motionNowUs(), false, value};
     ensureTicking();
 }
 
@@ -322,7 +323,7 @@ double NoteListView::grabHoldValue(std::int64_t thoughtId) const {
     if (!grab_ || grab_->thoughtId != thoughtId) {
         return -1;
     }
-    const double elapsed = static_cast<double>(g_get_monotonic_time() - grab_->start);
+    const double elapsed = static_cast<double>(design::motionNowUs() - grab_->start);
     return grab_->forward ? std::min(1.0, elapsed / kGrabForwardMicros)
                           : std::max(0.0, grab_->from - elapsed / kGrabBackMicros);
 }
@@ -332,13 +333,13 @@ double NoteListView::animationProgress(std::int64_t thoughtId, RowAnimation kind
     if (it == animations_.end()) {
         return -1;
     }
-    const double t = static_cast<double>(g_get_monotonic_time() - it->second) /
+    const double t = static_cast<double>(design::motionNowUs() - it->second) /
                      static_cast<double>(durationOf(static_cast<int>(kind)));
     return std::clamp(t, 0.0, 1.0);
 }
 
 bool NoteListView::onAnimationTick() {
-    const gint64 now = g_get_monotonic_time();
+    const gint64 now = design::motionNowUs();
     std::erase_if(animations_, [now](const auto& a) {
         return now - a.second > durationOf(static_cast<int>(a.first.second));
     });
