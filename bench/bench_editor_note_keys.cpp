@@ -163,13 +163,7 @@ void typeKeys(benchmark::State& st, bool large, bool huge = false,
         const double rssClosed = residentMb();
         const double heapClosed = heapInUseMb();
         auto timers = std::make_shared<ManualTimerSource>();
-        ThoughtEditorServices services;
-        services.database = w.database.get();
-        services.thoughts = w.thoughts.get();
-        services.drafts = w.drafts.get();
-        services.history = w.history.get();
-        services.pendingWrites = w.pending.get();
-        services.timers = timers;
+        ThoughtEditorServices services = w.services(timers);
         ThoughtEditorState state(id, services);
         state.init();
         while (state.isLoading()) {

@@ -87,13 +87,7 @@ void BM_PageKeyDamageShortNote(benchmark::State& state) {
     const std::int64_t id =
         runUntilComplete(stores.thoughts->create("Groceries\nmilk and bread\n\neggs"));
     auto timers = std::make_shared<ManualTimerSource>();
-    ThoughtEditorServices services;
-    services.database = stores.database.get();
-    services.thoughts = stores.thoughts.get();
-    services.drafts = stores.drafts.get();
-    services.history = stores.history.get();
-    services.pendingWrites = stores.pending.get();
-    services.timers = timers;
+    ThoughtEditorServices services = stores.services(timers);
     auto settle = [&] {
         for (int i = 0; i < 12; ++i) {
             runUntilComplete(stores.database->run([](db::Session&) {}));

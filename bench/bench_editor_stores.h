@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "core/async/manual_timer_source.h"
 #include "core/async/run_until_complete.h"
 #include "db/creation/schema_creation.h"
 #include "features/thought_editor/state/thought_editor_state.h"
@@ -40,6 +41,18 @@ struct EditorBenchStores {
     }
     EditorBenchStores(const EditorBenchStores&) = delete;
     EditorBenchStores& operator=(const EditorBenchStores&) = delete;
+
+    // The editor's services over these stores, its timers on `timers`.
+    ThoughtEditorServices services(std::shared_ptr<ManualTimerSource> timers) const {
+        ThoughtEditorServices s;
+        s.database = database.get();
+        s.thoughts = thoughts.get();
+        s.drafts = drafts.get();
+        s.history = history.get();
+        s.pendingWrites = pending.get();
+        s.timers = std::move(timers);
+        return s;
+    }
 };
 
 }  // namespace kestrova::thought_editor::bench
