@@ -44,6 +44,27 @@ TEST_F(RecapBadgesUiTest, NoCardsOrAPeriodSetWithoutDayShowNoBadge) {
     EXPECT_TRUE(pumpUntil([&] { return empty->dayBadge() != nullptr; }));
 }
 
+// Destroyed with its parent, as a header that is rebuilt destroys it: GTK has already taken its
+// frame callback away, so it asks no widget that is gone to remove it.
+TEST_F(RecapBadgesUiTest, DestroyedWithItsParentItLeavesNoCriticalBehind) {
+    int criticals = 0;
+    const guint handler = g_log_set_handler(
+        "Gtk", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL),
+        [](const gchar*, GLogLevelFlags, const gchar*, gpointer count) {
+            ++*static_cast<int*>(count);
+        },
+        &criticals);
+    {
+        auto parent = std::make_unique<Gtk::Box>();
+        parent->pack_start(*Gtk::manage(
+            new RecapHeaderIndicators(*container, {RecapPeriodType::day, RecapPeriodType::month})));
+        show(*parent, 200, 60);
+        pumpUntil([] { return false; }, std::chrono::milliseconds(50));
+    }
+    g_log_remove_handler("Gtk", handler);
+    EXPECT_EQ(criticals, 0);
+}
+
 TEST_F(RecapBadgesUiTest, ATapMarksViewedOpensTheSheetAndDismissRemovesTheBadge) {
     seedFixture();
     auto* badges = Gtk::manage(

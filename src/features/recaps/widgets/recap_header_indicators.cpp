@@ -65,7 +65,9 @@ RecapHeaderIndicators::RecapHeaderIndicators(ProviderContainer& container,
 }
 
 RecapHeaderIndicators::~RecapHeaderIndicators() {
-    if (tickId_ != 0) {
+    // When GTK destroys the widget first (its parent went), the tick went with it and there is
+    // no widget left to remove it from.
+    if (tickId_ != 0 && gobj() != nullptr) {
         remove_tick_callback(tickId_);
     }
 }
