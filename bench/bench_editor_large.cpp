@@ -112,19 +112,6 @@ Document megabyteNote(int blocks) {
     return Document(std::move(out));
 }
 
-void sendKey(Gtk::Widget& widget, guint keyval) {
-    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-        GdkEvent* e = gdk_event_new(type);
-        e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget.gobj())));
-        e->key.keyval = keyval;
-        e->key.time = GDK_CURRENT_TIME;
-        GdkDisplay* display = gdk_display_get_default();
-        gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-        gtk_widget_event(widget.gobj(), e);
-        gdk_event_free(e);
-    }
-}
-
 // Types `keys` characters, each to the frame that shows it; reports the latency percentiles and
 // the resident memory the keys left behind.
 void typeAndMeasure(benchmark::State& state, Gtk::Widget& view, int keys) {
@@ -141,7 +128,7 @@ void typeAndMeasure(benchmark::State& state, Gtk::Widget& view, int keys) {
                 },
                 true);
             const auto start = Clock::now();
-            sendKey(view, GDK_KEY_a);
+            kestrova::bench::sendKey(view, GDK_KEY_a);
             while (!drawn) {
                 Glib::MainContext::get_default()->iteration(true);
             }
@@ -484,7 +471,7 @@ void caretMoves(benchmark::State& state, Gtk::Widget& view) {
                 },
                 true);
             const auto start = Clock::now();
-            sendKey(view, GDK_KEY_Right);
+            kestrova::bench::sendKey(view, GDK_KEY_Right);
             const auto deadline = Clock::now() + std::chrono::seconds(60);
             while (!drawn && Clock::now() < deadline) {
                 Glib::MainContext::get_default()->iteration(true);

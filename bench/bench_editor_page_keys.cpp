@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "bench_editor_stores.h"
+#include "bench_gtk.h"
 #include "core/async/main_loop.h"
 #include "core/async/manual_timer_source.h"
 #include "design/widgets/theme_runtime.h"
@@ -25,20 +26,6 @@ namespace {
 using namespace kestrova;
 using namespace kestrova::thought_editor;
 using Clock = std::chrono::steady_clock;
-
-bool initGtk() {
-    static const bool ok = [] {
-        if (std::getenv("DISPLAY") == nullptr || !gtk_init_check(nullptr, nullptr)) {
-            return false;
-        }
-        Gtk::Main::init_gtkmm_internals();
-        Gtk::Settings::get_default()->property_gtk_cursor_blink() = false;
-        bindMainContext();
-        design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
-        return true;
-    }();
-    return ok;
-}
 
 double cpuSeconds() {
     rusage usage{};
@@ -56,29 +43,8 @@ void pumpFor(std::chrono::milliseconds span) {
     }
 }
 
-void sendKey(Gtk::Widget& target, guint keyval) {
-    GdkDisplay* display = gdk_display_get_default();
-    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-        GdkEvent* e = gdk_event_new(type);
-        e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(target.gobj())));
-        e->key.keyval = keyval;
-        e->key.time = GDK_CURRENT_TIME;
-        GdkKeymapKey* keys = nullptr;
-        gint n = 0;
-        if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys,
-                                              &n) &&
-            n > 0) {
-            e->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-        }
-        g_free(keys);
-        gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-        gtk_widget_event(target.gobj(), e);
-        gdk_event_free(e);
-    }
-}
-
 void BM_PageKeyDamageShortNote(benchmark::State& state) {
-    if (!initGtk()) {
+    if (!kestrova::bench::initThemedGtk(true)) {
         state.SkipWithError("no display");
         return;
     }
@@ -109,7 +75,7 @@ void BM_PageKeyDamageShortNote(benchmark::State& state) {
         end.forward_to_line_end();
         buffer->place_cursor(end);
         // The first key turns the undo button on; the keys after it are the steady ones.
-        sendKey(text, GDK_KEY_x);
+        kestrova::bench::sendKey(text, GDK_KEY_x);
         timers->advance(std::chrono::milliseconds(300));
         settle();
         pumpFor(std::chrono::milliseconds(600));
@@ -138,7 +104,7 @@ void BM_PageKeyDamageShortNote(benchmark::State& state) {
         const double cpuBefore = cpuSeconds();
         for (int k = 0; k < kKeys; ++k) {
             pressed = Clock::now();
-            sendKey(text, GDK_KEY_y);
+            kestrova::bench::sendKey(text, GDK_KEY_y);
             for (const int ms : {50, 150, 400}) {
                 pumpFor(std::chrono::milliseconds(ms));
                 timers->advance(std::chrono::milliseconds(ms));

@@ -153,19 +153,6 @@ void BM_OpenBareTextView(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenBareTextView)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-void sendKey(Gtk::Widget& widget, guint keyval) {
-    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-        GdkEvent* e = gdk_event_new(type);
-        e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget.gobj())));
-        e->key.keyval = keyval;
-        e->key.time = GDK_CURRENT_TIME;
-        GdkDisplay* display = gdk_display_get_default();
-        gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-        gtk_widget_event(widget.gobj(), e);
-        gdk_event_free(e);
-    }
-}
-
 // Key press to the frame that shows the typed character, in the middle of a 5 000-block note.
 void BM_KeyPressToRedraw(benchmark::State& state) {
     if (!initGtk()) {
@@ -197,7 +184,7 @@ void BM_KeyPressToRedraw(benchmark::State& state) {
     for (auto _ : state) {
         drawn = false;
         const auto start = Clock::now();
-        sendKey(view, GDK_KEY_a);
+        kestrova::bench::sendKey(view, GDK_KEY_a);
         while (!drawn) {
             Glib::MainContext::get_default()->iteration(true);
         }
