@@ -134,6 +134,36 @@ TEST_F(WatcherOutbox, ANoteSentAMomentAgoIsNoUnsentEditInTheOverlap) {
     EXPECT_EQ(a->count("SELECT COUNT(*) FROM thoughts WHERE title LIKE '%conflicted copy%'"), 0);
 }
 
+// The same for a note a pass sent: another note written inside the cursor's overlap sets the
+// watcher off, whose export lists the sent one again unchanged. It is not queued, so another
+// device's newer version of it replaces it with no copy (queued, the flush's conflict winner took
+// this device's own sent text for an unsent edit).
+TEST_F(WatcherOutbox, ANoteAPassSentAMomentAgoIsNoUnsentEditInTheOverlap) {
+    auto a = addDevice();
+    auto b = addDevice();
+    wait(a->passwords->savePassword(a->password));
+    const std::string note = a->createNote("Beans.");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    a->editNote(note, "Beans, peas.");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    ASSERT_TRUE(isSuccess(b->sync()));
+    b->editNote(note, "Beans, peas. Sunflowers by the fence",
+                DateTime::nowUtc().add(Duration(10'000'000)));
+    ASSERT_TRUE(isSuccess(b->sync()));
+
+    a->watcher->start();
+    a->createNote("Written a moment later");
+    for (int i = 0; i < 500 * kSlowdown && a->watcher->uploads() == 0; ++i) {
+        pauseFor(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(a->watcher->uploads(), 1);
+    const SyncResult settled = a->sync();
+    EXPECT_TRUE(isSuccess(settled)) << describe(settled);
+    EXPECT_EQ(a->noteBody(note), "Beans, peas. Sunflowers by the fence");
+    EXPECT_EQ(a->count("SELECT COUNT(*) FROM thoughts WHERE title LIKE '%conflicted copy%'"), 0);
+    EXPECT_TRUE(a->indicator->issues.empty());
+}
+
 // After a write whose answer was lost the cloud's version runs ahead of the device's; an edit
 // in the same second that the watcher sends is not taken for a replay of the cloud's copy.
 TEST_F(WatcherOutbox, AnEditInTheSecondOfALostAnswerGoesUp) {

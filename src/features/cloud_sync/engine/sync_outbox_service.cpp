@@ -8,6 +8,9 @@ namespace kestrova::cloud_sync {
 namespace {
 
 constexpr std::int64_t kQuotaHoldMillis = 900'000;
+// Taken copies this much older than the newest one are forgotten: the export's overlap is 120 s,
+// so rows that old are not listed again (a forgotten one is only queued and sent once more).
+constexpr std::int64_t kTakenKeptMicros = 600'000'000;
 
 std::pair<std::string, std::string> splitKey(const std::string& key) {
     const auto at = key.find("::");
@@ -195,7 +198,36 @@ Task<std::set<std::string>> SyncOutboxService::queuedKeys() {
     co_return keys;
 }
 
+void SyncOutboxService::rememberTaken(
+    const std::map<std::string, std::pair<std::int64_t, std::int64_t>>& taken) {
+    if (taken.empty()) {
+        return;
+    }
+    const std::lock_guard lock(takenMutex_);
+    for (const auto& [key, copy] : taken) {
+        taken_.insert_or_assign(key, copy);
+        newestTaken_ = std::max(newestTaken_, copy.first);
+    }
+    std::erase_if(taken_, [this](const auto& entry) {
+        return entry.second.first < newestTaken_ - kTakenKeptMicros;
+    });
+}
+
+bool SyncOutboxService::takenUnchanged(const EncryptedSyncRow& row) const {
+    const std::lock_guard lock(takenMutex_);
+    const auto it = taken_.find(rowKey(row.tableName, row.rowId));
+    return it != taken_.end() &&
+           it->second == std::make_pair(row.updatedAt.epochMicros, row.rowVersion);
+}
+
+void SyncOutboxService::forgetTaken() {
+    const std::lock_guard lock(takenMutex_);
+    taken_.clear();
+    newestTaken_ = 0;
+}
+
 Task<void> SyncOutboxService::clear() {
+    forgetTaken();
     auto writing = database_->customUpdate(
         "DELETE FROM sync_outbox", {}, {db::TableUpdate{"sync_outbox", db::UpdateKind::remove}});
     co_await std::move(writing);

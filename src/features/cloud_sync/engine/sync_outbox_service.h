@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -45,6 +46,14 @@ class SyncOutboxService {
     Task<std::set<std::string>> queuedKeys();
     Task<void> clear();
 
+    // The copies (time in µs, version) of rows the cloud took from this device, from a pass or
+    // a flush. The export lists a row again inside its cursor's overlap: unchanged since, it is
+    // no unsent edit and is not queued (queued, another device's newer version would keep this
+    // device's own sent text as a conflicted copy).
+    void rememberTaken(const std::map<std::string, std::pair<std::int64_t, std::int64_t>>& taken);
+    bool takenUnchanged(const EncryptedSyncRow& row) const;
+    void forgetTaken();
+
     // The back-off before the next try after `attemptsBefore` failures, without jitter.
     static std::int64_t backoffMillis(std::int64_t attemptsBefore);
     static std::string describeRejections(const std::vector<backend::UploadRowOutcome>& rejected);
@@ -54,6 +63,9 @@ class SyncOutboxService {
                           bool quota);
 
     std::shared_ptr<db::AppDatabase> database_;
+    mutable std::mutex takenMutex_;
+    std::map<std::string, std::pair<std::int64_t, std::int64_t>> taken_;
+    std::int64_t newestTaken_ = 0;
 };
 
 }  // namespace kestrova::cloud_sync

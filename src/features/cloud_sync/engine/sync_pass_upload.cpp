@@ -28,18 +28,26 @@ struct SyncOrchestrator::SealedBatch {
     std::vector<EncryptedSyncRow> rows;
     // The earliest listed time of a note that changed after the listing (left out).
     std::optional<DateTime> earliestChanged;
+    // Each row's own version before it was raised over the cloud's: the one a later listing of
+    // the unchanged row carries.
+    std::map<std::string, std::int64_t> listedVersions;
 };
 
 Task<SyncOrchestrator::SealedBatch> SyncOrchestrator::sealBatch(std::shared_ptr<PassContext> pass,
                                                                 std::vector<SyncRow> batch) {
     auto filling = deps_.exporter->fillNoteBodies(std::move(batch));
     NoteBodiesFilled filled = co_await std::move(filling);
+    std::map<std::string, std::int64_t> listedVersions;
+    for (const SyncRow& row : filled.rows) {
+        listedVersions.emplace(rowKey(row.tableName, row.rowId), row.version);
+    }
     auto stamping = raiseOverCloudVersions(std::move(filled.rows));
     batch = co_await std::move(stamping);
     auto sealing = services::encryptSyncRowsInWorker(pass->key, std::move(batch));
     SealedBatch sealed;
     sealed.rows = (co_await std::move(sealing)).rows;
     sealed.earliestChanged = filled.earliestChanged;
+    sealed.listedVersions = std::move(listedVersions);
     co_return sealed;
 }
 
@@ -135,10 +143,15 @@ Task<void> SyncOrchestrator::uploadWithoutMap(std::shared_ptr<PassContext> pass)
         auto uploading =
             awaitLettingAheadEnd(deps_.gateway->uploadRows(std::move(rows), sentBefore), next);
         const backend::UploadRowsResult result = co_await std::move(uploading);
+        std::map<std::string, std::pair<std::int64_t, std::int64_t>> taken;
         for (const auto& outcome : result.applied) {
             if (const auto it = byKey.find(outcome.key()); it != byKey.end()) {
                 acknowledged_[it->first] = {it->second.first.epochMicros, it->second.second};
                 sent.insert_or_assign(it->first, it->second.first);
+                const auto listed = sealed.listedVersions.find(it->first);
+                taken[it->first] = {
+                    it->second.first.epochMicros,
+                    listed != sealed.listedVersions.end() ? listed->second : it->second.second};
             }
             // Rows the cloud already held (re-exported inside the cursor overlap) were not
             // written.
@@ -157,6 +170,10 @@ Task<void> SyncOrchestrator::uploadWithoutMap(std::shared_ptr<PassContext> pass)
             }
         }
         conflicts.insert(conflicts.end(), result.conflicts.begin(), result.conflicts.end());
+        if (deps_.outbox) {
+            deps_.outbox->rememberTaken(taken);
+        }
+        sealed.listedVersions.clear();
         releaseFreedMemory();
     }
     if (deps_.outbox) {

@@ -93,7 +93,7 @@ void SyncWatcher::stop(bool clearPendingState) {
     listeners_.clear();
     if (clearPendingState) {
         pending_.clear();
-        sent_.clear();
+        deps_.outbox->forgetTaken();
         retryWaiting_ = false;
         saltAgreed_ = false;
     }
@@ -311,11 +311,10 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
                     return row.updatedAt.epochMillis() < sinceSecond * 1000;
                 });
             }
-            // Rows inside the cursor's overlap that went up unchanged already.
+            // Rows inside the cursor's overlap that went up unchanged already (by this watcher
+            // or a pass).
             std::erase_if(rows, [&](const EncryptedSyncRow& row) {
-                const auto it = sent_.find(rowKey(row.tableName, row.rowId));
-                return it != sent_.end() &&
-                       it->second == std::make_pair(row.updatedAt.epochMicros, row.rowVersion);
+                return deps_.outbox->takenUnchanged(row);
             });
             auto queueing = deps_.outbox->enqueue(std::move(rows));
             co_await std::move(queueing);
@@ -471,16 +470,18 @@ Task<void> SyncWatcher::flushOutbox(std::vector<std::uint8_t> key) {
             }
             std::optional<DateTime> uploadedThrough;
             std::vector<std::string> settled, quota, rejected;
+            std::map<std::string, std::pair<std::int64_t, std::int64_t>> taken;
             for (const auto& outcome : result->applied) {
                 settled.push_back(outcome.key());
                 if (const auto it = byKey.find(outcome.key()); it != byKey.end()) {
-                    sent_[outcome.key()] = {it->second->updatedAt.epochMicros,
+                    taken[outcome.key()] = {it->second->updatedAt.epochMicros,
                                             it->second->rowVersion};
                     uploadedThrough = std::max(
                         uploadedThrough.value_or(it->second->updatedAt), it->second->updatedAt,
                         [](const DateTime& a, const DateTime& b) { return a.isBefore(b); });
                 }
             }
+            deps_.outbox->rememberTaken(taken);
             for (const auto& outcome : result->rejected) {
                 (outcome.isQuotaRejection() ? quota : rejected).push_back(outcome.key());
             }

@@ -102,9 +102,6 @@ class SyncWatcher final : public SyncWatcherPort {
     std::vector<std::string> pending_;
     // Tables that changed while an upload ran: that upload's export may have read them before.
     std::vector<std::string> changedWhileUploading_;
-    // The time (µs) and version of each row this watcher's uploads saw the cloud take: the same
-    // row exported again (inside the cursor's overlap) is not queued as if unsent.
-    std::map<std::string, std::pair<std::int64_t, std::int64_t>> sent_;
     std::vector<StreamSubscription> listeners_;
     bool running_ = false;
     int pauseDepth_ = 0;
