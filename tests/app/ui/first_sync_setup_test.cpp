@@ -24,6 +24,7 @@
 #include "features/cloud_sync/account/widgets/encryption_password_dialog.h"
 #include "features/cloud_sync/account/widgets/legal_acceptance_dialog.h"
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
+#include "features/cloud_sync/services/device_identity_service.h"
 #include "features/home_screen/providers/sensitive_tab_guard_providers.h"
 #include "features/home_screen/widgets/home_screen.h"
 #include "features/home_screen/widgets/sync_now_dialog.h"
@@ -202,10 +203,6 @@ TEST(FirstSyncSetupTest, SignInLeadsThroughTermsAndPasswordToAFirstSync) {
 // A second computer signs in to an account whose cloud copy is encrypted: a password that does
 // not open it is asked for again, with why, instead of ending the setup; the right one is kept.
 TEST(FirstSyncSetupTest, ASignInsWrongEncryptionPasswordIsAskedForAgain) {
-    // Held back: here the wrong password is neither refused with its toast nor asked for again
-    // (the setup goes quiet after "Continue") although it passed where it was written; the cause
-    // is not found yet, and a test that fails by the machine it runs on cannot gate the suite.
-    GTEST_SKIP() << "the wrong-password re-ask is under investigation";
     privateDataHome();
     if (!design::gallery::initGtk()) {
         GTEST_SKIP() << "no display";
@@ -261,13 +258,17 @@ TEST(FirstSyncSetupTest, ASignInsWrongEncryptionPasswordIsAskedForAgain) {
             },
             10000));
         runUntilComplete(account->acceptLegalDocuments("manual_sync"));
+        // Written as this computer's own (a note with no writer is not its to send): the cloud
+        // then holds an encrypted note whether or not the start-up's own rows came before the
+        // pass, so a wrong password has something to fail against.
         auto database = app->container().read(databaseProvider);
+        const std::string deviceId =
+            runUntilComplete(cloud_sync::DeviceIdentityService::deviceIdFor(database));
         runUntilComplete(database->customUpdate(
             "INSERT INTO thoughts (title, body, body_format, body_plaintext, created_at, "
-            "updated_at, sync_id) VALUES ('Seeds', 'Beans.', 'markdown', 'Beans.', "
-            "1767348000, 1767348000, "
-            "'7e0b3d55-3c2f-4d7a-9a41-5b7d2f0c6e11')",
-            {}, {db::TableUpdate{"thoughts", db::UpdateKind::insert}}));
+            "updated_at, sync_id, last_writer_device_id) VALUES ('Seeds', 'Beans.', 'markdown', "
+            "'Beans.', 1767348000, 1767348000, '7e0b3d55-3c2f-4d7a-9a41-5b7d2f0c6e11', ?)",
+            {db::toSqlValue(deviceId)}, {db::TableUpdate{"thoughts", db::UpdateKind::insert}}));
         auto synced = std::make_shared<std::optional<std::optional<cloud_sync::SyncResult>>>();
         spawn(
             [](MainApp& a, auto out) -> Task<void> {
