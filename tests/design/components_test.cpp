@@ -127,9 +127,13 @@ TEST(PrismSettle, BandSamplesAndFront) {
     const Gradient early = settleGradient(300, 100, Brightness::dark, false);
     EXPECT_EQ(early.back().color, kTransparent);
     EXPECT_NE(early.front().color, kTransparent);
-    // By 1300 ms every point's tint has faded.
-    for (const GradientStop& s : settleGradient(300, 1300, Brightness::light, true)) {
-        EXPECT_EQ(alphaOf(s.color), 0);
+    // By 1300 ms every point's tint has faded, the last one too, whatever the text's width.
+    for (int width = 40; width <= 700; ++width) {
+        for (const bool glow : {true, false}) {
+            for (const GradientStop& s : settleGradient(width, 1300, Brightness::light, glow)) {
+                ASSERT_EQ(alphaOf(s.color), 0) << width << " at " << s.offset;
+            }
+        }
     }
 }
 

@@ -58,6 +58,13 @@ TEST(LinkPreview, TitlesAndHosts) {
         {"https://www.instagram.com/REELS/xyz", "Instagram reel", "instagram.com"},
         {"https://notinstagram.com/p/1", "1", "notinstagram.com"},
         {"https://example.org/caf%25C3%25A9", "café", "example.org"},  // encoded twice
+        {"https://youtu.be/abc-1!x", "abc 1!x", "youtu.be"},           // not an id character
+        {"https://youtube.com/embed/abcdefg?v=bad!", "YouTube video", "youtube.com"},
+        {"https://youtube.com/embed/bad?v=abcdefg", "YouTube video", "youtube.com"},
+        {"https://www.youtube-nocookie.com/live/abcdef", "YouTube video", "youtube-nocookie.com"},
+        {"https://help.instagram.com/tv/xyz", "Instagram video", "help.instagram.com"},
+        {"https://instagram.com/p/Cx1", "Instagram post", "instagram.com"},
+        {"https://instagram.com", "Instagram link", "instagram.com"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
@@ -68,6 +75,7 @@ TEST(LinkPreview, TitlesAndHosts) {
     EXPECT_EQ(linkPreviewTitleFromPath("https://example.org/" + std::string(49, 'x')), "Web page");
     EXPECT_EQ(linkPreviewTitleFromPath("https://example.org/" + std::string(48, 'x')),
               std::string(48, 'x'));
+    EXPECT_EQ(normalizeLinkHost("  WWW.Example.ORG "), "example.org");
     EXPECT_EQ(tidyWhitespace("  a\t  b   \nc\n\n\n\nd  "), "a b\nc\n\nd");
 }
 

@@ -39,7 +39,10 @@ Gradient settleGradient(double width, double elapsedMs, Brightness brightness, b
         const double x = w * i / n;
         const double d = front - x;
         Argb color = kTransparent;
-        if (d >= b) {
+        // Once the front has crossed the whole text every point lies behind the band; the
+        // front's sum can round the last point to just inside it, where it would keep the band's
+        // trailing tint after every other point's had faded.
+        if (d >= b || p >= 1) {
             color = withOpacity(rest, restAlpha(elapsedMs - (x + b) / (w + b) * 450));
         } else if (d >= 0) {
             const double u = d / b;

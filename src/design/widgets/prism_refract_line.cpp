@@ -2,6 +2,7 @@
 
 #include <glibmm/main.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "design/widgets/cairo_effects.h"
@@ -167,35 +168,55 @@ void PrismTextSettle::get_preferred_height_vfunc(int& minimum, int& natural) con
 }
 
 bool PrismTextSettle::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    const double w = get_allocated_width();
-    auto layout = makeLayout(*this, text_, spec_);
-    int tw = 0, th = 0;
-    layout->get_pixel_size(tw, th);
     if (!settling()) {
         drawText(*this, cr, text_, spec_, color_, 0, 0, TextAnchor::topLeft);
         return true;
     }
-    const double elapsed = elapsedMs();
-    const Brightness b = theme().scheme.brightness;
+    paintTextSettle(cr, makeLayout(*this, text_, spec_), 0, 0, color_, elapsedMs(),
+                    theme().scheme.brightness);
+    return true;
+}
+
+void paintTextSettle(const Cairo::RefPtr<Cairo::Context>& cr,
+                     const Glib::RefPtr<Pango::Layout>& layout, double x, double y, Argb color,
+                     double elapsedMs, Brightness brightness) {
+    int tw = 0, th = 0;
+    layout->get_pixel_size(tw, th);
     // Glow below: the glyphs through the glow gradient, blurred.
-    cairo::paintBlurred(
-        cr, {0, 0, w, static_cast<double>(th)}, 3, [&](const Cairo::RefPtr<Cairo::Context>& g) {
-            g->move_to(0, 0);
-            layout->add_to_cairo_context(g);
-            g->set_source(cairo::linearGradient(0, 0, tw, 0, settleGradient(tw, elapsed, b, true)));
-            g->fill();
-        });
-    // Tint on top: the text, then the tint gradient source-atop its glyphs.
+    cairo::paintBlurred(cr, {x, y, static_cast<double>(tw), static_cast<double>(th)}, 3,
+                        [&](const Cairo::RefPtr<Cairo::Context>& g) {
+                            g->move_to(x, y);
+                            layout->add_to_cairo_context(g);
+                            g->set_source(cairo::linearGradient(
+                                x, 0, x + tw, 0, settleGradient(tw, elapsedMs, brightness, true)));
+                            g->fill();
+                        });
+    // Tint on top: the text, then the tint gradient source-atop its glyphs. The group covers the
+    // glyphs' ink only (it can reach past the text's logical box), so a settle inside a large
+    // canvas stays cheap.
+    Pango::Rectangle ink, logical;
+    layout->get_pixel_extents(ink, logical);
+    const int left = std::min(ink.get_x(), logical.get_x());
+    const int top = std::min(ink.get_y(), logical.get_y());
+    const int right =
+        std::max(ink.get_x() + ink.get_width(), logical.get_x() + logical.get_width());
+    const int bottom =
+        std::max(ink.get_y() + ink.get_height(), logical.get_y() + logical.get_height());
     cr->save();
+    cr->rectangle(std::floor(x + left) - 1, std::floor(y + top) - 1, right - left + 3,
+                  bottom - top + 3);
+    cr->clip();
     cr->push_group();
-    drawText(*this, cr, text_, spec_, color_, 0, 0, TextAnchor::topLeft);
+    cairo::setColor(cr, color);
+    cr->move_to(x, y);
+    layout->show_in_cairo_context(cr);
     cr->set_operator(Cairo::OPERATOR_ATOP);
-    cr->set_source(cairo::linearGradient(0, 0, tw, 0, settleGradient(tw, elapsed, b, false)));
+    cr->set_source(
+        cairo::linearGradient(x, 0, x + tw, 0, settleGradient(tw, elapsedMs, brightness, false)));
     cr->paint();
     cr->pop_group_to_source();
     cr->paint();
     cr->restore();
-    return true;
 }
 
 }  // namespace kestrova::design

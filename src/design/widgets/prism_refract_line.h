@@ -79,4 +79,11 @@ class PrismTextSettle : public DrawnView {
     AnimationController controller_{kSettleDurationMs / 1000.0};
 };
 
+// One frame of a settle, `elapsedMs` into it, over laid-out text whose top left is at (x, y): the
+// glyphs through the glow gradient, blurred, below; the text in `color` with the tint gradient on
+// its glyphs above. Text drawn by a list rather than a widget settles through this too.
+void paintTextSettle(const Cairo::RefPtr<Cairo::Context>& cr,
+                     const Glib::RefPtr<Pango::Layout>& layout, double x, double y, Argb color,
+                     double elapsedMs, Brightness brightness);
+
 }  // namespace kestrova::design

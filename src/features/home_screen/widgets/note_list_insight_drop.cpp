@@ -1,7 +1,8 @@
 // A note dragged from the list onto another note row: the row takes it when the dragged note is
 // neither an insight nor part of one and the row's note is live, not archived, not a source and
 // not leaving the list. The hovered row glows with the rotating backlight; the row receiving an
-// absorb shows the drop highlight until the home clears it.
+// absorb settles its title once, when it becomes the target (a later absorb into the same target
+// while it still holds plays nothing new).
 #include <glibmm/main.h>
 
 #include "design/widgets/theme_runtime.h"
@@ -53,6 +54,9 @@ void NoteListView::setAbsorbTarget(std::optional<std::int64_t> thoughtId) {
         return;
     }
     absorbTarget_ = thoughtId;
+    if (thoughtId) {
+        startAnimation(*thoughtId, RowAnimation::titleSettle);
+    }
     syncBacklightTick();
     canvas_.queue_draw();
 }
@@ -81,7 +85,7 @@ void NoteListView::paintBacklight(const Cairo::RefPtr<Cairo::Context>& cr, int i
     if (e.kind != NoteListEntryKind::thought) {
         return;
     }
-    // The absorbing row wears its own look (the drop highlight) instead of the glow.
+    // The absorbing row wears its own look (its title settles) instead of the glow.
     const std::int64_t id = e.thought->id;
     if (id != insightHover_ || id == absorbTarget_) {
         return;

@@ -8,6 +8,7 @@
 
 #include "design/motion/easing.h"
 #include "design/motion/motion_clock.h"
+#include "design/prism/prism_effects.h"
 #include "features/festive/festive_state.h"
 #include "features/home_screen/logic/note_row_content.h"
 #include "features/home_screen/widgets/note_list_view.h"
@@ -19,9 +20,10 @@ namespace {
 
 gint64 durationOf(int kind) {
     // shake, flash, pulse, outline, celebrate, dim, cobweb sweep, the checkbox's mark, its pulse
-    // and sweep (the longer of the two), its retraction
-    static constexpr gint64 kMicros[] = {450'000, 420'000,   260'000, 220'000, 1'800'000,
-                                         300'000, 1'100'000, 360'000, 620'000, 180'000};
+    // and sweep (the longer of the two), its retraction, the absorbing title's settle
+    static constexpr gint64 kMicros[] = {450'000,   420'000, 260'000, 220'000, 1'800'000, 300'000,
+                                         1'100'000, 360'000, 620'000, 180'000, 1'400'000};
+    static_assert(kMicros[10] == design::kSettleDurationMs * 1000);
     return kMicros[kind];
 }
 constexpr unsigned kConfirmHoldMs = 3000;
@@ -80,6 +82,7 @@ NoteRowFlags NoteListView::rowFlags(int index) const {
     flags.celebrate = animationProgress(id, RowAnimation::celebrate);
     flags.dim = animationProgress(id, RowAnimation::dim);
     flags.grabHold = grabHoldValue(id);
+    flags.titleSettleMs = titleSettleMs(id).value_or(-1);
     flags.checkboxMotion = checkboxMotion(id);
     flags.swipe = swipeOffsetOf(id);
     return flags;
@@ -326,6 +329,14 @@ double NoteListView::grabHoldValue(std::int64_t thoughtId) const {
     const double elapsed = static_cast<double>(design::motionNowUs() - grab_->start);
     return grab_->forward ? std::min(1.0, elapsed / kGrabForwardMicros)
                           : std::max(0.0, grab_->from - elapsed / kGrabBackMicros);
+}
+
+std::optional<double> NoteListView::titleSettleMs(std::int64_t thoughtId) const {
+    const double t = animationProgress(thoughtId, RowAnimation::titleSettle);
+    if (t <= 0 || t >= 1) {
+        return std::nullopt;  // plain text at both ends
+    }
+    return t * design::kSettleDurationMs;
 }
 
 double NoteListView::animationProgress(std::int64_t thoughtId, RowAnimation kind) const {

@@ -342,7 +342,7 @@ bool NoteListView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
         state.dropTarget = static_cast<int>(i) == dropHover_;
         if (e.kind == NoteListEntryKind::thought) {
             state.selected = selected_.contains(e.thought->id);
-            state.dropTarget = e.thought->id == absorbTarget_;
+            state.dropTarget = false;  // the absorbing row settles its title instead
             state.open = open_.contains(e.thought->id);
             state.note = rowFlags(static_cast<int>(i));
             state.texts = &texts_;

@@ -144,10 +144,13 @@ class NoteListView : public Gtk::Box {
     // The card under the pointer while a drag from this list lasts.
     const NoteDragChip* dragChip() const { return dragChip_.get(); }
     // Insight drops (note_list_insight_drop.cpp): the note row a dragged note hovers as a possible
-    // insight target, and the note receiving an absorb now; both glow with the backlight.
+    // insight target glows with the backlight; the note receiving an absorb now settles its title
+    // once when it becomes the target.
     std::optional<std::int64_t> insightHoverTarget() const { return insightHover_; }
     void setAbsorbTarget(std::optional<std::int64_t> thoughtId);
     std::optional<std::int64_t> absorbTarget() const { return absorbTarget_; }
+    // How far (ms) the note's title settle has run while it runs; none at rest.
+    std::optional<double> titleSettleMs(std::int64_t thoughtId) const;
 
   private:
     enum class RowAnimation {
@@ -160,7 +163,8 @@ class NoteListView : public Gtk::Box {
         cobwebSweep,
         check,
         checkFlourish,
-        uncheck
+        uncheck,
+        titleSettle
     };
     bool onDraw(const Cairo::RefPtr<Cairo::Context>& cr);
     bool onScroll(GdkEventScroll* event);

@@ -5,6 +5,7 @@
 
 #include "design/aurora/aurora_tokens.h"
 #include "design/widgets/cairo_effects.h"
+#include "design/widgets/prism_refract_line.h"
 #include "design/widgets/text_painter.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/festive/festive_state.h"
@@ -172,6 +173,19 @@ design::TextExtent text(RowTextCache* cache, Gtk::Widget& widget,
     cairo::setColor(cr, color);
     cr->move_to(x, top);
     layout->show_in_cairo_context(cr);
+    return {static_cast<double>(w), static_cast<double>(h)};
+}
+
+// A text centred on `mid` in the frame of its settle `elapsedMs` in.
+design::TextExtent settlingText(RowTextCache* cache, Gtk::Widget& widget,
+                                const Cairo::RefPtr<Cairo::Context>& cr, const std::string& value,
+                                const design::TextSpec& spec, Argb color, double x, double mid,
+                                double elapsedMs, design::Brightness brightness) {
+    const auto layout = cache != nullptr ? cache->layout(widget, value, spec)
+                                         : design::makeLayout(widget, value, spec);
+    int w = 0, h = 0;
+    layout->get_pixel_size(w, h);
+    design::paintTextSettle(cr, layout, x, mid - h / 2.0, color, elapsedMs, brightness);
     return {static_cast<double>(w), static_cast<double>(h)};
 }
 
@@ -524,8 +538,12 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
     const design::TextSpec titleSpec{
         compact ? 13.5 : (inked ? 14.5 : 15), inked ? 600 : (compact ? 500 : 400), 0, "Inter", 1,
         std::max(20.0, textRight - x)};
-    const auto titleExtent = text(texts, widget, cr, label, titleSpec, titleColor, x, titleMid,
-                                  design::TextAnchor::middleLeft);
+    const auto titleExtent =
+        flags.titleSettleMs > 0 && flags.titleSettleMs < design::kSettleDurationMs && !label.empty()
+            ? settlingText(texts, widget, cr, label, titleSpec, titleColor, x, titleMid,
+                           flags.titleSettleMs, t.scheme.brightness)
+            : text(texts, widget, cr, label, titleSpec, titleColor, x, titleMid,
+                   design::TextAnchor::middleLeft);
     if (done && !label.empty()) {
         cr->move_to(x, titleMid + 0.5);
         cr->line_to(x + titleExtent.width, titleMid + 0.5);

@@ -49,7 +49,9 @@ struct NoteRowFlags {
     double celebrate = -1;  // a just-completed checklist's celebration, else -1
     double dim = -1;        // the done dimming moving to its new level, else -1
     double grabHold = -1;   // the grab-hold hint's value while held or running back, else -1
-    double swipe = 0;       // how far the row is swiped sideways (right: process), in px
+    // How far (ms) the title's settle has run while the note absorbs dropped notes, else -1.
+    double titleSettleMs = -1;
+    double swipe = 0;  // how far the row is swiped sideways (right: process), in px
     // The current festive event (a note its title names wears the event mark), whether this is
     // the cursed note, its cobweb level and how far a sweep has carried its webs away (0..1).
     std::optional<std::string> festiveEventId;
