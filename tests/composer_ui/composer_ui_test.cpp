@@ -610,5 +610,65 @@ TEST_F(ComposerUi, TheCaptureFieldGrowsWithItsLinesUpToFourAndThenScrolls) {
     EXPECT_EQ(bar.fieldHeight(), oneLine);
 }
 
+// Each colour channel of `pixel` within `tolerance` of `expected` (both 0xAARRGGBB).
+::testing::AssertionResult near(unsigned pixel, unsigned expected, int tolerance = 3) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        if (std::abs(int((pixel >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > tolerance)
+            return ::testing::AssertionFailure()
+                   << std::hex << "pixel 0x" << pixel << ", expected 0x" << expected;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+unsigned alphaOf(unsigned pixel) {
+    return pixel >> 24;
+}
+
+TEST_F(ComposerUi, TheCaptureFieldIsFilledAndRoundedAsEachThemeSays) {
+    ComposerRig rig(nullptr);
+    NewThoughtBar& bar = rig.composer().bar();
+    struct Case {
+        design::AppThemeMode mode;
+        unsigned fill;
+        int radius;
+    };
+    const design::InkTokens& light = design::InkTokens::light();
+    const design::InkTokens& dark = design::InkTokens::dark();
+    const Case cases[] = {
+        // The ink themes: their faintest hairline laid over their surface, corners of 12.
+        {design::AppThemeMode::softWhite, design::alphaBlend(light.hairline, light.surface), 12},
+        {design::AppThemeMode::softDark, design::alphaBlend(dark.hairline, dark.surface), 12},
+        // The others: white when light, the scheme's surface when dark, corners of 22.
+        {design::AppThemeMode::softClassicLight, 0xFFFFFFFF, 22},
+        {design::AppThemeMode::softClassicDark,
+         design::buildAppThemeData(design::AppThemeMode::softClassicDark).scheme.surface, 22},
+    };
+    for (const Case& c : cases) {
+        design::ThemeRuntime::instance().apply(c.mode, false);
+        gtk_test::pump(60);
+        const auto image = design::gallery::drawWidget(bar);
+        ASSERT_TRUE(image);
+        const int w = image->get_width();
+        const int h = image->get_height();
+        const std::string mode = design::toString(c.mode);
+        // Above and below the text line, away from the talk button: the fill alone.
+        EXPECT_TRUE(near(design::gallery::pixelAt(image, w / 2, 5), c.fill)) << mode;
+        EXPECT_TRUE(near(design::gallery::pixelAt(image, w / 2, h - 6), c.fill)) << mode;
+        // The corner outside the rounding stays clear; just inside the curve it is filled.
+        EXPECT_EQ(alphaOf(design::gallery::pixelAt(image, 1, 1)), 0u) << mode;
+        EXPECT_EQ(alphaOf(design::gallery::pixelAt(image, c.radius, c.radius)), 255u) << mode;
+        design::gallery::saveArtifact(image, "capture-field-" + mode);
+    }
+    // Focused, the ink field draws its accent border over the fill's edge.
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+    rig.composer().focusCapture();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return bar.field().has_focus(); }, 3000));
+    gtk_test::pump(60);
+    const auto focused = design::gallery::drawWidget(bar);
+    ASSERT_TRUE(focused);
+    EXPECT_TRUE(
+        near(design::gallery::pixelAt(focused, focused->get_width() / 2, 0), light.accent, 40));
+}
+
 }  // namespace
 }  // namespace kestrova::composer

@@ -21,9 +21,9 @@ namespace kestrova::composer {
 namespace {
 
 constexpr const char* kComposerCss = R"(
-.composer-bar { border-radius: 22px; border: 1px solid alpha(currentColor, 0.25);
-  background-color: @theme_base_color; padding: 8px 0 8px 18px; min-height: 40px; }
-.composer-bar.compact { padding-left: 14px; }
+.composer-bar-content { padding: 8px 0 8px 18px; min-height: 40px; }
+.composer-bar.compact .composer-bar-content, .composer-bar.ink .composer-bar-content {
+  padding-left: 14px; }
 .composer-field, .composer-field text { background-color: transparent; }
 .composer-talk { border-radius: 14px; min-width: 40px; min-height: 40px; padding: 0;
   background-color: alpha(currentColor, 0.07); }
