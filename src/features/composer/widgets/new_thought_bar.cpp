@@ -41,6 +41,7 @@ home::MarkdownTextFieldPorts linkPorts(Gtk::Widget& field) {
 // The capture field's two looks: the ink themes' flat one, and the rounder outlined one of the
 // others.
 struct FieldLook {
+    bool ink = false;
     design::Argb fill = 0;
     double radius = 22;
     double borderWidth = 0;  // none drawn at 0
@@ -51,6 +52,7 @@ FieldLook fieldLook(const design::AppThemeData& theme, bool focused) {
     FieldLook look;
     if (theme.ink) {
         const design::InkTokens& ink = *theme.ink;
+        look.ink = true;
         look.fill = design::alphaBlend(ink.hairline, ink.surface);
         look.radius = 12;
         look.borderWidth = focused ? 1.5 : 0;
@@ -161,7 +163,7 @@ void NewThoughtBar::applyLook() {
     const FieldLook look = fieldLook(design::ThemeRuntime::instance().drawn(), focused_);
     surface_.setFill(look.fill, look.radius);
     auto style = get_style_context();
-    if (look.radius < 22) {
+    if (look.ink) {
         style->add_class("ink");
     } else {
         style->remove_class("ink");
