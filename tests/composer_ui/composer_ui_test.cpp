@@ -704,6 +704,13 @@ TEST_F(ComposerUi, OnThePhoneTheListRunsUnderAFadedHeaderAndTheComposerStandsOnI
         3000))
         << shade->get_allocated_height();
 
+    // Over the list, the toggle row's capsule hides the rows beneath it.
+    auto* hotbar = gtk_test::findNamed(window, "composer-hotbar");
+    ASSERT_TRUE(hotbar);
+    const auto capsule = design::gallery::drawWidget(*hotbar);
+    ASSERT_TRUE(capsule);
+    EXPECT_GT(alphaOf(design::gallery::pixelAt(capsule, 8, capsule->get_height() / 2)), 200u);
+
     // The composer lies over its shade: hiding the shade changes nothing drawn on the field.
     const auto withShade = design::gallery::drawWindow(window);
     shade->hide();

@@ -39,7 +39,8 @@ constexpr const char* kComposerCss = R"(
 .composer-toggle.reminder.active { background-color: alpha(#FFC107, 0.18);
   border-color: alpha(#FFC107, 0.5); }
 .composer-hotbar { border-radius: 20px; border: 1px solid alpha(currentColor, 0.12);
-  padding: 3px 8px; }
+  padding: 3px 8px; box-shadow: 0 6px 10px alpha(black, 0.08);
+  background-image: linear-gradient(to bottom, @theme_base_color, alpha(@theme_base_color, 0.9)); }
 .composer-hotbar.touch { border-radius: 30px; padding: 2px 4px; }
 .composer-hotbar.touch .composer-toggle { min-height: 52px; border-radius: 26px;
   background: none; border: none; box-shadow: none; }
