@@ -29,7 +29,10 @@
 #include "features/composer/services/capture_media_store.h"
 #include "features/composer/widgets/home_composer.h"
 #include "features/festive/widgets/festive_spots.h"
+#include "features/home_screen/logic/home_layout.h"
 #include "features/home_screen/widgets/home_screen.h"
+#include "features/home_screen/widgets/note_list_view.h"
+#include "features/home_screen/widgets/phone_list_fades.h"
 #include "features/markdown_field/widgets/email_copy_overlay.h"
 #include "features/markdown_field/widgets/markdown_text_field.h"
 #include "features/notifications/services/notification_permission_prompt.h"
@@ -62,7 +65,8 @@ class ComposerRig {
   public:
     explicit ComposerRig(std::shared_ptr<platform::AudioRecorder> recorder,
                          std::function<Task<std::optional<PickedImageFile>>()> pick = {},
-                         std::shared_ptr<PreferencesStore> prefs = nullptr)
+                         std::shared_ptr<PreferencesStore> prefs = nullptr, int width = 1200,
+                         int height = 800)
         : database_(std::make_shared<db::AppDatabase>((scratch() / "notes.sqlite").string())) {
         db::installSchemaCreation(*database_);
         auto database = database_;
@@ -93,7 +97,7 @@ class ComposerRig {
                 std::make_unique<HomeComposer>(session, std::move(options)));
         };
         window_ = std::make_unique<Gtk::Window>();
-        window_->set_default_size(1200, 800);
+        window_->set_default_size(width, height);
         window_->move(0, 0);
         screen_ = std::make_unique<home::HomeScreen>(*container_, host);
         window_->add(*screen_);
@@ -608,6 +612,158 @@ TEST_F(ComposerUi, TheCaptureFieldGrowsWithItsLinesUpToFourAndThenScrolls) {
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.notes().empty(); }, 5000));
     gtk_test::pumpUntil([&] { return bar.fieldHeight() == oneLine; }, 2000);
     EXPECT_EQ(bar.fieldHeight(), oneLine);
+}
+
+// Each colour channel of `pixel` within `tolerance` of `expected` (both 0xAARRGGBB).
+::testing::AssertionResult near(unsigned pixel, unsigned expected, int tolerance = 3) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        if (std::abs(int((pixel >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > tolerance)
+            return ::testing::AssertionFailure()
+                   << std::hex << "pixel 0x" << pixel << ", expected 0x" << expected;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+unsigned alphaOf(unsigned pixel) {
+    return pixel >> 24;
+}
+
+TEST_F(ComposerUi, TheCaptureFieldIsFilledAndRoundedAsEachThemeSays) {
+    ComposerRig rig(nullptr);
+    NewThoughtBar& bar = rig.composer().bar();
+    struct Case {
+        design::AppThemeMode mode;
+        unsigned fill;
+        int radius;
+    };
+    const design::InkTokens& light = design::InkTokens::light();
+    const design::InkTokens& dark = design::InkTokens::dark();
+    const Case cases[] = {
+        // The ink themes: their faintest hairline laid over their surface, corners of 12.
+        {design::AppThemeMode::softWhite, design::alphaBlend(light.hairline, light.surface), 12},
+        {design::AppThemeMode::softDark, design::alphaBlend(dark.hairline, dark.surface), 12},
+        // The others: white when light, the scheme's surface when dark, corners of 22.
+        {design::AppThemeMode::softClassicLight, 0xFFFFFFFF, 22},
+        {design::AppThemeMode::softClassicDark,
+         design::buildAppThemeData(design::AppThemeMode::softClassicDark).scheme.surface, 22},
+    };
+    for (const Case& c : cases) {
+        design::ThemeRuntime::instance().apply(c.mode, false);
+        gtk_test::pump(60);
+        const auto image = design::gallery::drawWidget(bar);
+        ASSERT_TRUE(image);
+        const int w = image->get_width();
+        const int h = image->get_height();
+        const std::string mode = design::toString(c.mode);
+        // Above and below the text line, away from the talk button: the fill alone.
+        EXPECT_TRUE(near(design::gallery::pixelAt(image, w / 2, 5), c.fill)) << mode;
+        EXPECT_TRUE(near(design::gallery::pixelAt(image, w / 2, h - 6), c.fill)) << mode;
+        // The corner outside the rounding stays clear; just inside the curve it is filled.
+        EXPECT_EQ(alphaOf(design::gallery::pixelAt(image, 1, 1)), 0u) << mode;
+        EXPECT_EQ(alphaOf(design::gallery::pixelAt(image, c.radius, c.radius)), 255u) << mode;
+        design::gallery::saveArtifact(image, "capture-field-" + mode);
+    }
+    // Focused, the ink field draws its accent border over the fill's edge.
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+    rig.composer().focusCapture();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return bar.field().has_focus(); }, 3000));
+    gtk_test::pump(60);
+    const auto focused = design::gallery::drawWidget(bar);
+    ASSERT_TRUE(focused);
+    EXPECT_TRUE(
+        near(design::gallery::pixelAt(focused, focused->get_width() / 2, 0), light.accent, 40));
+}
+
+TEST_F(ComposerUi, OnThePhoneTheListRunsUnderAFadedHeaderAndTheComposerStandsOnItsShade) {
+    ComposerRig rig(nullptr, {}, nullptr, 500, 800);
+    Gtk::Window& window = rig.window();
+    auto* top = gtk_test::findNamed<home::PhoneTopFade>(window, "home-list-top");
+    auto* shade = gtk_test::findNamed(window, "home-composer-backdrop");
+    auto* list = gtk_test::findNamed<home::NoteListView>(window, home::NoteListView::kName);
+    auto* header = gtk_test::findNamed(window, "home-list-header");
+    ASSERT_TRUE(top && shade && list && header);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return shade->get_mapped(); }, 5000));
+    // A note to list, saved from the composer (which leaves the field empty and focused).
+    type(rig.composer(), "Under the header");
+    pressEnter(rig.composer());
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return list->data() && !list->data()->model.entries.empty(); }, 5000));
+    gtk_test::pump(100);
+
+    // The header and what stands with it lie over the list; its first row starts below them.
+    EXPECT_GE(top->get_allocated_height(), header->get_allocated_height());
+    EXPECT_GE(list->rowRect(0).get_y(), top->get_allocated_height());
+    // The shade follows the composer's room: the toggle row shows while the field is focused.
+    ASSERT_TRUE(rig.composer().hotbarShown());
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return shade->get_allocated_height() ==
+                   int(home::composerBackdropHeight(
+                       home::phoneComposerReserve(true, false, false)));
+        },
+        3000))
+        << shade->get_allocated_height();
+
+    // Over the list, the toggle row's capsule hides the rows beneath it.
+    auto* hotbar = gtk_test::findNamed(window, "composer-hotbar");
+    ASSERT_TRUE(hotbar);
+    const auto capsule = design::gallery::drawWidget(*hotbar);
+    ASSERT_TRUE(capsule);
+    EXPECT_GT(alphaOf(design::gallery::pixelAt(capsule, 8, capsule->get_height() / 2)), 200u);
+
+    // The composer lies over its shade: hiding the shade changes nothing drawn on the field.
+    const auto withShade = design::gallery::drawWindow(window);
+    shade->hide();
+    gtk_test::pump(60);
+    const auto without = design::gallery::drawWindow(window);
+    shade->show();
+    gtk_test::pump(60);
+    ASSERT_TRUE(withShade && without);
+    Gtk::Widget& field = rig.composer().bar();
+    int fieldX = 0;
+    int fieldY = 0;
+    ASSERT_TRUE(field.translate_coordinates(window, 0, 0, fieldX, fieldY));
+    const auto a = Gdk::Pixbuf::create_subpixbuf(
+        withShade, fieldX, fieldY, field.get_allocated_width(), field.get_allocated_height());
+    const auto b = Gdk::Pixbuf::create_subpixbuf(
+        without, fieldX, fieldY, field.get_allocated_width(), field.get_allocated_height());
+    // (The focused field's caret may blink between the two.)
+    EXPECT_LT(design::gallery::compare(a, b, 2).differingFraction, 0.01);
+
+    for (const auto mode : {design::AppThemeMode::softWhite, design::AppThemeMode::softDark}) {
+        design::ThemeRuntime::instance().apply(mode, false);
+        gtk_test::pump(60);
+        const bool dark = mode == design::AppThemeMode::softDark;
+        const unsigned surface = design::buildAppThemeData(mode).scheme.surface;
+        const auto fade = design::gallery::drawWidget(*top);
+        ASSERT_TRUE(fade);
+        // Behind the header: opaque surface over its upper half, clear at its foot.
+        EXPECT_TRUE(near(design::gallery::pixelAt(fade, fade->get_width() / 2, 1), surface));
+        EXPECT_TRUE(near(design::gallery::pixelAt(fade, 3, fade->get_height() / 2), surface));
+        EXPECT_LT(alphaOf(design::gallery::pixelAt(fade, 3, fade->get_height() - 1)), 24u);
+        const auto foot = design::gallery::drawWidget(*shade);
+        ASSERT_TRUE(foot);
+        const int h = foot->get_height();
+        EXPECT_LT(alphaOf(design::gallery::pixelAt(foot, 2, 0)), 6u);
+        // At the bottom corner, far from the pool in the middle: black at 18 % or 72 %.
+        const unsigned corner = design::gallery::pixelAt(foot, 0, h - 1);
+        EXPECT_NEAR(double(alphaOf(corner)), (dark ? 0.72 : 0.18) * 255, 10) << dark;
+        EXPECT_LT(corner & 0xFFFFFF, 0x202020u);
+        // The pool darkens the middle of the bottom edge beyond the corner.
+        EXPECT_GT(alphaOf(design::gallery::pixelAt(foot, foot->get_width() / 2, h - 1)),
+                  alphaOf(corner) + 5);
+        screenshot(window, std::string("phone-home-") + (dark ? "dark" : "light"));
+    }
+
+    // The wide desktop has neither, and its list starts at its top again, below its header.
+    window.resize(1600, 900);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !shade->get_mapped(); }, 5000));
+    gtk_test::pump(100);
+    EXPECT_LT(list->rowRect(0).get_y(), 20);
+    const auto plain = design::gallery::drawWidget(*top);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(alphaOf(design::gallery::pixelAt(plain, 3, plain->get_height() / 2)), 0u);
+    screenshot(window, "wide-home-dark");
 }
 
 }  // namespace

@@ -91,6 +91,11 @@ TEST(HomeLayout, BreakpointsChooseTheLayout) {
         EXPECT_EQ(isWideDesktop(c.width, c.height), c.wide) << c.width << "x" << c.height;
         EXPECT_EQ(isCompactLayout(c.width, c.height), c.compact) << c.width << "x" << c.height;
     }
+    // The phone's composer room grows with each panel above the bar, and its shade with it.
+    EXPECT_EQ(phoneComposerReserve(false, false, false), 124);
+    EXPECT_EQ(phoneComposerReserve(true, false, true, 10), 176 + 78 + 10);
+    EXPECT_EQ(phoneComposerReserve(true, true, true), 176 + 68 + 78);
+    EXPECT_EQ(composerBackdropHeight(124), 121);
     EXPECT_EQ(paneCapacity(400, 300), 1);
     EXPECT_EQ(paneCapacity(852, 320), 2);
     EXPECT_EQ(paneCapacity(1400, 1000), 6);

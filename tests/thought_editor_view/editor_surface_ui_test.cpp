@@ -372,5 +372,33 @@ TEST_F(EditorSurface, TheSlashMenuAndTheCalculatorBarAreOpaqueInBothThemes) {
     design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
 }
 
+TEST_F(EditorSurface, TheBodyStandsOnAPageOfTheEditorSurfaceColourInEveryTheme) {
+    open(createNote("A short note"));
+    for (const auto mode :
+         {design::AppThemeMode::softWhite, design::AppThemeMode::softDark,
+          design::AppThemeMode::softClassicLight, design::AppThemeMode::softClassicDark}) {
+        design::ThemeRuntime::instance().apply(mode, false);
+        gtk_test::pump(60);
+        const design::AppThemeData theme = design::buildAppThemeData(mode);
+        const unsigned expected = theme.markdown.editorSurfaceColor.value_or(theme.scheme.surface);
+        // Drawn alone, the page shows its own paint only: the square-cornered fill reaches the
+        // body's bottom corners, beside and below the short text.
+        const auto image = design::gallery::drawWidget(*page);
+        ASSERT_TRUE(image);
+        const int w = image->get_width();
+        const int h = image->get_height();
+        for (const auto& [x, y] :
+             {std::pair{w - 3, h - 1}, std::pair{0, h - 1}, std::pair{w / 2, h - 40}}) {
+            const unsigned pixel = design::gallery::pixelAt(image, x, y);
+            for (int shift = 0; shift < 32; shift += 8) {
+                EXPECT_NEAR(int((pixel >> shift) & 0xFF), int((expected >> shift) & 0xFF), 2)
+                    << design::toString(mode) << " at " << x << "," << y << std::hex << " 0x"
+                    << pixel;
+            }
+        }
+    }
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+}
+
 }  // namespace
 }  // namespace kestrova::thought_editor::view

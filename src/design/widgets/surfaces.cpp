@@ -157,6 +157,15 @@ bool GlassContainer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 ThemedSurfaceTexture::ThemedSurfaceTexture(std::optional<Argb> color, double radius)
     : color_(color), radius_(radius) {}
 
+void ThemedSurfaceTexture::setFill(std::optional<Argb> color, double radius) {
+    if (color == color_ && radius == radius_) {
+        return;
+    }
+    color_ = color;
+    radius_ = radius;
+    queue_draw();
+}
+
 bool ThemedSurfaceTexture::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (!color_) {
         return Gtk::EventBox::on_draw(cr);

@@ -66,10 +66,13 @@ class GlassContainer : public DecoratedBin {
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 };
 
-// A solid, optionally rounded fill behind the child (the editor's page); nothing without colour.
+// A solid, optionally rounded fill behind the child (the editor's page, the composer's capture
+// field); nothing without colour. The child is clipped to the rounding too.
 class ThemedSurfaceTexture : public DecoratedBin {
   public:
     explicit ThemedSurfaceTexture(std::optional<Argb> color = {}, double radius = 0);
+    // Owners whose colour follows the theme or a state set it again; redraws only on a change.
+    void setFill(std::optional<Argb> color, double radius);
 
   protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;

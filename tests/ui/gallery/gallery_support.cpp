@@ -112,6 +112,19 @@ Glib::RefPtr<Gdk::Pixbuf> drawWindow(Gtk::Window& window) {
     return Glib::wrap(gdk_pixbuf_get_from_surface(surface->cobj(), 0, 0, w, h));
 }
 
+Glib::RefPtr<Gdk::Pixbuf> drawWidget(Gtk::Widget& widget) {
+    const int w = widget.get_allocated_width();
+    const int h = widget.get_allocated_height();
+    if (w <= 1 || h <= 1) {
+        return {};
+    }
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+    auto cr = Cairo::Context::create(surface);
+    gtk_widget_draw(widget.gobj(), cr->cobj());
+    surface->flush();
+    return Glib::wrap(gdk_pixbuf_get_from_surface(surface->cobj(), 0, 0, w, h));
+}
+
 std::filesystem::path saveArtifact(const Glib::RefPtr<Gdk::Pixbuf>& image,
                                    const std::string& name) {
     const std::filesystem::path dir = KESTROVA_ARTIFACT_DIR;

@@ -32,6 +32,10 @@ unsigned pixelAt(const Glib::RefPtr<Gdk::Pixbuf>& image, int x, int y);
 // it has no size yet.
 Glib::RefPtr<Gdk::Pixbuf> drawWindow(Gtk::Window& window);
 
+// The widget alone drawn onto a transparent image at its allocated size, without what lies
+// behind it (colours not premultiplied); null when it has no size yet.
+Glib::RefPtr<Gdk::Pixbuf> drawWidget(Gtk::Widget& widget);
+
 // Saves `image` under the artefact folder and returns its path.
 std::filesystem::path saveArtifact(const Glib::RefPtr<Gdk::Pixbuf>& image, const std::string& name);
 

@@ -21,9 +21,9 @@ namespace kestrova::composer {
 namespace {
 
 constexpr const char* kComposerCss = R"(
-.composer-bar { border-radius: 22px; border: 1px solid alpha(currentColor, 0.25);
-  background-color: @theme_base_color; padding: 8px 0 8px 18px; min-height: 40px; }
-.composer-bar.compact { padding-left: 14px; }
+.composer-bar-content { padding: 8px 0 8px 18px; min-height: 40px; }
+.composer-bar.compact .composer-bar-content, .composer-bar.ink .composer-bar-content {
+  padding-left: 14px; }
 .composer-field, .composer-field text { background-color: transparent; }
 .composer-talk { border-radius: 14px; min-width: 40px; min-height: 40px; padding: 0;
   background-color: alpha(currentColor, 0.07); }
@@ -39,7 +39,8 @@ constexpr const char* kComposerCss = R"(
 .composer-toggle.reminder.active { background-color: alpha(#FFC107, 0.18);
   border-color: alpha(#FFC107, 0.5); }
 .composer-hotbar { border-radius: 20px; border: 1px solid alpha(currentColor, 0.12);
-  padding: 3px 8px; }
+  padding: 3px 8px; box-shadow: 0 6px 10px alpha(black, 0.08);
+  background-image: linear-gradient(to bottom, @theme_base_color, alpha(@theme_base_color, 0.9)); }
 .composer-hotbar.touch { border-radius: 30px; padding: 2px 4px; }
 .composer-hotbar.touch .composer-toggle { min-height: 52px; border-radius: 26px;
   background: none; border: none; box-shadow: none; }

@@ -1,5 +1,7 @@
 #include "features/composer/widgets/new_thought_bar.h"
+#include "design/widgets/cairo_effects.h"
 #include "design/widgets/drawing_layer.h"
+#include "design/widgets/theme_runtime.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/messagedialog.h>
@@ -36,6 +38,34 @@ home::MarkdownTextFieldPorts linkPorts(Gtk::Widget& field) {
     return ports;
 }
 
+// The capture field's two looks: the ink themes' flat one, and the rounder outlined one of the
+// others.
+struct FieldLook {
+    bool ink = false;
+    design::Argb fill = 0;
+    double radius = 22;
+    double borderWidth = 0;  // none drawn at 0
+    design::Argb border = 0;
+};
+
+FieldLook fieldLook(const design::AppThemeData& theme, bool focused) {
+    FieldLook look;
+    if (theme.ink) {
+        const design::InkTokens& ink = *theme.ink;
+        look.ink = true;
+        look.fill = design::alphaBlend(ink.hairline, ink.surface);
+        look.radius = 12;
+        look.borderWidth = focused ? 1.5 : 0;
+        look.border = ink.accent;
+        return look;
+    }
+    look.fill = theme.isDark() ? theme.scheme.surface : design::kWhite;
+    look.radius = 22;
+    look.borderWidth = focused ? 2 : 1;
+    look.border = theme.scheme.outline;
+    return look;
+}
+
 }  // namespace
 
 NewThoughtBar::NewThoughtBar(std::function<void(std::string)> onSubmitted,
@@ -46,6 +76,7 @@ NewThoughtBar::NewThoughtBar(std::function<void(std::string)> onSubmitted,
       view_(linkPorts(*this)) {
     set_name("mobile-new-thought-editor");
     get_style_context()->add_class("composer-bar");
+    content_.get_style_context()->add_class("composer-bar-content");
     view_.set_name("composer-field");
     view_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
     view_.set_accepts_tab(false);
@@ -93,8 +124,10 @@ NewThoughtBar::NewThoughtBar(std::function<void(std::string)> onSubmitted,
     talkSlot_.add(talk_);
     talkSlot_.set_reveal_child(true);
 
-    pack_start(overlay_, Gtk::PACK_EXPAND_WIDGET);
-    pack_start(talkSlot_, Gtk::PACK_SHRINK);
+    content_.pack_start(overlay_, Gtk::PACK_EXPAND_WIDGET);
+    content_.pack_start(talkSlot_, Gtk::PACK_SHRINK);
+    surface_.add(content_);
+    pack_start(surface_, Gtk::PACK_EXPAND_WIDGET);
 
     view_.signal_key_press_event().connect(sigc::mem_fun(*this, &NewThoughtBar::onKey), false);
     view_.get_buffer()->signal_changed().connect([this] {
@@ -104,14 +137,59 @@ NewThoughtBar::NewThoughtBar(std::function<void(std::string)> onSubmitted,
     });
     height_ = std::make_unique<GrowingTextHeight>(view_, scroller_, kMaxLines);
     view_.signal_focus_in_event().connect([this](GdkEventFocus*) {
+        focused_ = true;
+        applyLook();
         focusChanged_.emit(true);
         return false;
     });
     view_.signal_focus_out_event().connect([this](GdkEventFocus*) {
+        focused_ = false;
+        applyLook();
         focusChanged_.emit(false);
         return false;
     });
+    // The drawn colours move with a theme change; the look (ink or not) switches with it.
+    themeChanged_ =
+        design::ThemeRuntime::instance().signalChanged().connect([this] { applyLook(); });
+    applyLook();
     updateHint();
+}
+
+NewThoughtBar::~NewThoughtBar() {
+    themeChanged_.disconnect();
+}
+
+void NewThoughtBar::applyLook() {
+    const FieldLook look = fieldLook(design::ThemeRuntime::instance().drawn(), focused_);
+    surface_.setFill(look.fill, look.radius);
+    auto style = get_style_context();
+    if (look.ink) {
+        style->add_class("ink");
+    } else {
+        style->remove_class("ink");
+    }
+    if (look.radius != radius_ || look.borderWidth != borderWidth_ || look.border != borderColor_) {
+        radius_ = look.radius;
+        borderWidth_ = look.borderWidth;
+        borderColor_ = look.border;
+        queue_draw();
+    }
+}
+
+bool NewThoughtBar::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    Gtk::Box::on_draw(cr);
+    if (borderWidth_ > 0) {
+        const double inset = borderWidth_ / 2;
+        const Gtk::Allocation a = surface_.get_allocation();
+        const Gtk::Allocation own = get_allocation();
+        design::cairo::roundedRect(cr, a.get_x() - own.get_x() + inset,
+                                   a.get_y() - own.get_y() + inset, a.get_width() - borderWidth_,
+                                   a.get_height() - borderWidth_, radius_);
+        design::cairo::setColor(cr, borderColor_);
+        cr->set_line_width(borderWidth_);
+        cr->stroke();
+    }
+    return true;
 }
 
 std::string NewThoughtBar::text() const {

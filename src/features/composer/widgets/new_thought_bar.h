@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "design/widgets/surfaces.h"
 #include "features/composer/widgets/growing_text_height.h"
 #include "features/markdown_field/widgets/markdown_text_field.h"
 
@@ -32,6 +33,7 @@ struct NewThoughtBarState {
 class NewThoughtBar : public Gtk::Box {
   public:
     NewThoughtBar(std::function<void(std::string)> onSubmitted, std::function<void()> onTalk);
+    ~NewThoughtBar() override;
 
     std::string text() const;
     // Replaces the text without announcing it as typed.
@@ -48,12 +50,21 @@ class NewThoughtBar : public Gtk::Box {
     int fieldHeight() const { return height_->shown(); }
     int fieldTargetHeight() const { return height_->target(); }
 
+  protected:
+    // The field's border, over its fill and text.
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
   private:
     bool onKey(GdkEventKey* event);
     void updateHint();
+    // The fill, corner and border of the theme's look, focused or not.
+    void applyLook();
 
     std::function<void(std::string)> onSubmitted_;
     std::function<void()> onTalk_;
+    // The field's fill under everything it holds, rounded at the look's corner radius.
+    design::ThemedSurfaceTexture surface_;
+    Gtk::Box content_{Gtk::ORIENTATION_HORIZONTAL, 0};
     Gtk::Overlay overlay_;
     Gtk::ScrolledWindow scroller_;
     home::MarkdownTextField view_;
@@ -64,6 +75,11 @@ class NewThoughtBar : public Gtk::Box {
     Gtk::Image talkIcon_;
     Gtk::Spinner talkSpinner_;
     bool settingText_ = false;
+    bool focused_ = false;
+    double radius_ = 22;
+    double borderWidth_ = 0;
+    design::Argb borderColor_ = 0;
+    sigc::connection themeChanged_;
     // From one line up to four, then the field scrolls.
     std::unique_ptr<GrowingTextHeight> height_;
     sigc::signal<void(std::string)> textChanged_;

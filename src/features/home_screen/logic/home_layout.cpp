@@ -42,6 +42,16 @@ bool isCompactLayout(double width, double height) {
     return !std::isnan(shortest) && shortest < kCompactShortestSide;
 }
 
+double phoneComposerReserve(bool hasHotbar, bool hasReminderContext, bool hasReminderSuggestion,
+                            double bottomInset) {
+    return (hasHotbar ? 176 : 124) + bottomInset + (hasReminderContext ? 68 : 0) +
+           (hasReminderSuggestion ? 78 : 0);
+}
+
+double composerBackdropHeight(double reserve) {
+    return (reserve + 118) / 2;
+}
+
 int paneCapacity(double width, double height) {
     const int columns = std::clamp(fits(width, kPaneMinWidth), 1, kMaxPaneColumns);
     const int rows = std::clamp(fits(height, kPaneMinHeight), 1, kMaxPaneRows);

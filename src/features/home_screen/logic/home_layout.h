@@ -21,6 +21,14 @@ bool isWideDesktop(double width, double height);
 // Shorter side below 600: the smaller header.
 bool isCompactLayout(double width, double height);
 
+// The room the phone keeps along the bottom for the composer (H): 176 with the toggle row, else
+// 124, plus 68 for the reminder's "why" field and 78 for a reminder suggestion, plus the bottom
+// inset. The list's foot padding and the composer's backdrop follow it.
+double phoneComposerReserve(bool hasHotbar, bool hasReminderContext, bool hasReminderSuggestion,
+                            double bottomInset = 0);
+// The height of the shade behind the phone's composer for a reserve of `reserve`.
+double composerBackdropHeight(double reserve);
+
 // Editor panes of at least 420 × 320 with gaps of 12, at most three columns and three rows,
 // capped at six and never below one.
 int paneCapacity(double width, double height);

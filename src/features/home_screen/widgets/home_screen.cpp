@@ -274,7 +274,9 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
 HomeScreen::~HomeScreen() {
     *alive_ = false;
     if (composer_) {
-        listColumn_.remove(*composer_);
+        if (auto* parent = composer_->get_parent()) {
+            parent->remove(*composer_);
+        }
         composer_.reset();
     }
 
@@ -395,15 +397,22 @@ void HomeScreen::buildLayout() {
     listHeader_.addAction(newNoteButton_);
     listHeader_.addAction(folderMenu_);  // the header's last action
     listColumn_.set_name("home-list-column");
-    listColumn_.pack_start(listHeader_, Gtk::PACK_SHRINK);
-    listColumn_.pack_start(crumbs_, Gtk::PACK_SHRINK);
-    listColumn_.pack_start(pinStrip_, Gtk::PACK_SHRINK);
+    listTop_.set_name("home-list-top");
+    listTop_.pack_start(listHeader_, Gtk::PACK_SHRINK);
+    listTop_.pack_start(crumbs_, Gtk::PACK_SHRINK);
+    listTop_.pack_start(pinStrip_, Gtk::PACK_SHRINK);
     // The one-time notice that sensitive notes now stay hidden (no height once dismissed).
     auto* hiddenNotice = Gtk::make_managed<sensitive::SensitiveHiddenNotice>(container_);
     hiddenNotice->set_margin_start(8);
     hiddenNotice->set_margin_end(8);
-    listColumn_.pack_start(*hiddenNotice, Gtk::PACK_SHRINK);
+    listTop_.pack_start(*hiddenNotice, Gtk::PACK_SHRINK);
+    listColumn_.pack_start(listTop_, Gtk::PACK_SHRINK);
     listOverlay_.add(list_);
+    // The phone's shade under the composer, lowest of the layers.
+    composerBackdrop_.set_no_show_all(true);
+    design::addDrawingLayer(listOverlay_, composerBackdrop_);
+    listOverlay_.signal_get_child_position().connect(
+        sigc::mem_fun(*this, &HomeScreen::placeOverList), false);
     {
         foldersError_.set_name("home-folders-error");
         foldersError_.set_halign(Gtk::ALIGN_CENTER);
@@ -546,8 +555,94 @@ void HomeScreen::applyLayout(int width, int height) {
         foldersSlide_->edge().set_visible(!desktop_ &&
                                           (phonePage_ == "list" || foldersSlide_->moving()));
     }
+    placeListChrome();
     applyColumns();
     applyPhoneAi();
+}
+
+void HomeScreen::placeListChrome() {
+    const bool over = !desktop_;
+    // Shown first: showing an overlay's child raises its window over those added before it, and
+    // the shade belongs under the composer.
+    composerBackdrop_.set_visible(over && composer_);
+    listTop_.setFaded(over);
+    if (over != (listTop_.get_parent() == &listOverlay_)) {
+        if (auto* parent = listTop_.get_parent()) {
+            parent->remove(listTop_);
+        }
+        if (over) {
+            listTop_.set_valign(Gtk::ALIGN_START);
+            listOverlay_.add_overlay(listTop_);
+        } else {
+            listTop_.set_valign(Gtk::ALIGN_FILL);
+            listColumn_.pack_start(listTop_, Gtk::PACK_SHRINK);
+            listColumn_.reorder_child(listTop_, 0);
+        }
+    }
+    if (composer_ && over != (composer_->get_parent() == &listOverlay_)) {
+        if (auto* parent = composer_->get_parent()) {
+            parent->remove(*composer_);
+        }
+        if (over) {
+            composer_->set_valign(Gtk::ALIGN_END);
+            listOverlay_.add_overlay(*composer_);
+        } else {
+            composer_->set_valign(Gtk::ALIGN_FILL);
+            listColumn_.pack_end(*composer_, Gtk::PACK_SHRINK);
+        }
+    }
+    // The pull indicator shows below the header that now lies over the list's top.
+    pullIndicator_.set_margin_top(
+        over ? static_cast<int>(design::homeAppBarHeight(layoutWidth_, layoutHeight_)
+                                    .value_or(design::kTranslucentAppBarHeight))
+             : 0);
+    applyComposerReserve();
+}
+
+// The composer's shade follows the composer's room; the list keeps the top's height and that room
+// clear at its ends.
+bool HomeScreen::placeOverList(Gtk::Widget* child, Gdk::Rectangle& at) {
+    if (child == &listTop_) {
+        // Asked as the overlay places its children: the padding follows the top's height
+        // without a resize of its own.
+        int minimum = 0;
+        int natural = 0;
+        listTop_.get_preferred_height_for_width(listOverlay_.get_allocated_width(), minimum,
+                                                natural);
+        list_.setPadding(natural, composerReserve_);
+        return false;
+    }
+    if (child != &composerBackdrop_) {
+        return false;
+    }
+    const int width = listOverlay_.get_allocated_width();
+    const int height = listOverlay_.get_allocated_height();
+    const int shade = static_cast<int>(composerBackdropHeight(composerReserve_));
+    at = Gdk::Rectangle(0, std::max(0, height - shade), width, std::min(shade, height));
+    return true;
+}
+
+double HomeScreen::wantedComposerReserve() const {
+    if (desktop_ || !composer_ || !capture_) {
+        return 0;
+    }
+    const ComposerLayout& layout = capture_->layout();
+    return phoneComposerReserve(layout.hasHotbar, layout.hasReminderContext,
+                                layout.hasReminderSuggestion);
+}
+
+void HomeScreen::applyComposerReserve() {
+    const double reserve = wantedComposerReserve();
+    if (desktop_) {
+        list_.setPadding(0, 0);
+    }
+    if (reserve == composerReserve_) {
+        return;
+    }
+    composerReserve_ = reserve;
+    // The process button stays clear of the composer.
+    processButton_.set_margin_bottom(18 + static_cast<int>(reserve));
+    listOverlay_.queue_resize();
 }
 
 void HomeScreen::openRecentNotes() {

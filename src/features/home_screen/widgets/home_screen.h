@@ -48,6 +48,7 @@
 #include "features/home_screen/widgets/note_list_view.h"
 #include "features/home_screen/widgets/phone_folders_page.h"
 #include "features/home_screen/widgets/phone_folders_slide.h"
+#include "features/home_screen/widgets/phone_list_fades.h"
 #include "features/home_screen/widgets/pin_strip.h"
 #include "features/home_screen/widgets/processing_pane.h"
 #include "features/home_screen/widgets/processing_popover_motion.h"
@@ -313,6 +314,17 @@ class HomeScreen : public Gtk::Box {
     PinStrip pinStrip_;
     NoteListView list_;
     Gtk::Overlay listOverlay_;
+    // Above the list: its header, the crumbs, the pin line and the hidden-notes notice. On the
+    // phone it lies over the list, which scrolls beneath it under the top fade, and the composer
+    // lies over the list's foot on its backdrop; on the desktop both stand in the column.
+    PhoneTopFade listTop_;
+    HomeComposerBackdrop composerBackdrop_;
+    double composerReserve_ = 0;
+    void placeListChrome();
+    bool placeOverList(Gtk::Widget* child, Gdk::Rectangle& at);
+    // The reserve the composer's layout asks for now (0 off the phone), and its application.
+    double wantedComposerReserve() const;
+    void applyComposerReserve();
     GlassProcessButton processButton_;
     PullToSearchIndicator pullIndicator_;
     PullToSearch pull_;

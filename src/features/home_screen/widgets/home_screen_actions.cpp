@@ -1,5 +1,6 @@
 // The home screen's actions: opening and creating notes, moving notes with Undo, the folder
 // dialogs, the keyboard, and the database recovery actions.
+#include <glibmm/main.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -123,6 +124,19 @@ void HomeScreen::buildComposer() {
     if (composer_) {
         listColumn_.pack_end(*composer_, Gtk::PACK_SHRINK);
         composer_->show();
+        // The phone's room for the composer follows its panels (they resize it as they come
+        // and go); applied after the allocation, which it changes.
+        composer_->signal_size_allocate().connect([this](Gtk::Allocation&) {
+            if (wantedComposerReserve() != composerReserve_) {
+                auto alive = std::weak_ptr<bool>(alive_);
+                Glib::signal_idle().connect_once([this, alive] {
+                    if (alive.lock()) {
+                        applyComposerReserve();
+                    }
+                });
+            }
+        });
+        placeListChrome();
     }
 }
 

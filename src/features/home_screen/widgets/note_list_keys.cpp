@@ -98,10 +98,11 @@ void NoteListView::moveKeyboardRow(int step) {
     const double top = offsets_[row];
     const double bottom = offsets_[row + 1];
     const double page = adjustment_->get_page_size();
-    if (top < scrollOffset()) {
-        scrollTo(top - 6);
-    } else if (bottom > scrollOffset() + page) {
-        scrollTo(bottom - page + 6);
+    // Clear of what lies over the list's padding (the phone's header and composer).
+    if (top < scrollOffset() + padTop_) {
+        scrollTo(top - padTop_ - 6);
+    } else if (bottom > scrollOffset() + page - padBottom_) {
+        scrollTo(bottom - page + padBottom_ + 6);
     }
     canvas_.queue_draw();
 }

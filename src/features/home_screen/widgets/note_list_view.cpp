@@ -192,7 +192,7 @@ RowMeasure NoteListView::rowMeasure(const DateTime& now) {
 void NoteListView::relayout() {
     offsets_.clear();
     heights_.clear();
-    double y = 6;
+    double y = 6 + padTop_;
     const DateTime now = DateTime::now();
     layoutWidth_ = canvas_.get_allocated_width();
     layoutMinute_ = now.epochMillis() / 60'000;
@@ -212,7 +212,7 @@ void NoteListView::relayout() {
             y += h;
         }
     }
-    offsets_.push_back(y + kBottomPadding);
+    offsets_.push_back(y + kBottomPadding + padBottom_);
     updateAdjustment();
     canvas_.queue_draw();
 }
@@ -223,6 +223,15 @@ void NoteListView::updateAdjustment() {
     const double value = std::clamp(adjustment_->get_value(), 0.0, upper - page);
     adjustment_->configure(value, 0, upper, kScrollStep, page * 0.9, page);
     scrollbar_.set_visible(upper > page + 0.5);
+}
+
+void NoteListView::setPadding(double top, double bottom) {
+    if (top == padTop_ && bottom == padBottom_) {
+        return;
+    }
+    padTop_ = top;
+    padBottom_ = bottom;
+    relayout();
 }
 
 double NoteListView::scrollOffset() const {
@@ -242,10 +251,11 @@ bool NoteListView::revealThought(std::int64_t thoughtId) {
     const double top = offsets_[index];
     const double bottom = offsets_[index + 1];
     const double page = adjustment_->get_page_size();
-    if (top < scrollOffset()) {
-        scrollTo(top - 6);
-    } else if (bottom > scrollOffset() + page) {
-        scrollTo(bottom - page + 6);
+    // Clear of what lies over the list's padding (the phone's header and composer).
+    if (top < scrollOffset() + padTop_) {
+        scrollTo(top - padTop_ - 6);
+    } else if (bottom > scrollOffset() + page - padBottom_) {
+        scrollTo(bottom - page + padBottom_ + 6);
     }
     return true;
 }
@@ -257,7 +267,7 @@ int NoteListView::entryAt(double y) const {
     const double content = y + scrollOffset();
     // Below the last row (the list's foot padding and the empty room under a short list) lies
     // no entry: a click there selects nothing.
-    if (content >= offsets_.back() - kBottomPadding) {
+    if (content >= offsets_.back() - kBottomPadding - padBottom_) {
         return -1;
     }
     const auto it = std::upper_bound(offsets_.begin(), offsets_.end() - 1, content);

@@ -97,6 +97,10 @@ class NoteListView : public Gtk::Box {
     void setEmptyStatePainted(bool painted);
     bool emptyStatePainted() const { return emptyStatePainted_; }
 
+    // Room before the first row and after the last (the phone's header and composer lie over
+    // the list there); the rows move, the scroll position is kept.
+    void setPadding(double top, double bottom);
+
     // Scrolling, in pixels from the top.
     double scrollOffset() const;
     void scrollTo(double offset);
@@ -229,6 +233,8 @@ class NoteListView : public Gtk::Box {
 
     NoteListCallbacks callbacks_;
     std::shared_ptr<const NoteListData> data_;
+    double padTop_ = 0;
+    double padBottom_ = 0;
     std::vector<double> offsets_;  // top of each entry, then the total height
     std::vector<double> heights_;  // each entry's own height, before any closing motion
     // The width and minute the heights were measured for: the pills wrap in the width and their

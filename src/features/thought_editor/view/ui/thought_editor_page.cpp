@@ -12,6 +12,7 @@
 #include "core/log/debug_log.h"
 #include "core/text/utf.h"
 #include "design/widgets/drawing_layer.h"
+#include "design/widgets/theme_runtime.h"
 #include "document/editor_clipboard.h"
 #include "document/markdown_extensions.h"
 #include "features/thought_editor/state/editor_toolbar.h"
@@ -324,7 +325,11 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     saving_.set_margin_end(12);
     saving_.set_margin_top(6);
     design::addDrawingLayer(overlay_, saving_);
-    pack_start(overlay_, true, true);
+    surface_.add(overlay_);
+    pack_start(surface_, true, true);
+    applySurface();
+    surfaceTheme_ =
+        design::ThemeRuntime::instance().signalChanged().connect([this] { applySurface(); });
     reading_ = design::makeCentredScrollColumn(readingColumnFor(options_.embedded).maxWidth);
     scroller_.add(*reading_);
     scroller_.get_vadjustment()->signal_value_changed().connect([this] { onScrolled(); });
@@ -348,6 +353,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
 
 ThoughtEditorPage::~ThoughtEditorPage() {
     *alive_ = false;
+    surfaceTheme_.disconnect();
     ai_.reset();
     vaultWatch_.reset();
     holdTimer_.disconnect();
@@ -407,6 +413,16 @@ void ThoughtEditorPage::applyVaultGate() {
     }
 }
 
+void ThoughtEditorPage::applySurface() {
+    const design::AppThemeData& theme = design::ThemeRuntime::instance().drawn();
+    design::Argb colour = theme.markdown.editorSurfaceColor.value_or(theme.scheme.surface);
+    if (state_->isPreviewingRemoteChange() &&
+        state_->remoteChangePreviewSide() == RemoteChangePreviewSide::cloud) {
+        colour = design::alphaBlend(design::withOpacity(theme.scheme.secondary, 0.10), colour);
+    }
+    surface_.setFill(colour, 0);
+}
+
 std::string ThoughtEditorPage::statusText() const {
     return message_.get_visible() ? std::string(message_.get_text()) : std::string();
 }
@@ -418,7 +434,7 @@ std::string ThoughtEditorPage::statusTitle() const {
 void ThoughtEditorPage::showMessage(const std::string& title, const std::string& text) {
     message_.set_text(text);
     message_.set_visible(!text.empty());
-    overlay_.set_visible(text.empty());
+    surface_.set_visible(text.empty());
     // Whatever stands in for the note (a lock, a missing note) stands in for its title and its
     // folder too: the header names the status instead.
     title_.set_visible(text.empty());
@@ -509,6 +525,7 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
             if (view_) {
                 view_->set_editable(!state_->isPreviewingRemoteChange());
             }
+            applySurface();
             cloudBar_->refresh();
             break;
         case EditorStateChange::history:

@@ -25,6 +25,7 @@
 
 #include "design/widgets/centred_scroll_column.h"
 #include "design/widgets/shrinking_row.h"
+#include "design/widgets/surfaces.h"
 #include "features/thought_editor/state/insight_source_import.h"
 #include "features/thought_editor/state/link_hold.h"
 #include "features/thought_editor/state/note_action_flows.h"
@@ -343,6 +344,8 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     void attachLinkHold();
     void announceNavigation(std::int64_t thoughtId);
     void applyVaultGate();
+    // The body's page colour: the theme's editor surface, tinted while the cloud's version shows.
+    void applySurface();
     void attachInsightSourceDrop();
     // The source chip under the title and the sources list under the document follow the row.
     void refreshInsightViews();
@@ -390,6 +393,9 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     Gtk::Button export_;
     std::unique_ptr<CloudChangeBar> cloudBar_;
     std::unique_ptr<FindBar> findBar_;
+    // The page under the body, square-cornered in the editor surface colour.
+    design::ThemedSurfaceTexture surface_;
+    sigc::connection surfaceTheme_;
     Gtk::Overlay overlay_;  // the scroller, and the caret popups over it
     Gtk::ScrolledWindow scroller_;
     // The document's capped, centred column, the scroller's content (owned by it). The view
