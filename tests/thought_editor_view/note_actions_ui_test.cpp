@@ -4,6 +4,9 @@
 #include <gtkmm/clipboard.h>
 #include <gtkmm/settings.h>
 
+#include <cmath>
+#include <cstring>
+
 #include "page_fixture.h"
 #include "support/xtest_input.h"
 
@@ -110,6 +113,32 @@ TEST_F(NoteActionsPageTest, TheMenuIsAPanelOfRoundActionsWhoseRingFillsOnSelecti
         EXPECT_EQ(disc->get_allocated_width(), width) << button.label << ": one tile width";
     }
     EXPECT_DOUBLE_EQ(pin->ringValue(), 0.0);
+    // The keyboard's ring is drawn inside the disc and nowhere else.
+    const auto shown = [&] {
+        gtk_test::pump(60);
+        int x = 0, y = 0;
+        pin->translate_coordinates(*window, 0, 0, x, y);
+        return Gdk::Pixbuf::create(window->get_window(), x, y, pin->get_allocated_width(),
+                                   pin->get_allocated_height());
+    };
+    const auto plain = shown();
+    window->set_focus_visible(true);
+    pin->grab_focus();
+    const auto focused = shown();
+    int ring = 0, stray = 0;
+    const double cx = pin->get_allocated_width() / 2.0, cy = 2 + 34;  // the 68 disc, 2 down
+    for (int y = 0; y < plain->get_height(); ++y) {
+        for (int x = 0; x < plain->get_width(); ++x) {
+            const int n = plain->get_n_channels();
+            const auto* a = plain->get_pixels() + y * plain->get_rowstride() + x * n;
+            const auto* b = focused->get_pixels() + y * focused->get_rowstride() + x * n;
+            if (std::memcmp(a, b, 3) != 0) {
+                ++(std::hypot(x + 0.5 - cx, y + 0.5 - cy) <= 35 ? ring : stray);
+            }
+        }
+    }
+    EXPECT_GT(ring, 0) << "the focused disc draws no ring";
+    EXPECT_EQ(stray, 0) << "the focus ring leaves marks outside the disc";
     screenshot("note-actions-discs");
 
     gtk_test::clickCentre(GTK_WIDGET(pin->gobj()));

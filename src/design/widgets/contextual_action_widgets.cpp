@@ -296,7 +296,9 @@ bool AppContextualActionButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr)
     drawText(*this, cr, label_, labelSpec(w, selected_), c.label, w / 2,
              discY + size_ + kGapUnderDisc, TextAnchor::topCenter);
     if (has_visible_focus()) {
-        // The keyboard's place: a ring just inside the disc's edge in the accent.
+        // The keyboard's place: a ring just inside the disc's edge in the accent. A fresh path:
+        // the label's text leaves a current point that would join the ring with a stray line.
+        cr->begin_new_path();
         cr->arc(discX + size_ / 2, discY + size_ / 2, size_ / 2 - 1.5, 0, 2 * kPi);
         cairo::setColor(cr, withOpacity(c.accent, 0.7));
         cr->set_line_width(2);
