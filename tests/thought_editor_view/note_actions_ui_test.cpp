@@ -143,7 +143,8 @@ TEST_F(NoteActionsPageTest, TheMenuIsAPanelOfRoundActionsWhoseRingFillsOnSelecti
 
     gtk_test::clickCentre(GTK_WIDGET(pin->gobj()));
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return row(id).pinnedAt.has_value(); }, 3000));
-    EXPECT_FALSE(p.actionsMenu().menuShown()) << "the menu closes before the action runs";
+    // The menu closes (with animations on, after its fade).
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !p.actionsMenu().menuShown(); }, 3000));
 
     p.actionsButton().tap();
     ASSERT_TRUE(p.actionsMenu().menuShown());

@@ -92,10 +92,10 @@ class NoteActionsMenu {
     Gtk::Label summary_;
     Gtk::Label badge_;
     Gtk::Spinner spinner_;
-    // The tiles live across openings, so a toggle that turned on since the last one (a pin) fills
-    // its ring as the menu shows; the grid only places them.
-    std::map<NoteAction, std::unique_ptr<design::AppContextualActionButton>> tiles_;
     design::AppContextualActionGrid grid_;
+    // The tiles live across openings, so a toggle that turned on since the last one (a pin) fills
+    // its ring as the menu shows; the grid only places them (they go before it).
+    std::map<NoteAction, std::unique_ptr<design::AppContextualActionButton>> tiles_;
     Gtk::Box dates_{Gtk::ORIENTATION_VERTICAL, 6};
     std::unique_ptr<design::AppContextualMenuPanel> panel_;
     Gtk::Popover backlinks_;
