@@ -172,14 +172,14 @@ TEST_F(AiSheetUiTest, AiFormatShowsTheReviewPanelAndAcceptKeepsTheSuggestion) {
     const std::string start = documentToMarkdown(page.state().document());
     page.actionsMenu().toggle();
     gtk_test::pump(50);
-    Gtk::Button* format = nullptr;
+    design::AppContextualActionButton* format = nullptr;
     for (const auto& [button, widget] : page.actionsMenu().buttons()) {
         if (button.action == NoteAction::aiFormat) {
             format = widget;
         }
     }
     ASSERT_NE(format, nullptr);
-    format->clicked();
+    format->tap();
     auto* panel = page.ai().reviewPanel();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return panel->get_visible(); }, 3000));

@@ -238,7 +238,7 @@ TEST_F(InsightsUi, TwinSourcePaneRemovesTheNoteFromTheInsight) {
         gtk_test::findNamed<ThoughtEditorPage>(screen, "twin-insight-" + std::to_string(insight));
     ASSERT_NE(sourcePage, nullptr);
     ASSERT_NE(insightPage, nullptr);
-    auto removeTile = [](ThoughtEditorPage& page) -> Gtk::Button* {
+    auto removeTile = [](ThoughtEditorPage& page) -> design::AppContextualActionButton* {
         for (const auto& [button, widget] : page.actionsMenu().buttons()) {
             if (button.action == thought_editor::NoteAction::removeSource) {
                 return button.enabled ? widget : nullptr;
@@ -253,7 +253,7 @@ TEST_F(InsightsUi, TwinSourcePaneRemovesTheNoteFromTheInsight) {
 
     gtk_test::clickCentre(GTK_WIDGET(sourcePage->actionsButton().gobj()));
     ASSERT_TRUE(until([&] { return sourcePage->actionsMenu().menuShown(); }));
-    Gtk::Button* remove = removeTile(*sourcePage);
+    design::AppContextualActionButton* remove = removeTile(*sourcePage);
     ASSERT_NE(remove, nullptr);
     EXPECT_EQ(remove->get_tooltip_text(), "Remove as source");
     gtk_test::clickCentre(GTK_WIDGET(remove->gobj()));

@@ -396,7 +396,7 @@ TEST_F(ChromePageTest, CloudStepsNameThemselvesInTheTooltips) {
     gtk_test::pumpUntil([&] { return p.undoButton().is_sensitive(); }, 2000);
     EXPECT_EQ(p.undoButton().get_tooltip_text(), "Undo cloud-sync change");
     EXPECT_EQ(p.redoButton().get_tooltip_text(), "Redo");
-    p.undoButton().clicked();
+    p.undoButton().tap();
     gtk_test::pumpUntil([&] { return p.redoButton().is_sensitive(); }, 2000);
     settle();
     EXPECT_EQ(p.redoButton().get_tooltip_text(), "Redo cloud-sync change");

@@ -117,7 +117,7 @@ TEST_F(LinkTapsTest, AnEmbeddedEditorOpensItsNoteFullScreen) {
     auto& p = open(id, std::move(o));
     ASSERT_TRUE(p.fullScreenButton().get_visible());
     EXPECT_EQ(p.fullScreenButton().get_tooltip_text(), "Full screen");
-    p.fullScreenButton().clicked();
+    p.fullScreenButton().tap();
     EXPECT_EQ(full, std::vector<std::int64_t>{id});
     close();
     auto& routed = open(id, options());  // the routed editor has no such button

@@ -2,8 +2,13 @@
 // works from the app's toast, deletes after the confirmation with an Undo, lists backlinks that
 // open in place, copies the whole note, and opens the star map on the saved note.
 #include <gtkmm/clipboard.h>
+#include <gtkmm/settings.h>
+
+#include <cmath>
+#include <cstring>
 
 #include "page_fixture.h"
+#include "support/xtest_input.h"
 
 namespace kestrova::thought_editor::view {
 namespace {
@@ -18,7 +23,7 @@ class NoteActionsPageTest : public PageFixture {
         o.leaveEditor = [this] { ++left; };
         return o;
     }
-    Gtk::Button* tile(const std::string& label) {
+    design::AppContextualActionButton* tile(const std::string& label) {
         for (const auto& [button, widget] : page->actionsMenu().buttons()) {
             if (button.label == label) {
                 return widget;
@@ -27,12 +32,12 @@ class NoteActionsPageTest : public PageFixture {
         return nullptr;
     }
     void press(const std::string& label) {
-        page->actionsButton().clicked();
+        page->actionsButton().tap();
         settle();
         ASSERT_TRUE(page->actionsMenu().menuShown());
-        Gtk::Button* button = tile(label);
+        design::AppContextualActionButton* button = tile(label);
         ASSERT_NE(button, nullptr) << label;
-        button->clicked();
+        button->tap();
         settle();
         EXPECT_FALSE(page->actionsMenu().menuShown());
     }
@@ -49,12 +54,12 @@ TEST_F(NoteActionsPageTest, PinArchiveAndDeleteWithUndo) {
     EXPECT_TRUE(row(id).pinnedAt.has_value());
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back().message, "Thought pinned.");
-    p.actionsButton().clicked();
+    p.actionsButton().tap();
     settle();
     ASSERT_NE(tile("Unpin"), nullptr);  // the menu follows the row
     screenshot("note-actions-menu");
     EXPECT_TRUE(p.actionsMenu().buttons()[1].first.selected);
-    p.actionsButton().clicked();  // a second tap closes it
+    p.actionsButton().tap();  // a second tap closes it
     EXPECT_FALSE(p.actionsMenu().menuShown());
 
     press("Archive");
@@ -77,6 +82,79 @@ TEST_F(NoteActionsPageTest, PinArchiveAndDeleteWithUndo) {
     EXPECT_EQ(shown.back().message, "Delete undone");
 }
 
+// The menu is the app's panel of round labelled actions: the discs share one tile width, a click
+// on one runs it, and a toggle that turned on since the last opening (the pin) sweeps its ring in
+// as the menu shows instead of just appearing.
+TEST_F(NoteActionsPageTest, TheMenuIsAPanelOfRoundActionsWhoseRingFillsOnSelection) {
+    if (!gtk_test::hasXTest()) {
+        GTEST_SKIP() << "no XTEST";
+    }
+    struct Animated {  // the ring's sweep is motion: reduced motion shows it whole at once
+        Animated() { Gtk::Settings::get_default()->property_gtk_enable_animations() = true; }
+        ~Animated() { Gtk::Settings::get_default()->property_gtk_enable_animations() = false; }
+    } animated;
+    const auto id = createNote("Discs\nbody");
+    auto& p = open(id, options());
+    window->move(0, 0);
+    gtk_test::clickCentre(GTK_WIDGET(p.actionsButton().gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return p.actionsMenu().menuShown(); }, 3000));
+    design::AppContextualActionButton* pin = tile("Pin");
+    ASSERT_NE(pin, nullptr);
+    gtk_test::waitLaidOut(GTK_WIDGET(pin->gobj()));
+    bool inPanel = false;
+    for (Gtk::Widget* w = pin; w != nullptr; w = w->get_parent()) {
+        inPanel = inPanel || dynamic_cast<design::AppContextualMenuPanel*>(w) != nullptr;
+    }
+    EXPECT_TRUE(inPanel) << "the discs sit in the app's menu panel";
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return pin->get_allocated_width() >= 72; }, 3000));
+    const int width = pin->get_allocated_width();
+    EXPECT_LE(width, 92);
+    for (const auto& [button, disc] : p.actionsMenu().buttons()) {
+        EXPECT_EQ(disc->get_allocated_width(), width) << button.label << ": one tile width";
+    }
+    EXPECT_DOUBLE_EQ(pin->ringValue(), 0.0);
+    // The keyboard's ring is drawn inside the disc and nowhere else.
+    const auto shown = [&] {
+        gtk_test::pump(60);
+        int x = 0, y = 0;
+        pin->translate_coordinates(*window, 0, 0, x, y);
+        return Gdk::Pixbuf::create(window->get_window(), x, y, pin->get_allocated_width(),
+                                   pin->get_allocated_height());
+    };
+    const auto plain = shown();
+    window->set_focus_visible(true);
+    pin->grab_focus();
+    const auto focused = shown();
+    int ring = 0, stray = 0;
+    const double cx = pin->get_allocated_width() / 2.0, cy = 2 + 34;  // the 68 disc, 2 down
+    for (int y = 0; y < plain->get_height(); ++y) {
+        for (int x = 0; x < plain->get_width(); ++x) {
+            const int n = plain->get_n_channels();
+            const auto* a = plain->get_pixels() + y * plain->get_rowstride() + x * n;
+            const auto* b = focused->get_pixels() + y * focused->get_rowstride() + x * n;
+            if (std::memcmp(a, b, 3) != 0) {
+                ++(std::hypot(x + 0.5 - cx, y + 0.5 - cy) <= 35 ? ring : stray);
+            }
+        }
+    }
+    EXPECT_GT(ring, 0) << "the focused disc draws no ring";
+    EXPECT_EQ(stray, 0) << "the focus ring leaves marks outside the disc";
+    screenshot("note-actions-discs");
+
+    gtk_test::clickCentre(GTK_WIDGET(pin->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return row(id).pinnedAt.has_value(); }, 3000));
+    // The menu closes (with animations on, after its fade).
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !p.actionsMenu().menuShown(); }, 3000));
+
+    p.actionsButton().tap();
+    ASSERT_TRUE(p.actionsMenu().menuShown());
+    EXPECT_EQ(tile("Unpin"), pin) << "the same disc, so its ring can sweep in";
+    EXPECT_TRUE(p.actionsMenu().buttons()[1].first.selected);
+    EXPECT_LT(pin->ringValue(), 1.0) << "the ring appeared whole instead of sweeping in";
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return pin->ringValue() >= 1.0; }, 3000));
+    screenshot("note-actions-pinned");
+}
+
 TEST_F(NoteActionsPageTest, StarMapShowsWhileItsViewIsOnAndOpensTheMapOnTheSavedNote) {
     const auto id = createNote("Sky\nbody text");
     bool viewOn = false;
@@ -87,10 +165,10 @@ TEST_F(NoteActionsPageTest, StarMapShowsWhileItsViewIsOnAndOpensTheMapOnTheSaved
         opened.emplace_back(noteId, row(noteId).body);
     };
     auto& p = open(id, std::move(o));
-    p.actionsButton().clicked();
+    p.actionsButton().tap();
     settle();
     EXPECT_EQ(tile("Star map"), nullptr) << "the star map view is off";
-    p.actionsButton().clicked();
+    p.actionsButton().tap();
 
     viewOn = true;
     typeAtEndOfFirstLine(" lights");  // still waiting for its save when the action runs
@@ -102,11 +180,11 @@ TEST_F(NoteActionsPageTest, StarMapShowsWhileItsViewIsOnAndOpensTheMapOnTheSaved
 
     // An archived note is not on the map: the action says so and is off.
     press("Archive");
-    p.actionsButton().clicked();
+    p.actionsButton().tap();
     settle();
-    Gtk::Button* star = tile("Star map");
+    design::AppContextualActionButton* star = tile("Star map");
     ASSERT_NE(star, nullptr);
-    EXPECT_FALSE(star->get_sensitive());
+    EXPECT_FALSE(star->enabled());
     EXPECT_EQ(star->get_tooltip_text(), "Archived thoughts are not on the star map");
 }
 
@@ -141,7 +219,7 @@ TEST_F(NoteActionsPageTest, BacklinksOpenInPlaceAndTheNoteIsCopied) {
     const auto linking =
         createNote("Linking\nsee [Target](kestrova://thought/" + std::to_string(target) + ")");
     auto& p = open(target, options());
-    p.actionsButton().clicked();
+    p.actionsButton().tap();
     settle();
     EXPECT_FALSE(p.actionsMenu().backlinksLoading());
     ASSERT_EQ(p.actionsMenu().backlinkRows().size(), 1u);
@@ -165,7 +243,7 @@ TEST_F(NoteActionsPageTest, BacklinksOpenInPlaceAndTheNoteIsCopied) {
 TEST_F(NoteActionsPageTest, BacklinksAreReadAgainThreeSecondsAfterTheNoteChanges) {
     const auto target = createNote("Target\nthe body");
     auto& p = open(target, options());
-    p.actionsButton().clicked();
+    p.actionsButton().tap();
     settle();
     ASSERT_TRUE(p.actionsMenu().menuShown());
     EXPECT_TRUE(p.actionsMenu().backlinkRows().empty());

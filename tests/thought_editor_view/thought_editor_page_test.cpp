@@ -381,12 +381,12 @@ TEST_F(PageFixture, ANoteLinkOpensTheNoteInPlaceWithBackAndForward) {
     p.openInternalLink("kestrova://thought/" + std::to_string(second));  // the open note: nothing
     EXPECT_EQ(p.navigation().backStack().size(), 1u);
 
-    p.backButton().clicked();
+    p.backButton().tap();
     settle();
     EXPECT_EQ(p.state().activeThoughtId(), first);
     EXPECT_EQ(p.titleEntry().get_text(), "First");
     EXPECT_TRUE(p.forwardButton().get_sensitive());
-    p.forwardButton().clicked();
+    p.forwardButton().tap();
     settle();
     EXPECT_EQ(p.state().activeThoughtId(), second);
     EXPECT_EQ(followed, (std::vector<std::int64_t>{second, first, second}));
@@ -427,25 +427,41 @@ TEST_F(PageFixture, TheEmbeddedSavingPillSaysSaving) {
     EXPECT_EQ(words(p.savingBadge()), "Saving");
 }
 
-TEST_F(PageFixture, TheSavingBadgeAndUndoButtonsFollowTheSaveState) {
+TEST_F(PageFixture, TheSavingBadgeShowsChangesThatStayUnsavedAndUndoFollowsTheSaves) {
     const auto id = createNote("Badge\nbody");
     auto& p = open(id);
     EXPECT_FALSE(p.savingBadge().isShown());
     EXPECT_FALSE(p.undoButton().get_sensitive());
     EXPECT_FALSE(p.redoButton().get_sensitive());
 
-    p.titleEntry().set_text("Badge 2");  // the title alone shows it until it is saved
+    // A routine save (200 ms after the edit) lands before the badge is due: nothing shows.
+    p.titleEntry().set_text("Badge 2");
     settle();
-    EXPECT_TRUE(p.savingBadge().isShown());
-    advance(450ms);
+    advance(100ms);
+    EXPECT_FALSE(p.savingBadge().isShown());
+    advance(ThoughtEditorPage::kSavingBadgeDelay);
     EXPECT_FALSE(p.savingBadge().isShown());
     EXPECT_EQ(row(id).title.value_or(""), "Badge 2");
     EXPECT_TRUE(p.undoButton().get_sensitive());
 
-    p.undoButton().clicked();
+    p.undoButton().tap();
     settle();
     EXPECT_EQ(p.titleEntry().get_text(), "Badge");
     EXPECT_TRUE(p.redoButton().get_sensitive());
+    advance(450ms);
+
+    // Edits 150 ms apart keep putting the save off: once the title has stayed unsaved for the
+    // delay the badge shows, and it goes when the save lands.
+    for (int i = 3; i <= 7; ++i) {
+        p.titleEntry().set_text("Badge " + std::to_string(i));
+        settle();
+        advance(150ms);
+    }
+    EXPECT_TRUE(p.savingBadge().isShown());
+    EXPECT_NE(row(id).title.value_or(""), "Badge 7");
+    advance(450ms);
+    EXPECT_FALSE(p.savingBadge().isShown());
+    EXPECT_EQ(row(id).title.value_or(""), "Badge 7");
 }
 
 }  // namespace

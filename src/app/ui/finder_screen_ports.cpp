@@ -99,7 +99,7 @@ FinderScreenPorts makeFinderScreenPorts(ProviderContainer& container, RouterView
     screens.hasOpenNote = [&view] { return shownNotePage(view) != nullptr; };
     screens.exportPdf = [&view] {
         if (auto* note = shownNotePage(view)) {
-            note->exportButton().clicked();
+            note->exportButton().tap();
         }
     };
     screens.thoughtListShown = [&view] {

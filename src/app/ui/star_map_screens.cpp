@@ -145,12 +145,7 @@ void addStarMapEditorAction(ProviderContainer& container,
     options.starMapShown = [&container] {
         return container.read(constellation::starMapSwitchesProvider).showStarMap;
     };
-    options.starMapIcon = [](int size) -> Gtk::Widget* {
-        auto* icon = Gtk::make_managed<constellation::StarMapIcon>(size);
-        icon->followTextColour();
-        icon->show();
-        return icon;
-    };
+    options.starMapGlyph = &constellation::paintStarMapIcon;
     options.openStarMap = [](std::int64_t thoughtId) {
         appRouter().pushNamed("graph", {}, {{"focus", std::to_string(thoughtId)}});
     };

@@ -58,19 +58,48 @@ AppIconSource appIconSource(AppIcon icon) {
             return {"appointment-soon-symbolic", {}};
         case AppIcon::reminder:
             return {"alarm-symbolic", {}};
+        case AppIcon::forward:
+            return {"go-next-symbolic", {}};
+        case AppIcon::undo:
+            return {"edit-undo-symbolic", {}};
+        case AppIcon::redo:
+            return {"edit-redo-symbolic", {}};
+        case AppIcon::noteLink:
+            return {"insert-link-symbolic", {}};
+        case AppIcon::exportDocument:
+            return {"document-send-symbolic", {}};
+        case AppIcon::fullScreen:
+            return {"view-fullscreen-symbolic", {}};
+        case AppIcon::process:
+            return {"mail-forward-symbolic", {}};
+        case AppIcon::pinned:
+            return {"view-pin-symbolic", {}};
+        case AppIcon::sparkle:
+            return {"starred-symbolic", {}};
+        case AppIcon::visible:
+            return {"view-reveal-symbolic", {}};
+        case AppIcon::hidden:
+            return {"view-conceal-symbolic", {}};
+        case AppIcon::unlink:
+            return {"edit-cut-symbolic", {}};
+        case AppIcon::starMap:
+            return {"weather-clear-night-symbolic", {}};
     }
     return {"image-missing-symbolic", {}};
 }
 
 const std::vector<AppIcon>& allAppIcons() {
     static const std::vector<AppIcon> icons = {
-        AppIcon::back,        AppIcon::home,      AppIcon::search,    AppIcon::settings,
-        AppIcon::moreActions, AppIcon::add,       AppIcon::close,     AppIcon::pin,
-        AppIcon::archive,     AppIcon::unarchive, AppIcon::trash,     AppIcon::move,
-        AppIcon::share,       AppIcon::copy,      AppIcon::sensitive, AppIcon::folder,
-        AppIcon::note,        AppIcon::task,      AppIcon::calendar,  AppIcon::chat,
-        AppIcon::fitMap,      AppIcon::mapKey,    AppIcon::sync,      AppIcon::check,
-        AppIcon::due,         AppIcon::reminder,
+        AppIcon::back,        AppIcon::home,      AppIcon::search,         AppIcon::settings,
+        AppIcon::moreActions, AppIcon::add,       AppIcon::close,          AppIcon::pin,
+        AppIcon::archive,     AppIcon::unarchive, AppIcon::trash,          AppIcon::move,
+        AppIcon::share,       AppIcon::copy,      AppIcon::sensitive,      AppIcon::folder,
+        AppIcon::note,        AppIcon::task,      AppIcon::calendar,       AppIcon::chat,
+        AppIcon::fitMap,      AppIcon::mapKey,    AppIcon::sync,           AppIcon::check,
+        AppIcon::due,         AppIcon::reminder,  AppIcon::forward,        AppIcon::undo,
+        AppIcon::redo,        AppIcon::noteLink,  AppIcon::exportDocument, AppIcon::fullScreen,
+        AppIcon::process,     AppIcon::pinned,    AppIcon::sparkle,        AppIcon::visible,
+        AppIcon::hidden,      AppIcon::unlink,    AppIcon::starMap,
     };
     return icons;
 }

@@ -35,6 +35,19 @@ enum class AppIcon {
     check,
     due,
     reminder,
+    forward,
+    undo,
+    redo,
+    noteLink,
+    exportDocument,
+    fullScreen,
+    process,
+    pinned,
+    sparkle,
+    visible,
+    hidden,
+    unlink,
+    starMap,
 };
 
 struct AppIconSource {

@@ -1,5 +1,7 @@
 #include "design/widgets/chrome_widgets.h"
 
+#include <atkmm/object.h>
+#include <gdk/gdkkeysyms.h>
 #include <gtkmm/settings.h>
 
 #include <cmath>
@@ -15,11 +17,57 @@ AppTransparentIconButton::AppTransparentIconButton(AppIcon icon, std::string sem
                                                    std::string tooltip)
     : icon_(icon) {
     add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::ENTER_NOTIFY_MASK |
-               Gdk::LEAVE_NOTIFY_MASK);
+               Gdk::LEAVE_NOTIFY_MASK | Gdk::KEY_PRESS_MASK | Gdk::FOCUS_CHANGE_MASK);
+    // Reachable with Tab; a click does not take the focus (the text it acts on keeps it).
+    set_can_focus(true);
+    set_focus_on_click(false);
+    signal_focus_in_event().connect([this](GdkEventFocus*) {
+        queue_draw();
+        return false;
+    });
+    signal_focus_out_event().connect([this](GdkEventFocus*) {
+        queue_draw();
+        return false;
+    });
+    signal_state_flags_changed().connect(
+        sigc::mem_fun(*this, &AppTransparentIconButton::onStateFlagsChanged));
     set_tooltip_text(tooltip);
     get_accessible()->set_name(semanticLabel);
+    get_accessible()->set_role(Atk::ROLE_PUSH_BUTTON);
     addController(scale_);
     addController(fill_);
+}
+
+void AppTransparentIconButton::tap() {
+    if (enabled()) {
+        auto action = onPressed_;
+        action();
+    }
+}
+
+bool AppTransparentIconButton::on_key_press_event(GdkEventKey* event) {
+    switch (event->keyval) {
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+        case GDK_KEY_space:
+        case GDK_KEY_KP_Space:
+            tap();
+            return true;
+        default:
+            return DrawnView::on_key_press_event(event);
+    }
+}
+
+void AppTransparentIconButton::onStateFlagsChanged(Gtk::StateFlags previous) {
+    if (((previous ^ get_state_flags()) & Gtk::STATE_FLAG_INSENSITIVE) != Gtk::StateFlags(0)) {
+        // Turned off mid-press: it springs back and shows the disabled colour.
+        if (!enabled()) {
+            pressed_ = false;
+            hovered_ = false;
+        }
+        animateScale();
+        queue_draw();
+    }
 }
 
 IconButtonMetrics AppTransparentIconButton::metrics() const {
@@ -60,6 +108,9 @@ void AppTransparentIconButton::setOnPressed(std::function<void()> onPressed) {
 
 void AppTransparentIconButton::setColor(std::optional<Argb> color,
                                         std::optional<Argb> disabledColor) {
+    if (color == color_ && disabledColor == disabledColor_) {
+        return;  // callers set it on every state change; a redraw only when it differs
+    }
     color_ = color;
     disabledColor_ = disabledColor;
     queue_draw();
@@ -101,9 +152,8 @@ bool AppTransparentIconButton::on_button_release_event(GdkEventButton* event) {
     const bool wasPressed = pressed_;
     pressed_ = false;
     animateScale();
-    if (event->button == 1 && wasPressed && enabled()) {
-        auto action = onPressed_;
-        action();
+    if (event->button == 1 && wasPressed) {
+        tap();
     }
     return true;
 }
@@ -149,6 +199,15 @@ bool AppTransparentIconButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) 
     paintAppIcon(*this, cr, icon_, (m.side - m.iconSize) / 2, (m.side - m.iconSize) / 2, m.iconSize,
                  color);
     cr->restore();
+    if (has_visible_focus()) {
+        // The keyboard's place: a ring just inside the square in the theme's primary colour.
+        const double x = (w - m.side) / 2, y = (h - m.side) / 2;
+        cairo::roundedRect(cr, x + 1, y + 1, m.side - 2, m.side - 2,
+                           std::max(0.0, m.cornerRadius - 1));
+        cairo::setColor(cr, withOpacity(theme().scheme.primary, 0.7));
+        cr->set_line_width(2);
+        cr->stroke();
+    }
     return true;
 }
 

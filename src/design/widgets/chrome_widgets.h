@@ -26,9 +26,12 @@ class AppTransparentIconButton : public DrawnView {
     void setSelected(bool selected);
     // Set by a floating row around the button.
     void setInGroup(bool inGroup);
-    bool enabled() const { return static_cast<bool>(onPressed_); }
+    // A press action and not made insensitive (set_sensitive(false) turns a button off too).
+    bool enabled() const { return static_cast<bool>(onPressed_) && is_sensitive(); }
     IconButtonMetrics metrics() const;
     double scaleTarget() const;
+    // Runs the press action of an enabled button, as a click or Enter would.
+    void tap();
 
   protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -36,11 +39,14 @@ class AppTransparentIconButton : public DrawnView {
     bool on_button_release_event(GdkEventButton* event) override;
     bool on_enter_notify_event(GdkEventCrossing* event) override;
     bool on_leave_notify_event(GdkEventCrossing* event) override;
+    // Enter or Space presses the focused button.
+    bool on_key_press_event(GdkEventKey* event) override;
     void get_preferred_width_vfunc(int& minimum, int& natural) const override;
     void get_preferred_height_vfunc(int& minimum, int& natural) const override;
 
   private:
     void animateScale();
+    void onStateFlagsChanged(Gtk::StateFlags previous);
 
     AppIcon icon_;
     std::function<void()> onPressed_;

@@ -80,20 +80,51 @@ void AppContextualActionButton::setOnPressed(std::function<void()> onPressed) {
     queue_draw();
 }
 
-void AppContextualActionButton::setSelected(bool selected) {
+void AppContextualActionButton::setSelected(bool selected, bool animate) {
     if (selected == selected_) {
         return;
     }
     selected_ = selected;
     if (!selected) {
         ring_.setValue(0.0);  // deselecting jumps to the plain look
-    } else if (reducedMotion()) {
+    } else if (!animate || reducedMotion()) {
         ring_.setValue(1.0);
     } else {
         ring_.forward(0.0);
         ensureTicking();
     }
     queue_draw();
+}
+
+void AppContextualActionButton::setAccent(Argb accent) {
+    if (accent != accent_) {
+        accent_ = accent;
+        queue_draw();
+    }
+}
+
+void AppContextualActionButton::setIcon(AppIcon icon) {
+    if (icon != icon_) {
+        icon_ = icon;
+        queue_draw();
+    }
+}
+
+void AppContextualActionButton::setGlyphPainter(GlyphPainter painter) {
+    glyphPainter_ = std::move(painter);
+    queue_draw();
+}
+
+void AppContextualActionButton::paintGlyph(const Cairo::RefPtr<Cairo::Context>& cr, double x,
+                                           double size, Argb colour) {
+    if (glyphPainter_) {
+        cr->save();
+        cr->translate(x, x);
+        glyphPainter_(cr, size, colour);
+        cr->restore();
+    } else {
+        paintAppIcon(*this, cr, icon_, x, x, size, colour);
+    }
 }
 
 void AppContextualActionButton::setFillColor(std::optional<Argb> fill) {
@@ -252,20 +283,22 @@ bool AppContextualActionButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr)
     if (iconGradient_ && enabled()) {
         // The glyph in white, then the gradient through its alpha.
         cr->push_group();
-        paintAppIcon(*this, cr, icon_, gx, gx, glyph, kWhite);
+        paintGlyph(cr, gx, glyph, kWhite);
         cr->set_operator(Cairo::OPERATOR_IN);
         cr->set_source(cairo::linearGradient(gx, gx, gx + glyph, gx + glyph, *iconGradient_));
         cr->paint();
         cr->pop_group_to_source();
         cr->paint();
     } else {
-        paintAppIcon(*this, cr, icon_, gx, gx, glyph, c.glyph);
+        paintGlyph(cr, gx, glyph, c.glyph);
     }
     cr->restore();
     drawText(*this, cr, label_, labelSpec(w, selected_), c.label, w / 2,
              discY + size_ + kGapUnderDisc, TextAnchor::topCenter);
     if (has_visible_focus()) {
-        // The keyboard's place: a ring just inside the disc's edge in the accent.
+        // The keyboard's place: a ring just inside the disc's edge in the accent. A fresh path:
+        // the label's text leaves a current point that would join the ring with a stray line.
+        cr->begin_new_path();
         cr->arc(discX + size_ / 2, discY + size_ / 2, size_ / 2 - 1.5, 0, 2 * kPi);
         cairo::setColor(cr, withOpacity(c.accent, 0.7));
         cr->set_line_width(2);

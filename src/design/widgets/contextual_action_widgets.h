@@ -22,10 +22,20 @@ class AppContextualActionButton : public DrawnView {
   public:
     AppContextualActionButton(AppIcon icon, std::string label, Argb accent, double size = 68);
 
+    // Draws the glyph itself in a square of `size` at the origin, in `colour` (the icon's
+    // place and colour rules stay the button's).
+    using GlyphPainter =
+        std::function<void(const Cairo::RefPtr<Cairo::Context>& cr, double size, Argb colour)>;
+
     void setOnPressed(std::function<void()> onPressed);
-    void setSelected(bool selected);
+    // Becoming selected sweeps the ring in (at once under reduced motion); `animate` false shows
+    // the finished ring at once, as a button made selected does.
+    void setSelected(bool selected, bool animate = true);
+    void setIcon(AppIcon icon);
+    void setGlyphPainter(GlyphPainter painter);
     // The caption, tooltip and accessible name ("Pin" / "Unpin").
     void setLabel(std::string label);
+    void setAccent(Argb accent);
     void setFillColor(std::optional<Argb> fill);
     void setTooltip(const std::string& tooltip) { set_tooltip_text(tooltip); }
     // Fills the glyph (top left to bottom right) on an enabled button; ignored when disabled.
@@ -51,7 +61,10 @@ class AppContextualActionButton : public DrawnView {
     void paintRing(const Cairo::RefPtr<Cairo::Context>& cr, const ContextualButtonColors& c,
                    double v);
 
+    void paintGlyph(const Cairo::RefPtr<Cairo::Context>& cr, double x, double size, Argb colour);
+
     AppIcon icon_;
+    GlyphPainter glyphPainter_;
     std::string label_;
     Argb accent_;
     double size_;

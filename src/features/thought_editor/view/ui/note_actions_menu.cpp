@@ -1,39 +1,56 @@
 #include "features/thought_editor/view/ui/note_actions_menu.h"
 
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/image.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 
 #include "core/text/whitespace.h"
+#include "design/widgets/theme_runtime.h"
 
 namespace kestrova::thought_editor::view {
 namespace {
 
-const char* iconFor(NoteAction action, const NoteActionsFacts& facts) {
+design::AppIcon iconFor(NoteAction action, const NoteActionsFacts& facts) {
+    using design::AppIcon;
     switch (action) {
         case NoteAction::process:
-            return "mail-forward-symbolic";
+            return AppIcon::process;
         case NoteAction::pin:
-            return facts.pinned ? "view-pin-symbolic" : "pin-symbolic";
+            return facts.pinned ? AppIcon::pinned : AppIcon::pin;
         case NoteAction::aiFormat:
-            return "starred-symbolic";
+            return AppIcon::sparkle;
         case NoteAction::aiChat:
-            return "user-available-symbolic";
+            return AppIcon::chat;
         case NoteAction::sensitive:
-            return facts.effectivelySensitive() ? "view-conceal-symbolic" : "view-reveal-symbolic";
+            return facts.effectivelySensitive() ? AppIcon::hidden : AppIcon::visible;
         case NoteAction::archive:
-            return "folder-symbolic";
+            return facts.archived ? AppIcon::unarchive : AppIcon::archive;
         case NoteAction::removeSource:
-            return "edit-cut-symbolic";
+            return AppIcon::unlink;
         case NoteAction::remove:
-            return "user-trash-symbolic";
+            return AppIcon::trash;
         case NoteAction::share:
-            return "emblem-shared-symbolic";
+            return AppIcon::share;
         case NoteAction::starMap:
-            return "weather-clear-night-symbolic";
+            return AppIcon::starMap;
     }
-    return "image-missing-symbolic";
+    return AppIcon::note;
 }
+
+// Archive in its pink-leaning tint, Delete in the error colour, the rest in the accent.
+design::Argb accentFor(NoteAction action, const design::ColorScheme& scheme) {
+    switch (action) {
+        case NoteAction::archive:
+            return design::lerpColor(scheme.tertiaryOrSecondary(), 0xFFFF84C1, 0.58);
+        case NoteAction::remove:
+            return scheme.error;
+        default:
+            return scheme.primary;
+    }
+}
+
+constexpr double kTileSize = 68;
 
 Gtk::Label* label(const std::string& text, bool dim = false) {
     auto* l = Gtk::manage(new Gtk::Label(text));
@@ -47,13 +64,20 @@ Gtk::Label* label(const std::string& text, bool dim = false) {
 
 }  // namespace
 
-NoteActionsMenu::NoteActionsMenu(Gtk::Button& anchor, NoteActionsMenuHost host)
+NoteActionsMenu::NoteActionsMenu(design::AppTransparentIconButton& anchor, NoteActionsMenuHost host)
     : anchor_(anchor), host_(std::move(host)) {
     for (auto* popover : {&menu_, &backlinks_}) {
         popover->set_relative_to(anchor_);
         popover->set_position(Gtk::POS_BOTTOM);
         popover->get_style_context()->add_class("kv-note-actions");
+        popover->signal_show().connect([this] { showAnchorState(); });
+        popover->signal_hide().connect([this] { showAnchorState(); });
     }
+    // The panel is the menu's face: the popover around it takes its corners and no padding.
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data("popover.kv-note-menu { padding: 0; border-radius: 18px; }");
+    menu_.get_style_context()->add_class("kv-note-menu");
+    menu_.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     // Backlinks row: icon, title and summary, then a spinner or the count.
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
     row->pack_start(*Gtk::manage(new Gtk::Image("insert-link-symbolic", Gtk::ICON_SIZE_BUTTON)),
@@ -71,26 +95,10 @@ NoteActionsMenu::NoteActionsMenu(Gtk::Button& anchor, NoteActionsMenuHost host)
     backlinksRow_.add(*row);
     backlinksRow_.set_relief(Gtk::RELIEF_NONE);
     backlinksRow_.signal_clicked().connect([this] { openBacklinks(); });
-    grid_.set_max_children_per_line(4);
-    grid_.set_min_children_per_line(3);
-    grid_.set_selection_mode(Gtk::SELECTION_NONE);
-    grid_.set_column_spacing(14);
-    grid_.set_row_spacing(16);
-    grid_.set_homogeneous(true);
-    menuColumn_.set_margin_start(16);
-    menuColumn_.set_margin_end(16);
-    menuColumn_.set_margin_top(10);
-    menuColumn_.set_margin_bottom(18);
-    menuColumn_.pack_start(backlinksRow_, false, false);
-    menuColumn_.pack_start(*Gtk::manage(new Gtk::Separator()), false, false);
-    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
-    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scroller->set_propagate_natural_height(true);
-    scroller->add(grid_);
-    menuColumn_.pack_start(*scroller, true, true);
-    menuColumn_.pack_start(dates_, false, false);
-    menu_.add(menuColumn_);
-    menuColumn_.show_all();
+    panel_ = std::make_unique<design::AppContextualMenuPanel>(
+        std::vector<Gtk::Widget*>{&backlinksRow_}, grid_, &dates_);
+    menu_.add(*panel_);
+    panel_->show_all();
 
     auto* head = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
     head->pack_start(*Gtk::manage(new Gtk::Image("insert-link-symbolic", Gtk::ICON_SIZE_BUTTON)),
@@ -168,21 +176,20 @@ void NoteActionsMenu::scheduleBacklinksReload() {
 
 void NoteActionsMenu::rebuildMenu() {
     const auto note = host_.note ? host_.note() : std::nullopt;
-    for (auto* child : grid_.get_children()) {
-        grid_.remove(*child);
-    }
     buttons_.clear();
     for (auto* child : dates_.get_children()) {
         dates_.remove(*child);
     }
     if (!note) {
+        grid_.setActions({});
+        tiles_.clear();
         return;
     }
     const auto pane = host_.paneSize ? host_.paneSize() : std::nullopt;
     const auto size =
         thoughtActionsPanelSize(240, pane ? std::optional(pane->first) : std::nullopt,
                                 pane ? std::optional(pane->second) : std::nullopt, std::nullopt);
-    menuColumn_.set_size_request(static_cast<int>(size.width) - 32, -1);
+    panel_->set_size_request(static_cast<int>(size.width), -1);
     auto facts = noteActionsFacts(
         *note, host_.sensitiveFolders ? host_.sensitiveFolders() : std::set<std::int64_t>{},
         host_.isSourcePane);
@@ -190,47 +197,28 @@ void NoteActionsMenu::rebuildMenu() {
     if (host_.adjustFacts) {
         host_.adjustFacts(facts);
     }
+    std::vector<design::AppContextualActionButton*> placed;
+    std::set<NoteAction> offered;
     for (const auto& button : noteActionButtons(facts, host_.wired)) {
-        auto* tile = Gtk::manage(new Gtk::Button());
-        auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-        Gtk::Widget* icon = nullptr;
-        if (button.action == NoteAction::starMap && host_.starMapIcon) {
-            icon = host_.starMapIcon(24);  // the large toolbar size of the other tiles
+        design::AppContextualActionButton& tile = tileFor(button, facts);
+        if (button.enabled) {
+            tile.setOnPressed([this, action = button.action, row = *note] {
+                // The menu closes first, then the action runs on the note as the menu read it.
+                menu_.popdown();
+                if (host_.run) {
+                    host_.run(action, row);
+                }
+            });
+        } else {
+            tile.setOnPressed({});
         }
-        if (icon == nullptr) {
-            icon = Gtk::manage(
-                new Gtk::Image(iconFor(button.action, facts), Gtk::ICON_SIZE_LARGE_TOOLBAR));
-        }
-        icon->set_halign(Gtk::ALIGN_CENTER);
-        box->pack_start(*icon, false, false);
-        auto* text = Gtk::manage(new Gtk::Label(button.label));
-        box->pack_start(*text, false, false);
-        tile->add(*box);
-        tile->set_relief(Gtk::RELIEF_NONE);
-        tile->set_size_request(72, -1);
-        tile->get_accessible()->set_name(button.label);
-        if (button.tooltip) {
-            tile->set_tooltip_text(*button.tooltip);
-        }
-        tile->set_sensitive(button.enabled);
-        auto style = tile->get_style_context();
-        style->add_class("kv-note-action");
-        if (button.selected) {
-            style->add_class("kv-selected");
-        }
-        if (button.action == NoteAction::remove) {
-            style->add_class("kv-destructive");
-        }
-        tile->signal_clicked().connect([this, action = button.action, row = *note] {
-            // The menu closes first, then the action runs on the note as the menu read it.
-            menu_.popdown();
-            if (host_.run) {
-                host_.run(action, row);
-            }
-        });
-        grid_.add(*tile);
-        buttons_.emplace_back(button, tile);
+        placed.push_back(&tile);
+        offered.insert(button.action);
+        buttons_.emplace_back(button, &tile);
     }
+    grid_.setActions(placed);
+    // Tiles of actions no longer offered go once the grid has let them go.
+    std::erase_if(tiles_, [&](const auto& entry) { return !offered.contains(entry.first); });
     for (auto [name, value] :
          {std::pair{"Date created", note->createdAt}, std::pair{"Last edited", note->updatedAt}}) {
         auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
@@ -242,9 +230,39 @@ void NoteActionsMenu::rebuildMenu() {
         line->pack_end(*shown, true, true);
         dates_.pack_start(*line, false, false);
     }
-    grid_.show_all();
     dates_.show_all();
     rebuildBacklinks();
+}
+
+design::AppContextualActionButton& NoteActionsMenu::tileFor(const NoteActionButton& button,
+                                                            const NoteActionsFacts& facts) {
+    const design::ColorScheme& scheme = design::ThemeRuntime::instance().drawn().scheme;
+    auto& slot = tiles_[button.action];
+    const bool made = slot == nullptr;
+    if (made) {
+        slot = std::make_unique<design::AppContextualActionButton>(
+            iconFor(button.action, facts), button.label, accentFor(button.action, scheme),
+            kTileSize);
+        if (button.action == NoteAction::aiFormat) {
+            slot->setIconGradient(design::Gradient{
+                {0, 0xFFFF9F8A}, {1.0 / 3, 0xFFFFD46B}, {2.0 / 3, 0xFF8ED8FF}, {1, 0xFFC6A7FF}});
+        }
+        if (button.action == NoteAction::starMap && host_.starMapGlyph) {
+            slot->setGlyphPainter(host_.starMapGlyph);
+        }
+    }
+    design::AppContextualActionButton& tile = *slot;
+    tile.setIcon(iconFor(button.action, facts));
+    tile.setAccent(accentFor(button.action, scheme));
+    tile.setLabel(button.label);
+    tile.setTooltip(button.tooltip.value_or(button.label));
+    // A toggle that turned on since the last opening fills its ring as the menu shows.
+    tile.setSelected(button.selected, !made);
+    return tile;
+}
+
+void NoteActionsMenu::showAnchorState() {
+    anchor_.setSelected(menu_.get_visible() || backlinks_.get_visible());
 }
 
 void NoteActionsMenu::rebuildBacklinks() {

@@ -1,11 +1,11 @@
 // The "Note actions" popover of the editor's header: the backlinks row (its own popover lists the
-// linking notes and opens one in place), the grid of actions on the note and the dates footer.
+// linking notes and opens one in place), the grid of round labelled actions on the note and the
+// dates footer, in the app's menu panel.
 // The menu reads the note each time it opens; the actions run through the page.
 #pragma once
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
 #include <gtkmm/popover.h>
@@ -14,12 +14,15 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <vector>
 
 #include "core/async/timer_source.h"
+#include "design/widgets/chrome_widgets.h"
+#include "design/widgets/contextual_action_widgets.h"
 #include "features/thought_editor/state/note_actions.h"
 #include "notes/repositories/thoughts_repository.h"
 
@@ -34,8 +37,8 @@ struct NoteActionsMenuHost {
     std::shared_ptr<TimerSource> timers;
     bool isSourcePane = false;
     bool showStarMap = false;
-    // The "Star map" tile's painted icon (a managed widget of a size); a stock icon when unset.
-    std::function<Gtk::Widget*(int size)> starMapIcon;
+    // Paints the "Star map" tile's glyph; a stock icon when unset.
+    design::AppContextualActionButton::GlyphPainter starMapGlyph;
     // The actions this editor can run, and running one for the note as the menu read it.
     std::set<NoteAction> wired;
     // What the page adds to the facts the menu reads (its AI entries).
@@ -49,7 +52,8 @@ struct NoteActionsMenuHost {
 
 class NoteActionsMenu {
   public:
-    NoteActionsMenu(Gtk::Button& anchor, NoteActionsMenuHost host);
+    // The anchor looks selected while either popover shows.
+    NoteActionsMenu(design::AppTransparentIconButton& anchor, NoteActionsMenuHost host);
     ~NoteActionsMenu();
     NoteActionsMenu(const NoteActionsMenu&) = delete;
     NoteActionsMenu& operator=(const NoteActionsMenu&) = delete;
@@ -64,7 +68,8 @@ class NoteActionsMenu {
     bool menuShown() const { return menu_.get_visible(); }
     bool backlinksShown() const { return backlinks_.get_visible(); }
     // The grid's buttons as last built, for tests.
-    const std::vector<std::pair<NoteActionButton, Gtk::Button*>>& buttons() const {
+    const std::vector<std::pair<NoteActionButton, design::AppContextualActionButton*>>& buttons()
+        const {
         return buttons_;
     }
     const std::vector<db::Thought>& backlinkRows() const { return backlinkRows_; }
@@ -73,26 +78,32 @@ class NoteActionsMenu {
 
   private:
     void rebuildMenu();
+    design::AppContextualActionButton& tileFor(const NoteActionButton& button,
+                                               const NoteActionsFacts& facts);
+    void showAnchorState();
     void rebuildBacklinks();
     void loadBacklinks();
     Task<void> runBacklinkLoad(std::uint64_t generation, std::shared_ptr<bool> alive);
 
-    Gtk::Button& anchor_;
+    design::AppTransparentIconButton& anchor_;
     NoteActionsMenuHost host_;
     Gtk::Popover menu_;
-    Gtk::Box menuColumn_{Gtk::ORIENTATION_VERTICAL, 8};
     Gtk::Button backlinksRow_;
     Gtk::Label summary_;
     Gtk::Label badge_;
     Gtk::Spinner spinner_;
-    Gtk::FlowBox grid_;
+    design::AppContextualActionGrid grid_;
+    // The tiles live across openings, so a toggle that turned on since the last one (a pin) fills
+    // its ring as the menu shows; the grid only places them (they go before it).
+    std::map<NoteAction, std::unique_ptr<design::AppContextualActionButton>> tiles_;
     Gtk::Box dates_{Gtk::ORIENTATION_VERTICAL, 6};
+    std::unique_ptr<design::AppContextualMenuPanel> panel_;
     Gtk::Popover backlinks_;
     Gtk::Box backlinksColumn_{Gtk::ORIENTATION_VERTICAL, 4};
     Gtk::Label backlinksCount_;
     Gtk::Spinner backlinksSpinner_;
     Gtk::ListBox backlinkList_;
-    std::vector<std::pair<NoteActionButton, Gtk::Button*>> buttons_;
+    std::vector<std::pair<NoteActionButton, design::AppContextualActionButton*>> buttons_;
     std::vector<db::Thought> backlinkRows_;
     bool loading_ = false;
     std::uint64_t loadGeneration_ = 0;

@@ -144,17 +144,12 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     buildChrome();
     header_.pack_start(leave_, false, false);
     header_.pack_start(crumbBox_, false, false);
-    for (auto [button, icon, label] : {std::tuple{&back_, "go-previous-symbolic", "Back"},
-                                       std::tuple{&forward_, "go-next-symbolic", "Forward"}}) {
-        button->set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
-        button->set_relief(Gtk::RELIEF_NONE);
-        button->set_tooltip_text(label);
-        button->get_accessible()->set_name(label);
+    for (auto* button : {&back_, &forward_}) {
         button->set_no_show_all(true);
         header_.pack_start(*button, false, false);
     }
-    back_.signal_clicked().connect([this] { navigateBack(); });
-    forward_.signal_clicked().connect([this] { navigateForward(); });
+    back_.setOnPressed([this] { navigateBack(); });
+    forward_.setOnPressed([this] { navigateForward(); });
     header_.pack_start(title_, true, true);
     statusTitle_.set_xalign(0);
     statusTitle_.set_ellipsize(Pango::ELLIPSIZE_END);
@@ -172,25 +167,12 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     saving_.pack_start(savingPill_, false, false);
     saving_.get_style_context()->add_class("kv-saving-badge");
     failureBadge_ = std::make_unique<SaveFailureBadge>([this] { state_->retryFailedWrite(); });
-    for (auto [button, icon, label, redo] :
-         {std::tuple{&undo_, "edit-undo-symbolic", "Undo", false},
-          std::tuple{&redo_, "edit-redo-symbolic", "Redo", true}}) {
-        button->set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
-        button->set_relief(Gtk::RELIEF_NONE);
-        button->set_tooltip_text(label);
-        button->get_accessible()->set_name(label);
-        button->set_focus_on_click(false);
-        button->signal_clicked().connect([this, redo = redo] { stepHistory(redo); });
-    }
+    undo_.setOnPressed([this] { stepHistory(false); });
+    redo_.setOnPressed([this] { stepHistory(true); });
     header_.pack_end(actions_, false, false);
     // An embedded editor can open its note as the routed, full-size editor.
     if (options_.embedded && options_.openFullScreen) {
-        fullScreen_.set_image_from_icon_name("view-fullscreen-symbolic", Gtk::ICON_SIZE_MENU);
-        fullScreen_.set_relief(Gtk::RELIEF_NONE);
-        fullScreen_.set_tooltip_text("Full screen");
-        fullScreen_.get_accessible()->set_name("Full screen");
-        fullScreen_.set_focus_on_click(false);
-        fullScreen_.signal_clicked().connect([this] {
+        fullScreen_.setOnPressed([this] {
             if (actionsMenu_ && actionsMenu_->menuShown()) {
                 actionsMenu_->toggle();
             }
@@ -205,11 +187,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
         media_ = options_.mediaHost(*state_);
     }
     if (media_ && media_->exportPdf) {
-        export_.set_image_from_icon_name("document-send-symbolic", Gtk::ICON_SIZE_BUTTON);
-        export_.set_relief(Gtk::RELIEF_NONE);
-        export_.set_tooltip_text("Export as PDF");
-        export_.get_accessible()->set_name("Export as PDF");
-        export_.signal_clicked().connect([this] { media_->exportPdf(*this, title_.get_text()); });
+        export_.setOnPressed([this] { media_->exportPdf(*this, title_.get_text()); });
         header_.pack_end(export_, false, false);
     }
     header_.pack_end(redo_, false, false);
@@ -354,6 +332,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
 ThoughtEditorPage::~ThoughtEditorPage() {
     *alive_ = false;
     surfaceTheme_.disconnect();
+    savingDelay_.cancel();
     ai_.reset();
     vaultWatch_.reset();
     holdTimer_.disconnect();
@@ -959,7 +938,18 @@ void ThoughtEditorPage::showToast(const std::string& message) {
 }
 
 void ThoughtEditorPage::showSaveState() {
-    saving_.setShown(showsSavingIndicator(*state_));
+    // A routine save ends well within the delay, so the badge shows only for changes that stay
+    // unsaved longer (a long burst of typing, a slow disk): a key and its save draw nothing but
+    // the key's own line, and the badge fades once per burst instead of twice per key.
+    if (!showsSavingIndicator(*state_)) {
+        savingDelay_.cancel();
+        saving_.setShown(false);
+    } else if (!saving_.isShown() && !savingDelay_.isActive()) {
+        savingDelay_.start(timers_->oneShot(kSavingBadgeDelay, [this] {
+            savingDelay_.clear();
+            saving_.setShown(showsSavingIndicator(*state_));
+        }));
+    }
     failureBadge_->show(state_->writeFailure());
     const UndoRedoAvailability available = state_->undoRedoAvailability();
     undo_.set_sensitive(available.canUndo);
@@ -970,10 +960,9 @@ void ThoughtEditorPage::showSaveState() {
                      "Undo cloud-sync change"},
           std::tuple{&redo_, available.redoCloud && available.canRedo, "Redo",
                      "Redo cloud-sync change"}}) {
-        auto style = button->get_style_context();
-        cloud ? style->add_class("kv-cloud-step") : style->remove_class("kv-cloud-step");
         button->set_tooltip_text(cloud ? synced : plain);
     }
+    paintHeaderButtons();
 }
 
 void ThoughtEditorPage::saveNow() {

@@ -16,6 +16,7 @@
 #include <gtkmm/revealer.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,7 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "core/async/timer_source.h"
 #include "design/widgets/centred_scroll_column.h"
+#include "design/widgets/chrome_widgets.h"
 #include "design/widgets/shrinking_row.h"
 #include "design/widgets/surfaces.h"
 #include "features/thought_editor/state/insight_source_import.h"
@@ -121,7 +124,8 @@ struct ThoughtEditorPageOptions {
     // (a managed widget of a size, a stock icon when not given); `openStarMap` opens the map
     // focused on the note once it is saved. No action without `openStarMap`.
     std::function<bool()> starMapShown;
-    std::function<Gtk::Widget*(int size)> starMapIcon;
+    // Paints the "Star map" tile's glyph (a stock icon when unset).
+    design::AppContextualActionButton::GlyphPainter starMapGlyph;
     std::function<void(std::int64_t thoughtId)> openStarMap;
     // The "Process" action: the note's processing pane (move it, make it a task, pin it); the
     // pending edits are saved first. No action without it.
@@ -208,12 +212,12 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     SelectionToolbar* selectionToolbar() { return selectionToolbar_.get(); }
     EmailCopyButtons* emailCopyButtons() { return emails_.get(); }
     ScheduleChipsRow* scheduleChips() { return chips_.get(); }
-    Gtk::Button& leaveButton() { return leave_; }
+    design::AppTransparentIconButton& leaveButton() { return leave_; }
     Gtk::Label& breadcrumb() { return crumb_; }
     // The folder's waves, or the home icon for a note without a folder, in the folder colour.
     Gtk::Image& breadcrumbIcon() { return crumbIcon_; }
     Gtk::Box& titleLinks() { return titleLinks_; }
-    Gtk::Button& linkNoteButton() { return linkNote_; }
+    design::AppTransparentIconButton& linkNoteButton() { return linkNote_; }
     // "Link a note": a picked note is linked at the caret (its title as the text).
     void insertNoteLink();
     void insertNoteLinkTo(const db::Thought& note);
@@ -229,12 +233,12 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     // imported when it is this insight's.
     void dropInsightSource(const std::string& payload, double y);
     const NoteNavigationStacks& navigation() const { return navigation_; }
-    Gtk::Button& backButton() { return back_; }
-    Gtk::Button& forwardButton() { return forward_; }
-    Gtk::Button& undoButton() { return undo_; }
-    Gtk::Button& redoButton() { return redo_; }
-    Gtk::Button& actionsButton() { return actions_; }
-    Gtk::Button& fullScreenButton() { return fullScreen_; }
+    design::AppTransparentIconButton& backButton() { return back_; }
+    design::AppTransparentIconButton& forwardButton() { return forward_; }
+    design::AppTransparentIconButton& undoButton() { return undo_; }
+    design::AppTransparentIconButton& redoButton() { return redo_; }
+    design::AppTransparentIconButton& actionsButton() { return actions_; }
+    design::AppTransparentIconButton& fullScreenButton() { return fullScreen_; }
     // The status text shown instead of the note ("Loading...", "Note not found", an error), or "".
     std::string statusText() const;
     // The title the header shows over that status ("Loading...", "Not Found", "Error"), or "".
@@ -246,9 +250,15 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     // Title and body as one text on the clipboard ("Nothing to copy" when both are empty).
     void copyNote();
 
-    Gtk::Button& exportButton() { return export_; }
-    // The floating "Saving" badge (revealed while the indicator shows).
+    design::AppTransparentIconButton& exportButton() { return export_; }
+    // The floating "Saving" badge: shown once the indicator has been on for the delay.
     FadeSlot& savingBadge() { return saving_; }
+    static constexpr std::chrono::milliseconds kSavingBadgeDelay{500};
+    // Sides of the header's buttons: the routed editor's bar, an embedded editor's slim header,
+    // and the compact "Link a note" and "Full screen".
+    static constexpr double kHeaderButton = 40;
+    static constexpr double kEmbeddedHeaderButton = 32;
+    static constexpr double kCompactHeaderButton = 30;
     SaveFailureBadge& saveFailureBadge() { return *failureBadge_; }
     // A pane hosting the page hears of every note it opens in place (its tab follows).
     void setNavigationListener(std::function<void(std::int64_t)> listener) override {
@@ -312,6 +322,9 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     void dropFocus();
     void showNavigationButtons();
     void showSaveState();
+    // The header's button sizes and colours (the accent follows the theme; a step that would
+    // undo or redo a change that came by sync takes the highlight colour).
+    void paintHeaderButtons();
     void showToast(const std::string& message);
     // Ctrl+D and Escape: closes the find bar; `unfocus` also drops the keyboard focus. True when
     // the key was used.
@@ -362,35 +375,40 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     std::shared_ptr<TimerSource> timers_;  // the editor's clock, also the backlinks reload's
     std::unique_ptr<ThoughtEditorState> state_;
     design::ShrinkingRow header_{6};
-    Gtk::Button back_;
-    Gtk::Button forward_;
+    design::AppTransparentIconButton back_{design::AppIcon::back, "Back", "Back"};
+    design::AppTransparentIconButton forward_{design::AppIcon::forward, "Forward", "Forward"};
     NoteNavigationStacks navigation_;
     Gtk::Entry title_;
     // Floats over the text below the header (it takes no room in the header's row).
     FadeSlot saving_{std::chrono::milliseconds(200)};
+    TimerSlot savingDelay_;  // on the editor's clock
     Gtk::Box savingPill_{Gtk::ORIENTATION_HORIZONTAL, 4};
     Gtk::Image savingIcon_;
     Gtk::Label
         savingText_;  // the embedded editor's pill says "Saving"; the routed one's is an icon
     std::unique_ptr<SaveFailureBadge> failureBadge_;
-    Gtk::Button undo_;
-    Gtk::Button redo_;
-    Gtk::Button actions_;
-    Gtk::Button fullScreen_;
-    Gtk::Button leave_;
+    design::AppTransparentIconButton undo_{design::AppIcon::undo, "Undo", "Undo"};
+    design::AppTransparentIconButton redo_{design::AppIcon::redo, "Redo", "Redo"};
+    design::AppTransparentIconButton actions_{design::AppIcon::moreActions, "Note actions",
+                                              "Note actions"};
+    design::AppTransparentIconButton fullScreen_{design::AppIcon::fullScreen, "Full screen",
+                                                 "Full screen"};
+    design::AppTransparentIconButton leave_{design::AppIcon::back, "Back", "Back"};
     Gtk::EventBox crumbBox_;
     Gtk::Box crumbRow_{Gtk::ORIENTATION_HORIZONTAL, 6};
     Gtk::Image crumbIcon_;
     Gtk::Label crumb_;
     Glib::RefPtr<Gtk::CssProvider> crumbCss_;
-    Gtk::Button linkNote_;
+    design::AppTransparentIconButton linkNote_{design::AppIcon::noteLink, "Link a note",
+                                               "Link a note"};
     Gtk::Box titleLinks_{Gtk::ORIENTATION_HORIZONTAL, 6};  // one button per web address
     std::optional<std::int64_t> crumbFolder_;
     std::uint64_t crumbGeneration_ = 0;
     std::unique_ptr<NoteActionsMenu> actionsMenu_;
     std::shared_ptr<NoteActionsHost> actionsHost_;
 
-    Gtk::Button export_;
+    design::AppTransparentIconButton export_{design::AppIcon::exportDocument, "Export as PDF",
+                                             "Export as PDF"};
     std::unique_ptr<CloudChangeBar> cloudBar_;
     std::unique_ptr<FindBar> findBar_;
     // The page under the body, square-cornered in the editor surface colour.

@@ -92,12 +92,6 @@ Task<ShareChoice> askHowToShare(Gtk::Window* parent, bool canExportPdf) {
 }  // namespace
 
 void ThoughtEditorPage::buildNoteActions() {
-    actions_.set_image_from_icon_name("view-more-symbolic", Gtk::ICON_SIZE_BUTTON);
-    actions_.set_relief(Gtk::RELIEF_NONE);
-    actions_.set_tooltip_text("Note actions");
-    actions_.get_accessible()->set_name("Note actions");
-    actions_.set_focus_on_click(false);
-
     auto host = std::make_shared<NoteActionsHost>();
     host->thoughts = thoughts_;
     host->database = database_;
@@ -159,7 +153,7 @@ void ThoughtEditorPage::buildNoteActions() {
     }
     if (options_.openStarMap) {
         menu.wired.insert(NoteAction::starMap);
-        menu.starMapIcon = options_.starMapIcon;
+        menu.starMapGlyph = options_.starMapGlyph;
     }
     menu.adjustFacts = [this](NoteActionsFacts& facts) {
         facts.showStarMap = options_.starMapShown && options_.starMapShown();
@@ -178,7 +172,7 @@ void ThoughtEditorPage::buildNoteActions() {
         return std::pair<double, double>(get_allocated_width(), get_allocated_height());
     };
     actionsMenu_ = std::make_unique<NoteActionsMenu>(actions_, std::move(menu));
-    actions_.signal_clicked().connect([this] { actionsMenu_->toggle(); });
+    actions_.setOnPressed([this] { actionsMenu_->toggle(); });
 }
 
 void ThoughtEditorPage::runNoteAction(NoteAction action, const db::Thought& note) {

@@ -8,6 +8,7 @@
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
 #include "design/theme/theme_css.h"
+#include "design/widgets/theme_runtime.h"
 #include "document/formulas/cell_links.h"
 #include "features/thought_editor/state/editor_toolbar.h"
 #include "features/thought_editor/state/wiki_link_panel.h"
@@ -18,16 +19,12 @@
 namespace kestrova::thought_editor::view {
 
 void ThoughtEditorPage::buildChrome() {
-    leave_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
-    leave_.set_relief(Gtk::RELIEF_NONE);
-    leave_.set_tooltip_text("Back");
-    leave_.get_accessible()->set_name("Back");
-    leave_.set_focus_on_click(false);
-    leave_.signal_clicked().connect([this] {
+    leave_.setOnPressed([this] {
         if (options_.leaveEditor) {
             options_.leaveEditor();
         }
     });
+    leave_.set_margin_start(8);
     leave_.set_no_show_all(true);
     leave_.set_visible(!options_.embedded && options_.leaveEditor != nullptr);
 
@@ -63,13 +60,31 @@ void ThoughtEditorPage::buildChrome() {
         return true;
     });
 
-    linkNote_.set_image_from_icon_name("insert-link-symbolic", Gtk::ICON_SIZE_MENU);
-    linkNote_.set_relief(Gtk::RELIEF_NONE);
-    linkNote_.set_tooltip_text("Link a note");
-    linkNote_.get_accessible()->set_name("Link a note");
-    linkNote_.set_focus_on_click(false);
-    linkNote_.set_size_request(30, 30);
-    linkNote_.signal_clicked().connect([this] { insertNoteLink(); });
+    linkNote_.setOnPressed([this] { insertNoteLink(); });
+    linkNote_.set_margin_end(4);
+    // The routed editor's bar takes the full-size buttons; an embedded editor's slim header
+    // smaller ones. "Link a note" and "Full screen" are compact in both.
+    const double bar = options_.embedded ? kEmbeddedHeaderButton : kHeaderButton;
+    for (auto* button : {&leave_, &back_, &forward_, &undo_, &redo_, &actions_, &export_}) {
+        button->setSize(bar);
+        button->set_valign(Gtk::ALIGN_CENTER);
+    }
+    for (auto* button : {&linkNote_, &fullScreen_}) {
+        button->setSize(kCompactHeaderButton);
+        button->set_valign(Gtk::ALIGN_CENTER);
+    }
+    design::ThemeRuntime::instance().signalChanged().connect(
+        sigc::mem_fun(*this, &ThoughtEditorPage::paintHeaderButtons));
+    paintHeaderButtons();
+}
+
+void ThoughtEditorPage::paintHeaderButtons() {
+    const design::ColorScheme& scheme = design::ThemeRuntime::instance().drawn().scheme;
+    actions_.setColor(scheme.primary);
+    const UndoRedoAvailability available = state_->undoRedoAvailability();
+    const design::Argb cloud = design::withOpacity(scheme.secondary, 0.96);
+    undo_.setColor(available.undoCloud && available.canUndo ? std::optional(cloud) : std::nullopt);
+    redo_.setColor(available.redoCloud && available.canRedo ? std::optional(cloud) : std::nullopt);
 }
 
 void ThoughtEditorPage::paintBreadcrumb(const std::optional<std::string>& folderName,
