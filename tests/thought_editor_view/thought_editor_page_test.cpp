@@ -427,19 +427,17 @@ TEST_F(PageFixture, TheEmbeddedSavingPillSaysSaving) {
     EXPECT_EQ(words(p.savingBadge()), "Saving");
 }
 
-TEST_F(PageFixture, TheSavingBadgeShowsChangesThatStayUnsavedAndUndoFollowsTheSaves) {
+TEST_F(PageFixture, TheSavingBadgeAndUndoButtonsFollowTheSaveState) {
     const auto id = createNote("Badge\nbody");
     auto& p = open(id);
     EXPECT_FALSE(p.savingBadge().isShown());
     EXPECT_FALSE(p.undoButton().get_sensitive());
     EXPECT_FALSE(p.redoButton().get_sensitive());
 
-    // A routine save (200 ms after the edit) lands before the badge is due: nothing shows.
-    p.titleEntry().set_text("Badge 2");
+    p.titleEntry().set_text("Badge 2");  // the title alone shows it until it is saved
     settle();
-    advance(100ms);
-    EXPECT_FALSE(p.savingBadge().isShown());
-    advance(ThoughtEditorPage::kSavingBadgeDelay);
+    EXPECT_TRUE(p.savingBadge().isShown());
+    advance(450ms);
     EXPECT_FALSE(p.savingBadge().isShown());
     EXPECT_EQ(row(id).title.value_or(""), "Badge 2");
     EXPECT_TRUE(p.undoButton().get_sensitive());
@@ -448,20 +446,6 @@ TEST_F(PageFixture, TheSavingBadgeShowsChangesThatStayUnsavedAndUndoFollowsTheSa
     settle();
     EXPECT_EQ(p.titleEntry().get_text(), "Badge");
     EXPECT_TRUE(p.redoButton().get_sensitive());
-    advance(450ms);
-
-    // Edits 150 ms apart keep putting the save off: once the title has stayed unsaved for the
-    // delay the badge shows, and it goes when the save lands.
-    for (int i = 3; i <= 7; ++i) {
-        p.titleEntry().set_text("Badge " + std::to_string(i));
-        settle();
-        advance(150ms);
-    }
-    EXPECT_TRUE(p.savingBadge().isShown());
-    EXPECT_NE(row(id).title.value_or(""), "Badge 7");
-    advance(450ms);
-    EXPECT_FALSE(p.savingBadge().isShown());
-    EXPECT_EQ(row(id).title.value_or(""), "Badge 7");
 }
 
 }  // namespace

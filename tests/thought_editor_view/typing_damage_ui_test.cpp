@@ -100,8 +100,8 @@ TEST_F(TypingDamage, AKeyWithItsDraftAndSaveRepaintsOnlyItsLine) {
     advance(300ms);
     ASSERT_TRUE(untilQuiet());
     ASSERT_FALSE(draws.empty()) << "the key was drawn";
-    // Allowed: the text view's own area (the typed line and what it moves below). The saving
-    // badge waits longer than a routine save takes, so it stays hidden through this key.
+    // Allowed: the text view's own area (the typed line and what it moves below) and the saving
+    // badge fading in and out in its place while the key is not stored yet.
     const auto areaOf = [&](Gtk::Widget& widget) {
         int x = 0;
         int y = 0;
@@ -121,10 +121,10 @@ TEST_F(TypingDamage, AKeyWithItsDraftAndSaveRepaintsOnlyItsLine) {
             continue;
         }
         sawText = sawText || d.text;
-        EXPECT_TRUE(inside(d.area, text))
+        EXPECT_TRUE(inside(d.area, text) || inside(d.area, badge))
             << d.widget << " drew " << d.area.get_x() << "," << d.area.get_y() << " "
-            << d.area.get_width() << "x" << d.area.get_height() << " outside the text"
-            << (inside(d.area, badge) ? " (the saving badge)" : "");
+            << d.area.get_width() << "x" << d.area.get_height()
+            << " outside the text and the badge";
     }
     EXPECT_TRUE(sawText);
     EXPECT_EQ(page->titleEntry().get_allocated_width(), titleWidth)

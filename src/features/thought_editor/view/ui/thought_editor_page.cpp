@@ -332,7 +332,6 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
 ThoughtEditorPage::~ThoughtEditorPage() {
     *alive_ = false;
     surfaceTheme_.disconnect();
-    savingDelay_.cancel();
     ai_.reset();
     vaultWatch_.reset();
     holdTimer_.disconnect();
@@ -938,18 +937,7 @@ void ThoughtEditorPage::showToast(const std::string& message) {
 }
 
 void ThoughtEditorPage::showSaveState() {
-    // A routine save ends well within the delay, so the badge shows only for changes that stay
-    // unsaved longer (a long burst of typing, a slow disk): a key and its save draw nothing but
-    // the key's own line, and the badge fades once per burst instead of twice per key.
-    if (!showsSavingIndicator(*state_)) {
-        savingDelay_.cancel();
-        saving_.setShown(false);
-    } else if (!saving_.isShown() && !savingDelay_.isActive()) {
-        savingDelay_.start(timers_->oneShot(kSavingBadgeDelay, [this] {
-            savingDelay_.clear();
-            saving_.setShown(showsSavingIndicator(*state_));
-        }));
-    }
+    saving_.setShown(showsSavingIndicator(*state_));
     failureBadge_->show(state_->writeFailure());
     const UndoRedoAvailability available = state_->undoRedoAvailability();
     undo_.set_sensitive(available.canUndo);

@@ -251,9 +251,8 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     void copyNote();
 
     design::AppTransparentIconButton& exportButton() { return export_; }
-    // The floating "Saving" badge: shown once the indicator has been on for the delay.
+    // The floating "Saving" badge: shown while the note has changes not stored yet.
     FadeSlot& savingBadge() { return saving_; }
-    static constexpr std::chrono::milliseconds kSavingBadgeDelay{500};
     // Sides of the header's buttons: the routed editor's bar, an embedded editor's slim header,
     // and the compact "Link a note" and "Full screen".
     static constexpr double kHeaderButton = 40;
@@ -381,7 +380,6 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     Gtk::Entry title_;
     // Floats over the text below the header (it takes no room in the header's row).
     FadeSlot saving_{std::chrono::milliseconds(200)};
-    TimerSlot savingDelay_;  // on the editor's clock
     Gtk::Box savingPill_{Gtk::ORIENTATION_HORIZONTAL, 4};
     Gtk::Image savingIcon_;
     Gtk::Label
