@@ -1,5 +1,6 @@
 // The persisted undo history as the editor drives it: a checkpoint 400 ms after the last edit,
 // and undo/redo that put a whole entry back and save it like any edit.
+#include "core/platform/memory_release.h"
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
 #include "document/body_json.h"
@@ -268,6 +269,11 @@ Task<void> ThoughtEditorState::recordHistoryCheckpoint(bool force) {
     ThoughtEditorHistoryState state = co_await std::move(recording);
     if (alive.isAlive() && activeThoughtId_ == id) {
         applyHistoryState(std::move(state));
+        if (!currentEntryKept_) {
+            // The checkpoint of a long note read and wrote its forms on the database thread,
+            // whose malloc arena keeps the freed megabytes resident otherwise.
+            releaseFreedMemory();
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/async/worker_pool.h"
 #include "core/json/json_reader.h"
 #include "core/log/debug_log.h"
+#include "core/platform/memory_release.h"
 #include "core/text/whitespace.h"
 #include "document/body_json.h"
 #include "document/conversions.h"
@@ -90,6 +91,9 @@ bool ThoughtEditorState::readLongNoteOffMain(std::optional<EffectiveThought>& ro
             co_return;
         }
         self->handleThoughtRow(std::move(*row), std::move(document));
+        // The read's parse and the watch's row left hundreds of megabytes freed in the worker
+        // threads' malloc arenas, resident until handed back.
+        releaseFreedMemory();
     };
     spawn(read(this, token(), rowReads_, std::make_shared<EffectiveThought>(std::move(*row))),
           "reading a long note");
