@@ -214,8 +214,8 @@ ThoughtEditorState::IncomingResult ThoughtEditorState::applyIncomingThought(
     // own save); the row's forms become the saved ones, or the saved ones stay apart from it.
     bool plaintextKnown = false;
     if (refresh || sameAsSaved) {
-        plaintextKnown =
-            lastSavedPlaintext() != nullptr && row->bodyJson.value_or("") == lastSavedBodyJson();
+        const std::string_view json = row->bodyJson ? std::string_view(*row->bodyJson) : "";
+        plaintextKnown = lastSavedPlaintext() != nullptr && json == lastSavedBodyJson();
     } else {
         keepSavedFormsApart();
     }

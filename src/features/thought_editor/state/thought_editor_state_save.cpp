@@ -29,6 +29,12 @@ bool isDeletedNoteError(const std::exception_ptr& error) {
     }
 }
 
+// A row's body JSON, none as empty, without a copy (value_or copies megabytes for a long note).
+const std::string& bodyJsonOf(const db::Thought& row) {
+    static const std::string none;
+    return row.bodyJson ? *row.bodyJson : none;
+}
+
 // Completes a write turn when the frame that holds it ends, whatever path it took.
 struct TurnDone {
     std::shared_ptr<Completer<void>> turn;
@@ -413,7 +419,7 @@ Task<void> ThoughtEditorState::saveImmediately() {
     // links to other notes): they are read there from now on, not kept a second time.
     if (convertedForms_ && convertedBlocks_ == blocksAtStart &&
         stored.body == convertedForms_->markdown &&
-        stored.bodyJson.value_or("") == convertedForms_->bodyJson &&
+        bodyJsonOf(stored) == convertedForms_->bodyJson &&
         stored.bodyPlaintext == convertedForms_->plaintext) {
         convertedForms_.reset();
         convertedFormsAreRows_ = true;
@@ -427,7 +433,7 @@ Task<void> ThoughtEditorState::saveImmediately() {
     takeRowAsSaved(true);
     // A save of a large note copied its forms on the database thread, whose malloc arena keeps
     // the freed megabytes resident otherwise: each key of a 1 MB note grew the process by several.
-    if (stored.body.size() + stored.bodyJson.value_or("").size() >= kLargeSaveBytes) {
+    if (stored.body.size() + bodyJsonOf(stored).size() >= kLargeSaveBytes) {
         releaseFreedMemory();
     }
     knownAssetIds_ = documentAssetIds(document());
