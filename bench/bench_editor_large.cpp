@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,52 @@ void BM_Open1MbNoteBare(benchmark::State& state) {
     rig.report(state);
 }
 BENCHMARK(BM_Open1MbNoteBare)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The floor under the editor's memory for the 20 MB note of bench_editor_note_keys (the same
+// 200 000 paragraphs of the same words): the resident memory a bare GtkTextView adds with that
+// text in its buffer, shown and laid out, above the process before the text was made.
+void BM_Open20MbNoteBareMemory(benchmark::State& state) {
+    if (!initGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    static const char* const pool[] = {"river", "note",  "garden", "stone",  "light",  "paper",
+                                       "cloud", "field", "market", "window", "silver", "morning"};
+    for (auto _ : state) {
+        drain();
+        const long before = residentKb();
+        {
+            Gtk::Window window;
+            window.set_default_size(800, 900);
+            Gtk::ScrolledWindow scroller;
+            window.add(scroller);
+            Gtk::TextView view;
+            view.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+            {
+                std::mt19937 rng(13);
+                std::string text = "Huge\n";
+                for (int i = 0; i < 200'000; ++i) {
+                    const std::size_t start = text.size();
+                    while (text.size() - start < 96) {
+                        text += pool[rng() % 12];
+                        text += ' ';
+                    }
+                    text += "\n\n";
+                }
+                state.counters["text_mb"] = static_cast<double>(text.size()) / 1e6;
+                view.get_buffer()->set_text(text);
+            }
+            scroller.add(view);
+            window.show_all();
+            untilDrawn(view);
+            drain();  // the lines below the first screen are laid out on idle
+            state.counters["rss_open_mb"] = static_cast<double>(residentKb() - before) / 1e3;
+            scroller.remove();
+        }
+        drain();
+    }
+}
+BENCHMARK(BM_Open20MbNoteBareMemory)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Reading a pasted note's stored forms (body JSON and markdown) back into a document, as opening
 // it does: the page's state does this on a worker for a long note, so it is no main-thread stall.

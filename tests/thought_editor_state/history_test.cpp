@@ -120,6 +120,46 @@ TEST_F(HistoryTest, EditorCheckpointsAfterFourHundredMillisecondsAndUndoesAndRed
     EXPECT_FALSE(state->undoRedoAvailability().canRedo);
 }
 
+// A long note's editor holds no copy of its current entry; the history's own transaction then
+// tells an unchanged text (the checkpoint before an undo adds nothing), and the steps still
+// bring back what they hold.
+TEST_F(HistoryTest, ALongNoteUndoesAndRedoesAndSkipsAnUnchangedCheckpoint) {
+    std::string body = "Long";
+    for (int i = 0; i < 8000; ++i) {
+        body += "\nline " + std::to_string(i) + " of a long note";
+    }
+    const auto id = createNote(body);
+    ThoughtEditorState state(id, services());
+    state.init();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (state.isLoading() && std::chrono::steady_clock::now() < deadline) {
+        settle();
+        g_usleep(2000);
+    }
+    ASSERT_FALSE(state.isLoading());
+    settle();
+    auto text = [&] { return state.document().blocks().back()->text.toUtf8(); };
+    typeAtEnd(state, "!");
+    advance(450ms);
+    ASSERT_EQ(state.historyState().entries.size(), 2U);
+    EXPECT_TRUE(row(id).bodyPlaintext.ends_with("of a long note!"));
+
+    spawn(state.performUndo());
+    settle();
+    EXPECT_TRUE(text().ends_with("line 7999 of a long note")) << text().substr(text().size() - 30);
+    EXPECT_EQ(state.historyState().entries.size(), 2U) << "the unchanged text was recorded again";
+    advance(300ms);
+    EXPECT_TRUE(row(id).bodyPlaintext.ends_with("of a long note"));
+
+    spawn(state.performRedo());
+    settle();
+    EXPECT_TRUE(text().ends_with("line 7999 of a long note!")) << text().substr(text().size() - 30);
+    advance(300ms);
+    EXPECT_TRUE(row(id).bodyPlaintext.ends_with("of a long note!"));
+    state.dispose();
+    runUntilComplete(pending->waitFor(id));
+}
+
 TEST_F(HistoryTest, UndoAfterUndoThenTypingDropsTheRedoSteps) {
     const auto id = createNote("Title\nbody");
     auto state = openEditor(id);

@@ -185,6 +185,19 @@ Task<ThoughtEditorHistoryState> ThoughtEditorHistoryRepository::loadForThought(d
     });
 }
 
+Task<std::optional<ThoughtEditorHistoryState>> ThoughtEditorHistoryRepository::loadExisting(
+    std::int64_t thoughtId) {
+    const DateTime now = clock_();
+    return db_.transaction(
+        [thoughtId, now](db::Session& s) -> std::optional<ThoughtEditorHistoryState> {
+            Entries rows = entriesFor(s, thoughtId);
+            if (rows.empty()) {
+                return std::nullopt;
+            }
+            return stateFrom(s, ensurePointer(s, thoughtId, rows, now), rows);
+        });
+}
+
 ThoughtEditorHistoryState ThoughtEditorHistoryRepository::recordIn(
     db::Session& s, std::int64_t thoughtId, const ThoughtEditorHistorySnapshot& baseline,
     const ThoughtEditorHistorySnapshot& snapshot, ThoughtEditorHistorySource source,

@@ -58,6 +58,9 @@ class ThoughtEditorHistoryRepository {
 
     // Seeds a first local entry from the note when it has none.
     Task<ThoughtEditorHistoryState> loadForThought(db::Thought note);
+    // The note's history when it has one (nothing is seeded): an editor opening a long note
+    // copies its row for a seed only when there is none.
+    Task<std::optional<ThoughtEditorHistoryState>> loadExisting(std::int64_t thoughtId);
     Task<ThoughtEditorHistoryState> recordLocal(std::int64_t thoughtId,
                                                 ThoughtEditorHistorySnapshot baseline,
                                                 ThoughtEditorHistorySnapshot snapshot);

@@ -185,6 +185,8 @@ void ThoughtEditorState::openThought(std::int64_t thoughtId, bool force) {
     thoughtSubscription_.cancel();
     draftSubscription_.cancel();
     activeThoughtId_ = thoughtId;
+    forgetConvertedRow();
+    clearSavedForms();
     currentThought_.reset();
     hasUnsavedChanges_ = false;
     isSaving_ = false;
@@ -197,8 +199,6 @@ void ThoughtEditorState::openThought(std::int64_t thoughtId, bool force) {
     loadError_.reset();
     titleSync_.clear();
     lastSavedTitle_.clear();
-    lastSavedBody_.clear();
-    lastSavedBodyJson_.clear();
     documentRevision_ = 0;
     savedDocumentRevision_ = 0;
     knownAssetIds_.clear();
@@ -269,6 +269,51 @@ std::set<std::string> documentAssetIds(const Document& document) {
         }
     }
     return ids;
+}
+
+const std::string& ThoughtEditorState::lastSavedBodyJson() const {
+    static const std::string none;
+    if (savedFromRow_) {
+        return currentThought_->bodyJson ? *currentThought_->bodyJson : none;
+    }
+    return lastSavedBodyJson_;
+}
+
+const std::string* ThoughtEditorState::lastSavedPlaintext() const {
+    if (savedFromRow_) {
+        return savedRowPlaintextKnown_ ? &currentThought_->bodyPlaintext : nullptr;
+    }
+    return lastSavedPlaintext_ ? &*lastSavedPlaintext_ : nullptr;
+}
+
+void ThoughtEditorState::takeRowAsSaved(bool plaintextKnown) {
+    // Assigned empty strings, not cleared: a cleared string keeps its megabytes.
+    lastSavedBody_ = std::string();
+    lastSavedBodyJson_ = std::string();
+    lastSavedPlaintext_.reset();
+    savedFromRow_ = currentThought_.has_value();
+    savedRowPlaintextKnown_ = plaintextKnown;
+}
+
+void ThoughtEditorState::keepSavedFormsApart() {
+    if (!savedFromRow_) {
+        return;
+    }
+    db::Thought& row = *currentThought_;
+    lastSavedBody_ = std::move(row.body);
+    lastSavedBodyJson_ = row.bodyJson ? std::move(*row.bodyJson) : std::string();
+    lastSavedPlaintext_ = savedRowPlaintextKnown_
+                              ? std::optional<std::string>(std::move(row.bodyPlaintext))
+                              : std::nullopt;
+    savedFromRow_ = false;
+}
+
+void ThoughtEditorState::clearSavedForms() {
+    savedFromRow_ = false;
+    savedRowPlaintextKnown_ = false;
+    lastSavedBody_ = std::string();
+    lastSavedBodyJson_ = std::string();
+    lastSavedPlaintext_.reset();
 }
 
 }  // namespace kestrova::thought_editor

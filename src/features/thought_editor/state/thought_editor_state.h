@@ -159,7 +159,9 @@ class ThoughtEditorState {
     int documentRevision() const { return documentRevision_; }
     int savedDocumentRevision() const { return savedDocumentRevision_; }
     const std::string& lastSavedTitle() const { return lastSavedTitle_; }
-    const std::string& lastSavedBody() const { return lastSavedBody_; }
+    const std::string& lastSavedBody() const {
+        return savedFromRow_ ? currentThought_->body : lastSavedBody_;
+    }
 
     void markUnsavedAndScheduleSave();
     Task<void> writeDraft();
@@ -217,14 +219,14 @@ class ThoughtEditorState {
     // Opening a long note reads its stored body into a document on a worker first (0.7 s for
     // 200 000 lines); the row (taken from `row`) is then handled with that document.
     bool readLongNoteOffMain(std::optional<EffectiveThought>& row);
-    IncomingResult applyIncomingThought(const std::optional<db::Thought>& row,
+    // The row moves into currentThought_ (unless it is none).
+    IncomingResult applyIncomingThought(std::optional<db::Thought> row,
                                         std::optional<Document> read = std::nullopt);
     void replaceDocument(Document document,
                          std::optional<DocumentSelection> initialSelection = std::nullopt);
-    // A note stored as markdown only; the upgrade is spawned only for one (the row is megabytes
-    // for a long note, and the coroutine takes its own copy).
+    // A note stored as markdown only gets its JSON and plain text once, written on a worker.
     static bool needsBodyUpgrade(const db::Thought& row);
-    Task<void> upgradeBodyFormat(db::Thought row);
+    Task<void> upgradeBodyFormat(std::int64_t id, std::int64_t version);
     void attachController();
     void detachController();
 
@@ -274,7 +276,8 @@ class ThoughtEditorState {
     bool differsFromLastSaved(const ThoughtDraftSnapshot& snapshot) const;
 
     // history (thought_editor_state_history.cpp)
-    void loadHistory(const std::optional<db::Thought>& row);
+    // The history of currentThought_ (none without one).
+    void loadHistory();
     void scheduleHistoryCheckpoint();
     void applyHistoryState(ThoughtEditorHistoryState state);
     ThoughtEditorHistorySnapshot currentHistorySnapshot();
@@ -319,11 +322,23 @@ class ThoughtEditorState {
     DeadKeyImeGuard deadKeyImeGuard_;
     formulas::TableCalculationController tableCalculation_;
 
+    // The forms the note row held when this editor last saved or took it. After a save or a
+    // load they are the open row's own (savedFromRow_): read there, not copied (a long note's
+    // forms are megabytes each); they are kept apart only while the open row differs from them.
+    const std::string& lastSavedBodyJson() const;
+    // The plain text of the last saved body JSON when it is known (this editor saved it, or the
+    // row it took holds it), so a history checkpoint does not read a long note's JSON back.
+    const std::string* lastSavedPlaintext() const;
+    // The open row's forms are now the last saved ones.
+    void takeRowAsSaved(bool plaintextKnown);
+    // The open row is about to be replaced while the last saved forms stay: moved out of it.
+    void keepSavedFormsApart();
+    void clearSavedForms();
     std::string lastSavedTitle_;
+    bool savedFromRow_ = false;
+    bool savedRowPlaintextKnown_ = false;
     std::string lastSavedBody_;
     std::string lastSavedBodyJson_;
-    // The plain text of lastSavedBodyJson_ when this editor saved it, so a history checkpoint
-    // does not read a long note's JSON back to get it.
     std::optional<std::string> lastSavedPlaintext_;
     int documentRevision_ = 0;
     int savedDocumentRevision_ = 0;
@@ -351,6 +366,9 @@ class ThoughtEditorState {
     bool isApplyingSnapshot_ = false;
 
     ThoughtEditorHistoryState historyState_;
+    // Whether historyState_ holds its current entry's content (a long note's is dropped).
+    bool currentEntryKept_ = true;
+    static constexpr std::size_t kKeptHistoryEntryBytes = 256 * 1024;
     UndoRedoAvailability undoRedo_;
     bool applyingHistory_ = false;
 
@@ -373,6 +391,12 @@ class ThoughtEditorState {
     // The forms last converted, reused while the document's blocks are the same objects.
     std::vector<BlockPtr> convertedBlocks_;
     std::optional<ThoughtDraftSnapshot> convertedForms_;
+    // The forms converted last are the open row's own (the save stored them as they were), so
+    // they are read there rather than kept twice.
+    bool convertedFormsAreRows_ = false;
+    // The converted forms of convertedBlocks_, if this editor knows them, or none.
+    std::optional<ThoughtDraftSnapshot> readyForms() const;
+    void forgetConvertedRow();
     // The blocks a draft's conversion is writing the forms of on a worker, while it runs.
     std::vector<BlockPtr> convertingBlocks_;
     int historyDeferrals_ = 0;  // checkpoints put off in a row for such a conversion

@@ -67,8 +67,8 @@ void ThoughtEditorState::applySnapshotToEditor(const ThoughtDraftSnapshot& snaps
 }
 
 bool ThoughtEditorState::differsFromLastSaved(const ThoughtDraftSnapshot& snapshot) const {
-    return snapshot.title != lastSavedTitle_ || snapshot.markdown != lastSavedBody_ ||
-           snapshot.bodyJson != lastSavedBodyJson_;
+    return snapshot.title != lastSavedTitle_ || snapshot.markdown != lastSavedBody() ||
+           snapshot.bodyJson != lastSavedBodyJson();
 }
 
 Task<void> ThoughtEditorState::startRemoteChangePreview() {

@@ -1,5 +1,6 @@
 // The persisted undo history as the editor drives it: a checkpoint 400 ms after the last edit,
 // and undo/redo that put a whole entry back and save it like any edit.
+#include "core/platform/memory_release.h"
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
 #include "document/body_json.h"
@@ -151,27 +152,50 @@ std::optional<DocumentSelection> selectionAfterHistoryStep(
 
 void ThoughtEditorState::applyHistoryState(ThoughtEditorHistoryState state) {
     historyState_ = std::move(state);
+    // A long note's current entry is not kept here: it was one more whole copy of the note's
+    // forms for as long as the editor is open. A checkpoint then leaves the comparison with it
+    // to the history's own transaction, which skips an unchanged text as well.
+    currentEntryKept_ = true;
+    const int index = historyState_.index;
+    if (index >= 0 && index < static_cast<int>(historyState_.entries.size())) {
+        auto& entry = historyState_.entries[static_cast<std::size_t>(index)].snapshot;
+        const std::size_t json = entry.bodyJson ? entry.bodyJson->size() : 0;
+        if (entry.body.size() + json + entry.bodyPlaintext.size() >= kKeptHistoryEntryBytes) {
+            entry = ThoughtEditorHistorySnapshot{};
+            currentEntryKept_ = false;
+        }
+    }
     undoRedo_ = {historyState_.canRedo(), historyState_.canUndo(), historyState_.redoCloud(),
                  historyState_.undoCloud()};
     notify(EditorStateChange::history);
 }
 
-void ThoughtEditorState::loadHistory(const std::optional<db::Thought>& row) {
-    if (!row) {
-        if (!currentThought_) {
-            applyHistoryState({});
-        }
+void ThoughtEditorState::loadHistory() {
+    if (!currentThought_) {
+        applyHistoryState({});
         return;
     }
-    const LifetimeToken alive = token();
-    auto load = [](ThoughtEditorState* self, LifetimeToken alive, db::Thought note) -> Task<void> {
-        auto loading = self->services_.history->loadForThought(note);
-        ThoughtEditorHistoryState state = co_await std::move(loading);
-        if (alive.isAlive() && self->activeThoughtId_ == note.id) {
-            self->applyHistoryState(std::move(state));
+    // The row is copied for a first entry only when the note has no history yet: it is megabytes
+    // for a long note, and each copy on this thread added to the stall of its opening.
+    auto load = [](ThoughtEditorState* self, LifetimeToken alive, std::int64_t id) -> Task<void> {
+        auto loading = self->services_.history->loadExisting(id);
+        std::optional<ThoughtEditorHistoryState> state = co_await std::move(loading);
+        if (!alive.isAlive() || self->activeThoughtId_ != id) {
+            co_return;
         }
+        if (!state) {
+            if (!self->currentThought_ || self->currentThought_->id != id) {
+                co_return;
+            }
+            auto seeding = self->services_.history->loadForThought(*self->currentThought_);
+            state = co_await std::move(seeding);
+            if (!alive.isAlive() || self->activeThoughtId_ != id) {
+                co_return;
+            }
+        }
+        self->applyHistoryState(std::move(*state));
     };
-    spawn(load(this, alive, *row), "editor history load");
+    spawn(load(this, token(), currentThought_->id), "editor history load");
 }
 
 void ThoughtEditorState::scheduleHistoryCheckpoint() {
@@ -203,23 +227,26 @@ ThoughtEditorHistorySnapshot ThoughtEditorState::currentHistorySnapshot() {
 }
 
 ThoughtEditorHistorySnapshot ThoughtEditorState::historyBaselineSnapshot() {
-    if (lastSavedTitle_.empty() && lastSavedBody_.empty() && lastSavedBodyJson_.empty()) {
+    const std::string& savedBody = lastSavedBody();
+    const std::string& savedJson = lastSavedBodyJson();
+    if (lastSavedTitle_.empty() && savedBody.empty() && savedJson.empty()) {
         return historySnapshotOfThought(*currentThought_);
     }
     ThoughtEditorHistorySnapshot baseline;
     baseline.title = lastSavedTitle_;
-    baseline.body = lastSavedBody_;
-    if (!lastSavedBodyJson_.empty()) {
-        baseline.bodyJson = lastSavedBodyJson_;
+    baseline.body = savedBody;
+    if (!savedJson.empty()) {
+        baseline.bodyJson = savedJson;
     }
     baseline.bodyFormat = currentThought_->bodyFormat;
     if (!baseline.bodyJson || baseline.bodyFormat != "superdoc") {
-        baseline.bodyPlaintext = lastSavedBody_;
+        baseline.bodyPlaintext = savedBody;
     } else {
-        baseline.bodyPlaintext = lastSavedPlaintext_
-                                     ? *lastSavedPlaintext_
-                                     : documentToPlaintext(documentFromJson(
-                                           lastSavedBodyJson_, currentThought_->bodyPlaintext));
+        const std::string* plaintext = lastSavedPlaintext();
+        baseline.bodyPlaintext =
+            plaintext != nullptr
+                ? *plaintext
+                : documentToPlaintext(documentFromJson(savedJson, currentThought_->bodyPlaintext));
     }
     return baseline;
 }
@@ -229,7 +256,7 @@ Task<void> ThoughtEditorState::recordHistoryCheckpoint(bool force) {
         co_return;
     }
     ThoughtEditorHistorySnapshot snapshot = currentHistorySnapshot();
-    if (!force) {
+    if (!force && currentEntryKept_) {
         if (const auto* current = historyState_.currentEntry();
             current != nullptr && sameContent(current->snapshot, snapshot)) {
             co_return;
@@ -242,6 +269,11 @@ Task<void> ThoughtEditorState::recordHistoryCheckpoint(bool force) {
     ThoughtEditorHistoryState state = co_await std::move(recording);
     if (alive.isAlive() && activeThoughtId_ == id) {
         applyHistoryState(std::move(state));
+        if (!currentEntryKept_) {
+            // The checkpoint of a long note read and wrote its forms on the database thread,
+            // whose malloc arena keeps the freed megabytes resident otherwise.
+            releaseFreedMemory();
+        }
     }
 }
 

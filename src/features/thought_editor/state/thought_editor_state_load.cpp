@@ -5,6 +5,7 @@
 #include "core/async/worker_pool.h"
 #include "core/json/json_reader.h"
 #include "core/log/debug_log.h"
+#include "core/platform/memory_release.h"
 #include "core/text/whitespace.h"
 #include "document/body_json.h"
 #include "document/conversions.h"
@@ -90,6 +91,9 @@ bool ThoughtEditorState::readLongNoteOffMain(std::optional<EffectiveThought>& ro
             co_return;
         }
         self->handleThoughtRow(std::move(*row), std::move(document));
+        // The read's parse and the watch's row left hundreds of megabytes freed in the worker
+        // threads' malloc arenas, resident until handed back.
+        releaseFreedMemory();
     };
     spawn(read(this, token(), rowReads_, std::make_shared<EffectiveThought>(std::move(*row))),
           "reading a long note");
@@ -111,23 +115,26 @@ void ThoughtEditorState::handleThoughtRow(std::optional<EffectiveThought> row,
     }
     loadError_.reset();
     isLoading_ = false;
-    // Moved, not copied: a long note's row holds megabytes of stored forms.
+    // Moved, not copied, into the open row: a long note's row holds megabytes of stored forms,
+    // and each copy on this thread was a stall of its own when such a note opened.
     const bool fromDirtyDraft = row && row->fromDirtyDraft;
-    const std::optional<db::Thought> note =
+    std::optional<db::Thought> note =
         row ? std::optional<db::Thought>(std::move(row->thought)) : std::nullopt;
-    const IncomingResult result = applyIncomingThought(note, std::move(read));
-    loadHistory(note);
+    const IncomingResult result = applyIncomingThought(std::move(note), std::move(read));
+    // From here the row is currentThought_ (none for a deleted note or none at all).
+    loadHistory();
     focusTitleStep();
-    if (note && result.isNewThought) {
-        restoreScrollOffset(note->id);
+    if (currentThought_ && result.isNewThought) {
+        restoreScrollOffset(currentThought_->id);
         if (services_.activity != nullptr) {
-            spawn(services_.activity->recordOpened(note->id), "editor note opened");
+            spawn(services_.activity->recordOpened(currentThought_->id), "editor note opened");
         }
     }
-    if (note) {
+    if (currentThought_) {
         startReadingClock();
-        if (needsBodyUpgrade(*note)) {
-            spawn(upgradeBodyFormat(*note), "editor body upgrade");
+        if (needsBodyUpgrade(*currentThought_)) {
+            spawn(upgradeBodyFormat(currentThought_->id, currentThought_->version),
+                  "editor body upgrade");
         }
     }
     if (fromDirtyDraft && result.isNewThought) {
@@ -142,14 +149,14 @@ void ThoughtEditorState::handleThoughtRow(std::optional<EffectiveThought> row,
 }
 
 ThoughtEditorState::IncomingResult ThoughtEditorState::applyIncomingThought(
-    const std::optional<db::Thought>& row, std::optional<Document> read) {
+    std::optional<db::Thought> row, std::optional<Document> read) {
     if (!row) {
+        forgetConvertedRow();
+        clearSavedForms();
         currentThought_.reset();
         hasUnsavedChanges_ = false;
         titleSync_.clear();
         lastSavedTitle_.clear();
-        lastSavedBody_.clear();
-        lastSavedBodyJson_.clear();
         documentRevision_ = 0;
         savedDocumentRevision_ = 0;
         applyHistoryState({});
@@ -159,7 +166,9 @@ ThoughtEditorState::IncomingResult ThoughtEditorState::applyIncomingThought(
     }
     const bool isNewThought = !currentThought_ || currentThought_->id != row->id;
     if (isPreviewingRemoteChange_ && !isNewThought) {
-        currentThought_ = row;
+        keepSavedFormsApart();
+        forgetConvertedRow();
+        currentThought_ = std::move(row);
         notify(EditorStateChange::rowChanged);
         return {};
     }
@@ -175,8 +184,8 @@ ThoughtEditorState::IncomingResult ThoughtEditorState::applyIncomingThought(
     auto isSameContent = [&] {
         if (!sameContentMemo) {
             sameContentMemo = row->title.value_or("") == lastSavedTitle_ &&
-                              row->body == lastSavedBody_ &&
-                              sameDocumentJson(row->bodyJson.value_or(""), lastSavedBodyJson_);
+                              row->body == lastSavedBody() &&
+                              sameDocumentJson(row->bodyJson.value_or(""), lastSavedBodyJson());
         }
         return *sameContentMemo;
     };
@@ -199,28 +208,36 @@ ThoughtEditorState::IncomingResult ThoughtEditorState::applyIncomingThought(
         hasUnsavedChanges_ = true;
         restartSaveTimer();
     }
-    currentThought_ = row;
+    // Decided before the row moves into place (the memo reads it).
+    const bool sameAsSaved = !refresh && rowMoved && !hasLocalEdits && isSameContent();
+    // The last saved plain text still holds for the same body JSON (the echo of this editor's
+    // own save); the row's forms become the saved ones, or the saved ones stay apart from it.
+    bool plaintextKnown = false;
+    if (refresh || sameAsSaved) {
+        const std::string_view json = row->bodyJson ? std::string_view(*row->bodyJson) : "";
+        plaintextKnown = lastSavedPlaintext() != nullptr && json == lastSavedBodyJson();
+    } else {
+        keepSavedFormsApart();
+    }
+    forgetConvertedRow();
+    currentThought_ = std::move(row);
+    const db::Thought& stored = *currentThought_;
     notify(EditorStateChange::rowChanged);
     auto takeSavedForms = [&] {
-        lastSavedTitle_ = row->title.value_or("");
-        lastSavedBody_ = row->body;
-        std::string json = row->bodyJson.value_or("");
-        if (json != lastSavedBodyJson_) {  // not the echo of this editor's own save
-            lastSavedPlaintext_.reset();
-        }
-        lastSavedBodyJson_ = std::move(json);
+        lastSavedTitle_ = stored.title.value_or("");
+        takeRowAsSaved(plaintextKnown);
     };
     if (refresh) {
-        titleSync_.setText(row->title.value_or(""));
+        titleSync_.setText(stored.title.value_or(""));
         documentRevision_ = 0;
-        replaceDocument(read ? std::move(*read) : thoughtToDocument(*row));
+        replaceDocument(read ? std::move(*read) : thoughtToDocument(stored));
         hasUnsavedChanges_ = false;
         knownAssetIds_ = documentAssetIds(document());
         syncedAssetIds_ = knownAssetIds_;
         takeSavedForms();
         savedDocumentRevision_ = documentRevision_;
         notify(EditorStateChange::titleReplaced);
-    } else if (rowMoved && !hasLocalEdits && isSameContent()) {
+    } else if (sameAsSaved) {
         takeSavedForms();
         savedDocumentRevision_ = documentRevision_;
     }
@@ -251,25 +268,42 @@ bool ThoughtEditorState::needsBodyUpgrade(const db::Thought& row) {
     return isBlank(row.bodyJson.value_or("")) && !isBlank(row.body) && row.bodyFormat != "superdoc";
 }
 
-Task<void> ThoughtEditorState::upgradeBodyFormat(db::Thought row) {
+Task<void> ThoughtEditorState::upgradeBodyFormat(std::int64_t id, std::int64_t version) {
     const LifetimeToken alive = token();
-    const Document& shown = document();
-    const std::string plaintext = documentToPlaintext(shown);
-    if (isBlank(plaintext)) {
+    struct Forms {
+        std::string plaintext;
+        std::string json;
+    };
+    // Written on a worker: a long note's forms take seconds. The blocks are shared, not copied.
+    auto converting = compute([shown = document()] {
+        Forms forms{documentToPlaintext(shown), {}};
+        if (!isBlank(forms.plaintext)) {
+            forms.json = documentToJson(shown);
+        }
+        return forms;
+    });
+    Forms forms = co_await std::move(converting);
+    if (forms.json.empty() || !alive.isAlive() || activeThoughtId_ != id || !currentThought_ ||
+        currentThought_->id != id || currentThought_->version != version) {
         co_return;
     }
-    const std::string json = documentToJson(shown);
+    const std::string body = currentThought_->body;
     // Only the stored form changes: no new version, time stamp, recap or upload, so opening an
     // old note is not an edit on any device. The guard on version and body skips a note that
     // changed since it was read.
     auto writing = services_.database->customUpdate(
         "UPDATE thoughts SET body_json = ?, body_format = 'superdoc', body_plaintext = ? "
         "WHERE id = ? AND version = ? AND body = ? AND (body_json IS NULL OR trim(body_json) = '')",
-        {json, plaintext, row.id, row.version, row.body}, {{"thoughts", db::UpdateKind::update}});
+        {forms.json, forms.plaintext, id, version, body}, {{"thoughts", db::UpdateKind::update}});
     const std::int64_t changed = co_await std::move(writing);
-    if (changed == 1 && alive.isAlive() && activeThoughtId_ == row.id && !hasUnsavedChanges_ &&
-        documentRevision_ == savedDocumentRevision_ && lastSavedBody_ == row.body) {
-        lastSavedBodyJson_ = json;
+    if (changed == 1 && alive.isAlive() && activeThoughtId_ == id && !hasUnsavedChanges_ &&
+        documentRevision_ == savedDocumentRevision_ && lastSavedBody() == body) {
+        // The stored row now holds the JSON, the open row not yet: the saved forms go apart.
+        if (savedFromRow_) {
+            lastSavedBody_ = body;
+            savedFromRow_ = false;
+        }
+        lastSavedBodyJson_ = std::move(forms.json);
         lastSavedPlaintext_.reset();
     }
 }

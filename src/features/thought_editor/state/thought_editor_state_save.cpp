@@ -29,6 +29,12 @@ bool isDeletedNoteError(const std::exception_ptr& error) {
     }
 }
 
+// A row's body JSON, none as empty, without a copy (value_or copies megabytes for a long note).
+const std::string& bodyJsonOf(const db::Thought& row) {
+    static const std::string none;
+    return row.bodyJson ? *row.bodyJson : none;
+}
+
 // Completes a write turn when the frame that holds it ends, whatever path it took.
 struct TurnDone {
     std::shared_ptr<Completer<void>> turn;
@@ -205,10 +211,33 @@ db::Thought noteToStore(const db::Thought& loaded, const ThoughtDraftSnapshot& s
     return note;
 }
 
+std::optional<ThoughtDraftSnapshot> ThoughtEditorState::readyForms() const {
+    if (convertedBlocks_ != document().blocks()) {
+        return std::nullopt;
+    }
+    if (convertedForms_) {
+        return convertedForms_;
+    }
+    if (convertedFormsAreRows_ && currentThought_) {
+        ThoughtDraftSnapshot forms;
+        forms.markdown = currentThought_->body;
+        forms.bodyJson = currentThought_->bodyJson.value_or("");
+        forms.plaintext = currentThought_->bodyPlaintext;
+        return forms;
+    }
+    return std::nullopt;
+}
+
+void ThoughtEditorState::forgetConvertedRow() {
+    if (convertedFormsAreRows_) {
+        convertedFormsAreRows_ = false;
+        convertedBlocks_.clear();
+    }
+}
+
 ThoughtDraftSnapshot ThoughtEditorState::currentForms() {
-    ThoughtDraftSnapshot forms = convertedForms_ && convertedBlocks_ == document().blocks()
-                                     ? *convertedForms_
-                                     : convertForms(document(), *blockForms_);
+    std::optional<ThoughtDraftSnapshot> ready = readyForms();
+    ThoughtDraftSnapshot forms = ready ? std::move(*ready) : convertForms(document(), *blockForms_);
     forms.title = titleSync_.text();
     forms.bodyFormat = "superdoc";
     return forms;
@@ -221,10 +250,7 @@ ThoughtEditorState::WriteTurn ThoughtEditorState::takeWriteTurn() {
 }
 
 Task<ThoughtDraftSnapshot> ThoughtEditorState::snapshotInTurn(const WriteTurn& turn) {
-    std::optional<ThoughtDraftSnapshot> ready;
-    if (convertedForms_ && convertedBlocks_ == document().blocks()) {
-        ready = convertedForms_;
-    }
+    std::optional<ThoughtDraftSnapshot> ready = readyForms();
     return formsInTurn(titleSync_.text(), document(), std::move(ready), turn.previous,
                        services_.convertBodyForms, blockForms_);
 }
@@ -269,6 +295,7 @@ Task<void> ThoughtEditorState::writeDraft() {
     if (alive.isAlive() && activeThoughtId_ == id && document().blocks() == blocksAtStart) {
         convertedBlocks_ = blocksAtStart;
         convertedForms_ = snapshot;
+        convertedFormsAreRows_ = false;
     }
     auto writing = startNow(writeDraftDetached(drafts, snapshot, id, syncId, observer, writer_));
     done.complete();
@@ -323,10 +350,11 @@ Task<void> ThoughtEditorState::saveImmediately() {
     if (document().blocks() == blocksAtStart) {
         convertedBlocks_ = blocksAtStart;
         convertedForms_ = snapshot;
+        convertedFormsAreRows_ = false;
     }
     const bool editedMeanwhile = documentRevision_ != revision || titleSync_.text() != titleAtStart;
-    if (snapshot.title == lastSavedTitle_ && snapshot.markdown == lastSavedBody_ &&
-        snapshot.bodyJson == lastSavedBodyJson_ && !forced) {
+    if (snapshot.title == lastSavedTitle_ && snapshot.markdown == lastSavedBody() &&
+        snapshot.bodyJson == lastSavedBodyJson() && !forced) {
         isSaving_ = false;
         hasUnsavedChanges_ = editedMeanwhile;
         if (!editedMeanwhile) {
@@ -387,16 +415,25 @@ Task<void> ThoughtEditorState::saveImmediately() {
     }
     currentThought_ = std::move(*saved);
     const db::Thought& stored = *currentThought_;
+    // The row holds the forms just converted (unless the save changed them, as it does with
+    // links to other notes): they are read there from now on, not kept a second time.
+    if (convertedForms_ && convertedBlocks_ == blocksAtStart &&
+        stored.body == convertedForms_->markdown &&
+        bodyJsonOf(stored) == convertedForms_->bodyJson &&
+        stored.bodyPlaintext == convertedForms_->plaintext) {
+        convertedForms_.reset();
+        convertedFormsAreRows_ = true;
+    } else {
+        forgetConvertedRow();
+    }
     if (controller_ != nullptr) {
         controller_->noteSaved(stored.version);
     }
     lastSavedTitle_ = stored.title.value_or("");
-    lastSavedBody_ = stored.body;
-    lastSavedBodyJson_ = stored.bodyJson.value_or("");
-    lastSavedPlaintext_ = std::optional<std::string>(stored.bodyPlaintext);
+    takeRowAsSaved(true);
     // A save of a large note copied its forms on the database thread, whose malloc arena keeps
     // the freed megabytes resident otherwise: each key of a 1 MB note grew the process by several.
-    if (lastSavedBody_.size() + lastSavedBodyJson_.size() >= kLargeSaveBytes) {
+    if (stored.body.size() + bodyJsonOf(stored).size() >= kLargeSaveBytes) {
         releaseFreedMemory();
     }
     knownAssetIds_ = documentAssetIds(document());

@@ -220,8 +220,8 @@ void ScheduleChipsRow::refresh() {
         remove(*child);  // managed: removing frees it
     }
     items_.clear();
-    const auto note = host_.note ? host_.note() : std::nullopt;
-    if (!note) {
+    const db::Thought* note = host_.note ? host_.note() : nullptr;
+    if (note == nullptr) {
         hide();
         return;
     }
@@ -283,8 +283,8 @@ void ScheduleChipsRow::refresh() {
 }
 
 void ScheduleChipsRow::tapArchived() {
-    const auto note = host_.note ? host_.note() : std::nullopt;
-    if (!note || !host_.actions) {
+    const db::Thought* note = host_.note ? host_.note() : nullptr;
+    if (note == nullptr || !host_.actions) {
         return;
     }
     auto run = [](ScheduleChipsRow* row, db::Thought note,
@@ -301,8 +301,8 @@ void ScheduleChipsRow::tapArchived() {
 }
 
 void ScheduleChipsRow::tap(ScheduleChipKind kind) {
-    const auto note = host_.note ? host_.note() : std::nullopt;
-    if (!note || host_.tasks == nullptr) {
+    const db::Thought* note = host_.note ? host_.note() : nullptr;
+    if (note == nullptr || host_.tasks == nullptr) {
         return;
     }
     if (kind == ScheduleChipKind::commitment) {

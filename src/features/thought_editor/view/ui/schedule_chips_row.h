@@ -25,7 +25,9 @@ enum class DateEditAction { edit, clear };
 struct ScheduleChipsHost {
     notes::TaskMetadataRepository* tasks = nullptr;
     std::shared_ptr<NoteActionsHost> actions;
-    std::function<std::optional<db::Thought>()> note;
+    // The open row, or null; read in place (a long note's row is megabytes, and the row is read
+    // on every change of the editor's state).
+    std::function<const db::Thought*()> note;
     std::function<std::set<std::int64_t>()> sensitiveFolders;
     std::function<DateTime()> clock = [] { return DateTime::now(); };
     // The sheet and pickers; dialogs over `parent` when not given.

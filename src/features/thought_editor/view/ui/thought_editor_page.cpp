@@ -222,7 +222,10 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
         ScheduleChipsHost chips;
         chips.tasks = options_.taskMetadata;
         chips.actions = actionsHost_;
-        chips.note = [this] { return state_->currentThought(); };
+        chips.note = [this]() -> const db::Thought* {
+            const auto& row = state_->currentThought();
+            return row ? &*row : nullptr;
+        };
         chips.sensitiveFolders = options_.sensitiveFolders;
         chips.askEdit = options_.askDateEdit;
         chips.pickDateTime = options_.pickDateTime;
