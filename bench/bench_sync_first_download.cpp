@@ -5,9 +5,12 @@
 // it, in the same iteration and against the same stand-in, the bare orchestrator with the
 // import's database-only editor port (what `bench_sync_engine` measures), so the app's own path
 // is compared with the engine alone on the same load. Rows per second are the downloaded rows
-// over the pass's whole time (download, decryption, import, links, metadata).
+// over the pass's whole time (download, decryption, import, links, metadata) and, for the app,
+// until its list shows every note.
 #include <benchmark/benchmark.h>
+#include <glib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -56,6 +59,19 @@ services::EncryptionPasswordOptions cheapKeys() {
 
 double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
+}
+
+// Runs the main loop until `done` holds or `bound` has passed; whether it held.
+template <typename Done>
+bool waitUntil(Done done, Clock::duration bound) {
+    const auto until = Clock::now() + bound;
+    while (!done() && Clock::now() < until) {
+        g_main_context_iteration(mainContext(), FALSE);
+        if (!done()) {
+            g_usleep(200);
+        }
+    }
+    return done();
 }
 
 // What every device has: a database file in its folder, a backend client, a secret store and
@@ -110,11 +126,12 @@ bool uploadLibrary(const standin::StandinBackend& server, const std::filesystem:
 
 struct AppDownload {
     double seconds = 0;
-    int listRefreshes = 0;  // reads of the home list while the pass ran
+    int listRefreshes = 0;  // reads of the home list from the pass's start until it showed all
 };
 
 // A fresh device's first pass through the app's engine holder, with the home screen's list of
-// every note watching the database as it does in the app; none when it failed or left notes out.
+// every note watching the database as it does in the app, timed until the list shows every note;
+// none when it failed or left notes out.
 std::optional<AppDownload> appFirstDownload(const standin::StandinBackend& server,
                                             const std::filesystem::path& dir) {
     Stores b(server, dir);
@@ -140,25 +157,34 @@ std::optional<AppDownload> appFirstDownload(const standin::StandinBackend& serve
     };
     inputs.passwordOptions = cheapKeys();
     AppSyncEngine engine(std::move(inputs));
-    int refreshes = 0;
-    bool passRunning = false;
+    int reads = 0;
+    std::size_t listed = 0;
+    Clock::time_point shownAll;
     StreamSubscription list =
         notes::watchNoteListRows(*b.database, std::nullopt, sensitive::SensitiveAccess::hidden())
             .listen([&](notes::ListedRows rows) {
-                benchmark::DoNotOptimize(rows.notes.size());
-                refreshes += passRunning ? 1 : 0;
+                ++reads;
+                listed = rows.notes.size();
+                if (listed >= static_cast<std::size_t>(kRows) && shownAll == Clock::time_point{}) {
+                    shownAll = Clock::now();
+                }
             });
+    // The app's list has long been shown (empty) when a first sync starts.
+    const bool shown = waitUntil([&] { return reads > 0; }, std::chrono::seconds(30));
+    const int readsBefore = reads;
     const auto start = Clock::now();
-    passRunning = true;
     const SyncResult down = runUntilComplete(engine.sync(kPassword, SyncActivitySource::manual));
-    passRunning = false;
-    const double taken = seconds(Clock::now() - start);
+    const auto passEnd = Clock::now();
+    const bool settled =
+        waitUntil([&] { return shownAll != Clock::time_point{}; }, std::chrono::seconds(30));
+    const double taken = seconds(std::max(passEnd, shownAll) - start);
+    const int refreshes = reads - readsBefore;
     list.cancel();
     const auto counted = runUntilComplete(
         b.database->customSelect("SELECT COUNT(*) FROM thoughts WHERE deleted = 0"));
     const std::int64_t notes =
         counted.empty() ? 0 : std::get<std::int64_t>(counted.front().value(0));
-    if (!std::holds_alternative<SyncSuccess>(down) || notes < kRows) {
+    if (!shown || !settled || !std::holds_alternative<SyncSuccess>(down) || notes < kRows) {
         return std::nullopt;
     }
     return AppDownload{taken, refreshes};
@@ -212,6 +238,7 @@ void BM_FirstDownload10kNotesThroughTheAppsEngine(benchmark::State& state) {
     state.counters["app_download_rows_per_s"] = n / appSeconds;
     state.counters["engine_download_rows_per_s"] = n / bareSeconds;
     state.counters["app_over_engine_time"] = appSeconds / bareSeconds;
+    // Reads of the home list the pass caused, the one that showed every note among them.
     state.counters["list_refreshes"] =
         static_cast<double>(listRefreshes) / static_cast<double>(state.iterations());
 }

@@ -51,8 +51,34 @@ TEST_F(PagedPasses, ALibraryOfSeveralPagesArrivesWholeWithItsFolder) {
     // The folder goes up after its notes, so the notes of the first page name a folder that only
     // the second page brings.
     auto b = addDevice();
+    std::vector<std::int64_t> listed;  // what a list of the notes showed, read by read
+    StreamSubscription list =
+        b->database
+            ->watchCustom("SELECT COUNT(*) FROM thoughts WHERE deleted = 0", {}, {"thoughts"})
+            .listen([&](std::vector<db::ResultRow> rows) {
+                listed.push_back(std::get<std::int64_t>(rows.front().value(0)));
+            });
+    const auto settle = [&] {
+        for (int i = 0; i < 3; ++i) {
+            wait(b->database->run([](db::Session&) {}));
+        }
+    };
+    settle();
+    ASSERT_EQ(listed, std::vector<std::int64_t>{0});
     const SyncResult down = b->sync();
     ASSERT_TRUE(isSuccess(down)) << describe(down);
+    // The list reads itself once the pass has ended, not after each page and the later stages.
+    const std::size_t duringPass = listed.size();
+    settle();
+    ASSERT_EQ(listed.size(), duringPass + 1);
+    EXPECT_EQ(listed.back(), kMoreThanAPage);
+    list.cancel();
+    // Every note arrived with a first undo entry holding its text.
+    EXPECT_EQ(b->count("SELECT COUNT(*) FROM thoughts t JOIN thought_editor_history_entries e "
+                       "ON e.thought_id = t.id AND e.sequence = 1 AND e.source = 'cloud' AND "
+                       "e.body = t.body JOIN thought_editor_history_pointers p ON "
+                       "p.thought_id = t.id AND p.current_entry_id = e.id"),
+              kMoreThanAPage);
     EXPECT_EQ(b->count("SELECT COUNT(*) FROM thoughts t JOIN rivers r ON r.id = t.river_id "
                        "WHERE t.deleted = 0 AND r.name = 'Big'"),
               kMoreThanAPage);

@@ -43,6 +43,31 @@ TEST_F(TombstonePurge, ThirtyOneDaysGoesTwentyNineStaysAndUnsentStaysAlways) {
               1);
 }
 
+TEST_F(TombstonePurge, OnlyACleanUpThatRemovedRowsMakesTheListsReadAgain) {
+    auto a = addDevice();
+    const DateTime now = DateTime::nowUtc();
+    a->deleteNote(a->createNote("31 days"), daysAgo(now, 31));
+    int reads = 0;
+    StreamSubscription list =
+        a->database->watchCustom("SELECT COUNT(*) FROM thoughts", {}, {"thoughts"})
+            .listen([&](std::vector<db::ResultRow>) { ++reads; });
+    const auto settle = [&] {
+        for (int i = 0; i < 3; ++i) {
+            wait(a->database->run([](db::Session&) {}));
+        }
+    };
+    settle();
+    ASSERT_EQ(reads, 1);
+    TombstoneCleaner cleaner(a->database, nullptr, [now] { return now; });
+    EXPECT_EQ(wait(cleaner.cleanUp(std::nullopt, a->deviceId())).localDeleted, 0);
+    settle();
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(wait(cleaner.cleanUp(now, a->deviceId())).localDeleted, 1);
+    settle();
+    EXPECT_EQ(reads, 2);
+    list.cancel();
+}
+
 TEST_F(TombstonePurge, APassPurgesOldTombstonesOnlyAfterTheyWereUploaded) {
     auto a = addDevice();
     const std::string note = a->createNote("gone long ago");

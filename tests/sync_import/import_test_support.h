@@ -73,9 +73,8 @@ class RecordingEditorPort : public SyncEditorPort {
                            std::int64_t noteId) override {
         cloudChanges.emplace_back(noteId, after.body);
     }
-    void seedImportedNotes(
-        db::Session&, const std::vector<std::pair<std::int64_t, HistorySnapshot>>& notes) override {
-        seeded += notes.size();
+    void seedImportedNotes(db::Session&, const std::vector<std::int64_t>& noteIds) override {
+        seeded += noteIds.size();
     }
 
     std::set<std::int64_t> editing;

@@ -73,7 +73,7 @@ TEST_F(EditorSyncPortTest, CloudChangesAndSeedsLandInTheUndoHistory) {
         port.recordCloudChange(s, snap("old"), snap("from cloud"), changed);
         // The same content again adds nothing.
         port.recordCloudChange(s, snap("old"), snap("from cloud"), changed);
-        port.seedImportedNotes(s, {{imported, snap("new")}, {changed, snap("ignored")}});
+        port.seedImportedNotes(s, {imported, changed});
     }));
     const auto history = wait(this->history->loadForThought(row(changed)));
     ASSERT_EQ(history.entries.size(), 2u);
@@ -84,6 +84,10 @@ TEST_F(EditorSyncPortTest, CloudChangesAndSeedsLandInTheUndoHistory) {
     const auto seeded = wait(this->history->loadForThought(row(imported)));
     ASSERT_EQ(seeded.entries.size(), 1u);
     EXPECT_EQ(seeded.entries[0].source, ThoughtEditorHistorySource::cloud);
+    const auto stored =
+        wait(db->customSelect("SELECT body FROM thoughts WHERE id = ?", {imported}));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(seeded.entries[0].snapshot.body, std::get<std::string>(stored.front().value(0)));
 }
 
 }  // namespace

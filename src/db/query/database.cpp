@@ -59,14 +59,15 @@ void Database::notifyUpdates(std::vector<TableUpdate> updates) {
     store_->handleUpdates(propagateUpdates(updates, references_));
 }
 
-NotificationBurst Database::holdNotificationBurst() {
-    return NotificationBurst(store_);
+NotificationBurst Database::holdNotificationBurst(std::chrono::milliseconds firstRefresh) {
+    return NotificationBurst(store_, firstRefresh);
 }
 
-NotificationBurst::NotificationBurst(std::weak_ptr<detail::StreamQueryStore> store)
+NotificationBurst::NotificationBurst(std::weak_ptr<detail::StreamQueryStore> store,
+                                     std::chrono::milliseconds firstRefresh)
     : store_(std::move(store)) {
     if (const auto live = store_.lock()) {
-        live->beginBurst();
+        live->beginBurst(firstRefresh);
         open_ = true;
     }
 }

@@ -105,7 +105,9 @@ struct PostToWorker {
 class NotificationBurst {
   public:
     NotificationBurst() = default;
-    explicit NotificationBurst(std::weak_ptr<detail::StreamQueryStore> store);
+    explicit NotificationBurst(
+        std::weak_ptr<detail::StreamQueryStore> store,
+        std::chrono::milliseconds firstRefresh = detail::StreamQueryStore::kFirstBurstRefresh);
     ~NotificationBurst();
     NotificationBurst(NotificationBurst&& other) noexcept;
     NotificationBurst& operator=(NotificationBurst&& other) noexcept;
@@ -276,8 +278,10 @@ class Database {
 
     // Announces writes made behind the layer's back (main thread), with their propagation.
     void notifyUpdates(std::vector<TableUpdate> updates);
-    // Main thread: see NotificationBurst.
-    [[nodiscard]] NotificationBurst holdNotificationBurst();
+    // Main thread: see NotificationBurst. `firstRefresh`: how long the watchers' first re-run
+    // waits (a burst expected to end sooner leaves them one re-run at its end).
+    [[nodiscard]] NotificationBurst holdNotificationBurst(
+        std::chrono::milliseconds firstRefresh = detail::StreamQueryStore::kFirstBurstRefresh);
 
     // Ends every watched query, then closes SQLite on the worker. Statements sent afterwards
     // fail with DatabaseClosedError. A second call does nothing.

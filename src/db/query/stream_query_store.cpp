@@ -91,9 +91,9 @@ void StreamQueryStore::scheduleRerun() {
     });
 }
 
-void StreamQueryStore::beginBurst() {
+void StreamQueryStore::beginBurst(std::chrono::milliseconds firstRefresh) {
     if (bursts_++ == 0) {
-        burstRefresh_ = kFirstBurstRefresh;
+        burstRefresh_ = firstRefresh;
     }
 }
 

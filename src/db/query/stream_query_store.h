@@ -80,12 +80,13 @@ class StreamQueryStore : public std::enable_shared_from_this<StreamQueryStore> {
     void close();
     bool isClosed() const noexcept { return closed_; }
 
-    // Bursts nest; the last end re-runs what the burst left marked.
-    void beginBurst();
+    // Bursts nest; the last end re-runs what the burst left marked. The outermost burst's
+    // `firstRefresh` is how long its first re-run waits.
+    void beginBurst(std::chrono::milliseconds firstRefresh = kFirstBurstRefresh);
     void endBurst();
 
-    // The first re-run inside a burst waits this long; each later one waits twice as long as
-    // the one before, up to the cap.
+    // The first re-run inside a burst waits this long unless the burst says otherwise; each
+    // later one waits twice as long as the one before, up to the cap.
     static constexpr std::chrono::milliseconds kFirstBurstRefresh{500};
     static constexpr std::chrono::milliseconds kLongestBurstRefresh{8000};
 

@@ -1,6 +1,8 @@
 #include "db/tables/thought_editor_history.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
 
 #include "db/tables/detail/free_table.h"
 
@@ -98,19 +100,56 @@ ThoughtEditorHistoryEntry recordThoughtEditorHistoryEntry(
     });
 }
 
-void seedThoughtEditorHistory(
-    Session& session,
-    const std::vector<std::pair<std::int64_t, ThoughtEditorHistorySnapshot>>& notes,
-    const DateTime& now) {
+void seedThoughtEditorHistory(Session& session, const std::vector<std::int64_t>& thoughtIds,
+                              const DateTime& now) {
+    // A few statements a slice instead of three a note: the text is copied inside SQLite from the
+    // note just written, never bound again (a first download seeds thousands of notes a page).
+    constexpr std::size_t kSlice = 500;
+    const SqlValue stamp = toSqlValue(now);
     session.transaction([&](Session& s) {
-        for (const auto& [thoughtId, snapshot] : notes) {
-            if (nextHistorySequence(s, thoughtId) != 1) {
+        for (std::size_t at = 0; at < thoughtIds.size(); at += kSlice) {
+            const std::size_t count = std::min(kSlice, thoughtIds.size() - at);
+            std::string list = "(";
+            std::vector<SqlValue> ids;
+            ids.reserve(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                list += i == 0 ? "?" : ",?";
+                ids.emplace_back(thoughtIds[at + i]);
+            }
+            list += ")";
+            std::vector<SqlValue> fresh;
+            for (const auto& row :
+                 s.select("SELECT id FROM thoughts t WHERE id IN " + list +
+                              " AND NOT EXISTS (SELECT 1 FROM thought_editor_history_entries e"
+                              " WHERE e.thought_id = t.id)",
+                          ids)) {
+                fresh.emplace_back(row.read<std::int64_t>("id"));
+            }
+            if (fresh.empty()) {
                 continue;
             }
-            // The insert's row id is the entry's id: no read back of the body just written.
-            const std::int64_t entryId =
-                insertEntry(s, thoughtId, 1, ThoughtEditorHistorySource::cloud, snapshot, now);
-            setThoughtEditorHistoryPointer(s, thoughtId, entryId, now);
+            // Numbered: the time's parameter comes first in the statements' text.
+            std::string freshList = "(";
+            for (std::size_t i = 0; i < fresh.size(); ++i) {
+                freshList += (i == 0 ? "?" : ",?") + std::to_string(i + 1);
+            }
+            freshList += ")";
+            std::vector<SqlValue> args = fresh;
+            args.push_back(stamp);
+            const std::string n = std::to_string(args.size());
+            s.customUpdate(
+                "INSERT INTO thought_editor_history_entries (thought_id, sequence, source, title, "
+                "body, body_json, body_format, body_plaintext, created_at) SELECT id, 1, 'cloud', "
+                "COALESCE(title, ''), body, body_json, body_format, body_plaintext, ?" +
+                    n + " FROM thoughts WHERE id IN " + freshList,
+                args, {{"thought_editor_history_entries", UpdateKind::insert}});
+            s.customUpdate(
+                "INSERT OR REPLACE INTO thought_editor_history_pointers (thought_id, "
+                "current_entry_id, updated_at) SELECT thought_id, id, ?" +
+                    n +
+                    " FROM thought_editor_history_entries WHERE sequence = 1 AND thought_id IN " +
+                    freshList,
+                args, {{"thought_editor_history_pointers", UpdateKind::insert}});
         }
     });
 }

@@ -53,13 +53,11 @@ ThoughtEditorHistoryEntry recordThoughtEditorHistoryEntry(
     Session& session, std::int64_t thoughtId, ThoughtEditorHistorySource source,
     const ThoughtEditorHistorySnapshot& snapshot, const DateTime& now);
 
-// For each note that has no history yet, a first entry (sequence 1, source "cloud", `now`) and a
-// pointer to it, all in one transaction. Throws std::runtime_error("Missing seeded history entry
-// for thought <id>") when an entry cannot be found again.
-void seedThoughtEditorHistory(
-    Session& session,
-    const std::vector<std::pair<std::int64_t, ThoughtEditorHistorySnapshot>>& notes,
-    const DateTime& now);
+// For each of the notes that has no history yet, a first entry holding the note's stored text
+// (sequence 1, source "cloud", `now`) and a pointer to it, all in one transaction. Ids of notes
+// that do not exist are passed over.
+void seedThoughtEditorHistory(Session& session, const std::vector<std::int64_t>& thoughtIds,
+                              const DateTime& now);
 
 // The merge of a duplicate note: its entries and pointer move to the survivor, except those
 // whose sequence (or pointer) the survivor already has, which are deleted.

@@ -107,19 +107,39 @@ TEST_F(EditorStateTest, HistoryKeepsThirtyOneEntriesPerNote) {
     EXPECT_EQ(sequences(other), (std::vector<std::int64_t>{1}));
 }
 
-TEST_F(EditorStateTest, SeedingGivesNotesWithoutHistoryAFirstCloudEntry) {
-    const std::int64_t fresh = addThought();
+TEST_F(EditorStateTest, SeedingGivesNotesWithoutHistoryTheirStoredTextAsAFirstCloudEntry) {
+    std::vector<std::int64_t> fresh;
+    for (int i = 0; i < 503; ++i) {  // more than one slice of the seeding's statements
+        fresh.push_back(addThought());
+    }
     const std::int64_t known = addThought();
     record(known, "mine");
-    ThoughtEditorHistorySnapshot snapshot;
-    snapshot.body = "seed";
-    onWorker([=](Session& s) {
-        seedThoughtEditorHistory(s, {{fresh, snapshot}, {known, snapshot}}, DateTime::now());
+    onWorker([&](Session& s) {
+        s.runUpdate(
+            "UPDATE thoughts SET title = NULL, body = 'seed ' || id, body_json = '{}', "
+            "body_format = 'superdoc', body_plaintext = 'plain ' || id");
     });
-    const auto seeded = history(fresh);
-    ASSERT_EQ(seeded.entries.size(), 1U);
-    EXPECT_EQ(seeded.entries[0].source, "cloud");
-    EXPECT_EQ(seeded.pointer->currentEntryId, seeded.entries[0].id);
+    std::vector<std::int64_t> ids = fresh;
+    ids.push_back(known);
+    ids.push_back(fresh.back() + 1000);  // no such note
+    onWorker([&](Session& s) { seedThoughtEditorHistory(s, ids, DateTime::fromSeconds(500)); });
+    for (const std::int64_t id : {fresh.front(), fresh[499], fresh[500], fresh.back()}) {
+        const auto seeded = history(id);
+        ASSERT_EQ(seeded.entries.size(), 1U) << id;
+        const auto& entry = seeded.entries[0];
+        EXPECT_EQ(entry.source, "cloud");
+        EXPECT_EQ(entry.sequence, 1);
+        EXPECT_EQ(entry.title, "");
+        EXPECT_EQ(entry.body, "seed " + std::to_string(id));
+        EXPECT_EQ(entry.bodyJson, "{}");
+        EXPECT_EQ(entry.bodyFormat, "superdoc");
+        EXPECT_EQ(entry.bodyPlaintext, "plain " + std::to_string(id));
+        ASSERT_TRUE(seeded.pointer);
+        EXPECT_EQ(seeded.pointer->currentEntryId, entry.id);
+    }
+    EXPECT_EQ(count("thought_editor_history_entries"), 504);
+    EXPECT_EQ(count("thought_editor_history_pointers"), 504);
+    EXPECT_EQ(history(known).entries.size(), 1U);
     EXPECT_EQ(history(known).entries[0].body, "mine");
 }
 

@@ -45,10 +45,12 @@ SyncError errorResult(std::string message, SyncErrorCode code, std::string error
     return result;
 }
 
-// Resumes the watcher exactly once and clears the progress the pass showed, on every way out.
+// Resumes the watcher exactly once, clears the progress the pass showed and lets the lists read
+// what it wrote, on every way out.
 struct PassExit {
     std::shared_ptr<SyncOrchestrator::PassContext> pass;
     ~PassExit() {
+        pass->listRefreshes.reset();
         if (pass->progressStarted) {
             pass->indicator->clearProgress();
         }

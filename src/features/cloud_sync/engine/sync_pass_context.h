@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "db/query/database.h"
 #include "db/tables/sync_metadata.h"
 #include "features/cloud_sync/engine/sync_orchestrator.h"
 
@@ -40,6 +41,9 @@ struct SyncOrchestrator::PassContext {
     // Copies the download's log frames into the database file beside the import; the pass
     // awaits its last checkpoint as it ends (sync_pass_download.cpp).
     std::shared_ptr<db::WalCheckpointer> checkpointer;
+    // Held from a download's first full page to the end of the pass: the lists that watch what
+    // it writes read themselves once when it ends, not after each page and each later stage.
+    std::optional<db::NotificationBurst> listRefreshes;
 
     void startProgressOnce() { progressStarted = true; }
 };

@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <unordered_map>
 
 #include "core/async/started_task.h"
@@ -22,9 +23,14 @@ namespace {
 
 constexpr std::int64_t kProgressThreshold = 25;
 // A page this full means a large download (a first sync, a device long away): the lists that
-// watch the notes then refresh a few times while it lands and once at its end, instead of after
-// every page (each refresh is a read of the whole list between two pages' imports).
-constexpr std::size_t kLargeDownloadPage = 1000;
+// watch the notes then refresh seldom while it lands and once when the pass ends, instead of
+// after every page and every later stage (each refresh is a read of the whole list on the
+// database's one worker, between two pages' imports). Half the backend's page of 1000 rows: the
+// page that reaches the sink may be a few rows short of it.
+constexpr std::size_t kLargeDownloadPage = 500;
+// A download that takes longer than this shows the notes it brought so far; a few seconds' one
+// (a first download of 10k notes) lets the lists read themselves once, when the pass ends.
+constexpr std::chrono::milliseconds kLargeDownloadRefresh{4000};
 
 // A row whose cipher fields have the sizes the cipher writes: only such a row failing its
 // authentication check says something about the key.
@@ -118,8 +124,6 @@ struct SyncOrchestrator::DownloadedPages {
     bool keyRejected = false;
     // The page being imported while the next one decrypts (true when it was stored).
     std::optional<StartedTask<bool>> storing;
-    // Held from the first full page to the end of the download's links.
-    std::optional<db::NotificationBurst> listRefreshes;
 };
 
 struct SyncOrchestrator::OpenedPage {
@@ -143,8 +147,8 @@ Task<void> SyncOrchestrator::importDownloadedPage(std::shared_ptr<PassContext> p
         co_return;
     }
     pages->total += static_cast<std::int64_t>(rows.size());
-    if (!pages->listRefreshes && rows.size() >= kLargeDownloadPage) {
-        pages->listRefreshes.emplace(deps_.database->holdNotificationBurst());
+    if (!pass->listRefreshes && rows.size() >= kLargeDownloadPage) {
+        pass->listRefreshes.emplace(deps_.database->holdNotificationBurst(kLargeDownloadRefresh));
     }
     if (!pass->progressStarted && pages->total >= kProgressThreshold) {
         pass->startProgressOnce();
@@ -326,7 +330,6 @@ Task<std::optional<SyncResult>> SyncOrchestrator::downloadPages(
     parkRepeatedFailure(m);
     auto consolidating = deps_.importer->consolidatePendingLinks();
     co_await std::move(consolidating);
-    pages->listRefreshes.reset();
     if (pass->progressStarted) {
         indicator->showImportProgress(pages->total, pages->total);
     }

@@ -34,11 +34,19 @@ Task<TombstoneCleanupResult> TombstoneCleaner::cleanUp(std::optional<DateTime> u
             " WHERE deleted = 1 AND updated_at < ?1"
             " AND (last_writer_device_id IS NOT ?2 OR updated_at <= ?3)"
             " AND (sync_id IS NULL OR instr(?4, '|' || ?5 || '::' || sync_id || '|') = 0)";
+        std::vector<db::SqlValue> args{db::toSqlValue(ageCutoff), db::toSqlValue(localDeviceId),
+                                       uploaded, db::toSqlValue(unsent), db::toSqlValue(table)};
+        // Only a table that lost rows is announced: every pass ends here, and an announcement
+        // makes each list that reads the table read itself again (the whole library for the
+        // home list) for nothing.
         auto deleting =
-            database_->customUpdate(sql,
-                                    {db::toSqlValue(ageCutoff), db::toSqlValue(localDeviceId),
-                                     uploaded, db::toSqlValue(unsent), db::toSqlValue(table)},
-                                    {db::TableUpdate{table, db::UpdateKind::remove}});
+            database_->run([sql, args = std::move(args), table](db::Session& s) -> std::int64_t {
+                const std::int64_t removed = s.runUpdate(sql, args);
+                if (removed > 0) {
+                    s.notify({db::TableUpdate{table, db::UpdateKind::remove}});
+                }
+                return removed;
+            });
         result.localDeleted += co_await std::move(deleting);
     }
     if (gateway_ != nullptr) {

@@ -211,7 +211,7 @@ void ImportPass::importThought(const SyncRow& row) {
         }
         rememberThought(id, row.rowId);
         if (options_.editor != nullptr) {
-            pendingHistory_[id] = snapshotFromPayload(row.data);
+            pendingHistory_.push_back(id);
         }
         acceptedThoughts_.insert(row.rowId);
         return;

@@ -206,12 +206,7 @@ void ImportPass::importBatch(const std::vector<SyncRow>& rows) {
 
     if (!pendingHistory_.empty()) {
         if (options_.editor != nullptr) {
-            std::vector<std::pair<std::int64_t, HistorySnapshot>> notes;
-            notes.reserve(pendingHistory_.size());
-            for (auto& [id, snapshot] : pendingHistory_) {
-                notes.emplace_back(id, std::move(snapshot));
-            }
-            options_.editor->seedImportedNotes(session_, notes);
+            options_.editor->seedImportedNotes(session_, pendingHistory_);
         }
         pendingHistory_.clear();
     }

@@ -150,7 +150,7 @@ class ImportPass {
     bool deferringNoteIndex_ = false;
     std::set<std::int64_t> unindexedNoteIds_;  // inserted while the index waits
     std::map<std::string, db::River> riversBySyncId_;
-    std::map<std::int64_t, HistorySnapshot> pendingHistory_;
+    std::vector<std::int64_t> pendingHistory_;  // notes inserted by this batch, to seed
 
     // Rows whose importer took them in (inserted or accepted), for the link passes.
     std::set<std::string> acceptedRivers_;

@@ -63,10 +63,10 @@ void DatabaseSyncEditorPort::recordCloudChange(db::Session& session, const Histo
     });
 }
 
-void DatabaseSyncEditorPort::seedImportedNotes(
-    db::Session& session, const std::vector<std::pair<std::int64_t, HistorySnapshot>>& notes) {
-    if (!notes.empty()) {
-        db::seedThoughtEditorHistory(session, notes, DateTime::nowUtc());
+void DatabaseSyncEditorPort::seedImportedNotes(db::Session& session,
+                                               const std::vector<std::int64_t>& noteIds) {
+    if (!noteIds.empty()) {
+        db::seedThoughtEditorHistory(session, noteIds, DateTime::nowUtc());
     }
 }
 

@@ -47,10 +47,9 @@ class SyncEditorPort {
     virtual void clearDraft(db::Session& session, std::int64_t noteId) = 0;
     virtual void recordCloudChange(db::Session& session, const HistorySnapshot& before,
                                    const HistorySnapshot& after, std::int64_t noteId) = 0;
-    // A first undo entry for each note that has none yet.
-    virtual void seedImportedNotes(
-        db::Session& session,
-        const std::vector<std::pair<std::int64_t, HistorySnapshot>>& notes) = 0;
+    // A first undo entry, the note's text as stored, for each of these notes that has none yet.
+    virtual void seedImportedNotes(db::Session& session,
+                                   const std::vector<std::int64_t>& noteIds) = 0;
 };
 
 // Editing state from the process-wide editing tracker; drafts and history in their tables.
@@ -62,9 +61,7 @@ class DatabaseSyncEditorPort : public SyncEditorPort {
     void clearDraft(db::Session& session, std::int64_t noteId) override;
     void recordCloudChange(db::Session& session, const HistorySnapshot& before,
                            const HistorySnapshot& after, std::int64_t noteId) override;
-    void seedImportedNotes(
-        db::Session& session,
-        const std::vector<std::pair<std::int64_t, HistorySnapshot>>& notes) override;
+    void seedImportedNotes(db::Session& session, const std::vector<std::int64_t>& noteIds) override;
 };
 
 }  // namespace kestrova::cloud_sync

@@ -335,6 +335,12 @@ int ThoughtEditorHistoryRepository::seedIn(
     return static_cast<int>(kept.size());
 }
 
+void ThoughtEditorHistoryRepository::seedStoredIn(db::Session& s,
+                                                  const std::vector<std::int64_t>& thoughtIds,
+                                                  const DateTime& now) {
+    db::seedThoughtEditorHistory(s, thoughtIds, now);
+}
+
 Task<int> ThoughtEditorHistoryRepository::seedCloudEntries(
     std::map<std::int64_t, ThoughtEditorHistorySnapshot> notes) {
     if (notes.empty()) {

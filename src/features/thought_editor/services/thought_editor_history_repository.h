@@ -87,6 +87,9 @@ class ThoughtEditorHistoryRepository {
     static int seedIn(db::Session& s,
                       const std::map<std::int64_t, ThoughtEditorHistorySnapshot>& notes,
                       const DateTime& now);
+    // A first cloud entry, the note's stored text, for each of the notes that has no history.
+    static void seedStoredIn(db::Session& s, const std::vector<std::int64_t>& thoughtIds,
+                             const DateTime& now);
     // Every body and body JSON of the note's entries (for the media clean-up).
     static std::vector<std::string> storedBodiesIn(db::Session& s, std::int64_t thoughtId);
 

@@ -1,7 +1,5 @@
 #include "features/thought_editor/sync_port/editor_sync_port.h"
 
-#include <map>
-
 #include "features/thought_editor/services/thought_draft_repository.h"
 #include "features/thought_editor/services/thought_editor_history_repository.h"
 
@@ -48,17 +46,11 @@ void EditorSyncPort::recordCloudChange(db::Session& session,
     });
 }
 
-void EditorSyncPort::seedImportedNotes(
-    db::Session& session,
-    const std::vector<std::pair<std::int64_t, cloud_sync::HistorySnapshot>>& notes) {
-    if (notes.empty()) {
-        return;
+void EditorSyncPort::seedImportedNotes(db::Session& session,
+                                       const std::vector<std::int64_t>& noteIds) {
+    if (!noteIds.empty()) {
+        ThoughtEditorHistoryRepository::seedStoredIn(session, noteIds, clock_());
     }
-    std::map<std::int64_t, ThoughtEditorHistorySnapshot> byNote;
-    for (const auto& [id, snapshot] : notes) {
-        byNote.insert_or_assign(id, snapshot);
-    }
-    ThoughtEditorHistoryRepository::seedIn(session, byNote, clock_());
 }
 
 }  // namespace kestrova::thought_editor

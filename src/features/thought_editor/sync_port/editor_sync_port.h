@@ -27,9 +27,7 @@ class EditorSyncPort final : public cloud_sync::SyncEditorPort {
     void clearDraft(db::Session& session, std::int64_t noteId) override;
     void recordCloudChange(db::Session& session, const cloud_sync::HistorySnapshot& before,
                            const cloud_sync::HistorySnapshot& after, std::int64_t noteId) override;
-    void seedImportedNotes(
-        db::Session& session,
-        const std::vector<std::pair<std::int64_t, cloud_sync::HistorySnapshot>>& notes) override;
+    void seedImportedNotes(db::Session& session, const std::vector<std::int64_t>& noteIds) override;
 
   private:
     db::ActiveThoughtEditingTracker* tracker_;
