@@ -123,6 +123,10 @@ void SyncDevice::restartEngine() {
 }
 
 SyncDevice::~SyncDevice() {
+    // An upload the watcher started (a retry, a debounced change) ends while this device's
+    // client and stores are still here: its gateway refers to the client.
+    watcher->stop();
+    kestrova::testing::drainDetachedTasks();
     wait(database->close());
 }
 

@@ -298,7 +298,8 @@ TEST_F(WatcherOutbox, AConflictWinnerThatCannotBeImportedKeepsTheEditQueued) {
     const std::string note = a->createNote("first");
     ASSERT_TRUE(isSuccess(a->sync()));
     ASSERT_TRUE(isSuccess(b->sync()));
-    b->editNote(note, "b's edit");
+    // Newer than a's edit below whatever second each falls in: b's stands as the winner.
+    b->editNote(note, "b's edit", DateTime::nowUtc().add(Duration(10'000'000)));
     ASSERT_TRUE(isSuccess(b->sync()));
     // The winner's cipher text is damaged on the way: it cannot be decrypted here.
     backend::Json row =
@@ -319,6 +320,7 @@ TEST_F(WatcherOutbox, AConflictWinnerThatCannotBeImportedKeepsTheEditQueued) {
               std::string::npos)
         << lastSyncStatus(*a);
     EXPECT_EQ(server->syncUsageEvents().size(), usageBefore) << "a failed batch counted as used";
+    a->watcher->stop();  // its retries would keep the other device's teardown waiting
 }
 
 TEST(SyncOutboxRules, BackOffAndRejectionText) {

@@ -236,8 +236,12 @@ Task<void> SyncWatcher::runMediaPass(std::vector<std::uint8_t> key) {
 }
 
 Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
+    // The upload reads and writes the watcher's members after each of its awaits: a watcher let
+    // go of meanwhile (the engine rebuilt, a test's device gone) stays until the upload ends
+    // instead of being freed under it.
+    const std::shared_ptr<SyncWatcher> self = weak_from_this().lock();
     const LifetimeToken token = guard_.token();
-    if (!running_ || pauseDepth_ > 0 || uploading_) {
+    if (!self || !running_ || pauseDepth_ > 0 || uploading_) {
         co_return;
     }
     if (quota_.isBlocked(SyncQuotaKind::notes)) {

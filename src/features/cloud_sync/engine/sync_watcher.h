@@ -63,10 +63,11 @@ struct SyncWatcherDependencies {
     std::function<void(std::exception_ptr)> onUploadFailure = [](std::exception_ptr) {};
 };
 
-class SyncWatcher final : public SyncWatcherPort {
+class SyncWatcher final : public SyncWatcherPort, public std::enable_shared_from_this<SyncWatcher> {
   public:
     static const std::vector<std::string>& watchedTables();
 
+    // Made shared (std::make_shared): an upload on its way keeps the watcher until it ends.
     explicit SyncWatcher(SyncWatcherDependencies dependencies);
     ~SyncWatcher() override;
 
