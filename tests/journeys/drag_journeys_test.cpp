@@ -403,14 +403,9 @@ TEST(DragJourney, ACollapsedFolderOpensUnderANoteHeldOverIt) {
         << "a cancelled drag moved the note";
 }
 
-TEST(DragJourney, AFileDraggedFromAnotherProgramOntoTheListBecomesANote) {
-    JourneyApp app;
-    ASSERT_TRUE(app.start()) << app.failure();
-    const std::filesystem::path file = app.profile() / "seed-catalogue.txt";
-    std::ofstream(file) << "Tomatoes, beans and chard.\n";
-    const auto before = app.queryValue("SELECT COUNT(*) FROM thoughts");
-    GtkWidget* list = app.findNamed("home-note-list");
-
+// Drags `file` from the other program's window onto (x, y) of `target` and lets go there.
+void dragFileOnto(JourneyApp& app, const std::filesystem::path& file, GtkWidget* target, int tx,
+                  int ty) {
     FileDragSource source(file.string());
     ASSERT_TRUE(source.failure().empty()) << source.failure();
     std::string at;
@@ -418,10 +413,9 @@ TEST(DragJourney, AFileDraggedFromAnotherProgramOntoTheListBecomesANote) {
         << "the other program never showed its window";
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_EQ(std::sscanf(at.c_str(), "%d %d %d %d", &x, &y, &w, &h), 4) << at;
-    const auto onList = JourneyApp::screenPoint(list, width(list) / 2, height(list) / 2);
-    ASSERT_FALSE(onList.first >= x && onList.first < x + w && onList.second >= y &&
-                 onList.second < y + h)
-        << "the other program's window covers the list";
+    const auto onto = JourneyApp::screenPoint(target, tx, ty);
+    ASSERT_FALSE(onto.first >= x && onto.first < x + w && onto.second >= y && onto.second < y + h)
+        << "the other program's window covers the target";
 
     app.carryToScreen(x + w / 2, y + h / 2);
     app.press();
@@ -430,11 +424,22 @@ TEST(DragJourney, AFileDraggedFromAnotherProgramOntoTheListBecomesANote) {
     }
     ASSERT_TRUE(app.waitFor([&] { return source.said("lifted"); }, 3s))
         << "the other program's drag never began";
-    app.carryToScreen(onList.first, onList.second);
-    app.carryToScreen(onList.first + 2, onList.second);
-    app.pump(200ms);  // the list answers the position before the drop
+    app.carryToScreen(onto.first, onto.second);
+    app.carryToScreen(onto.first + 2, onto.second);
+    app.pump(200ms);  // the target answers the position before the drop
     app.drop();
+    EXPECT_TRUE(app.waitFor([&] { return source.said("ended"); }, 5s))
+        << "the other program's drag never ended";
+}
 
+TEST(DragJourney, AFileDraggedFromAnotherProgramOntoTheListBecomesANote) {
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    const std::filesystem::path file = app.profile() / "seed-catalogue.txt";
+    std::ofstream(file) << "Tomatoes, beans and chard.\n";
+    GtkWidget* list = app.findNamed("home-note-list");
+
+    ASSERT_NO_FATAL_FAILURE(dragFileOnto(app, file, list, width(list) / 2, height(list) / 2));
     EXPECT_TRUE(app.waitFor(
         [&] {
             return app.queryValue(
@@ -442,8 +447,7 @@ TEST(DragJourney, AFileDraggedFromAnotherProgramOntoTheListBecomesANote) {
                        "'%catalogue%'") == "1";
         },
         10s))
-        << "no note came of the file (notes before: " << before.value_or("?") << ")";
-    EXPECT_TRUE(app.waitFor([&] { return source.said("ended"); }, 5s));
+        << "no note came of the file";
 }
 
 }  // namespace
