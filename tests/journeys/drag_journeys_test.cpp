@@ -1,54 +1,453 @@
-// Drag and drop on the home screen with the pointer, as a user does it: a note row dragged onto a
-// folder of the sidebar moves the note into that folder.
+// Drag and drop on the home screen with the pointer, as a user does it under a window manager:
+// a note row onto a sidebar folder, the pin line, a pane and another note; a folder onto a folder;
+// a tab onto a pane's edge; near the list's edge and over a collapsed folder while carrying; and a
+// file dragged from another program onto the list.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "journeys/home_steps.h"
 #include "journeys/journey_app.h"
+#include "support/test_paths.h"
 
 namespace kestrova::journeys {
 namespace {
 
-// The list's rows are drawn, not widgets: the row of the note is where a click opens it.
-std::optional<int> rowOfNote(JourneyApp& app, GtkWidget* list, const std::string& title) {
+std::string folderSeed(int id, const std::string& name, const std::string& parent,
+                       const std::string& t) {
+    return "INSERT INTO rivers (id, name, color_value, show_in_home, parent_river_id, created_at, "
+           "updated_at) VALUES (" +
+           std::to_string(id) + ", '" + name + "', 4283215696, 0, " + parent + ", " + t + ", " + t +
+           ")";
+}
+
+std::string noteSeed(int id, const std::string& title, const std::string& t) {
+    return "INSERT INTO thoughts (id, title, body, body_format, body_plaintext, preview, "
+           "created_at, updated_at, sync_id) VALUES (" +
+           std::to_string(id) + ", '" + title + "', 'Some words.', 'markdown', 'Some words.', '" +
+           title + "', " + t + ", " + t + ", 'b7a1c0de-0000-4000-8000-" +
+           std::string(12 - std::to_string(id).size(), '0') + std::to_string(id) + "')";
+}
+
+// The list's rows are drawn, not widgets: the row of a note is where a click opens it. Clicks
+// down the list until each title has opened once (whether a click opens a tab of its own or
+// takes over the one there).
+std::map<std::string, int> rowsOfNotes(JourneyApp& app, GtkWidget* list,
+                                       const std::vector<std::string>& titles) {
+    std::map<std::string, int> rows;
     const int height = gtk_widget_get_allocated_height(list);
-    for (int y = 12; y < height && y < 400; y += 16) {
+    for (int y = 12; y < height && y < 500 && rows.size() < titles.size(); y += 16) {
+        std::set<std::string> before;
+        for (const std::string& t : openTabTitles(app)) {
+            before.insert(t);
+        }
         app.clickAt(list, 120, y);
-        if (app.waitFor([&] { return showsOpenNote(app, title); }, 400ms)) {
-            return y;
+        app.waitFor(
+            [&] {
+                for (const std::string& title : titles) {
+                    if (!rows.contains(title) && showsOpenNote(app, title) &&
+                        !before.contains(title)) {
+                        rows[title] = y;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            400ms);
+    }
+    return rows;
+}
+
+// Closes the open tabs with Ctrl+W until the pane shows nothing.
+bool closeAllTabs(JourneyApp& app) {
+    for (int i = 0; i < 8 && !openTabTitles(app).empty(); ++i) {
+        const std::size_t open = openTabTitles(app).size();
+        app.keys({GDK_KEY_Control_L, GDK_KEY_w});
+        app.waitFor([&] { return openTabTitles(app).size() < open; }, 3s);
+    }
+    return openTabTitles(app).empty();
+}
+
+int width(GtkWidget* w) {
+    return gtk_widget_get_allocated_width(w);
+}
+int height(GtkWidget* w) {
+    return gtk_widget_get_allocated_height(w);
+}
+
+// The other program a file is dragged from (tests/journeys/file_drag_source.cpp), read through
+// what it says on its standard output; stopped at the end if it still runs.
+class FileDragSource {
+  public:
+    explicit FileDragSource(const std::string& file) {
+        const char* argv[] = {KESTROVA_TEST_PATH(KESTROVA_FILE_DRAG_SOURCE), file.c_str(), nullptr};
+        GError* error = nullptr;
+        if (!g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), nullptr,
+                                      G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid_, nullptr,
+                                      &out_, nullptr, &error)) {
+            failure_ = error->message;
+            g_error_free(error);
+            return;
+        }
+        fcntl(out_, F_SETFL, fcntl(out_, F_GETFL) | O_NONBLOCK);
+    }
+    ~FileDragSource() {
+        if (pid_ > 0) {
+            if (waitpid(pid_, nullptr, WNOHANG) == 0) {
+                kill(pid_, SIGTERM);
+                waitpid(pid_, nullptr, 0);
+            }
+            g_spawn_close_pid(pid_);
+        }
+        if (out_ >= 0) {
+            close(out_);
         }
     }
-    return std::nullopt;
-}
+    FileDragSource(const FileDragSource&) = delete;
+    FileDragSource& operator=(const FileDragSource&) = delete;
+
+    const std::string& failure() const { return failure_; }
+    // Whether it has said a line starting with `start` (read on), the line's rest in `rest`.
+    bool said(const std::string& start, std::string* rest = nullptr) {
+        char buffer[256];
+        for (ssize_t n; (n = read(out_, buffer, sizeof buffer)) > 0;) {
+            said_.append(buffer, static_cast<std::size_t>(n));
+        }
+        for (std::size_t at = 0; at < said_.size();) {
+            const std::size_t end = said_.find('\n', at);
+            if (end == std::string::npos) {
+                break;
+            }
+            const std::string line = said_.substr(at, end - at);
+            if (line.starts_with(start)) {
+                if (rest != nullptr) {
+                    *rest = line.substr(start.size());
+                }
+                return true;
+            }
+            at = end + 1;
+        }
+        return false;
+    }
+
+  private:
+    GPid pid_ = 0;
+    int out_ = -1;
+    std::string failure_;
+    std::string said_;
+};
 
 TEST(DragJourney, ANoteRowDroppedOnASidebarFolderMovesTheNoteThere) {
     const std::string t = nowSeconds();
     JourneyOptions options;
-    options.seedSql = {
-        "INSERT INTO rivers (id, name, color_value, show_in_home, created_at, updated_at) "
-        "VALUES (7, 'Garden', 4283215696, 0, " +
-            t + ", " + t + ")",
-        "INSERT INTO thoughts (id, title, body, body_format, body_plaintext, preview, created_at, "
-        "updated_at, sync_id) VALUES (31, 'Seed order', 'Beans.', 'markdown', 'Beans.', "
-        "'Seed order', " +
-            t + ", " + t + ", '2c0a6b8e-54f1-4d7e-b0a4-7e2f9c3d4a31')",
-    };
+    options.seedSql = {folderSeed(7, "Garden", "NULL", t), noteSeed(31, "Seed order", t)};
     JourneyApp app(options);
     ASSERT_TRUE(app.start()) << app.failure();
     GtkWidget* list = app.findNamed("home-note-list");
     GtkWidget* folder = app.waitForNamed("desktop-sidebar-folder-7");
     ASSERT_NE(folder, nullptr) << app.describeShown();
-    const std::optional<int> row = rowOfNote(app, list, "Seed order");
-    ASSERT_TRUE(row) << "no row of the list opens the note";
+    const auto rows = rowsOfNotes(app, list, {"Seed order"});
+    ASSERT_TRUE(rows.contains("Seed order")) << "no row of the list opens the note";
 
-    app.drag(list, 120, *row, folder, gtk_widget_get_allocated_width(folder) / 2,
-             gtk_widget_get_allocated_height(folder) / 2);
+    app.drag(list, 120, rows.at("Seed order"), folder, width(folder) / 2, height(folder) / 2);
     EXPECT_TRUE(app.waitFor(
         [&] { return app.queryValue("SELECT river_id FROM thoughts WHERE id = 31") == "7"; }, 5s))
         << "the note stayed where it was";
+}
+
+TEST(DragJourney, ANoteRowDroppedOnThePinLinePinsIt) {
+    const std::string t = nowSeconds();
+    JourneyOptions options;
+    options.seedSql = {noteSeed(31, "Seed order", t)};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    GtkWidget* list = app.findNamed("home-note-list");
+    const auto rows = rowsOfNotes(app, list, {"Seed order"});
+    ASSERT_TRUE(rows.contains("Seed order"));
+    EXPECT_EQ(app.findText("Drop here to pin"), nullptr) << "the pin line shows only in a drag";
+
+    ASSERT_TRUE(app.lift(list, 120, rows.at("Seed order"))) << "the drag never began";
+    GtkWidget* strip = app.waitForNamed("home-pin-strip", 3s);
+    ASSERT_NE(strip, nullptr) << app.describeShown();
+    ASSERT_TRUE(
+        app.waitFor([&] { return gtk_revealer_get_child_revealed(GTK_REVEALER(strip)); }, 3s))
+        << "the pin line never slid in";
+    GtkWidget* line = app.findText("Drop here to pin");
+    ASSERT_NE(line, nullptr) << app.describeShown();
+    app.carryTo(line, width(line) / 2, height(line) / 2);
+    app.drop();
+
+    EXPECT_TRUE(app.waitFor(
+        [&] { return app.queryValue("SELECT pinned_at FROM thoughts WHERE id = 31").has_value(); },
+        5s))
+        << "the note was not pinned";
+    EXPECT_NE(app.waitForText("Thought pinned.", 5s), nullptr) << app.describeShown();
+    EXPECT_TRUE(app.waitFor([&] { return app.findText("Drop here to pin") == nullptr; }, 3s))
+        << "the pin line stayed after the drop";
+}
+
+TEST(DragJourney, ANoteRowDroppedOnAPaneOpensItThereEmptyOrNot) {
+    const std::string t = nowSeconds();
+    JourneyOptions options;
+    options.seedSql = {noteSeed(31, "Seed order", t), noteSeed(32, "Compost plan", t)};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    GtkWidget* list = app.findNamed("home-note-list");
+    const auto rows = rowsOfNotes(app, list, {"Seed order", "Compost plan"});
+    ASSERT_EQ(rows.size(), 2u) << "the rows of both notes were not found";
+    ASSERT_TRUE(closeAllTabs(app)) << app.describeShown();
+    ASSERT_NE(app.waitForNamed("editor-start-pane", 3s), nullptr) << app.describeShown();
+
+    // The empty pane: the note opens in it.
+    GtkWidget* workspace = app.findNamed("editor-workspace");
+    ASSERT_NE(workspace, nullptr);
+    app.drag(list, 120, rows.at("Seed order"), workspace, width(workspace) / 2,
+             height(workspace) / 2);
+    EXPECT_TRUE(app.waitFor([&] { return showsOpenNote(app, "Seed order"); }, 5s))
+        << app.describeShown();
+
+    // A pane with a note open: the dropped one opens there too, in the same pane.
+    app.drag(list, 120, rows.at("Compost plan"), workspace, width(workspace) / 2,
+             height(workspace) / 2);
+    EXPECT_TRUE(app.waitFor([&] { return showsOpenNote(app, "Compost plan"); }, 5s))
+        << app.describeShown();
+    EXPECT_EQ(app.findAll([](GtkWidget* w) {
+                     return std::string(gtk_widget_get_name(w)) == "editor-tab-strip";
+                 })
+                  .size(),
+              1u)
+        << "the drop on the pane made another pane";
+}
+
+TEST(DragJourney, ANoteRowDroppedOnAnotherNoteMakesAnInsight) {
+    const std::string t = nowSeconds();
+    JourneyOptions options;
+    options.seedSql = {noteSeed(31, "Seed order", t), noteSeed(32, "Compost plan", t)};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    GtkWidget* list = app.findNamed("home-note-list");
+    const auto rows = rowsOfNotes(app, list, {"Seed order", "Compost plan"});
+    ASSERT_EQ(rows.size(), 2u) << "the rows of both notes were not found";
+
+    ASSERT_TRUE(app.lift(list, 120, rows.at("Seed order"))) << "the drag never began";
+    // The pin line slides in above the list and moves it down: the row is aimed at where it
+    // shows once the line is in.
+    GtkWidget* strip = app.waitForNamed("home-pin-strip", 3s);
+    ASSERT_NE(strip, nullptr) << app.describeShown();
+    ASSERT_TRUE(
+        app.waitFor([&] { return gtk_revealer_get_child_revealed(GTK_REVEALER(strip)); }, 3s));
+    app.carryTo(list, 140, rows.at("Compost plan") + 8);
+    app.drop();
+    EXPECT_TRUE(app.waitFor(
+        [&] { return app.queryValue("SELECT insight_id FROM thoughts WHERE id = 31") == "32"; },
+        5s))
+        << "the note was not taken into the other";
+    EXPECT_EQ(app.queryValue("SELECT is_insight FROM thoughts WHERE id = 32"), "1");
+    EXPECT_TRUE(app.waitFor([&] { return app.showsTextContaining("Created insight"); }, 5s))
+        << app.describeShown();
+}
+
+TEST(DragJourney, AFolderDroppedOnAnotherFolderNestsThere) {
+    const std::string t = nowSeconds();
+    JourneyOptions options;
+    options.seedSql = {folderSeed(7, "Garden", "NULL", t), folderSeed(8, "Kitchen", "NULL", t)};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    GtkWidget* garden = app.waitForNamed("desktop-sidebar-folder-7");
+    GtkWidget* kitchen = app.waitForNamed("desktop-sidebar-folder-8");
+    ASSERT_TRUE(garden != nullptr && kitchen != nullptr) << app.describeShown();
+
+    app.drag(garden, width(garden) / 2, height(garden) / 2, kitchen, width(kitchen) / 2,
+             height(kitchen) / 2);
+    EXPECT_TRUE(app.waitFor(
+        [&] { return app.queryValue("SELECT parent_river_id FROM rivers WHERE id = 7") == "8"; },
+        5s))
+        << "the folder stayed where it was";
+    EXPECT_TRUE(app.waitFor([&] { return app.showsTextContaining("River moved to Kitchen"); }, 5s))
+        << app.describeShown();
+}
+
+TEST(DragJourney, ATabDroppedOnAPaneEdgeSplitsItIntoAPaneOfItsOwn) {
+    const std::string t = nowSeconds();
+    JourneyOptions options;
+    options.seedSql = {noteSeed(31, "Seed order", t), noteSeed(32, "Compost plan", t)};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    // A window wide enough for two panes side by side.
+    gtk_window_resize(app.window(), 1880, 1000);
+    GtkWidget* list = app.findNamed("home-note-list");
+    ASSERT_TRUE(app.waitFor([&] { return width(GTK_WIDGET(app.window())) >= 1800; }, 5s));
+    const auto rows = rowsOfNotes(app, list, {"Seed order", "Compost plan"});
+    ASSERT_EQ(rows.size(), 2u) << "the rows of both notes were not found";
+    ASSERT_TRUE(closeAllTabs(app)) << app.describeShown();
+    app.clickAt(list, 120, rows.at("Seed order"));
+    ASSERT_TRUE(app.waitFor([&] { return showsOpenNote(app, "Seed order"); }, 3s));
+    // The second note joins the pane as a tab of its own: dropped on the tab strip.
+    GtkWidget* strip = app.findNamed("editor-tab-strip");
+    ASSERT_NE(strip, nullptr);
+    app.drag(list, 120, rows.at("Compost plan"), strip, width(strip) * 2 / 3, height(strip) / 2);
+    ASSERT_TRUE(app.waitFor([&] { return openTabTitles(app).size() == 2; }, 5s))
+        << app.describeShown();
+
+    const auto stripCount = [&] {
+        return app
+            .findAll([](GtkWidget* w) {
+                return std::string(gtk_widget_get_name(w)) == "editor-tab-strip";
+            })
+            .size();
+    };
+    ASSERT_EQ(stripCount(), 1u);
+    GtkWidget* tab = app.find([&](GtkWidget* w) {
+        if (std::string(gtk_widget_get_name(w)) != "editor-tab") {
+            return false;
+        }
+        GtkWidget* title = nullptr;
+        for (GtkWidget* l : app.findAll([](GtkWidget* x) {
+                 return GTK_IS_LABEL(x) &&
+                        std::string(gtk_widget_get_name(x)) == "editor-tab-title";
+             })) {
+            if (gtk_widget_is_ancestor(l, w) &&
+                std::string(gtk_label_get_text(GTK_LABEL(l))) == "Compost plan") {
+                title = l;
+            }
+        }
+        return title != nullptr;
+    });
+    ASSERT_NE(tab, nullptr) << app.describeShown();
+    GtkWidget* workspace = app.findNamed("editor-workspace");
+    app.drag(tab, width(tab) / 2, height(tab) / 2, workspace, width(workspace) * 19 / 20,
+             height(workspace) / 2);
+
+    EXPECT_TRUE(app.waitFor([&] { return stripCount() == 2; }, 5s))
+        << "no second pane: " << app.describeShown();
+    EXPECT_TRUE(showsOpenNote(app, "Seed order"));
+    EXPECT_TRUE(showsOpenNote(app, "Compost plan"));
+    EXPECT_EQ(openTabTitles(app).size(), 2u) << "a note is open twice or went away";
+}
+
+TEST(DragJourney, TheListScrollsByItselfWhileANoteIsHeldNearItsBottomEdge) {
+    const std::string t = nowSeconds();
+    JourneyOptions options;
+    for (int i = 0; i < 40; ++i) {
+        options.seedSql.push_back(noteSeed(100 + i, "Note " + std::to_string(i),
+                                           nowSeconds(std::chrono::seconds(-60 * i))));
+    }
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    GtkWidget* list = app.findNamed("home-note-list");
+    GtkWidget* scrollbar = app.find(
+        [&](GtkWidget* w) { return GTK_IS_SCROLLBAR(w) && gtk_widget_is_ancestor(w, list); });
+    ASSERT_NE(scrollbar, nullptr) << "the list shows no scrollbar";
+    GtkAdjustment* scroll = gtk_range_get_adjustment(GTK_RANGE(scrollbar));
+    const auto rows = rowsOfNotes(app, list, {"Note 0"});
+    ASSERT_TRUE(rows.contains("Note 0"));
+    const double start = gtk_adjustment_get_value(scroll);
+
+    ASSERT_TRUE(app.lift(list, 120, rows.at("Note 0")));
+    app.carryTo(list, 120, height(list) - 3);
+    EXPECT_TRUE(app.waitFor([&] { return gtk_adjustment_get_value(scroll) > start + 80; }, 5s))
+        << "the list did not scroll under the held note";
+
+    // Back in the middle, it stops.
+    app.carryTo(list, 120, height(list) / 2);
+    double rested = gtk_adjustment_get_value(scroll);
+    app.waitFor(
+        [&] {
+            const double now = gtk_adjustment_get_value(scroll);
+            const bool still = now == rested;
+            rested = now;
+            return still;
+        },
+        3s);
+    app.pump(300ms);  // a list still scrolling would move in this time
+    EXPECT_EQ(gtk_adjustment_get_value(scroll), rested) << "the list kept scrolling";
+    app.keys({GDK_KEY_Escape});
+    app.drop();
+}
+
+TEST(DragJourney, ACollapsedFolderOpensUnderANoteHeldOverIt) {
+    const std::string t = nowSeconds();
+    JourneyOptions options;
+    options.seedSql = {folderSeed(7, "Garden", "NULL", t), folderSeed(9, "Herbs", "7", t),
+                       noteSeed(31, "Seed order", t)};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    GtkWidget* list = app.findNamed("home-note-list");
+    GtkWidget* garden = app.waitForNamed("desktop-sidebar-folder-7");
+    ASSERT_NE(garden, nullptr) << app.describeShown();
+    ASSERT_EQ(app.findNamed("desktop-sidebar-folder-9"), nullptr) << "the folder starts open";
+    const auto rows = rowsOfNotes(app, list, {"Seed order"});
+    ASSERT_TRUE(rows.contains("Seed order"));
+
+    ASSERT_TRUE(app.lift(list, 120, rows.at("Seed order")));
+    app.carryTo(garden, width(garden) / 2, height(garden) / 2);
+    app.pump(400ms);  // held briefly, it stays closed
+    EXPECT_EQ(app.findNamed("desktop-sidebar-folder-9"), nullptr) << "it opened at once";
+    EXPECT_NE(app.waitForNamed("desktop-sidebar-folder-9", 3s), nullptr)
+        << "the held-over folder never opened: " << app.describeShown();
+    app.keys({GDK_KEY_Escape});
+    app.drop();
+    EXPECT_EQ(app.queryValue("SELECT river_id FROM thoughts WHERE id = 31"), std::nullopt)
+        << "a cancelled drag moved the note";
+}
+
+// Drags `file` from the other program's window onto (x, y) of `target` and lets go there.
+void dragFileOnto(JourneyApp& app, const std::filesystem::path& file, GtkWidget* target, int tx,
+                  int ty) {
+    FileDragSource source(file.string());
+    ASSERT_TRUE(source.failure().empty()) << source.failure();
+    std::string at;
+    ASSERT_TRUE(app.waitFor([&] { return source.said("at ", &at); }, 20s))
+        << "the other program never showed its window";
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(at.c_str(), "%d %d %d %d", &x, &y, &w, &h), 4) << at;
+    const auto onto = JourneyApp::screenPoint(target, tx, ty);
+    ASSERT_FALSE(onto.first >= x && onto.first < x + w && onto.second >= y && onto.second < y + h)
+        << "the other program's window covers the target";
+
+    app.carryToScreen(x + w / 2, y + h / 2);
+    app.press();
+    for (int step = 1; step <= 12 && !source.said("lifted"); ++step) {
+        app.carryToScreen(x + w / 2 - step * 4, y + h / 2);
+    }
+    ASSERT_TRUE(app.waitFor([&] { return source.said("lifted"); }, 3s))
+        << "the other program's drag never began";
+    app.carryToScreen(onto.first, onto.second);
+    app.carryToScreen(onto.first + 2, onto.second);
+    app.pump(200ms);  // the target answers the position before the drop
+    app.drop();
+    EXPECT_TRUE(app.waitFor([&] { return source.said("ended"); }, 5s))
+        << "the other program's drag never ended";
+}
+
+TEST(DragJourney, AFileDraggedFromAnotherProgramOntoTheListBecomesANote) {
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    const std::filesystem::path file = app.profile() / "seed-catalogue.txt";
+    std::ofstream(file) << "Tomatoes, beans and chard.\n";
+    GtkWidget* list = app.findNamed("home-note-list");
+
+    ASSERT_NO_FATAL_FAILURE(dragFileOnto(app, file, list, width(list) / 2, height(list) / 2));
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            return app.queryValue(
+                       "SELECT COUNT(*) FROM thoughts WHERE deleted = 0 AND title LIKE "
+                       "'%catalogue%'") == "1";
+        },
+        10s))
+        << "no note came of the file";
 }
 
 }  // namespace

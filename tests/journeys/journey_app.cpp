@@ -7,7 +7,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -311,21 +313,15 @@ std::string JourneyApp::describeShown() const {
 }
 
 void JourneyApp::pointerTo(GtkWidget* widget, int x, int y) {
-    GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
-    const auto screenPoint = [&] {
-        int wx = 0, wy = 0, ox = 0, oy = 0;
-        gtk_widget_translate_coordinates(widget, toplevel, x, y, &wx, &wy);
-        gdk_window_get_origin(gtk_widget_get_window(toplevel), &ox, &oy);
-        return std::pair{ox + wx, oy + wy};
-    };
+    const auto here = [&] { return screenPoint(widget, x, y); };
     // A page that is still sliding in or laying out its tiles moves its widgets under the
     // pointer: aim once the point has stayed put over a few frames (bounded).
-    auto point = screenPoint();
+    auto point = here();
     int still = 0;
     waitFor(
         [&] {
             pump(16ms);
-            const auto now = screenPoint();
+            const auto now = here();
             still = now == point ? still + 1 : 0;
             point = now;
             return still >= 3;
@@ -333,6 +329,7 @@ void JourneyApp::pointerTo(GtkWidget* widget, int x, int y) {
         2s);
     XTestFakeMotionEvent(xDisplay(), -1, point.first, point.second, CurrentTime);
     XFlush(xDisplay());
+    pointer_ = point;
     pump(40ms);
     // A button takes a press once the pointer is over it, which it shows by its hover state.
     if (GTK_IS_BUTTON(widget)) {
@@ -395,15 +392,8 @@ void JourneyApp::type(const std::string& text) {
 
 void JourneyApp::drag(GtkWidget* source, int fromX, int fromY, GtkWidget* target, int toX,
                       int toY) {
-    const auto screenAt = [](GtkWidget* widget, int x, int y) {
-        GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
-        int wx = 0, wy = 0, ox = 0, oy = 0;
-        gtk_widget_translate_coordinates(widget, toplevel, x, y, &wx, &wy);
-        gdk_window_get_origin(gtk_widget_get_window(toplevel), &ox, &oy);
-        return std::pair{ox + wx, oy + wy};
-    };
-    const auto from = screenAt(source, fromX, fromY);
-    const auto to = screenAt(target, toX, toY);
+    const auto from = screenPoint(source, fromX, fromY);
+    const auto to = screenPoint(target, toX, toY);
     XTestFakeMotionEvent(xDisplay(), -1, from.first, from.second, CurrentTime);
     XFlush(xDisplay());
     pump(80ms);
@@ -421,7 +411,70 @@ void JourneyApp::drag(GtkWidget* source, int fromX, int fromY, GtkWidget* target
     pump(300ms);
     XTestFakeButtonEvent(xDisplay(), 1, False, CurrentTime);
     XFlush(xDisplay());
+    pointer_ = to;
     pump(200ms);
+}
+
+std::pair<int, int> JourneyApp::screenPoint(GtkWidget* widget, int x, int y) {
+    GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+    int wx = 0, wy = 0, ox = 0, oy = 0;
+    gtk_widget_translate_coordinates(widget, toplevel, x, y, &wx, &wy);
+    gdk_window_get_origin(gtk_widget_get_window(toplevel), &ox, &oy);
+    return {ox + wx, oy + wy};
+}
+
+void JourneyApp::press() {
+    XTestFakeButtonEvent(xDisplay(), 1, True, CurrentTime);
+    XFlush(xDisplay());
+    pump(80ms);
+}
+
+bool JourneyApp::lift(GtkWidget* source, int x, int y) {
+    pointerTo(source, x, y);
+    press();
+    GdkDisplay* display = gtk_widget_get_display(source);
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    // Past the drag threshold a few pixels at a time; the drag has begun once it holds the
+    // pointer, and moves before that are not its own.
+    const auto start = pointer_;
+    for (int step = 1; step <= 12; ++step) {
+        carryToScreen(start.first + step * 4, start.second);
+        if (gdk_display_device_is_grabbed(display, pointer)) {
+            break;
+        }
+    }
+    if (!waitFor([&] { return gdk_display_device_is_grabbed(display, pointer) != FALSE; }, 3s)) {
+        drop();
+        return false;
+    }
+    return true;
+}
+
+void JourneyApp::carryToScreen(int x, int y) {
+    const auto from = pointer_;
+    const int distance = std::max(std::abs(x - from.first), std::abs(y - from.second));
+    const int steps = std::clamp(distance / 24, 1, 40);
+    for (int i = 1; i <= steps; ++i) {
+        XTestFakeMotionEvent(xDisplay(), -1, from.first + (x - from.first) * i / steps,
+                             from.second + (y - from.second) * i / steps, CurrentTime);
+        XFlush(xDisplay());
+        pump(20ms);
+    }
+    pointer_ = {x, y};
+}
+
+void JourneyApp::carryTo(GtkWidget* target, int x, int y) {
+    const auto to = screenPoint(target, x, y);
+    carryToScreen(to.first, to.second);
+    // A nudge once there, so that the place under the pointer answers a motion of its own.
+    carryToScreen(to.first + 1, to.second);
+    carryToScreen(to.first, to.second);
+}
+
+void JourneyApp::drop() {
+    XTestFakeButtonEvent(xDisplay(), 1, False, CurrentTime);
+    XFlush(xDisplay());
+    pump(100ms);
 }
 
 std::vector<Row> JourneyApp::query(const std::string& sql) const {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrova::tools {
@@ -95,6 +96,19 @@ class JourneyApp {
     // Presses at `from` of `source`, moves in small steps to `to` of `target` and releases there,
     // pausing on the way so that drag-and-drop sees the motion.
     void drag(GtkWidget* source, int fromX, int fromY, GtkWidget* target, int toX, int toY);
+    // The same drag in steps, for places that show only once a drag is under way (the pin line)
+    // and for holding the item somewhere. lift presses at the point and moves on sideways until
+    // the drag holds the pointer (false when it never did, the button then let go); carryTo
+    // moves the held pointer there in small steps; drop lets go where the pointer is.
+    [[nodiscard]] bool lift(GtkWidget* source, int x, int y);
+    void carryTo(GtkWidget* target, int x, int y);
+    void drop();
+    // Presses the first button where the pointer is (a drag started in another program).
+    void press();
+    // Carrying by screen points, for a drag that another program started.
+    void carryToScreen(int x, int y);
+    // The widget's point on the screen.
+    static std::pair<int, int> screenPoint(GtkWidget* widget, int x, int y);
 
     // Reads the profile's database (read-only, its own connection per call).
     std::vector<Row> query(const std::string& sql) const;
@@ -113,6 +127,8 @@ class JourneyApp {
     std::string failure_;
     GApplication* application_ = nullptr;
     std::unique_ptr<tools::NotificationsStandin> notifications_;
+    // Where the pointer was last sent, on the screen.
+    std::pair<int, int> pointer_{0, 0};
 };
 
 }  // namespace kestrova::journeys
