@@ -592,10 +592,16 @@ TEST_F(PanelWindow, ImageFilesDraggedOntoTheComposerAreAttached) {
     EXPECT_FALSE(pillShown(kDropImagesPill)) << "the hint ends with the drop";
     setDebugLogSink(previousSink);
     if (debugLogEnabled()) {
-        ASSERT_EQ(logged.size(), 1u);
-        EXPECT_TRUE(logged[0].starts_with("Failed to open dropped item reader: ")) << logged[0];
+        // The remote item is logged once; a debug build may log other things meanwhile.
+        std::string all;
+        int dropped = 0;
+        for (const auto& message : logged) {
+            all += message + "\n";
+            dropped += message.starts_with("Failed to open dropped item reader: ") ? 1 : 0;
+        }
+        EXPECT_EQ(dropped, 1) << all;
     }
-    EXPECT_TRUE(toasts.empty()) << toasts.front();
+    EXPECT_TRUE(toasts.empty()) << (toasts.empty() ? "" : toasts.front());
 }
 
 // The note's edge glow: an answer the note has not seen is unread until it is seen, and a

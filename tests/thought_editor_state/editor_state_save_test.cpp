@@ -4,6 +4,7 @@
 
 #include "document/conversions.h"
 #include "editor_state_support.h"
+#include "support/wait_bound.h"
 
 namespace kestrova::thought_editor {
 namespace {
@@ -364,6 +365,12 @@ TEST_F(EditorStateSaveTest, MarkdownOnlyNoteGainsItsStoredFormsWithoutBecomingAn
                          {id}, {{"thoughts"}}));
     const db::Thought before = row(id);
     auto state = openEditor(id);
+    // The forms are made on a worker: wait for the row to take them.
+    const auto until = std::chrono::steady_clock::now() + test_waits::waitBound(5s);
+    while (row(id).bodyFormat != "superdoc" && std::chrono::steady_clock::now() < until) {
+        settle();
+        g_usleep(1000);
+    }
     const db::Thought after = row(id);
     EXPECT_EQ(after.bodyFormat, "superdoc");
     ASSERT_TRUE(after.bodyJson);
