@@ -592,8 +592,21 @@ TEST_F(PanelWindow, ImageFilesDraggedOntoTheComposerAreAttached) {
     EXPECT_FALSE(pillShown(kDropImagesPill)) << "the hint ends with the drop";
     setDebugLogSink(previousSink);
     if (debugLogEnabled()) {
-        ASSERT_EQ(logged.size(), 1u);
-        EXPECT_TRUE(logged[0].starts_with("Failed to open dropped item reader: ")) << logged[0];
+        // Only the drop's own lines: the database's first open may log meanwhile (a slower
+        // build opens it while the drag runs).
+        std::string all;
+        std::vector<std::string> dropLines;
+        for (const std::string& line : logged) {
+            all += "\n  " + line;
+            if (line.find("dropped item") != std::string::npos) {
+                dropLines.push_back(line);
+            }
+        }
+        ASSERT_EQ(dropLines.size(), 1u) << all;
+        EXPECT_TRUE(dropLines[0].starts_with("Failed to open dropped item reader: "))
+            << dropLines[0];
+        EXPECT_NE(dropLines[0].find("https://example.com/remote.png"), std::string::npos)
+            << dropLines[0];
     }
     EXPECT_TRUE(toasts.empty()) << toasts.front();
 }
