@@ -6,6 +6,7 @@
 #include "composer_rig.h"
 #include "core/prefs/preferences_provider.h"
 #include "features/ai/chat/widgets/ai_chat_composer_wiring.h"
+#include "features/ai/harness/tools/ai_loop_clock.h"
 #include "features/ai/runtime/providers/local_ai_providers.h"
 #include "standin_ollama.h"
 
@@ -17,6 +18,20 @@ nlohmann::json showOf(const std::string& size, std::vector<std::string> capabili
             {"model_info", {{"general.architecture", "qwen3"}, {"qwen3.context_length", 8192}}},
             {"capabilities", capabilities}};
 }
+
+// The listing's requests without the app's 4 s limit: on a loaded machine the loopback server
+// can answer later than that, and each wait of the test has its own bound.
+class NoLimitClock final : public AiLoopClock {
+  public:
+    std::chrono::milliseconds now() const override { return systemLoopClock()->now(); }
+    Task<void> sleep(std::chrono::milliseconds duration, CancellationToken token) override {
+        return systemLoopClock()->sleep(duration, std::move(token));
+    }
+    std::unique_ptr<AiLoopTimer> schedule(std::chrono::milliseconds,
+                                          UniqueFunction<void()>) override {
+        return std::make_unique<AiLoopTimer>();
+    }
+};
 
 class ServerModelsUi : public ComposerUi {
   protected:
@@ -30,6 +45,8 @@ class ServerModelsUi : public ComposerUi {
             preferencesStoreProvider.overrideWithValue(prefs),
             llamaAvailableProvider.overrideWithValue(false),
             cloudAiAvailableProvider.overrideWithValue(false),
+            ollamaListingClockProvider.overrideWithValue(
+                std::shared_ptr<AiLoopClock>(std::make_shared<NoLimitClock>())),
         });
     }
     void TearDown() override {

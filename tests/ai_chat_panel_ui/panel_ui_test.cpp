@@ -592,16 +592,23 @@ TEST_F(PanelWindow, ImageFilesDraggedOntoTheComposerAreAttached) {
     EXPECT_FALSE(pillShown(kDropImagesPill)) << "the hint ends with the drop";
     setDebugLogSink(previousSink);
     if (debugLogEnabled()) {
-        // The remote item is logged once; a debug build may log other things meanwhile.
+        // Only the drop's own lines: the database's first open may log meanwhile (a slower
+        // build opens it while the drag runs).
         std::string all;
-        int dropped = 0;
-        for (const auto& message : logged) {
-            all += message + "\n";
-            dropped += message.starts_with("Failed to open dropped item reader: ") ? 1 : 0;
+        std::vector<std::string> dropLines;
+        for (const std::string& line : logged) {
+            all += "\n  " + line;
+            if (line.find("dropped item") != std::string::npos) {
+                dropLines.push_back(line);
+            }
         }
-        EXPECT_EQ(dropped, 1) << all;
+        ASSERT_EQ(dropLines.size(), 1u) << all;
+        EXPECT_TRUE(dropLines[0].starts_with("Failed to open dropped item reader: "))
+            << dropLines[0];
+        EXPECT_NE(dropLines[0].find("https://example.com/remote.png"), std::string::npos)
+            << dropLines[0];
     }
-    EXPECT_TRUE(toasts.empty()) << (toasts.empty() ? "" : toasts.front());
+    EXPECT_TRUE(toasts.empty()) << toasts.front();
 }
 
 // The note's edge glow: an answer the note has not seen is unread until it is seen, and a

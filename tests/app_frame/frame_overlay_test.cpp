@@ -94,7 +94,8 @@ TEST_F(FrameOverlayTest, ACardShownInALongTurnStaysItsWholeDurationFromItsFirstF
     showCustomSnackbar(page(), "Note archived", archived);
     ASSERT_EQ(cards().size(), 1U);
     g_usleep(1'000'000);  // the rest of that long turn
-    // Frame times, seen from the frame's own ticks: when the card first shows, when it is gone.
+    // Frame times, seen from the frame's own ticks: the card's first frame (where it starts to
+    // fade in: the next frame can be long after it in a slow build), and when it is gone.
     struct Seen {
         std::function<std::vector<CustomSnackbar*>()> cards;
         gint64 shown = 0;
@@ -106,7 +107,7 @@ TEST_F(FrameOverlayTest, ACardShownInALongTurnStaysItsWholeDurationFromItsFirstF
             auto& s = *static_cast<Seen*>(data);
             const gint64 now = gdk_frame_clock_get_frame_time(clock);
             const auto shown = s.cards();
-            if (!shown.empty() && shown[0]->get_opacity() > 0 && s.shown == 0) {
+            if (!shown.empty() && s.shown == 0) {
                 s.shown = now;
             }
             if (shown.empty() && s.gone == 0) {

@@ -62,6 +62,7 @@
 #include "app/widgets/app_header_actions.h"
 #include "app/widgets/confirm_sync_file_size.h"
 #include "app/widgets/email_copy_button.h"
+#include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
 #include "core/error_report/error_providers.h"
 #include "core/prefs/preferences_file_problem.h"
@@ -1223,6 +1224,20 @@ MainApp::~MainApp() {
     // unwind while what they report to is still here; left waiting, their frames would outlive
     // the loop that was to answer them.
     backend::endBackendRequestsInFlight(std::chrono::seconds(1));
+    // A sync pass those aborts cut short still writes its status and ends its last checkpoint
+    // (on the checkpointer's thread), and it reports its end to this object: it unwinds here,
+    // before the engine it runs on goes. Left for later, it would wait in the loop's queue for
+    // a turn that never comes, or resume into what is gone by then.
+    {
+        auto activity = container_.notifier(cloud_sync::syncActivityProvider);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (activity->isSyncRunActive() && std::chrono::steady_clock::now() < deadline) {
+            backend::endBackendRequestsInFlight(std::chrono::milliseconds(50));
+            pumpMainLoop();
+            g_usleep(1000);
+        }
+        pumpMainLoop();
+    }
     if (root_) {
         root_->dispose();
     }

@@ -162,7 +162,14 @@ class EveryRouteTest : public ::testing::Test {
     std::unique_ptr<Gtk::Window> window;
 };
 
-TEST_F(EveryRouteTest, EveryScreenIsInstalledAndEveryPageCanBeLeft) {
+// How a page is left. Each way walks every route in a test of its own: the four walks build
+// and leave well over a hundred pages, longer than one test may take in a sanitizer build.
+enum class Leave { escape, altLeft, mouseBack, control };
+
+class EveryRouteLeftTest : public EveryRouteTest, public ::testing::WithParamInterface<Leave> {};
+
+TEST_P(EveryRouteLeftTest, EveryScreenIsInstalledAndEveryPageCanBeLeft) {
+    const Leave leave = GetParam();
     start();
     for (int k = 0; k <= static_cast<int>(ScreenKind::routeNotFound); ++k) {
         const auto kind = static_cast<ScreenKind>(k);
@@ -173,76 +180,90 @@ TEST_F(EveryRouteTest, EveryScreenIsInstalledAndEveryPageCanBeLeft) {
     // Over the pages' headers: a note's text takes every button press (see docs/app-shell.md).
     gtk_test::pointerTo(GTK_WIDGET(window->gobj()), 640, 24);
 
-    enum class Leave { escape, altLeft, mouseBack, control };
     for (const std::string& location : everyLocation(note)) {
         // Home is not left; the twin editor needs an insight and its source, and it leaves its
         // own way (the router view's test covers that).
         if (location == "/" || location.find("/ingest/") != std::string::npos) {
             continue;
         }
-        for (Leave leave : {Leave::escape, Leave::altLeft, Leave::mouseBack, Leave::control}) {
-            // Known gap: the note page takes every button press, so its back button never
-            // reaches the window (docs/app-shell.md).
-            if (leave == Leave::mouseBack && location.rfind("/edit-thought/", 0) == 0) {
-                continue;
+        // Known gap: the note page takes every button press, so its back button never
+        // reaches the window (docs/app-shell.md).
+        if (leave == Leave::mouseBack && location.rfind("/edit-thought/", 0) == 0) {
+            continue;
+        }
+        SCOPED_TRACE(location);
+        // Pushed over home, and also opened in place of everything (a palette command).
+        for (bool pushed : {true, false}) {
+            if (pushed) {
+                appRouter().push(location);
+            } else {
+                appRouter().go(location);
             }
-            SCOPED_TRACE(location + " left by " + std::to_string(static_cast<int>(leave)));
-            // Pushed over home, and also opened in place of everything (a palette command).
-            for (bool pushed : {true, false}) {
-                if (pushed) {
-                    appRouter().push(location);
-                } else {
-                    appRouter().go(location);
-                }
-                ASSERT_TRUE(gtk_test::pumpUntil([&] { return showing(location); }, 5000));
-                EXPECT_EQ(dynamic_cast<CrashScreen*>(top()), nullptr) << "failed to build";
-                window->present();
-                switch (leave) {
-                    case Leave::escape:
-                        gtk_test::keyChord({GDK_KEY_Escape});
-                        break;
-                    case Leave::altLeft:
-                        gtk_test::keyChord({GDK_KEY_Alt_L, GDK_KEY_Left});
-                        break;
-                    case Leave::mouseBack:
-                        pressMouseBack();
-                        break;
-                    case Leave::control: {
-                        Gtk::Widget* control = nullptr;
-                        ASSERT_TRUE(gtk_test::pumpUntil(
-                            [&] { return (control = backControl(*top())) != nullptr; }, 3000))
-                            << "no visible back control";
-                        if (auto* button = dynamic_cast<Gtk::Button*>(control)) {
-                            button->clicked();
-                        } else {
-                            // A drawn button takes only a real press, once the pointer is in.
-                            gtk_test::pointerOver(GTK_WIDGET(control->gobj()), 2000);
-                            gtk_test::pump(200);
-                            gtk_test::button(true);
-                            gtk_test::button(false);
-                            gtk_test::pointerTo(GTK_WIDGET(window->gobj()), 640, 24);
-                        }
-                        break;
-                    }
-                }
-                if (pushed) {
-                    ASSERT_TRUE(backHome()) << "still at " << appRouter().currentLocation();
-                } else {
-                    // Alone, back leads home, or a settings page's own back to the settings.
+            ASSERT_TRUE(gtk_test::pumpUntil([&] { return showing(location); }, 5000));
+            EXPECT_EQ(dynamic_cast<CrashScreen*>(top()), nullptr) << "failed to build";
+            window->present();
+            switch (leave) {
+                case Leave::escape:
+                    gtk_test::keyChord({GDK_KEY_Escape});
+                    break;
+                case Leave::altLeft:
+                    gtk_test::keyChord({GDK_KEY_Alt_L, GDK_KEY_Left});
+                    break;
+                case Leave::mouseBack:
+                    pressMouseBack();
+                    break;
+                case Leave::control: {
+                    Gtk::Widget* control = nullptr;
                     ASSERT_TRUE(gtk_test::pumpUntil(
-                        [&] {
-                            return appRouter().currentLocation() != location &&
-                                   !app->routerView().isAnimating();
-                        },
-                        3000))
-                        << "opened alone, never left";
-                    appRouter().go("/");
-                    ASSERT_TRUE(backHome());
+                        [&] { return (control = backControl(*top())) != nullptr; }, 3000))
+                        << "no visible back control";
+                    if (auto* button = dynamic_cast<Gtk::Button*>(control)) {
+                        button->clicked();
+                    } else {
+                        // A drawn button takes only a real press, once the pointer is in.
+                        gtk_test::pointerOver(GTK_WIDGET(control->gobj()), 2000);
+                        gtk_test::pump(200);
+                        gtk_test::button(true);
+                        gtk_test::button(false);
+                        gtk_test::pointerTo(GTK_WIDGET(window->gobj()), 640, 24);
+                    }
+                    break;
                 }
+            }
+            if (pushed) {
+                ASSERT_TRUE(backHome()) << "still at " << appRouter().currentLocation();
+            } else {
+                // Alone, back leads home, or a settings page's own back to the settings.
+                ASSERT_TRUE(gtk_test::pumpUntil(
+                    [&] {
+                        return appRouter().currentLocation() != location &&
+                               !app->routerView().isAnimating();
+                    },
+                    3000))
+                    << "opened alone, never left";
+                appRouter().go("/");
+                ASSERT_TRUE(backHome());
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, EveryRouteLeftTest,
+                         ::testing::Values(Leave::escape, Leave::altLeft, Leave::mouseBack,
+                                           Leave::control),
+                         [](const ::testing::TestParamInfo<Leave>& info) -> std::string {
+                             switch (info.param) {
+                                 case Leave::escape:
+                                     return "Escape";
+                                 case Leave::altLeft:
+                                     return "AltLeft";
+                                 case Leave::mouseBack:
+                                     return "MouseBack";
+                                 case Leave::control:
+                                     return "BackControl";
+                             }
+                             return "Unknown";
+                         });
 
 // Settings › "Send feedback" shows the error log, which can be attached; "Account" shows the
 // cloud sync card, whose sign-in opens inside the settings.

@@ -41,7 +41,9 @@ using testing::pump;
 using thought_editor::view::DocumentView;
 using thought_editor::view::ThoughtEditorPage;
 
-constexpr int kPastedLines = 200000;
+// 6.9 MB; 1.4 MB in the sanitizers' build, which reads, lands and stores it many times slower:
+// still well over what is read on a thread, and it fits the time one test may take there.
+constexpr int kPastedLines = gtk_test::kSanitizerBuild ? 40000 : 200000;
 
 std::string pastedLine(int i) {
     return "pasted line " + std::to_string(i) + " with some words";
@@ -164,7 +166,7 @@ class HugePasteQuitTest : public ::testing::Test {
     std::int64_t noteId = 0;
 };
 
-// The sanitizers' build reads, lands and stores 6.9 MB many times slower.
+// The sanitizers' build reads, lands and stores the paste many times slower.
 constexpr bool kSlowBuild = gtk_test::kSanitizerBuild;
 
 // Ctrl+Q as the launcher runs it: the window's flush, then the application's quit, which ends

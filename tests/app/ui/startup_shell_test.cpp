@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 
 #include "app/router/app_router.h"
@@ -162,8 +163,8 @@ TEST(StartupShellTest, EscapeAndCtrlQCloseTheNeedsANewerVersionScreen) {
     engine::PluginRegistry plugins(GTK_WIDGET(view.gobj()));
     engine::EngineHandle handle(GTK_WIDGET(view.gobj()), plugins, {}, "");
 
-    StartupShell shell(handle);
-    StartupSteps steps = shell.steps();
+    auto shell = std::make_unique<StartupShell>(handle);
+    StartupSteps steps = shell->steps();
     steps.configureRouter = [](const AppRouteRestorePlan& plan) {
         if (!hasAppRouter()) {
             configureAppRouter(plan);
@@ -193,16 +194,20 @@ TEST(StartupShellTest, EscapeAndCtrlQCloseTheNeedsANewerVersionScreen) {
     gtk_test::keyChord({GDK_KEY_q});
     testing::pump();
     EXPECT_EQ(closes, 2);
-    EXPECT_EQ(shell.mainApp(), nullptr);
+    EXPECT_EQ(shell->mainApp(), nullptr);
     EXPECT_EQ(dbt::userVersion(file), current + 40);
 
     // A newer build's notes gone, "Try again" starts the app (and ends the start-up).
     fs::remove_all(file.parent_path());
     screen->tryAgain();
     ASSERT_TRUE(
-        dbt::pumpUntil([&] { return shell.mainApp() != nullptr; }, std::chrono::seconds(20)));
+        dbt::pumpUntil([&] { return shell->mainApp() != nullptr; }, std::chrono::seconds(20)));
     testing::pump();
     view.remove();
+    // The app's start-up work still in flight (a first start's welcome notes) ends with it; its
+    // last steps wait on the main loop, which the test runs until they are done.
+    shell.reset();
+    testing::drainDetachedTasks();
 }
 
 TEST(StartupShellTest, TheStartUpOpenSwitchesAFileWithoutAutoVacuumToIncremental) {

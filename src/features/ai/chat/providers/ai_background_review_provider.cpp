@@ -38,12 +38,17 @@ const Provider<std::shared_ptr<AiBackgroundReviewNotifier>> aiBackgroundReviewPr
         ports.markTableChanged = [hooks](std::string table) {
             return ai::uploadChatTable(hooks, std::move(table));
         };
-        // A review on the cloud spends credits, so the meter reads them again.
-        ports.markCloudCreditsStale = [&container = ref.container()] {
-            refreshCloudCredits(container);
+        // A review on the cloud spends credits, so the meter reads them again. A review that
+        // ends after the container went (its run is not cut short) reads nothing.
+        auto containerAlive = std::make_shared<bool>(true);
+        ports.markCloudCreditsStale = [&container = ref.container(), containerAlive] {
+            if (*containerAlive) {
+                refreshCloudCredits(container);
+            }
         };
         auto notifier = std::make_shared<AiBackgroundReviewNotifier>(std::move(ports));
-        ref.onDispose([weak = std::weak_ptr<AiBackgroundReviewNotifier>(notifier)] {
+        ref.onDispose([weak = std::weak_ptr<AiBackgroundReviewNotifier>(notifier), containerAlive] {
+            *containerAlive = false;
             if (const auto n = weak.lock()) {
                 n->dispose();
             }

@@ -280,13 +280,16 @@ void OllamaEndpointNotifier::setPreference(const std::string& address) {
     setState(ollamaEndpoint(prefs ? prefs->getString(kOllamaEndpointPreference) : std::nullopt));
 }
 
+const Provider<std::shared_ptr<AiLoopClock>> ollamaListingClockProvider(
+    [](Ref&) { return systemLoopClock(); }, {.name = "ollamaListingClockProvider"});
+
 const FutureProvider<std::vector<OllamaModelInfo>> ollamaModelsProvider(
     [](Ref ref) -> Task<std::vector<OllamaModelInfo>> {
         const auto endpoint = ref.watch(ollamaEndpointProvider);
         if (!endpoint) {
             co_return std::vector<OllamaModelInfo>{};
         }
-        co_return co_await listOllamaModels(*endpoint, {}, systemLoopClock());
+        co_return co_await listOllamaModels(*endpoint, {}, ref.read(ollamaListingClockProvider));
     },
     {.name = "ollamaModelsProvider"});
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/state/providers.h"
+#include "features/ai/harness/tools/ai_loop_clock.h"
 #include "features/ai/runtime/install/model_installation_service.h"
 #include "features/ai/runtime/llama/llama_runtime_host.h"
 #include "features/ai/runtime/models/device_profile.h"
@@ -99,6 +100,9 @@ class OllamaEndpointNotifier : public Notifier<std::optional<std::string>> {
 inline const auto ollamaEndpointProvider =
     NotifierProvider<OllamaEndpointNotifier>({.name = "ollamaEndpointProvider"});
 
+// The clock the listing's time limits run on (each request gives up after 4 s): the steady
+// clock; a test whose machine may be too loaded for the limit gives its own.
+extern const Provider<std::shared_ptr<AiLoopClock>> ollamaListingClockProvider;
 // The models the Ollama server lists (`/api/tags`, then `/api/show` each); empty without an
 // endpoint.
 extern const FutureProvider<std::vector<OllamaModelInfo>> ollamaModelsProvider;
