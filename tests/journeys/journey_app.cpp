@@ -25,6 +25,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The drag the app began last, seen through every widget's "drag-begin": its status says
+// whether the place under the pointer has answered that it takes the drop.
+GdkDragContext* lastDrag = nullptr;
+
+gboolean rememberDrag(GSignalInvocationHint*, guint count, const GValue* params, gpointer) {
+    if (count >= 2 && G_VALUE_HOLDS(&params[1], GDK_TYPE_DRAG_CONTEXT)) {
+        auto* context = GDK_DRAG_CONTEXT(g_value_get_object(&params[1]));
+        g_set_object(&lastDrag, context);
+    }
+    return TRUE;
+}
+
+void watchDrags() {
+    static const bool installed = [] {
+        const guint id = g_signal_lookup("drag-begin", GTK_TYPE_WIDGET);
+        g_signal_add_emission_hook(id, 0, rememberDrag, nullptr, nullptr);
+        return true;
+    }();
+    (void)installed;
+    g_clear_object(&lastDrag);
+}
+
 // One application per process: the application library keeps process-wide state (its router,
 // its providers) that a second start in the same process would find taken.
 std::atomic<bool> started{false};
@@ -392,6 +414,7 @@ void JourneyApp::type(const std::string& text) {
 
 void JourneyApp::drag(GtkWidget* source, int fromX, int fromY, GtkWidget* target, int toX,
                       int toY) {
+    watchDrags();
     const auto from = screenPoint(source, fromX, fromY);
     const auto to = screenPoint(target, toX, toY);
     XTestFakeMotionEvent(xDisplay(), -1, from.first, from.second, CurrentTime);
@@ -407,12 +430,20 @@ void JourneyApp::drag(GtkWidget* source, int fromX, int fromY, GtkWidget* target
         XFlush(xDisplay());
         pump(30ms);
     }
-    // Held still over the target, so that it has seen the drag arrive before the drop.
-    pump(300ms);
+    pointer_ = to;
+    // Held still over the target until it has answered the drag (or refused it for long enough).
+    waitFor([] { return lastDrag != nullptr; }, 3s);
+    awaitDropAnswer();
     XTestFakeButtonEvent(xDisplay(), 1, False, CurrentTime);
     XFlush(xDisplay());
-    pointer_ = to;
     pump(200ms);
+}
+
+void JourneyApp::awaitDropAnswer() {
+    if (lastDrag == nullptr) {
+        return;  // no drag of the app's own (one from another program answers that program)
+    }
+    waitFor([] { return gdk_drag_context_get_selected_action(lastDrag) != 0; }, 3s);
 }
 
 std::pair<int, int> JourneyApp::screenPoint(GtkWidget* widget, int x, int y) {
@@ -430,6 +461,7 @@ void JourneyApp::press() {
 }
 
 bool JourneyApp::lift(GtkWidget* source, int x, int y) {
+    watchDrags();
     pointerTo(source, x, y);
     press();
     GdkDisplay* display = gtk_widget_get_display(source);
@@ -444,7 +476,9 @@ bool JourneyApp::lift(GtkWidget* source, int x, int y) {
         }
     }
     if (!waitFor([&] { return gdk_display_device_is_grabbed(display, pointer) != FALSE; }, 3s)) {
-        drop();
+        XTestFakeButtonEvent(xDisplay(), 1, False, CurrentTime);
+        XFlush(xDisplay());
+        pump(100ms);
         return false;
     }
     return true;
@@ -472,6 +506,7 @@ void JourneyApp::carryTo(GtkWidget* target, int x, int y) {
 }
 
 void JourneyApp::drop() {
+    awaitDropAnswer();
     XTestFakeButtonEvent(xDisplay(), 1, False, CurrentTime);
     XFlush(xDisplay());
     pump(100ms);

@@ -107,6 +107,9 @@ class JourneyApp {
     void press();
     // Carrying by screen points, for a drag that another program started.
     void carryToScreen(int x, int y);
+    // Until the place under the pointer has said it takes the drag (bounded: a refusal is an
+    // answer too, and the test then sees nothing change).
+    void awaitDropAnswer();
     // The widget's point on the screen.
     static std::pair<int, int> screenPoint(GtkWidget* widget, int x, int y);
 
