@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench_gtk.h"
+#include "bench_stall.h"
 #include "design/theme/app_theme_data.h"
 #include "document/body_json.h"
 #include "document/conversions.h"
@@ -29,6 +30,8 @@ namespace {
 using namespace kestrova::thought_editor;
 using namespace kestrova::thought_editor::view;
 using Clock = std::chrono::steady_clock;
+using kestrova::bench::StallProbe;
+using kestrova::bench::threadCpuMs;
 
 bool initGtk() {
     return kestrova::bench::initPlainGtk();
@@ -53,12 +56,6 @@ void untilDrawn(Gtk::Widget& widget) {
         Glib::MainContext::get_default()->iteration(true);
     }
     c.disconnect();
-}
-
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 long residentKb() {
@@ -444,32 +441,16 @@ void BM_Open20MbNoteLongestStall(benchmark::State& state) {
     }
     for (auto _ : state) {
         Editor editor(doc);
-        double longest = 0;
-        double longestCpu = 0;  // the main thread's own time in a gap: the machine's load aside
-        int over100 = 0;
-        auto last = Clock::now();
-        double lastCpu = threadCpuMs();
-        auto probe = Glib::signal_timeout().connect(
-            [&] {
-                const auto now = Clock::now();
-                const double cpu = threadCpuMs();
-                const double gap = std::chrono::duration<double, std::milli>(now - last).count();
-                longest = std::max(longest, gap);
-                longestCpu = std::max(longestCpu, cpu - lastCpu);
-                over100 += gap > 100 ? 1 : 0;
-                last = now;
-                lastCpu = cpu;
-                return true;
-            },
-            5, Glib::PRIORITY_HIGH);
+        StallProbe probe;
         const auto start = Clock::now();
+        const double startCpu = threadCpuMs();
         auto view = std::make_unique<DocumentView>(editor);
-        longest = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        state.counters["construct_ms"] = longest;
-        over100 += longest > 100 ? 1 : 0;
-        longestCpu = threadCpuMs() - lastCpu;
-        last = Clock::now();
-        lastCpu = threadCpuMs();
+        // The construction is one turn of the loop: counted whole, with its own CPU time.
+        const double constructMs =
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        state.counters["construct_ms"] = constructMs;
+        probe.count(constructMs, threadCpuMs() - startCpu);
+        probe.restart();
         scroller.add(*view);
         view->show();
         const auto deadline = Clock::now() + std::chrono::seconds(600);
@@ -480,10 +461,8 @@ void BM_Open20MbNoteLongestStall(benchmark::State& state) {
         }
         untilDrawn(*view);
         state.counters["total_s"] = std::chrono::duration<double>(Clock::now() - start).count();
-        probe.disconnect();
-        state.counters["longest_stall_ms"] = longest;
-        state.counters["longest_stall_cpu_ms"] = longestCpu;
-        state.counters["stalls_over_100ms"] = over100;
+        probe.stop();
+        probe.report(state);
         scroller.remove();
         view.reset();
         drain();
@@ -598,41 +577,6 @@ BENCHMARK(BM_CaretMoveInLongTokenBare)
     ->Args({200000, 0})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-
-// The longest gap between two turns of the main loop (a 5 ms probe at high priority) from
-// construction until `done`, with the main thread's own CPU time in the longest gap.
-struct StallProbe {
-    double longest = 0;
-    double longestCpu = 0;
-    int over100 = 0;
-    Clock::time_point last = Clock::now();
-    double lastCpu = threadCpuMs();
-    sigc::connection timer;
-    StallProbe() {
-        timer = Glib::signal_timeout().connect(
-            [this] {
-                tick();
-                return true;
-            },
-            5, Glib::PRIORITY_HIGH);
-    }
-    ~StallProbe() { timer.disconnect(); }
-    void tick() {
-        const auto now = Clock::now();
-        const double cpu = threadCpuMs();
-        const double gap = std::chrono::duration<double, std::milli>(now - last).count();
-        longest = std::max(longest, gap);
-        longestCpu = std::max(longestCpu, cpu - lastCpu);
-        over100 += gap > 100 ? 1 : 0;
-        last = now;
-        lastCpu = cpu;
-    }
-    void report(benchmark::State& state) const {
-        state.counters["longest_stall_ms"] = longest;
-        state.counters["longest_stall_cpu_ms"] = longestCpu;
-        state.counters["stalls_over_100ms"] = over100;
-    }
-};
 
 // Until the view has every segment shown and has drawn.
 void untilSettled(DocumentView& view) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench_gtk.h"
+#include "bench_stall.h"
 #include "design/widgets/theme_runtime.h"
 #include "document/note_edit_commands.h"
 #include "features/thought_editor/view/ui/document_view.h"
@@ -20,6 +21,7 @@ namespace {
 using namespace kestrova::thought_editor;
 using namespace kestrova::thought_editor::view;
 using Clock = std::chrono::steady_clock;
+using kestrova::bench::threadCpuMs;
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -48,12 +50,6 @@ std::string pastedLines(int lines) {
         text += "pasted line " + std::to_string(i) + " with a few words of text\n";
     }
     return text;
-}
-
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 struct Shown {

@@ -20,6 +20,7 @@
 #include "app/router/route_restoration.h"
 #include "app/ui/main_app.h"
 #include "bench_gtk.h"
+#include "bench_stall.h"
 #include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
 #include "db/app_database.h"
@@ -48,12 +49,6 @@ const std::filesystem::path& profile() {
         return d;
     }();
     return dir;
-}
-
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 void forEachWidget(GtkWidget* widget, const std::function<void(GtkWidget*)>& visit) {
@@ -205,30 +200,12 @@ void BM_ReopenLongNoteWithItsTab(benchmark::State& state) {
     }
     for (auto _ : state) {
         ShownApp next;
-        double longest = 0;
-        double longestCpu = 0;  // the main thread's own time in a gap: the machine's load aside
-        int over100 = 0;
-        auto last = Clock::now();
-        double lastCpu = threadCpuMs();
-        auto probe = Glib::signal_timeout().connect(
-            [&] {
-                const auto now = Clock::now();
-                const double cpu = threadCpuMs();
-                const double gap = std::chrono::duration<double, std::milli>(now - last).count();
-                longest = std::max(longest, gap);
-                longestCpu = std::max(longestCpu, cpu - lastCpu);
-                over100 += gap > 100 ? 1 : 0;
-                last = now;
-                lastCpu = cpu;
-                return true;
-            },
-            5, Glib::PRIORITY_HIGH);
+        kestrova::bench::StallProbe probe;
         const auto start = Clock::now();
         next.compose();
         state.counters["compose_ms"] =
             std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        last = Clock::now();
-        lastCpu = threadCpuMs();
+        probe.restart();
         DocumentView* view = nullptr;
         const bool shown = runUntil(
             [&] {
@@ -240,13 +217,11 @@ void BM_ReopenLongNoteWithItsTab(benchmark::State& state) {
             untilDrawn(*view);
         }
         state.counters["total_s"] = std::chrono::duration<double>(Clock::now() - start).count();
-        probe.disconnect();
+        probe.stop();
         if (!shown) {
             state.SkipWithError("the restored tab did not show the note");
         }
-        state.counters["longest_stall_ms"] = longest;
-        state.counters["longest_stall_cpu_ms"] = longestCpu;
-        state.counters["stalls_over_100ms"] = over100;
+        probe.report(state);
         next.close();
     }
 }

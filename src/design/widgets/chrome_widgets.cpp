@@ -1,7 +1,6 @@
 #include "design/widgets/chrome_widgets.h"
 
 #include <atkmm/object.h>
-#include <gdk/gdkkeysyms.h>
 #include <gtkmm/settings.h>
 
 #include <cmath>
@@ -46,16 +45,11 @@ void AppTransparentIconButton::tap() {
 }
 
 bool AppTransparentIconButton::on_key_press_event(GdkEventKey* event) {
-    switch (event->keyval) {
-        case GDK_KEY_Return:
-        case GDK_KEY_KP_Enter:
-        case GDK_KEY_space:
-        case GDK_KEY_KP_Space:
-            tap();
-            return true;
-        default:
-            return DrawnView::on_key_press_event(event);
+    if (isPressKey(event->keyval)) {
+        tap();
+        return true;
     }
+    return DrawnView::on_key_press_event(event);
 }
 
 void AppTransparentIconButton::onStateFlagsChanged(Gtk::StateFlags previous) {

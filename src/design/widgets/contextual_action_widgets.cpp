@@ -1,7 +1,6 @@
 #include "design/widgets/contextual_action_widgets.h"
 
 #include <atkmm/object.h>
-#include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 #include <gtkmm/separator.h>
 
@@ -60,16 +59,11 @@ void AppContextualActionButton::setLabel(std::string label) {
 }
 
 bool AppContextualActionButton::on_key_press_event(GdkEventKey* event) {
-    switch (event->keyval) {
-        case GDK_KEY_Return:
-        case GDK_KEY_KP_Enter:
-        case GDK_KEY_space:
-        case GDK_KEY_KP_Space:
-            tap();
-            return true;
-        default:
-            return DrawnView::on_key_press_event(event);
+    if (isPressKey(event->keyval)) {
+        tap();
+        return true;
     }
+    return DrawnView::on_key_press_event(event);
 }
 
 void AppContextualActionButton::setOnPressed(std::function<void()> onPressed) {

@@ -1,5 +1,6 @@
 #include "design/widgets/drawn_view.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <gtkmm/settings.h>
 
 #include "design/widgets/theme_runtime.h"
@@ -83,6 +84,18 @@ bool DrawnView::onFrame(const Glib::RefPtr<Gdk::FrameClock>& clock) {
         return false;
     }
     return true;
+}
+
+bool DrawnView::isPressKey(guint keyval) {
+    switch (keyval) {
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+        case GDK_KEY_space:
+        case GDK_KEY_KP_Space:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace kestrova::design

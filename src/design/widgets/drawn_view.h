@@ -27,6 +27,8 @@ class DrawnView : public Gtk::DrawingArea {
     void ensureTicking();
     // Re-run the motion rules (breathe and friends) when the reduced-motion setting changes.
     virtual void onMotionSettingChanged() {}
+    // Enter and Space (either keypad's too) press a focused drawn button, as they do GTK's.
+    static bool isPressKey(guint keyval);
 
     void on_map() override;
     void on_unmap() override;
