@@ -114,12 +114,32 @@ TEST_F(NoteActionsPageTest, TheMenuIsAPanelOfRoundActionsWhoseRingFillsOnSelecti
     }
     EXPECT_DOUBLE_EQ(pin->ringValue(), 0.0);
     // The keyboard's ring is drawn inside the disc and nowhere else.
-    const auto shown = [&] {
-        gtk_test::pump(60);
+    const auto grab = [&] {
         int x = 0, y = 0;
         pin->translate_coordinates(*window, 0, 0, x, y);
         return Gdk::Pixbuf::create(window->get_window(), x, y, pin->get_allocated_width(),
                                    pin->get_allocated_height());
+    };
+    const auto same = [](const Glib::RefPtr<Gdk::Pixbuf>& a, const Glib::RefPtr<Gdk::Pixbuf>& b) {
+        return a->get_height() == b->get_height() && a->get_rowstride() == b->get_rowstride() &&
+               std::memcmp(a->get_pixels(), b->get_pixels(),
+                           static_cast<std::size_t>(a->get_rowstride()) * a->get_height()) == 0;
+    };
+    // The tile once it stopped changing: the menu's opening fade may still run on a busy machine.
+    const auto shown = [&] {
+        auto last = grab();
+        bool still = false;
+        EXPECT_TRUE(gtk_test::pumpUntil(
+            [&] {
+                gtk_test::pump(40);
+                auto next = grab();
+                still = same(last, next);
+                last = next;
+                return still;
+            },
+            5000))
+            << "the tile never stopped changing";
+        return last;
     };
     const auto plain = shown();
     window->set_focus_visible(true);
