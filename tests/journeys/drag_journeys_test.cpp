@@ -450,5 +450,45 @@ TEST(DragJourney, AFileDraggedFromAnotherProgramOntoTheListBecomesANote) {
         << "no note came of the file";
 }
 
+// The body of the note open in the workspace: its largest text view on screen.
+GtkWidget* openNoteBody(JourneyApp& app) {
+    GtkWidget* workspace = app.findNamed("editor-workspace");
+    GtkWidget* body = nullptr;
+    for (GtkWidget* w : app.findAll([&](GtkWidget* w) {
+             return GTK_IS_TEXT_VIEW(w) && gtk_widget_is_drawable(w) &&
+                    gtk_widget_is_ancestor(w, workspace);
+         })) {
+        if (body == nullptr || width(w) * height(w) > width(body) * height(body)) {
+            body = w;
+        }
+    }
+    return body;
+}
+
+TEST(DragJourney, AFileDraggedFromAnotherProgramOntoAnOpenNoteIsAttached) {
+    const std::string t = nowSeconds();
+    JourneyOptions options;
+    options.seedSql = {noteSeed(31, "Seed order", t)};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    const std::filesystem::path file = app.profile() / "seed-catalogue.txt";
+    std::ofstream(file) << "Tomatoes, beans and chard.\n";
+    GtkWidget* list = app.findNamed("home-note-list");
+    const auto rows = rowsOfNotes(app, list, {"Seed order"});
+    ASSERT_TRUE(rows.contains("Seed order")) << "no row of the list opens the note";
+    GtkWidget* body = nullptr;
+    ASSERT_TRUE(app.waitFor([&] { return (body = openNoteBody(app)) != nullptr; }, 5s))
+        << app.describeShown();
+
+    ASSERT_NO_FATAL_FAILURE(dragFileOnto(app, file, body, width(body) / 2, height(body) / 2));
+    const std::string attached =
+        "SELECT COUNT(*) FROM thoughts WHERE id = 31 AND body_json LIKE '%seed-catalogue%'";
+    EXPECT_TRUE(app.waitFor([&] { return app.queryValue(attached) == "1"; }, 10s))
+        << "the note holds no block of the file: "
+        << app.queryValue("SELECT body_json FROM thoughts WHERE id = 31").value_or("(none)");
+    EXPECT_EQ(app.queryValue("SELECT COUNT(*) FROM thoughts WHERE deleted = 0"), "1")
+        << "the file became a note of its own";
+}
+
 }  // namespace
 }  // namespace kestrova::journeys

@@ -12,4 +12,10 @@ namespace kestrova::design {
 // pointer through too, each time it is made.
 void addDrawingLayer(Gtk::Overlay& overlay, Gtk::Widget& layer);
 
+// Makes a shown layer step aside while something is dragged over it. GTK finds a drag's target
+// by the widgets' places, not their windows, so a layer on top would keep every drop site under
+// it from a drag (a file from another program included). The layer hides at the drag's first
+// motion, so the next one reaches what lies beneath, and comes back once the buttons are up.
+void stepAsideFromDrags(Gtk::Widget& layer);
+
 }  // namespace kestrova::design

@@ -5,6 +5,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/textview.h>
 
+#include "design/widgets/drawing_layer.h"
 #include "features/festive/widgets/festive_bat_host.h"
 #include "features/festive/widgets/festive_figures.h"
 #include "features/festive/widgets/festive_spots.h"
@@ -101,6 +102,8 @@ FestiveEditorDecor::FestiveEditorDecor() {
     registerBatPerch(perch_, BatPerchKind::hangBelow);
     cobwebs_.show();
     perch_.show();
+    // Files and notes dragged onto the page reach it through the webs.
+    design::stepAsideFromDrags(cobwebs_);
     // Keys are seen at the window, before the page's text view takes them.
     hooks_.emplace(*this, [this](GtkWidget* window) {
         return std::vector<gulong>{

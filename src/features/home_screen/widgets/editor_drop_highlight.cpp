@@ -70,8 +70,20 @@ void EditorDropHighlight::setZone(std::optional<EditorPaneDropZone> zone) {
             if (t < 1)
                 return true;
             tick_ = 0;
+            if (hideWhenFaded_) {
+                hideWhenFaded_ = false;
+                hide();
+            }
             return false;
         });
+}
+
+void EditorDropHighlight::setTakesDrags(bool takes) {
+    hideWhenFaded_ = !takes && tick_ != 0;
+    if (takes)
+        show();
+    else if (tick_ == 0)
+        hide();
 }
 
 bool EditorDropHighlight::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

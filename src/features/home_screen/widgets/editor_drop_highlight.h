@@ -16,6 +16,10 @@ class EditorDropHighlight : public Gtk::DrawingArea {
     ~EditorDropHighlight() override;
 
     void setZone(std::optional<EditorPaneDropZone> zone);
+    // Shown only while a note or a tab is dragged in the app: GTK finds a drag's target by the
+    // widgets' places, so a layer over the editor takes every drag, and a file from another
+    // program must reach the editor under it. A highlight still fading out goes once faded.
+    void setTakesDrags(bool takes);
     std::optional<EditorPaneDropZone> zone() const { return zone_; }
     // What is drawn now: its opacity and place (they settle 120 ms after a change).
     double shownOpacity() const { return opacity_; }
@@ -33,6 +37,7 @@ class EditorDropHighlight : public Gtk::DrawingArea {
     DropHighlightRect shown_;
     double opacity_ = 0;
     guint tick_ = 0;
+    bool hideWhenFaded_ = false;
 };
 
 }  // namespace kestrova::home

@@ -169,8 +169,11 @@ std::unique_ptr<Gtk::Widget> EditorTabStrip::makeTab(const EditorTab& tab, bool 
     select->signal_drag_begin().connect(
         [this, paneId, tabId, hover](const Glib::RefPtr<Gdk::DragContext>& context) {
             disarmTabTooltip();
-            if (drag_)
+            if (drag_) {
                 drag_->paneAndTab = std::make_pair(paneId, tabId);
+                if (drag_->changed)
+                    drag_->changed();
+            }
             if (auto face = dragFace(tabId, grabX_, grabY_))
                 gtk_drag_set_icon_surface(context->gobj(), face->cobj());
             // The tab's place stays, faint, while the pointer carries its face.
@@ -178,8 +181,11 @@ std::unique_ptr<Gtk::Widget> EditorTabStrip::makeTab(const EditorTab& tab, bool 
         });
     select->signal_drag_end().connect(
         [this, drag = drag_, hover](const Glib::RefPtr<Gdk::DragContext>&) {
-            if (drag)
+            if (drag) {
                 drag->paneAndTab.reset();
+                if (drag->changed)
+                    drag->changed();
+            }
             hover->set_opacity(1.0);
             // The press is over: the pointer may come back to the tab for its title.
             quietTab_.reset();

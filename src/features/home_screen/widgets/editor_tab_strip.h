@@ -37,6 +37,8 @@ inline constexpr int kTabResizeMillis = 140;
 // The tab being dragged in this workspace, while one is (drag data only arrives on drop).
 struct TabDragRecord {
     std::optional<std::pair<std::int64_t, std::int64_t>> paneAndTab;
+    // Told when a tab drag begins or ends.
+    std::function<void()> changed;
 };
 
 struct EditorTabStripCallbacks {

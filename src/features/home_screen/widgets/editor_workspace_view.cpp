@@ -90,6 +90,7 @@ EditorWorkspaceView::EditorWorkspaceView(ProviderContainer& container,
       workspace_(std::move(workspace)),
       tabDrag_(std::make_shared<TabDragRecord>()) {
     set_name("editor-workspace");
+    tabDrag_->changed = [this] { highlightsTakeDrags(); };
     css_ = Gtk::CssProvider::create();
     css_->load_from_data(kEditorAreaCss);
     Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css_,
@@ -204,6 +205,7 @@ void EditorWorkspaceView::refreshTabFaces() {
 }
 
 EditorWorkspaceView::~EditorWorkspaceView() {
+    tabDrag_->changed = nullptr;  // a tab face's drag may end after this view
     labelsListener_.close();
     foldersListener_.close();
     pendingFaces_.disconnect();
@@ -335,6 +337,13 @@ void EditorWorkspaceView::setNoteDragInProgress(bool dragging) {
     noteDragging_ = dragging;
     for (auto& view : panes_)
         view->strip->setNoteDragInProgress(dragging);
+    highlightsTakeDrags();
+}
+
+void EditorWorkspaceView::highlightsTakeDrags() {
+    const bool inApp = noteDragging_ || tabDrag_->paneAndTab.has_value();
+    for (auto& view : panes_)
+        view->highlight.setTakesDrags(inApp);
 }
 
 void EditorWorkspaceView::setHighlight(PaneView& view, std::optional<EditorPaneDropZone> zone) {
@@ -403,11 +412,12 @@ EditorWorkspaceView::PaneView& EditorWorkspaceView::paneViewFor(std::int64_t pan
     view->strip->show();
     view->editorArea.show();
     view->editor->show();
-    view->highlight.show();
+    view->highlight.setTakesDrags(noteDragging_ || tabDrag_->paneAndTab.has_value());
 
     // Tabs dropped on the pane: the outer 30 % split a new pane off when there is room.
-    // Notes too: the pointer finds the highlight's window over the editor, and the drop goes
-    // to the nearest target above it, which is this one.
+    // Notes too: during the app's own drags the pointer finds the highlight's window over the
+    // editor, and the drop goes to the nearest target above it, which is this one. Files from
+    // other programs find the editor itself, the highlight being hidden then.
     view->editorArea.drag_dest_set(paneTargets(), Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_MOVE);
     view->editorArea.signal_drag_motion().connect(
         [this, raw](const Glib::RefPtr<Gdk::DragContext>&, int x, int, guint) {

@@ -83,6 +83,8 @@ class EditorWorkspaceView : public Gtk::Box {
     void lightStartAreaWhileOver(Gtk::Widget& target);
     PaneView& paneViewFor(std::int64_t paneId);
     void setHighlight(PaneView& view, std::optional<EditorPaneDropZone> zone);
+    // The highlights take drags only while a note or a tab is being dragged in the app.
+    void highlightsTakeDrags();
     void listenToLabels();
     // The tab strips again (new labels or sensitive folders); the editors stay as they are.
     void refreshTabFaces();
