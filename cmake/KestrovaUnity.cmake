@@ -33,7 +33,7 @@ set(KESTROVA_UNITY_SOLO
   guard_review_test.cpp history_test.cpp home_screen_folder_moves.cpp import_recaps.cpp
   import_settings.cpp
   insights_repository_test.cpp interactive_table_scroll.cpp llama_library.cpp llama_model_state.cpp
-  markdown_test.cpp media_blocks_test.cpp media_preview.cpp media_transfer.cpp
+  markdown_test.cpp media_blocks_test.cpp media_preview.cpp media_transfer.cpp note_link_picker_test.cpp
   migration_steps_late.cpp minicpm5_chat_format.cpp model_views_test.cpp note_list_model.cpp
   note_list_model_test.cpp note_row_paint.cpp nutrition_dataset.cpp nutrition_food_card.cpp
   nutrition_food_search.cpp nutrition_tools_test.cpp pdf_model_test.cpp plain_note_editor.cpp

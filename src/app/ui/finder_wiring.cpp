@@ -184,6 +184,18 @@ void FinderWiring::pickThought(std::string hint,
     }
 }
 
+void FinderWiring::pickThoughtToLink(std::int64_t excludedId,
+                                     std::function<void(std::optional<std::int64_t>)> done) {
+    ProviderContainer& container = container_;
+    const bool shown = search::pickThoughtToLink(
+        *host_, container.read(search::quickOpenSearchProvider), {excludedId},
+        [&container] { return !container.read(sensitive::sensitiveAccessProvider).isHidden(); },
+        done);
+    if (!shown) {
+        done(std::nullopt);
+    }
+}
+
 void FinderWiring::attachJumps(thought_editor::view::ThoughtEditorPage& page,
                                std::int64_t thoughtId) {
     auto jumps = container_.read(search::searchJumpsProvider);

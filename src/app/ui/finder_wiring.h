@@ -51,6 +51,10 @@ class FinderWiring {
     // The search sheet as a picker with `hint` in its field: `done` gets the chosen note once the
     // sheet has closed, or none when it was dismissed (or another sheet was open).
     void pickThought(std::string hint, std::function<void(std::optional<std::int64_t>)> done);
+    // Quick open in link mode (no folders, `excludedId` left out): `done` gets the chosen note
+    // once the sheet has closed, or none when it was dismissed (or another sheet was open).
+    void pickThoughtToLink(std::int64_t excludedId,
+                           std::function<void(std::optional<std::int64_t>)> done);
     // Lights the match of a search that opened this note, once its text is shown.
     void attachJumps(thought_editor::view::ThoughtEditorPage& page, std::int64_t thoughtId);
 

@@ -1065,6 +1065,14 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(
     };
     options.wikiLinkSearch = wikiLinkSearchOver(container_.read(search::thoughtSearchProvider));
     options.recommendedLinks = recommendedLinksOver(container_.read(databaseProvider));
+    options.pickNoteToLink = [this](std::int64_t excludedId,
+                                    std::function<void(std::optional<std::int64_t>)> done) {
+        if (finder_) {
+            finder_->pickThoughtToLink(excludedId, std::move(done));
+        } else {
+            done(std::nullopt);
+        }
+    };
     options.insightSources =
         notes::insightSourcePortsOver(container_.read(notes::insightsRepositoryProvider));
     wireAiEditor(container_, thoughtId, options);

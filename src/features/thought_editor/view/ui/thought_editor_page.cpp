@@ -62,6 +62,27 @@ Task<void> pickNote(notes::ThoughtsRepository* repository, std::int64_t excluded
                        std::move(done), std::move(search));
 }
 
+// The row of the note the app's picker chose: its title and sync id go into the link.
+Task<void> linkTargetRow(notes::ThoughtsRepository* repository, std::int64_t id,
+                         std::shared_ptr<bool> alive,
+                         std::function<void(std::optional<formulas::NotePickerEntry>)> done) {
+    std::optional<db::Thought> row;
+    try {
+        auto loading = repository->getThoughtById(id);
+        row = co_await std::move(loading);
+    } catch (const std::exception& e) {
+        g_warning("reading the note to link failed: %s", e.what());
+    }
+    if (!*alive) {
+        co_return;
+    }
+    if (!row) {
+        done(std::nullopt);
+        co_return;
+    }
+    done(formulas::NotePickerEntry{row->id, row->syncId, row->title});
+}
+
 // A character offset of the entry as a UTF-16 offset of its text.
 long utf16Offset(const std::string& text, int chars) {
     const char* start = text.c_str();
@@ -587,20 +608,7 @@ void ThoughtEditorPage::rebuildView() {
     if (thoughts_ != nullptr) {
         hooks.pickNoteLink =
             [this](std::function<void(std::optional<formulas::NotePickerEntry>)> done) {
-                // Typed queries search every note, as the "[[" panel does; the list before
-                // the first key holds the newest notes.
-                NotePickerSearch search;
-                if (options_.wikiLinkSearch) {
-                    const bool includeSensitive = !(options_.vaultHidden && options_.vaultHidden());
-                    search = [find = options_.wikiLinkSearch, includeSensitive,
-                              excluded = state_->activeThoughtId()](std::string query) {
-                        return searchLinkTargets(find, std::move(query), includeSensitive,
-                                                 excluded);
-                    };
-                }
-                spawn(pickNote(thoughts_, state_->activeThoughtId(), alive_, this, std::move(done),
-                               std::move(search)),
-                      "picking a note to link");
+                pickLinkTarget(std::move(done));
             };
     }
     hooks.selectionChanged = [this] {
@@ -991,6 +999,39 @@ void ThoughtEditorPage::tapBelowDocument() {
     }
     view_->submit(requests);
     view_->grab_focus();
+}
+
+void ThoughtEditorPage::pickLinkTarget(
+    std::function<void(std::optional<formulas::NotePickerEntry>)> done) {
+    if (thoughts_ == nullptr) {
+        return;
+    }
+    const std::int64_t excluded = state_->activeThoughtId();
+    if (options_.pickNoteToLink) {
+        options_.pickNoteToLink(excluded, [this, alive = alive_, excluded,
+                                           done = std::move(done)](std::optional<std::int64_t> id) {
+            if (!*alive) {
+                return;
+            }
+            if (!id || *id == excluded) {
+                done(std::nullopt);
+                return;
+            }
+            spawn(linkTargetRow(thoughts_, *id, alive, done), "reading the note to link");
+        });
+        return;
+    }
+    // Typed queries search every note, as the "[[" panel does; the list before the first key
+    // holds the newest notes.
+    NotePickerSearch search;
+    if (options_.wikiLinkSearch) {
+        const bool includeSensitive = !(options_.vaultHidden && options_.vaultHidden());
+        search = [find = options_.wikiLinkSearch, includeSensitive, excluded](std::string query) {
+            return searchLinkTargets(find, std::move(query), includeSensitive, excluded);
+        };
+    }
+    spawn(pickNote(thoughts_, excluded, alive_, this, std::move(done), std::move(search)),
+          "picking a note to link");
 }
 
 }  // namespace kestrova::thought_editor::view

@@ -111,6 +111,12 @@ struct ThoughtEditorPageOptions {
     // The note search behind the "[[" panel, and its recommended notes (see WikiLinkPanelHost).
     WikiLinkSearch wikiLinkSearch;
     RecommendedLinks recommendedLinks;
+    // The app's note picker behind "Link a note", the slash link command and a table cell's
+    // link: `done` gets the chosen note's id once the picker has closed, or none when it was
+    // dismissed. `excludedId` is the open note. Without it the page shows its own dialog.
+    std::function<void(std::int64_t excludedId,
+                       std::function<void(std::optional<std::int64_t>)> done)>
+        pickNoteToLink;
     // Shown inside a pane or panel (not a route of its own): marking the note sensitive while
     // sensitive notes are hidden leaves a routed editor only.
     bool embedded = false;
@@ -220,6 +226,8 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     design::AppTransparentIconButton& linkNoteButton() { return linkNote_; }
     // "Link a note": a picked note is linked at the caret (its title as the text).
     void insertNoteLink();
+    // The note a link goes to, from the app's picker or the page's own dialog.
+    void pickLinkTarget(std::function<void(std::optional<formulas::NotePickerEntry>)> done);
     void insertNoteLinkTo(const db::Thought& note);
     // A source note dropped at `y` (document view coordinates) on its insight: its blocks go
     // before or after the block there, ending with the linked citation.

@@ -13,7 +13,6 @@
 #include "features/thought_editor/state/editor_toolbar.h"
 #include "features/thought_editor/state/wiki_link_panel.h"
 #include "features/thought_editor/view/ui/interactive_table.h"
-#include "features/thought_editor/view/ui/note_picker_dialog.h"
 #include "features/thought_editor/view/ui/thought_editor_page.h"
 
 namespace kestrova::thought_editor::view {
@@ -161,29 +160,7 @@ void ThoughtEditorPage::insertNoteLink() {
         view_->submit({place});
         insertNoteLinkTo(note);
     };
-    auto pick =
-        [](ThoughtEditorPage* page, std::shared_ptr<bool> alive,
-           notes::ThoughtsRepository* thoughts, std::int64_t excluded,
-           std::function<void(std::optional<formulas::NotePickerEntry>)> done) -> Task<void> {
-        std::vector<db::Thought> rows;
-        try {
-            auto loading = thoughts->noteLinkCandidates(excluded);
-            rows = co_await std::move(loading);
-        } catch (const std::exception& e) {
-            g_warning("listing notes to link failed: %s", e.what());
-        }
-        if (!*alive) {
-            co_return;
-        }
-        std::vector<formulas::NotePickerEntry> notes;
-        for (const auto& row : rows) {
-            notes.push_back({row.id, row.syncId, row.title});
-        }
-        pickNoteWithDialog(dynamic_cast<Gtk::Window*>(page->get_toplevel()), std::move(notes),
-                           std::move(done));
-    };
-    spawn(pick(this, alive_, thoughts_, state_->activeThoughtId(), std::move(done)),
-          "picking a note to link");
+    pickLinkTarget(std::move(done));
 }
 
 void ThoughtEditorPage::insertNoteLinkTo(const db::Thought& note) {
