@@ -393,14 +393,33 @@ TEST_F(ChromePageTest, CloudStepsNameThemselvesInTheTooltips) {
                                              "local text"};
     wait(history->recordCloud(id, local, historySnapshotOfThought(row(id))));
     auto& p = open(id);
+    // Painted pixels in the band between the button's edge and its icon: only a glow reaches it.
+    const auto haloPixels = [](design::AppTransparentIconButton& button) {
+        const int w = button.get_allocated_width(), h = button.get_allocated_height();
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+        gtk_widget_draw(GTK_WIDGET(button.gobj()), Cairo::Context::create(surface)->cobj());
+        surface->flush();
+        int painted = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 2; x < w / 2 - 11; ++x) {
+                painted += surface->get_data()[y * surface->get_stride() + x * 4 + 3] > 8 ? 1 : 0;
+            }
+        }
+        return painted;
+    };
     gtk_test::pumpUntil([&] { return p.undoButton().is_sensitive(); }, 2000);
     EXPECT_EQ(p.undoButton().get_tooltip_text(), "Undo cloud-sync change");
     EXPECT_EQ(p.redoButton().get_tooltip_text(), "Redo");
+    EXPECT_TRUE(p.undoButton().glow().has_value());
+    EXPECT_GT(haloPixels(p.undoButton()), 0) << "the cloud step glows";
     p.undoButton().tap();
     gtk_test::pumpUntil([&] { return p.redoButton().is_sensitive(); }, 2000);
     settle();
     EXPECT_EQ(p.redoButton().get_tooltip_text(), "Redo cloud-sync change");
     EXPECT_EQ(p.undoButton().get_tooltip_text(), "Undo");
+    EXPECT_TRUE(p.redoButton().glow().has_value());
+    EXPECT_FALSE(p.undoButton().glow().has_value());
+    EXPECT_EQ(haloPixels(p.undoButton()), 0) << "a plain step does not glow";
 }
 
 TEST_F(ChromePageTest, TitleUndoKeysWalkTheNoteHistory) {

@@ -110,6 +110,15 @@ void AppTransparentIconButton::setColor(std::optional<Argb> color,
     queue_draw();
 }
 
+void AppTransparentIconButton::setGlow(std::optional<Argb> color, double blur) {
+    if (color == glow_ && blur == glowBlur_) {
+        return;
+    }
+    glow_ = color;
+    glowBlur_ = blur;
+    queue_draw();
+}
+
 void AppTransparentIconButton::setSize(std::optional<double> size) {
     size_ = size;
     queue_resize();
@@ -190,8 +199,18 @@ bool AppTransparentIconButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) 
     cairo::setColor(cr, withOpacity(ink.hoverFill, opacityOf(ink.hoverFill) * fill));
     cr->fill();
     const Argb color = iconButtonColor(theme().scheme, enabled(), color_, disabledColor_);
-    paintAppIcon(*this, cr, icon_, (m.side - m.iconSize) / 2, (m.side - m.iconSize) / 2, m.iconSize,
-                 color);
+    const double inset = (m.side - m.iconSize) / 2;
+    if (glow_ && enabled()) {
+        // As a CSS shadow: sigma is half the blur radius; the room is three sigmas each way.
+        const double sigma = glowBlur_ / 2;
+        const double room = 3 * sigma;
+        cairo::paintBlurred(
+            cr, {inset - room, inset - room, m.iconSize + 2 * room, m.iconSize + 2 * room}, sigma,
+            [&](const Cairo::RefPtr<Cairo::Context>& glowCr) {
+                paintAppIcon(*this, glowCr, icon_, inset, inset, m.iconSize, *glow_);
+            });
+    }
+    paintAppIcon(*this, cr, icon_, inset, inset, m.iconSize, color);
     cr->restore();
     if (has_visible_focus()) {
         // The keyboard's place: a ring just inside the square in the theme's primary colour.

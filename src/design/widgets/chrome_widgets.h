@@ -22,6 +22,9 @@ class AppTransparentIconButton : public DrawnView {
 
     void setOnPressed(std::function<void()> onPressed);
     void setColor(std::optional<Argb> color, std::optional<Argb> disabledColor = {});
+    // A soft glow of the icon's own shape under it (a shadow of `color`, CSS blur radius `blur`).
+    void setGlow(std::optional<Argb> color, double blur = 10);
+    std::optional<Argb> glow() const { return glow_; }
     void setSize(std::optional<double> size);
     void setSelected(bool selected);
     // Set by a floating row around the button.
@@ -51,6 +54,8 @@ class AppTransparentIconButton : public DrawnView {
     AppIcon icon_;
     std::function<void()> onPressed_;
     std::optional<Argb> color_, disabledColor_;
+    std::optional<Argb> glow_;
+    double glowBlur_ = 10;
     std::optional<double> size_;
     bool selected_ = false;
     bool inGroup_ = false;

@@ -82,8 +82,13 @@ void ThoughtEditorPage::paintHeaderButtons() {
     actions_.setColor(scheme.primary);
     const UndoRedoAvailability available = state_->undoRedoAvailability();
     const design::Argb cloud = design::withOpacity(scheme.secondary, 0.96);
-    undo_.setColor(available.undoCloud && available.canUndo ? std::optional(cloud) : std::nullopt);
-    redo_.setColor(available.redoCloud && available.canRedo ? std::optional(cloud) : std::nullopt);
+    // A step that would undo or redo a change that came by sync glows in its colour.
+    const design::Argb glow = design::withOpacity(scheme.secondary, 0.75);
+    for (auto [button, synced] : {std::pair{&undo_, available.undoCloud && available.canUndo},
+                                  std::pair{&redo_, available.redoCloud && available.canRedo}}) {
+        button->setColor(synced ? std::optional(cloud) : std::nullopt);
+        button->setGlow(synced ? std::optional(glow) : std::nullopt);
+    }
 }
 
 void ThoughtEditorPage::paintBreadcrumb(const std::optional<std::string>& folderName,
