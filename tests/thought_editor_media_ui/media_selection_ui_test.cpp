@@ -162,6 +162,8 @@ TEST_F(MediaSelectionTest, ClickOnARowCellSelectsTheRowAndMarksThatCell) {
 TEST_F(MediaSelectionTest, LongPressOnACardDragsItsBlock) {
     const auto pdf = addAsset(std::vector<std::uint8_t>(2048, 'x'), "plan.pdf", "file");
     Editor editor(betweenTwoLines({makeFileNode(mediaUriForAsset(pdf), "plan.pdf", "file")}));
+    auto clock = std::make_shared<ManualTimerSource>();
+    timers_ = clock;
     auto media = embeds(editor);
     EditorWindow window(editor, *media);
     thought_editor::view::BlockDragController drag(window.view, nullptr);
@@ -177,12 +179,13 @@ TEST_F(MediaSelectionTest, LongPressOnACardDragsItsBlock) {
     }));
     // A short press is a click, no drag.
     click(*file, 20, 20);
-    pumpUntil([] { return false; }, std::chrono::milliseconds(600));
+    clock->advance(std::chrono::milliseconds(600));
     EXPECT_EQ(starts, 0);
 
     sendButton(*file, GDK_BUTTON_PRESS, 20, 20);
-    pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    clock->advance(std::chrono::milliseconds(499));
     EXPECT_FALSE(drag.dragging()) << "not before 500 ms";
+    clock->advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(pumpUntil([&] { return drag.dragging(); }, std::chrono::seconds(2)));
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(editor.selection()->base.nodeId, "file") << "the block is selected as it goes";
@@ -435,7 +438,26 @@ void travelTo(Gtk::Widget& from, int fx, int fy, Gtk::Widget& to, int x, int y) 
     gtk_test::pointerTo(to.gobj(), x + 3, y);
 }
 
+// The manual clock, counting the long presses armed on it: a test waits for the press to be seen
+// before it moves the clock.
+class CountingClock final : public TimerSource {
+  public:
+    std::unique_ptr<TimerHandle> oneShot(std::chrono::milliseconds delay, Callback fn) override {
+        ++armed;
+        return clock.oneShot(delay, std::move(fn));
+    }
+    std::unique_ptr<TimerHandle> periodic(std::chrono::milliseconds interval,
+                                          Callback fn) override {
+        return clock.periodic(interval, std::move(fn));
+    }
+    std::chrono::milliseconds now() const override { return clock.now(); }
+    ManualTimerSource clock;
+    int armed = 0;
+};
+
 TEST_F(PictureDragTest, APictureHeldStillIsCarriedOntoAnotherAndTheyBecomeARow) {
+    auto clock = std::make_shared<CountingClock>();
+    timers_ = clock;
     const auto green = addAsset(picture(480, 320, "png", 0x3c8d5aff), "green.png", "image");
     const auto red = addAsset(picture(480, 320, "png", 0xaa3355ff), "red.png", "image");
     Editor editor(Document({thought_editor::makeParagraph({}, "paragraph", "p"),
@@ -478,7 +500,10 @@ TEST_F(PictureDragTest, APictureHeldStillIsCarriedOntoAnotherAndTheyBecomeARow) 
     gtk_test::pointerTo(GTK_WIDGET(source->gobj()), 40, 40);
     gtk_test::button(true);
     travelTo(*source, 40, 40, *target, 60, 60);
-    pumpUntil([] { return false; }, std::chrono::milliseconds(700));
+    ASSERT_TRUE(pumpUntil([&] { return clock->armed == 1 && clock->clock.activeCount() == 0; }))
+        << "the press was seen, and the move let it go";
+    clock->clock.advance(std::chrono::milliseconds(700));
+    pumpUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_DOUBLE_EQ(source->view().get_opacity(), 1);
     EXPECT_FALSE(target->border().color());
     gtk_test::button(false);
@@ -494,7 +519,9 @@ TEST_F(PictureDragTest, APictureHeldStillIsCarriedOntoAnotherAndTheyBecomeARow) 
                                grip.get_allocated_height() / 2, gx, gy);
     gtk_test::pointerTo(GTK_WIDGET(window.window.gobj()), gx, gy);
     gtk_test::button(true);
-    pumpUntil([] { return false; }, std::chrono::milliseconds(700));
+    pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    clock->clock.advance(std::chrono::milliseconds(700));
+    pumpUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_DOUBLE_EQ(source->view().get_opacity(), 1);
     for (int step = 1; step <= 4; ++step) {
         gtk_test::pointerTo(GTK_WIDGET(window.window.gobj()), gx + 10 * step, gy);
@@ -517,7 +544,9 @@ TEST_F(PictureDragTest, APictureHeldStillIsCarriedOntoAnotherAndTheyBecomeARow) 
     gtk_test::button(true);
     gtk_test::button(false);
     gtk_test::button(true);
-    pumpUntil([] { return false; }, std::chrono::milliseconds(700));
+    pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    clock->clock.advance(std::chrono::milliseconds(700));
+    pumpUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_DOUBLE_EQ(source->view().get_opacity(), 1);
     gtk_test::button(false);
     ASSERT_TRUE(pumpUntil(previewOpen));
@@ -532,9 +561,13 @@ TEST_F(PictureDragTest, APictureHeldStillIsCarriedOntoAnotherAndTheyBecomeARow) 
     // Held still past 500 ms: picked up, the body left behind at 45 %. A fresh press, away from
     // the last clicks: at their spot, within the double-click time, it would count as another.
     gtk_test::pointerTo(GTK_WIDGET(source->gobj()), 52, 52);
+    const int armedBefore = clock->armed;
     gtk_test::button(true);
-    pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    ASSERT_TRUE(pumpUntil([&] { return clock->armed > armedBefore; })) << "the press was seen";
+    clock->clock.advance(std::chrono::milliseconds(499));
+    pumpUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_DOUBLE_EQ(source->view().get_opacity(), 1) << "not before 500 ms";
+    clock->clock.advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(
         pumpUntil([&] { return source->view().get_opacity() < 0.5; }, std::chrono::seconds(2)));
     EXPECT_NEAR(source->view().get_opacity(), kDraggedCardOpacity, 0.005);

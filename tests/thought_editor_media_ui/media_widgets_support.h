@@ -15,6 +15,7 @@
 
 #include "../notes/notes_test_support.h"
 #include "core/async/main_loop.h"
+#include "core/async/manual_timer_source.h"
 #include "features/thought_editor/export/ui/pdf_export_action.h"
 #include "features/thought_editor/media/media_actions.h"
 #include "features/thought_editor/media/media_nodes.h"
@@ -141,6 +142,7 @@ class MediaWidgetsTest : public ::testing::Test {
             ++executableQuestions_;
             return false;
         };
+        context.timers = timers_;
         return std::make_unique<MediaEmbeds>(std::move(context));
     }
 
@@ -169,6 +171,9 @@ class MediaWidgetsTest : public ::testing::Test {
     std::unique_ptr<notes::MediaAssetsRepository> assets_;
     std::int64_t note_ = 0;
     std::vector<std::string> toasts_;
+    // The cards' long-press clock: a test that holds a press set it to a manual one before
+    // embeds(), so the hold is timed by the test and not by how fast a busy loop reads events.
+    std::shared_ptr<TimerSource> timers_ = mainLoopTimerSource();
     std::vector<std::int64_t> sizeChecks_;  // every size asked about, in order
     std::optional<PickedAttachment> nextPick_;
     bool pickFails_ = false;

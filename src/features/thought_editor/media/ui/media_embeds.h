@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/async/timer_source.h"
 #include "document/editor.h"
 #include "features/thought_editor/media/local_media_store.h"
 #include "features/thought_editor/media/media_availability.h"
@@ -65,6 +66,8 @@ struct MediaEmbedContext {
     // Picks a whole block up with the editor's block drag at the pointer (screen coordinates):
     // a long press on a voice note or file card. False when no drag started.
     std::function<bool(const std::string& nodeId, double xRoot, double yRoot)> startBlockDrag;
+    // The clock of the cards' long presses.
+    std::shared_ptr<TimerSource> timers = mainLoopTimerSource();
 };
 
 class MediaEmbeds {

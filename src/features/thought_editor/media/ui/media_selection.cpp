@@ -25,7 +25,7 @@ MediaNodeSelection::MediaNodeSelection(MediaEmbeds& embeds, Gtk::Widget& owner,
 }
 
 MediaNodeSelection::~MediaNodeSelection() {
-    longPress_.disconnect();
+    longPress_.cancel();
     for (auto& connection : dragConnections_) {
         connection.disconnect();
     }
@@ -77,23 +77,22 @@ void MediaNodeSelection::enableLongPressDrag(std::function<void(GdkEvent& press)
             pressY_ = event->y_root;
             // A drag the toolkit runs starts from the press itself (its device and time).
             press_.reset(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
-            longPress_ = Glib::signal_timeout().connect(
-                [this] {
+            longPress_.start(
+                embeds_.context().timers->oneShot(std::chrono::milliseconds(kLongPressMs), [this] {
+                    longPress_.clear();
                     auto press = std::move(press_);
                     select();
                     if (lift_) {
                         if (press && owner_.get_mapped()) {
                             lift_(*press);
                         }
-                        return false;
+                        return;
                     }
                     auto& start = embeds_.context().startBlockDrag;
                     if (start) {
                         start(nodeId_, pressX_, pressY_);
                     }
-                    return false;
-                },
-                kLongPressMs);
+                }));
             return false;
         },
         false));
@@ -117,7 +116,7 @@ void MediaNodeSelection::enableLongPressDrag(std::function<void(GdkEvent& press)
 }
 
 void MediaNodeSelection::cancelLongPress() {
-    longPress_.disconnect();
+    longPress_.cancel();
     press_.reset();
 }
 

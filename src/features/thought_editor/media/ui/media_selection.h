@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/async/timer_source.h"
 #include "design/color.h"
 #include "features/thought_editor/media/ui/media_embeds.h"
 
@@ -59,7 +60,7 @@ class MediaNodeSelection {
     std::vector<sigc::connection> ownerConnections_;
     std::vector<sigc::connection> connections_;  // the editor's focus
     sigc::connection selectionConnection_;
-    sigc::connection longPress_;
+    TimerSlot longPress_;
     std::function<void(GdkEvent&)> lift_;
     std::unique_ptr<GdkEvent, decltype(&gdk_event_free)> press_{nullptr, gdk_event_free};
     std::vector<sigc::connection> dragConnections_;
