@@ -19,7 +19,8 @@ namespace kestrova::error_log {
 
 namespace {
 
-constexpr std::array kMarkedSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// A sanitizer build keeps its own handlers for these (it reports there), so it installs none.
+[[maybe_unused]] constexpr std::array kMarkedSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr std::size_t kMarkerPathMax = 4096;
 constexpr int kMarkerFrames = 64;
 
@@ -56,7 +57,7 @@ const char* markedSignalName(int signal) {
 }
 
 // Async-signal-safe only: open, write, close, the frames without symbol look-ups, raise.
-void onFatalSignal(int signal) {
+[[maybe_unused]] void onFatalSignal(int signal) {
     const int saved = errno;
     const int fd = ::open(markerPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd >= 0) {
