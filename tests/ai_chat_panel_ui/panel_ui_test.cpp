@@ -16,6 +16,8 @@
 #include "db/app_database.h"
 #include "db/creation/schema_creation.h"
 #include "db/database_provider.h"
+#include "design/widgets/surfaces.h"
+#include "design/widgets/theme_runtime.h"
 #include "features/ai/chat/application/ai_chat_session_controller.h"
 #include "features/ai/chat/coordination/ai_chat_panel_holders.h"
 #include "features/ai/chat/coordination/ai_chat_panel_providers.h"
@@ -702,6 +704,67 @@ TEST_F(PanelWindow, ReplyNoticeCloseButtonDismissesWithoutOpeningTheChat) {
     gtk_test::clickCentre(GTK_WIDGET(close->gobj()));
     ASSERT_TRUE(harness->runUntil([&] { return !controller.shown(); }));
     EXPECT_EQ(opened, 0) << "the close button's click must not reach the card under it";
+}
+
+// The card is a button on the dark anodised face: it gives way under a held press (shrinks, or
+// dims under reduced motion), opens the chat on release, and reads alike in both themes.
+TEST_F(PanelWindow, ReplyNoticeGivesWayUnderAPressAndOpensOnRelease) {
+    if (!gtk_test::hasXTest()) {
+        GTEST_SKIP() << "needs XTEST";
+    }
+    makeFeature();
+    auto notices = std::make_shared<AiReplyNoticeView>(std::make_shared<ManualTimerSource>());
+    notices->setRoot(rootWidget.get());
+    AiReplyNoticeController controller(notices);
+    struct Walk {
+        design::AppThemeMode mode;
+        int width;
+        bool panelLayout;
+        const char* name;
+    };
+    for (const Walk& walk : {Walk{design::AppThemeMode::softWhite, 500, false, "light-500"},
+                             Walk{design::AppThemeMode::softDark, 500, false, "dark-500"},
+                             Walk{design::AppThemeMode::softWhite, 1600, true, "light-1600"},
+                             Walk{design::AppThemeMode::softDark, 1600, true, "dark-1600"}}) {
+        SCOPED_TRACE(walk.name);
+        design::ThemeRuntime::instance().apply(walk.mode, false);
+        harness->window().resize(walk.width, 640);
+        ASSERT_TRUE(harness->runUntil([&] { return harness->window().get_width() == walk.width; }));
+        controller.show({"c1", "Trip to Lisbon", "Here is a three-day plan with the museums first.",
+                         walk.panelLayout},
+                        [] {});
+        Gtk::Widget* card = nullptr;
+        ASSERT_TRUE(harness->runUntil([&] {
+            card = gtk_test::findNamed(root(), "ai-reply-notice");
+            return card && card->get_mapped() && card->get_opacity() > 0.99;
+        }));
+        shoot("reply-notice-" + std::string(walk.name));
+        controller.remove();
+        ASSERT_TRUE(harness->runUntil([&] { return !controller.shown(); }));
+    }
+
+    int opened = 0;
+    controller.show({"c1", "Trip to Lisbon", "A plan.", true}, [&] { ++opened; });
+    Gtk::Widget* card = nullptr;
+    design::PressableBox* press = nullptr;
+    ASSERT_TRUE(harness->runUntil([&] {
+        card = gtk_test::findNamed(root(), "ai-reply-notice");
+        press = card ? gtk_test::findOfType<design::PressableBox>(*card) : nullptr;
+        return press && press->get_mapped() && card->get_opacity() > 0.99;
+    }));
+    ASSERT_NE(gtk_test::findOfType<design::AnodizedSurface>(*press), nullptr);
+    // Off the close button: on the title.
+    auto* title = labelWithText(*card, "Trip to Lisbon");
+    ASSERT_NE(title, nullptr);
+    gtk_test::pointerTo(GTK_WIDGET(title->gobj()), 4, title->get_allocated_height() / 2);
+    gtk_test::button(true);
+    EXPECT_TRUE(press->state().pressed());
+    EXPECT_TRUE(harness->runUntil([&] {
+        return press->state().scale() < 0.99 || press->state().opacity() < 0.75;
+    })) << "a held press shrinks the card, or dims it under reduced motion";
+    EXPECT_EQ(opened, 0) << "the press alone opens nothing";
+    gtk_test::button(false);  // the card goes with the release: `press` is gone after this
+    ASSERT_TRUE(harness->runUntil([&] { return opened == 1; }));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "app/router/ui/route_not_found_screen.h"
 #include "design/widgets/page_back.h"
+#include "design/widgets/theme_runtime.h"
 
 namespace kestrova {
 namespace {
@@ -423,6 +424,54 @@ TEST_F(RouterViewTest, AScreenThatNavigatesWhileBuiltKeepsTheLayersInStackOrder)
     ASSERT_TRUE(runUntil([&] { return settled(); }));
     EXPECT_EQ(top()->get_name(), "Editor");
     EXPECT_TRUE(layerOf(top()).get_child_visible());
+}
+
+// The not-found icon is a compass struck through, in the text colour at 30 %: one alpha over the
+// whole glyph (where the strike crosses the ring it is no darker), and the strike stands apart
+// from the needle. Walked in both themes, narrow and wide.
+TEST_F(RouterViewTest, TheNotFoundIconIsACompassStruckThroughInBothThemes) {
+    router_.go("/nowhere");
+    ASSERT_TRUE(runUntil([&] { return settled(); }));
+    auto* screen = dynamic_cast<RouteNotFoundScreen*>(top());
+    ASSERT_NE(screen, nullptr);
+    const ExploreOffGlyph& icon = screen->icon();
+    struct Walk {
+        design::AppThemeMode mode;
+        int width;
+        const char* name;
+    };
+    for (const Walk& walk : {Walk{design::AppThemeMode::softWhite, 500, "light-500"},
+                             Walk{design::AppThemeMode::softDark, 500, "dark-500"},
+                             Walk{design::AppThemeMode::softWhite, 1600, "light-1600"},
+                             Walk{design::AppThemeMode::softDark, 1600, "dark-1600"}}) {
+        SCOPED_TRACE(walk.name);
+        design::ThemeRuntime::instance().apply(walk.mode, false);
+        window_->resize(walk.width, 700);
+        ASSERT_TRUE(runUntil([&] { return view_->get_allocated_width() == walk.width; }));
+        settle(400);  // past the button's CSS colour transition into the new theme
+        EXPECT_EQ(icon.get_allocated_width(), 48);
+        EXPECT_EQ(icon.get_allocated_height(), 48);
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 48, 48);
+        gtk_widget_draw(const_cast<GtkWidget*>(GTK_WIDGET(icon.gobj())),
+                        Cairo::Context::create(surface)->cobj());
+        surface->flush();
+        const auto alphaAt = [&](int x, int y) {
+            return surface->get_data()[y * surface->get_stride() + x * 4 + 3] / 255.0;
+        };
+        double highest = 0;
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 48; ++x) {
+                highest = std::max(highest, alphaAt(x, y));
+            }
+        }
+        EXPECT_NEAR(highest, 0.30, 0.02);
+        EXPECT_NEAR(alphaAt(24, 5), 0.30, 0.02) << "the ring's top";
+        EXPECT_NEAR(alphaAt(29, 19), 0.30, 0.02) << "the needle's upper half";
+        EXPECT_NEAR(alphaAt(24, 24), 0.30, 0.02) << "the strike through the middle";
+        EXPECT_LT(alphaAt(26, 22), 0.02) << "the gap beside the strike";
+        savePng("route-not-found-" + std::string(walk.name));
+    }
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "db/database_provider.h"
 #include "design/chrome/pointer_modality.h"
 #include "design/motion/motion_clock.h"
+#include "design/widgets/chrome_widgets.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/composer/logic/composer_rules.h"
 #include "features/composer/services/capture_media_store.h"
@@ -764,6 +765,53 @@ TEST_F(ComposerUi, OnThePhoneTheListRunsUnderAFadedHeaderAndTheComposerStandsOnI
     ASSERT_TRUE(plain);
     EXPECT_EQ(alphaOf(design::gallery::pixelAt(plain, 3, plain->get_height() / 2)), 0u);
     screenshot(window, "wide-home-dark");
+}
+
+// The docked composer's "New folder" is the chrome's transparent button: 56 square with a 24
+// glyph, it gives way under a held press and opens the new-folder dialog on release. The phone
+// composer has none.
+TEST_F(ComposerUi, TheDockedComposersNewFolderIsATransparentButtonThatOpensTheDialog) {
+    ComposerRig rig(nullptr, {}, nullptr, 1600, 900);
+    auto* button = gtk_test::findNamed<design::AppTransparentIconButton>(
+        rig.composer(), "composer-new-folder-button");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return button->get_mapped(); }, 5000));
+    EXPECT_EQ(button->get_allocated_width(), 56);
+    EXPECT_EQ(button->get_allocated_height(), 56);
+    EXPECT_EQ(button->metrics().iconSize, 24);
+    EXPECT_EQ(button->metrics().cornerRadius, 12);
+    EXPECT_EQ(button->get_tooltip_text(), "New folder");
+    EXPECT_EQ(button->get_accessible()->get_name(), "New folder");
+    screenshot(rig.window(), "composer-new-folder-light-1600");
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);
+    screenshot(rig.window(), "composer-new-folder-dark-1600");
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+
+    gtk_test::pointerTo(GTK_WIDGET(button->gobj()), 28, 28);
+    gtk_test::button(true);
+    EXPECT_EQ(button->scaleTarget(), button->metrics().pressedScale)
+        << "0.95 while held, 1 under reduced motion";
+    EXPECT_EQ(gtk_test::visibleToplevelNamed("new-folder-dialog"), nullptr);
+    gtk_test::button(false);
+    EXPECT_EQ(button->scaleTarget(), 1.0);
+    Gtk::Window* dialog = nullptr;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return (dialog = gtk_test::visibleToplevelNamed("new-folder-dialog")) != nullptr; },
+        5000));
+    dialog->hide();
+    gtk_test::pump(100);
+
+    // The desktop layout's minimum holds the first step at its width; the phone layout then
+    // lets the window narrow to the asked width.
+    rig.window().resize(500, 900);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !button->get_visible(); }, 5000));
+    rig.window().resize(500, 900);
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return rig.window().get_allocated_width() == 500; }, 5000));
+    screenshot(rig.window(), "composer-new-folder-light-500");
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);
+    screenshot(rig.window(), "composer-new-folder-dark-500");
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 #include <gtkmm/dialog.h>
 #include <gtkmm/settings.h>
 
+#include <algorithm>
 #include <fstream>
+#include <tuple>
 
+#include "design/widgets/marks.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/widgets/folder_dialog.h"
 #include "features/home_screen/widgets/note_row_glyphs.h"
@@ -710,6 +713,65 @@ TEST_F(HomeNavigationUi, ThePhoneOpensTheChatAsADrawerFromTheHeaderOrTheRightEdg
     gtk_test::button(false);
     EXPECT_TRUE(
         gtk_test::pumpUntil([&] { return screen.phoneAiOpen() && panel->get_mapped(); }, 3000));
+}
+
+// The phone's AI button is the chat bubble filled with glass: light glass on a dark theme, dark
+// glass on a light one; on a phone-sized window it is a bare 40 × 40 box. The desktop has no
+// such button (the chat has its column).
+TEST_F(HomeNavigationUi, ThePhoneAiButtonShowsTheGlassChatBubble) {
+    HomeRig rig(freshFile("phone-ai-glyph"), 500, 900, false, {}, [&](HomeHost& host) {
+        host.chatPanel = [] { return std::make_unique<Gtk::Label>("the chat"); };
+    });
+    HomeScreen& screen = rig.screen();
+    Gtk::Button& button = screen.phoneAiButton();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return button.get_mapped(); }, 5000));
+    EXPECT_EQ(gtk_test::findOfType<Gtk::Image>(button), nullptr);
+    auto* glyph = gtk_test::findOfType<design::RurorIcon>(button);
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_EQ(button.get_allocated_width(), 40);
+    EXPECT_EQ(button.get_allocated_height(), 40);
+
+    // The mean brightness and the spread of the glyph's opaque pixels.
+    const auto glass = [&] {
+        glyph->queue_draw();
+        gtk_test::pump(60);
+        auto image = design::gallery::drawWidget(*glyph);
+        double sum = 0, low = 255, high = 0;
+        int count = 0;
+        for (int y = 0; image && y < image->get_height(); ++y) {
+            for (int x = 0; x < image->get_width(); ++x) {
+                const unsigned p = design::gallery::pixelAt(image, x, y);
+                if ((p >> 24) < 200) {
+                    continue;
+                }
+                const double luma =
+                    0.299 * ((p >> 16) & 0xff) + 0.587 * ((p >> 8) & 0xff) + 0.114 * (p & 0xff);
+                sum += luma;
+                low = std::min(low, luma);
+                high = std::max(high, luma);
+                ++count;
+            }
+        }
+        return std::tuple{count, count ? sum / count : 0.0, high - low};
+    };
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+    const auto [lightCount, lightLuma, lightSpread] = glass();
+    screenshot(rig.window(), "home-ai-glyph-light-500");
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);
+    const auto [darkCount, darkLuma, darkSpread] = glass();
+    screenshot(rig.window(), "home-ai-glyph-dark-500");
+    EXPECT_GT(lightCount, 20) << "the bubble's outline is drawn";
+    EXPECT_GT(darkCount, 20);
+    EXPECT_LT(lightLuma, 140) << "dark glass on a light theme";
+    EXPECT_GT(darkLuma, 200) << "light glass on a dark theme";
+    EXPECT_GT(lightSpread, 4) << "a gradient, not one flat colour";
+
+    rig.window().resize(1600, 900);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.desktopLayout(); }, 5000));
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !button.get_mapped(); }, 3000));
+    screenshot(rig.window(), "home-ai-glyph-dark-1600");
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+    screenshot(rig.window(), "home-ai-glyph-light-1600");
 }
 
 // The list's accent switch reaches the list the home screen shows, both ways.

@@ -38,6 +38,8 @@ AppIconSource appIconSource(AppIcon icon) {
             return {"changes-prevent-symbolic", {}};
         case AppIcon::folder:
             return {"folder-symbolic", {}};
+        case AppIcon::newFolder:
+            return {"folder-new-symbolic", {}};
         case AppIcon::note:
             return {"text-x-generic-symbolic", {}};
         case AppIcon::task:
@@ -99,7 +101,7 @@ const std::vector<AppIcon>& allAppIcons() {
         AppIcon::due,         AppIcon::reminder,  AppIcon::forward,        AppIcon::undo,
         AppIcon::redo,        AppIcon::noteLink,  AppIcon::exportDocument, AppIcon::fullScreen,
         AppIcon::process,     AppIcon::pinned,    AppIcon::sparkle,        AppIcon::visible,
-        AppIcon::hidden,      AppIcon::unlink,    AppIcon::starMap,
+        AppIcon::hidden,      AppIcon::unlink,    AppIcon::starMap,        AppIcon::newFolder,
     };
     return icons;
 }

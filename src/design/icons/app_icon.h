@@ -25,6 +25,7 @@ enum class AppIcon {
     copy,
     sensitive,
     folder,
+    newFolder,
     note,
     task,
     calendar,

@@ -2,6 +2,8 @@
 
 #include <gtkmm/cssprovider.h>
 
+#include <cmath>
+
 #include "app/router/route_table.h"
 
 namespace kestrova {
@@ -30,6 +32,48 @@ void style(Gtk::Widget& widget, const char* cssClass) {
 
 }  // namespace
 
+ExploreOffGlyph::ExploreOffGlyph(int size) : size_(size) {
+    set_size_request(size, size);
+    set_halign(Gtk::ALIGN_CENTER);
+}
+
+bool ExploreOffGlyph::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const Gdk::RGBA color = get_style_context()->get_color(get_state_flags());
+    const double s = size_ / 24.0;  // drawn on a 24-unit grid
+    cr->save();
+    cr->translate((get_allocated_width() - size_) / 2.0, (get_allocated_height() - size_) / 2.0);
+    cr->scale(s, s);
+    cr->push_group();
+    cr->set_source_rgb(color.get_red(), color.get_green(), color.get_blue());
+    // The ring and the needle, pointing from the lower left to the upper right.
+    cr->set_line_width(2);
+    cr->arc(12, 12, 9, 0, 2 * M_PI);
+    cr->stroke();
+    cr->move_to(16.4, 7.6);
+    cr->line_to(14.26, 14.26);
+    cr->line_to(7.6, 16.4);
+    cr->line_to(9.74, 9.74);
+    cr->close_path();
+    cr->fill();
+    // The strike from the upper left to the lower right, with a clear gap on either side so it
+    // reads as crossing the compass out rather than as part of it.
+    cr->set_line_cap(Cairo::LINE_CAP_ROUND);
+    cr->set_operator(Cairo::OPERATOR_CLEAR);
+    cr->set_line_width(4);
+    cr->move_to(3.5, 3.5);
+    cr->line_to(20.5, 20.5);
+    cr->stroke();
+    cr->set_operator(Cairo::OPERATOR_OVER);
+    cr->set_line_width(2);
+    cr->move_to(3.5, 3.5);
+    cr->line_to(20.5, 20.5);
+    cr->stroke();
+    cr->pop_group_to_source();
+    cr->paint_with_alpha(color.get_alpha());
+    cr->restore();
+    return true;
+}
+
 RouteNotFoundScreen::RouteNotFoundScreen(const std::string& path, std::function<void()> onBack)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12),
       title_("Page not found"),
@@ -41,8 +85,8 @@ RouteNotFoundScreen::RouteNotFoundScreen(const std::string& path, std::function<
     set_valign(Gtk::ALIGN_CENTER);
     set_border_width(32);
 
-    icon_.set_from_icon_name("find-location-symbolic", Gtk::ICON_SIZE_INVALID);
-    icon_.set_pixel_size(48);
+    // Drawn: the icon themes have no struck-through compass, and their nearest symbols (a map
+    // pin struck through, a magnifier over a pin) say "location off" or "find", not "nowhere".
     style(icon_, "route-not-found-icon");
     style(title_, "route-not-found-title");
     message_.set_justify(Gtk::JUSTIFY_CENTER);

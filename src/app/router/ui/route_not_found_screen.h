@@ -4,13 +4,26 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/image.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 
 #include <functional>
 #include <string>
 
 namespace kestrova {
+
+// A compass struck through (a way that leads nowhere), drawn in the widget's CSS colour with
+// its alpha applied to the whole glyph once.
+class ExploreOffGlyph : public Gtk::DrawingArea {
+  public:
+    explicit ExploreOffGlyph(int size);
+
+  protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+  private:
+    int size_;
+};
 
 class RouteNotFoundScreen : public Gtk::Box {
   public:
@@ -21,9 +34,10 @@ class RouteNotFoundScreen : public Gtk::Box {
     const Gtk::Label& title() const { return title_; }
     const Gtk::Label& message() const { return message_; }
     Gtk::Button& backButton() { return back_; }
+    const ExploreOffGlyph& icon() const { return icon_; }
 
   private:
-    Gtk::Image icon_;
+    ExploreOffGlyph icon_{48};
     Gtk::Label title_;
     Gtk::Label message_;
     Gtk::Button back_;

@@ -276,13 +276,11 @@ void HomeComposer::build() {
     draftCard_.pack_start(draftRestore_, Gtk::PACK_SHRINK);
     slot(draftSlot_, draftCard_, 160, 8);
 
-    newFolder_.set_image_from_icon_name("folder-new-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
-    newFolder_.set_tooltip_text("New folder");
+    // The chrome's transparent button, 56 square with the transparent button's own colours.
     newFolder_.set_name("composer-new-folder-button");
-    newFolder_.set_relief(Gtk::RELIEF_NONE);
     newFolder_.set_valign(Gtk::ALIGN_END);
-    newFolder_.set_size_request(56, 56);
-    newFolder_.signal_clicked().connect([this] {
+    newFolder_.setSize(56);
+    newFolder_.setOnPressed([this] {
         if (options_.newFolder)
             options_.newFolder();
     });

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "core/async/timer.h"
+#include "design/widgets/chrome_widgets.h"
 #include "design/widgets/sliding_slot.h"
 #include "features/composer/services/composer_media_controller.h"
 #include "features/composer/widgets/composer_panels.h"
@@ -115,7 +116,8 @@ class HomeComposer : public home::CaptureComposerView {
     Gtk::Label draftLabel_;
     Gtk::Button draftRestore_;
     Gtk::Box barRow_{Gtk::ORIENTATION_HORIZONTAL, 8};
-    Gtk::Button newFolder_;
+    design::AppTransparentIconButton newFolder_{design::AppIcon::newFolder, "New folder",
+                                                "New folder"};
     NewThoughtBar bar_;
 
     Timer detection_;

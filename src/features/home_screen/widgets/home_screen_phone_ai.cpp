@@ -1,10 +1,13 @@
 // The phone's AI drawer: the chat panel over the whole screen from the right edge, opened by the
 // header's AI button or a drag in from the right edge, closed by its own button, Escape or a
 // drag back. The panel is the one the desktop's chat column shows; it moves between the two.
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/image.h>
 
+#include "design/widgets/marks.h"
 #include "design/widgets/theme_runtime.h"
+#include "features/home_screen/logic/home_layout.h"
 #include "features/home_screen/widgets/home_screen.h"
 
 namespace kestrova::home {
@@ -14,11 +17,34 @@ namespace {
 constexpr int kPhoneAiSlideMs = 250;
 constexpr int kPhoneAiEdgeWidth = 16;
 constexpr double kPhoneAiSwipe = 40;  // px of travel that count as a swipe
+constexpr int kAiTabGlyph = 20;
+constexpr int kAiTabCompactBox = 40;
+
+// A phone-sized window packs the header tighter: the AI button is a bare 40 × 40 box there.
+void installAiTabStyle() {
+    static Glib::RefPtr<Gtk::CssProvider> provider;
+    if (provider) {
+        return;
+    }
+    provider = Gtk::CssProvider::create();
+    provider->load_from_data(
+        "button#home-header-ai-button.kv-ai-tab-compact { padding: 0; min-width: 0; "
+        "min-height: 0; }\n");
+    if (auto screen = Gdk::Screen::get_default()) {
+        Gtk::StyleContext::add_provider_for_screen(screen, provider,
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+}
 
 }  // namespace
 
 void HomeScreen::buildPhoneAi() {
-    aiButton_.set_image_from_icon_name("starred-symbolic", Gtk::ICON_SIZE_BUTTON);
+    // The chat bubble filled with the glass gradient, the same glyph in every theme.
+    installAiTabStyle();
+    auto* glyph = Gtk::make_managed<design::RurorIcon>(design::AppIcon::chat, kAiTabGlyph);
+    glyph->set_name("home-header-ai-glyph");
+    aiButton_.add(*glyph);
+    glyph->show();
     aiButton_.set_relief(Gtk::RELIEF_NONE);
     aiButton_.get_style_context()->add_class("flat");
     aiButton_.set_tooltip_text("AI chat — swipe in from the right edge");
@@ -71,6 +97,14 @@ void HomeScreen::buildPhoneAi() {
 void HomeScreen::applyPhoneAi() {
     const bool phoneList = !desktop_ && phonePage_ == "list" && aiEnabled();
     aiButton_.set_visible(phoneList);
+    const bool compact = isCompactLayout(layoutWidth_, layoutHeight_);
+    const int box = compact ? kAiTabCompactBox : -1;
+    aiButton_.set_size_request(box, box);
+    if (compact) {
+        aiButton_.get_style_context()->add_class("kv-ai-tab-compact");
+    } else {
+        aiButton_.get_style_context()->remove_class("kv-ai-tab-compact");
+    }
     aiEdge_.set_visible(phoneList && !phoneAiOpen_);
     if (desktop_ && phoneAiOpen_) {
         setPhoneAiOpen(false);  // the desktop shows the chat in its column

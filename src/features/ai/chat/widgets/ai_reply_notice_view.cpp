@@ -10,8 +10,12 @@
 #include <gtkmm/label.h>
 #include <gtkmm/settings.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "design/prism/prism_tokens.h"
+#include "design/widgets/cairo_effects.h"
+#include "design/widgets/surfaces.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/ai/chat/widgets/ai_notice_close_button.h"
 
@@ -27,6 +31,41 @@ bool animationsOff() {
     const auto settings = Gtk::Settings::get_default();
     return settings && !settings->property_gtk_enable_animations().get_value();
 }
+
+// The card stands on the dark anodised face in every theme, so its text is light in both.
+constexpr design::Argb kNoticeTitle = 0xFFF3EDE2;
+constexpr design::Argb kNoticeBody = 0xFFE6E1D7;
+
+// "REPLY READY": small monospace capitals filled with the prism spectrum, left to right.
+class PrismCapsLabel : public Gtk::Label {
+  public:
+    explicit PrismCapsLabel(const Glib::ustring& text) : Gtk::Label(text) {}
+
+  protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        const double w = get_allocated_width();
+        const double h = get_allocated_height();
+        cr->push_group();
+        Gtk::Label::on_draw(cr);
+        // Only where the glyphs are: the label's own colour (white) is replaced by the spectrum.
+        cr->set_operator(Cairo::OPERATOR_IN);
+        design::Gradient stops;
+        const auto& spectrum = design::prism::kSpectrum;
+        for (std::size_t i = 0; i < spectrum.size(); ++i) {
+            stops.push_back({static_cast<double>(i) / (spectrum.size() - 1), spectrum[i]});
+        }
+        // The glyphs take up only the label's text width; spread the spectrum over that.
+        int textWidth = 0, textHeight = 0;
+        get_layout()->get_pixel_size(textWidth, textHeight);
+        const double span = std::clamp(static_cast<double>(textWidth), 1.0, w);
+        cr->set_source(design::cairo::linearGradient(0, 0, span, 0, stops));
+        cr->rectangle(0, 0, w, h);
+        cr->fill();
+        cr->pop_group_to_source();
+        cr->paint();
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -46,45 +85,41 @@ class AiReplyNoticeCard : public Gtk::EventBox {
             set_halign(Gtk::ALIGN_END);
             set_margin_top(66);
             set_margin_end(16);
-            set_size_request(360, -1);
+            maxWidth_ = 360;
         } else {
             set_halign(Gtk::ALIGN_CENTER);
             set_margin_top(8);
             set_margin_start(12);
             set_margin_end(12);
-            set_size_request(520, -1);
+            maxWidth_ = 520;
         }
         add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::BUTTON_PRESS_MASK |
                    Gdk::BUTTON_RELEASE_MASK);
-        const auto& scheme = design::ThemeRuntime::instance().target().scheme;
         auto css = Gtk::CssProvider::create();
-        css->load_from_data(fmt::format(
-            "#ai-reply-notice-card {{ background-color: {}; border: 1px solid {}; "
-            "border-radius: 18px; padding: 12px 12px 12px 14px; }}"
-            "#ai-reply-notice-caps {{ font-family: monospace; font-size: 8pt; "
-            "letter-spacing: 1px; color: {}; }}"
-            "#ai-reply-notice-title {{ font-weight: 600; color: {}; }}"
-            "#ai-reply-notice-body {{ color: {}; }}",
-            rgba(scheme.surfaceContainerHigh), rgba(scheme.outlineVariant), rgba(scheme.primary),
-            rgba(scheme.onSurface), rgba(scheme.onSurfaceVariantOrOnSurface())));
+        css->load_from_data(
+            fmt::format("#ai-reply-notice-caps {{ font-family: monospace; font-size: 8pt; "
+                        "letter-spacing: 1px; color: white; }}"
+                        "#ai-reply-notice-title {{ font-weight: 600; color: {}; }}"
+                        "#ai-reply-notice-body {{ color: {}; }}",
+                        rgba(kNoticeTitle), rgba(kNoticeBody, 0.72)));
         Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
                                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         card_.set_name("ai-reply-notice-card");
         dot_.set_size_request(8, 8);
         dot_.set_valign(Gtk::ALIGN_START);
         dot_.set_margin_top(4);
-        dot_.signal_draw().connect(
-            [primary = scheme.primary](const Cairo::RefPtr<Cairo::Context>& cr) -> bool {
-                cr->arc(4, 4, 4, 0, 2 * M_PI);
-                cr->set_source_rgb(((primary >> 16) & 0xff) / 255.0,
-                                   ((primary >> 8) & 0xff) / 255.0, (primary & 0xff) / 255.0);
-                cr->fill();
-                return true;
-            });
+        dot_.signal_draw().connect([](const Cairo::RefPtr<Cairo::Context>& cr) -> bool {
+            // A disc of the closed spectrum swept clockwise from the top.
+            cr->arc(4, 4, 4, 0, 2 * M_PI);
+            cr->set_source(design::cairo::sweepGradient(4, 4, 4, design::prism::closedSpectrum(),
+                                                        -M_PI / 2, 0));
+            cr->fill();
+            return true;
+        });
         caps_.set_name("ai-reply-notice-caps");
         title_.set_name("ai-reply-notice-title");
         body_.set_name("ai-reply-notice-body");
-        for (auto* label : {&caps_, &title_, &body_}) {
+        for (Gtk::Label* label : {static_cast<Gtk::Label*>(&caps_), &title_, &body_}) {
             label->set_xalign(0);
             label->set_line_wrap(true);
             label->set_ellipsize(Pango::ELLIPSIZE_END);
@@ -102,7 +137,13 @@ class AiReplyNoticeCard : public Gtk::EventBox {
         card_.pack_start(dot_, Gtk::PACK_SHRINK);
         card_.pack_start(column_, Gtk::PACK_EXPAND_WIDGET);
         card_.pack_start(close_, Gtk::PACK_SHRINK);
-        add(card_);
+        // The row on the anodised face, inside the press feedback: the whole card shrinks (or
+        // dims) while pressed, and the presses still reach the card's own handlers below.
+        face_.add(card_);
+        press_.add(face_);
+        add(press_);
+        signal_realize().connect(
+            [this] { get_window()->set_cursor(Gdk::Cursor::create(get_display(), "pointer")); });
         set_tooltip_text("Opens the chat");
         get_accessible()->set_name("AI replied in " + notice.title);
         signal_enter_notify_event().connect([this](GdkEventCrossing*) {
@@ -137,6 +178,14 @@ class AiReplyNoticeCard : public Gtk::EventBox {
     AiReplyNoticeHostLogic& logic() { return logic_; }
     void leave() { logic_.leave(); }
 
+  protected:
+    // Asks for its width as its natural one, so the overlay gives it that width or, in a
+    // narrower window, the window's width inside the margins.
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        Gtk::EventBox::get_preferred_width_vfunc(minimum, natural);
+        natural = std::max(minimum, maxWidth_);
+    }
+
   private:
     void fade(bool in, std::function<void()> done) {
         fadeTimer_.disconnect();
@@ -168,11 +217,14 @@ class AiReplyNoticeCard : public Gtk::EventBox {
     }
 
     std::function<void()> onOpen_;
+    int maxWidth_ = 0;
     AiReplyNoticeHostLogic logic_;
+    design::PressableBox press_;
+    design::AnodizedSurface face_{18, {.left = 14, .top = 13, .right = 12, .bottom = 14}};
     Gtk::Box card_{Gtk::ORIENTATION_HORIZONTAL, 12};
     Gtk::DrawingArea dot_;
     Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 2};
-    Gtk::Label caps_{"REPLY READY"};
+    PrismCapsLabel caps_{"REPLY READY"};
     Gtk::Label title_;
     Gtk::Label body_;
     AiNoticeCloseButton close_{[this] { logic_.leave(); }};
