@@ -9,6 +9,10 @@
 
 #include <fstream>
 
+#include "core/async/completer.h"
+#include "features/cloud_sync/engine/local_database_wipe.h"
+#include "features/home_screen/providers/home_recommendations_provider.h"
+#include "features/home_screen/providers/note_list_providers.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/widgets/folder_dialog.h"
 #include "features/home_screen/widgets/note_row_glyphs.h"
@@ -352,6 +356,93 @@ TEST_F(HomeNavigationUi, ARecoveryShowsItsStepsAndItsFailureWithDetailsToCopy) {
     window.remove();
 }
 
+// The steps of the app's one recovery state, while the notes are still loading: a recovery
+// started elsewhere shows here, and one started here reports each step of the wipe, then the
+// re-sync without a step line, then gives the loader back.
+TEST_F(HomeNavigationUi, TheLoadingViewFollowsTheAppsRecoveryStepByStep) {
+    using cloud_sync::DbRecoveryPhase;
+    struct Gates {
+        ProviderContainer* container = nullptr;
+        std::vector<Completer<>> steps = std::vector<Completer<>>(4);
+        int wipes = 0;
+    } gates;
+    HomeRig rig(
+        freshFile("recovery-steps"), 1000, 700, false, {},
+        [&](HomeHost& host) {
+            host.cloudSyncAllowed = [] { return true; };
+            host.wipeDatabase = [&gates]() -> Task<void> {
+                ++gates.wipes;
+                auto recovery = gates.container->notifier(cloud_sync::dbRecoveryStateProvider);
+                recovery->reset();
+                recovery->setPhase(DbRecoveryPhase::closing);
+                co_await gates.steps[0].future();
+                recovery->setPhase(DbRecoveryPhase::deletingStorage,
+                                   "Removing the local database file");
+                co_await gates.steps[1].future();
+                recovery->setPhase(DbRecoveryPhase::reopening);
+                co_await gates.steps[2].future();
+                recovery->succeed("Local data cleared");
+            };
+            host.resyncAfterWipe = [&gates]() -> Task<bool> {
+                co_await gates.steps[3].future();
+                co_return true;
+            };
+        },
+        {notes::activeThoughtsProvider.overrideWithValue(
+            AsyncValue<notes::ListedThoughts>::loading())},
+        false);
+    gates.container = &rig.container();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return rig.screen().loadingView() != nullptr; }, 5000));
+    DatabaseLoadingView& view = *rig.screen().loadingView();
+    EXPECT_EQ(rig.screen().mainState(), "loading");
+    EXPECT_EQ(view.page(), "loader");
+
+    // The slow view's note says what sync can bring back, by whether anyone is signed in.
+    EXPECT_EQ(view.slowNote(), "Recovery clears local data. Sign in to sync cloud data afterward.");
+    rig.container().notifier(homeSignedInUserIdProvider)->set("user-1");
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return view.slowNote() ==
+                   "Recovery clears local data. Cloud data can be restored by syncing.";
+        },
+        3000));
+
+    // Started on the data management screen: its steps and its failure show here.
+    auto recovery = rig.container().notifier(cloud_sync::dbRecoveryStateProvider);
+    recovery->setPhase(DbRecoveryPhase::deletingStorage, "Removing the local database file");
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return view.page() == "progress"; }, 3000));
+    EXPECT_EQ(view.stepLine(), "Step 2 of 4");
+    EXPECT_EQ(view.progressMessage(), "Deleting local storage");
+    recovery->fail("database is locked");
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return view.page() == "failed"; }, 3000));
+    EXPECT_EQ(view.failureDetails(), "database is locked");
+
+    // "Try recovery again", pressed: each step of the wipe as it comes.
+    gtk_test::pump(200);
+    gtk_test::clickCentre(GTK_WIDGET(view.tryAgainButton().gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return view.stepLine() == "Step 1 of 4"; }, 3000));
+    EXPECT_EQ(view.page(), "progress");
+    EXPECT_EQ(view.progressMessage(), "Closing the database");
+    gates.steps[0].complete();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return view.stepLine() == "Step 2 of 4"; }, 3000));
+    gates.steps[1].complete();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return view.stepLine() == "Step 4 of 4"; }, 3000));
+    EXPECT_EQ(view.progressMessage(), "Reopening a fresh database");
+    gates.steps[2].complete();
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return view.progressMessage() == "Re-syncing from the cloud"; }, 3000));
+    EXPECT_EQ(view.stepLine(), "");
+    EXPECT_EQ(view.page(), "progress");
+    gates.steps[3].complete();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.snackbars.empty(); }, 3000));
+    EXPECT_EQ(rig.snackbars.back().message, "Local database cleared and re-synced from cloud.");
+    EXPECT_FALSE(rig.snackbars.back().isError);
+    EXPECT_EQ(recovery->state().phase, DbRecoveryPhase::success);
+    EXPECT_EQ(recovery->state().detail, "Re-synced from the cloud.");
+    EXPECT_EQ(view.page(), "loader");  // success belongs to the progress dialog
+    EXPECT_EQ(gates.wipes, 1);
+}
+
 TEST_F(HomeNavigationUi, AnUnreadableDatabaseOffersTheCloudCopyOnlyWithSync) {
     const fs::path corrupt = freshFile("corrupt-cloud");
     {
@@ -369,13 +460,12 @@ TEST_F(HomeNavigationUi, AnUnreadableDatabaseOffersTheCloudCopyOnlyWithSync) {
     int recoveries = 0;
     HomeRig rig(corrupt, 1280, 720, false, {}, [&](HomeHost& host) {
         host.cloudSyncAllowed = [] { return true; };
-        host.recoverDatabase = [&](RecoveryProgress report) -> Task<bool> {
+        host.wipeDatabase = [&]() -> Task<void> {
             ++recoveries;
-            report({.stepIndex = 0, .message = "Closing the database", .detail = std::nullopt});
             if (recoveries > 0) {
                 throw std::runtime_error("disk full");
             }
-            co_return false;
+            co_return;
         };
     });
     ASSERT_EQ(rig.screen().mainState(), "error");
@@ -399,6 +489,13 @@ TEST_F(HomeNavigationUi, AnUnreadableDatabaseOffersTheCloudCopyOnlyWithSync) {
     EXPECT_EQ(recoveries, 1);
     EXPECT_EQ(rig.snackbars.back().message, "Recovery didn't finish. Please try again.");
     EXPECT_TRUE(rig.snackbars.back().isError);
+    // The failure is the app's recovery state, its text first and then where it happened.
+    const cloud_sync::DbRecoveryState failed =
+        rig.container().read(cloud_sync::dbRecoveryStateProvider);
+    EXPECT_EQ(failed.phase, cloud_sync::DbRecoveryPhase::failed);
+    EXPECT_EQ(failed.message, "Recovery failed");
+    ASSERT_TRUE(failed.error.has_value());
+    EXPECT_EQ(failed.error->rfind("disk full\n\n", 0), 0u) << *failed.error;
 }
 
 TEST_F(HomeNavigationUi, ThePhoneFoldersPageListsTheTreeRecentNotesAndDestinations) {
