@@ -20,6 +20,8 @@
 #include "home_ui_support.h"
 #include "notes/providers/folder_providers.h"
 #include "notes/providers/list_display_flags.h"
+#include "notes/providers/repository_providers.h"
+#include "notes/sensitive/sensitive_providers.h"
 #include "support/widget_lookup.h"
 
 namespace kestrova::home {
@@ -564,6 +566,109 @@ TEST_F(HomeNavigationUi, ThePhoneFoldersPageListsTheTreeRecentNotesAndDestinatio
     Gtk::Settings::get_default()->property_gtk_enable_animations() = true;
 }
 
+// The page's rows are the shared folder row: a folder's note count at its end, the sensitive dot
+// after a sensitive folder's name while sensitive items are shown, and the arrival cue when notes
+// have just moved into a folder while the page is up.
+TEST_F(HomeNavigationUi, ThePhoneFolderRowsCarryCountsTheSensitiveDotAndTheArrivalCue) {
+    HomeRig rig(freshFile("phone-rows"), 600, 900, true, {}, {},
+                {sensitive::sensitiveAccessProvider.overrideWithValue(
+                    sensitive::SensitiveAccess::shown())});
+    HomeScreen& screen = rig.screen();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !screen.desktopLayout(); }, 5000));
+    gtk_test::pump(200);
+    PhoneFoldersPage& page = screen.phoneFolders();
+    gtk_test::clickCentre(
+        GTK_WIDGET(gtk_test::findNamed(screen, "home-header-folders-button")->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return page.get_mapped(); }, 3000));
+    std::vector<db::River> topLevel;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            topLevel.clear();
+            for (const db::River& r : *screen.list().data()->folders) {
+                if (!r.parentRiverId && page.riverRowFor(r.id) != nullptr) {
+                    topLevel.push_back(r);
+                }
+            }
+            return topLevel.size() >= 2;
+        },
+        5000));
+    const db::River& marked = topLevel[0];
+    const db::River& other = topLevel[1];
+    RiverListRow* home = page.riverRowFor(std::nullopt);
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->spec().icon, RiverListRowSpec::Icon::home);
+    EXPECT_EQ(home->countText(), "");  // Home counts nothing
+    // Counts arrive from their own query.
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            RiverListRow* row = page.riverRowFor(other.id);
+            return row != nullptr && !row->countText().empty();
+        },
+        5000));
+
+    EXPECT_FALSE(page.riverRowFor(marked.id)->sensitiveDotVisible());
+    auto rivers = rig.container().read(notes::riversRepositoryProvider);
+    runUntilComplete(rivers->updateRiverDetails(
+        marked.id, {marked.name, static_cast<std::uint32_t>(marked.colorValue.value_or(0)),
+                    marked.pinnedAt.has_value(), true}));
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            RiverListRow* row = page.riverRowFor(marked.id);
+            return row != nullptr && row->sensitiveDotVisible();
+        },
+        5000));
+    EXPECT_FALSE(page.riverRowFor(other.id)->sensitiveDotVisible());
+
+    // Notes moved into the other folder: its name settles in, and its icon plays the cue where
+    // the theme draws the arrival icon.
+    gtk_test::pump(300);  // the counts and the scope have settled: the tree stays as it is
+    // Animations on (the test display may ask for none): the title settles as well.
+    auto settings = Gtk::Settings::get_default();
+    const bool animations = settings->property_gtk_enable_animations();
+    settings->property_gtk_enable_animations() = true;
+    rig.container().notifier(notes::folderArrivalProvider)->announce(other.id);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            RiverListRow* row = page.riverRowFor(other.id);
+            return row != nullptr && row->settlingTitle();
+        },
+        3000));
+    if (FolderArrivalIcon* icon = page.riverRowFor(other.id)->arrivalIcon()) {
+        EXPECT_TRUE(icon->playing());
+    }
+    EXPECT_FALSE(page.riverRowFor(marked.id)->settlingTitle());
+    // The note that arrived raises the count in place: the row (and its settle) stays.
+    RiverListRow* arrived = page.riverRowFor(other.id);
+    const std::string before = arrived->countText();
+    std::optional<std::int64_t> outside;
+    for (const NoteListEntry& e : screen.list().data()->model.entries) {
+        if (e.kind == NoteListEntryKind::thought && e.thought->riverId != other.id && !outside) {
+            outside = e.thought->id;
+        }
+    }
+    ASSERT_TRUE(outside.has_value());
+    runUntilComplete(
+        rig.container().read(notes::thoughtsRepositoryProvider)->moveThought(*outside, other.id));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return arrived->countText() != before; }, 3000));
+    EXPECT_EQ(arrived->countText(), std::to_string(std::stoi(before) + 1));
+    EXPECT_EQ(page.riverRowFor(other.id), arrived);
+    settings->property_gtk_enable_animations() = animations;
+}
+
+TEST(RiverListRowColors, ALightIconOnALightPageAndADarkOneOnADarkPageLeanTowardsTheText) {
+    const design::Argb nearWhite = 0xFFF4F4F0;
+    const design::Argb nearBlack = 0xFF101014;
+    const design::Argb grey = 0xFF9E9E9E;  // stands out on either page
+    EXPECT_EQ(riverRowIconColor(nearWhite, 0xFF202020, false),
+              design::lerpColor(nearWhite, 0xFF202020, 0.42));
+    EXPECT_EQ(riverRowIconColor(nearWhite, 0xFFF0F0F0, true), nearWhite);
+    EXPECT_EQ(riverRowIconColor(nearBlack, 0xFFF0F0F0, true),
+              design::lerpColor(nearBlack, 0xFFF0F0F0, 0.42));
+    EXPECT_EQ(riverRowIconColor(nearBlack, 0xFF202020, false), nearBlack);
+    EXPECT_EQ(riverRowIconColor(grey, 0xFF202020, false), grey);
+    EXPECT_EQ(riverRowIconColor(grey, 0xFFF0F0F0, true), grey);
+}
+
 TEST_F(HomeNavigationUi, OpenBesideHidesTheListWhenThatMakesRoomElseSaysHowManyFit) {
     HomeRig rig(freshFile("open-beside"), 1920, 900, true);
     HomeScreen& screen = rig.screen();
@@ -618,6 +723,56 @@ TEST_F(HomeNavigationUi, OpenBesideHidesTheListWhenThatMakesRoomElseSaysHowManyF
     // Back to one pane: the list comes back.
     area.workspace().apply([](const EditorWorkspace& w) { return w.collapsePane(1); });
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return screen.thoughtListShown(); }, 3000));
+}
+
+// An editor with room for one pane beside the list but two without it still offers "Open beside":
+// pressed, the list steps aside and the note opens in a second pane.
+TEST_F(HomeNavigationUi, OpenBesideIsOfferedWhenOnlyHidingTheListMakesRoom) {
+    HomeRig rig(freshFile("open-beside-narrow"), 1100, 800, true);
+    HomeScreen& screen = rig.screen();
+    NoteListView& list = screen.list();
+    EditorWorkspaceView& area = screen.workspace();
+    ASSERT_TRUE(screen.desktopLayout());
+    ASSERT_TRUE(screen.thoughtListShown());
+    ASSERT_EQ(area.paneLimit(), 1);
+    ASSERT_GE((area.get_allocated_width() + screen.listColumn().get_allocated_width()) /
+                  kMinEditorPaneWidth,
+              2);
+    std::vector<int> rows;
+    const auto& entries = list.data()->model.entries;
+    for (std::size_t i = 0; i < entries.size() && rows.size() < 2; ++i) {
+        if (entries[i].kind == NoteListEntryKind::thought) {
+            rows.push_back(static_cast<int>(i));
+        }
+    }
+    ASSERT_EQ(rows.size(), 2u);
+    const auto idOf = [&](int row) { return list.data()->model.entries[row].thought->id; };
+    area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(idOf(rows[0])); });
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return area.paneCount() == 1; }, 5000));
+
+    pointAtEntry(list, rows[1]);
+    gtk_test::pump(150);
+    NoteRowFlags flags;
+    flags.hovered = true;
+    flags.showOpenBeside = true;
+    const NoteRowGeometry g = noteRowGeometry(list.data()->model.entries[rows[1]],
+                                              list.canvas().get_allocated_width(), flags);
+    const Gdk::Rectangle r = list.rowRect(rows[1]);
+    std::optional<std::pair<int, int>> at;
+    for (const auto& [part, rect] : g.quickActions) {
+        if (part == NoteRowPart::openBeside) {
+            at = {r.get_x() + static_cast<int>(rect.x + rect.w / 2),
+                  r.get_y() + static_cast<int>(rect.y + rect.h / 2)};
+        }
+    }
+    ASSERT_TRUE(at.has_value());
+    gtk_test::pointerTo(GTK_WIDGET(list.canvas().gobj()), at->first, at->second);
+    // The quick action is there: the list names it under the pointer.
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return list.tooltipShown() == "Open beside"; }, 3000));
+    gtk_test::button(true);
+    gtk_test::button(false);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return area.paneCount() == 2; }, 3000));
+    EXPECT_FALSE(screen.thoughtListShown());
 }
 
 // A quick action's tooltip ("Process", "Open beside") is the list's only while the pointer is on

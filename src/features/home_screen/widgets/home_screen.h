@@ -261,6 +261,9 @@ class HomeScreen : public Gtk::Box {
     void applyDownloadingCard();
     void stopSlowTimer();
     void retryLoad();
+    // The editor panes that fit with the note list out of the way ("Open beside" hides it to
+    // make that room).
+    int paneRoomWithoutList() const;
     void recoverDatabase();
     // The recovery itself, once confirmed: its progress and failure stand in the loading view.
     void runRecovery();
