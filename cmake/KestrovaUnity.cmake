@@ -19,8 +19,8 @@ set(KESTROVA_UNITY_BATCH_SIZE 16)
 set(KESTROVA_TEST_UNITY_BATCH_SIZE 16)
 
 # Files that compile on their own: each defines a helper under the same name as a neighbour in
-# its module, or meets GCC 12's false -Wmaybe-uninitialized on a moved-from std::optional when it
-# is inlined into a larger unit.
+# its module, meets GCC 12's false -Wmaybe-uninitialized on a moved-from std::optional when it
+# is inlined into a larger unit, or leaves Xlib's macros (None, Status) behind for the next file.
 set(KESTROVA_UNITY_SOLO
   ai_edit_command.cpp ai_initial_evidence_order.cpp ai_memory_access.cpp ai_note_index_lookups.cpp
   ai_note_library_form.cpp ai_note_tools.cpp ai_retrieval_indexer_batch.cpp ai_runner_notices.cpp
@@ -35,7 +35,7 @@ set(KESTROVA_UNITY_SOLO
   insights_repository_test.cpp interactive_table_scroll.cpp llama_library.cpp llama_model_state.cpp
   markdown_test.cpp media_blocks_test.cpp media_preview.cpp media_transfer.cpp note_link_picker_test.cpp
   migration_steps_late.cpp minicpm5_chat_format.cpp model_views_test.cpp note_list_model.cpp
-  note_list_model_test.cpp note_row_paint.cpp nutrition_dataset.cpp nutrition_food_card.cpp
+  note_list_model_test.cpp note_row_paint.cpp nutrition_dataset.cpp overlay_tooltip_test.cpp nutrition_food_card.cpp
   nutrition_food_search.cpp nutrition_tools_test.cpp pdf_model_test.cpp plain_note_editor.cpp
   recap_providers.cpp registry_test.cpp reminder_context_field.cpp reset_password_model.cpp
   reset_password_screen.cpp rivers_repository.cpp row_marks_ui_test.cpp screen_commands.cpp

@@ -47,6 +47,47 @@ TEST(NoteRowHelpers, ContrastTintsAndDamping) {
     EXPECT_LE(deep.lightness, 0.42 + 1e-3);
 }
 
+TEST(NoteRowHelpers, TintGradient) {
+    struct Case {
+        double intensity;
+        std::array<double, 4> stops;
+        std::array<double, 4> opacities;
+    };
+    const std::vector<Case> cases = {
+        // At 0 the stops still spread (a = 0.22) but nothing shows.
+        {0.0, {0, 0.0704, 0.1504, 0.2304}, {0, 0, 0, 0}},
+        // At 1 the middle stop comes from 0.68 × a, the last from a.
+        {1.0, {0, 0.32, 0.68, 1.0}, {0.4, 0.27, 0.14, 0.03}},
+        // Below 0 and above 1 the stops hold at the ends; the opacities keep their caps.
+        {-2.0, {0, 0.0704, 0.1504, 0.2304}, {0, 0, 0, 0}},
+        {5.0, {0, 0.32, 0.68, 1.0}, {0.8, 0.8, 0.7, 0.15}},
+        {20.0, {0, 0.32, 0.68, 1.0}, {0.8, 0.8, 0.8, 0.4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.intensity);
+        const auto stops = tintGradientStops(c.intensity);
+        const auto opacities = tintGradientOpacities(c.intensity);
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_NEAR(stops[i], c.stops[i], 1e-9) << i;
+            EXPECT_NEAR(opacities[i], c.opacities[i], 1e-9) << i;
+        }
+    }
+    // The stops only ever move right, at least 0.08 apart after the first.
+    for (double t = 0; t <= 1.0; t += 0.05) {
+        const auto s = tintGradientStops(t);
+        EXPECT_GT(s[2], s[1]);
+        EXPECT_GT(s[3], s[2]);
+    }
+    // One colour: its own alpha gives way to each stop's opacity.
+    const auto gradient = singleColorTintGradient(0x803366CC, 1.0);
+    EXPECT_EQ(gradient[0], (TintGradientStop{0.0, 0x663366CC}));  // 0.4 of 255 is 102
+    EXPECT_NEAR(gradient[2].offset, 0.68, 1e-9);
+    EXPECT_EQ(gradient[3].color, 0x083366CCu);  // 0.03 of 255 rounds to 8
+    for (const TintGradientStop& stop : singleColorTintGradient(0xFF3366CC, 0.0)) {
+        EXPECT_EQ(design::alphaOf(stop.color), 0);
+    }
+}
+
 TEST(MarkdownRules, HeadingColoursAndSizes) {
     const design::Argb first = 0xFF101828, second = 0xFF1A48CE, third = 0xFF397D73;
     EXPECT_EQ(markdownHeadingColor({}, first, second, third, 3), second);

@@ -11,7 +11,11 @@
 #include <fstream>
 #include <tuple>
 
+#include "core/async/completer.h"
 #include "design/widgets/marks.h"
+#include "features/cloud_sync/engine/local_database_wipe.h"
+#include "features/home_screen/providers/home_recommendations_provider.h"
+#include "features/home_screen/providers/note_list_providers.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/widgets/folder_dialog.h"
 #include "features/home_screen/widgets/note_row_glyphs.h"
@@ -19,6 +23,8 @@
 #include "home_ui_support.h"
 #include "notes/providers/folder_providers.h"
 #include "notes/providers/list_display_flags.h"
+#include "notes/providers/repository_providers.h"
+#include "notes/sensitive/sensitive_providers.h"
 #include "support/widget_lookup.h"
 
 namespace kestrova::home {
@@ -355,6 +361,93 @@ TEST_F(HomeNavigationUi, ARecoveryShowsItsStepsAndItsFailureWithDetailsToCopy) {
     window.remove();
 }
 
+// The steps of the app's one recovery state, while the notes are still loading: a recovery
+// started elsewhere shows here, and one started here reports each step of the wipe, then the
+// re-sync without a step line, then gives the loader back.
+TEST_F(HomeNavigationUi, TheLoadingViewFollowsTheAppsRecoveryStepByStep) {
+    using cloud_sync::DbRecoveryPhase;
+    struct Gates {
+        ProviderContainer* container = nullptr;
+        std::vector<Completer<>> steps = std::vector<Completer<>>(4);
+        int wipes = 0;
+    } gates;
+    HomeRig rig(
+        freshFile("recovery-steps"), 1000, 700, false, {},
+        [&](HomeHost& host) {
+            host.cloudSyncAllowed = [] { return true; };
+            host.wipeDatabase = [&gates]() -> Task<void> {
+                ++gates.wipes;
+                auto recovery = gates.container->notifier(cloud_sync::dbRecoveryStateProvider);
+                recovery->reset();
+                recovery->setPhase(DbRecoveryPhase::closing);
+                co_await gates.steps[0].future();
+                recovery->setPhase(DbRecoveryPhase::deletingStorage,
+                                   "Removing the local database file");
+                co_await gates.steps[1].future();
+                recovery->setPhase(DbRecoveryPhase::reopening);
+                co_await gates.steps[2].future();
+                recovery->succeed("Local data cleared");
+            };
+            host.resyncAfterWipe = [&gates]() -> Task<bool> {
+                co_await gates.steps[3].future();
+                co_return true;
+            };
+        },
+        {notes::activeThoughtsProvider.overrideWithValue(
+            AsyncValue<notes::ListedThoughts>::loading())},
+        false);
+    gates.container = &rig.container();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return rig.screen().loadingView() != nullptr; }, 5000));
+    DatabaseLoadingView& view = *rig.screen().loadingView();
+    EXPECT_EQ(rig.screen().mainState(), "loading");
+    EXPECT_EQ(view.page(), "loader");
+
+    // The slow view's note says what sync can bring back, by whether anyone is signed in.
+    EXPECT_EQ(view.slowNote(), "Recovery clears local data. Sign in to sync cloud data afterward.");
+    rig.container().notifier(homeSignedInUserIdProvider)->set("user-1");
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return view.slowNote() ==
+                   "Recovery clears local data. Cloud data can be restored by syncing.";
+        },
+        3000));
+
+    // Started on the data management screen: its steps and its failure show here.
+    auto recovery = rig.container().notifier(cloud_sync::dbRecoveryStateProvider);
+    recovery->setPhase(DbRecoveryPhase::deletingStorage, "Removing the local database file");
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return view.page() == "progress"; }, 3000));
+    EXPECT_EQ(view.stepLine(), "Step 2 of 4");
+    EXPECT_EQ(view.progressMessage(), "Deleting local storage");
+    recovery->fail("database is locked");
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return view.page() == "failed"; }, 3000));
+    EXPECT_EQ(view.failureDetails(), "database is locked");
+
+    // "Try recovery again", pressed: each step of the wipe as it comes.
+    gtk_test::pump(200);
+    gtk_test::clickCentre(GTK_WIDGET(view.tryAgainButton().gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return view.stepLine() == "Step 1 of 4"; }, 3000));
+    EXPECT_EQ(view.page(), "progress");
+    EXPECT_EQ(view.progressMessage(), "Closing the database");
+    gates.steps[0].complete();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return view.stepLine() == "Step 2 of 4"; }, 3000));
+    gates.steps[1].complete();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return view.stepLine() == "Step 4 of 4"; }, 3000));
+    EXPECT_EQ(view.progressMessage(), "Reopening a fresh database");
+    gates.steps[2].complete();
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return view.progressMessage() == "Re-syncing from the cloud"; }, 3000));
+    EXPECT_EQ(view.stepLine(), "");
+    EXPECT_EQ(view.page(), "progress");
+    gates.steps[3].complete();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.snackbars.empty(); }, 3000));
+    EXPECT_EQ(rig.snackbars.back().message, "Local database cleared and re-synced from cloud.");
+    EXPECT_FALSE(rig.snackbars.back().isError);
+    EXPECT_EQ(recovery->state().phase, DbRecoveryPhase::success);
+    EXPECT_EQ(recovery->state().detail, "Re-synced from the cloud.");
+    EXPECT_EQ(view.page(), "loader");  // success belongs to the progress dialog
+    EXPECT_EQ(gates.wipes, 1);
+}
+
 TEST_F(HomeNavigationUi, AnUnreadableDatabaseOffersTheCloudCopyOnlyWithSync) {
     const fs::path corrupt = freshFile("corrupt-cloud");
     {
@@ -372,13 +465,12 @@ TEST_F(HomeNavigationUi, AnUnreadableDatabaseOffersTheCloudCopyOnlyWithSync) {
     int recoveries = 0;
     HomeRig rig(corrupt, 1280, 720, false, {}, [&](HomeHost& host) {
         host.cloudSyncAllowed = [] { return true; };
-        host.recoverDatabase = [&](RecoveryProgress report) -> Task<bool> {
+        host.wipeDatabase = [&]() -> Task<void> {
             ++recoveries;
-            report({.stepIndex = 0, .message = "Closing the database", .detail = std::nullopt});
             if (recoveries > 0) {
                 throw std::runtime_error("disk full");
             }
-            co_return false;
+            co_return;
         };
     });
     ASSERT_EQ(rig.screen().mainState(), "error");
@@ -402,6 +494,13 @@ TEST_F(HomeNavigationUi, AnUnreadableDatabaseOffersTheCloudCopyOnlyWithSync) {
     EXPECT_EQ(recoveries, 1);
     EXPECT_EQ(rig.snackbars.back().message, "Recovery didn't finish. Please try again.");
     EXPECT_TRUE(rig.snackbars.back().isError);
+    // The failure is the app's recovery state, its text first and then where it happened.
+    const cloud_sync::DbRecoveryState failed =
+        rig.container().read(cloud_sync::dbRecoveryStateProvider);
+    EXPECT_EQ(failed.phase, cloud_sync::DbRecoveryPhase::failed);
+    EXPECT_EQ(failed.message, "Recovery failed");
+    ASSERT_TRUE(failed.error.has_value());
+    EXPECT_EQ(failed.error->rfind("disk full\n\n", 0), 0u) << *failed.error;
 }
 
 TEST_F(HomeNavigationUi, ThePhoneFoldersPageListsTheTreeRecentNotesAndDestinations) {
@@ -470,6 +569,109 @@ TEST_F(HomeNavigationUi, ThePhoneFoldersPageListsTheTreeRecentNotesAndDestinatio
     Gtk::Settings::get_default()->property_gtk_enable_animations() = true;
 }
 
+// The page's rows are the shared folder row: a folder's note count at its end, the sensitive dot
+// after a sensitive folder's name while sensitive items are shown, and the arrival cue when notes
+// have just moved into a folder while the page is up.
+TEST_F(HomeNavigationUi, ThePhoneFolderRowsCarryCountsTheSensitiveDotAndTheArrivalCue) {
+    HomeRig rig(freshFile("phone-rows"), 600, 900, true, {}, {},
+                {sensitive::sensitiveAccessProvider.overrideWithValue(
+                    sensitive::SensitiveAccess::shown())});
+    HomeScreen& screen = rig.screen();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !screen.desktopLayout(); }, 5000));
+    gtk_test::pump(200);
+    PhoneFoldersPage& page = screen.phoneFolders();
+    gtk_test::clickCentre(
+        GTK_WIDGET(gtk_test::findNamed(screen, "home-header-folders-button")->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return page.get_mapped(); }, 3000));
+    std::vector<db::River> topLevel;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            topLevel.clear();
+            for (const db::River& r : *screen.list().data()->folders) {
+                if (!r.parentRiverId && page.riverRowFor(r.id) != nullptr) {
+                    topLevel.push_back(r);
+                }
+            }
+            return topLevel.size() >= 2;
+        },
+        5000));
+    const db::River& marked = topLevel[0];
+    const db::River& other = topLevel[1];
+    RiverListRow* home = page.riverRowFor(std::nullopt);
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->spec().icon, RiverListRowSpec::Icon::home);
+    EXPECT_EQ(home->countText(), "");  // Home counts nothing
+    // Counts arrive from their own query.
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            RiverListRow* row = page.riverRowFor(other.id);
+            return row != nullptr && !row->countText().empty();
+        },
+        5000));
+
+    EXPECT_FALSE(page.riverRowFor(marked.id)->sensitiveDotVisible());
+    auto rivers = rig.container().read(notes::riversRepositoryProvider);
+    runUntilComplete(rivers->updateRiverDetails(
+        marked.id, {marked.name, static_cast<std::uint32_t>(marked.colorValue.value_or(0)),
+                    marked.pinnedAt.has_value(), true}));
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            RiverListRow* row = page.riverRowFor(marked.id);
+            return row != nullptr && row->sensitiveDotVisible();
+        },
+        5000));
+    EXPECT_FALSE(page.riverRowFor(other.id)->sensitiveDotVisible());
+
+    // Notes moved into the other folder: its name settles in, and its icon plays the cue where
+    // the theme draws the arrival icon.
+    gtk_test::pump(300);  // the counts and the scope have settled: the tree stays as it is
+    // Animations on (the test display may ask for none): the title settles as well.
+    auto settings = Gtk::Settings::get_default();
+    const bool animations = settings->property_gtk_enable_animations();
+    settings->property_gtk_enable_animations() = true;
+    rig.container().notifier(notes::folderArrivalProvider)->announce(other.id);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            RiverListRow* row = page.riverRowFor(other.id);
+            return row != nullptr && row->settlingTitle();
+        },
+        3000));
+    if (FolderArrivalIcon* icon = page.riverRowFor(other.id)->arrivalIcon()) {
+        EXPECT_TRUE(icon->playing());
+    }
+    EXPECT_FALSE(page.riverRowFor(marked.id)->settlingTitle());
+    // The note that arrived raises the count in place: the row (and its settle) stays.
+    RiverListRow* arrived = page.riverRowFor(other.id);
+    const std::string before = arrived->countText();
+    std::optional<std::int64_t> outside;
+    for (const NoteListEntry& e : screen.list().data()->model.entries) {
+        if (e.kind == NoteListEntryKind::thought && e.thought->riverId != other.id && !outside) {
+            outside = e.thought->id;
+        }
+    }
+    ASSERT_TRUE(outside.has_value());
+    runUntilComplete(
+        rig.container().read(notes::thoughtsRepositoryProvider)->moveThought(*outside, other.id));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return arrived->countText() != before; }, 3000));
+    EXPECT_EQ(arrived->countText(), std::to_string(std::stoi(before) + 1));
+    EXPECT_EQ(page.riverRowFor(other.id), arrived);
+    settings->property_gtk_enable_animations() = animations;
+}
+
+TEST(RiverListRowColors, ALightIconOnALightPageAndADarkOneOnADarkPageLeanTowardsTheText) {
+    const design::Argb nearWhite = 0xFFF4F4F0;
+    const design::Argb nearBlack = 0xFF101014;
+    const design::Argb grey = 0xFF9E9E9E;  // stands out on either page
+    EXPECT_EQ(riverRowIconColor(nearWhite, 0xFF202020, false),
+              design::lerpColor(nearWhite, 0xFF202020, 0.42));
+    EXPECT_EQ(riverRowIconColor(nearWhite, 0xFFF0F0F0, true), nearWhite);
+    EXPECT_EQ(riverRowIconColor(nearBlack, 0xFFF0F0F0, true),
+              design::lerpColor(nearBlack, 0xFFF0F0F0, 0.42));
+    EXPECT_EQ(riverRowIconColor(nearBlack, 0xFF202020, false), nearBlack);
+    EXPECT_EQ(riverRowIconColor(grey, 0xFF202020, false), grey);
+    EXPECT_EQ(riverRowIconColor(grey, 0xFFF0F0F0, true), grey);
+}
+
 TEST_F(HomeNavigationUi, OpenBesideHidesTheListWhenThatMakesRoomElseSaysHowManyFit) {
     HomeRig rig(freshFile("open-beside"), 1920, 900, true);
     HomeScreen& screen = rig.screen();
@@ -524,6 +726,56 @@ TEST_F(HomeNavigationUi, OpenBesideHidesTheListWhenThatMakesRoomElseSaysHowManyF
     // Back to one pane: the list comes back.
     area.workspace().apply([](const EditorWorkspace& w) { return w.collapsePane(1); });
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return screen.thoughtListShown(); }, 3000));
+}
+
+// An editor with room for one pane beside the list but two without it still offers "Open beside":
+// pressed, the list steps aside and the note opens in a second pane.
+TEST_F(HomeNavigationUi, OpenBesideIsOfferedWhenOnlyHidingTheListMakesRoom) {
+    HomeRig rig(freshFile("open-beside-narrow"), 1100, 800, true);
+    HomeScreen& screen = rig.screen();
+    NoteListView& list = screen.list();
+    EditorWorkspaceView& area = screen.workspace();
+    ASSERT_TRUE(screen.desktopLayout());
+    ASSERT_TRUE(screen.thoughtListShown());
+    ASSERT_EQ(area.paneLimit(), 1);
+    ASSERT_GE((area.get_allocated_width() + screen.listColumn().get_allocated_width()) /
+                  kMinEditorPaneWidth,
+              2);
+    std::vector<int> rows;
+    const auto& entries = list.data()->model.entries;
+    for (std::size_t i = 0; i < entries.size() && rows.size() < 2; ++i) {
+        if (entries[i].kind == NoteListEntryKind::thought) {
+            rows.push_back(static_cast<int>(i));
+        }
+    }
+    ASSERT_EQ(rows.size(), 2u);
+    const auto idOf = [&](int row) { return list.data()->model.entries[row].thought->id; };
+    area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(idOf(rows[0])); });
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return area.paneCount() == 1; }, 5000));
+
+    pointAtEntry(list, rows[1]);
+    gtk_test::pump(150);
+    NoteRowFlags flags;
+    flags.hovered = true;
+    flags.showOpenBeside = true;
+    const NoteRowGeometry g = noteRowGeometry(list.data()->model.entries[rows[1]],
+                                              list.canvas().get_allocated_width(), flags);
+    const Gdk::Rectangle r = list.rowRect(rows[1]);
+    std::optional<std::pair<int, int>> at;
+    for (const auto& [part, rect] : g.quickActions) {
+        if (part == NoteRowPart::openBeside) {
+            at = {r.get_x() + static_cast<int>(rect.x + rect.w / 2),
+                  r.get_y() + static_cast<int>(rect.y + rect.h / 2)};
+        }
+    }
+    ASSERT_TRUE(at.has_value());
+    gtk_test::pointerTo(GTK_WIDGET(list.canvas().gobj()), at->first, at->second);
+    // The quick action is there: the list names it under the pointer.
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return list.tooltipShown() == "Open beside"; }, 3000));
+    gtk_test::button(true);
+    gtk_test::button(false);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return area.paneCount() == 2; }, 3000));
+    EXPECT_FALSE(screen.thoughtListShown());
 }
 
 // A quick action's tooltip ("Process", "Open beside") is the list's only while the pointer is on

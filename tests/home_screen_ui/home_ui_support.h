@@ -84,7 +84,7 @@ class HomeRig {
     HomeRig(const fs::path& file, int width, int height, bool fill,
             std::function<std::unique_ptr<Gtk::Widget>(std::int64_t)> editors = {},
             std::function<void(HomeHost&)> adjustHost = {},
-            std::vector<ProviderOverride> overrides = {})
+            std::vector<ProviderOverride> overrides = {}, bool waitForNotes = true)
         : database_(std::make_shared<db::AppDatabase>(file.string())) {
         db::installSchemaCreation(*database_);
         if (fill) {
@@ -110,7 +110,9 @@ class HomeRig {
         window_->add(*screen_);
         window_->show_all();
         window_->present();
-        gtk_test::pumpUntil([this] { return screen_->mainState() != "loading"; }, 15000);
+        if (waitForNotes) {
+            gtk_test::pumpUntil([this] { return screen_->mainState() != "loading"; }, 15000);
+        }
         gtk_test::pump(300);
     }
 

@@ -307,22 +307,8 @@ Task<bool> AccountWiring::wipe(bool recoverOnly, bool ask) {
         dialog.reset();
     });
     dialog->show();
-    cloud_sync::LocalDatabaseWipeDependencies deps;
-    deps.recovery = recovery_;
-    deps.applicationSupport = applicationSupportDirectory();
-    // A recovery keeps the damaged file aside for rescue; clearing deletes.
-    deps.reopenFresh = [slot = in_.slot, recoverOnly]() {
-        return recoverOnly ? reopenAside(slot) : reopenDeleting(slot);
-    };
-    const std::filesystem::path tmp = g_get_tmp_dir();
-    deps.removeExportLeftovers = [tmp] {
-        cloud_account::deleteExportLeftovers({tmp, tmp / "share_plus"});
-    };
-    deps.removeUnsavedNoteCopies = !recoverOnly;
-    in_.engine->stopWatcher(true);
     try {
-        cloud_sync::LocalDatabaseWipeService service(std::move(deps));
-        auto wiping = service.wipe();
+        auto wiping = runWipe(recoverOnly);
         co_await std::move(wiping);
     } catch (const std::exception&) {
         co_return false;  // the dialog shows the failure
@@ -330,9 +316,6 @@ Task<bool> AccountWiring::wipe(bool recoverOnly, bool ask) {
     if (alive.expired()) {
         co_return true;
     }
-    in_.engine->reset();
-    in_.container->notifier(sensitive::sensitiveVaultProvider)->hide();
-    forgetEditorWorkspace();
     if (account_->state().signedIn()) {
         recovery_->succeed(recoverOnly ? "Recovery complete" : "Local data cleared",
                            "Your cloud data is downloading in the background.");
@@ -351,6 +334,34 @@ Task<bool> AccountWiring::wipe(bool recoverOnly, bool ask) {
         recovery_->succeed(recoverOnly ? "Recovery complete" : "Local data cleared");
     }
     co_return true;
+}
+
+Task<void> AccountWiring::runWipe(bool recoverOnly) {
+    std::weak_ptr<char> alive = alive_;
+    cloud_sync::LocalDatabaseWipeDependencies deps;
+    deps.recovery = recovery_;
+    deps.applicationSupport = applicationSupportDirectory();
+    // A recovery keeps the damaged file aside for rescue; clearing deletes.
+    deps.reopenFresh = [slot = in_.slot, recoverOnly]() {
+        return recoverOnly ? reopenAside(slot) : reopenDeleting(slot);
+    };
+    const std::filesystem::path tmp = g_get_tmp_dir();
+    deps.removeExportLeftovers = [tmp] {
+        cloud_account::deleteExportLeftovers({tmp, tmp / "share_plus"});
+    };
+    deps.removeUnsavedNoteCopies = !recoverOnly;
+    in_.engine->stopWatcher(true);
+    {
+        cloud_sync::LocalDatabaseWipeService service(std::move(deps));
+        auto wiping = service.wipe();
+        co_await std::move(wiping);
+    }
+    if (alive.expired()) {
+        co_return;
+    }
+    in_.engine->reset();
+    in_.container->notifier(sensitive::sensitiveVaultProvider)->hide();
+    forgetEditorWorkspace();
 }
 
 void AccountWiring::clearCloudData() {

@@ -141,7 +141,11 @@ class AccountWiring::PromptPort final : public RootPromptAccountPort {
 };
 
 AccountWiring::AccountWiring(AccountWiringInputs inputs)
-    : in_(std::move(inputs)), recovery_(std::make_shared<cloud_sync::DbRecoveryNotifier>()) {
+    : in_(std::move(inputs)),
+      // The app's one recovery state: the home screen shows a recovery started from here.
+      recovery_(in_.container != nullptr
+                    ? in_.container->notifier(cloud_sync::dbRecoveryStateProvider)
+                    : std::make_shared<cloud_sync::DbRecoveryNotifier>()) {
     auto backend = in_.backend ? in_.backend
                                : cloud_account::makeClientAccountBackend(
                                      [] { return backend::supabaseClientOrNull(); },
@@ -228,6 +232,11 @@ void AccountWiring::onAccountChanged(const cloud_account::CloudAccountState& sta
             in_.container->notifier(festive::festiveAccountChangedProvider)->raise();
         }
         lastUserId_ = userId;
+    }
+    if (in_.container != nullptr) {
+        // Also the session restored at start: the recommendations are the signed-in user's.
+        in_.container->notifier(home::homeSignedInUserIdProvider)
+            ->set(userId.empty() ? std::nullopt : std::optional(userId));
     }
     if (root_ != nullptr) {
         root_->setCurrentUser(state.user

@@ -103,6 +103,10 @@ class AccountWiring {
     // The recovery a screen already confirmed: the damaged database is kept aside and a fresh
     // one opened; false when it did not finish.
     Task<bool> recoverDatabase() { return wipe(true, false); }
+    // The same recovery without its dialog, for a screen that shows the recovery state itself
+    // (the home's loading view): the wipe's steps go to dbRecoveryStateProvider, its failure is
+    // thrown after it was reported there.
+    Task<void> wipeForRecovery() { return runWipe(true); }
     void clearCloudData();
     void changeEncryptionPassword();
     void deleteCloudAccount();
@@ -130,6 +134,8 @@ class AccountWiring {
     void firstSyncFinished(bool announce);
     // False when the wipe did not finish (the dialog says why).
     Task<bool> wipe(bool recoverOnly, bool ask);
+    // The wipe itself and what the app forgets with the notes; throws when it did not finish.
+    Task<void> runWipe(bool recoverOnly);
     Task<bool> removeLocalNotesForNewAccount();
     Task<void> resetCloud(bool rekey);
     Task<void> deleteAccount();

@@ -708,32 +708,6 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     }
 }
 
-namespace {
-
-// The home screen's recovery: a fresh database, then the cloud copy when sync is on. The damaged
-// file is kept aside for rescue, never deleted.
-Task<bool> recoverHomeDatabase(db::DatabaseSlot slot, home::RecoveryProgress report,
-                               std::function<AccountWiring*()> account, LifetimeToken alive) {
-    report({.stepIndex = 0, .message = "Closing the database", .detail = std::nullopt});
-    db::DatabaseRecoveryController controller(slot);
-    db::DatabaseReopenOptions options;
-    options.moveLocalStorageAside = true;
-    auto reopening = controller.reopen(options);
-    co_await std::move(reopening);
-    AccountWiring* wiring = alive.isAlive() ? account() : nullptr;
-    if (wiring == nullptr || !wiring->account()->state().cloudSyncAllowed()) {
-        co_return false;
-    }
-    report({.stepIndex = std::nullopt,
-            .message = "Re-syncing from the cloud",
-            .detail = std::nullopt});
-    auto syncing = wiring->runManualSync(false, false);
-    const auto result = co_await std::move(syncing);
-    co_return result.has_value();
-}
-
-}  // namespace
-
 void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegistry* plugins,
                                 LaunchOptions launch) {
     home::HomeHost host;
@@ -775,9 +749,22 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
         auto reopening = controller.reopen();
         co_await std::move(reopening);
     };
-    host.recoverDatabase = [this, slot](home::RecoveryProgress report) {
-        return recoverHomeDatabase(
-            slot, std::move(report), [this] { return account_.get(); }, lifetime_.token());
+    // The home's recovery is the data management screen's, without its dialog: the damaged file
+    // is kept aside, and the steps go to the app's one recovery state, which the home shows.
+    host.wipeDatabase = [this]() -> Task<void> {
+        if (!account_) {
+            throw std::runtime_error("The account is not set up yet.");
+        }
+        auto wiping = account_->wipeForRecovery();
+        co_await std::move(wiping);
+    };
+    host.resyncAfterWipe = [this, alive = lifetime_.token()]() -> Task<bool> {
+        if (!alive.isAlive() || !account_ || !account_->account()->state().cloudSyncAllowed()) {
+            co_return false;
+        }
+        auto syncing = account_->runManualSync(false, false);
+        const auto result = co_await std::move(syncing);
+        co_return result.has_value();
     };
     host.recoverLockedDatabase = [this](std::exception_ptr error) {
         return lockRecovery_->recoverNow(std::move(error));

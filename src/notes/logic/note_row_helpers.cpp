@@ -74,6 +74,30 @@ std::vector<design::Argb> distinctColors(const std::vector<design::Argb>& colors
     return out;
 }
 
+std::array<double, 4> tintGradientStops(double intensity) {
+    const double t = std::clamp(intensity, 0.0, 1.0);
+    const double a = 0.22 + 0.78 * t;
+    const double s1 = std::clamp(0.32 * a, 0.0, 1.0);
+    const double s2 = std::clamp(std::max(s1 + 0.08, 0.68 * a), 0.0, 1.0);
+    const double s3 = std::clamp(std::max(s2 + 0.08, a), 0.0, 1.0);
+    return {0.0, s1, s2, s3};
+}
+
+std::array<double, 4> tintGradientOpacities(double intensity) {
+    return {std::clamp(0.4 * intensity, 0.0, 0.8), std::clamp(0.27 * intensity, 0.0, 0.8),
+            std::clamp(0.14 * intensity, 0.0, 0.8), std::clamp(0.03 * intensity, 0.0, 0.4)};
+}
+
+std::array<TintGradientStop, 4> singleColorTintGradient(design::Argb color, double intensity) {
+    const std::array<double, 4> stops = tintGradientStops(intensity);
+    const std::array<double, 4> opacities = tintGradientOpacities(intensity);
+    std::array<TintGradientStop, 4> gradient;
+    for (std::size_t i = 0; i < gradient.size(); ++i) {
+        gradient[i] = {stops[i], design::withOpacity(color, opacities[i])};
+    }
+    return gradient;
+}
+
 double rubberBandOffset(double excess) {
     return excess * 260 * 0.55 / (std::abs(excess) * 0.55 + 260);
 }

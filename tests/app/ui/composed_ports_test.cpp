@@ -24,6 +24,7 @@
 #include "db/app_database.h"
 #include "db/database_provider.h"
 #include "db/query/database.h"
+#include "features/cloud_sync/engine/local_database_wipe.h"
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/home_screen/providers/editor_workspace_provider.h"
 #include "features/home_screen/services/editor_workspace_notifier.h"
@@ -120,6 +121,24 @@ TEST_F(ComposedPortsTest, RecoveringTheDatabaseForgetsTheOpenTabs) {
     ASSERT_TRUE(workspace->state().openThoughtIds().contains(id));
     EXPECT_TRUE(runUntilComplete(app.account().recoverDatabase()));
     EXPECT_TRUE(workspace->state().openThoughtIds().empty());
+    pump();
+    settleComposedApp(app);
+}
+
+// The home's recovery goes through the account's wipe, whose steps land in the app's one
+// recovery state: the state the home's loading view and the progress dialog both follow.
+TEST_F(ComposedPortsTest, TheHomesRecoveryReportsEachStepToTheAppsRecoveryState) {
+    using cloud_sync::DbRecoveryPhase;
+    MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
+    std::vector<DbRecoveryPhase> phases;
+    ProviderSubscription watching = app.container().listen(
+        cloud_sync::dbRecoveryStateProvider,
+        [&](const cloud_sync::DbRecoveryState& state) { phases.push_back(state.phase); }, false);
+    runUntilComplete(app.account().wipeForRecovery());
+    EXPECT_EQ(phases, (std::vector<DbRecoveryPhase>{
+                          DbRecoveryPhase::closing, DbRecoveryPhase::deletingStorage,
+                          DbRecoveryPhase::reopening, DbRecoveryPhase::success}));
+    watching = {};
     pump();
     settleComposedApp(app);
 }

@@ -45,6 +45,9 @@ std::string standardRecoveryMessage(DbRecoveryPhase phase) {
 
 void DbRecoveryNotifier::publish(DbRecoveryState next) {
     state_ = std::move(next);
+    if (mounted()) {
+        setState(state_);
+    }
     if (listener_) {
         listener_(state_);
     }
@@ -64,7 +67,9 @@ void DbRecoveryNotifier::succeed(std::string message, std::optional<std::string>
 }
 
 void DbRecoveryNotifier::fail(std::string error, std::string message) {
-    const std::optional<int> step = state_.stepIndex();
+    // A caller's failure over one the wipe already reported keeps the step the wipe stopped in.
+    const std::optional<int> step =
+        state_.phase == DbRecoveryPhase::failed ? state_.failedStepIndex : state_.stepIndex();
     publish({DbRecoveryPhase::failed, std::move(message), std::nullopt, std::move(error), step});
 }
 

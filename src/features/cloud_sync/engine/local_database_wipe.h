@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/async/task.h"
+#include "core/state/providers.h"
 #include "features/cloud_sync/engine/sync_engine_ports.h"
 #include "features/cloud_sync/models/sync_enums.h"
 
@@ -31,13 +32,18 @@ struct DbRecoveryState {
 
     // 0..3 for closing, deletingStorage, verifying, reopening; none otherwise.
     std::optional<int> stepIndex() const;
+    bool operator==(const DbRecoveryState&) const = default;
 };
 
 std::string standardRecoveryMessage(DbRecoveryPhase phase);
 
-// Holds the current recovery state and tells its listener of every change (main thread).
-class DbRecoveryNotifier {
+// Holds the current recovery state and tells its listener of every change (main thread). The
+// app's one recovery state is the notifier of dbRecoveryStateProvider, so every screen that
+// watches the provider (the home's loading view, the progress dialog) follows a recovery
+// wherever it was started; a notifier made on its own (a wipe's default) keeps its state alone.
+class DbRecoveryNotifier : public Notifier<DbRecoveryState> {
   public:
+    DbRecoveryState build() override { return state_; }
     const DbRecoveryState& state() const noexcept { return state_; }
     void setListener(std::function<void(const DbRecoveryState&)> listener) {
         listener_ = std::move(listener);
@@ -53,6 +59,9 @@ class DbRecoveryNotifier {
     DbRecoveryState state_;
     std::function<void(const DbRecoveryState&)> listener_;
 };
+
+inline const auto dbRecoveryStateProvider =
+    NotifierProvider<DbRecoveryNotifier>({.name = "dbRecoveryStateProvider"});
 
 struct LocalDatabaseWipeDependencies {
     std::shared_ptr<SyncWatcherPort> watcher = std::make_shared<SyncWatcherPort>();

@@ -15,9 +15,15 @@ namespace kestrova::home {
 
 inline constexpr const char* kRecommendationsEnabledKey = "home_recommendations_enabled_v1";
 
-// The signed-in user's id; none until the cloud account supplies it.
-inline const auto homeSignedInUserIdProvider = Provider<std::optional<std::string>>(
-    [](Ref&) { return std::optional<std::string>(); }, {.name = "homeSignedInUserIdProvider"});
+// The signed-in user's id, none while signed out: the cloud account sets it on every change of
+// its session, so the summary follows sign-in and sign-out without a rebuild of the app.
+class SignedInUserIdNotifier : public Notifier<std::optional<std::string>> {
+  public:
+    std::optional<std::string> build() override { return std::nullopt; }
+    void set(std::optional<std::string> userId) { setState(std::move(userId)); }
+};
+inline const auto homeSignedInUserIdProvider =
+    NotifierProvider<SignedInUserIdNotifier>({.name = "homeSignedInUserIdProvider"});
 
 // The on/off switch: true unless the preference says false.
 extern const Provider<bool> homeRecommendationsEnabledProvider;

@@ -29,6 +29,32 @@ Gtk::Button& withIcon(Gtk::Button& button, const char* icon) {
 
 }  // namespace
 
+RecoveryView recoveryView(const cloud_sync::DbRecoveryState& state) {
+    using cloud_sync::DbRecoveryPhase;
+    switch (state.phase) {
+        case DbRecoveryPhase::closing:
+        case DbRecoveryPhase::deletingStorage:
+        case DbRecoveryPhase::verifying:
+        case DbRecoveryPhase::reopening:
+        case DbRecoveryPhase::resyncing:
+            return {.phase = RecoveryView::Phase::running,
+                    .stepIndex = state.stepIndex(),
+                    .message = state.message,
+                    .detail = state.detail,
+                    .errorDetails = std::nullopt};
+        case DbRecoveryPhase::failed:
+            return {.phase = RecoveryView::Phase::failed,
+                    .stepIndex = std::nullopt,
+                    .message = state.message,
+                    .detail = std::nullopt,
+                    .errorDetails = state.error};
+        case DbRecoveryPhase::idle:
+        case DbRecoveryPhase::success:
+            break;
+    }
+    return {};
+}
+
 DatabaseLoadingView::DatabaseLoadingView(RecoveryActions actions, bool signedIn)
     : actions_(std::move(actions)) {
     set_name(kName);
@@ -163,9 +189,9 @@ void DatabaseLoadingView::buildFailure() {
 }
 
 void DatabaseLoadingView::setSignedIn(bool signedIn) {
-    slowNote_.set_text(
-        signedIn ? "Recovery starts a fresh local database. Cloud data can be restored by syncing."
-                 : "Recovery starts a fresh local database. Sign in to sync cloud data afterward.");
+    slowNote_.set_text(signedIn
+                           ? "Recovery clears local data. Cloud data can be restored by syncing."
+                           : "Recovery clears local data. Sign in to sync cloud data afterward.");
 }
 
 void DatabaseLoadingView::setSlow(bool slow) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "features/cloud_sync/engine/local_database_wipe.h"
 #include "features/home_screen/logic/notes_load_error_text.h"
 
 namespace kestrova::home {
@@ -40,6 +41,11 @@ struct RecoveryView {
     std::optional<std::string> errorDetails;
 };
 
+// What the loading view shows of the app's recovery state: the four numbered steps and the
+// re-sync run, a failure fails, and idle or success leave the loader (the success message is the
+// progress dialog's).
+RecoveryView recoveryView(const cloud_sync::DbRecoveryState& state);
+
 class DatabaseLoadingView : public Gtk::Stack {
   public:
     static constexpr const char* kName = "home-database-loading";
@@ -55,6 +61,7 @@ class DatabaseLoadingView : public Gtk::Stack {
 
     // What the progress and failure pages say (tests).
     std::string stepLine() const { return step_.get_visible() ? step_.get_text() : ""; }
+    std::string slowNote() const { return slowNote_.get_text(); }
     std::string progressMessage() const { return progressMessage_.get_text(); }
     std::string failureDetails() const { return failureDetails_.get_text(); }
     Gtk::Button& copyDetailsButton() { return copyDetails_; }

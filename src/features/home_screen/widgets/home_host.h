@@ -46,15 +46,6 @@ struct HomeViews {
     bool operator==(const HomeViews&) const = default;
 };
 
-// One step of a running recovery: its number (0..3 for the numbered steps), what it does, and
-// an optional detail.
-struct RecoveryStep {
-    std::optional<int> stepIndex;
-    std::string message;
-    std::optional<std::string> detail;
-};
-using RecoveryProgress = std::function<void(RecoveryStep)>;
-
 struct HomeHost {
     // Shows a toast over `context`'s screen.
     std::function<void(Gtk::Widget& context, HomeSnackbar)> showSnackbar;
@@ -66,11 +57,13 @@ struct HomeHost {
     std::function<std::unique_ptr<Gtk::Widget>(std::int64_t thoughtId)> editorFactory;
     // Closes and reopens the database, nothing deleted ("Retry Loading").
     std::function<Task<void>()> reopenDatabase;
-    // Moves the damaged database aside, starts a fresh one and, with cloud sync, downloads the
-    // notes again ("Recover Database", "Replace with the cloud copy…"), after the user
-    // confirmed. Reports its steps as it goes; gives whether a sync ran; throws when it did not
-    // finish.
-    std::function<Task<bool>(RecoveryProgress report)> recoverDatabase;
+    // The local recovery ("Recover Database", "Replace with the cloud copy…"), after the user
+    // confirmed, in two parts. The wipe moves the damaged database aside and opens a fresh one,
+    // reporting its steps to dbRecoveryStateProvider; it throws when it did not finish, after
+    // reporting the failure there.
+    std::function<Task<void>()> wipeDatabase;
+    // Then the download of the cloud copy: whether a sync ran (none without cloud sync).
+    std::function<Task<bool>()> resyncAfterWipe;
     // The lock recovery for a locked-database error; gives whether it reopened.
     std::function<Task<bool>(std::exception_ptr)> recoverLockedDatabase;
     // The capture box under the note list; none leaves the list without one.

@@ -28,6 +28,7 @@
 
 #include "core/state/provider_container.h"
 #include "design/widgets/chrome_widgets.h"
+#include "features/cloud_sync/engine/local_database_wipe.h"
 #include "features/home_screen/logic/desktop_columns.h"
 #include "features/home_screen/logic/pull_to_search.h"
 #include "features/home_screen/logic/row_exit_motion.h"
@@ -260,6 +261,9 @@ class HomeScreen : public Gtk::Box {
     void applyDownloadingCard();
     void stopSlowTimer();
     void retryLoad();
+    // The editor panes that fit with the note list out of the way ("Open beside" hides it to
+    // make that room).
+    int paneRoomWithoutList() const;
     void recoverDatabase();
     // The recovery itself, once confirmed: its progress and failure stand in the loading view.
     void runRecovery();
@@ -436,7 +440,7 @@ class HomeScreen : public Gtk::Box {
     bool notesLoading_ = true;
     std::exception_ptr notesError_;
     bool recovering_ = false;
-    RecoveryView recovery_;
+    cloud_sync::DbRecoveryState recoveryState_;  // dbRecoveryStateProvider's, app-wide
     // The folders query failed: a folder view shows "Couldn't load your rivers" instead.
     bool foldersFailed_ = false;
     Gtk::Box foldersError_{Gtk::ORIENTATION_VERTICAL, 10};

@@ -7,10 +7,12 @@
 
 #include "core/prefs/preferences_provider.h"
 #include "core/prefs/preferences_store.h"
+#include "features/cloud_sync/engine/local_database_wipe.h"
 #include "features/festive/festive_providers.h"
 #include "features/home_screen/logic/folder_crumbs.h"
 #include "features/home_screen/providers/capture_request_provider.h"
 #include "features/home_screen/providers/gone_tab_guard_providers.h"
+#include "features/home_screen/providers/home_recommendations_provider.h"
 #include "features/home_screen/providers/insight_source_counts.h"
 #include "features/home_screen/providers/note_list_providers.h"
 #include "features/home_screen/providers/sensitive_tab_guard_providers.h"
@@ -62,6 +64,18 @@ void HomeScreen::listen() {
             }
         },
         true));
+    // The app's one recovery state: a recovery started here or on the data management screen
+    // shows its steps while the notes load; the signed-in state picks the slow view's note.
+    recoveryState_ = container_.read(cloud_sync::dbRecoveryStateProvider);
+    subscriptions_.push_back(container_.listen(
+        cloud_sync::dbRecoveryStateProvider,
+        [this](const cloud_sync::DbRecoveryState& state) {
+            recoveryState_ = state;
+            refreshBody();
+        },
+        false));
+    subscriptions_.push_back(container_.listen(
+        homeSignedInUserIdProvider, [this](const auto&) { refreshBody(); }, false));
     // Tabs restored from the last run whose notes are gone (deleted, or another database) close
     // once the notes are known; notes opened since the start are left alone.
     subscriptions_.push_back(container_.listen(
@@ -427,13 +441,14 @@ void HomeScreen::refreshBody() {
         body_.set_visible_child("content");
         return;
     }
+    const bool signedIn = container_.read(homeSignedInUserIdProvider).has_value();
     if (!loading_) {
-        loading_ = std::make_unique<DatabaseLoadingView>(actions, cloud);
+        loading_ = std::make_unique<DatabaseLoadingView>(actions, signedIn);
         body_.add(*loading_, "loading");
     }
-    loading_->setSignedIn(cloud);
+    loading_->setSignedIn(signedIn);
     loading_->setBusy(recovering_);
-    loading_->setRecovery(recovery_);
+    loading_->setRecovery(recoveryView(recoveryState_));
     body_.set_visible_child("loading");
 }
 

@@ -99,11 +99,19 @@ void HomeScreen::deleteNotes(std::vector<std::int64_t> ids) {
         "delete notes");
 }
 
+int HomeScreen::paneRoomWithoutList() const {
+    const int listRoom = columns_.flags.listHidden ? 0 : listColumn_.get_allocated_width();
+    return std::clamp((editor_.get_allocated_width() + listRoom) / kMinEditorPaneWidth, 1,
+                      kMaxEditorPanes);
+}
+
 void HomeScreen::wireRowActions(NoteListCallbacks& c) {
     c.processThought = [this](std::int64_t id) { processThought(id); };
     c.archiveThought = [this](std::int64_t id) { runRowAction(id, 0); };
     c.canOpenBeside = [this](std::int64_t id) {
-        if (!desktop_ || editor_.paneLimit() <= 1) {
+        // Offered whenever the editor has room for a second pane, the list hidden if need be:
+        // opening then makes the list step aside.
+        if (!desktop_ || std::max(editor_.paneLimit(), paneRoomWithoutList()) <= 1) {
             return false;
         }
         const EditorWorkspace& w = editor_.workspace().state();
@@ -128,9 +136,7 @@ void HomeScreen::wireRowActions(NoteListCallbacks& c) {
         }
         // With the list hidden the editor area may fit one more: the list steps aside (and
         // comes back once fewer than two panes remain).
-        const int listRoom = columns_.flags.listHidden ? 0 : listColumn_.get_allocated_width();
-        const int hiddenLimit = std::clamp(
-            (editor_.get_allocated_width() + listRoom) / kMinEditorPaneWidth, 1, kMaxEditorPanes);
+        const int hiddenLimit = paneRoomWithoutList();
         if (!columns_.flags.listHidden && hiddenLimit > limit) {
             std::optional<EditorWorkspace> beside =
                 editor_.workspace().state().openBeside(id, hiddenLimit);

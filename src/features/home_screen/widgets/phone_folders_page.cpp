@@ -2,16 +2,15 @@
 
 #include <gdkmm/screen.h>
 #include <gtkmm/cssprovider.h>
-#include <gtkmm/drawingarea.h>
 #include <gtkmm/image.h>
 #include <gtkmm/stylecontext.h>
 
-#include "design/widgets/cairo_effects.h"
 #include "features/home_screen/logic/recent_notes_drawer_rules.h"
 #include "features/home_screen/providers/note_list_providers.h"
 #include "features/sensitive/widgets/sensitive_marking.h"
 #include "notes/logic/river_colors.h"
 #include "notes/providers/folder_providers.h"
+#include "notes/sensitive/sensitive_providers.h"
 
 namespace kestrova::home {
 
@@ -27,9 +26,6 @@ void installPhonePageStyle() {
     }
     provider = Gtk::CssProvider::create();
     provider->load_from_data(
-        "#phone-folders-page button.kv-phone-row { border-radius: 6px; padding: 6px 8px; }\n"
-        "#phone-folders-page box.kv-phone-row-selected { background-color: "
-        "alpha(currentColor, 0.08); border-radius: 6px; }\n"
         "#phone-folders-page button.kv-phone-destination { border-radius: 14px; padding: 8px 0; "
         "}\n");
     if (auto screen = Gdk::Screen::get_default()) {
@@ -41,20 +37,6 @@ void installPhonePageStyle() {
 void flatButton(Gtk::Button& button) {
     button.set_relief(Gtk::RELIEF_NONE);
     button.get_style_context()->add_class("flat");
-}
-
-// The folder's colour as a dot of 8 in an 18 × 18 box.
-Gtk::Widget* folderColourDot(design::Argb color) {
-    auto* dot = Gtk::make_managed<Gtk::DrawingArea>();
-    dot->set_size_request(18, 18);
-    dot->set_valign(Gtk::ALIGN_CENTER);
-    dot->signal_draw().connect([color](const Cairo::RefPtr<Cairo::Context>& cr) {
-        cr->arc(9, 9, 4, 0, 2 * M_PI);
-        design::cairo::setColor(cr, color);
-        cr->fill();
-        return true;
-    });
-    return dot;
 }
 
 std::string phoneExpandLabel(bool expanded, const std::string& name) {
@@ -145,15 +127,50 @@ PhoneFoldersPage::PhoneFoldersPage(ProviderContainer& container, PhoneFoldersAct
                     }
                 }
                 if (counts != counts_) {
+                    // In place: notes that just arrived in a folder change its count while its
+                    // row plays the arrival.
                     counts_ = std::move(counts);
-                    rebuildTree();
+                    for (const auto& [id, row] : riverRows_) {
+                        if (id) {
+                            const auto count = counts_.find(*id);
+                            row->setCount(count == counts_.end()
+                                              ? std::nullopt
+                                              : std::optional<std::int64_t>(count->second));
+                        }
+                    }
                 }
             },
             true);
     });
+    signal_map().connect([this] {
+        // Notes that arrive in a folder while the page is up: its icon pulses, its name settles.
+        arrivalSubscription_ = container_.listen(
+            notes::folderArrivalProvider,
+            [this](const std::optional<notes::FolderArrival>& arrival) {
+                if (!arrival) {
+                    return;
+                }
+                arrivals_->play(arrival->riverId, g_get_monotonic_time());
+                if (const auto row = riverRows_.find(arrival->riverId); row != riverRows_.end()) {
+                    row->second->playArrival(arrival->serial);
+                }
+            },
+            false);
+        // The sensitive dot after a folder's name, while sensitive items are shown; a scope
+        // still loading keeps its last known folders.
+        const auto sensitiveChanged = [this](const auto&) { refreshSensitiveFolders(); };
+        scopeSubscription_ =
+            container_.listen(sensitive::sensitiveScopeProvider, sensitiveChanged, false);
+        accessSubscription_ =
+            container_.listen(sensitive::sensitiveAccessProvider, sensitiveChanged, false);
+        refreshSensitiveFolders();
+    });
     signal_unmap().connect([this] {
         recentSubscription_.close();
         countsSubscription_.close();
+        arrivalSubscription_.close();
+        scopeSubscription_.close();
+        accessSubscription_.close();
     });
     show_all();
     rebuildTree();
@@ -163,6 +180,9 @@ PhoneFoldersPage::~PhoneFoldersPage() {
     *alive_ = false;
     recentSubscription_.close();
     countsSubscription_.close();
+    arrivalSubscription_.close();
+    scopeSubscription_.close();
+    accessSubscription_.close();
     for (auto& row : rows_) {
         tree_.remove(*row);
     }
@@ -188,6 +208,27 @@ void PhoneFoldersPage::setFolders(const std::vector<db::River>* folders,
     rebuildTree();
 }
 
+void PhoneFoldersPage::refreshSensitiveFolders() {
+    std::set<std::int64_t> next;
+    if (!container_.read(sensitive::sensitiveAccessProvider).isHidden()) {
+        const auto scope = container_.read(sensitive::sensitiveScopeProvider);
+        if (const auto* known = scope.valueOrNull()) {
+            next = known->riverIds;
+        } else {
+            next = sensitiveFolders_;
+        }
+    }
+    if (next != sensitiveFolders_) {
+        sensitiveFolders_ = std::move(next);
+        rebuildTree();
+    }
+}
+
+RiverListRow* PhoneFoldersPage::riverRowFor(std::optional<std::int64_t> riverId) {
+    const auto it = riverRows_.find(riverId);
+    return it == riverRows_.end() ? nullptr : it->second;
+}
+
 void PhoneFoldersPage::forgetExpanded() {
     expanded_.reset();
     rebuildTree();
@@ -199,6 +240,7 @@ void PhoneFoldersPage::rebuildTree() {
     }
     rows_.clear();
     rowButtons_.clear();
+    riverRows_.clear();
     expandButtons_.clear();
 
     std::map<std::int64_t, const db::River*> byId;
@@ -230,44 +272,14 @@ void PhoneFoldersPage::rebuildTree() {
 
     const auto addRow = [this](std::optional<std::int64_t> id, const std::string& name,
                                design::Argb color, int depth, bool hasChildren) {
-        auto row = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-        row->set_margin_start(depth * kPhoneFolderIndent);
-        row->set_margin_bottom(1);
-        row->set_size_request(-1, kPhoneFolderRowHeight);
-        if (selected_ == id) {
-            row->get_style_context()->add_class("kv-phone-row-selected");
-        }
-        auto* tap = Gtk::make_managed<Gtk::Button>();
-        flatButton(*tap);
-        tap->get_style_context()->add_class("kv-phone-row");
-        tap->set_name(id ? "phone-folders-folder-" + std::to_string(*id) : "phone-folders-home");
-        tap->get_accessible()->set_name(name);
-        auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
-        if (id) {
-            content->pack_start(*folderColourDot(color), Gtk::PACK_SHRINK);
-        } else {
-            auto* icon = Gtk::make_managed<Gtk::Image>();
-            icon->set_from_icon_name("go-home-symbolic", Gtk::ICON_SIZE_MENU);
-            content->pack_start(*icon, Gtk::PACK_SHRINK);
-        }
-        auto* title = Gtk::make_managed<Gtk::Label>();
-        title->set_markup("<span weight='600'>" + Glib::Markup::escape_text(name) + "</span>");
-        title->set_xalign(0);
-        title->set_ellipsize(Pango::ELLIPSIZE_END);
-        title->set_lines(2);
-        title->set_line_wrap(true);
-        title->set_opacity(selected_ == id ? 0.94 : 0.86);
-        content->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
-        if (id) {
-            if (const auto count = counts_.find(*id); count != counts_.end()) {
-                auto* number = Gtk::make_managed<Gtk::Label>(std::to_string(count->second));
-                number->get_style_context()->add_class("dim-label");
-                number->set_margin_end(hasChildren ? 4 : 10);
-                content->pack_start(*number, Gtk::PACK_SHRINK);
-            }
-        }
-        tap->add(*content);
-        tap->signal_clicked().connect([this, id] {
+        RiverListRowSpec spec;
+        spec.title = name;
+        spec.color = color;
+        spec.icon = id ? RiverListRowSpec::Icon::folder : RiverListRowSpec::Icon::home;
+        spec.selected = selected_ == id;
+        spec.margin = {.start = depth * kPhoneFolderIndent, .top = 0, .end = 0, .bottom = 1};
+        spec.minHeight = kPhoneFolderRowHeight;
+        spec.tap = [this, id] {
             // After the click: the selection rebuilds this tree.
             auto open = actions_.openFolder;
             const std::weak_ptr<bool> alive = alive_;
@@ -276,18 +288,23 @@ void PhoneFoldersPage::rebuildTree() {
                     open(id);
                 }
             });
-        });
-        row->pack_start(*tap, Gtk::PACK_EXPAND_WIDGET);
-        rowButtons_[id] = tap;
+        };
+        if (id) {
+            spec.arrivalFolderId = id;
+            spec.sensitiveFolderId = id;
+            spec.sensitiveDotShown = sensitiveFolders_.contains(*id);
+            if (const auto count = counts_.find(*id); count != counts_.end()) {
+                spec.count = count->second;
+            }
+        }
+        Gtk::Button* expand = nullptr;
         if (id && hasChildren) {
             const bool open = expanded_ && expanded_->count(*id) > 0;
-            auto* expand = Gtk::make_managed<Gtk::Button>();
+            expand = Gtk::make_managed<Gtk::Button>();
             flatButton(*expand);
             expand->set_image_from_icon_name(open ? "pan-down-symbolic" : "pan-end-symbolic",
                                              Gtk::ICON_SIZE_BUTTON);
             expand->set_size_request(44, 44);
-            expand->set_valign(Gtk::ALIGN_CENTER);
-            expand->set_margin_end(5);
             expand->set_opacity(0.62);
             expand->set_name("phone-folders-expand-" + std::to_string(*id));
             expand->set_tooltip_text(phoneExpandLabel(open, name));
@@ -305,10 +322,16 @@ void PhoneFoldersPage::rebuildTree() {
                     rebuildTree();
                 });
             });
-            row->pack_start(*expand, Gtk::PACK_SHRINK);
+            spec.trailing = expand;
+        }
+        auto row = std::make_unique<RiverListRow>(std::move(spec), arrivals_);
+        row->tapArea().set_name(id ? "phone-folders-folder-" + std::to_string(*id)
+                                   : "phone-folders-home");
+        rowButtons_[id] = &row->tapArea();
+        riverRows_[id] = row.get();
+        if (expand != nullptr) {
             expandButtons_[*id] = expand;
         }
-        row->show_all();
         tree_.pack_start(*row, Gtk::PACK_SHRINK);
         rows_.push_back(std::move(row));
     };

@@ -20,7 +20,9 @@
 
 #include "core/state/provider_container.h"
 #include "db/tables/rivers.h"
+#include "features/home_screen/logic/folder_arrival_motion.h"
 #include "features/home_screen/widgets/recent_notes_drawer.h"
+#include "features/home_screen/widgets/river_list_row.h"
 
 namespace kestrova::home {
 
@@ -50,6 +52,8 @@ class PhoneFoldersPage : public Gtk::Box {
 
     // The row of a folder ("phone-folders-folder-<id>") or Home; null when not shown.
     Gtk::Button* rowFor(std::optional<std::int64_t> riverId);
+    // The whole row of a folder or Home; null when not shown.
+    RiverListRow* riverRowFor(std::optional<std::int64_t> riverId);
     // A folder's expand button ("phone-folders-expand-<id>"); null when it has no sub-folders.
     Gtk::Button* expandButtonFor(std::int64_t riverId);
     Gtk::Button* destination(const std::string& label);
@@ -61,6 +65,7 @@ class PhoneFoldersPage : public Gtk::Box {
   private:
     void rebuildTree();
     void showRecent(const AsyncValue<std::vector<notes::RecentThought>>& value);
+    void refreshSensitiveFolders();
 
     ProviderContainer& container_;
     PhoneFoldersActions actions_;
@@ -76,6 +81,10 @@ class PhoneFoldersPage : public Gtk::Box {
     Gtk::Box destinations_{Gtk::ORIENTATION_HORIZONTAL, 0};
     std::vector<std::unique_ptr<Gtk::Widget>> rows_;
     std::map<std::optional<std::int64_t>, Gtk::Button*> rowButtons_;
+    std::map<std::optional<std::int64_t>, RiverListRow*> riverRows_;
+    // The folders' arrival cues, kept across rebuilds of the tree.
+    std::shared_ptr<FolderArrivalClock> arrivals_ = std::make_shared<FolderArrivalClock>();
+    std::set<std::int64_t> sensitiveFolders_;  // their dot is due
     std::map<std::int64_t, Gtk::Button*> expandButtons_;
     std::vector<std::unique_ptr<Gtk::Widget>> recentRows_;
     std::vector<std::unique_ptr<Gtk::Button>> destinationButtons_;
@@ -87,6 +96,9 @@ class PhoneFoldersPage : public Gtk::Box {
     std::optional<std::set<std::int64_t>> expanded_;
     ProviderSubscription recentSubscription_;
     ProviderSubscription countsSubscription_;
+    ProviderSubscription arrivalSubscription_;
+    ProviderSubscription scopeSubscription_;
+    ProviderSubscription accessSubscription_;
 };
 
 }  // namespace kestrova::home
