@@ -1,5 +1,6 @@
 #include "features/ai/chat/widgets/ai_markdown_rich_text.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <algorithm>
@@ -192,6 +193,28 @@ void AiMarkdownRichText::replaceParagraphsFrom(std::size_t index,
         std::erase_if(emailButtonAt_, after);
     }
     appendParagraphs(paragraphs, numbers);
+}
+
+// Measured before its first allocation, a text view wraps at its built-in 200 px and asks for
+// that height; its own resize once it wraps at its real width comes inside the allocation, where
+// GTK drops it, and the column would keep the old height (a gap under the text until the window
+// is resized). The height it asks for changed while it was allocated: ask again once that is over.
+void AiMarkdownRichText::on_size_allocate(Gtk::Allocation& allocation) {
+    int minimum = 0;
+    int before = 0;
+    get_preferred_height(minimum, before);
+    Gtk::TextView::on_size_allocate(allocation);
+    int after = 0;
+    get_preferred_height(minimum, after);
+    if (after != before && !remeasure_.connected()) {
+        remeasure_ = Glib::signal_idle().connect(
+            sigc::mem_fun(*this, &AiMarkdownRichText::remeasure), Glib::PRIORITY_HIGH_IDLE);
+    }
+}
+
+bool AiMarkdownRichText::remeasure() {
+    queue_resize();
+    return false;
 }
 
 void AiMarkdownRichText::setUp() {

@@ -78,7 +78,11 @@ class AiMarkdownRichText : public Gtk::TextView {
     void replaceParagraphsFrom(std::size_t index, const std::vector<std::string>& paragraphs,
                                const AiCitationNumbers& numbers);
 
+  protected:
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+
   private:
+    bool remeasure();
     void setUp();
     void appendMarkdown(const std::string& markdown, const AiCitationNumbers& numbers);
     void appendText(const std::string& markdown, const AiCitationNumbers& numbers);
@@ -98,6 +102,7 @@ class AiMarkdownRichText : public Gtk::TextView {
     std::vector<int> paragraphStarts_;
     Glib::RefPtr<Gtk::TextTag> paragraphEnd_;
     bool overLink_ = false;
+    sigc::connection remeasure_;
 };
 
 }  // namespace kestrova::ai
