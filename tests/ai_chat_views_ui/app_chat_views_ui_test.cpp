@@ -209,6 +209,34 @@ class AppChatViewsUi : public ::testing::Test {
         feature->state().refreshContent();
         ASSERT_TRUE(gt::pumpUntil([&] { return docked->bodyName() == "chat"; }, 10000));
     }
+    // A narrow window without the home's column: the chat opens in the feature's drawer over
+    // the home's area, as Ctrl+J opens it there.
+    void openNarrow(int width, int height) {
+        root = std::make_unique<Gtk::Overlay>();
+        main = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+        main->pack_start(*Gtk::make_managed<Gtk::Label>("Home"), Gtk::PACK_SHRINK);
+        ai::AiChatFeatureOptions options;
+        options.toast = [this](const std::string& m, bool) { toasts.push_back(m); };
+        options.wideLayout = [] { return false; };
+        options.views = appChatPanelViews(
+            *container, {.noticeContext = [this] { return static_cast<Gtk::Widget*>(root.get()); },
+                         .feature = [this] { return feature.get(); },
+                         .openThought = [this](std::int64_t id) { openedThoughts.push_back(id); }});
+        feature = std::make_unique<ai::AiChatFeature>(*container, std::move(options));
+        feature->setRootOverlay(root.get());
+        feature->setWideLayout(false);
+        root->add(*main);
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(width, height);
+        window->move(0, 0);
+        window->add(*root);
+        window->show_all();
+        window->present();
+        ASSERT_TRUE(gt::pumpUntil([&] { return window->get_allocated_width() == width; }, 10000));
+        wait(feature->controller()->setChatModel(ai::kDefaultCloudChatModelId));
+        feature->state().refreshContent();
+    }
+    ai::AiChatPanel* drawer() { return gt::findNamed<ai::AiChatPanel>(*root, "ai-chat-drawer"); }
     std::vector<ai::AiChatRecentRow*> rows() { return all<ai::AiChatRecentRow>(*docked); }
     ai::AiChatRecentRow* rowOf(const std::string& id) {
         for (auto* r : rows()) {
@@ -587,36 +615,9 @@ TEST_F(AppChatViewsUi, AThemeSwitchInTheNarrowDrawerKeepsEachBubblesButtonsInIt)
     }
     auto settings = Gtk::Settings::get_default();
     settings->property_gtk_cursor_blink() = false;
-    root = std::make_unique<Gtk::Overlay>();
-    main = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-    auto* homeText = Gtk::make_managed<Gtk::Label>("Home");
-    main->pack_start(*homeText, Gtk::PACK_SHRINK);
-    ai::AiChatFeatureOptions options;
-    options.toast = [this](const std::string& m, bool) { toasts.push_back(m); };
-    options.wideLayout = [] { return false; };
-    options.views = appChatPanelViews(
-        *container, {.noticeContext = [this] { return static_cast<Gtk::Widget*>(root.get()); },
-                     .feature = [this] { return feature.get(); },
-                     .openThought = [this](std::int64_t id) { openedThoughts.push_back(id); }});
-    feature = std::make_unique<ai::AiChatFeature>(*container, std::move(options));
-    feature->setRootOverlay(root.get());
-    feature->setWideLayout(false);
-    root->add(*main);
-    window = std::make_unique<Gtk::Window>();
-    window->set_default_size(500, 900);
-    window->move(0, 0);
-    window->add(*root);
-    window->show_all();
-    window->present();
-    ASSERT_TRUE(gt::pumpUntil([&] { return window->get_allocated_width() == 500; }, 10000));
-    auto controller = feature->controller();
-    ASSERT_NE(controller, nullptr);
-    wait(controller->setChatModel(ai::kDefaultCloudChatModelId));
-    feature->state().refreshContent();
+    openNarrow(500, 900);
+    ASSERT_FALSE(HasFatalFailure());
 
-    const auto drawer = [&]() -> ai::AiChatPanel* {
-        return gt::findNamed<ai::AiChatPanel>(*root, "ai-chat-drawer");
-    };
     int bubbles = 8;
     const auto bubblesShown = [&] {
         int n = 0;
@@ -672,7 +673,7 @@ TEST_F(AppChatViewsUi, AThemeSwitchInTheNarrowDrawerKeepsEachBubblesButtonsInIt)
         const auto adjustment = scroller()->get_vadjustment();
         adjustment->set_value(offset);
         ASSERT_TRUE(gt::pumpUntil([&] { return adjustment->get_value() == offset; }, 10000));
-        // The drawer made anew on the open chat.
+        // The drawer made anew on the open chat: its replies were built before it was on screen.
         const auto reopened = misplacedActions(*drawer());
         EXPECT_TRUE(reopened.empty())
             << name << " reopened: " << ::testing::PrintToString(reopened);
@@ -777,6 +778,38 @@ TEST_F(AppChatViewsUi, AThemeSwitchInTheNarrowDrawerKeepsEachBubblesButtonsInIt)
     switchTo(design::AppThemeMode::softWhite);
     compareWithFreshLayout("drawer-streaming-to-light");
     wait(chat->stop());
+}
+
+// The drawer follows the window when it is made wider and then narrower again: the replies wrap
+// at the new width, and nothing of the drawer lies outside the window.
+TEST_F(AppChatViewsUi, TheNarrowDrawerShrinksWithTheWindow) {
+    addChat("trip", "Trip to Lisbon", 60);
+    addMessage("trip", "user", "What should we see in Lisbon?");
+    addMessage("trip", "assistant",
+               "Start in Alfama with the castle, then take the tram down to Baixa for lunch and "
+               "walk along the river to Belem in the afternoon; the pastries there are worth it.");
+    openNarrow(500, 800);
+    ASSERT_FALSE(HasFatalFailure());
+    feature->toggleDrawer();
+    feature->openConversation("trip");
+    ai::AiChatPanel* panel = drawer();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(
+        gt::pumpUntil([&] { return all<ai::AiMarkdownRichText>(*panel).size() == 1; }, 10000));
+    ai::AiMarkdownRichText& reply = *all<ai::AiMarkdownRichText>(*panel).front();
+    for (const int width : {500, 640, 500}) {
+        window->resize(width, 800);
+        ASSERT_TRUE(gt::pumpUntil(
+            [&] {
+                int x = 0, y = 0;
+                panel->translate_coordinates(*window, 0, 0, x, y);
+                return window->get_allocated_width() == width && reply.get_mapped() && x >= 0 &&
+                       x + panel->get_allocated_width() <= width;
+            },
+            5000))
+            << "at " << width << " px the drawer is " << panel->get_allocated_width()
+            << " px wide, its reply " << reply.get_allocated_width();
+    }
 }
 
 TEST(AppLabelSettings, SelectableLabelsDoNotSelectTheirTextOnFocus) {

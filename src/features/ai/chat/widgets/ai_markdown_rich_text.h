@@ -80,6 +80,10 @@ class AiMarkdownRichText : public Gtk::TextView {
 
   protected:
     void on_size_allocate(Gtk::Allocation& allocation) override;
+    // Wrapped text fits a narrower width too: a text view's own minimum is the width it is laid
+    // out at, so a column that was wider once (the window widened, then narrowed) could never
+    // narrow again and would stand cut off at the window's edge.
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
 
   private:
     bool remeasure();
@@ -103,6 +107,7 @@ class AiMarkdownRichText : public Gtk::TextView {
     Glib::RefPtr<Gtk::TextTag> paragraphEnd_;
     bool overLink_ = false;
     sigc::connection remeasure_;
+    int askedFor_ = -1;
 };
 
 }  // namespace kestrova::ai
