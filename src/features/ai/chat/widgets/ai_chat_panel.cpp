@@ -160,7 +160,9 @@ AiChatPanel::AiChatPanel(AiChatFeature& feature, AiChatHostKind kind, std::funct
         accountListener_ = account_->listen([this] { rebuild(); });
     }
     state.attachHost(this, false);
-    show_all();
+    // Every part first, then what this chat hides (a show_all() of the panel shows itself only).
+    show_all_children();
+    show();
     rebuild();
 }
 
@@ -332,6 +334,10 @@ void AiChatPanel::on_map() {
 void AiChatPanel::on_unmap() {
     Gtk::Box::on_unmap();
     reportLive();
+}
+
+void AiChatPanel::show_all_vfunc() {
+    show();
 }
 
 Gtk::Widget& AiChatPanel::composerWidget() {

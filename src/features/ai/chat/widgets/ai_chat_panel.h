@@ -63,6 +63,11 @@ class AiChatPanel : public Gtk::Box {
   protected:
     void on_map() override;
     void on_unmap() override;
+    // A host's show_all() shows the panel as it stands: its parts keep the visibility that the
+    // panel and its views gave them (a reply has no "Edit message", a user message no "Retry
+    // answer", the recent list no back button). Hosts show a panel that may already hold an open
+    // conversation (the drawer reopened, the phone's drawer taking the column's panel).
+    void show_all_vfunc() override;
     // Docked, the column's own width decides: wrapped text inside (the setup card, a long reply)
     // would otherwise ask for its one-line width and squeeze the note editor beside it.
     void get_preferred_width_vfunc(int& minimum, int& natural) const override;

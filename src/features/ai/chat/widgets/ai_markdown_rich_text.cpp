@@ -1,5 +1,6 @@
 #include "features/ai/chat/widgets/ai_markdown_rich_text.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <algorithm>
@@ -192,6 +193,40 @@ void AiMarkdownRichText::replaceParagraphsFrom(std::size_t index,
         std::erase_if(emailButtonAt_, after);
     }
     appendParagraphs(paragraphs, numbers);
+}
+
+// A text view lays its text out anew while it is allocated (at a new width; or the first time,
+// after it was measured at its built-in 200 px before it was on screen, as in a drawer opened onto
+// an open chat) and asks for its new height from inside that allocation, where the request is
+// lost, and so are the ones after it: the column keeps the old height (a gap under the text, or
+// the text cut off) until the window is resized. Once an allocation is over, the view measures
+// itself and, when it wants another height than it got, asks again with a layout run for it;
+// once for each height it wants, since a grid row may give a cell more on purpose.
+void AiMarkdownRichText::on_size_allocate(Gtk::Allocation& allocation) {
+    Gtk::TextView::on_size_allocate(allocation);
+    if (!remeasure_.connected()) {
+        remeasure_ = Glib::signal_idle().connect(
+            sigc::mem_fun(*this, &AiMarkdownRichText::remeasure), Glib::PRIORITY_HIGH_IDLE);
+    }
+}
+
+bool AiMarkdownRichText::remeasure() {
+    int minimum = 0;
+    int natural = 0;
+    get_preferred_height(minimum, natural);
+    if (natural != get_allocated_height() && natural != askedFor_) {
+        askedFor_ = natural;
+        queue_resize();
+        queue_allocate();
+    }
+    return false;
+}
+
+void AiMarkdownRichText::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    Gtk::TextView::get_preferred_width_vfunc(minimum, natural);
+    // About three characters: narrower still, a word would break at every letter.
+    constexpr int kNarrowestText = 40;
+    minimum = std::min(minimum, get_left_margin() + get_right_margin() + kNarrowestText);
 }
 
 void AiMarkdownRichText::setUp() {

@@ -78,7 +78,15 @@ class AiMarkdownRichText : public Gtk::TextView {
     void replaceParagraphsFrom(std::size_t index, const std::vector<std::string>& paragraphs,
                                const AiCitationNumbers& numbers);
 
+  protected:
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+    // Wrapped text fits a narrower width too: a text view's own minimum is the width it is laid
+    // out at, so a column that was wider once (the window widened, then narrowed) could never
+    // narrow again and would stand cut off at the window's edge.
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+
   private:
+    bool remeasure();
     void setUp();
     void appendMarkdown(const std::string& markdown, const AiCitationNumbers& numbers);
     void appendText(const std::string& markdown, const AiCitationNumbers& numbers);
@@ -98,6 +106,8 @@ class AiMarkdownRichText : public Gtk::TextView {
     std::vector<int> paragraphStarts_;
     Glib::RefPtr<Gtk::TextTag> paragraphEnd_;
     bool overLink_ = false;
+    sigc::connection remeasure_;
+    int askedFor_ = -1;
 };
 
 }  // namespace kestrova::ai
