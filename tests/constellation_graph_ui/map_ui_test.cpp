@@ -210,8 +210,7 @@ TEST_F(MapUiTest, TheButtonRowEntersAfterTheMapFadingInAsItDrops) {
             EXPECT_EQ(buttons->opacity(), 0);
             EXPECT_DOUBLE_EQ(buttons->offset(), lift);
         }
-        ASSERT_TRUE(
-            gtk_test::pumpUntil([&] { return buttons->shown() && crumbs->shown(); }, 3000));
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return buttons->shown() && crumbs->shown(); }, 3000));
         for (ChromeEntrance* entrance : {buttons, crumbs}) {
             EXPECT_EQ(entrance->opacity(), 0);
         }

@@ -46,9 +46,8 @@ void MainAppState::scheduleAutoSync(AutoSyncRequest request) {
     if (request.probeOnly) {
         runAutoSyncProbe(request.trigger);
     } else {
-        spawn(debugPerformanceProfiler().measure(
-                  "auto sync", {{"trigger", request.trigger}},
-                  [&] { return performAutoSync(request.trigger); }),
+        spawn(debugPerformanceProfiler().measure("auto sync", {{"trigger", request.trigger}},
+                                                 [&] { return performAutoSync(request.trigger); }),
               "automatic sync");
     }
 }

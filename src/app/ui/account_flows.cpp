@@ -122,7 +122,9 @@ void forgetSignedOutAccount(ProviderContainer& container) {
     container.notifier(festive::festiveAccountChangedProvider)->raise();
 }
 
-void AccountWiring::forgetEditorWorkspace() { forgetWorkspaceOf(*in_.container); }
+void AccountWiring::forgetEditorWorkspace() {
+    forgetWorkspaceOf(*in_.container);
+}
 
 namespace {
 

@@ -4,8 +4,7 @@
 
 namespace kestrova::app {
 
-DebugPerformanceOverlay::DebugPerformanceOverlay(
-    std::function<void(DebugPerformanceSnapshot)> open)
+DebugPerformanceOverlay::DebugPerformanceOverlay(std::function<void(DebugPerformanceSnapshot)> open)
     : open_(std::move(open)) {
     set_name(kName);
     set_halign(Gtk::ALIGN_END);

@@ -184,8 +184,7 @@ void EditorProcessingSheet::open(const db::Thought& note) {
     Gdk::Rectangle at(page_->get_allocated_width() / 2, 48, 1, 1);
     popover_->set_pointing_to(at);
     auto* pane = Gtk::make_managed<home::ProcessingPaneView>(note, std::move(p));
-    pane->destinationPicker().setMotionEnabled(
-        container_.read(riverTreeMotionEnabledProvider));
+    pane->destinationPicker().setMotionEnabled(container_.read(riverTreeMotionEnabledProvider));
     pane->setFolders(folders_, foldersFailed_);
     pane->closeButton().signal_clicked().connect([this] { close(); });
     pane_ = pane;

@@ -4,7 +4,6 @@
 
 namespace kestrova {
 
-
 DebugListenerList::ListenerId DebugListenerList::add(std::function<void()> listener) {
     std::lock_guard lock(mutex_);
     const ListenerId id = nextId_++;

@@ -35,8 +35,9 @@ Gtk::Button* buttonWithText(Gtk::Widget& root, const std::string& text,
     if (button != nullptr) {
         within = button;
     }
-    if (auto* label = dynamic_cast<Gtk::Label*>(&root);
-        label != nullptr && within != nullptr && within->get_mapped() && label->get_text() == text) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&root); label != nullptr && within != nullptr &&
+                                                        within->get_mapped() &&
+                                                        label->get_text() == text) {
         return within;
     }
     if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
@@ -74,7 +75,8 @@ TEST(DataHubOpenUi, TheFileBrowsersOpenButtonLaunchesTheFileOrSaysItIsGone) {
     asset.thoughtId = note;
     asset.displayName = "photos.zip";
     asset.fileExtension = "zip";
-    asset.localPath = media::LocalMediaStore().writeAsset(asset.assetId, bytes, "zip", std::nullopt);
+    asset.localPath =
+        media::LocalMediaStore().writeAsset(asset.assetId, bytes, "zip", std::nullopt);
     asset.byteSize = static_cast<std::int64_t>(bytes.size());
     runUntilComplete(container.read(notes::mediaAssetsRepositoryProvider)->createAsset(asset));
     const auto file = media::LocalMediaStore().confinedPath(asset.localPath);
@@ -83,7 +85,8 @@ TEST(DataHubOpenUi, TheFileBrowsersOpenButtonLaunchesTheFileOrSaysItIsGone) {
     Gtk::Window window;
     std::vector<std::string> launched;
     std::vector<std::pair<std::string, bool>> toasts;
-    DataHubWiringInputs in{.container = &container, .engine = nullptr, .window = [&window] { return &window; }};
+    DataHubWiringInputs in{
+        .container = &container, .engine = nullptr, .window = [&window] { return &window; }};
     in.launch = [&](const std::string& path) { launched.push_back(path); };
     auto screen = makeFileBrowserScreen(
         in, [&](const std::string& m, bool error) { toasts.emplace_back(m, error); }, [] {});
@@ -107,8 +110,9 @@ TEST(DataHubOpenUi, TheFileBrowsersOpenButtonLaunchesTheFileOrSaysItIsGone) {
     std::filesystem::remove(*file);
     gtk_test::clickCentre(GTK_WIDGET(open->gobj()));
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !toasts.empty(); }, 5000));
-    EXPECT_EQ(toasts, (std::vector<std::pair<std::string, bool>>{
-                          {"This file is not available locally.", true}}));
+    EXPECT_EQ(
+        toasts,
+        (std::vector<std::pair<std::string, bool>>{{"This file is not available locally.", true}}));
     EXPECT_EQ(launched.size(), 1u);
     for (Gtk::Window* shown : Gtk::Window::list_toplevels()) {
         if (auto* dialog = dynamic_cast<Gtk::Dialog*>(shown); dialog && dialog->get_visible()) {

@@ -31,9 +31,9 @@ TEST(PerformanceOverlayUi, ShownOnlyBehindTheSwitchAndOpensThePerformanceRoute) 
     }
     {
         MainApp shipped(design::ThemeStartupSnapshot{}, nullptr, nullptr);
-        gtk_test::pumpUntil([&] { return shipped.container().read(debugPerformanceEnabledProvider)
-                                         .hasValue(); },
-                            2000);
+        gtk_test::pumpUntil(
+            [&] { return shipped.container().read(debugPerformanceEnabledProvider).hasValue(); },
+            2000);
         EXPECT_FALSE(shipped.frame().performanceEnabled());
         EXPECT_EQ(shipped.frame().layer(FrameLayer::performance), nullptr);
     }
@@ -51,8 +51,8 @@ TEST(PerformanceOverlayUi, ShownOnlyBehindTheSwitchAndOpensThePerformanceRoute) 
     DebugPerformanceOverlay* overlay = nullptr;
     ASSERT_TRUE(gtk_test::pumpUntil(
         [&] {
-            overlay = dynamic_cast<DebugPerformanceOverlay*>(
-                app.frame().layer(FrameLayer::performance));
+            overlay =
+                dynamic_cast<DebugPerformanceOverlay*>(app.frame().layer(FrameLayer::performance));
             return app.frame().performanceEnabled() && overlay != nullptr &&
                    overlay->button().get_mapped();
         },

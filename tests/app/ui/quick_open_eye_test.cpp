@@ -58,9 +58,9 @@ TEST(QuickOpenEyeUi, TheEyeHidesAndShowsSensitiveNotesInTheList) {
     window.add(*Glib::wrap(app.rootWidget()));
     window.show_all();
     window.present();
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return app.rootWidget() != nullptr &&
-                                                 gtk_widget_get_mapped(app.rootWidget()); },
-                                    10000));
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return app.rootWidget() != nullptr && gtk_widget_get_mapped(app.rootWidget()); },
+        10000));
     gtk_test::settleInput();
     gtk_test::keyChord({XK_Control_L, XK_o});
     search::PaletteHost& host = app.finder().host();

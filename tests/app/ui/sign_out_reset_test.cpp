@@ -30,14 +30,20 @@ TEST(SignOutReset, TheFriendshipStartsAgainAndSensitiveNotesHide) {
     prefs->setInt(festive::kCatFriendshipKey, 1);
     FestiveWiring festive(container);
     ASSERT_TRUE(gtk_test::pumpUntil(
-        [&] { return festive.friendshipLevels() == std::pair<int, int>{2, 1}; }, 5000));
+        [&] {
+            return festive.friendshipLevels() == std::pair<int, int>{2, 1};
+        },
+        5000));
     ASSERT_TRUE(std::holds_alternative<sensitive::SensitiveUnlocked>(
         runUntilComplete(container.notifier(sensitive::sensitiveVaultProvider)->unlock())));
 
     prefs->clear();  // as the sign-out's wipe leaves them
     forgetSignedOutAccount(container);
     EXPECT_TRUE(gtk_test::pumpUntil(
-        [&] { return festive.friendshipLevels() == std::pair<int, int>{0, 0}; }, 5000))
+        [&] {
+            return festive.friendshipLevels() == std::pair<int, int>{0, 0};
+        },
+        5000))
         << "the signed-out account's hearts stay in memory";
     EXPECT_TRUE(container.read(sensitive::sensitiveAccessProvider).isHidden());
     testing::drainDetachedTasks();

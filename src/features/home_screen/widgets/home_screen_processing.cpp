@@ -179,8 +179,7 @@ void HomeScreen::followProcessing(std::optional<std::int64_t> thoughtId) {
     if (!desktop_) {
         // Narrow windows: a sheet over the list that a drag down or left dismisses.
         auto* pane = Gtk::make_managed<ProcessingPaneView>(note, processingPorts());
-        pane->destinationPicker().setMotionEnabled(
-            container_.read(riverTreeMotionEnabledProvider));
+        pane->destinationPicker().setMotionEnabled(container_.read(riverTreeMotionEnabledProvider));
         pane->setPresentedAsSheet(true);
         const auto close = [this] {
             container_.notifier(notes::processingThoughtIdProvider)->set(std::nullopt);
@@ -235,8 +234,7 @@ void HomeScreen::followProcessing(std::optional<std::int64_t> thoughtId) {
     processingMotion_ = std::make_unique<ProcessingPopoverMotion>(
         *processingPopover_, list_.rowRect(index), closeThis, motionFrame);
     auto* pane = Gtk::make_managed<ProcessingPaneView>(note, processingPorts());
-    pane->destinationPicker().setMotionEnabled(
-        container_.read(riverTreeMotionEnabledProvider));
+    pane->destinationPicker().setMotionEnabled(container_.read(riverTreeMotionEnabledProvider));
     pane->closeButton().signal_clicked().connect([this] {
         if (processingMotion_) {
             processingMotion_->closeAnimated();
