@@ -37,6 +37,7 @@ set(KESTROVA_UNITY_SOLO
   migration_steps_late.cpp minicpm5_chat_format.cpp model_views_test.cpp note_list_model.cpp
   note_list_model_test.cpp note_row_paint.cpp nutrition_dataset.cpp overlay_tooltip_test.cpp nutrition_food_card.cpp
   nutrition_food_search.cpp nutrition_tools_test.cpp pdf_model_test.cpp plain_note_editor.cpp
+  quick_open_eye_test.cpp file_browser_open_ui_test.cpp performance_overlay_test.cpp
   recap_providers.cpp registry_test.cpp reminder_context_field.cpp reset_password_model.cpp
   reset_password_screen.cpp rivers_repository.cpp row_marks_ui_test.cpp screen_commands.cpp
   selection_test.cpp sensitive_providers.cpp star_map_launch_test.cpp sync_state_notifiers.cpp

@@ -182,35 +182,61 @@ TEST_F(MapUiTest, NarrowAndWideWindowsInBothThemes) {
     }
 }
 
-// The map's buttons enter after the map: hidden at first, then fading in while they drop from
-// 0.12 of their height above into place over 280 ms (read on the suite's manual clock).
+// The button row and the breadcrumb's place enter together after the map: hidden at first, then
+// fading in while they drop from 0.12 of their height above into place over 280 ms (read on the
+// suite's manual clock). The breadcrumb's place is the top row on a wide map and its own line on
+// a narrow one.
 TEST_F(MapUiTest, TheButtonRowEntersAfterTheMapFadingInAsItDrops) {
-    design::ManualMotionClock clock;
-    auto& map = show(1000, 700);
-    auto* entrance = dynamic_cast<ChromeEntrance*>(gtk_test::findNamed(map, "MapButtonsEntrance"));
-    ASSERT_NE(entrance, nullptr);
-    ASSERT_GT(entrance->get_allocated_height(), 10);
-    if (design::ThemeRuntime::reducedMotion()) {
-        EXPECT_TRUE(entrance->shown());
-        EXPECT_EQ(entrance->opacity(), 1);
-        return;
+    for (const auto& [width, place] : {std::pair<int, const char*>{1000, "MapBreadcrumbEntrance"},
+                                       {340, "MapBreadcrumbLineEntrance"}}) {
+        SCOPED_TRACE(place);
+        design::ManualMotionClock clock;
+        auto& map = show(width, 700);
+        auto* buttons =
+            dynamic_cast<ChromeEntrance*>(gtk_test::findNamed(map, "MapButtonsEntrance"));
+        auto* crumbs = dynamic_cast<ChromeEntrance*>(gtk_test::findNamed(map, place));
+        ASSERT_NE(buttons, nullptr);
+        ASSERT_NE(crumbs, nullptr);
+        ASSERT_TRUE(crumbs->get_mapped());
+        ASSERT_GT(buttons->get_allocated_height(), 10);
+        if (design::ThemeRuntime::reducedMotion()) {
+            EXPECT_TRUE(buttons->shown() && crumbs->shown());
+            EXPECT_EQ(buttons->opacity(), 1);
+            EXPECT_EQ(crumbs->opacity(), 1);
+            continue;
+        }
+        const double lift = -0.12 * buttons->get_allocated_height();
+        if (!buttons->shown()) {
+            EXPECT_EQ(buttons->opacity(), 0);
+            EXPECT_DOUBLE_EQ(buttons->offset(), lift);
+        }
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return buttons->shown() && crumbs->shown(); }, 3000));
+        for (ChromeEntrance* entrance : {buttons, crumbs}) {
+            EXPECT_EQ(entrance->opacity(), 0);
+        }
+        EXPECT_DOUBLE_EQ(buttons->offset(), lift);
+        clock.advanceMs(140);
+        for (ChromeEntrance* entrance : {buttons, crumbs}) {
+            EXPECT_GT(entrance->opacity(), 0.5);
+            EXPECT_LT(entrance->opacity(), 1);
+        }
+        EXPECT_LT(buttons->offset(), 0);
+        EXPECT_GT(buttons->offset(), lift / 2) << "ease-out cubic: most of the drop is done";
+        clock.advanceMs(140);
+        for (ChromeEntrance* entrance : {buttons, crumbs}) {
+            EXPECT_EQ(entrance->opacity(), 1);
+            EXPECT_EQ(entrance->offset(), 0);
+        }
+
+        // The breadcrumb of a focus shows inside that place.
+        clickAt(starOnScreen(1));
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return map.model().selectedId() == 1; }, 2000));
+        gtk_test::keyChord({GDK_KEY_Return});
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return map.breadcrumb() != nullptr; }, 4000));
+        EXPECT_TRUE(map.breadcrumb()->is_ancestor(*crumbs));
+        gtk_test::keyChord({GDK_KEY_Escape});
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return map.breadcrumb() == nullptr; }, 4000));
     }
-    const double lift = -0.12 * entrance->get_allocated_height();
-    if (!entrance->shown()) {
-        EXPECT_EQ(entrance->opacity(), 0);
-        EXPECT_DOUBLE_EQ(entrance->offset(), lift);
-    }
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return entrance->shown(); }, 3000));
-    EXPECT_EQ(entrance->opacity(), 0);
-    EXPECT_DOUBLE_EQ(entrance->offset(), lift);
-    clock.advanceMs(140);
-    EXPECT_GT(entrance->opacity(), 0.5);
-    EXPECT_LT(entrance->opacity(), 1);
-    EXPECT_LT(entrance->offset(), 0);
-    EXPECT_GT(entrance->offset(), lift / 2) << "ease-out cubic: most of the drop is done";
-    clock.advanceMs(140);
-    EXPECT_EQ(entrance->opacity(), 1);
-    EXPECT_EQ(entrance->offset(), 0);
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include "home_ui_support.h"
 #include "notes/logic/river_colors.h"
 #include "notes/providers/folder_providers.h"
+#include "notes/providers/list_display_flags.h"
 #include "notes/providers/repository_providers.h"
+#include "notes/providers/task_providers.h"
 #include "notes/repositories/thought_activity_repository.h"
 #include "notes/sensitive/sensitive_providers.h"
 #include "support/slow_frames.h"
@@ -302,6 +304,27 @@ TEST_F(FolderToolsUi, AFolderOpenedInThePickerSlidesItsRowsIn) {
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return shell->get_child_revealed(); }, 2000));
     Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
     window.remove();
+}
+
+// The processing pane's folder picker follows the app's tree-motion switch: off, its rows and
+// scrolls arrive at once even with animations on.
+TEST_F(FolderToolsUi, TheProcessingPickerFollowsTheTreeMotionSwitch) {
+    HomeRig rig(freshFile("picker-motion"), 1280, 720, true);
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = true;
+    const std::int64_t note = rig.screen().list().data()->notes->front().id;
+    auto processing = rig.container().notifier(notes::processingThoughtIdProvider);
+    for (const bool motion : {false, true}) {
+        SCOPED_TRACE(motion);
+        rig.container().notifier(riverTreeMotionEnabledProvider)->setState(motion);
+        processing->set(note);
+        ASSERT_TRUE(
+            gtk_test::pumpUntil([&] { return rig.screen().processingPane() != nullptr; }, 3000));
+        EXPECT_EQ(rig.screen().processingPane()->destinationPicker().animates(), motion);
+        processing->set(std::nullopt);
+        ASSERT_TRUE(
+            gtk_test::pumpUntil([&] { return rig.screen().processingPane() == nullptr; }, 3000));
+    }
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
 }
 
 TEST_F(FolderToolsUi, TheRecentNotesDrawerOpensANoteAndClosesFirst) {

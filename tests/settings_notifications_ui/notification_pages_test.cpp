@@ -267,6 +267,18 @@ TEST_F(NotificationPagesTest, RecallPageShowsTheTimeAndStoresEachSetting) {
     ASSERT_TRUE(pumpUntil([&] { return recallPage->timeText() == "Current time: 23:59"; }));
     EXPECT_EQ(store->getBool(recall::kRecallEnabledKey), false);
     EXPECT_EQ(store->getBool(recall::kRecallIncludeArchivedKey), true);
+
+    // The clock is the frame's rule, which the page asks for: a frame that allowed a 12-hour
+    // clock would get one, in the text and in the picker.
+    host->use24HourClock = [] { return false; };
+    auto* twelve = Gtk::make_managed<DailyRecallSettingsScreen>(host, [] {});
+    show(*twelve, 500);
+    ASSERT_TRUE(pumpUntil([&] { return twelve->timeText() == "Current time: 11:59 PM"; }));
+    twelve->timeLink().activate();
+    ASSERT_NE(twelve->timeDialog(), nullptr);
+    EXPECT_EQ(twelve->timeDialog()->hour(), 23);
+    twelve->timeDialog()->response(Gtk::RESPONSE_CANCEL);
+    host->use24HourClock = {};
 }
 
 }  // namespace

@@ -656,5 +656,72 @@ TEST_F(MediaSelectionTest, ATextPreviewThatArrivesLaterGrowsItsCardInTheEditor) 
     }
 }
 
+// The attachment preview opened by a real double click, and its "Open Externally" clicked:
+// the file goes to the desktop; once the file has left this device, the click says so instead.
+class AttachmentOpenUi : public PictureDragTest {};
+
+Gtk::Button* shownButtonLabelled(const std::string& label) {
+    const std::function<Gtk::Button*(Gtk::Widget&)> find = [&](Gtk::Widget& at) -> Gtk::Button* {
+        if (auto* button = dynamic_cast<Gtk::Button*>(&at);
+            button != nullptr && button->get_label() == label && button->get_mapped()) {
+            return button;
+        }
+        if (auto* container = dynamic_cast<Gtk::Container*>(&at)) {
+            for (Gtk::Widget* child : container->get_children()) {
+                if (Gtk::Button* found = find(*child)) {
+                    return found;
+                }
+            }
+        }
+        return nullptr;
+    };
+    for (Gtk::Window* shown : Gtk::Window::list_toplevels()) {
+        if (shown->get_visible()) {
+            if (Gtk::Button* found = find(*shown)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(AttachmentOpenUi, OpenExternallyHandsTheFileOverOrSaysItIsNotHere) {
+    const auto id = addAsset({'P', 'K', 5, 6, 0, 0, 0, 0}, "photos.zip", "file");
+    Editor editor(Document({thought_editor::makeParagraph({}, "paragraph", "p"),
+                            makeFileNode(mediaUriForAsset(id), "photos.zip", "file"),
+                            thought_editor::makeParagraph({}, "paragraph", "q")}));
+    auto media = embeds(editor);
+    EditorWindow window(editor, *media);
+    FileBlockWidget* card = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        card = findOfType<FileBlockWidget>(window.view);
+        return card && card->get_mapped() && card->subtitle().get_text() != "Preparing attachment…";
+    }));
+    gtk_test::pointerTo(GTK_WIDGET(card->gobj()), 30, 20);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    Gtk::Button* open = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (open = shownButtonLabelled("Open Externally")); }))
+        << "a double click opens the preview";
+    gtk_test::clickCentre(GTK_WIDGET(open->gobj()));
+    ASSERT_TRUE(pumpUntil([&] { return opened_.size() == 1; }));
+    EXPECT_TRUE(opened_[0].ends_with(id + ".zip"));
+    EXPECT_TRUE(toasts_.empty());
+
+    std::filesystem::remove(opened_[0]);
+    gtk_test::clickCentre(GTK_WIDGET(open->gobj()));
+    ASSERT_TRUE(pumpUntil([&] { return !toasts_.empty(); }));
+    EXPECT_EQ(toasts_, std::vector<std::string>{"This attachment is not available locally."});
+    EXPECT_EQ(opened_.size(), 1u);
+    for (Gtk::Window* shown : Gtk::Window::list_toplevels()) {
+        if (auto* dialog = dynamic_cast<Gtk::Dialog*>(shown)) {
+            dialog->response(Gtk::RESPONSE_CLOSE);
+        }
+    }
+    pumpUntil([] { return shownButtonLabelled("Open Externally") == nullptr; });
+}
+
 }  // namespace
 }  // namespace kestrova::media

@@ -7,6 +7,7 @@
 #include "app/root/main_app_state.h"
 #include "app/root/server_sequence_query.h"
 #include "core/log/debug_log.h"
+#include "core/log/performance_profiler.h"
 #include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::app {
@@ -45,7 +46,9 @@ void MainAppState::scheduleAutoSync(AutoSyncRequest request) {
     if (request.probeOnly) {
         runAutoSyncProbe(request.trigger);
     } else {
-        spawn(performAutoSync(request.trigger), "automatic sync");
+        spawn(debugPerformanceProfiler().measure("auto sync", {{"trigger", request.trigger}},
+                                                 [&] { return performAutoSync(request.trigger); }),
+              "automatic sync");
     }
 }
 
@@ -87,8 +90,10 @@ void MainAppState::stopAutoSyncTriggers() {
     autoSyncRetryCount_ = 0;
 }
 
-void MainAppState::runAutoSyncProbe(std::string /*trigger*/) {
-    spawn(performAutoSyncProbe(), "automatic sync probe");
+void MainAppState::runAutoSyncProbe(std::string trigger) {
+    spawn(debugPerformanceProfiler().measure("auto sync probe", {{"trigger", trigger}},
+                                             [this] { return performAutoSyncProbe(); }),
+          "automatic sync probe");
 }
 
 Task<std::optional<LocalSyncMark>> MainAppState::readSyncMark() {
@@ -123,7 +128,8 @@ Task<void> MainAppState::performAutoSyncProbe() {
             co_return;
         }
         if (!mark || !mark->lastSyncSeq) {
-            auto run = performAutoSync("probe");
+            auto run = debugPerformanceProfiler().measure(
+                "auto sync", {{"trigger", "probe"}}, [this] { return performAutoSync("probe"); });
             co_await std::move(run);
             co_return;
         }
@@ -139,7 +145,8 @@ Task<void> MainAppState::performAutoSyncProbe() {
         }
         const std::optional<std::int64_t> remote = serverSequenceOf(result);
         if (remote && *mark->lastSyncSeq < *remote) {
-            auto run = performAutoSync("probe");
+            auto run = debugPerformanceProfiler().measure(
+                "auto sync", {{"trigger", "probe"}}, [this] { return performAutoSync("probe"); });
             co_await std::move(run);
         }
     } catch (...) {
@@ -220,7 +227,9 @@ void MainAppState::scheduleAutoSyncRetry(bool probeOnly) {
         if (probeOnly) {
             runAutoSyncProbe("retry");
         } else {
-            spawn(performAutoSync("retry"), "automatic sync retry");
+            spawn(debugPerformanceProfiler().measure("auto sync", {{"trigger", "retry"}},
+                                                     [this] { return performAutoSync("retry"); }),
+                  "automatic sync retry");
         }
     }));
 }

@@ -25,6 +25,7 @@
 #include "features/cloud_sync/engine/local_data_owner.h"
 #include "features/cloud_sync/engine/local_database_wipe.h"
 #include "features/cloud_sync/engine/sync_outbox_service.h"
+#include "features/festive/festive_providers.h"
 #include "features/home_screen/providers/editor_workspace_provider.h"
 #include "features/home_screen/services/editor_workspace_notifier.h"
 #include "features/sensitive/providers/sensitive_pin_providers.h"
@@ -98,16 +99,31 @@ Task<std::optional<bool>> cloudHoldsRows() {
 
 void AccountWiring::resetAccountScopedState() {
     in_.engine->reset();
-    in_.container->notifier(sensitive::sensitiveVaultProvider)->hide();
-    forgetEditorWorkspace();
+    forgetSignedOutAccount(*in_.container);
+    // The user change that follows drops the recommendations and the recaps
+    // (onAccountChanged); the AI consent follows its own watch of the account.
     account_->sessionChanged();
 }
 
-void AccountWiring::forgetEditorWorkspace() {
+namespace {
+
+void forgetWorkspaceOf(ProviderContainer& container) {
     // The open tabs and panes name notes of the data that just went.
-    if (const auto workspace = in_.container->read(notes::editorWorkspaceProvider)) {
+    if (const auto workspace = container.read(notes::editorWorkspaceProvider)) {
         workspace->forgetWorkspace();
     }
+}
+
+}  // namespace
+
+void forgetSignedOutAccount(ProviderContainer& container) {
+    container.notifier(sensitive::sensitiveVaultProvider)->hide();
+    forgetWorkspaceOf(container);
+    container.notifier(festive::festiveAccountChangedProvider)->raise();
+}
+
+void AccountWiring::forgetEditorWorkspace() {
+    forgetWorkspaceOf(*in_.container);
 }
 
 namespace {

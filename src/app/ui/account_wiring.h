@@ -169,4 +169,10 @@ class AccountWiring {
         initialSync_;  // last: its listener reaches the rest
 };
 
+// What the app's state container forgets once an account has signed out (the sync engine and the
+// session are the wiring's): sensitive notes are hidden again, the editor workspace's tabs and
+// panes go, and the festive companions' friendship is read again from the emptied preferences,
+// so the signed-out account's hearts stay neither on screen nor for the next account.
+void forgetSignedOutAccount(ProviderContainer& container);
+
 }  // namespace kestrova::app

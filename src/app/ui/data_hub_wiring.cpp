@@ -127,9 +127,10 @@ Task<std::int64_t> renameAsset(std::shared_ptr<db::AppDatabase> database, std::s
 }
 
 void showPreview(Gtk::Widget& parent, const settings_files::PreparedMediaAssetPreview& p,
-                 std::function<void(const std::string&, bool)> toast) {
-    auto open = [path = p.path, toast = std::move(toast)] {
-        openAssetExternally(path, toast, &launchWithDesktopDefault);
+                 std::function<void(const std::string&, bool)> toast,
+                 std::function<void(const std::string&)> launch) {
+    auto open = [path = p.path, toast = std::move(toast), launch = std::move(launch)] {
+        openAssetExternally(path, toast, launch);
     };
     using Kind = settings_files::MediaAssetPreviewKind;
     if (p.kind == Kind::image) {
@@ -248,9 +249,10 @@ std::unique_ptr<Gtk::Widget> makeFileBrowserScreen(
     ports.prepare = [container](db::MediaAsset asset) {
         return preparePreview(container->read(databaseProvider), std::move(asset));
     };
-    ports.showPreview = [toast](Gtk::Widget& parent,
-                                const settings_files::PreparedMediaAssetPreview& p) {
-        showPreview(parent, p, toast);
+    ports.showPreview = [toast, launch = in.launch](
+                            Gtk::Widget& parent,
+                            const settings_files::PreparedMediaAssetPreview& p) {
+        showPreview(parent, p, toast, launch);
     };
     ports.requestDownload = [engine = in.engine,
                              toast](const notes::MediaBrowserAssetEntry& entry) {

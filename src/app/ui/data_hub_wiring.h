@@ -17,10 +17,14 @@ class AppSyncEngine;
 
 namespace kestrova::app {
 
+void launchWithDesktopDefault(const std::string& path);
+
 struct DataHubWiringInputs {
     ProviderContainer* container = nullptr;
     std::shared_ptr<cloud_sync::AppSyncEngine> engine;
     std::function<Gtk::Window*()> window = [] { return nullptr; };
+    // Starts the desktop's application for a local file (the file previews' "Open").
+    std::function<void(const std::string&)> launch = &launchWithDesktopDefault;
 };
 
 // Fills the ports that do not belong to the account flows.
@@ -36,7 +40,6 @@ namespace kestrova::app {
 void openAssetExternally(const std::string& path,
                          const std::function<void(const std::string&, bool)>& toast,
                          const std::function<void(const std::string&)>& launch);
-void launchWithDesktopDefault(const std::string& path);
 // What the file browser's preview of a file that is neither a picture nor audio shows.
 media::AttachmentPreviewContent fileAssetPreviewContent(
     const settings_files::PreparedMediaAssetPreview& prepared);

@@ -13,6 +13,7 @@
 #include "features/notifications/widgets/notification_permission_dialog.h"
 #include "features/notifications/widgets/reminder_sheet_window.h"
 #include "notes/providers/folder_providers.h"
+#include "notes/providers/list_display_flags.h"
 #include "notes/providers/repository_providers.h"
 #include "notes/repositories/task_metadata_repository.h"
 
@@ -183,6 +184,7 @@ void EditorProcessingSheet::open(const db::Thought& note) {
     Gdk::Rectangle at(page_->get_allocated_width() / 2, 48, 1, 1);
     popover_->set_pointing_to(at);
     auto* pane = Gtk::make_managed<home::ProcessingPaneView>(note, std::move(p));
+    pane->destinationPicker().setMotionEnabled(container_.read(riverTreeMotionEnabledProvider));
     pane->setFolders(folders_, foldersFailed_);
     pane->closeButton().signal_clicked().connect([this] { close(); });
     pane_ = pane;

@@ -115,11 +115,23 @@ void FinderWiring::openCommandPalette() {
         false);
 }
 
+namespace {
+
+// The sensitive-notes eye in quick open's filter row; the list follows the visibility it sets.
+void dressQuickOpen(search::QuickOpenSheet& sheet, ProviderContainer& container) {
+    sheet.addFilter(*Gtk::make_managed<sensitive::SensitiveEyeButton>(container));
+    sheet.keep(container.listen(
+        sensitive::sensitiveAccessProvider,
+        [&sheet](const sensitive::SensitiveAccess&) { sheet.visibilityChanged(); }, false));
+}
+
+}  // namespace
+
 void FinderWiring::openQuickOpen() {
     ProviderContainer& container = container_;
     host_->showSheet(
         [this, &container](bool fullScreen) {
-            return std::make_unique<search::QuickOpenSheet>(
+            auto sheet = std::make_unique<search::QuickOpenSheet>(
                 container.read(search::quickOpenSearchProvider),
                 container.read(search::searchJumpsProvider), navigation(container, screens_),
                 search::QuickOpenOptions{
@@ -130,6 +142,8 @@ void FinderWiring::openQuickOpen() {
                         },
                     .peek = &container},
                 [this] { host_->closeSheet(); });
+            dressQuickOpen(*sheet, container);
+            return sheet;
         },
         true);
 }
@@ -190,7 +204,7 @@ void FinderWiring::pickThoughtToLink(std::int64_t excludedId,
     const bool shown = search::pickThoughtToLink(
         *host_, container.read(search::quickOpenSearchProvider), {excludedId},
         [&container] { return !container.read(sensitive::sensitiveAccessProvider).isHidden(); },
-        done);
+        done, [&container](search::QuickOpenSheet& sheet) { dressQuickOpen(sheet, container); });
     if (!shown) {
         done(std::nullopt);
     }

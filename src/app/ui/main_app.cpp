@@ -28,6 +28,8 @@
 #include "app/router/ui/screen_registry.h"
 #include "app/startup/media_download_source.h"
 #include "app/ui/festive_editor_wiring.h"
+#include "app/debug_flags.h"
+#include "app/ui/debug_performance_overlay.h"
 #include "app/ui/festive_wiring.h"
 
 #include "app/startup/deep_link.h"
@@ -539,6 +541,12 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     festive_->installSkyLayer([this]() -> Gtk::Widget* { return frame_.get(); });
     frame_->setLayer(FrameLayer::festiveCatCrossing, &festive_->blackCatLayer());
     frame_->setLayer(FrameLayer::festiveCat, &festive_->catLayer());
+    performanceSwitch_ = container_.listen(
+        debugPerformanceEnabledProvider,
+        [this](const AsyncValue<bool>& on) {
+            showPerformanceOverlay(on.valueOrNull() != nullptr && *on.valueOrNull());
+        },
+        true);
     noteChatSensitivity_ = container_.listen(sensitive::noteChatSensitivityProvider, [](bool) {});
     host_ = std::make_unique<design::AppHostView>(*frame_);
 
@@ -1294,6 +1302,17 @@ Task<void> MainApp::recoverFromCorruption() {
 
 GtkWidget* MainApp::rootWidget() {
     return GTK_WIDGET(host_->gobj());
+}
+
+void MainApp::showPerformanceOverlay(bool on) {
+    if (on && !performanceOverlay_) {
+        performanceOverlay_ =
+            std::make_unique<DebugPerformanceOverlay>([](DebugPerformanceSnapshot snapshot) {
+                appRouter().push("/debug-performance", std::move(snapshot));
+            });
+    }
+    frame_->setLayer(FrameLayer::performance, performanceOverlay_.get());
+    frame_->setPerformanceEnabled(on);
 }
 
 }  // namespace kestrova::app

@@ -78,6 +78,7 @@ class AiChatWiring;
 class AppFrame;
 class CloudAiSignInWatch;
 class FestiveWiring;
+class DebugPerformanceOverlay;
 class FinderWiring;
 struct FeedbackAccountState;
 class GtkRootPromptUi;
@@ -137,6 +138,8 @@ class MainApp {
     // the home screen, an account link its page.
     void openLink(const std::string& link);
     void openThoughtLink(std::string key);
+    // The frame's performance layer follows the switch (off while it has no value).
+    void showPerformanceOverlay(bool on);
 
     ProviderContainer container_;
     std::unique_ptr<ThemeSettings> themeSettings_;
@@ -156,6 +159,9 @@ class MainApp {
     // The festive layers sit in the frame's overlay: declared before it, so the frame lets go of
     // them before they go.
     std::unique_ptr<FestiveWiring> festive_;
+    // Made while the performance switch is on; declared before the frame, as the layers above.
+    std::unique_ptr<DebugPerformanceOverlay> performanceOverlay_;
+    ProviderSubscription performanceSwitch_;
     std::unique_ptr<AppFrame> frame_;
     // The chat panel's feature; it lets go of its overlay layers before the frame goes.
     std::unique_ptr<AiChatWiring> aiChat_;

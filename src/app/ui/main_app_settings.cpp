@@ -124,6 +124,8 @@ void MainApp::installSettings(std::shared_ptr<platform::UrlLauncher> urls,
             co_await std::move(loading);
         });
     };
+    // The frame's time rule reaches the pages that write times.
+    ports.use24HourClock = [this] { return !frame_ || frame_->mediaInfo().alwaysUse24HourFormat; };
     ports.friendshipLevels = [this]() -> std::pair<int, int> {
         return festive_ ? festive_->friendshipLevels() : std::pair<int, int>{0, 0};
     };

@@ -95,6 +95,7 @@ void installSettingsScreens(ProviderContainer& container, SettingsWiringPorts po
     host->feedbackPage = ports.feedbackPage;
     host->friendshipCard = ports.friendshipCard;
     host->friendshipLevels = ports.friendshipLevels;
+    host->use24HourClock = ports.use24HourClock;
     host->openSkillsAndMemory = ports.openSkillsAndMemory;
     host->versionText = versionText();
     host->themeState = ports.themeState;

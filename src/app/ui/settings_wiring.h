@@ -36,6 +36,7 @@ struct SettingsWiringPorts {
     settings::PageFactory dataManagementPage;
     std::function<std::unique_ptr<Gtk::Widget>(bool bat, int level)> friendshipCard;
     std::function<std::pair<int, int>()> friendshipLevels;
+    std::function<bool()> use24HourClock;
     std::function<void(Gtk::Widget&)> openSkillsAndMemory;
     settings::UrlOpener openUrl;
     std::function<design::ThemeState*()> themeState;

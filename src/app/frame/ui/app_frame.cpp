@@ -82,7 +82,9 @@ void AppFrame::restack() {
             continue;
         }
         add_overlay(*view);
-        const bool passThrough = which != FrameLayer::privacyCover;
+        // The performance overlay is a button in its corner: it takes the clicks on itself.
+        const bool passThrough =
+            which != FrameLayer::privacyCover && which != FrameLayer::performance;
         set_overlay_pass_through(*view, passThrough);
         if (passThrough) {
             watchDrags(*view);
@@ -159,6 +161,18 @@ bool AppFrame::onChildPosition(Gtk::Widget* child, Gdk::Rectangle& allocation) {
         const int width = get_allocated_width();
         allocation =
             Gdk::Rectangle(std::max(width - kSyncGlowWidth, 0), 0, kSyncGlowWidth, kSyncGlowHeight);
+        return true;
+    }
+    if (child != nullptr && child == layers_[static_cast<int>(FrameLayer::performance)]) {
+        // Its own size, in the bottom-right corner, so the page around it keeps its clicks.
+        int minimum = 0;
+        int width = 0;
+        int minimumHeight = 0;
+        int height = 0;
+        child->get_preferred_width(minimum, width);
+        child->get_preferred_height_for_width(width, minimumHeight, height);
+        allocation = Gdk::Rectangle(std::max(get_allocated_width() - width, 0),
+                                    std::max(get_allocated_height() - height, 0), width, height);
         return true;
     }
     // Every other layer fills the window.

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "core/log/performance_profiler.h"
 #include "db/query/database.h"
 #include "db/tables/sync_metadata.h"
 #include "features/cloud_sync/engine/sync_orchestrator.h"
@@ -23,6 +24,8 @@ struct SyncOrchestrator::PassContext {
     bool allowRetry = true;
     std::shared_ptr<SyncIndicatorPort> indicator;
     std::shared_ptr<SyncWatcherPort> watcher;
+    // The pass's timed work, held for as long as the pass runs.
+    const DebugWorkHandle* work = &debugPerformanceProfiler().beginWork("sync pass");
 
     SyncPassMetrics metrics;
     std::optional<db::SyncMetadataData> metadata;

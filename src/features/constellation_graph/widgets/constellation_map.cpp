@@ -121,20 +121,27 @@ ConstellationMap::ConstellationMap(ConstellationMapInputs inputs) : in_(std::mov
     rightColumn_.set_spacing(10);
     rightColumn_.pack_start(*buttonEntrance_, Gtk::PACK_SHRINK);
     rightColumn_.show();
-    breadcrumbSlot_.set_hexpand(true);
     breadcrumbSlot_.show();
+    slotEntrance_ = std::make_unique<ChromeEntrance>(breadcrumbSlot_);
+    slotEntrance_->set_name("MapBreadcrumbEntrance");
+    slotEntrance_->set_hexpand(true);
+    slotEntrance_->show();
     topRow_.set_spacing(8);
-    topRow_.pack_start(breadcrumbSlot_, Gtk::PACK_EXPAND_WIDGET);
+    topRow_.pack_start(*slotEntrance_, Gtk::PACK_EXPAND_WIDGET);
     topRow_.pack_end(rightColumn_, Gtk::PACK_SHRINK);
     topRow_.set_margin_start(static_cast<int>(in_.leadingInset + 12));
     topRow_.set_margin_top(8);
     topRow_.set_margin_end(12);
     topRow_.show();
-    breadcrumbLine_.set_margin_start(12);
-    breadcrumbLine_.set_margin_end(12);
-    breadcrumbLine_.set_margin_top(4);
+    breadcrumbLine_.show();
+    lineEntrance_ = std::make_unique<ChromeEntrance>(breadcrumbLine_);
+    lineEntrance_->set_name("MapBreadcrumbLineEntrance");
+    lineEntrance_->set_margin_start(12);
+    lineEntrance_->set_margin_end(12);
+    lineEntrance_->set_margin_top(4);
+    lineEntrance_->set_no_show_all(true);  // shown only while the breadcrumb takes its own line
     top_.pack_start(topRow_, Gtk::PACK_SHRINK);
-    top_.pack_start(breadcrumbLine_, Gtk::PACK_SHRINK);
+    top_.pack_start(*lineEntrance_, Gtk::PACK_SHRINK);
     top_.set_valign(Gtk::ALIGN_START);
     top_.show();
     add_overlay(top_);
@@ -247,10 +254,13 @@ void ConstellationMap::rebuildChrome() {
         breadcrumb_->set_halign(Gtk::ALIGN_START);
         breadcrumb_->show();
         (wide ? breadcrumbSlot_ : breadcrumbLine_).pack_start(*breadcrumb_, Gtk::PACK_SHRINK);
-        breadcrumbLine_.set_visible(!wide);
-    } else {
-        breadcrumbLine_.hide();
     }
+    // The slot moved to the other place: the entrance there starts hidden, as a new one does.
+    if (breadcrumbWide_ && *breadcrumbWide_ != wide) {
+        (wide ? *slotEntrance_ : *lineEntrance_).restart();
+    }
+    breadcrumbWide_ = wide;
+    lineEntrance_->set_visible(!wide);
 
     // Panel.
     if (panel_) {

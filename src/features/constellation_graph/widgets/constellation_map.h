@@ -72,6 +72,11 @@ class ConstellationMap : public Gtk::Overlay {
     std::unique_ptr<design::AppTransparentIconButton> keyButton_, fitButton_, searchButton_;
     std::unique_ptr<design::AppTransparentIconButtonRow> buttons_;
     std::unique_ptr<ChromeEntrance> buttonEntrance_;
+    // The breadcrumb's two places, each entering as the buttons do: in the top row when the
+    // chrome is wide, else on its own line.
+    std::unique_ptr<ChromeEntrance> slotEntrance_;
+    std::unique_ptr<ChromeEntrance> lineEntrance_;
+    std::optional<bool> breadcrumbWide_;  // where the breadcrumb's slot was last placed
     std::unique_ptr<ChromeGroup> buttonGroup_;
     std::unique_ptr<MapBreadcrumb> breadcrumb_;
     std::unique_ptr<MapPanel> panel_;

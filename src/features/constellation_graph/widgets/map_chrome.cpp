@@ -445,24 +445,39 @@ ChromeEntrance::ChromeEntrance(Gtk::Widget& child) : Gtk::Box(Gtk::ORIENTATION_V
     pack_start(child, Gtk::PACK_SHRINK);
     set_halign(Gtk::ALIGN_START);
     set_valign(Gtk::ALIGN_START);
-    signal_map().connect([this] {
-        if (shown() || delay_.connected()) {
-            return;
-        }
-        if (design::ThemeRuntime::reducedMotion()) {
-            shownAtUs_ = design::motionNowUs() - kDuration.count() * 1000;
-            queue_draw();
-            return;
-        }
-        delay_ = Glib::signal_timeout().connect(
-            [this] {
-                if (get_mapped()) {
-                    begin();
-                }
-                return false;
-            },
-            static_cast<unsigned>(kDelay.count()));
-    });
+    signal_map().connect([this] { arm(); });
+}
+
+void ChromeEntrance::arm() {
+    if (shown() || delay_.connected()) {
+        return;
+    }
+    if (design::ThemeRuntime::reducedMotion()) {
+        shownAtUs_ = design::motionNowUs() - kDuration.count() * 1000;
+        queue_draw();
+        return;
+    }
+    delay_ = Glib::signal_timeout().connect(
+        [this] {
+            if (get_mapped()) {
+                begin();
+            }
+            return false;
+        },
+        static_cast<unsigned>(kDelay.count()));
+}
+
+void ChromeEntrance::restart() {
+    delay_.disconnect();
+    if (tick_ != 0) {
+        remove_tick_callback(tick_);
+        tick_ = 0;
+    }
+    shownAtUs_.reset();
+    queue_draw();
+    if (get_mapped()) {
+        arm();  // else the next map arms it
+    }
 }
 
 ChromeEntrance::~ChromeEntrance() {

@@ -95,6 +95,8 @@ class ChromeEntrance : public Gtk::Box {
     ~ChromeEntrance() override;
 
     bool shown() const { return shownAtUs_.has_value(); }
+    // Hidden again, entering anew as a fresh entrance does (the chrome it wraps moved here).
+    void restart();
     // What a frame draws now: the child's opacity and its vertical offset (negative: above).
     double opacity() const;
     double offset() const;
@@ -103,6 +105,7 @@ class ChromeEntrance : public Gtk::Box {
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
   private:
+    void arm();
     void begin();
     double progress() const;
 

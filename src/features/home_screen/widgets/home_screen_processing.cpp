@@ -9,6 +9,7 @@
 #include "features/notifications/widgets/notification_permission_dialog.h"
 #include "features/notifications/widgets/reminder_sheet_window.h"
 #include "notes/providers/folder_providers.h"
+#include "notes/providers/list_display_flags.h"
 #include "notes/providers/repository_providers.h"
 #include "notes/providers/task_providers.h"
 #include "notes/repositories/task_metadata_repository.h"
@@ -178,6 +179,7 @@ void HomeScreen::followProcessing(std::optional<std::int64_t> thoughtId) {
     if (!desktop_) {
         // Narrow windows: a sheet over the list that a drag down or left dismisses.
         auto* pane = Gtk::make_managed<ProcessingPaneView>(note, processingPorts());
+        pane->destinationPicker().setMotionEnabled(container_.read(riverTreeMotionEnabledProvider));
         pane->setPresentedAsSheet(true);
         const auto close = [this] {
             container_.notifier(notes::processingThoughtIdProvider)->set(std::nullopt);
@@ -232,6 +234,7 @@ void HomeScreen::followProcessing(std::optional<std::int64_t> thoughtId) {
     processingMotion_ = std::make_unique<ProcessingPopoverMotion>(
         *processingPopover_, list_.rowRect(index), closeThis, motionFrame);
     auto* pane = Gtk::make_managed<ProcessingPaneView>(note, processingPorts());
+    pane->destinationPicker().setMotionEnabled(container_.read(riverTreeMotionEnabledProvider));
     pane->closeButton().signal_clicked().connect([this] {
         if (processingMotion_) {
             processingMotion_->closeAnimated();

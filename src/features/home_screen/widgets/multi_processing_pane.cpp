@@ -5,6 +5,7 @@
 #include "core/log/debug_log.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/home_screen/logic/note_row_content.h"
+#include "notes/providers/list_display_flags.h"
 #include "notes/providers/repository_providers.h"
 
 namespace kestrova::home {
@@ -86,6 +87,7 @@ MultiProcessingPane::MultiProcessingPane(ProviderContainer& container,
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller_.add(picker_);
     picker_.setScroller(&scroller_);
+    picker_.setMotionEnabled(container.read(riverTreeMotionEnabledProvider));
     pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
     foldersNote_.set_no_show_all(true);
     pack_start(foldersNote_, Gtk::PACK_SHRINK);

@@ -26,6 +26,7 @@ class ProcessingPaneView : public Gtk::Box {
   public:
     static constexpr const char* kName = "processing-pane";
     ProcessingPaneView(db::Thought thought, notes::ProcessingPorts ports);
+    RiverDestinationPicker& destinationPicker() { return picker_; }
     ~ProcessingPaneView() override;
 
     notes::ProcessingPaneController& controller() { return *controller_; }

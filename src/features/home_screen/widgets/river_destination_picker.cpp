@@ -157,6 +157,10 @@ RiverDestinationPicker::~RiverDestinationPicker() {
     revealTick_.disconnect();
 }
 
+bool RiverDestinationPicker::animates() const {
+    return motionEnabled_ && !design::ThemeRuntime::reducedMotion();
+}
+
 void RiverDestinationPicker::setFolders(std::vector<db::River> folders) {
     folders_ = std::move(folders);
     rebuild();
@@ -185,7 +189,7 @@ void RiverDestinationPicker::rebuild() {
     }
     views_.clear();
     shells_.clear();
-    const int duration = design::ThemeRuntime::reducedMotion() ? 0 : kOpenRevealMs;
+    const int duration = animates() ? kOpenRevealMs : 0;
     for (const DestinationRow& row : rows_) {
         auto view = std::make_unique<RowView>(*this, row);
         auto shell = std::make_unique<Gtk::Revealer>();
@@ -312,7 +316,7 @@ void RiverDestinationPicker::reveal(std::int64_t riverId, bool opened) {
     }
     const double to = std::clamp(*target, g.minOffset, g.maxOffset);
     revealTick_.disconnect();
-    if (design::ThemeRuntime::reducedMotion()) {
+    if (!animates()) {
         adjustment->set_value(to);
         return;
     }

@@ -30,6 +30,11 @@ class RiverDestinationPicker : public Gtk::Box {
     void setCurrent(std::optional<std::int64_t> current);
     // The pane's scroll view that holds the picker; a tapped row is kept in view within it.
     void setScroller(Gtk::ScrolledWindow* scroller) { scroller_ = scroller; }
+    // The app's tree-motion switch: off, opened folders' rows and the scroll to a tapped row
+    // arrive at once, as under reduced motion.
+    void setMotionEnabled(bool enabled) { motionEnabled_ = enabled; }
+    // Rows slide and the scroll eases only while the switch is on and motion is not reduced.
+    bool animates() const;
 
     // A tap on a row (what a click does); false when the row is not shown.
     bool tap(std::optional<std::int64_t> riverId);
@@ -57,6 +62,7 @@ class RiverDestinationPicker : public Gtk::Box {
     std::vector<std::unique_ptr<RowView>> retired_;
     std::vector<std::unique_ptr<Gtk::Revealer>> retiredShells_;
     Gtk::ScrolledWindow* scroller_ = nullptr;
+    bool motionEnabled_ = true;
     sigc::connection revealTick_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -73,10 +73,18 @@ class QuickOpenSheet : public Gtk::Box {
                    std::function<void()> close);
     ~QuickOpenSheet() override;
     PaletteScaffold& scaffold() { return *scaffold_; }
+    // A control at the end of the filter row (the app's sensitive-notes eye).
+    void addFilter(Gtk::Widget& widget);
+    // Sensitive notes were shown or hidden: the list empties until the results under the new
+    // visibility arrive.
+    void visibilityChanged();
+    // Held as long as the sheet (the app's watch of the visibility).
+    void keep(ProviderSubscription subscription);
 
   private:
     void onQueryChanged(const std::string& text);
     void runQuery();
+    bool sensitiveShown() const;
     void activate(const PaletteEntry& entry, bool alternate);
 
     std::shared_ptr<QuickOpenSearch> search_;
@@ -87,6 +95,7 @@ class QuickOpenSheet : public Gtk::Box {
     std::string query_;
     bool includeArchived_ = false;
     bool includeSources_ = true;
+    bool shownSensitive_ = false;  // the visibility the running query was asked with
     Timer debounce_;
     std::optional<CancellationSource> running_;
     std::vector<QuickOpenResult> results_;
@@ -95,6 +104,7 @@ class QuickOpenSheet : public Gtk::Box {
     Gtk::ToggleButton sources_;
     Gtk::ToggleButton archived_{"Archived"};
     Gtk::Box filters_{Gtk::ORIENTATION_HORIZONTAL, 6};
+    std::vector<ProviderSubscription> kept_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
@@ -102,10 +112,11 @@ class PaletteHost;
 
 // The note picker as a sheet (quick open in link mode, folders left out): `done` gets the picked
 // note id after the sheet has closed, or nothing when it was dismissed. False when another sheet
-// is open (then `done` is not called).
+// is open (then `done` is not called). `dress`, when given, adds the app's controls to the sheet.
 bool pickThoughtToLink(PaletteHost& host, std::shared_ptr<QuickOpenSearch> search,
                        std::set<std::int64_t> excludeIds, std::function<bool()> includeSensitive,
-                       std::function<void(std::optional<std::int64_t>)> done);
+                       std::function<void(std::optional<std::int64_t>)> done,
+                       std::function<void(QuickOpenSheet&)> dress = {});
 
 class SearchSheet : public Gtk::Box {
   public:

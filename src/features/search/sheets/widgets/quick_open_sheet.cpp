@@ -58,6 +58,26 @@ QuickOpenSheet::~QuickOpenSheet() {
     }
 }
 
+void QuickOpenSheet::addFilter(Gtk::Widget& widget) {
+    filters_.pack_start(widget, false, false);  // the widget decides when it shows
+}
+
+void QuickOpenSheet::visibilityChanged() {
+    if (sensitiveShown() == shownSensitive_) {
+        return;
+    }
+    results_.clear();
+    runQuery();
+}
+
+void QuickOpenSheet::keep(ProviderSubscription subscription) {
+    kept_.push_back(std::move(subscription));
+}
+
+bool QuickOpenSheet::sensitiveShown() const {
+    return options_.includeSensitive && options_.includeSensitive();
+}
+
 void QuickOpenSheet::onQueryChanged(const std::string& text) {
     debounce_.cancel();
     const std::string trimmed(text::trim(text));
@@ -80,7 +100,8 @@ void QuickOpenSheet::runQuery() {
         running_->cancel();
     }
     running_.emplace();
-    const bool sensitive = options_.includeSensitive && options_.includeSensitive();
+    const bool sensitive = sensitiveShown();
+    shownSensitive_ = sensitive;
     QuickOpenRequest request{.text = query_,
                              .includeArchived = includeArchived_,
                              // Folders only where something can open them.
@@ -147,17 +168,22 @@ void QuickOpenSheet::activate(const PaletteEntry& entry, bool alternate) {
 
 bool pickThoughtToLink(PaletteHost& host, std::shared_ptr<QuickOpenSearch> search,
                        std::set<std::int64_t> excludeIds, std::function<bool()> includeSensitive,
-                       std::function<void(std::optional<std::int64_t>)> done) {
+                       std::function<void(std::optional<std::int64_t>)> done,
+                       std::function<void(QuickOpenSheet&)> dress) {
     auto picked = std::make_shared<std::optional<std::int64_t>>();
     return host.showSheet(
-        [&host, search, excludeIds, includeSensitive, picked](bool fullScreen) {
-            return std::make_unique<QuickOpenSheet>(
+        [&host, search, excludeIds, includeSensitive, picked, dress](bool fullScreen) {
+            auto sheet = std::make_unique<QuickOpenSheet>(
                 search, nullptr, FinderNavigation{},
                 QuickOpenOptions{.fullScreen = fullScreen,
                                  .onPick = [picked](std::int64_t id) { *picked = id; },
                                  .excludeIds = excludeIds,
                                  .includeSensitive = includeSensitive},
                 [&host] { host.closeSheet(); });
+            if (dress) {
+                dress(*sheet);
+            }
+            return sheet;
         },
         true,
         [picked, done = std::move(done)] {

@@ -63,7 +63,8 @@ void DailyRecallSettingsScreen::rebuild() {
         [host, controller](bool on) { runSettingWrite(host, controller()->setEnabled(on)); });
     column->pack_start(*enabled_, Gtk::PACK_SHRINK);
 
-    timeText_ = "Current time: " + formatRecallTime(p.dailySpecificRecallTimeMinutes, use24_);
+    timeText_ = "Current time: " +
+                formatRecallTime(p.dailySpecificRecallTimeMinutes, host_->uses24HourClock());
     auto* link = makeNavigationLinkCard(
         "alarm-symbolic", "Recall notification time", timeText_, [this] { openTimePicker(); },
         &time_);
@@ -92,7 +93,8 @@ void DailyRecallSettingsScreen::openTimePicker() {
                 shownRecallPreferences(*host_->container).dailySpecificRecallTimeMinutes)}
             .timeOfDay();
     auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-    dialog_ = std::make_unique<RecallTimeDialog>(window, t.hour, t.minute, use24_);
+    dialog_ =
+        std::make_unique<RecallTimeDialog>(window, t.hour, t.minute, host_->uses24HourClock());
     // The dialog belongs to the page: when the page goes first, its answer is never read.
     dialog_->signal_response().connect([this](int response) {
         const bool chosen = response == Gtk::RESPONSE_OK;

@@ -36,8 +36,6 @@ class DailyRecallSettingsScreen : public SettingsPageFrame {
     void openTimePicker();
 
     std::shared_ptr<SettingsHost> host_;
-    // Times are written on the 24-hour clock whatever the desktop prefers, as on every page.
-    const bool use24_ = true;
     NotificationSwitchCard* enabled_ = nullptr;
     NotificationSwitchCard* archived_ = nullptr;
     SettingsListRow* time_ = nullptr;

@@ -82,6 +82,10 @@ struct SettingsHost {
     // Friendship levels (bat, cat); absent counts as 0 and 0.
     std::function<std::pair<int, int>()> friendshipLevels;
     std::string versionText = "Kestrova";
+    // Whether the pages write times on the 24-hour clock: the app frame's rule, which holds
+    // whatever the desktop prefers. Unset counts as yes.
+    std::function<bool()> use24HourClock;
+    bool uses24HourClock() const { return !use24HourClock || use24HourClock(); }
 
     // The theme page: the shell's theme state, the desktop's brightness (none when it does not
     // say), and the sync file-size notice (true when the size may be taken in).

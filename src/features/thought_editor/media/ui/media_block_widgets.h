@@ -10,6 +10,7 @@
 #include <gtkmm/overlay.h>
 #include <gtkmm/scale.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -190,10 +191,14 @@ class FileBlockWidget : public Gtk::EventBox {
     ~FileBlockWidget() override { *alive_ = false; }
     const Gtk::Label& title() const { return title_; }
     const Gtk::Label& subtitle() const { return subtitle_; }
-    // Opens the file with the desktop (asking first for anything runnable).
+    // Opens the file with the desktop (asking first for anything runnable); a file not on this
+    // device tells its availability instead.
     void open();
-    // The full-window preview, whose "Open Externally" runs open().
+    // The full-window preview, whose "Open Externally" runs openExternally().
     void preview();
+    // The preview's "Open Externally": as open(), but a file that left this device since the
+    // preview showed it is an error ("This attachment is not available locally.").
+    void openExternally();
     const AttachmentInlinePreview& inlinePreview() const { return inline_; }
     // The primary colour while the block is selected, the outline colour otherwise.
     design::Argb borderColor() const;
@@ -207,6 +212,9 @@ class FileBlockWidget : public Gtk::EventBox {
     void load();
     void followSelection();
     Task<void> showInline(detail::AssetFile file, std::string assetId, int generation);
+    // The asset's file on this device; nothing when it is not there.
+    std::optional<std::filesystem::path> localFile() const;
+    void launch(const std::filesystem::path& path);
 
     MediaEmbeds& embeds_;
     thought_editor::BlockPtr block_;

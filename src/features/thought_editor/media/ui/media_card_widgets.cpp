@@ -222,16 +222,24 @@ Task<void> FileBlockWidget::showInline(AssetFile file, std::string assetId, int 
     inline_.showPrepared(prepared, std::move(bytes), icon);
 }
 
-void FileBlockWidget::open() {
-    if (!asset_) {
-        return;
-    }
+std::optional<std::filesystem::path> FileBlockWidget::localFile() const {
     const auto store = embeds_.store();
     auto path = store.confinedPath(asset_->localPath);
     if (!path && asset_->fileExtension) {
         path = store.assetPath(asset_->assetId, *asset_->fileExtension);
     }
     if (!path || !std::filesystem::is_regular_file(*path)) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+void FileBlockWidget::open() {
+    if (!asset_) {
+        return;
+    }
+    const auto path = localFile();
+    if (!path) {
         if (embeds_.context().toast) {
             embeds_.context().toast(
                 mediaAvailabilityNotice(asset_, {},
@@ -241,9 +249,27 @@ void FileBlockWidget::open() {
         }
         return;
     }
+    launch(*path);
+}
+
+void FileBlockWidget::openExternally() {
+    if (!asset_) {
+        return;
+    }
+    const auto path = localFile();
+    if (!path) {
+        if (embeds_.context().toast) {
+            embeds_.context().toast("This attachment is not available locally.", true);
+        }
+        return;
+    }
+    launch(*path);
+}
+
+void FileBlockWidget::launch(const std::filesystem::path& path) {
     // A program or script is never started by a click: the user confirms first.
     gboolean uncertain = FALSE;
-    gchar* type = g_content_type_guess(path->c_str(), nullptr, 0, &uncertain);
+    gchar* type = g_content_type_guess(path.c_str(), nullptr, 0, &uncertain);
     const bool executable = type != nullptr && g_content_type_can_be_executable(type);
     g_free(type);
     auto& ctx = embeds_.context();
@@ -252,7 +278,7 @@ void FileBlockWidget::open() {
         return;
     }
     if (ctx.openFile) {
-        ctx.openFile(path->string());
+        ctx.openFile(path.string());
     }
 }
 
@@ -294,7 +320,7 @@ void FileBlockWidget::preview() {
     content.bytes = std::move(*bytes);
     ctx.showPreview(*this, std::move(content), [this, alive = alive_] {
         if (*alive) {
-            open();
+            openExternally();
         }
     });
 }

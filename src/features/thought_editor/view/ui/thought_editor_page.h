@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/async/timer_source.h"
+#include "core/log/performance_profiler.h"
 #include "design/widgets/centred_scroll_column.h"
 #include "design/widgets/chrome_widgets.h"
 #include "design/widgets/shrinking_row.h"
@@ -474,6 +475,8 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     guint restoreTick_ = 0;
     int restoreFrames_ = 0;
     std::shared_ptr<ThoughtEditorPageOptions::MediaHost> media_;
+    // The open note's timed work, held for as long as the note is open here.
+    const DebugWorkHandle* work_ = &debugPerformanceProfiler().beginWork("thought editor");
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,0 +1,129 @@
+// The file browser in the composed app, driven by real clicks: a file's tile shows its preview,
+// whose "Open" hands the local file to the desktop's launcher, and once the file has left this
+// device the same click says so as an error.
+#include <gtest/gtest.h>
+
+#include <gtkmm/button.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "app/ui/data_hub_wiring.h"
+#include "app/ui/main_app.h"
+#include "app_start_support.h"
+#include "app_ui_support.h"
+#include "core/async/run_until_complete.h"
+#include "features/thought_editor/media/local_media_store.h"
+#include "notes/providers/repository_providers.h"
+#include "notes/repositories/media_assets_repository.h"
+#include "notes/repositories/thoughts_repository.h"
+#include "support/xtest_input.h"
+
+namespace kestrova::app {
+namespace {
+
+// The first shown button under `root` whose own label, or a label inside it, reads `text`.
+Gtk::Button* buttonWithText(Gtk::Widget& root, const std::string& text,
+                            Gtk::Button* within = nullptr) {
+    auto* button = dynamic_cast<Gtk::Button*>(&root);
+    if (button != nullptr && button->get_mapped() && button->get_label() == text) {
+        return button;
+    }
+    if (button != nullptr) {
+        within = button;
+    }
+    if (auto* label = dynamic_cast<Gtk::Label*>(&root); label != nullptr && within != nullptr &&
+                                                        within->get_mapped() &&
+                                                        label->get_text() == text) {
+        return within;
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            if (Gtk::Button* found = buttonWithText(*child, text, within)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+Gtk::Button* shownButtonWithText(const std::string& text) {
+    for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+        if (window->get_visible()) {
+            if (Gtk::Button* found = buttonWithText(*window, text)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+TEST(DataHubOpenUi, TheFileBrowsersOpenButtonLaunchesTheFileOrSaysItIsGone) {
+    if (const char* skip = testing::startAtHome(testing::NeedsXTest::yes)) {
+        GTEST_SKIP() << skip;
+    }
+    MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
+    ProviderContainer& container = app.container();
+    const std::int64_t note =
+        runUntilComplete(container.read(notes::thoughtsRepositoryProvider)->create("Trip\nPhotos"));
+    const std::vector<std::uint8_t> bytes{'P', 'K', 5, 6, 0, 0, 0, 0};
+    notes::NewMediaAsset asset;
+    asset.assetId = "trip-photos";
+    asset.thoughtId = note;
+    asset.displayName = "photos.zip";
+    asset.fileExtension = "zip";
+    asset.localPath =
+        media::LocalMediaStore().writeAsset(asset.assetId, bytes, "zip", std::nullopt);
+    asset.byteSize = static_cast<std::int64_t>(bytes.size());
+    runUntilComplete(container.read(notes::mediaAssetsRepositoryProvider)->createAsset(asset));
+    const auto file = media::LocalMediaStore().confinedPath(asset.localPath);
+    ASSERT_TRUE(file);
+
+    Gtk::Window window;
+    std::vector<std::string> launched;
+    std::vector<std::pair<std::string, bool>> toasts;
+    DataHubWiringInputs in{
+        .container = &container, .engine = nullptr, .window = [&window] { return &window; }};
+    in.launch = [&](const std::string& path) { launched.push_back(path); };
+    auto screen = makeFileBrowserScreen(
+        in, [&](const std::string& m, bool error) { toasts.emplace_back(m, error); }, [] {});
+    window.set_default_size(900, 700);
+    window.move(0, 0);
+    window.add(*screen);
+    window.show_all();
+    window.present();
+    Gtk::Button* tile = nullptr;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return (tile = buttonWithText(window, "photos.zip")) != nullptr; }, 10000));
+    gtk_test::clickCentre(GTK_WIDGET(tile->gobj()));
+    Gtk::Button* open = nullptr;
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return (open = shownButtonWithText("Open")); }, 5000))
+        << "a click on the tile shows the preview";
+    gtk_test::clickCentre(GTK_WIDGET(open->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !launched.empty(); }, 5000));
+    EXPECT_EQ(launched, std::vector<std::string>{file->string()});
+    EXPECT_TRUE(toasts.empty());
+
+    std::filesystem::remove(*file);
+    gtk_test::clickCentre(GTK_WIDGET(open->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !toasts.empty(); }, 5000));
+    EXPECT_EQ(
+        toasts,
+        (std::vector<std::pair<std::string, bool>>{{"This file is not available locally.", true}}));
+    EXPECT_EQ(launched.size(), 1u);
+    for (Gtk::Window* shown : Gtk::Window::list_toplevels()) {
+        if (auto* dialog = dynamic_cast<Gtk::Dialog*>(shown); dialog && dialog->get_visible()) {
+            dialog->response(Gtk::RESPONSE_CLOSE);
+        }
+    }
+    gtk_test::pumpUntil([] { return shownButtonWithText("Open") == nullptr; }, 2000);
+    window.remove();
+    screen.reset();
+    testing::drainDetachedTasks();
+}
+
+}  // namespace
+}  // namespace kestrova::app
