@@ -10,6 +10,7 @@
 #include <sigc++/adaptors/track_obj.h>
 
 #include "app/cloud_ai_wiring.h"
+#include "app/debug_flags.h"
 #include "app/frame/ui/app_frame.h"
 #include "app/frame/ui/copy_feedback.h"
 #include "app/frame/ui/custom_snackbar.h"
@@ -27,9 +28,8 @@
 #include "app/router/ui/router_view.h"
 #include "app/router/ui/screen_registry.h"
 #include "app/startup/media_download_source.h"
-#include "app/ui/festive_editor_wiring.h"
-#include "app/debug_flags.h"
 #include "app/ui/debug_performance_overlay.h"
+#include "app/ui/festive_editor_wiring.h"
 #include "app/ui/festive_wiring.h"
 
 #include "app/startup/deep_link.h"
