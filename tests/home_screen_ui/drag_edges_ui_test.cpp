@@ -91,6 +91,39 @@ TEST_F(DragEdgesUi, TheCardUnderThePointerNamesTheNoteOrCountsTheGroup) {
     ASSERT_NO_FATAL_FAILURE(endDrag());
 }
 
+// The list refreshed while a row is held (here the selection of another note changes): the
+// press stays on its note, and moving on picks it up.
+TEST_F(DragEdgesUi, ARowHeldWhileTheListRefreshesIsStillPickedUp) {
+    HomeRig rig(freshFile("drag-held-refresh"), 1280, 720, true);
+    NoteListView& list = rig.screen().list();
+    const std::vector<int> rows = noteRows(list, 2);
+    ASSERT_EQ(rows.size(), 2u);
+    const std::int64_t held = list.data()->model.entries[rows[0]].thought->id;
+    const std::int64_t other = list.data()->model.entries[rows[1]].thought->id;
+    pointAtEntry(list, rows[0]);
+    gtk_test::button(true);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return list.pressScale(held) < 1 || list.pressOpacity(held) < 1; }, 3000))
+        << "the press reached the row";
+    const NoteListData* before = list.data();
+    rig.container().notifier(thoughtMultiSelectionProvider)->toggle(other, {});
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return list.data() != before; }, 3000))
+        << "the list took the new selection";
+    const Gdk::Rectangle r = list.rowRect(rows[0]);
+    for (int step = 1; step <= 6; ++step) {
+        gtk_test::pointerTo(GTK_WIDGET(list.canvas().gobj()), r.get_x() + 60 + step * 8,
+                            r.get_y() + r.get_height() / 2);
+    }
+    GdkDisplay* display = gdk_display_get_default();
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return gdk_display_device_is_grabbed(display, pointer) != FALSE; }, 3000))
+        << "the held row was picked up";
+    gtk_test::keyChord({GDK_KEY_Escape});
+    gtk_test::button(false);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return list.dragChip() == nullptr; }, 3000));
+}
+
 TEST_F(DragEdgesUi, TheListScrollsNearItsBottomEdgeAndStopsInTheMiddle) {
     HomeRig rig(freshFile("drag-auto-scroll"), 1280, 720, true);
     NoteListView& list = rig.screen().list();

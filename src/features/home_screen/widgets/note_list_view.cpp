@@ -124,6 +124,15 @@ NoteListView::NoteListView(NoteListCallbacks callbacks)
 }
 
 void NoteListView::setData(std::shared_ptr<const NoteListData> data) {
+    // A refresh while a row is held (a selection change, a sync) keeps the press on that note:
+    // left at its old index, it would be lost and the row could not be picked up.
+    std::optional<std::int64_t> pressedNote;
+    if (data_ && pressed_ >= 0 && pressed_ < static_cast<int>(data_->model.entries.size())) {
+        const NoteListEntry& held = data_->model.entries[pressed_];
+        if (held.kind == NoteListEntryKind::thought) {
+            pressedNote = held.thought->id;
+        }
+    }
     data_ = std::move(data);
     // A task toggle the stored note now shows is confirmed: the row follows the data again.
     if (data_ && !doneHolds_.empty()) {
@@ -138,6 +147,15 @@ void NoteListView::setData(std::shared_ptr<const NoteListData> data) {
     hover_ = -1;
     dropHover_ = -1;
     pressed_ = -1;
+    if (data_ && pressedNote) {
+        for (std::size_t i = 0; i < data_->model.entries.size(); ++i) {
+            const NoteListEntry& e = data_->model.entries[i];
+            if (e.kind == NoteListEntryKind::thought && e.thought->id == *pressedNote) {
+                pressed_ = static_cast<int>(i);
+                break;
+            }
+        }
+    }
     if (data_) {
         noticeChanges();
     }
