@@ -3,12 +3,14 @@
 
 #include <X11/keysym.h>
 #include <gtkmm/label.h>
+#include <gtkmm/settings.h>
 
 #include <fstream>
 
 #include "design/motion/motion_clock.h"
 #include "design/widgets/chrome_widgets.h"
 #include "features/home_screen/logic/home_layout.h"
+#include "features/home_screen/logic/pin_line.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/widgets/folder_dialog.h"
 #include "features/home_screen/widgets/river_details_dialog.h"
@@ -28,6 +30,12 @@ using testing::HomeUiTest;
 using testing::pointAtEntry;
 using testing::screenshot;
 
+// The suite runs with animations off; a test of a timed motion turns them on for its length.
+struct AnimationsOn {
+    AnimationsOn() { Gtk::Settings::get_default()->property_gtk_enable_animations() = true; }
+    ~AnimationsOn() { Gtk::Settings::get_default()->property_gtk_enable_animations() = false; }
+};
+
 class HomeScreenUi : public HomeUiTest {
   protected:
     std::vector<int> thoughtEntries(NoteListView& list, std::size_t count) {
@@ -39,6 +47,33 @@ class HomeScreenUi : public HomeUiTest {
             }
         }
         return out;
+    }
+    // Presses on the row and moves sideways past the drag threshold until the drag holds the
+    // pointer; the button stays down.
+    static void liftRow(NoteListView& list, int row) {
+        const Gdk::Rectangle r = list.rowRect(row);
+        pointAtEntry(list, row);
+        gtk_test::button(true);
+        for (int step = 1; step <= 6; ++step) {
+            gtk_test::pointerTo(GTK_WIDGET(list.canvas().gobj()), r.get_x() + 60 + step * 8,
+                                r.get_y() + r.get_height() / 2);
+        }
+        GdkDisplay* display = gdk_display_get_default();
+        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] { return gdk_display_device_is_grabbed(display, pointer) != FALSE; }, 3000));
+    }
+    // A point's height in the window.
+    static int windowY(Gtk::Widget& widget, int y) {
+        int wx = 0;
+        int wy = 0;
+        widget.translate_coordinates(*widget.get_toplevel(), 0, y, wx, wy);
+        return wy;
+    }
+    bool pinnedInDatabase(db::AppDatabase& database, std::int64_t id) {
+        const auto rows = runUntilComplete(database.customSelect(
+            "SELECT pinned_at FROM thoughts WHERE id = ?", {db::SqlValue(id)}));
+        return !std::holds_alternative<std::nullptr_t>(rows.at(0)["pinned_at"]);
     }
     std::optional<std::int64_t> riverOf(db::AppDatabase& database, std::int64_t id) {
         const auto rows = runUntilComplete(database.customSelect(
@@ -211,7 +246,8 @@ TEST_F(HomeScreenUi, ANoteDraggedOntoThePinLineIsPinnedWithUndo) {
     }
     ASSERT_GE(row, 0);
     const std::int64_t id = list.data()->model.entries[row].thought->id;
-    EXPECT_FALSE(rig.screen().pinStrip().get_child_revealed());
+    PinStrip& strip = rig.screen().pinStrip();
+    EXPECT_FALSE(strip.get_visible());
     pointAtEntry(list, row);
     gtk_test::button(true);
     const Gdk::Rectangle r = list.rowRect(row);
@@ -219,32 +255,135 @@ TEST_F(HomeScreenUi, ANoteDraggedOntoThePinLineIsPinnedWithUndo) {
         gtk_test::pointerTo(GTK_WIDGET(list.canvas().gobj()), r.get_x() + 60,
                             r.get_y() + r.get_height() / 2 - step * 4);
     }
-    ASSERT_TRUE(
-        gtk_test::pumpUntil([&] { return rig.screen().pinStrip().get_child_revealed(); }, 3000));
-    // The drag holds the pointer, and the line has its room, before the note is carried there.
+    // The drag holds the pointer, and the line is in, before the note is carried there.
     GdkDisplay* display = gdk_display_get_default();
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-    Gtk::Widget& strip = rig.screen().pinStrip().target();
     ASSERT_TRUE(gtk_test::pumpUntil(
         [&] {
-            return gdk_display_device_is_grabbed(display, pointer) != FALSE &&
-                   strip.get_allocated_height() > 1;
+            return gdk_display_device_is_grabbed(display, pointer) != FALSE && strip.dragging() &&
+                   strip.get_mapped() && strip.get_opacity() == 1 && strip.slide() == 1;
         },
         3000));
     gtk_test::pointerTo(GTK_WIDGET(strip.gobj()), 100, strip.get_allocated_height() / 2);
     gtk_test::pointerTo(GTK_WIDGET(strip.gobj()), 104, strip.get_allocated_height() / 2);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return strip.hoverShare() == 1; }, 3000))
+        << "the line grows under the note it takes";
     gtk_test::button(false);
-    const auto pinned = [&] {
-        const auto rows = runUntilComplete(rig.database().customSelect(
-            "SELECT pinned_at FROM thoughts WHERE id = ?", {db::SqlValue(id)}));
-        return !std::holds_alternative<std::nullptr_t>(rows.at(0)["pinned_at"]);
-    };
+    const auto pinned = [&] { return pinnedInDatabase(rig.database(), id); };
     ASSERT_TRUE(gtk_test::pumpUntil(pinned, 5000));
-    EXPECT_FALSE(rig.screen().pinStrip().get_reveal_child());
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !strip.get_visible(); }, 3000))
+        << "the line leaves after the drop";
     ASSERT_FALSE(rig.snackbars.empty());
     EXPECT_EQ(rig.snackbars.back().message, "Thought pinned.");
     rig.snackbars.back().onAction();
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return !pinned(); }, 5000));
+}
+
+// The line lies over the list's top: a note lifted there sees no row move as it comes in on the
+// motion clock, and once the drag is cancelled the rows beneath it take clicks again at once.
+TEST_F(HomeScreenUi, ThePinLineLiesOverTheListWithoutMovingARowAndLetsClicksThroughAfter) {
+    const AnimationsOn animations;
+    HomeRig rig(freshFile("pin-over"), 1280, 720, true);
+    NoteListView& list = rig.screen().list();
+    PinStrip& strip = rig.screen().pinStrip();
+    const std::vector<int> rows = thoughtEntries(list, 3);
+    ASSERT_EQ(rows.size(), 3u);
+    // The first note row at the list's very top, under where the line comes.
+    list.adjustment()->set_value(list.rowRect(rows[0]).get_y() + list.scrollOffset());
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return list.rowRect(rows[0]).get_y() == 0; }, 3000));
+    Gtk::Widget& canvas = list.canvas();
+    std::vector<int> before;
+    for (const int row : rows) {
+        before.push_back(windowY(canvas, list.rowRect(row).get_y()));
+    }
+
+    auto clock = std::make_unique<design::ManualMotionClock>();
+    ASSERT_NO_FATAL_FAILURE(liftRow(list, rows[1]));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return strip.get_mapped(); }, 3000));
+    EXPECT_EQ(strip.get_opacity(), 0) << "the clock stands still: not faded in yet";
+    EXPECT_EQ(strip.slide(), 0);
+    clock->advanceMs(65);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return strip.get_opacity() > 0.5; }, 3000));
+    EXPECT_LT(strip.get_opacity(), 1);
+    EXPECT_GT(strip.slide(), 0.5);
+    EXPECT_LT(strip.slide(), 1);
+    clock->advanceMs(120);
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return strip.get_opacity() == 1 && strip.slide() == 1; }, 3000));
+
+    // Across the list's full width at its top, 32 high on the desktop; the rows stay put.
+    EXPECT_EQ(strip.get_allocated_width(), list.get_allocated_width());
+    EXPECT_EQ(strip.get_allocated_height(), kDesktopPinLineHeight);
+    EXPECT_EQ(windowY(strip, 0), windowY(list, 0));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(windowY(canvas, list.rowRect(rows[i]).get_y()), before[i]) << "row " << i;
+    }
+    screenshot(rig.window(), "home-pin-line");
+
+    gtk_test::keyChord({GDK_KEY_Escape});
+    gtk_test::button(false);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !strip.dragging(); }, 3000));
+    // The clock held, the leaving line still shows in full over the first row: the row takes
+    // the click all the same.
+    EXPECT_EQ(strip.get_opacity(), 1);
+    const std::int64_t first = list.data()->model.entries[rows[0]].thought->id;
+    gtk_test::pointerTo(GTK_WIDGET(canvas.gobj()), 120, kDesktopPinLineHeight / 2);
+    XTestFakeKeyEvent(gtk_test::xDisplay(), XKeysymToKeycode(gtk_test::xDisplay(), XK_Control_L),
+                      True, CurrentTime);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    XTestFakeKeyEvent(gtk_test::xDisplay(), XKeysymToKeycode(gtk_test::xDisplay(), XK_Control_L),
+                      False, CurrentTime);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            const auto ids = rig.container().read(thoughtMultiSelectionProvider).ids;
+            return std::find(ids.begin(), ids.end(), first) != ids.end();
+        },
+        3000))
+        << "the list is deaf under the leaving line";
+    clock->advanceMs(170);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !strip.get_visible(); }, 3000));
+}
+
+// On the phone the line, 42 high, lies over the foot of the app bar (which lies over the list),
+// above it, and takes the note there; the rows below stay put.
+TEST_F(HomeScreenUi, OnThePhoneThePinLineLiesOverTheBarsFootAndTakesTheDrop) {
+    HomeRig rig(freshFile("pin-phone"), 600, 900, true);
+    HomeScreen& screen = rig.screen();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !screen.desktopLayout(); }, 5000));
+    NoteListView& list = screen.list();
+    PinStrip& strip = screen.pinStrip();
+    Gtk::Widget* header = gtk_test::findNamed(screen, "home-list-header");
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return header->get_allocated_height() == 56; }, 5000));
+    int row = -1;
+    for (const int i : thoughtEntries(list, 8)) {
+        const Gdk::Rectangle r = list.rowRect(i);
+        if (!list.data()->model.entries[i].thought->pinnedAt && r.get_y() >= 80 &&
+            r.get_y() + r.get_height() < 600) {
+            row = i;
+            break;
+        }
+    }
+    ASSERT_GE(row, 0) << "no unpinned note in sight below the bar";
+    const std::int64_t id = list.data()->model.entries[row].thought->id;
+    const int rowY = windowY(list.canvas(), list.rowRect(row).get_y());
+
+    ASSERT_NO_FATAL_FAILURE(liftRow(list, row));
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return strip.get_mapped() && strip.get_opacity() == 1 && strip.slide() == 1; },
+        3000));
+    EXPECT_EQ(strip.get_allocated_width(), list.get_allocated_width());
+    EXPECT_EQ(strip.get_allocated_height(), kPinLineHeight);
+    EXPECT_EQ(windowY(strip, kPinLineHeight), windowY(*header, 56)) << "its foot at the bar's";
+    EXPECT_EQ(windowY(list.canvas(), list.rowRect(row).get_y()), rowY);
+
+    gtk_test::pointerTo(GTK_WIDGET(strip.gobj()), 100, kPinLineHeight / 2);
+    gtk_test::pointerTo(GTK_WIDGET(strip.gobj()), 104, kPinLineHeight / 2);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return strip.hovered(); }, 3000))
+        << "the bar under the line took the note";
+    gtk_test::button(false);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return pinnedInDatabase(rig.database(), id); }, 5000));
 }
 
 TEST_F(HomeScreenUi, ANestedFolderShowsItsCrumbsAndHomeLeadsBack) {

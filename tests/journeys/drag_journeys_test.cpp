@@ -181,12 +181,10 @@ TEST(DragJourney, ANoteRowDroppedOnThePinLinePinsIt) {
     ASSERT_TRUE(app.lift(list, 120, rows.at("Seed order"))) << "the drag never began";
     GtkWidget* strip = app.waitForNamed("home-pin-strip", 3s);
     ASSERT_NE(strip, nullptr) << app.describeShown();
-    ASSERT_TRUE(
-        app.waitFor([&] { return gtk_revealer_get_child_revealed(GTK_REVEALER(strip)); }, 3s))
-        << "the pin line never slid in";
-    GtkWidget* line = app.findText("Drop here to pin");
-    ASSERT_NE(line, nullptr) << app.describeShown();
-    app.carryTo(line, width(line) / 2, height(line) / 2);
+    ASSERT_TRUE(app.waitFor([&] { return gtk_widget_get_opacity(strip) == 1; }, 3s))
+        << "the pin line never came in";
+    EXPECT_EQ(app.findText("Drop here to pin"), strip) << "the line is named for screen readers";
+    app.carryTo(strip, width(strip) / 2, height(strip) / 2);
     app.drop();
 
     EXPECT_TRUE(app.waitFor(
@@ -242,12 +240,7 @@ TEST(DragJourney, ANoteRowDroppedOnAnotherNoteMakesAnInsight) {
     ASSERT_EQ(rows.size(), 2u) << "the rows of both notes were not found";
 
     ASSERT_TRUE(app.lift(list, 120, rows.at("Seed order"))) << "the drag never began";
-    // The pin line slides in above the list and moves it down: the row is aimed at where it
-    // shows once the line is in.
-    GtkWidget* strip = app.waitForNamed("home-pin-strip", 3s);
-    ASSERT_NE(strip, nullptr) << app.describeShown();
-    ASSERT_TRUE(
-        app.waitFor([&] { return gtk_revealer_get_child_revealed(GTK_REVEALER(strip)); }, 3s));
+    // The pin line comes in over the list's top and moves no row: the row is where it was.
     app.carryTo(list, 140, rows.at("Compost plan") + 8);
     app.drop();
     EXPECT_TRUE(app.waitFor(

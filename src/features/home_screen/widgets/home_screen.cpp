@@ -400,7 +400,6 @@ void HomeScreen::buildLayout() {
     listTop_.set_name("home-list-top");
     listTop_.pack_start(listHeader_, Gtk::PACK_SHRINK);
     listTop_.pack_start(crumbs_, Gtk::PACK_SHRINK);
-    listTop_.pack_start(pinStrip_, Gtk::PACK_SHRINK);
     // The one-time notice that sensitive notes now stay hidden (no height once dismissed).
     auto* hiddenNotice = Gtk::make_managed<sensitive::SensitiveHiddenNotice>(container_);
     hiddenNotice->set_margin_start(8);
@@ -438,6 +437,9 @@ void HomeScreen::buildLayout() {
     processButton_.set_margin_bottom(18);
     listOverlay_.add_overlay(processButton_);
     design::addDrawingLayer(listOverlay_, pullIndicator_);
+    // The pin line lies over the list's top and moves no row; the pointer passes through it.
+    listOverlay_.add_overlay(pinStrip_);
+    listOverlay_.set_overlay_pass_through(pinStrip_, true);
     listColumn_.pack_start(listOverlay_, Gtk::PACK_EXPAND_WIDGET);
     listColumn_.set_size_request(kMinListWidth, -1);
 
@@ -573,6 +575,8 @@ void HomeScreen::placeListChrome() {
         if (over) {
             listTop_.set_valign(Gtk::ALIGN_START);
             listOverlay_.add_overlay(listTop_);
+            // The pin line lies over the bar: a drag finds the topmost child under it.
+            listOverlay_.reorder_overlay(pinStrip_, -1);
         } else {
             listTop_.set_valign(Gtk::ALIGN_FILL);
             listColumn_.pack_start(listTop_, Gtk::PACK_SHRINK);
@@ -612,14 +616,30 @@ bool HomeScreen::placeOverList(Gtk::Widget* child, Gdk::Rectangle& at) {
         list_.setPadding(natural, composerReserve_);
         return false;
     }
+    const int width = listOverlay_.get_allocated_width();
+    const int height = listOverlay_.get_allocated_height();
+    if (child == &pinStrip_) {
+        at = pinStripPlace(width);
+        return true;
+    }
     if (child != &composerBackdrop_) {
         return false;
     }
-    const int width = listOverlay_.get_allocated_width();
-    const int height = listOverlay_.get_allocated_height();
     const int shade = static_cast<int>(composerBackdropHeight(composerReserve_));
     at = Gdk::Rectangle(0, std::max(0, height - shade), width, std::min(shade, height));
     return true;
+}
+
+// Across the list's full width: on the desktop the top of the list body, 32 high; on the phone
+// 42 high with its foot at the app bar's, over the bar's lower part.
+Gdk::Rectangle HomeScreen::pinStripPlace(int width) const {
+    if (desktop_) {
+        return Gdk::Rectangle(0, 0, width, kDesktopPinLineHeight);
+    }
+    const double bar = design::homeAppBarHeight(layoutWidth_, layoutHeight_)
+                           .value_or(design::kTranslucentAppBarHeight);
+    const int top = std::max(0, static_cast<int>(bar) - kPinLineHeight);
+    return Gdk::Rectangle(0, top, width, kPinLineHeight);
 }
 
 double HomeScreen::wantedComposerReserve() const {

@@ -318,14 +318,15 @@ class HomeScreen : public Gtk::Box {
     PinStrip pinStrip_;
     NoteListView list_;
     Gtk::Overlay listOverlay_;
-    // Above the list: its header, the crumbs, the pin line and the hidden-notes notice. On the
-    // phone it lies over the list, which scrolls beneath it under the top fade, and the composer
-    // lies over the list's foot on its backdrop; on the desktop both stand in the column.
+    // Above the list: its header, the crumbs and the hidden-notes notice. On the phone it lies
+    // over the list, which scrolls beneath it under the top fade, and the composer lies over the
+    // list's foot on its backdrop; on the desktop both stand in the column.
     PhoneTopFade listTop_;
     HomeComposerBackdrop composerBackdrop_;
     double composerReserve_ = 0;
     void placeListChrome();
     bool placeOverList(Gtk::Widget* child, Gdk::Rectangle& at);
+    Gdk::Rectangle pinStripPlace(int width) const;
     // The reserve the composer's layout asks for now (0 off the phone), and its application.
     double wantedComposerReserve() const;
     void applyComposerReserve();

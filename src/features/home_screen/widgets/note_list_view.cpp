@@ -93,6 +93,11 @@ NoteListView::NoteListView(NoteListCallbacks callbacks)
             callbacks_.dragStateChanged(true);
         }
     });
+    // A drag given up (Escape, or let go where nothing takes it) ends where it is: otherwise the
+    // card slides back to where the drag began for half a second, and the window it slides in
+    // takes the clicks on the rows beneath it, so a row clicked right after seemed deaf.
+    canvas_.signal_drag_failed().connect(
+        [](const Glib::RefPtr<Gdk::DragContext>&, Gtk::DragResult) { return true; }, false);
     canvas_.signal_drag_end().connect([this](const Glib::RefPtr<Gdk::DragContext>&) {
         stopDragAutoScroll();
         fadeGroup(false);
