@@ -3,9 +3,11 @@
 // rested on a collapsed folder of the sidebar, the folder opens.
 #include <gtest/gtest.h>
 
+#include "core/async/run_until_complete.h"
 #include "core/text/whitespace.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "home_ui_support.h"
+#include "notes/providers/repository_providers.h"
 
 namespace kestrova::home {
 namespace {
@@ -91,24 +93,24 @@ TEST_F(DragEdgesUi, TheCardUnderThePointerNamesTheNoteOrCountsTheGroup) {
     ASSERT_NO_FATAL_FAILURE(endDrag());
 }
 
-// The list refreshed while a row is held (here the selection of another note changes): the
-// press stays on its note, and moving on picks it up.
+// The list refreshed while a row is held (a note arrives above it, as from a sync): the press
+// stays on its note though its row moved, and moving on picks that note up.
 TEST_F(DragEdgesUi, ARowHeldWhileTheListRefreshesIsStillPickedUp) {
     HomeRig rig(freshFile("drag-held-refresh"), 1280, 720, true);
     NoteListView& list = rig.screen().list();
     const std::vector<int> rows = noteRows(list, 2);
     ASSERT_EQ(rows.size(), 2u);
     const std::int64_t held = list.data()->model.entries[rows[0]].thought->id;
-    const std::int64_t other = list.data()->model.entries[rows[1]].thought->id;
     pointAtEntry(list, rows[0]);
     gtk_test::button(true);
     ASSERT_TRUE(gtk_test::pumpUntil(
         [&] { return list.pressScale(held) < 1 || list.pressOpacity(held) < 1; }, 3000))
         << "the press reached the row";
     const NoteListData* before = list.data();
-    rig.container().notifier(thoughtMultiSelectionProvider)->toggle(other, {});
+    runUntilComplete(
+        rig.container().read(notes::thoughtsRepositoryProvider)->create("Arrived while held"));
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return list.data() != before; }, 3000))
-        << "the list took the new selection";
+        << "the list took the new note";
     const Gdk::Rectangle r = list.rowRect(rows[0]);
     for (int step = 1; step <= 6; ++step) {
         gtk_test::pointerTo(GTK_WIDGET(list.canvas().gobj()), r.get_x() + 60 + step * 8,
@@ -119,6 +121,8 @@ TEST_F(DragEdgesUi, ARowHeldWhileTheListRefreshesIsStillPickedUp) {
     EXPECT_TRUE(gtk_test::pumpUntil(
         [&] { return gdk_display_device_is_grabbed(display, pointer) != FALSE; }, 3000))
         << "the held row was picked up";
+    ASSERT_NE(list.dragChip(), nullptr);
+    EXPECT_EQ(list.dragNoteId(), held) << "the note that was pressed goes, not the row now there";
     gtk_test::keyChord({GDK_KEY_Escape});
     gtk_test::button(false);
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return list.dragChip() == nullptr; }, 3000));

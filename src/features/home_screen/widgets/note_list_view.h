@@ -147,6 +147,10 @@ class NoteListView : public Gtk::Box {
     double dragAutoScrollSpeed() const { return autoScrollSpeed_; }
     // The card under the pointer while a drag from this list lasts.
     const NoteDragChip* dragChip() const { return dragChip_.get(); }
+    // The note a running drag carries.
+    std::optional<std::int64_t> dragNoteId() const {
+        return dragNote_ ? std::optional(dragNote_->id) : std::nullopt;
+    }
     // Insight drops (note_list_insight_drop.cpp): the note row a dragged note hovers as a possible
     // insight target glows with the backlight; the note receiving an absorb now settles its title
     // once when it becomes the target.
