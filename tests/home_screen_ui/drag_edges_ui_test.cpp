@@ -3,6 +3,7 @@
 // rested on a collapsed folder of the sidebar, the folder opens.
 #include <gtest/gtest.h>
 
+#include "core/async/manual_timer_source.h"
 #include "core/async/run_until_complete.h"
 #include "core/text/whitespace.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
@@ -176,6 +177,8 @@ TEST_F(DragEdgesUi, ACollapsedFolderADraggedNoteRestsOnOpens) {
         }
     }
     ASSERT_NE(parent, 0) << "no collapsed folder with a sub-folder in sight";
+    auto clock = std::make_shared<ManualTimerSource>();
+    sidebar.setTimers(clock);
 
     ASSERT_NO_FATAL_FAILURE(liftFirstNote(rig.screen().list()));
     GtkWidget* folder = GTK_WIDGET(sidebar.rowFor(parent)->gobj());
@@ -186,6 +189,13 @@ TEST_F(DragEdgesUi, ACollapsedFolderADraggedNoteRestsOnOpens) {
         [&] { return (gtk_widget_get_state_flags(folder) & GTK_STATE_FLAG_DROP_ACTIVE) != 0; },
         3000))
         << "the folder takes the note";
+    // The carried note rests there: the folder waits 700 ms, then opens.
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return clock->activeCount() == 1; }, 3000))
+        << "the rest is timed";
+    clock->advance(std::chrono::milliseconds(699));
+    gtk_test::pump(50);
+    EXPECT_EQ(sidebar.rowFor(child), nullptr) << "it opened before its time";
+    clock->advance(std::chrono::milliseconds(1));
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return sidebar.rowFor(child) != nullptr; }, 5000))
         << "the folder opened under the resting note";
     gtk_test::keyChord({GDK_KEY_Escape});  // the drag ends where it began

@@ -385,9 +385,8 @@ TEST(DragJourney, ACollapsedFolderOpensUnderANoteHeldOverIt) {
     ASSERT_TRUE(rows.contains("Seed order"));
 
     ASSERT_TRUE(app.lift(list, 120, rows.at("Seed order")));
+    // The 700 ms it waits first is the sidebar's own test, on a held clock: here, it opens.
     app.carryTo(garden, width(garden) / 2, height(garden) / 2);
-    app.pump(400ms);  // held briefly, it stays closed
-    EXPECT_EQ(app.findNamed("desktop-sidebar-folder-9"), nullptr) << "it opened at once";
     EXPECT_NE(app.waitForNamed("desktop-sidebar-folder-9", 3s), nullptr)
         << "the held-over folder never opened: " << app.describeShown();
     app.keys({GDK_KEY_Escape});

@@ -513,7 +513,7 @@ FolderSidebar::FolderSidebar(FolderSidebarActions actions, std::string newNoteTo
 
 FolderSidebar::~FolderSidebar() {
     pendingIdle_.disconnect();
-    hoverExpand_.disconnect();
+    hoverExpand_.cancel();
     clearRows();
 }
 
@@ -651,26 +651,24 @@ void FolderSidebar::makeRows(std::size_t count) {
 
 void FolderSidebar::scheduleHoverExpand(std::int64_t riverId) {
     constexpr unsigned kHoverExpandMs = 700;
-    if (hoverExpand_.connected() && hoverExpandId_ == riverId) {
+    if (hoverExpand_.isActive() && hoverExpandId_ == riverId) {
         return;  // the delay is not restarted by every move
     }
-    hoverExpand_.disconnect();
+    hoverExpand_.cancel();
     hoverExpandId_ = riverId;
-    hoverExpand_ = Glib::signal_timeout().connect(
-        [this] {
-            const auto folder = std::exchange(hoverExpandId_, std::nullopt);
-            // Opened meanwhile (a click on its disclosure): nothing to do.
-            if (folder && !shownExpanded_.contains(*folder) && actions_.toggle) {
-                actions_.toggle(*folder);
-            }
-            return false;
-        },
-        kHoverExpandMs);
+    hoverExpand_.start(timers_->oneShot(std::chrono::milliseconds(kHoverExpandMs), [this] {
+        hoverExpand_.clear();
+        const auto folder = std::exchange(hoverExpandId_, std::nullopt);
+        // Opened meanwhile (a click on its disclosure): nothing to do.
+        if (folder && !shownExpanded_.contains(*folder) && actions_.toggle) {
+            actions_.toggle(*folder);
+        }
+    }));
 }
 
 void FolderSidebar::cancelHoverExpand(std::int64_t riverId) {
     if (hoverExpandId_ == riverId) {
-        hoverExpand_.disconnect();
+        hoverExpand_.cancel();
         hoverExpandId_.reset();
     }
 }

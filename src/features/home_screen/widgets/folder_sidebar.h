@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/async/timer_source.h"
 #include "db/gen/rivers.h"
 #include "design/color.h"
 #include "features/home_screen/logic/folder_arrival_motion.h"
@@ -67,6 +68,8 @@ class FolderSidebar : public Gtk::Box {
     // folder (no folder and none saved count as equal). The list box selects one row, the shown
     // folder's, so Home's look is its own and may stand beside that selection.
     void setHomeSelected(bool selected);
+    // The clock of the hover that opens a folder under a carried note (tests hold it).
+    void setTimers(std::shared_ptr<TimerSource> timers) { timers_ = std::move(timers); }
     bool homeSelected() const { return homeSelected_; }
 
     // The row of a folder ("desktop-sidebar-folder-<id>"), or Home's ("desktop-sidebar-home"); null
@@ -141,7 +144,8 @@ class FolderSidebar : public Gtk::Box {
     std::vector<RowSpec> pending_;
     std::size_t pendingAt_ = 0;
     sigc::connection pendingIdle_;
-    sigc::connection hoverExpand_;
+    std::shared_ptr<TimerSource> timers_ = mainLoopTimerSource();
+    TimerSlot hoverExpand_;
     std::optional<std::int64_t> hoverExpandId_;
 };
 
