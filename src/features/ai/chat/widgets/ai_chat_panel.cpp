@@ -23,7 +23,6 @@
 #include "features/ai/cloud/widgets/cloud_usage_widgets.h"
 #include "features/ai/runtime/providers/local_ai_providers.h"
 #include "features/ai/runtime/services/model_status_texts.h"
-#include "features/ai/runtime/widgets/local_model_dialogs.h"
 
 namespace kestrova::ai {
 namespace {
