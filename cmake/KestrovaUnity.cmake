@@ -23,7 +23,8 @@ set(KESTROVA_TEST_UNITY_BATCH_SIZE 16)
 # is inlined into a larger unit, or leaves Xlib's macros (None, Status) behind for the next file.
 set(KESTROVA_UNITY_SOLO
   ai_edit_command.cpp ai_initial_evidence_order.cpp ai_memory_access.cpp ai_note_index_lookups.cpp
-  ai_note_library_form.cpp ai_note_tools.cpp ai_retrieval_indexer_batch.cpp ai_runner_notices.cpp
+  ai_note_library_form.cpp ai_note_tools.cpp ai_reply_engine_notes.cpp
+  ai_retrieval_indexer_batch.cpp ai_runner_notices.cpp
   ai_summarize_function.cpp ai_thought_link_test.cpp ai_tool_activity_describer.cpp
   ai_turn_journal.cpp calc_lexer.cpp calc_parser.cpp calc_value.cpp calculator_table_test.cpp
   calendar_time.cpp cloud_account_values.cpp cloud_auth_model.cpp code_highlighter_test.cpp

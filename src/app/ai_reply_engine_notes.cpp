@@ -1,3 +1,9 @@
+// g++ 12 reports the empty optional that a stream holder settles with on an error as possibly
+// uninitialised; the optional is never read there.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "app/ai_reply_engine_notes.h"
 
 #include "db/app_database.h"
@@ -8,7 +14,9 @@
 #include "features/ai/chat/providers/ai_thought_edit_offers.h"
 #include "features/ai/chat/services/ai_thought_context_service.h"
 #include "features/ai/cloud/providers/cloud_ai_providers.h"
+#include "features/home_screen/providers/note_list_providers.h"
 #include "notes/providers/repository_providers.h"
+#include "notes/providers/thought_labels.h"
 #include "notes/repositories/thoughts_repository.h"
 #include "notes/sensitive/sensitive_providers.h"
 
@@ -73,6 +81,18 @@ void fillNotePorts(ProviderContainer& container, ai::AiChatSessionPorts& ports) 
                                         .markdownBody = thought->body,
                                         .plainBody = thought->bodyPlaintext};
     };
+    // An open note's label as the note's holder knows it now: the controller gathers a turn's
+    // notes without waiting, so a note not read yet keeps its numbered label.
+    ports.thoughtLabelSource = [c](std::int64_t id) -> std::optional<ai::AiThoughtLabelSource> {
+        const AsyncValue<std::optional<db::Thought>> value =
+            c->read(notes::thoughtByIdProvider(id));
+        const std::optional<db::Thought>* note = value.valueOrNull();
+        if (note == nullptr || !note->has_value() || (*note)->deleted) {
+            return std::nullopt;
+        }
+        return ai::AiThoughtLabelSource{(*note)->title.value_or(""), (*note)->preview,
+                                        (*note)->body};
+    };
     ports.addEditProposal = [c](ai::AiThoughtEditProposal proposal) {
         std::optional<ai::AiThoughtEditOperation> operation;
         if (proposal.operation) {
@@ -108,6 +128,18 @@ void fillNotePorts(ProviderContainer& container, ai::AiChatSessionPorts& ports) 
             return std::nullopt;
         }
     };
+}
+
+ProviderSubscription readOpenNotesAsTheyOpen(ProviderContainer& container) {
+    ProviderContainer* c = &container;
+    return c->listen(
+        notes::openThoughtIdsKeyProvider,
+        [c](const std::string& key) {
+            for (const std::int64_t id : notes::parseThoughtIdsKey(key)) {
+                c->read(notes::thoughtByIdProvider(id));
+            }
+        },
+        true);
 }
 
 }  // namespace kestrova::app

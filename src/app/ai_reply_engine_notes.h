@@ -14,8 +14,12 @@ namespace kestrova::app {
 // is not found.
 ai::AiCitedThoughtResolver citedThoughtResolver(std::shared_ptr<db::AppDatabase> database);
 
-// Fills resolveThought, thoughtById, addEditProposal, resolveThoughtContext and
-// cloudServiceStatus of `ports` from `container`.
+// Fills resolveThought, thoughtById, thoughtLabelSource, addEditProposal, resolveThoughtContext
+// and cloudServiceStatus of `ports` from `container`.
 void fillNotePorts(ProviderContainer& container, ai::AiChatSessionPorts& ports);
+
+// Reads each note as a tab opens it, for as long as the subscription is kept, so that a question
+// asked beside the open notes finds their labels known (thoughtLabelSource does not wait).
+[[nodiscard]] ProviderSubscription readOpenNotesAsTheyOpen(ProviderContainer& container);
 
 }  // namespace kestrova::app

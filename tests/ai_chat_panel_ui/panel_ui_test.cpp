@@ -102,7 +102,7 @@ struct PanelWindow : ::testing::Test {
         database = std::make_shared<db::AppDatabase>((dir.path() / "notes.db").string());
         db::installSchemaCreation(*database);
         prefs = std::make_shared<PreferencesStore>(dir.path() / "prefs");
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+        std::vector<ProviderOverride> overrides{
             databaseProvider.overrideWithValue(database),
             cloudAiAccountStateProvider.overrideWithValue(account),
             cloudAiAvailableProvider.overrideWith([this](Ref&) { return cloudAvailable; }),
@@ -119,7 +119,9 @@ struct PanelWindow : ::testing::Test {
                     ports.cloudAiAvailable = [this] { return cloudAvailable; };
                     return ports;
                 });
-            })});
+            })};
+        overrides.insert(overrides.end(), extraOverrides.begin(), extraOverrides.end());
+        container = std::make_unique<ProviderContainer>(std::move(overrides));
     }
     void TearDown() override {
         if (!harness) {
@@ -169,6 +171,8 @@ struct PanelWindow : ::testing::Test {
     std::shared_ptr<ConsentBackend> backend = std::make_shared<ConsentBackend>();
     std::shared_ptr<CloudAiAccountState> account =
         std::make_shared<CloudAiAccountState>(backend, nullptr);
+    // What a fixture derived from this one adds to the container before it is made.
+    std::vector<ProviderOverride> extraOverrides;
     std::unique_ptr<ProviderContainer> container;
     bool cloudAvailable = false;
     // Made after GTK starts (the harness).
@@ -345,6 +349,44 @@ TEST_F(PanelWindow, TheHeaderOpensTheChatSettingsAndTheOpenConversationsMenu) {
     ASSERT_TRUE(harness->runUntil([&] { return !chosen.empty(); }));
     EXPECT_EQ(chosen,
               std::vector<AiConversationMenuAction>{AiConversationMenuAction::editModelSettings});
+}
+
+// A build that runs models on this device, none of them installed yet.
+struct OfflineSuggestionPanel : PanelWindow {
+    void SetUp() override {
+        extraOverrides = {llamaAvailableProvider.overrideWith([](Ref&) { return true; }),
+                          anyLocalChatModelInstalledProvider.overrideWith(
+                              [](Ref&) { return false; })};
+        PanelWindow::SetUp();
+    }
+};
+
+// "Add one" of the offline suggestion under a cloud model opens the chat settings, where the
+// on-device models are chosen and downloaded.
+TEST_F(OfflineSuggestionPanel, AddOneOpensTheChatSettings) {
+    if (!gtk_test::hasXTest()) {
+        GTEST_SKIP() << "no XTEST";
+    }
+    cloudAvailable = true;
+    int settingsOpened = 0;
+    AiChatFeatureOptions options;
+    options.adjustCallbacks = [&](AiChatPanel&, AiChatViewCallbacks& callbacks) {
+        callbacks.openSettings = [&] { ++settingsOpened; };
+    };
+    makeFeature(std::move(options));
+    runUntilComplete(feature->controller()->setChatModel(kDefaultCloudChatModelId));
+    feature->state().refreshContent();
+    Gtk::Button* add = nullptr;
+    ASSERT_TRUE(harness->runUntil([&] {
+        add = gtk_test::findNamed<Gtk::Button>(*docked, "ai-chat-offline-add-button");
+        return add && add->get_mapped();
+    }));
+    ASSERT_NE(labelWithText(*docked, "Add on-device AI to keep chatting offline."), nullptr);
+    shoot("docked-offline-suggestion");
+    // The account's reads and the model checks go on rebuilding the panel: the click still lands.
+    gtk_test::clickCentre(GTK_WIDGET(add->gobj()));
+    ASSERT_TRUE(harness->runUntil([&] { return settingsOpened == 1; }));
+    EXPECT_EQ(gtk_test::findNamed<Gtk::Button>(*docked, "ai-chat-offline-add-button"), add);
 }
 
 TEST_F(PanelWindow, TheBackButtonMarksAReplyWaitingInAnotherListedChat) {

@@ -1,12 +1,14 @@
 // Chats with an Ollama server through the app's reply engine. A question asked beside open notes
 // names the notes the editor panes show and the folder open in the list in the request's turn
-// context (a sensitive note among them is left out, with a notice). After the first reply of a
+// context (a sensitive note among them is left out, with a notice, and named by its title). After the first reply of a
 // conversation the background review asks the same server for a name and the chat takes it; and
 // a reply whose turn looked a food up keeps that food's card.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "../core/async/async_test_support.h"
+#include "app/ai_reply_engine_notes.h"
 #include "core/async/run_until_complete.h"
 #include "db/app_database.h"
 #include "db/database_provider.h"
@@ -14,14 +16,18 @@
 #include "features/ai/chat/application/ai_chat_session_controller.h"
 #include "features/ai/chat/cards/ai_food_cards_from_trace.h"
 #include "features/ai/chat/coordination/ai_chat_run_providers.h"
+#include "features/ai/chat/coordination/ai_task_sessions.h"
 #include "features/ai/chat/providers/ai_background_review_provider.h"
 #include "features/ai/chat/providers/ai_chat_run_holders.h"
 #include "features/ai/chat/providers/ai_food_table_provider.h"
 #include "features/ai/chat/services/ai_background_review_runner.h"
 #include "features/ai/harness/memory/ai_memory_providers.h"
 #include "features/ai/runtime/providers/local_ai_providers.h"
+#include "features/home_screen/providers/editor_workspace_provider.h"
+#include "features/home_screen/providers/note_list_providers.h"
 #include "hub_model_fixture.h"
 #include "notes/providers/folder_providers.h"
+#include "notes/sensitive/sensitive_providers.h"
 #include "standin_ollama.h"
 #include "support/drain_tasks.h"
 
@@ -131,6 +137,67 @@ TEST_F(OpenNoteChat, TheOpenNotesAndFolderAreTheTurnsContext) {
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->message,
               "Left out a sensitive note. Turn on sensitive notes in chat settings to include it.");
+}
+
+// The notes of the tabs are read as they open, so each open note enters the turn under its own
+// label, and a sensitive one the chat leaves out is named by its title in the left-out step. A
+// note not read yet keeps its numbered label until its row arrives.
+TEST_F(OpenNoteChat, OpenNotesAreLabelledByTheirTitles) {
+    wait(container->notifier(sensitive::sensitiveVaultProvider)->unlock());
+    const auto plan =
+        insert("INSERT INTO thoughts (title, body, sync_id) VALUES ('Tomato plan', 'Sow.', 't1')");
+    const auto diary = insert(
+        "INSERT INTO thoughts (title, body, sync_id, is_sensitive) VALUES ('Diary', 'private', "
+        "'t2', 1)");
+    const auto untitled = insert(
+        "INSERT INTO thoughts (title, body, sync_id) VALUES ('', 'Buy   seed\ntrays and compost "
+        "before the frost comes in April', 't3')");
+    const auto later =
+        insert("INSERT INTO thoughts (title, body, sync_id) VALUES ('Later', 'x', 't4')");
+    const ProviderSubscription reading = app::readOpenNotesAsTheyOpen(*container);
+    container->notifier(notes::openThoughtIdsKeyStateProvider)
+        ->set(std::to_string(plan) + "," + std::to_string(diary) + "," +
+              std::to_string(untitled));
+    coordinator->setWorkspaceContext({.isDesktop = true, .openThoughtIds = {}});
+    openIds = {plan, diary, untitled};
+
+    std::vector<std::string> labels;
+    const auto labelsAre = [&](const std::vector<std::string>& expected) {
+        return kestrova::testing::pumpUntil([&] {
+            labels.clear();
+            for (const auto& attachment : coordinator->current()->thoughtContextAttachments()) {
+                labels.push_back(attachment.label);
+            }
+            return labels == expected;
+        });
+    };
+    const std::vector<std::string> known{"Tomato plan", "Diary",
+                                         "Buy seed trays and compost before the frost…"};
+    EXPECT_TRUE(labelsAre(known)) << ::testing::PrintToString(labels);
+
+    openIds.push_back(later);
+    const auto first = coordinator->current()->thoughtContextAttachments();
+    ASSERT_EQ(first.size(), 4u);
+    EXPECT_EQ(first[3].label, "Thought " + std::to_string(later));
+    std::vector<std::string> all = known;
+    all.push_back("Later");
+    EXPECT_TRUE(labelsAre(all)) << ::testing::PrintToString(labels);
+
+    const auto sessions = container->read(aiTaskSessionsProvider);
+    std::optional<std::string> leftOut;
+    const int listening = sessions->addListener([&] {
+        const auto controller = coordinator->current();
+        const auto id = controller ? controller->conversationId() : std::nullopt;
+        const auto session = id ? sessions->value(*id) : std::nullopt;
+        for (const auto& item : session ? session->progressItems : std::vector<AiProgressItem>{}) {
+            if (item.key == "thought_context_sensitive") {
+                leftOut = item.details;
+            }
+        }
+    });
+    ask("What is open?");
+    sessions->removeListener(listening);
+    EXPECT_EQ(leftOut, "Diary — turn on sensitive notes in chat settings to include them.");
 }
 
 TEST_F(OpenNoteChat, OutsideTheDesktopLayoutOnlyAttachedNotesCount) {

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "app/ai_reply_engine_notes.h"
 #include "core/async/run_until_complete.h"
 #include "core/platform/app_directories.h"
 #include "core/prefs/preferences_provider.h"
@@ -102,6 +103,9 @@ void connectAiRunCoordinator(RootServices& services, ProviderContainer& containe
                                      r->sensitiveNotesHidden();
                                  }
                              }));
+        // The notes of the tabs are read as they open: a question asked beside them names them
+        // by their titles.
+        subscriptions->push_back(readOpenNotesAsTheyOpen(container));
         // A hidden or paused window counts as leaving the last conversation.
         subscriptions->push_back(
             container.listen(sensitive::reportedLifecycleProvider,

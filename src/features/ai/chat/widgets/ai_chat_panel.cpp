@@ -23,7 +23,6 @@
 #include "features/ai/cloud/widgets/cloud_usage_widgets.h"
 #include "features/ai/runtime/providers/local_ai_providers.h"
 #include "features/ai/runtime/services/model_status_texts.h"
-#include "features/ai/runtime/widgets/local_model_dialogs.h"
 
 namespace kestrova::ai {
 namespace {
@@ -452,9 +451,24 @@ void AiChatPanel::rebuild() {
 }
 
 void AiChatPanel::rebuildNotices(const std::shared_ptr<AiChatSessionController>& controller) {
-    clearBox(notices_);
     auto& container = feature_->container();
     const auto active = container.read(activeLocalModelDownloadsProvider);
+    const bool offline =
+        active.empty() &&
+        aiOfflineSuggestionShown(
+            {.downloadActive = false,
+             .cloudModelChosen =
+                 controller && isCloudChatModelId(controller->currentSettings().chatModelId),
+             .onDeviceInBuild = container.read(llamaAvailableProvider),
+             .anyOnDeviceModelReady = container.read(anyLocalChatModelInstalledProvider),
+             .dismissed = container.read(offlineModelSuggestionDismissedProvider)});
+    // The panel rebuilds on every account read and model check: a suggestion made anew between
+    // a press on "Add one" and its release would lose the click, so one still shown stays.
+    if (offline && offlineShown_) {
+        return;
+    }
+    offlineShown_ = offline;
+    clearBox(notices_);
     if (!active.empty()) {
         const auto rows = downloadRows(active);
         const auto& first = active.front();
@@ -478,45 +492,31 @@ void AiChatPanel::rebuildNotices(const std::shared_ptr<AiChatSessionController>&
         notices_.set_name("ai-chat-download-banner");
         notices_.pack_start(*row, Gtk::PACK_SHRINK);
         notices_.pack_start(*bar, Gtk::PACK_SHRINK);
-    } else {
-        const auto dismissed = container.read(offlineModelSuggestionDismissedProvider);
-        const bool shown = aiOfflineSuggestionShown(
-            {.downloadActive = false,
-             .cloudModelChosen =
-                 controller && isCloudChatModelId(controller->currentSettings().chatModelId),
-             .onDeviceInBuild = container.read(llamaAvailableProvider),
-             .anyOnDeviceModelReady = container.read(anyLocalChatModelInstalledProvider),
-             .dismissed = dismissed});
-        if (shown) {
-            auto* row = new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8);
-            auto* label = wrapped(kOfflineSuggestionText);
-            label->set_lines(4);
-            auto* add = new Gtk::Button("Add one");
-            add->signal_clicked().connect([this] {
-                LocalAiWizardHost host;
-                host.currentModelId = [this] {
-                    const auto c = feature_->controller();
-                    return c ? c->currentSettings().chatModelId : std::string();
-                };
-                host.chooseModel = [this](const std::string& id) {
-                    if (const auto c = feature_->controller()) {
-                        spawn(c->setChatModel(id), "chat model choice");
-                    }
-                };
-                host.notify = feature_->options().toast;
-                showLocalAiSetupWizard(*this, feature_->container(), std::move(host));
-            });
-            auto* dismiss = new Gtk::Button();
-            iconButton(*dismiss, "window-close-symbolic", "Dismiss");
-            dismiss->signal_clicked().connect([this] {
-                feature_->container().notifier(offlineModelSuggestionDismissedProvider)->dismiss();
-            });
-            row->pack_start(*Gtk::manage(label), Gtk::PACK_EXPAND_WIDGET);
-            row->pack_start(*Gtk::manage(add), Gtk::PACK_SHRINK);
-            row->pack_start(*Gtk::manage(dismiss), Gtk::PACK_SHRINK);
-            notices_.set_name("ai-chat-offline-suggestion");
-            notices_.pack_start(*row, Gtk::PACK_SHRINK);
-        }
+    } else if (offline) {
+        auto* row = new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8);
+        auto* label = wrapped(kOfflineSuggestionText);
+        label->set_lines(4);
+        auto* add = new Gtk::Button("Add one");
+        add->set_name("ai-chat-offline-add-button");
+        // The chat settings of this conversation (or of new chats) offer the on-device
+        // models and their downloads; a host without them has nowhere to send it.
+        add->set_visible(static_cast<bool>(openSettings_));
+        add->set_no_show_all(true);
+        add->signal_clicked().connect([this] {
+            if (openSettings_) {
+                openSettings_();
+            }
+        });
+        auto* dismiss = new Gtk::Button();
+        iconButton(*dismiss, "window-close-symbolic", "Dismiss");
+        dismiss->signal_clicked().connect([this] {
+            feature_->container().notifier(offlineModelSuggestionDismissedProvider)->dismiss();
+        });
+        row->pack_start(*Gtk::manage(label), Gtk::PACK_EXPAND_WIDGET);
+        row->pack_start(*Gtk::manage(add), Gtk::PACK_SHRINK);
+        row->pack_start(*Gtk::manage(dismiss), Gtk::PACK_SHRINK);
+        notices_.set_name("ai-chat-offline-suggestion");
+        notices_.pack_start(*row, Gtk::PACK_SHRINK);
     }
     notices_.set_margin_start(12);
     notices_.set_margin_end(12);

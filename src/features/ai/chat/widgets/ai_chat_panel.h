@@ -110,6 +110,7 @@ class AiChatPanel : public Gtk::Box {
     std::unique_ptr<AiChatSetupView> setup_;
     Gtk::Box chat_{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Box notices_{Gtk::ORIENTATION_VERTICAL, 4};
+    bool offlineShown_ = false;  // notices_ holds the offline suggestion
     Gtk::Box interrupted_{Gtk::ORIENTATION_VERTICAL, 4};
     Gtk::Stack middle_;
     std::unique_ptr<AiChatControllerView> conversation_;
