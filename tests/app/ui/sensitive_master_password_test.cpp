@@ -21,6 +21,7 @@
 #include "notes/providers/repository_providers.h"
 #include "services/backend/supabase_startup.h"
 #include "services/secure_storage/libsecret_store.h"
+#include "standin_app_support.h"
 #include "standin_backend.h"
 #include "support/gtk_pump.h"
 #include "ui/gallery/gallery_support.h"
@@ -31,6 +32,8 @@ namespace {
 using sensitive::MasterPasswordMode;
 using testing::privateDataHome;
 using testing::pump;
+using testing::showInWindow;
+using testing::startOverStandin;
 
 cloud_account::EncryptionPasswordDialog* shownPasswordDialog() {
     for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
@@ -47,22 +50,10 @@ TEST(SensitiveMasterPasswordTest, ModeFollowsTheCloudAndAWrongExistingPasswordIs
     if (!design::gallery::initGtk()) {
         GTEST_SKIP() << "no display";
     }
-    bindMainContext();
-    runUntilComplete(services::LibsecretStore().removeAll());
     auto server = std::make_unique<standin::StandinBackend>();
-    backend::setBackendStartupOverrides(
-        {nullptr, std::make_shared<services::MemorySecretStore>(),
-         backend::BackendSettings{server->baseUrl(), server->publicKey()}});
-    if (!hasAppRouter()) {
-        configureAppRouter(AppRouteRestorePlan{});
-    }
-    appRouter().go("/");
-    pump();
+    startOverStandin(*server);
     MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
-    auto window = std::make_unique<Gtk::Window>();
-    window->set_default_size(1280, 720);
-    window->add(*Glib::wrap(app.rootWidget()));
-    window->show_all();
+    auto window = showInWindow(app);
     auto account = app.account().account();
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return account->backend().available(); }, 10000));
     const sensitive::MasterPasswordPorts ports =
