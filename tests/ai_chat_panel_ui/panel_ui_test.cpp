@@ -354,9 +354,9 @@ TEST_F(PanelWindow, TheHeaderOpensTheChatSettingsAndTheOpenConversationsMenu) {
 // A build that runs models on this device, none of them installed yet.
 struct OfflineSuggestionPanel : PanelWindow {
     void SetUp() override {
-        extraOverrides = {llamaAvailableProvider.overrideWith([](Ref&) { return true; }),
-                          anyLocalChatModelInstalledProvider.overrideWith(
-                              [](Ref&) { return false; })};
+        extraOverrides = {
+            llamaAvailableProvider.overrideWith([](Ref&) { return true; }),
+            anyLocalChatModelInstalledProvider.overrideWith([](Ref&) { return false; })};
         PanelWindow::SetUp();
     }
 };

@@ -1,8 +1,8 @@
 // Chats with an Ollama server through the app's reply engine. A question asked beside open notes
 // names the notes the editor panes show and the folder open in the list in the request's turn
-// context (a sensitive note among them is left out, with a notice, and named by its title). After the first reply of a
-// conversation the background review asks the same server for a name and the chat takes it; and
-// a reply whose turn looked a food up keeps that food's card.
+// context (a sensitive note among them is left out, with a notice, and named by its title). After
+// the first reply of a conversation the background review asks the same server for a name and the
+// chat takes it; and a reply whose turn looked a food up keeps that food's card.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -156,8 +156,7 @@ TEST_F(OpenNoteChat, OpenNotesAreLabelledByTheirTitles) {
         insert("INSERT INTO thoughts (title, body, sync_id) VALUES ('Later', 'x', 't4')");
     const ProviderSubscription reading = app::readOpenNotesAsTheyOpen(*container);
     container->notifier(notes::openThoughtIdsKeyStateProvider)
-        ->set(std::to_string(plan) + "," + std::to_string(diary) + "," +
-              std::to_string(untitled));
+        ->set(std::to_string(plan) + "," + std::to_string(diary) + "," + std::to_string(untitled));
     coordinator->setWorkspaceContext({.isDesktop = true, .openThoughtIds = {}});
     openIds = {plan, diary, untitled};
 
