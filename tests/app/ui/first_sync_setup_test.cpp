@@ -326,6 +326,15 @@ TEST(FirstSyncSetupTest, ASignInsWrongEncryptionPasswordIsAskedForAgain) {
                        services::kEncryptionPasswordKey)) == std::optional(right);
         },
         20000));
+    // The setup goes on to offer the first sync; answered as a user would, its sequence ends
+    // before the app goes (left open, it would stay suspended past the app's end).
+    home::SyncNowDialog* offer = nullptr;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return (offer = shownDialog<home::SyncNowDialog>()) != nullptr; }, 20000));
+    offer->answer(false);
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return shownDialog<home::SyncNowDialog>() == nullptr; }, 5000));
+    drainDetachedTasks();
     window->remove();
     forgetStoredSecrets();
 }
