@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/async/completer.h"
 #include "core/async/main_loop.h"
 #include "core/async/manual_timer_source.h"
 #include "core/async/stream_controller.h"
@@ -210,6 +211,15 @@ class ScriptedHarness final : public AiChatTurnHarness {
         return events.stream();
     }
     std::string finalAnswer(std::string raw, std::string) const override { return raw; }
+    // Holds the finishing reply in its cards step while `holdCards` is set, until `cardsReleased`.
+    Task<std::optional<std::string>> replyCardsJson() override {
+        if (!holdCards) {
+            co_return std::nullopt;
+        }
+        cardsRead.complete();
+        co_await cardsReleased.future();
+        co_return std::string("[]");
+    }
     void snapshot() { spawn(prepare(this)); }
     static Task<void> prepare(ScriptedHarness* self) {
         Json document = Json::object();
@@ -228,6 +238,9 @@ class ScriptedHarness final : public AiChatTurnHarness {
     AiHarnessPreparedCallback onPrepared;
     bool running = false;
     bool restarted = false;
+    bool holdCards = false;
+    Completer<> cardsRead;
+    Completer<> cardsReleased;
 };
 
 class FakeEngine final : public AiChatReplyEngine {

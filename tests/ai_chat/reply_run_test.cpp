@@ -181,6 +181,33 @@ TEST(ReplyRun, StopMidStreamOnlyCleansUp) {
     EXPECT_TRUE(rig.container.read(aiStreamingReplyTextProvider).empty());
 }
 
+// A stop that lands while the finished stream's cards are read: the stop has written the row as
+// stopped, and the run's end must neither write it complete nor save a completed checkpoint.
+TEST(ReplyRun, StopWhileTheCardsAreReadKeepsTheReplyStopped) {
+    ReplyRig rig;
+    rig.engine->harness->holdCards = true;
+    rig.start();
+    rig.engine->harness->snapshot();
+    ReplyRig::pump();
+    rig.text("Hello");
+    rig.engine->harness->events.close();
+    ReplyRig::pump();
+    ASSERT_TRUE(rig.engine->harness->cardsRead.isCompleted());
+    ASSERT_FALSE(rig.finished);
+    rig.stop();
+    // What the controller's stop writes to the row.
+    rig.rows->apply({.messageId = 7, .content = "Hello", .status = "cancelled"});
+    rig.engine->harness->cardsReleased.complete();
+    ReplyRig::pump();
+    ASSERT_TRUE(rig.finished);
+    EXPECT_EQ(rig.rows->rows.at(7).status, "cancelled");
+    EXPECT_FALSE(contains(*rig.log, "update:complete:Hello"));
+    EXPECT_FALSE(contains(*rig.log, "save:completed:completed"));
+    EXPECT_TRUE(contains(*rig.log, "release"));
+    EXPECT_TRUE(rig.container.read(aiActiveConversationRunsProvider).empty());
+    EXPECT_TRUE(rig.host.reviewed.empty());
+}
+
 TEST(ReplyRun, LeaseLostMidRunPausesTheReply) {
     ReplyRig rig;
     rig.start();

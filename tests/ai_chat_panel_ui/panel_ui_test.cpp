@@ -22,7 +22,9 @@
 #include "features/ai/chat/coordination/ai_chat_panel_holders.h"
 #include "features/ai/chat/coordination/ai_chat_panel_providers.h"
 #include "features/ai/chat/coordination/ai_chat_run_providers.h"
+#include "features/ai/chat/coordination/ai_task_sessions.h"
 #include "features/ai/chat/coordination/ai_thought_chat_memory.h"
+#include "features/ai/chat/logic/ai_working_card_model.h"
 #include "features/ai/chat/models/ai_chat_model_settings.h"
 #include "features/ai/chat/presentation/send/ai_chat_send_factory.h"
 #include "features/ai/chat/providers/ai_chat_run_holders.h"
@@ -37,6 +39,7 @@
 #include "features/ai/cloud/providers/cloud_ai_providers.h"
 #include "features/ai/cloud/services/cloud_ai_account_state.h"
 #include "features/ai/harness/memory/ai_memory_providers.h"
+#include "features/ai/harness/models/ai_checkpoint_json.h"
 #include "features/ai/runtime/providers/local_ai_providers.h"
 #include "features/thought_editor/ai/thought_ai_chat_status.h"
 #include "features/thought_editor/ai/thought_ai_sheet_chat.h"
@@ -60,6 +63,20 @@ Gtk::Label* labelWithText(Gtk::Widget& root, const std::string& text) {
     if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
         for (auto* child : container->get_children()) {
             if (auto* found = labelWithText(*child, text)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+Gtk::Button* buttonLabelled(Gtk::Widget& root, const std::string& text) {
+    if (auto* button = dynamic_cast<Gtk::Button*>(&root); button && button->get_label() == text) {
+        return button;
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (auto* child : container->get_children()) {
+            if (auto* found = buttonLabelled(*child, text)) {
                 return found;
             }
         }
@@ -111,14 +128,19 @@ struct PanelWindow : ::testing::Test {
             aiChatControllerPortsProvider.overrideWith([this](Ref& ref) {
                 auto store = ref.watch(aiTurnCheckpointStoreProvider);
                 auto settings = std::make_shared<AiChatSettingsStore>([p = prefs] { return p; });
-                return AiChatControllerPortsFactory([this, store, settings](const std::string&) {
-                    AiChatSessionPorts ports;
-                    ports.database = database;
-                    ports.checkpointStore = store;
-                    ports.settingsStore = settings;
-                    ports.cloudAiAvailable = [this] { return cloudAvailable; };
-                    return ports;
-                });
+                auto sessions = ref.watch(aiTaskSessionsProvider);
+                return AiChatControllerPortsFactory(
+                    [this, store, settings, sessions](const std::string&) {
+                        AiChatSessionPorts ports;
+                        ports.taskSession = [sessions](const std::string& key) {
+                            return sessions->notifier(key);
+                        };
+                        ports.database = database;
+                        ports.checkpointStore = store;
+                        ports.settingsStore = settings;
+                        ports.cloudAiAvailable = [this] { return cloudAvailable; };
+                        return ports;
+                    });
             })};
         overrides.insert(overrides.end(), extraOverrides.begin(), extraOverrides.end());
         container = std::make_unique<ProviderContainer>(std::move(overrides));
@@ -414,6 +436,80 @@ TEST_F(PanelWindow, TheBackButtonMarksAReplyWaitingInAnotherListedChat) {
     ASSERT_TRUE(harness->runUntil([&] { return !docked->showsReplyDot(); }));
     EXPECT_EQ(std::string(back->get_accessible()->get_description()), "");
     EXPECT_TRUE(unread->contains("c-old"));
+}
+
+// A reply cut off by a crash comes back with the working line its run saved; discarding it from
+// the panel ends that line with the run instead of leaving it spinning and counting.
+TEST_F(PanelWindow, DiscardingAnInterruptedReplyStopsItsWorkingLine) {
+    if (!gtk_test::hasXTest()) {
+        GTEST_SKIP() << "needs XTEST";
+    }
+    cloudAvailable = true;
+    makeFeature();
+    runUntilComplete(feature->controller()->setChatModel(kDefaultCloudChatModelId));
+    runUntilComplete(database->customUpdate(
+        "INSERT INTO ai_chats (conversation_id, title, created_at, updated_at, archived) VALUES "
+        "('c1', 'Week', 0, 0, 0)",
+        {}, {{"ai_chats", db::UpdateKind::insert}}));
+    runUntilComplete(database->customUpdate(
+        "INSERT INTO ai_chat_messages (conversation_id, role, content, attachments_json, status, "
+        "created_at, updated_at) VALUES ('c1', 'assistant', 'Mon', '[]', 'streaming', 1, 1)",
+        {}, {{"ai_chat_messages", db::UpdateKind::insert}}));
+    const auto replyId = db::readAs<std::int64_t>(
+        runUntilComplete(database->customSelect("SELECT max(id) FROM ai_chat_messages"))
+            .at(0)
+            .value(0));
+    feature->openConversation("c1");
+    ASSERT_TRUE(harness->runUntil([&] { return docked->showsConversation(); }));
+    const auto controller = feature->controller();
+    ASSERT_TRUE(harness->runUntil([&] { return controller->conversationId() == "c1"; }));
+
+    AiTaskSessionNotifier crashed{AiTaskOrchestrator()};
+    crashed.start("c1", "Plan my week");
+    AiTurnCheckpointFields f;
+    f.conversationId = "c1";
+    f.turnId = "old:1";
+    f.replyMessageId = std::to_string(replyId);
+    f.status = AiTurnCheckpointStatus::paused;
+    f.createdAt = aiTimeFromMillis(1000);
+    f.updatedAt = aiTimeFromMillis(1000);
+    f.request = freezeAiCheckpointJson(Json{{"prompt", "Plan my week"}});
+    f.runnerState =
+        freezeAiCheckpointJson(Json{{"working", AiTaskSession::toJson(crashed.value())}});
+    f.revision = 1;
+    const AiTurnCheckpoint saved(f);
+    runUntilComplete(container->read(aiTurnCheckpointStoreProvider)->save(saved, {}, {}, {}, {}));
+    controller->restoreTaskSession(saved);
+    controller->adoptRecovery(saved, "Interrupted.");
+
+    const auto sessions = container->read(aiTaskSessionsProvider);
+    const auto working = [&] { return workingCardModel(sessions->value("c1"), DateTime::now()); };
+    ASSERT_TRUE(working().status && working().status->running) << "the restored line counts";
+    Gtk::Button* discard = nullptr;
+    ASSERT_TRUE(harness->runUntil([&] {
+        auto* box = gtk_test::findNamed(*docked, "ai-chat-interrupted");
+        discard = box ? buttonLabelled(*box, "Discard interrupted run") : nullptr;
+        return discard && discard->get_mapped();
+    }));
+    shoot("docked-interrupted-reply");
+    gtk_test::clickCentre(GTK_WIDGET(discard->gobj()));
+    ASSERT_TRUE(harness->runUntil([&] {
+        return !controller->pendingRecovery() && controller->isIdle() &&
+               !(working().status && working().status->running);
+    }));
+    EXPECT_FALSE(controller->isGenerating());
+    EXPECT_FALSE(controller->isSending());
+    EXPECT_FALSE(controller->recoveryReason());
+    EXPECT_NE(sessions->value("c1")->state, AiTaskState::done) << "cancelled, not finished";
+    auto* box = gtk_test::findNamed(*docked, "ai-chat-interrupted");
+    EXPECT_TRUE(!box || !box->get_visible());
+    EXPECT_EQ(db::readAs<std::string>(
+                  runUntilComplete(
+                      database->customSelect("SELECT status FROM ai_chat_messages WHERE id = " +
+                                             std::to_string(replyId)))
+                      .at(0)
+                      .value(0)),
+              "cancelled");
 }
 
 TEST_F(PanelWindow, TheConsentRowShowsTheAccountsApprovalWhileACloudModelAnswers) {
