@@ -47,6 +47,10 @@ std::string cssColor(Argb c) {
                        alphaOf(c) / 255.0);
 }
 
+std::string hexColor(Argb c) {
+    return fmt::format("#{:02X}{:02X}{:02X}", redOf(c), greenOf(c), blueOf(c));
+}
+
 std::string themeCss(const AppThemeData& t) {
     const ColorScheme& s = t.scheme;
     const InkTokens ink = t.inkTokens();

@@ -11,6 +11,8 @@ namespace kestrova::design {
 
 // "rgba(r,g,b,a)" with alpha as a fraction.
 std::string cssColor(Argb c);
+// "#RRGGBB" (alpha left out), as Pango markup takes a colour.
+std::string hexColor(Argb c);
 
 std::string themeCss(const AppThemeData& theme);
 

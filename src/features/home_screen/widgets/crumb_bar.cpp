@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "design/theme/theme_css.h"
 #include "design/widgets/cairo_effects.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/home_screen/services/home_moves.h"
@@ -18,13 +19,6 @@ constexpr int kChipGap = 4;
 constexpr int kLineGap = 6;
 constexpr int kChipPadX = 10;
 constexpr int kChipPadY = 4;
-
-std::string hexOf(design::Argb c) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "#%02X%02X%02X", design::redOf(c), design::greenOf(c),
-                  design::blueOf(c));
-    return buf;
-}
 
 struct ChipLook {
     bool pill = false;
@@ -315,7 +309,7 @@ void CrumbChip::restyle() {
     std::snprintf(
         alpha, sizeof alpha, "%d%%",
         static_cast<int>(std::lround(look.inkOpacity * 100 * design::alphaOf(look.ink) / 255.0)));
-    label_.set_markup("<span foreground=\"" + hexOf(look.ink) + "\" fgalpha=\"" + alpha +
+    label_.set_markup("<span foreground=\"" + design::hexColor(look.ink) + "\" fgalpha=\"" + alpha +
                       "\" weight=\"" + look.weight + "\">" + Glib::Markup::escape_text(text_) +
                       "</span>");
     icon_.set_opacity(look.inkOpacity);

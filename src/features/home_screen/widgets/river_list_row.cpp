@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
+#include "design/theme/theme_css.h"
 #include "design/widgets/cairo_effects.h"
 #include "design/widgets/theme_runtime.h"
 #include "notes/logic/river_colors.h"
@@ -51,13 +51,6 @@ design::Argb argbOf(const Gdk::RGBA& c) {
     };
     return design::fromArgb(channel(c.get_alpha()), channel(c.get_red()), channel(c.get_green()),
                             channel(c.get_blue()));
-}
-
-std::string hexOf(design::Argb c) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X", design::redOf(c), design::greenOf(c),
-                  design::blueOf(c));
-    return buffer;
 }
 
 }  // namespace
@@ -123,8 +116,8 @@ RiverListRow::RiverListRow(RiverListRowSpec spec, std::shared_ptr<FolderArrivalC
                          Glib::Markup::escape_text(spec_.title) + "</span>";
     if (spec_.subtitle && !spec_.subtitle->empty()) {
         markup += "<span weight='500' foreground='" +
-                  hexOf(theme.scheme.onSurfaceVariantOrOnSurface()) + "' fgalpha='62%'>  ·  " +
-                  Glib::Markup::escape_text(*spec_.subtitle) + "</span>";
+                  design::hexColor(theme.scheme.onSurfaceVariantOrOnSurface()) +
+                  "' fgalpha='62%'>  ·  " + Glib::Markup::escape_text(*spec_.subtitle) + "</span>";
     }
     label_.set_markup(markup);
     label_.set_opacity(spec_.selected ? 0.94 : 0.86);
