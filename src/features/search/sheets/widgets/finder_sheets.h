@@ -64,6 +64,10 @@ struct QuickOpenOptions {
     ProviderContainer* peek = nullptr;
 };
 
+// The sources filter's face: a circled S, named "Include sources" for its tooltip and for
+// assistive technologies.
+void markSourcesFilter(Gtk::ToggleButton& sources);
+
 class QuickOpenSheet : public Gtk::Box {
   public:
     static constexpr std::chrono::milliseconds kDebounce{120};

@@ -30,7 +30,7 @@ QuickOpenSheet::QuickOpenSheet(std::shared_ptr<QuickOpenSearch> search,
     };
     scaffold_ = std::make_unique<PaletteScaffold>(controller_, std::move(scaffold));
     sources_.set_active(includeSources_);
-    sources_.set_tooltip_text("Include sources");
+    markSourcesFilter(sources_);  // the search sheet's circled S
     archived_.set_image_from_icon_name("package-x-generic-symbolic");
     archived_.set_always_show_image(true);
     sources_.signal_toggled().connect([this] {

@@ -74,6 +74,14 @@ Gtk::Label* pill(const std::string& text) {
 
 }  // namespace
 
+void markSourcesFilter(Gtk::ToggleButton& sources) {
+    auto* circledS = Gtk::make_managed<Gtk::Label>();
+    circledS->set_markup("<span size='large' weight='bold'>\u24C8</span>");
+    sources.add(*circledS);
+    sources.set_tooltip_text("Include sources");
+    sources.get_accessible()->set_name("Include sources");
+}
+
 SearchSheet::SearchSheet(std::shared_ptr<HybridSearchController> controller,
                          std::shared_ptr<SearchJumps> jumps, FinderNavigation navigation,
                          std::function<void()> close)
@@ -134,11 +142,7 @@ SearchSheet::SearchSheet(std::shared_ptr<HybridSearchController> controller,
     status_.set_ellipsize(Pango::ELLIPSIZE_END);
     filters_.pack_start(status_, true, true);
     styleFilterMarkers();
-    auto* circledS = Gtk::make_managed<Gtk::Label>();
-    circledS->set_markup("<span size='large' weight='bold'>\u24C8</span>");
-    sources_.add(*circledS);
-    sources_.set_tooltip_text("Include sources");
-    sources_.get_accessible()->set_name("Include sources");
+    markSourcesFilter(sources_);
     sources_.get_style_context()->add_class("kv-filter-marker");
     archived_.set_image_from_icon_name("package-x-generic-symbolic");
     archived_.set_tooltip_text("Include archived thoughts");
