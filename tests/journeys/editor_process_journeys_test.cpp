@@ -96,15 +96,24 @@ TEST(EditorProcessJourney, AMoveFromTheFullScreenEditorsPaneCanBeUndone) {
         return app.queryValue("SELECT river_id FROM thoughts WHERE id = 21") == "7";
     })) << "the move never reached the database";
 
-    // The toast's Undo (the editor has an Undo of its own).
+    // The toast's Undo (the editor has an Undo of its own), once the toast has slid in: a click
+    // aimed at a card still moving lands where the button was a frame ago.
+    auto settled = [](GtkWidget* w) {
+        for (GtkWidget* p = w; p != nullptr; p = gtk_widget_get_parent(p)) {
+            if (gtk_widget_get_opacity(p) < 0.999) {
+                return false;
+            }
+        }
+        return true;
+    };
     GtkWidget* undo = nullptr;
     ASSERT_TRUE(app.waitFor([&] {
-        undo = app.find([](GtkWidget* w) {
+        undo = app.find([&](GtkWidget* w) {
             return GTK_IS_BUTTON(w) &&
                    gtk_style_context_has_class(gtk_widget_get_style_context(w),
                                                "kestrova-snackbar-action") &&
                    gtk_button_get_label(GTK_BUTTON(w)) != nullptr &&
-                   std::string(gtk_button_get_label(GTK_BUTTON(w))) == "Undo";
+                   std::string(gtk_button_get_label(GTK_BUTTON(w))) == "Undo" && settled(w);
         });
         return undo != nullptr;
     })) << app.describeShown();

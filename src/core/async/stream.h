@@ -67,6 +67,11 @@ class Stream {
     template <typename P>
     Stream<T> where(P predicate) const;
 
+    // The same stream, holding `owner` for as long as the stream object (or a copy) lives: the
+    // producer of an on-demand stream lives while someone may still listen, without a cycle
+    // through the controller's callbacks.
+    Stream<T> keeping(std::shared_ptr<void> owner) const;
+
     // Reading inside a coroutine: `while (co_await it.moveNext(token)) use(it.current());`.
     StreamIterator<T> iterator() const;
 
@@ -113,7 +118,27 @@ class DerivedSource final : public StreamSource<U> {
     std::shared_ptr<Step> step_;
 };
 
+template <typename T>
+class KeepingSource final : public StreamSource<T> {
+  public:
+    KeepingSource(std::shared_ptr<StreamSource<T>> upstream, std::shared_ptr<void> owner)
+        : upstream_(std::move(upstream)), owner_(std::move(owner)) {}
+    std::shared_ptr<SubscriptionBase> listen(StreamHandlers<T> handlers) override {
+        return upstream_->listen(std::move(handlers));
+    }
+    bool isBroadcast() const noexcept override { return upstream_->isBroadcast(); }
+
+  private:
+    std::shared_ptr<StreamSource<T>> upstream_;
+    std::shared_ptr<void> owner_;
+};
+
 }  // namespace detail
+
+template <typename T>
+Stream<T> Stream<T>::keeping(std::shared_ptr<void> owner) const {
+    return Stream<T>(std::make_shared<detail::KeepingSource<T>>(source_, std::move(owner)));
+}
 
 template <typename T>
 template <typename F>

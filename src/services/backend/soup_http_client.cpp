@@ -52,32 +52,38 @@ class BodyReader : public std::enable_shared_from_this<BodyReader> {
         : input_(input), cancellable_(g_cancellable_new()), uri_(std::move(uri)) {}
     ~BodyReader() { g_cancellable_cancel(cancellable_.get()); }
 
-    Stream<Bytes> stream() {
-        std::weak_ptr<BodyReader> weak = weak_from_this();
-        // The reader stays alive while a read is pending or the listener is there.
-        auto self = shared_from_this();
-        controller_.setOnListen([weak] {
-            if (const auto reader = weak.lock()) {
-                reader->readNext();
+    // The returned stream owns the reader until it is listened to; from then on the reader keeps
+    // itself until the subscription ends. A body nobody listens to (a response whose status was
+    // enough) so frees the reader, its input stream and the connection with the stream.
+    static Stream<Bytes> open(GInputStream* input, std::string uri) {
+        auto reader = std::make_shared<BodyReader>(input, std::move(uri));
+        std::weak_ptr<BodyReader> weak = reader;
+        reader->controller_.setOnListen([weak] {
+            if (const auto self = weak.lock()) {
+                self->keepAlive_ = self;
+                self->readNext();
             }
         });
-        controller_.setOnPause([weak] {
-            if (const auto reader = weak.lock()) {
-                reader->paused_ = true;
+        reader->controller_.setOnPause([weak] {
+            if (const auto self = weak.lock()) {
+                self->paused_ = true;
             }
         });
-        controller_.setOnResume([weak] {
-            if (const auto reader = weak.lock()) {
-                reader->paused_ = false;
-                reader->readNext();
+        reader->controller_.setOnResume([weak] {
+            if (const auto self = weak.lock()) {
+                self->paused_ = false;
+                self->readNext();
             }
         });
-        controller_.setOnCancel([self]() mutable {
-            self->finished_ = true;
-            g_cancellable_cancel(self->cancellable_.get());
-            self.reset();
+        reader->controller_.setOnCancel([weak] {
+            if (const auto self = weak.lock()) {
+                self->finished_ = true;
+                g_cancellable_cancel(self->cancellable_.get());
+                self->keepAlive_.reset();
+            }
         });
-        return controller_.stream();
+        Stream<Bytes> body = reader->controller_.stream();
+        return body.keeping(std::move(reader));
     }
 
   private:
@@ -132,6 +138,7 @@ class BodyReader : public std::enable_shared_from_this<BodyReader> {
     bool reading_ = false;
     bool paused_ = false;
     bool finished_ = false;
+    std::shared_ptr<BodyReader> keepAlive_;
 };
 
 struct SendOperation {
@@ -235,9 +242,7 @@ Task<HttpResponse> SoupHttpClient::send(HttpRequest request) {
         response.contentLength = length;
     }
     response.url = request.url;
-    auto reader =
-        std::make_shared<BodyReader>(G_INPUT_STREAM(g_object_ref(input.get())), request.url);
-    response.body = reader->stream();
+    response.body = BodyReader::open(G_INPUT_STREAM(g_object_ref(input.get())), request.url);
     co_return response;
 }
 

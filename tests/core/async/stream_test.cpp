@@ -66,6 +66,27 @@ TEST(StreamTest, EventsBeforeListenAndWhilePausedAreDeliveredInOrder) {
     EXPECT_THROW(controller.add(4), std::logic_error);
 }
 
+// An on-demand producer (an HTTP body reader) rides on its stream: a body nobody listens to frees
+// the producer with the stream, where a producer kept by its own callbacks would never go.
+TEST(StreamTest, AKeptOwnerLivesAsLongAsTheStreamAndItsCopies) {
+    auto owner = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = owner;
+    StreamController<int> controller;
+    Stream<int> kept = controller.stream().keeping(std::move(owner));
+    {
+        Stream<int> copy = kept;
+        kept = Stream<int>();
+        EXPECT_FALSE(watch.expired()) << "a copy still holds the owner";
+        controller.add(1);
+        controller.close();
+        Recorder seen;
+        StreamSubscription subscription = seen.listen(copy);
+        settle();
+        EXPECT_EQ(seen.events, (std::vector<std::string>{"1", "done"}));
+    }
+    EXPECT_TRUE(watch.expired()) << "the last stream went and took its owner";
+}
+
 TEST(StreamTest, PauseResumeAndCancelReachTheSourceOnce) {
     StreamController<int> controller;
     std::vector<std::string> source;
