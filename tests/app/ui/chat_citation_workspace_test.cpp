@@ -96,8 +96,19 @@ class ChatCitationWorkspaceTest : public ::testing::Test {
             runUntilComplete(app->container().read(databaseProvider)->customSelect("SELECT 1"));
             window->remove();
         }
-        // The app lets go of the window it watches (Ctrl+J, resizes) before the window goes.
+        // The app lets go of the window it watches (Ctrl+J, resizes) before the window goes, and
+        // its chat's widgets go without touching an object already freed.
+        int invalid = 0;
+        const guint handler = g_log_set_handler(
+            "GLib-GObject",
+            static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+            [](const gchar*, GLogLevelFlags, const gchar*, gpointer count) {
+                ++*static_cast<int*>(count);
+            },
+            &invalid);
         app.reset();
+        g_log_remove_handler("GLib-GObject", handler);
+        EXPECT_EQ(invalid, 0) << "tearing the app down touched freed objects";
         window.reset();
         drainDetachedTasks();
     }

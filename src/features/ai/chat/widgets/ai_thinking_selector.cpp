@@ -12,8 +12,7 @@ AiThinkingSelector::AiThinkingSelector(AiThinkingOptions options, AiThinkingLeve
       menuValue_(level),
       enabled_(enabled),
       onChanged_(std::move(onChanged)),
-      slider_(std::move(slider)),
-      popover_(*this) {
+      slider_(std::move(slider)) {
     set_relief(Gtk::RELIEF_NONE);
     get_style_context()->add_class("kv-chat-thinking-pill");
     icon_.set_from_icon_name("applications-science-symbolic", Gtk::ICON_SIZE_MENU);
@@ -34,6 +33,9 @@ AiThinkingSelector::AiThinkingSelector(AiThinkingOptions options, AiThinkingLeve
     panel_.set_margin_end(8);
     panel_.set_margin_top(8);
     panel_.set_margin_bottom(8);
+    // Attached after construction, as the app's other popovers are: one built with the button as
+    // its argument was released twice when the app's window went (a freed object touched at quit).
+    popover_.set_relative_to(*this);
     popover_.add(panel_);
     signal_clicked().connect([this] { tapped(); });
     popover_.signal_closed().connect([this] { menuOpen_ = false; });
