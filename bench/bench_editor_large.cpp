@@ -672,4 +672,34 @@ BENCHMARK(BM_PasteLongLineLongestStall)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
+// Keys typed after a pasted run of brackets that never closes a link (50 000 "[" then 50 000
+// "]("), each to the frame that shows it, in the page's packing with the note's edit handlers.
+void BM_TypeAfterBracketRuns(benchmark::State& state) {
+    if (!initGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    std::string runs(50'000, '[');
+    for (int i = 0; i < 50'000; ++i) {
+        runs += "](";
+    }
+    Editor editor(longLineNote(40));
+    installNoteEditHandlers(editor);
+    DocumentView view(editor);
+    PageLike page(view);
+    page.window.show_all();
+    untilDrawn(view);
+    auto place = std::make_shared<ChangeSelectionRequest>();
+    place->selection = DocumentSelection::collapsed({editor.document().at(1)->id, 20});
+    editor.execute(place);
+    view.pasteText(runs, true);
+    while (view.pastePending()) {
+        Glib::MainContext::get_default()->iteration(true);
+    }
+    untilSettled(view);
+    view.grab_focus();
+    typeAndMeasure(state, view, 12);
+}
+BENCHMARK(BM_TypeAfterBracketRuns)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -72,7 +72,8 @@ double cpuSeconds() {
 struct World : bench::EditorBenchStores {
     std::int64_t shortNote = 0;
     std::int64_t largeNote = 0;
-    std::int64_t hugeNote = 0;  // made on first use: 20 MB
+    std::int64_t hugeNote = 0;     // made on first use: 20 MB
+    std::int64_t bracketNote = 0;  // made on first use: one line of 50 000 "[" and 50 000 "]("
 
     World() : EditorBenchStores("keys") {
         std::mt19937 rng(11);
@@ -110,6 +111,17 @@ std::int64_t hugeNote(World& w) {
         w.hugeNote = runUntilComplete(w.thoughts->create(huge));
     }
     return w.hugeNote;
+}
+
+std::int64_t bracketNote(World& w) {
+    if (w.bracketNote == 0) {
+        std::string line(50'000, '[');
+        for (int i = 0; i < 50'000; ++i) {
+            line += "](";
+        }
+        w.bracketNote = runUntilComplete(w.thoughts->create("Brackets\n" + line));
+    }
+    return w.bracketNote;
 }
 
 // Lets every write the timers started reach the database and come back.
@@ -154,9 +166,12 @@ struct ListedHome {
 };
 
 void typeKeys(benchmark::State& st, bool large, bool huge = false,
-              HomeList homeList = HomeList::none) {
+              HomeList homeList = HomeList::none, bool brackets = false) {
     World& w = world();
-    const std::int64_t id = huge ? hugeNote(w) : large ? w.largeNote : w.shortNote;
+    const std::int64_t id = brackets ? bracketNote(w)
+                            : huge   ? hugeNote(w)
+                            : large  ? w.largeNote
+                                     : w.shortNote;
     large = large || huge;
     for (auto _ : st) {
         ListedHome home(w, homeList);
@@ -237,5 +252,14 @@ void BM_KeysWithSaves20MbNote(benchmark::State& st) {
     typeKeys(st, true, true);
 }
 BENCHMARK(BM_KeysWithSaves20MbNote)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+
+// Keys at the end of a pasted run of brackets that never closes a link, with their writes.
+void BM_KeysWithSavesBracketRuns(benchmark::State& st) {
+    typeKeys(st, false, false, HomeList::none, true);
+}
+BENCHMARK(BM_KeysWithSavesBracketRuns)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,13 +1,17 @@
 // Keys and views that must not surprise while writing, through the real page under the virtual
 // display: the find bar hands the keys back to the text and selects what Ctrl+F took, Ctrl+K
 // links the selection, a pane's focus goes to the text and never the title, an undo of a change
-// elsewhere goes there, a search jump brings its block into view, and math is typeset.
+// elsewhere goes there, a search jump brings its block into view, math is typeset, and style
+// markers typed inside a line stay the characters typed.
 #include <gdk/gdkkeysyms.h>
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <utility>
 
 #include "design/widgets/tex_formula_view.h"
+#include "document/conversions.h"
 #include "page_fixture.h"
 
 namespace kestrova::thought_editor::view {
@@ -226,6 +230,31 @@ TEST_F(WritingKeys, ASearchJumpBringsItsBlockIntoView) {
     screenshot("search-jump-in-view");
 }
 
+// A hit in the note already open: the pane brings the page forward (focusText), and what waits
+// for the note to be shown, the jump to the match, runs again then.
+TEST_F(WritingKeys, AJumpIntoTheNoteAlreadyOpenRunsWhenThePaneBringsItForward) {
+    openLong();
+    const auto& doc = page->state().document();
+    const std::size_t last = doc.size() - 1;
+    const std::string lastId = doc.at(last)->id;
+    std::optional<std::size_t> pendingJump;
+    page->setOnShown([&] {
+        if (auto index = std::exchange(pendingJump, std::nullopt)) {
+            page->spotlightBlock(*index);
+        }
+    });
+    const auto blockShows = [&] {
+        const auto rect = view().blockRectOf(lastId);
+        return rect && showsInScroller(rect->y, rect->height);
+    };
+    ASSERT_FALSE(blockShows());
+    pendingJump = last;
+    ASSERT_TRUE(page->focusText());
+    EXPECT_FALSE(pendingJump.has_value());
+    EXPECT_TRUE(gtk_test::pumpUntil(blockShows, 3000));
+    EXPECT_TRUE(view().is_focus());
+}
+
 void collect(Gtk::Widget& widget, std::vector<Gtk::Widget*>& out) {
     out.push_back(&widget);
     if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
@@ -268,6 +297,43 @@ TEST_F(WritingKeys, MathIsTypesetInlineAndInDisplayStyle) {
     EXPECT_GT(formulas["\\sum_{k=1}^{n} k"]->get_allocated_height(),
               formulas["e^{i\\pi}+1=0"]->get_allocated_height() + 12);
     screenshot("math-typeset");
+}
+
+// Only a paragraph's start turns typed markers into a block; inline markers typed mid-line are
+// text, and stay the same text once saved and opened again (the markdown form escapes them, so
+// reading it back styles nothing).
+TEST_F(WritingKeys, InlineMarkersTypedMidLineStayTheCharactersTyped) {
+    const auto id = createNote("Markers\nplain");
+    open(id);
+    view().grab_focus();
+    auto buffer = view().get_buffer();
+    auto end = buffer->get_iter_at_line(0);
+    end.forward_to_line_end();
+    buffer->place_cursor(end);
+    const std::string typed = " a **b** *c* _d_ ~~e~~ `f` g";
+    for (const char c : typed) {
+        key(view(), gdk_unicode_to_keyval(static_cast<guint32>(c)));
+    }
+    const std::string expected = "plain" + typed;
+    auto literal = [&](const char* when) {
+        const auto& doc = page->state().document();
+        ASSERT_EQ(doc.size(), 1u) << when;
+        EXPECT_EQ(doc.at(0)->blockType(), "paragraph") << when;
+        EXPECT_EQ(doc.at(0)->text.toUtf8(), expected) << when;
+        EXPECT_TRUE(doc.at(0)->text.spans.empty()) << when;
+        EXPECT_EQ(std::string(buffer->get_text(true)), expected) << when;
+    };
+    literal("typed");
+    advance(450ms);  // saved
+    const Document fromMarkdown = markdownToDocument(row(id).body);
+    ASSERT_EQ(fromMarkdown.size(), 1u) << row(id).body;
+    EXPECT_EQ(fromMarkdown.at(0)->text.toUtf8(), expected) << row(id).body;
+    EXPECT_TRUE(fromMarkdown.at(0)->text.spans.empty()) << row(id).body;
+
+    close();
+    open(id);
+    buffer = view().get_buffer();
+    literal("opened again");
 }
 
 }  // namespace

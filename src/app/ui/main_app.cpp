@@ -104,11 +104,13 @@
 #include "features/cloud_sync/account/widgets/first_sync_progress_banner.h"
 #include "features/cloud_sync/account/widgets/sync_aurora_glow.h"
 #include "features/cloud_sync/engine/local_data_owner.h"
+#include "features/cloud_sync/engine/local_database_wipe.h"
 #include "features/cloud_sync/engine/sync_environment.h"
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/composer/ui/transcription_channel.h"
 #include "features/composer/widgets/composer_factory.h"
 #include "features/home_screen/providers/editor_workspace_provider.h"
+#include "features/home_screen/providers/note_list_providers.h"
 #include "features/home_screen/widgets/home_screen.h"
 #include "features/search/sheets/services/search_providers.h"
 #include "features/search/sheets/widgets/palette_host.h"
@@ -1281,9 +1283,40 @@ Task<void> MainApp::recoverFromCorruption() {
         }
         co_return;
     }
-    // The account's recovery: its progress and outcome dialogs, then a download when signed in.
-    auto recovering = account_->recoverDatabase();
-    const bool rebuilt = co_await std::move(recovering);
+    // The editor's recovery: a spinner while the local database is rebuilt and the cloud's copy
+    // comes down, then what it did. Its steps go to the app's one recovery state too.
+    std::shared_ptr<Gtk::Window> progress = showRecoveringDatabase(rootNavigatorKey().window());
+    const std::shared_ptr<cloud_sync::DbRecoveryNotifier> recovery =
+        container_.notifier(cloud_sync::dbRecoveryStateProvider);
+    bool rebuilt = false;
+    bool finished = false;
+    try {
+        auto wiping = account_->wipeForRecovery();
+        co_await std::move(wiping);
+        rebuilt = true;
+        if (alive.isAlive()) {
+            container_.invalidate(notes::activeThoughtsProvider);
+            container_.invalidate(notes::riversStreamProvider);
+            recovery->setPhase(cloud_sync::DbRecoveryPhase::resyncing);
+            bool synced = false;
+            if (account_ && account_->account()->state().cloudSyncAllowed()) {
+                auto syncing = account_->runManualSync(false, false);
+                synced = (co_await std::move(syncing)).has_value();
+            }
+            if (alive.isAlive()) {
+                container_.invalidate(notes::activeThoughtsProvider);
+                container_.invalidate(notes::riversStreamProvider);
+                recovery->succeed("Recovery complete");
+                progress->hide();
+                auto telling = showRecoveryComplete(rootNavigatorKey().window(), synced);
+                co_await std::move(telling);
+                finished = true;
+            }
+        }
+    } catch (...) {
+        debugLog("Corruption recovery workflow failed: ", "DB_RECOVERY", std::current_exception());
+    }
+    progress->hide();
     if (!rebuilt) {
         // The damaged instance may still be the app's: it is not left refusing every save.
         try {
@@ -1292,7 +1325,7 @@ Task<void> MainApp::recoverFromCorruption() {
         } catch (...) {
         }
     }
-    if (!rebuilt && alive.isAlive() && frame_) {
+    if (!finished && alive.isAlive() && frame_) {
         SnackbarOptions options;
         options.isError = true;
         showCustomSnackbar(*frame_, "Recovery didn't finish. Please try again.",

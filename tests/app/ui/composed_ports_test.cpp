@@ -199,5 +199,51 @@ TEST_F(ComposedPortsTest, ADamagedDatabaseIsRebuiltOnlyWhenTheUserSaysRecover) {
     }
 }
 
+// The recovery's own dialogs: the spinner cannot be closed while the rebuild runs, and the
+// outcome says whether the cloud's copy came down, closing with "OK".
+TEST_F(ComposedPortsTest, TheRecoveryShowsItsSpinnerAndThenWhatItDid) {
+    const std::shared_ptr<Gtk::Window> progress = showRecoveringDatabase(nullptr);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return progress->get_mapped(); }, 5000));
+    EXPECT_EQ(std::string(progress->get_title()), kRecoveringDatabaseTitle);
+    EXPECT_FALSE(progress->get_deletable());
+    GdkEvent* close = gdk_event_new(GDK_DELETE);
+    close->any.window = GDK_WINDOW(g_object_ref(progress->get_window()->gobj()));
+    gtk_main_do_event(close);
+    gdk_event_free(close);
+    gtk_test::pump(10);
+    EXPECT_TRUE(progress->get_visible());
+    progress->hide();
+
+    for (const bool synced : {true, false}) {
+        bool closed = false;
+        auto run = [](bool synced, bool* out) -> Task<void> {
+            co_await showRecoveryComplete(nullptr, synced);
+            *out = true;
+        };
+        spawn(run(synced, &closed), "recovery outcome");
+        Gtk::MessageDialog* dialog = nullptr;
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] {
+                for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
+                    if (top->get_name() == "database-recovery-complete" && top->get_visible()) {
+                        dialog = dynamic_cast<Gtk::MessageDialog*>(top);
+                    }
+                }
+                return dialog != nullptr;
+            },
+            5000));
+        EXPECT_EQ(std::string(dialog->property_text().get_value()), kRecoveryCompleteTitle);
+        const std::string text = dialog->property_secondary_text().get_value();
+        EXPECT_EQ(text, recoveryCompleteText(synced));
+        EXPECT_EQ(text.find("completed a full cloud sync") != std::string::npos, synced);
+        EXPECT_EQ(text.find("Please run sync when online/signed in.") != std::string::npos,
+                  !synced);
+        gtk_test::pump(5);
+        EXPECT_FALSE(closed);
+        dialog->response(Gtk::RESPONSE_OK);
+        EXPECT_TRUE(gtk_test::pumpUntil([&] { return closed; }, 5000));
+    }
+}
+
 }  // namespace
 }  // namespace kestrova::app
