@@ -492,7 +492,24 @@ TEST_F(PanelWindow, DiscardingAnInterruptedReplyStopsItsWorkingLine) {
         return discard && discard->get_mapped();
     }));
     shoot("docked-interrupted-reply");
-    gtk_test::clickCentre(GTK_WIDGET(discard->gobj()));
+    // The chat's rows coming in again (any write to them) leave the notice's buttons in place: a
+    // button replaced between the press and the release takes no click.
+    GtkWidget* shownDiscard = GTK_WIDGET(discard->gobj());
+    g_object_add_weak_pointer(G_OBJECT(shownDiscard), reinterpret_cast<gpointer*>(&shownDiscard));
+    runUntilComplete(database->customUpdate(
+        "UPDATE ai_chat_messages SET content = 'Mon.' WHERE id = " + std::to_string(replyId), {},
+        {{"ai_chat_messages", db::UpdateKind::update}}));
+    ASSERT_TRUE(harness->runUntil([&] {
+        for (const auto& message : controller->messages()) {
+            if (message.content == "Mon.") {
+                return true;
+            }
+        }
+        return false;
+    })) << "the rows never came in again";
+    ASSERT_NE(shownDiscard, nullptr) << "the notice was built again and its button replaced";
+    g_object_remove_weak_pointer(G_OBJECT(shownDiscard), reinterpret_cast<gpointer*>(&shownDiscard));
+    gtk_test::clickCentre(shownDiscard);
     ASSERT_TRUE(harness->runUntil([&] {
         return !controller->pendingRecovery() && controller->isIdle() &&
                !(working().status && working().status->running);

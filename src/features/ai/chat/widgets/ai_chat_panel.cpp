@@ -524,19 +524,30 @@ void AiChatPanel::rebuildNotices(const std::shared_ptr<AiChatSessionController>&
 }
 
 void AiChatPanel::rebuildInterrupted(const std::shared_ptr<AiChatSessionController>& controller) {
-    clearBox(interrupted_);
     const auto saved = controller ? controller->pendingRecovery() : std::nullopt;
     if (!saved || controller->isGenerating()) {
+        clearBox(interrupted_);
+        interruptedShown_.clear();
+        interruptedFor_.reset();
         interrupted_.hide();
         return;
     }
+    const auto actions = aiInterruptedRunActions(*saved, controller->awaitingLease());
+    const std::string reason = controller->recoveryReason().value_or(kReplyInterrupted);
+    std::string shown = saved->turnId() + '\n' + saved->replyMessageId() + '\n' + reason + '\n' +
+                        (actions.resume ? 'r' : '-') + (actions.regenerate ? 'g' : '-') +
+                        (actions.discard ? 'd' : '-');
+    if (shown == interruptedShown_ && interruptedFor_.lock() == controller) {
+        return;
+    }
+    interruptedShown_ = std::move(shown);
+    interruptedFor_ = controller;
+    clearBox(interrupted_);
     interrupted_.set_name("ai-chat-interrupted");
     interrupted_.set_margin_start(12);
     interrupted_.set_margin_end(12);
-    interrupted_.pack_start(*wrapped(controller->recoveryReason().value_or(kReplyInterrupted)),
-                            Gtk::PACK_SHRINK);
+    interrupted_.pack_start(*wrapped(reason), Gtk::PACK_SHRINK);
     auto* buttons = new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6);
-    const auto actions = aiInterruptedRunActions(*saved, controller->awaitingLease());
     const auto add = [&](const char* label, std::function<void()> fn) {
         auto* button = Gtk::manage(new Gtk::Button(label));
         button->signal_clicked().connect(std::move(fn));

@@ -112,6 +112,10 @@ class AiChatPanel : public Gtk::Box {
     Gtk::Box notices_{Gtk::ORIENTATION_VERTICAL, 4};
     bool offlineShown_ = false;  // notices_ holds the offline suggestion
     Gtk::Box interrupted_{Gtk::ORIENTATION_VERTICAL, 4};
+    // What the interrupted-run notice shows, so a change elsewhere (the restored working line
+    // ticks every second) leaves its buttons in place instead of replacing them under a click.
+    std::string interruptedShown_;
+    std::weak_ptr<AiChatSessionController> interruptedFor_;
     Gtk::Stack middle_;
     std::unique_ptr<AiChatControllerView> conversation_;
     std::unique_ptr<AiChatControllerView> recentChats_;
