@@ -27,8 +27,8 @@ set(KESTROVA_UNITY_SOLO
   ai_retrieval_indexer_batch.cpp ai_runner_notices.cpp
   ai_summarize_function.cpp ai_thought_link_test.cpp ai_tool_activity_describer.cpp
   ai_turn_journal.cpp calc_lexer.cpp calc_parser.cpp calc_value.cpp calculator_table_test.cpp
-  calendar_time.cpp chat_citation_workspace_test.cpp cloud_account_values.cpp cloud_auth_model.cpp
-  code_highlighter_test.cpp
+  calendar_time.cpp chat_citation_workspace_test.cpp chat_consent_refusal_test.cpp
+  cloud_account_values.cpp cloud_auth_model.cpp code_highlighter_test.cpp
   code_languages.cpp context_card_data.cpp cost_update_test.cpp driver_segments_test.cpp
   driver_test.cpp dropped_notes.cpp edit_property_test.cpp feedback_report.cpp festive_figures.cpp
   finder_workspace_test.cpp focus_painter.cpp format_commands_test.cpp gguf_writer_test.cpp

@@ -47,7 +47,13 @@ class ComposerUi : public SessionTest {
 
     AiChatViewCallbacks callbacks() {
         AiChatViewCallbacks c;
-        c.send = [this](std::string text) { sent.push_back(std::move(text)); };
+        // A send that passes its checks: the session drops its unsent text, as the send flow
+        // does then.
+        c.send = [this](std::string text) {
+            sent.push_back(std::move(text));
+            if (controller)
+                controller->setComposerText("");
+        };
         c.stop = [this] { ++stops; };
         c.toast = [this](const std::string& message, bool) { toasts.push_back(message); };
         c.addFiles = [this](std::vector<std::string>) { ++attachPresses; };

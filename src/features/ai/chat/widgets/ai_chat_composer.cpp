@@ -246,6 +246,15 @@ std::vector<std::string> AiChatComposer::chipLabels() const {
 }
 
 void AiChatComposer::refresh() {
+    // Every edit of the field reaches the session at once, so a difference is a change made
+    // there (a sent message cleared): the field shows it.
+    if (controller_ && !settingText_ && controller_->composerText() != field_.text()) {
+        settingText_ = true;
+        field_.setText(controller_->composerText());
+        settingText_ = false;
+        if (sources_.textChanged)
+            sources_.textChanged(controller_->composerText());
+    }
     const std::string text = field_.text();
     AiComposerFacts state;
     state.text = text;
@@ -383,12 +392,10 @@ void AiChatComposer::sendOrStop() {
     }
     if (sendState_.mode != AiSendButtonMode::send || !callbacks_.send)
         return;
-    std::string text = field_.text();
-    settingText_ = true;
-    field_.setText("");
-    settingText_ = false;
-    controller_->setComposerText("");
-    callbacks_.send(std::move(text));
+    // The field keeps the text until the send has passed its checks: the session then drops
+    // its unsent text and refresh() follows. A send refused on the way (the cloud notice put
+    // off) leaves the message where the user typed it.
+    callbacks_.send(field_.text());
     refresh();
 }
 

@@ -39,8 +39,21 @@ Task<void> AiChatSendFlow::sendOrStop(std::string text, AiChatSendOptions option
         co_return;
     }
     if (!session->isGenerating()) {
-        auto gate = confirmCloudSend(session);
-        const bool allowed = co_await std::move(gate);
+        // The composer keeps the text while the gates ask: a second press meanwhile would ask
+        // again for the same message.
+        if (gating_) {
+            co_return;
+        }
+        gating_ = true;
+        bool allowed = false;
+        try {
+            auto gate = confirmCloudSend(session);
+            allowed = co_await std::move(gate);
+        } catch (...) {
+            gating_ = false;
+            throw;
+        }
+        gating_ = false;
         // A conversation switch during a sheet or dialog cancels the send.
         if (!allowed || !shown() || current() != session) {
             co_return;

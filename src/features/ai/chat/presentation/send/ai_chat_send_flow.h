@@ -157,6 +157,8 @@ class AiChatSendFlow : public std::enable_shared_from_this<AiChatSendFlow> {
     Task<bool> chatIsSensitive(std::optional<std::string> conversationId);
 
     AiChatSendDeps deps_;
+    // A send is behind its cloud gates (the consent sheet, the sensitive warning).
+    bool gating_ = false;
 };
 
 }  // namespace kestrova::ai
