@@ -25,6 +25,7 @@
 #include "features/settings_screen/data_hub/ui/data_management_screen.h"
 #include "services/backend/supabase_startup.h"
 #include "services/secure_storage/libsecret_store.h"
+#include "standin_app_support.h"
 #include "standin_backend.h"
 #include "support/gtk_pump.h"
 #include "support/xtest_input.h"
@@ -35,6 +36,7 @@ namespace {
 
 using testing::privateDataHome;
 using testing::pump;
+using testing::shownPasswordDialog;
 
 template <typename W>
 W* findMappedOf(Gtk::Widget& root, const std::function<bool(W&)>& matches) {
@@ -49,16 +51,6 @@ W* findMappedOf(Gtk::Widget& root, const std::function<bool(W&)>& matches) {
             if (W* found = findMappedOf<W>(*child, matches)) {
                 return found;
             }
-        }
-    }
-    return nullptr;
-}
-
-cloud_account::EncryptionPasswordDialog* shownPasswordDialog() {
-    for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
-        if (auto* dialog = dynamic_cast<cloud_account::EncryptionPasswordDialog*>(top);
-            dialog != nullptr && dialog->get_visible()) {
-            return dialog;
         }
     }
     return nullptr;
@@ -204,7 +196,7 @@ TEST(MediaPrefetchPokes, TheCardsPolicyTheReturnToTheFrontAndAPassEachFetchAMiss
 
     window->remove();
     runUntilComplete(services::LibsecretStore().removeAll());
-    drainDetachedTasks();
+    kestrova::testing::drainDetachedTasks();
 }
 
 }  // namespace

@@ -33,17 +33,8 @@ using sensitive::MasterPasswordMode;
 using testing::privateDataHome;
 using testing::pump;
 using testing::showInWindow;
+using testing::shownPasswordDialog;
 using testing::startOverStandin;
-
-cloud_account::EncryptionPasswordDialog* shownPasswordDialog() {
-    for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
-        auto* dialog = dynamic_cast<cloud_account::EncryptionPasswordDialog*>(top);
-        if (dialog != nullptr && dialog->get_visible()) {
-            return dialog;
-        }
-    }
-    return nullptr;
-}
 
 TEST(SensitiveMasterPasswordTest, ModeFollowsTheCloudAndAWrongExistingPasswordIsRefused) {
     privateDataHome();

@@ -13,6 +13,7 @@
 #include "app_ui_support.h"
 #include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
+#include "features/cloud_sync/account/widgets/encryption_password_dialog.h"
 #include "services/backend/supabase_startup.h"
 #include "services/secure_storage/libsecret_store.h"
 #include "standin_backend.h"
@@ -40,6 +41,17 @@ inline std::unique_ptr<Gtk::Window> showInWindow(MainApp& app) {
     window->add(*Glib::wrap(app.rootWidget()));
     window->show_all();
     return window;
+}
+
+// The encryption password dialog the app has on screen, if any.
+inline cloud_account::EncryptionPasswordDialog* shownPasswordDialog() {
+    for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
+        auto* dialog = dynamic_cast<cloud_account::EncryptionPasswordDialog*>(top);
+        if (dialog != nullptr && dialog->get_visible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace kestrova::app::testing
