@@ -681,9 +681,20 @@ TEST_F(AppChatViewsUi, AThemeSwitchInTheNarrowDrawerKeepsEachBubblesButtonsInIt)
         const auto fresh = onScreen(*window);
         design::gallery::saveArtifact(fresh, name + "-fresh");
         const auto freshDrawn = design::gallery::drawWindow(*window);
+        // The scroll that put the reopened conversation at the same place shows its overlay
+        // scrollbar until a timer of the toolkit's hides it: that strip is left out.
+        int barX = window->get_width();
+        if (Gtk::Widget* bar = scroller()->get_vscrollbar()) {
+            int y = 0;
+            bar->translate_coordinates(*window, 0, 0, barX, y);
+        }
+        const auto cut = [&](const Glib::RefPtr<Gdk::Pixbuf>& image) {
+            return Gdk::Pixbuf::create_subpixbuf(image, 0, 0, std::min(barX, image->get_width()),
+                                                 image->get_height());
+        };
         for (const auto& [what, before, after] :
              {std::tuple{"on screen", shown, fresh}, std::tuple{"drawn", drawnNow, freshDrawn}}) {
-            const auto diff = design::gallery::compare(before, after, 8);
+            const auto diff = design::gallery::compare(cut(before), cut(after), 8);
             EXPECT_TRUE(diff.sameSize) << name;
             EXPECT_LT(diff.differingFraction, 0.002)
                 << name << " (" << what << "): the switched window differs from a fresh layout";
