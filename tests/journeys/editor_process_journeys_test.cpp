@@ -120,7 +120,10 @@ TEST(EditorProcessJourney, AMoveFromTheFullScreenEditorsPaneCanBeUndone) {
     app.click(undo);
     EXPECT_TRUE(app.waitFor([&] {
         return app.queryValue("SELECT river_id IS NULL FROM thoughts WHERE id = 21") == "1";
-    })) << "Undo left the note in the folder";
+    })) << "Undo left the note in the folder (river "
+        << app.queryValue("SELECT ifnull(river_id, 'none') FROM thoughts WHERE id = 21")
+        << ", version " << app.queryValue("SELECT version FROM thoughts WHERE id = 21")
+        << "): " << app.describeShown();
 }
 
 }  // namespace
