@@ -65,7 +65,8 @@ class ConsentPromptTest : public ::testing::Test {
             std::move(clock),
             reporter_,
             {[this] { return choresDone_; }, [this] { return foreground_; },
-             [this] { return typing_; }}});
+             [this] { return typing_; }},
+            nullptr});
     }
     void fault(const std::string& message) {
         error_log::ErrorLogEntry e;

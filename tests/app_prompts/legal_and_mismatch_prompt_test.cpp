@@ -20,10 +20,18 @@ class PromptTest : public ::testing::Test {
     void make() {
         auto clock = std::make_unique<FakeClock>();
         clock_ = clock.get();
-        controller_ = std::make_unique<RootPromptController>(RootPromptController::Inputs{
-            slot_, account_, ui_, std::move(clock), nullptr, {[] { return true; }, {}, {}}});
+        controller_ = std::make_unique<RootPromptController>(
+            RootPromptController::Inputs{slot_,
+                                         account_,
+                                         ui_,
+                                         std::move(clock),
+                                         nullptr,
+                                         {[] { return true; }, {}, {}},
+                                         legalAsked_});
     }
     std::shared_ptr<RootPromptCoordinator> slot_ = std::make_shared<RootPromptCoordinator>();
+    // Shared with the first-sync setup in the app.
+    std::shared_ptr<LegalPromptMemory> legalAsked_ = std::make_shared<LegalPromptMemory>();
     std::shared_ptr<FakeAccount> account_ = std::make_shared<FakeAccount>();
     std::shared_ptr<FakeUi> ui_ = std::make_shared<FakeUi>();
     FakeClock* clock_ = nullptr;
@@ -42,6 +50,7 @@ TEST_F(PromptTest, DeclinedTermsAreAskedOncePerDocumentPairAndUser) {
     ASSERT_EQ(ui_->snackbars.size(), 1U);
     EXPECT_EQ(ui_->snackbars[0], std::make_pair(std::string(kTermsDeclinedMessage), true));
 
+    EXPECT_TRUE(legalAsked_->asked("u1:t1:p1"));
     controller_->maybePromptLegalAcceptance();  // same key: silent
     EXPECT_EQ(ui_->shown.size(), 1U);
     EXPECT_FALSE(slot_->owner());
@@ -72,6 +81,8 @@ TEST_F(PromptTest, LegalPromptStaysSilentWhenItShouldNotAsk) {
         {"setup trigger raised", [](PromptTest& t) { t.account_->setupTrigger = true; }, false},
         {"slot busy", [](PromptTest& t) { t.slot_->tryAcquire(RootPromptOwner::syncSetup); },
          false},
+        {"the same documents already put to the user (by the first-sync setup)",
+         [](PromptTest& t) { t.legalAsked_->remember("u1:t1:p1"); }, true},
         {"no acceptance needed",
          [](PromptTest& t) { t.account_->legal->status->requiresAcceptance = false; }, true},
         {"status fails",
@@ -87,6 +98,7 @@ TEST_F(PromptTest, LegalPromptStaysSilentWhenItShouldNotAsk) {
         account_->legal = LegalStatusResult{LegalAcceptanceStatus{true, "t1", "p1"}, {}};
         slot_ = std::make_shared<RootPromptCoordinator>();
         ui_ = std::make_shared<FakeUi>();
+        legalAsked_ = std::make_shared<LegalPromptMemory>();
         make();
         c.arrange(*this);
         controller_->maybePromptLegalAcceptance();

@@ -4,6 +4,8 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "core/async/run_until_complete.h"
 #include "core/state/provider_container.h"
 
@@ -16,6 +18,7 @@ struct World {
     std::vector<std::optional<bool>> legal{false};  // one answer per attempt; last repeats
     int legalLoads = 0;
     bool accepts = true;
+    int termsShown = 0;
     bool hasPassword = false;
     bool cloudRows = false;
     bool cloudCheckFails = false;
@@ -49,7 +52,10 @@ FirstSyncPorts portsFor(World& w) {
         const std::size_t at = std::min<std::size_t>(w.legalLoads++, w.legal.size() - 1);
         co_return w.legal[at];
     };
-    p.promptLegalAcceptance = [&w]() -> Task<bool> { co_return w.accepts; };
+    p.promptLegalAcceptance = [&w]() -> Task<bool> {
+        ++w.termsShown;
+        co_return w.accepts;
+    };
     p.hasPassword = [&w]() -> Task<bool> { co_return w.hasPassword || w.stored.has_value(); };
     p.cloudHasSyncedData = [&w]() -> Task<bool> {
         if (w.cloudCheckFails) {
@@ -147,6 +153,27 @@ TEST_F(FirstSyncTest, HoldsFollowWhereTheSetupStops) {
         if (c.reason != nullptr) {
             EXPECT_EQ(world.reasons.back(), c.reason) << c.name;
         }
+    }
+}
+
+// The documents are claimed before they are shown: ones already put to the user are not shown
+// again and stop the setup at the terms as a refusal does, without saying so a second time.
+TEST_F(FirstSyncTest, TermsAlreadyPutToTheUserAreNotAskedAgain) {
+    world.legal = {true};
+    world.accepts = false;
+    FirstSyncPorts ports = portsFor(world);
+    bool asked = false;
+    ports.claimLegalPrompt = [&asked] { return !std::exchange(asked, true); };
+    auto setup = std::make_shared<FirstSyncSetup>(std::move(ports),
+                                                  *container.notifier(firstSyncStateProvider));
+    for (int run = 1; run <= 2; ++run) {
+        container.notifier(firstSyncStateProvider)->clear();
+        runUntilComplete(setup->maybeStart(false));
+        EXPECT_EQ(container.read(firstSyncStateProvider).hold, FirstSyncHold::needsTerms) << run;
+        EXPECT_EQ(world.reasons.back(), "legal_not_accepted") << run;
+        EXPECT_FALSE(world.slotHeld) << run;
+        EXPECT_EQ(world.termsShown, 1) << run;
+        EXPECT_EQ(world.toasts.size(), 1u) << run;
     }
 }
 

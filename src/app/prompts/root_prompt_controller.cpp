@@ -36,6 +36,9 @@ RootPromptController::RootPromptController(Inputs inputs) : in_(std::move(inputs
     if (!in_.clock) {
         in_.clock = mainLoopPromptClock();
     }
+    if (!in_.legalAsked) {
+        in_.legalAsked = std::make_shared<LegalPromptMemory>();
+    }
     if (in_.reporter) {
         reporterNeededConsent_ = in_.reporter->consentNeeded();
         in_.reporter->setOnChange([alive = Alive(alive_), this] {
@@ -66,7 +69,7 @@ bool RootPromptController::inForeground() const {
 }
 
 void RootPromptController::onSignedInUserChanged() {
-    lastLegalPromptKey_.reset();
+    in_.legalAsked->forget();
 }
 
 // --- Legal acceptance -------------------------------------------------------------------------
@@ -77,7 +80,7 @@ void RootPromptController::maybePromptLegalAcceptance() {
     }
     const auto user = in_.account->signedInUserId();
     if (!user) {
-        lastLegalPromptKey_.reset();
+        in_.legalAsked->forget();
         return;
     }
     // Unknown counts as on; while the sync-setup trigger is raised the home screen asks.
@@ -115,11 +118,11 @@ void RootPromptController::onLegalStatus(const std::string& userId, LegalStatusR
         return;
     }
     const auto key = legalPromptKey(userId, *result.status);
-    if (key == lastLegalPromptKey_ || !in_.ui->hasNavigator()) {
+    if (in_.legalAsked->asked(key) || !in_.ui->hasNavigator()) {
         release();
         return;
     }
-    lastLegalPromptKey_ = key;
+    in_.legalAsked->remember(key);
     legalPromptVisible_ = true;
     auto done = guarded(RootPromptOwner::legalAcceptance, [this, release](bool accepted) {
         legalPromptVisible_ = false;

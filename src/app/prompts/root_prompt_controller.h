@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/prompts/legal_prompt_memory.h"
 #include "app/prompts/root_prompt_coordinator.h"
 #include "app/prompts/root_prompt_ports.h"
 #include "app/prompts/root_prompts.h"
@@ -40,6 +41,8 @@ class RootPromptController final : public RootPrompts {
         std::unique_ptr<PromptClock> clock;                     // null: the main loop
         std::shared_ptr<error_report::ErrorReporter> reporter;  // may be null
         RootPromptHost host;
+        // Shared with the first-sync setup; null: the controller's own.
+        std::shared_ptr<LegalPromptMemory> legalAsked;
     };
     // Listens to the reporter's consent-needed signal until destroyed (the controller owns the
     // reporter's change callback while it lives).
@@ -61,7 +64,7 @@ class RootPromptController final : public RootPrompts {
     bool accountMismatchPromptVisible() const { return accountMismatchPromptVisible_; }
     bool consentPromptVisible() const { return consentPromptVisible_; }
     int consentPromptAttempts() const { return consentPromptAttempts_; }
-    const std::optional<std::string>& lastLegalPromptKey() const { return lastLegalPromptKey_; }
+    const std::optional<std::string>& lastLegalPromptKey() const { return in_.legalAsked->key(); }
 
   private:
     using Alive = std::weak_ptr<char>;
@@ -82,7 +85,6 @@ class RootPromptController final : public RootPrompts {
     Inputs in_;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
     bool legalPromptVisible_ = false;
-    std::optional<std::string> lastLegalPromptKey_;
     bool accountMismatchPromptVisible_ = false;
     std::unique_ptr<PromptClock::Handle> accountMismatchRetryTimer_;
     bool consentPromptVisible_ = false;

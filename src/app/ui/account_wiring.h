@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "app/prompts/legal_prompt_memory.h"
 #include "app/prompts/root_prompt_coordinator.h"
 #include "app/prompts/root_prompt_ports.h"
 #include "app/widgets/app_header_actions.h"
@@ -42,6 +43,8 @@ struct AccountWiringInputs {
     std::shared_ptr<cloud_sync::AccountMismatchNotifier> mismatches;
     // The one slot of root prompts: the first-sync setup takes it while it runs.
     std::shared_ptr<RootPromptCoordinator> promptSlot;
+    // The terms already put to the user in this run, shared with the shell's legal prompt.
+    std::shared_ptr<LegalPromptMemory> legalAsked;
     db::DatabaseSlot slot;
     std::function<Gtk::Window*()> window = [] { return nullptr; };
     std::function<void(const std::string& message, bool isError)> toast = [](const std::string&,

@@ -21,6 +21,7 @@
 #include "services/backend/supabase_sync_service.h"
 #include "services/encryption/encryption_password_service.h"
 #include "services/encryption/sync_salt_coordinator.h"
+#include "utils/legal_urls.h"
 
 namespace kestrova::app {
 namespace {
@@ -159,6 +160,20 @@ home::FirstSyncPorts AccountWiring::firstSyncPorts() {
     p.resetTrigger = [account] { account->lowerSyncSetupTrigger(); };
     p.raiseTrigger = [account] { account->raiseSyncSetupTrigger(); };
     p.loadLegalRequiresAcceptance = [account] { return legalRequiresAcceptance(account); };
+    p.claimLegalPrompt = [account, asked = in_.legalAsked] {
+        const auto& state = account->state();
+        if (!asked || !state.user || !state.legal.status) {
+            return true;
+        }
+        const auto& status = *state.legal.status;
+        std::string key =
+            utils::legalPromptKey(state.user->id, status.termsVersion, status.privacyVersion);
+        if (asked->asked(key)) {
+            return false;
+        }
+        asked->remember(std::move(key));
+        return true;
+    };
     p.promptLegalAcceptance = [this, alive, account]() -> Task<bool> {
         const auto& status = account->state().legal.status;
         if (alive.expired() || !status) {

@@ -436,8 +436,10 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
         plugins != nullptr ? plugins->find<platform::UrlLauncher>() : nullptr;
     urls_ = urls;
     promptSlot_ = std::make_shared<RootPromptCoordinator>();
+    legalAsked_ = std::make_shared<LegalPromptMemory>();
     AccountWiringInputs accountInputs;
     accountInputs.promptSlot = promptSlot_;
+    accountInputs.legalAsked = legalAsked_;
     accountInputs.container = &container_;
     accountInputs.engine = syncEngine_;
     accountInputs.secrets = secrets;
@@ -596,6 +598,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
                            std::chrono::steady_clock::now() - *lastKeyPress_ < kTypingPause;
                 },
         },
+        .legalAsked = legalAsked_,
     });
 
     RootDependencies deps;

@@ -82,6 +82,7 @@ class DebugPerformanceOverlay;
 class FinderWiring;
 struct FeedbackAccountState;
 class GtkRootPromptUi;
+class LegalPromptMemory;
 class MainAppState;
 class RootPromptController;
 class RootPromptCoordinator;
@@ -107,6 +108,8 @@ class MainApp {
     FinderWiring& finder() { return *finder_; }
     db::DatabaseLockRecovery& lockRecovery() { return *lockRecovery_; }
     AccountWiring& account() { return *account_; }
+    // The one slot of the root-level prompts: free while none is asking or about to.
+    const RootPromptCoordinator& promptSlot() const { return *promptSlot_; }
 
   private:
     class ThemeSettings;
@@ -170,6 +173,7 @@ class MainApp {
     std::unique_ptr<design::AppHostView> host_;
     std::shared_ptr<platform::UrlLauncher> urls_;
     std::shared_ptr<RootPromptCoordinator> promptSlot_;
+    std::shared_ptr<LegalPromptMemory> legalAsked_;
     std::shared_ptr<GtkRootPromptUi> promptUi_;
     std::unique_ptr<RootPromptController> prompts_;
     std::shared_ptr<cloud_sync::AppSyncEngine> syncEngine_;

@@ -206,39 +206,20 @@ class ChatConsentRefusalTest : public ::testing::Test {
         }
         return nullptr;
     }
-    // "Not now" on every terms dialog shown (two checks of the account may each ask).
+    // "Not now" on the terms dialog shown.
     void putOffTerms() {
-        for (int shown = 0; shown < 4; ++shown) {
-            Gtk::Window* terms = shownTerms();
-            if (terms == nullptr) {
-                return;
-            }
-            Gtk::Button* later = shownButton(*terms, "Not now");
-            ASSERT_NE(later, nullptr);
-            ASSERT_TRUE(gtk_test::pointerOver(GTK_WIDGET(later->gobj())));
-            gtk_test::button(true);
-            gtk_test::button(false);
-            // The dialog goes once answered: only its address is compared from here on.
-            ASSERT_TRUE(gtk_test::pumpUntil(
-                [&] {
-                    for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
-                        if (w == terms && w->get_mapped()) {
-                            return false;
-                        }
-                    }
-                    return true;
-                },
-                10000))
-                << shownWindows();
-        }
+        Gtk::Window* terms = shownTerms();
+        ASSERT_NE(terms, nullptr) << shownWindows();
+        Gtk::Button* later = shownButton(*terms, "Not now");
+        ASSERT_NE(later, nullptr);
+        ASSERT_TRUE(gtk_test::pointerOver(GTK_WIDGET(later->gobj())));
+        gtk_test::button(true);
+        gtk_test::button(false);
         ASSERT_TRUE(gtk_test::pumpUntil(
             [&] { return shownTerms() == nullptr && window->has_toplevel_focus(); }, 10000))
             << shownWindows();
     }
     void click(Gtk::Widget& widget) {
-        // The terms may come up again over the window (a later check of the account), even
-        // while the pointer moves: they are put off each time, as the user did.
-        const bool onWindow = widget.get_toplevel() == window.get();
         // Below the visible part of a scrolling sheet ("Not now" under the notice's text): the
         // wheel brings it up, as the user scrolls.
         auto inView = [&widget] {
@@ -254,23 +235,15 @@ class ChatConsentRefusalTest : public ::testing::Test {
             gtk_test::button(true, 5);
             gtk_test::button(false, 5);
         }
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (onWindow) {
-                ASSERT_NO_FATAL_FAILURE(putOffTerms());
-            }
-            // A text view shows no hover state: the pointer goes to its middle.
-            if (dynamic_cast<Gtk::TextView*>(&widget) != nullptr) {
-                gtk_test::clickCentre(GTK_WIDGET(widget.gobj()));
-                return;
-            }
-            if (gtk_test::pointerOver(GTK_WIDGET(widget.gobj()))) {
-                gtk_test::button(true);
-                gtk_test::button(false);
-                return;
-            }
-            if (!onWindow || shownTerms() == nullptr) {
-                break;
-            }
+        // A text view shows no hover state: the pointer goes to its middle.
+        if (dynamic_cast<Gtk::TextView*>(&widget) != nullptr) {
+            gtk_test::clickCentre(GTK_WIDGET(widget.gobj()));
+            return;
+        }
+        if (gtk_test::pointerOver(GTK_WIDGET(widget.gobj()))) {
+            gtk_test::button(true);
+            gtk_test::button(false);
+            return;
         }
         int x = 0, y = 0;
         widget.translate_coordinates(*widget.get_toplevel(), 0, 0, x, y);
@@ -300,16 +273,12 @@ class ChatConsentRefusalTest : public ::testing::Test {
     void sendToTheNotice(const std::string& text) {
         Gtk::TextView* f = field();
         ASSERT_NE(f, nullptr);
-        // Terms that come up meanwhile take the focus and the keys: put off, then once more.
-        for (int attempt = 0; attempt < 3 && fieldText() != text; ++attempt) {
-            ASSERT_NO_FATAL_FAILURE(click(*f));
-            if (gtk_test::pumpUntil([&] { return f->has_focus(); }, 3000)) {
-                gtk_test::keyChord({GDK_KEY_Control_L, GDK_KEY_a});
-                gtk_test::keyChord({GDK_KEY_BackSpace});
-                type(text);
-                gtk_test::pumpUntil([&] { return fieldText() == text; }, 3000);
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(click(*f));
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return f->has_focus(); }, 3000)) << shownWindows();
+        gtk_test::keyChord({GDK_KEY_Control_L, GDK_KEY_a});
+        gtk_test::keyChord({GDK_KEY_BackSpace});
+        type(text);
+        gtk_test::pumpUntil([&] { return fieldText() == text; }, 3000);
         ASSERT_EQ(fieldText(), text) << shownWindows();
         Gtk::Button* send = shownButton(panel()->composerWidget(), "Send");
         ASSERT_NE(send, nullptr);
@@ -328,7 +297,7 @@ class ChatConsentRefusalTest : public ::testing::Test {
         ASSERT_NE(notNow, nullptr);
         ASSERT_NO_FATAL_FAILURE(click(*notNow));
         ASSERT_TRUE(gtk_test::pumpUntil([&] { return consentSheet() == nullptr; }, 5000));
-        ASSERT_NO_FATAL_FAILURE(putOffTerms());
+        EXPECT_EQ(shownTerms(), nullptr) << "the put-off terms came back";
         ASSERT_TRUE(gtk_test::pumpUntil(
             [&] { return session() && !session()->isSending() && window->has_toplevel_focus(); },
             5000));
@@ -398,7 +367,7 @@ TEST_F(ChatConsentRefusalTest, AfterNotNowTheChatKeepsTheMessageAndGoesOnWorking
     ASSERT_TRUE(gtk_test::pumpUntil(
         [&] { return app->container().read(ai::cloudAiAvailableProvider); }, 10000));
     // The new account has not accepted the documents yet: the terms come up over the window,
-    // and "Not now" puts them off.
+    // once, and "Not now" puts them off for the rest of the run.
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return shownTerms() != nullptr; }, 10000))
         << shownWindows();
     ASSERT_NO_FATAL_FAILURE(putOffTerms());

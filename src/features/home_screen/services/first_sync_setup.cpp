@@ -87,6 +87,11 @@ Task<bool> FirstSyncSetup::ensureLegalAcceptance(bool announce) {
     if (!*needsAcceptance) {
         co_return true;
     }
+    if (ports_.claimLegalPrompt && !ports_.claimLegalPrompt()) {
+        // Already put off in this run (by the shell's prompt or an earlier setup): the user has
+        // answered and heard why; a sync they start themselves asks again.
+        co_return false;
+    }
     auto prompting = ports_.promptLegalAcceptance();
     const bool accepted = co_await std::move(prompting);
     if (disposed_) {

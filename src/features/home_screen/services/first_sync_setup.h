@@ -32,6 +32,10 @@ struct FirstSyncPorts {
     // The legal status: true when acceptance is required; none when it could not be read.
     std::function<Task<std::optional<bool>>()> loadLegalRequiresAcceptance;
     std::function<Task<bool>()> promptLegalAcceptance;
+    // Before the terms are shown: false when the documents the status asks for were already put
+    // to this user in this run (they are not asked again; the setup stops at the terms), else
+    // true, and they count as asked from now on. Unset: always asked.
+    std::function<bool()> claimLegalPrompt;
     std::function<Task<bool>()> hasPassword;
     std::function<Task<bool>()> cloudHasSyncedData;  // throws when the check fails
     // The password dialog: in create mode it asks twice and gives a password only when both
