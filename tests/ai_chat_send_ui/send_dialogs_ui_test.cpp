@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 #include "support/test_paths.h"
 
+#include <gdkmm/display.h>
+#include <gdkmm/monitor.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "core/async/task.h"
 #include "features/ai/chat/presentation/send/ai_chat_send_dialogs.h"
@@ -103,12 +107,6 @@ class SendDialogs : public ::testing::TestWithParam<Theme> {
         if (button == nullptr) {
             return T{};
         }
-        // A long sheet is scrolled to its buttons first, as the user would.
-        if (auto* scroller = gtk_test::findOfType<Gtk::ScrolledWindow>(*dialog)) {
-            auto adjustment = scroller->get_vadjustment();
-            adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
-            gtk_test::pump(100);
-        }
         EXPECT_TRUE(gtk_test::pointerOver(GTK_WIDGET(button->gobj())));
         gtk_test::button(true);
         gtk_test::button(false);
@@ -148,6 +146,162 @@ TEST_P(SendDialogs, EachAnswersWhatWasClicked) {
 INSTANTIATE_TEST_SUITE_P(Themes, SendDialogs,
                          ::testing::Values(Theme{"light", false}, Theme{"dark", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The cloud AI notice over windows of several sizes: its text scrolls within 88 % of the
+// window's height and "Not now" / "Agree" lie in view under it from the start.
+struct NoticeCase {
+    const char* name;
+    int width;
+    int height;
+    bool textScrolls;  // too short for the whole text
+    bool dark;
+};
+
+void PrintTo(const NoticeCase& c, std::ostream* os) {
+    *os << c.name << " " << c.width << "x" << c.height;
+}
+
+class ConsentNoticeLayout : public ::testing::TestWithParam<NoticeCase> {
+  protected:
+    void SetUp() override {
+        if (!gtk_test::initGtk() || !gtk_test::hasXTest()) {
+            GTEST_SKIP() << "no display with XTEST";
+        }
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() =
+            GetParam().dark;
+        window = std::make_unique<Gtk::Window>();
+        // The notice comes up from a click, as after the composer's send button: the window
+        // manager then gives it the focus.
+        send = std::make_unique<Gtk::Button>("Send");
+        send->set_halign(Gtk::ALIGN_CENTER);
+        send->set_valign(Gtk::ALIGN_END);
+        send->signal_clicked().connect([this] {
+            spawn([](Task<bool> t, std::optional<bool>* out) -> Task<void> {
+                *out = co_await std::move(t);
+            }(showCloudConsentSheet(send.get(), {}), &result));
+        });
+        window->add(*send);
+        window->set_default_size(GetParam().width, GetParam().height);
+        window->move(0, 0);
+        window->show_all();
+        window->present();
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] {
+                return window->get_mapped() && window->has_toplevel_focus() &&
+                       window->get_allocated_width() == GetParam().width &&
+                       window->get_allocated_height() == GetParam().height;
+            },
+            5000))
+            << window->get_allocated_width() << "x" << window->get_allocated_height();
+    }
+    void TearDown() override {
+        send.reset();
+        window.reset();
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
+    }
+    // Opens the notice over the window and returns it once both answers are laid out.
+    Gtk::Dialog* open() {
+        EXPECT_TRUE(gtk_test::pointerOver(GTK_WIDGET(send->gobj())));
+        gtk_test::button(true);
+        gtk_test::button(false);
+        Gtk::Dialog* dialog = nullptr;
+        EXPECT_TRUE(gtk_test::pumpUntil(
+            [&] {
+                dialog = gtk_test::visibleToplevelNamed<Gtk::Dialog>("ai-cloud-consent");
+                if (dialog == nullptr || !dialog->get_mapped()) {
+                    return false;
+                }
+                auto* notNow = buttonLabelled(*dialog, "Not now");
+                auto* agree = buttonLabelled(*dialog, "Agree");
+                return notNow != nullptr && agree != nullptr && notNow->get_mapped() &&
+                       agree->get_mapped() && notNow->get_allocated_height() > 1 &&
+                       agree->get_allocated_height() > 1;
+            },
+            5000));
+        return dialog;
+    }
+
+    std::unique_ptr<Gtk::Window> window;
+    std::unique_ptr<Gtk::Button> send;
+    std::optional<bool> result;
+};
+
+TEST_P(ConsentNoticeLayout, AnswersInViewWithoutScrolling) {
+    const NoticeCase& c = GetParam();
+    Gtk::Dialog* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(gtk_test::drawNow(*dialog));
+    shoot(*dialog, std::string("ai-cloud-consent-") + c.name);
+
+    const int dialogWidth = dialog->get_allocated_width();
+    const int dialogHeight = dialog->get_allocated_height();
+    EXPECT_LE(dialogHeight, static_cast<int>(c.height * 0.88)) << "at most 88 % of the window";
+    EXPECT_LE(dialogWidth, c.width) << "no wider than the window it is asked over";
+    int left = 0, top = 0;
+    dialog->get_window()->get_origin(left, top);
+    Gdk::Rectangle screen;
+    dialog->get_screen()
+        ->get_display()
+        ->get_monitor_at_window(dialog->get_window())
+        ->get_geometry(screen);
+    EXPECT_GE(left, screen.get_x());
+    EXPECT_GE(top, screen.get_y());
+    EXPECT_LE(left + dialogWidth, screen.get_x() + screen.get_width());
+    EXPECT_LE(top + dialogHeight, screen.get_y() + screen.get_height());
+
+    auto* scroller = gtk_test::findOfType<Gtk::ScrolledWindow>(*dialog);
+    ASSERT_NE(scroller, nullptr);
+    auto adjustment = scroller->get_vadjustment();
+    EXPECT_EQ(adjustment->get_value(), adjustment->get_lower()) << "opens at its heading";
+    EXPECT_EQ(adjustment->get_upper() - adjustment->get_lower() > adjustment->get_page_size() + 1,
+              c.textScrolls)
+        << "text " << adjustment->get_upper() << " in " << adjustment->get_page_size();
+    for (const char* text : {"Not now", "Agree"}) {
+        Gtk::Button* button = buttonLabelled(*dialog, text);
+        ASSERT_NE(button, nullptr) << text;
+        EXPECT_FALSE(button->is_ancestor(*scroller)) << text << " scrolls away with the text";
+        int x = 0, y = 0;
+        ASSERT_TRUE(button->translate_coordinates(*dialog, 0, 0, x, y));
+        EXPECT_GE(x, 0) << text;
+        EXPECT_GE(y, 0) << text;
+        EXPECT_LE(x + button->get_allocated_width(), dialogWidth) << text;
+        EXPECT_LE(y + button->get_allocated_height(), dialogHeight) << text;
+    }
+
+    // A click where "Not now" is drawn answers no, with the text where it was.
+    Gtk::Button* notNow = buttonLabelled(*dialog, "Not now");
+    ASSERT_TRUE(gtk_test::pointerOver(GTK_WIDGET(notNow->gobj())));
+    EXPECT_EQ(adjustment->get_value(), adjustment->get_lower());
+    gtk_test::button(true);
+    gtk_test::button(false);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return result.has_value(); }, 5000));
+    EXPECT_FALSE(*result);
+    EXPECT_EQ(gtk_test::visibleToplevelNamed<Gtk::Dialog>("ai-cloud-consent"), nullptr);
+}
+
+TEST_P(ConsentNoticeLayout, EscapeAnswersNotNow) {
+    Gtk::Dialog* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return dialog->has_toplevel_focus(); }, 5000));
+    EXPECT_TRUE(buttonLabelled(*dialog, "Not now")->has_focus()) << "the safe answer has the focus";
+    gtk_test::keyChord({GDK_KEY_Escape});
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return result.has_value(); }, 5000));
+    EXPECT_FALSE(*result);
+    EXPECT_EQ(gtk_test::visibleToplevelNamed<Gtk::Dialog>("ai-cloud-consent"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ConsentNoticeLayout,
+                         ::testing::Values(NoticeCase{"narrow-light", 500, 900, false, false},
+                                           NoticeCase{"narrow-dark", 500, 900, false, true},
+                                           NoticeCase{"wide-light", 1400, 900, false, false},
+                                           NoticeCase{"wide-dark", 1400, 900, false, true},
+                                           NoticeCase{"short-light", 500, 600, true, false},
+                                           NoticeCase{"short-dark", 1400, 600, true, true}),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace kestrova::ai

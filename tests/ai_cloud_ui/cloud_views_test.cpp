@@ -117,11 +117,8 @@ TEST_F(CloudViews, ConsentSheetAnswers) {
     std::optional<bool> answer;
     CloudConsentNotice notice(cloudChatModelOrDefault("sarvo-cloud"),
                               [&](bool yes) { answer = yes; }, {});
-    Gtk::ScrolledWindow scroller;
-    scroller.add(notice);
-    scroller.set_size_request(520, 440);
-    scroller.show_all();
-    shoot(scroller, "consent-sheet");
+    notice.fitWithin(520, 440);
+    shoot(notice, "consent-sheet");
 
     SensitiveNotesWarning warning(cloudChatModelOrDefault("sarvo-cloud"),
                                   [&](bool yes) { answer = yes; });

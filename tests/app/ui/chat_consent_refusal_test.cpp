@@ -220,21 +220,6 @@ class ChatConsentRefusalTest : public ::testing::Test {
             << shownWindows();
     }
     void click(Gtk::Widget& widget) {
-        // Below the visible part of a scrolling sheet ("Not now" under the notice's text): the
-        // wheel brings it up, as the user scrolls.
-        auto inView = [&widget] {
-            int x = 0, y = 0;
-            widget.translate_coordinates(*widget.get_toplevel(), 0, 0, x, y);
-            return y >= 0 &&
-                   y + widget.get_allocated_height() <= widget.get_toplevel()->get_allocated_height();
-        };
-        for (int step = 0; step < 40 && !inView(); ++step) {
-            Gtk::Widget& top = *widget.get_toplevel();
-            gtk_test::pointerTo(GTK_WIDGET(top.gobj()), top.get_allocated_width() / 2,
-                                top.get_allocated_height() / 2);
-            gtk_test::button(true, 5);
-            gtk_test::button(false, 5);
-        }
         // A text view shows no hover state: the pointer goes to its middle.
         if (dynamic_cast<Gtk::TextView*>(&widget) != nullptr) {
             gtk_test::clickCentre(GTK_WIDGET(widget.gobj()));

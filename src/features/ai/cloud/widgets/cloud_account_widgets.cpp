@@ -1,11 +1,14 @@
 #include "features/ai/cloud/widgets/cloud_account_widgets.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "design/color.h"
 
 namespace kestrova::ai {
 namespace {
+
+constexpr int kMinTextHeight = 80;
 
 Gtk::Label* wrapped(const std::string& text) {
     auto* l = Gtk::make_managed<Gtk::Label>(text);
@@ -115,28 +118,30 @@ bool CloudVerificationBadge::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 CloudConsentNotice::CloudConsentNotice(const CloudChatModel& model,
                                        std::function<void(bool)> onAnswer,
                                        std::function<void(std::string)> openLink)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6) {
-    set_margin_start(24);
-    set_margin_end(24);
-    set_margin_top(16);
-    set_margin_bottom(16);
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
+    auto* text = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
+    text->set_margin_start(24);
+    text->set_margin_end(24);
+    text->set_margin_top(16);
+    text->set_margin_bottom(8);
     const auto texts = cloudConsentNoticeTexts(model);
     auto* title = Gtk::make_managed<Gtk::Label>();
     title->set_markup("<span size='large' weight='600'>" + Glib::Markup::escape_text(texts.title) +
                       "</span>");
     title->set_xalign(0);
-    pack_start(*title, Gtk::PACK_SHRINK);
-    for (const auto& [head, text] : texts.sections) {
+    title->set_line_wrap(true);
+    text->pack_start(*title, Gtk::PACK_SHRINK);
+    for (const auto& [head, body] : texts.sections) {
         if (!head.empty()) {
-            pack_start(*heading(head), Gtk::PACK_SHRINK);
+            text->pack_start(*heading(head), Gtk::PACK_SHRINK);
         }
-        pack_start(*wrapped(text), Gtk::PACK_SHRINK);
+        text->pack_start(*wrapped(body), Gtk::PACK_SHRINK);
     }
     auto* links = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    for (const auto& [text, url] :
+    for (const auto& [label, url] :
          {std::pair{std::string("Cloud AI data processing"), cloudAiDataProcessingUrl()},
           std::pair{std::string("Privacy Policy"), privacyPolicyUrl()}}) {
-        auto* link = Gtk::make_managed<Gtk::Button>(text);
+        auto* link = Gtk::make_managed<Gtk::Button>(label);
         link->set_image_from_icon_name("document-open-symbolic");
         link->set_always_show_image(true);
         link->set_image_position(Gtk::POS_RIGHT);
@@ -150,18 +155,69 @@ CloudConsentNotice::CloudConsentNotice(const CloudChatModel& model,
         links->pack_start(*link, Gtk::PACK_SHRINK);
     }
     links->set_margin_top(8);
-    pack_start(*links, Gtk::PACK_SHRINK);
-    auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    buttons->set_halign(Gtk::ALIGN_END);
-    auto* notNow = Gtk::make_managed<Gtk::Button>("Not now");
+    text->pack_start(*links, Gtk::PACK_SHRINK);
+    scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller_.set_propagate_natural_width(true);
+    scroller_.set_propagate_natural_height(true);
+    scroller_.add(*text);
+    pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
+
+    answers_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    answers_->set_halign(Gtk::ALIGN_END);
+    answers_->set_margin_start(24);
+    answers_->set_margin_end(24);
+    answers_->set_margin_top(8);
+    answers_->set_margin_bottom(16);
+    notNow_ = Gtk::make_managed<Gtk::Button>("Not now");
     auto* agree = Gtk::make_managed<Gtk::Button>("Agree");
     agree->get_style_context()->add_class("suggested-action");
-    notNow->signal_clicked().connect([onAnswer] { onAnswer(false); });
+    notNow_->signal_clicked().connect([onAnswer] { onAnswer(false); });
     agree->signal_clicked().connect([onAnswer] { onAnswer(true); });
-    buttons->pack_start(*notNow, Gtk::PACK_SHRINK);
-    buttons->pack_start(*agree, Gtk::PACK_SHRINK);
-    pack_start(*buttons, Gtk::PACK_SHRINK);
+    answers_->pack_start(*notNow_, Gtk::PACK_SHRINK);
+    answers_->pack_start(*agree, Gtk::PACK_SHRINK);
+    pack_start(*answers_, Gtk::PACK_SHRINK);
     show_all_children();
+}
+
+void CloudConsentNotice::fitWithin(int width, int height) {
+    maxWidth_ = width;
+    maxTextHeight_ = -1;
+    if (height > 0) {
+        int minimum = 0, natural = 0;
+        answers_->get_preferred_height(minimum, natural);
+        // Some of the text stays readable even in a window too short for the whole notice.
+        maxTextHeight_ =
+            std::max(height - natural - get_margin_top() - get_margin_bottom(), kMinTextHeight);
+    }
+    scroller_.set_max_content_height(maxTextHeight_);
+    queue_resize();
+}
+
+void CloudConsentNotice::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    Gtk::Box::get_preferred_width_vfunc(minimum, natural);
+    // The text wraps at its full measure where there is room; in a narrower window it wraps
+    // shorter rather than pushing the notice past the window's sides.
+    if (maxWidth_ > 0) {
+        natural = std::max(minimum, std::min(natural, maxWidth_));
+    }
+}
+
+void CloudConsentNotice::get_preferred_height_for_width_vfunc(int width, int& minimum,
+                                                              int& natural) const {
+    Gtk::Box::get_preferred_height_for_width_vfunc(width, minimum, natural);
+    // The scroller asks its text for a height without the width the text will get, and wrapped
+    // text narrower than its full measure is taller than that: the window would open with the
+    // end of the text out of view though there is room for it. The text is measured at this
+    // width instead, still within the limit.
+    const Gtk::Widget* text = scroller_.get_child();
+    if (text == nullptr || !text->get_visible()) {
+        return;
+    }
+    int textMinimum = 0, textNatural = 0, shownMinimum = 0, shownNatural = 0;
+    text->get_preferred_height_for_width(width, textMinimum, textNatural);
+    scroller_.get_preferred_height_for_width(width, shownMinimum, shownNatural);
+    const int wanted = maxTextHeight_ > 0 ? std::min(textNatural, maxTextHeight_) : textNatural;
+    natural += std::max(0, wanted - shownNatural);
 }
 
 CloudQuestion::CloudQuestion(const std::string& titleText, const std::string& body,

@@ -44,11 +44,28 @@ class CloudVerificationBadge : public Gtk::DrawingArea {
     design::Argb color_;
 };
 
-// "<name> runs in the cloud" with its sections, the two links and "Not now" / "Agree".
+// "<name> runs in the cloud" with its sections and the two links, then "Not now" / "Agree".
+// The text scrolls and the answer row stays under it, so the notice can be answered at any
+// height without scrolling to its end first.
 class CloudConsentNotice : public Gtk::Box {
   public:
     CloudConsentNotice(const CloudChatModel& model, std::function<void(bool)> onAnswer,
                        std::function<void(std::string)> openLink);
+    // At most `width` wide (the text wraps to it) and `height` high, the answer row included;
+    // -1 leaves that side to the text.
+    void fitWithin(int width, int height);
+    Gtk::Button& notNowButton() { return *notNow_; }
+
+  protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+
+  private:
+    int maxWidth_ = -1;
+    int maxTextHeight_ = -1;
+    Gtk::ScrolledWindow scroller_;
+    Gtk::Box* answers_ = nullptr;
+    Gtk::Button* notNow_ = nullptr;
 };
 
 // A titled question with a "no" and a "yes" button; `onAnswer(true)` for yes.

@@ -6,8 +6,8 @@
 #include <gtkmm/button.h>
 #include <gtkmm/filechooserdialog.h>
 #include <gtkmm/label.h>
-#include <gtkmm/scrolledwindow.h>
-#include <sigc++/adaptors/track_obj.h>
+
+#include <algorithm>
 
 #include "design/widgets/dialog_response.h"
 #include "features/ai/cloud/widgets/cloud_account_widgets.h"
@@ -17,6 +17,11 @@ namespace {
 
 constexpr int kAnswerYes = 1;
 constexpr int kAnswerNo = 0;
+// The consent notice's share of its window's height, and how much of the window's width it
+// leaves free at the sides (never narrower than the minimum).
+constexpr double kConsentHeightShare = 0.88;
+constexpr int kConsentSideGap = 32;
+constexpr int kConsentMinWidth = 320;
 
 Gtk::Window* windowOf(Gtk::Widget* context) {
     if (context == nullptr) {
@@ -59,11 +64,17 @@ Gtk::Label* wrappedLabel(const std::string& text) {
 Task<bool> showCloudConsentSheet(Gtk::Widget* context, std::function<void(std::string)> openLink) {
     auto dialog = bareDialog(context, "Cloud AI");
     dialog->set_name("ai-cloud-consent");
-    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scroller->set_propagate_natural_height(true);
-    int height = 800;
-    if (auto display = Gdk::Display::get_default()) {
+    // The notice describes the default cloud model whichever is chosen: it is the one provider.
+    auto* notice = Gtk::make_managed<CloudConsentNotice>(cloudChatModels().front(),
+                                                         answering(dialog.get()), openLink);
+    // Sized by the window it is asked over, as the app's other sheets are; a window too narrow
+    // for the text's full measure narrows the notice with it.
+    int width = -1;
+    int height = 0;
+    if (Gtk::Window* parent = windowOf(context); parent != nullptr && parent->get_mapped()) {
+        width = std::max(kConsentMinWidth, parent->get_allocated_width() - kConsentSideGap);
+        height = parent->get_allocated_height();
+    } else if (auto display = Gdk::Display::get_default()) {
         if (auto monitor = display->get_primary_monitor() ? display->get_primary_monitor()
                                                           : display->get_monitor(0)) {
             Gdk::Rectangle area;
@@ -71,23 +82,21 @@ Task<bool> showCloudConsentSheet(Gtk::Widget* context, std::function<void(std::s
             height = area.get_height();
         }
     }
-    scroller->set_max_content_height(static_cast<int>(height * 0.88));
-    // The notice describes the default cloud model whichever is chosen: it is the one provider.
-    auto* notice = Gtk::make_managed<CloudConsentNotice>(cloudChatModels().front(),
-                                                         answering(dialog.get()), openLink);
-    scroller->add(*notice);
-    // The first focusable button lies at the bottom and the view follows focus: the sheet
-    // opens at its heading all the same.
-    dialog->signal_map().connect([scroller] {
-        Glib::signal_idle().connect_once(sigc::track_obj(
-            [scroller] {
-                auto adjustment = scroller->get_vadjustment();
-                adjustment->set_value(adjustment->get_lower());
-            },
-            *scroller));
-    });
-    dialog->get_content_area()->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+    dialog->get_content_area()->pack_start(*notice, Gtk::PACK_EXPAND_WIDGET);
     dialog->get_content_area()->show_all();
+    // The limits are the whole dialog's: what the dialog draws around the notice comes off them.
+    int dialogWidth = 0, noticeWidth = 0, dialogHeight = 0, noticeHeight = 0, unused = 0;
+    dialog->get_preferred_width(dialogWidth, unused);
+    notice->get_preferred_width(noticeWidth, unused);
+    dialog->get_preferred_height(unused, dialogHeight);
+    notice->get_preferred_height(unused, noticeHeight);
+    const int limit = height > 0 ? static_cast<int>(height * kConsentHeightShare) : 640;
+    notice->fitWithin(width > 0 ? width - std::max(0, dialogWidth - noticeWidth) : -1,
+                      limit - std::max(0, dialogHeight - noticeHeight));
+    // The first focusable widget would be a link at the end of the text, and the text would
+    // scroll to it: the safe answer takes the focus instead, and the notice opens at its
+    // heading. Escape closes the dialog, which answers as "Not now" does.
+    dialog->set_focus(notice->notNowButton());
     auto answering = answerOf(dialog);
     co_return co_await std::move(answering);
 }
