@@ -508,7 +508,8 @@ TEST_F(PanelWindow, DiscardingAnInterruptedReplyStopsItsWorkingLine) {
         return false;
     })) << "the rows never came in again";
     ASSERT_NE(shownDiscard, nullptr) << "the notice was built again and its button replaced";
-    g_object_remove_weak_pointer(G_OBJECT(shownDiscard), reinterpret_cast<gpointer*>(&shownDiscard));
+    g_object_remove_weak_pointer(G_OBJECT(shownDiscard),
+                                 reinterpret_cast<gpointer*>(&shownDiscard));
     gtk_test::clickCentre(shownDiscard);
     ASSERT_TRUE(harness->runUntil([&] {
         return !controller->pendingRecovery() && controller->isIdle() &&

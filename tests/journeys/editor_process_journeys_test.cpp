@@ -121,7 +121,8 @@ TEST(EditorProcessJourney, AMoveFromTheFullScreenEditorsPaneCanBeUndone) {
     EXPECT_TRUE(app.waitFor([&] {
         return app.queryValue("SELECT river_id IS NULL FROM thoughts WHERE id = 21") == "1";
     })) << "Undo left the note in the folder (river "
-        << app.queryValue("SELECT ifnull(river_id, 'none') FROM thoughts WHERE id = 21").value_or("?")
+        << app.queryValue("SELECT ifnull(river_id, 'none') FROM thoughts WHERE id = 21")
+               .value_or("?")
         << ", version "
         << app.queryValue("SELECT version FROM thoughts WHERE id = 21").value_or("?")
         << "): " << app.describeShown();

@@ -100,8 +100,7 @@ class ChatCitationWorkspaceTest : public ::testing::Test {
         // its chat's widgets go without touching an object already freed.
         int invalid = 0;
         const guint handler = g_log_set_handler(
-            "GLib-GObject",
-            static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+            "GLib-GObject", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
             [](const gchar*, GLogLevelFlags, const gchar*, gpointer count) {
                 ++*static_cast<int*>(count);
             },

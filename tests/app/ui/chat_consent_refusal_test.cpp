@@ -31,8 +31,8 @@
 #include "features/ai/cloud/providers/cloud_ai_providers.h"
 #include "features/ai/cloud/services/cloud_ai_account_state.h"
 #include "features/ai/runtime/providers/local_ai_providers.h"
-#include "features/home_screen/widgets/home_screen.h"
 #include "features/cloud_sync/account/widgets/legal_acceptance_dialog.h"
+#include "features/home_screen/widgets/home_screen.h"
 #include "features/search/sheets/widgets/finder_sheets.h"
 #include "features/search/sheets/widgets/palette_host.h"
 #include "services/secure_storage/libsecret_store.h"
@@ -251,8 +251,7 @@ class ChatConsentRefusalTest : public ::testing::Test {
         ASSERT_TRUE(session());
         runUntilComplete(session()->setChatModel(ai::kDefaultCloudChatModelId));
         ASSERT_TRUE(gtk_test::pumpUntil(
-            [&] { return panel() != nullptr && panel()->bodyName() == "chat" && field(); },
-            10000));
+            [&] { return panel() != nullptr && panel()->bodyName() == "chat" && field(); }, 10000));
     }
     // Types `text` into the empty composer and presses its send button: the notice comes up.
     void sendToTheNotice(const std::string& text) {
@@ -292,9 +291,8 @@ class ChatConsentRefusalTest : public ::testing::Test {
         EXPECT_EQ(fieldText(), text) << "the composer keeps the refused message";
         EXPECT_TRUE(session()->messages().empty());
         EXPECT_TRUE(server->receivedAiRequests().empty()) << "nothing reached the cloud";
-        for (const char* message :
-             {"Sign in to use", "Cloud AI is not set up", "Cloud AI is being updated",
-              "Could not save your approval"}) {
+        for (const char* message : {"Sign in to use", "Cloud AI is not set up",
+                                    "Cloud AI is being updated", "Could not save your approval"}) {
             EXPECT_FALSE(showsText(*window, message)) << message;
         }
         auto account = app->container().read(ai::cloudAiAccountStateProvider);
