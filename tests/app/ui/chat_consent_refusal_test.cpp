@@ -35,6 +35,7 @@
 #include "features/home_screen/widgets/home_screen.h"
 #include "features/search/sheets/widgets/finder_sheets.h"
 #include "features/search/sheets/widgets/palette_host.h"
+#include "home_window_support.h"
 #include "services/secure_storage/libsecret_store.h"
 #include "standin_app_support.h"
 #include "support/widget_lookup.h"
@@ -147,19 +148,8 @@ class ChatConsentRefusalTest : public ::testing::Test {
         server = std::make_unique<standin::StandinBackend>();
         testing::startOverStandin(*server);
         app = std::make_unique<MainApp>(design::ThemeStartupSnapshot{}, nullptr, nullptr);
-        window = std::make_unique<Gtk::Window>();
-        window->set_default_size(1400, 800);
-        window->move(0, 0);
-        window->add(*Glib::wrap(app->rootWidget()));
-        window->show_all();
-        window->present();
-        ASSERT_TRUE(gtk_test::pumpUntil(
-            [&] {
-                auto* screen = home();
-                return screen != nullptr && screen->get_mapped() &&
-                       screen->mainState() == "content" && window->has_toplevel_focus();
-            },
-            10000));
+        window = testing::showAtHome(*app, 1400, 800);
+        ASSERT_NE(window, nullptr) << "the home never showed its notes with the keyboard";
     }
     void TearDown() override {
         if (window) {
@@ -173,10 +163,7 @@ class ChatConsentRefusalTest : public ::testing::Test {
         design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
     }
 
-    home::HomeScreen* home() {
-        return dynamic_cast<home::HomeScreen*>(
-            app->routerView().pageWidget(appRouter().top().pageKey));
-    }
+    home::HomeScreen* home() { return testing::homeOnTop(*app); }
     std::shared_ptr<ai::AiChatSessionController> session() {
         const auto coordinator = app->container().read(ai::aiChatRunCoordinatorProvider);
         return coordinator ? coordinator->current() : nullptr;

@@ -29,6 +29,7 @@
 #include "features/search/sheets/services/search_providers.h"
 #include "features/search/sheets/widgets/finder_sheets.h"
 #include "features/search/sheets/widgets/palette_host.h"
+#include "home_window_support.h"
 #include "support/widget_lookup.h"
 #include "support/xtest_input.h"
 #include "ui/gallery/gallery_support.h"
@@ -63,19 +64,8 @@ class FinderWorkspaceTest : public ::testing::Test {
         }
         pump();
         app = std::make_unique<MainApp>(design::ThemeStartupSnapshot{}, nullptr, nullptr);
-        window = std::make_unique<Gtk::Window>();
-        window->set_default_size(1400, 800);
-        window->move(0, 0);
-        window->add(*Glib::wrap(app->rootWidget()));
-        window->show_all();
-        window->present();
-        ASSERT_TRUE(gtk_test::pumpUntil(
-            [&] {
-                auto* screen = home();
-                return screen != nullptr && screen->get_mapped() &&
-                       screen->mainState() == "content" && window->has_toplevel_focus();
-            },
-            10000));
+        window = testing::showAtHome(*app, 1400, 800);
+        ASSERT_NE(window, nullptr) << "the home never showed its notes with the keyboard";
         pump();
     }
     void TearDown() override {
@@ -87,10 +77,7 @@ class FinderWorkspaceTest : public ::testing::Test {
         app.reset();
         drainDetachedTasks();
     }
-    home::HomeScreen* home() {
-        return dynamic_cast<home::HomeScreen*>(
-            app->routerView().pageWidget(appRouter().top().pageKey));
-    }
+    home::HomeScreen* home() { return testing::homeOnTop(*app); }
     search::PaletteHost& host() { return app->finder().host(); }
     template <typename Sheet>
     Sheet* openSheet(std::initializer_list<unsigned int> chord) {
