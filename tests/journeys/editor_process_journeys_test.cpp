@@ -92,12 +92,11 @@ TEST(EditorProcessJourney, AMoveFromTheFullScreenEditorsPaneCanBeUndone) {
     })) << app.describeShown();
     app.click(garden);
     app.click(app.findNamed("processing-move"));
-    EXPECT_TRUE(app.waitFor([&] {
-        return app.queryValue("SELECT river_id FROM thoughts WHERE id = 21") == "7";
-    })) << "the move never reached the database";
 
     // The toast's Undo (the editor has an Undo of its own), once the toast has slid in: a click
-    // aimed at a card still moving lands where the button was a frame ago.
+    // aimed at a card still moving lands where the button was a frame ago. The toast shows once
+    // the move is written, and lasts a few seconds: its button is pressed first, the database
+    // read after (a slow build spends that time reading it).
     auto settled = [](GtkWidget* w) {
         for (GtkWidget* p = w; p != nullptr; p = gtk_widget_get_parent(p)) {
             if (gtk_widget_get_opacity(p) < 0.999) {
@@ -117,6 +116,8 @@ TEST(EditorProcessJourney, AMoveFromTheFullScreenEditorsPaneCanBeUndone) {
         });
         return undo != nullptr;
     })) << app.describeShown();
+    // Shown only once the move was written.
+    EXPECT_NE(app.findText("Thought moved to Garden"), nullptr) << app.describeShown();
     app.click(undo);
     EXPECT_TRUE(app.waitFor([&] {
         return app.queryValue("SELECT river_id IS NULL FROM thoughts WHERE id = 21") == "1";
