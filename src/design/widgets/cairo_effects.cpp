@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <mutex>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace kestrova::design::cairo {
@@ -105,31 +108,121 @@ Cairo::RefPtr<Cairo::RadialGradient> radialGradient(double cx, double cy, double
     return g;
 }
 
+namespace {
+
+// Images that cost far more to draw than to paint, kept while used: a few recent ones by what they
+// show, most recent first, within a budget of bytes. Drawing may happen off the main thread (tile
+// renders), hence the lock.
+template <typename Key>
+class RecentImages {
+  public:
+    template <typename Draw>
+    Cairo::RefPtr<Cairo::ImageSurface> get(const Key& key, Draw&& draw) {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+            if (it->first == key) {
+                std::rotate(kept_.begin(), it, it + 1);
+                return kept_.front().second;
+            }
+        }
+        Cairo::RefPtr<Cairo::ImageSurface> made = draw();
+        kept_.insert(kept_.begin(), {key, made});
+        std::size_t bytes = 0;
+        std::size_t keep = 0;
+        for (; keep < kept_.size(); ++keep) {
+            const auto& image = kept_[keep].second;
+            bytes += static_cast<std::size_t>(image->get_stride()) * image->get_height();
+            if (keep > 0 && bytes > kBudget) {
+                break;
+            }
+        }
+        kept_.resize(keep);
+        return made;
+    }
+
+  private:
+    static constexpr std::size_t kBudget = 16u << 20;
+    std::mutex lock_;
+    std::vector<std::pair<Key, Cairo::RefPtr<Cairo::ImageSurface>>> kept_;
+};
+
+// A sweep's colour depends on the angle alone, so one image of it serves every centre, radius and
+// turn: the pattern's matrix places, scales and turns it. Rasterising the sweep as mesh patches on
+// every frame cost a turning outline tens of milliseconds a frame; turning an image is cheap.
+struct SweepKey {
+    Gradient stops;
+    int side = 0;
+    bool operator==(const SweepKey&) const = default;
+};
+
+// The image covers a disc of 1.5 × the radius (as far as callers paint around the disc).
+constexpr double kSweepReach = 1.5;
+
+int sweepSide(double radius) {
+    // Two image pixels per user pixel for small sweeps, at most 512 across: away from the centre a
+    // pixel spans a tiny angle, and a sweep changes only with the angle.
+    const double wanted = 2 * kSweepReach * radius * 2;
+    int side = 32;
+    while (side < 512 && side < wanted) {
+        side *= 2;
+    }
+    return side;
+}
+
+Cairo::RefPtr<Cairo::ImageSurface> drawSweepImage(const Gradient& stops, int side) {
+    constexpr int kSteps = 1024;
+    std::vector<std::uint32_t> colors(kSteps + 1);
+    for (int i = 0; i <= kSteps; ++i) {
+        const Argb c = colorAt(stops, static_cast<double>(i) / kSteps);
+        const std::uint32_t a = (c >> 24) & 0xFF;
+        auto pre = [&](int shift) { return ((((c >> shift) & 0xFF) * a + 127) / 255) << shift; };
+        colors[i] = (a << 24) | pre(16) | pre(8) | pre(0);
+    }
+    auto image = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, side, side);
+    image->flush();
+    unsigned char* data = image->get_data();
+    const int stride = image->get_stride();
+    const double c = side / 2.0;
+    for (int y = 0; y < side; ++y) {
+        auto* row =
+            reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < side; ++x) {
+            double f = std::atan2(y + 0.5 - c, x + 0.5 - c) / (2 * kPi);
+            if (f < 0) {
+                f += 1;
+            }
+            row[x] = colors[static_cast<std::size_t>(std::lround(f * kSteps))];
+        }
+    }
+    image->mark_dirty();
+    return image;
+}
+
+Cairo::RefPtr<Cairo::ImageSurface> sweepImage(const Gradient& stops, int side) {
+    // The outlines that turn ask for the same sweep every frame.
+    static RecentImages<SweepKey> recent;
+    return recent.get(SweepKey{stops, side}, [&] { return drawSweepImage(stops, side); });
+}
+
+}  // namespace
+
 Cairo::RefPtr<Cairo::Pattern> sweepGradient(double cx, double cy, double radius,
                                             const Gradient& stops, double startAngle,
                                             double rotation) {
-    cairo_pattern_t* mesh = cairo_pattern_create_mesh();
-    constexpr int kSectors = 96;
-    const double r = radius * 1.5;  // past the disc so the sectors' chords never show
-    for (int i = 0; i < kSectors; ++i) {
-        const double f0 = static_cast<double>(i) / kSectors;
-        const double f1 = static_cast<double>(i + 1) / kSectors;
-        const double a0 = startAngle + rotation + f0 * 2 * kPi;
-        const double a1 = startAngle + rotation + f1 * 2 * kPi;
-        const Rgba c0 = toRgba(colorAt(stops, f0));
-        const Rgba c1 = toRgba(colorAt(stops, f1));
-        cairo_mesh_pattern_begin_patch(mesh);
-        cairo_mesh_pattern_move_to(mesh, cx, cy);
-        cairo_mesh_pattern_line_to(mesh, cx + r * std::cos(a0), cy + r * std::sin(a0));
-        cairo_mesh_pattern_line_to(mesh, cx + r * std::cos(a1), cy + r * std::sin(a1));
-        cairo_mesh_pattern_line_to(mesh, cx, cy);
-        cairo_mesh_pattern_set_corner_color_rgba(mesh, 0, c0.r, c0.g, c0.b, c0.a);
-        cairo_mesh_pattern_set_corner_color_rgba(mesh, 1, c0.r, c0.g, c0.b, c0.a);
-        cairo_mesh_pattern_set_corner_color_rgba(mesh, 2, c1.r, c1.g, c1.b, c1.a);
-        cairo_mesh_pattern_set_corner_color_rgba(mesh, 3, c1.r, c1.g, c1.b, c1.a);
-        cairo_mesh_pattern_end_patch(mesh);
-    }
-    return Cairo::RefPtr<Cairo::Pattern>(new Cairo::Pattern(mesh, /*has_reference=*/true));
+    const double reach = kSweepReach * std::max(radius, 1e-3);
+    const int side = sweepSide(radius);
+    auto pattern = Cairo::SurfacePattern::create(sweepImage(stops, side));
+    // User space to the image: about the centre, turned back by the start and the rotation,
+    // scaled so the reach spans half the image.
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, side / 2.0, side / 2.0);
+    cairo_matrix_scale(&m, side / 2.0 / reach, side / 2.0 / reach);
+    cairo_matrix_rotate(&m, -(startAngle + rotation));
+    cairo_matrix_translate(&m, -cx, -cy);
+    cairo_pattern_set_matrix(pattern->cobj(), &m);
+    pattern->set_filter(Cairo::FILTER_BILINEAR);
+    pattern->set_extend(Cairo::EXTEND_PAD);
+    return pattern;
 }
 
 void gaussianBlur(const Cairo::RefPtr<Cairo::ImageSurface>& image, double sigma) {
@@ -225,6 +318,19 @@ void applyColorMatrix(const Cairo::RefPtr<Cairo::ImageSurface>& image,
     image->mark_dirty();
 }
 
+namespace {
+
+// A shadow is the same image wherever it is painted, as long as it falls on the pixel grid the
+// same way: cards that slide in or fade redraw it every frame, and blurring it again each time
+// took most of such a frame.
+struct ShadowKey {
+    double fx, fy, w, h, radius, sigma;
+    Argb color;
+    bool operator==(const ShadowKey&) const = default;
+};
+
+}  // namespace
+
 void boxShadow(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
                double radius, Argb color, double dx, double dy, double blur, double spread) {
     const double sx = x + dx - spread;
@@ -234,11 +340,29 @@ void boxShadow(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, doub
     if (sw <= 0 || sh <= 0) {
         return;
     }
-    paintBlurred(cr, {sx, sy, sw, sh}, blur / 2, [&](const Cairo::RefPtr<Cairo::Context>& c) {
-        setColor(c, color);
-        roundedRect(c, sx, sy, sw, sh, radius + spread);
-        c->fill();
+    const double sigma = blur / 2;
+    const double pad = std::ceil(3 * std::max(sigma, 0.0));
+    const double x0 = std::floor(sx - pad);
+    const double y0 = std::floor(sy - pad);
+    static RecentImages<ShadowKey> recent;
+    const ShadowKey key{sx - x0, sy - y0, sw, sh, radius + spread, sigma, color};
+    auto image = recent.get(key, [&] {
+        const int iw = static_cast<int>(std::ceil(sw + 2 * pad)) + 1;
+        const int ih = static_cast<int>(std::ceil(sh + 2 * pad)) + 1;
+        auto made = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, iw, ih);
+        {
+            auto ic = Cairo::Context::create(made);
+            setColor(ic, color);
+            roundedRect(ic, key.fx, key.fy, sw, sh, radius + spread);
+            ic->fill();
+        }
+        gaussianBlur(made, sigma);
+        return made;
     });
+    cr->save();
+    cr->set_source(image, x0, y0);
+    cr->paint();
+    cr->restore();
 }
 
 }  // namespace kestrova::design::cairo

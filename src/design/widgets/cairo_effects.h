@@ -27,7 +27,8 @@ Cairo::RefPtr<Cairo::RadialGradient> radialGradient(double cx, double cy, double
 
 // A sweep gradient around (cx, cy) covering a disc of `radius`: the stops run clockwise from
 // `startAngle` over a full turn (angles in radians, 0 pointing right), then the whole is turned
-// by `rotation`. Built from mesh patches, one per small sector.
+// by `rotation`. An image of the sweep (kept for reuse) placed and turned by the pattern's matrix:
+// what is painted beyond 1.5 × `radius` takes the colour at the image's edge.
 Cairo::RefPtr<Cairo::Pattern> sweepGradient(double cx, double cy, double radius,
                                             const Gradient& stops, double startAngle,
                                             double rotation);

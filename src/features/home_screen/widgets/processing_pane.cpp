@@ -75,7 +75,15 @@ ProcessingPaneView::ProcessingPaneView(db::Thought thought, notes::ProcessingPor
     signal_map().connect([this] {
         if (outlineTick_ == 0 && Gtk::Settings::get_default()->property_gtk_enable_animations()) {
             outlineTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-                queue_draw();
+                // Only the band along the edges turns: redrawing the whole pane each frame
+                // redrew every button in it too. The band holds the rounded corners' stroke.
+                const int w = get_allocated_width();
+                const int h = get_allocated_height();
+                constexpr int kBand = 10;
+                queue_draw_area(0, 0, w, kBand);
+                queue_draw_area(0, h - kBand, w, kBand);
+                queue_draw_area(0, 0, kBand, h);
+                queue_draw_area(w - kBand, 0, kBand, h);
                 return true;
             });
         }
@@ -271,18 +279,19 @@ bool ProcessingPaneView::drawOutline(const Cairo::RefPtr<Cairo::Context>& cr) {
         stops.push_back({static_cast<double>(i) / static_cast<double>(n),
                          colors.empty() ? 0 : colors[i % colors.size()]});
     }
-    const auto sweep =
-        design::cairo::sweepGradient(w / 2, h / 2, std::hypot(w, h) / 2, stops, 0, turn * 2 * M_PI);
     cr->save();
-    // A soft edge under a crisp line, for the blurred stroke of the design.
+    // A soft edge under a crisp line, for the blurred stroke of the design. The edge's sweep has
+    // its colours' opacity scaled, which is what painting its stroke with that opacity shows.
     for (const auto& [width, alpha] : {std::pair{3.4, 0.35}, std::pair{1.5, 1.0}}) {
+        design::Gradient faded = stops;
+        for (design::GradientStop& s : faded) {
+            s.color = design::withOpacity(s.color, design::opacityOf(s.color) * alpha);
+        }
         design::cairo::roundedRect(cr, 0.8, 0.8, w - 1.6, h - 1.6, 18);
-        cr->set_source(sweep);
+        cr->set_source(design::cairo::sweepGradient(w / 2, h / 2, std::hypot(w, h) / 2, faded, 0,
+                                                    turn * 2 * M_PI));
         cr->set_line_width(width);
-        cr->push_group();
         cr->stroke();
-        cr->pop_group_to_source();
-        cr->paint_with_alpha(alpha);
     }
     cr->restore();
     return false;
