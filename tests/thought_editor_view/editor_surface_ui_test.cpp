@@ -6,6 +6,7 @@
 
 #include "features/thought_editor/view/caret_follow.h"
 #include "features/thought_editor/view/ui/calculator_bar.h"
+#include "features/thought_editor/view/ui/editor_body_surface.h"
 #include "features/thought_editor/view/ui/interactive_table.h"
 #include "page_fixture.h"
 #include "support/slow_frames.h"
@@ -259,6 +260,78 @@ TEST_F(EditorSurface, TheTextKeepsReadingMarginsAndALineLengthCap) {
             screenshot(std::string("reading-column-") + (dark ? "dark-" : "light-") +
                        std::to_string(width));
             close();
+        }
+    }
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+}
+
+// The full-window editor holds its body in a centred card at most 980 wide with a faint outline;
+// an editor in a pane has none.
+TEST_F(EditorSurface, TheFullWindowBodySitsInACentredOutlinedCard) {
+    auto findSurface = [](Gtk::Widget& root) {
+        EditorBodySurface* found = nullptr;
+        std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
+            if (auto* s = dynamic_cast<EditorBodySurface*>(&w)) {
+                found = s;
+            }
+            if (auto* c = dynamic_cast<Gtk::Container*>(&w); c != nullptr && found == nullptr) {
+                for (Gtk::Widget* child : c->get_children()) {
+                    walk(*child);
+                }
+            }
+        };
+        walk(root);
+        return found;
+    };
+    for (auto mode : {design::AppThemeMode::softWhite, design::AppThemeMode::softDark}) {
+        design::ThemeRuntime::instance().apply(mode, false);
+        for (const bool embedded : {false, true}) {
+            for (const int width : {500, 1600}) {
+                const std::string what = std::string(embedded ? "pane " : "window ") +
+                                         std::to_string(width) +
+                                         (mode == design::AppThemeMode::softDark ? " dark" : "");
+                ThoughtEditorPageOptions options;
+                options.embedded = embedded;
+                auto& p = open(createNote("Card\n\nA short body."), std::move(options));
+                window->resize(width, 600);
+                ASSERT_TRUE(
+                    gtk_test::pumpUntil([&] { return p.get_allocated_width() >= width; }, 3000))
+                    << what;
+                gtk_test::pump(60);
+                EditorBodySurface* surface = findSurface(p);
+                ASSERT_NE(surface, nullptr) << what;
+                int sx = 0;
+                int sy = 0;
+                ASSERT_TRUE(surface->translate_coordinates(p, 0, 0, sx, sy));
+                const EditorCardRect card =
+                    editorCardRect(surface->get_allocated_width(), surface->get_allocated_height());
+                auto image = Cairo::ImageSurface::create(
+                    Cairo::FORMAT_ARGB32, p.get_allocated_width(), p.get_allocated_height());
+                gtk_widget_draw(GTK_WIDGET(p.gobj()), Cairo::Context::create(image)->cobj());
+                image->flush();
+                auto pixel = [&](int x, int y) {
+                    return *reinterpret_cast<const std::uint32_t*>(
+                               image->get_data() + y * image->get_stride() + x * 4) &
+                           0xFFFFFF;
+                };
+                const int y = sy + static_cast<int>(card.y + card.h * 0.8);
+                const int left = sx + static_cast<int>(card.x);
+                const int right = sx + static_cast<int>(card.x + card.w) - 1;
+                const bool outlined =
+                    pixel(left, y) != pixel(left - 3, y) && pixel(right, y) != pixel(right + 3, y);
+                EXPECT_EQ(outlined, !embedded) << what;
+                if (!embedded) {
+                    EXPECT_EQ(card.w, std::min(980, surface->get_allocated_width() - 16)) << what;
+                    EXPECT_NEAR(card.x + card.w / 2, surface->get_allocated_width() / 2.0, 1)
+                        << what;
+                    // Inside the card, the page's own colour again.
+                    EXPECT_EQ(pixel(left + 3, y), pixel(left - 3, y)) << what;
+                }
+                screenshot(std::string("body-card-") + (embedded ? "pane-" : "window-") +
+                           (mode == design::AppThemeMode::softDark ? "dark-" : "light-") +
+                           std::to_string(width));
+                close();
+            }
         }
     }
     design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);

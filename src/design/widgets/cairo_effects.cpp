@@ -111,8 +111,8 @@ Cairo::RefPtr<Cairo::RadialGradient> radialGradient(double cx, double cy, double
 namespace {
 
 // Images that cost far more to draw than to paint, kept while used: a few recent ones by what they
-// show, most recent first, within a budget of bytes. Drawing may happen off the main thread (tile
-// renders), hence the lock.
+// show, most recent first, within a budget of bytes. The views paint on the main thread; the lock
+// only keeps the list sound if a painter is ever called elsewhere.
 template <typename Key>
 class RecentImages {
   public:

@@ -179,6 +179,7 @@ bool ThemedSurfaceTexture::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     }
     cairo::setColor(cr, *color_);
     cr->paint();
+    paintUnderChild(cr, w, h);
     Gtk::EventBox::on_draw(cr);
     cr->restore();
     return true;

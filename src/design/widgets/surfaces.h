@@ -76,6 +76,9 @@ class ThemedSurfaceTexture : public DecoratedBin {
 
   protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    // Painted on the fill, under the child (within the rounding).
+    virtual void paintUnderChild(const Cairo::RefPtr<Cairo::Context>& /*cr*/, double /*width*/,
+                                 double /*height*/) {}
 
   private:
     std::optional<Argb> color_;

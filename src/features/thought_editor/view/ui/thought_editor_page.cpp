@@ -423,6 +423,9 @@ void ThoughtEditorPage::applySurface() {
         colour = design::alphaBlend(design::withOpacity(theme.scheme.secondary, 0.10), colour);
     }
     surface_.setFill(colour, 0);
+    // A pane's editor stands alone in its pane; the full-window one holds its body in a card.
+    surface_.setCard(options_.embedded ? std::nullopt
+                                       : std::optional<EditorBodyCard>(editorBodyCardFor(colour)));
 }
 
 std::string ThoughtEditorPage::statusText() const {

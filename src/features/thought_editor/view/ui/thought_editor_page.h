@@ -39,6 +39,7 @@
 #include "features/thought_editor/view/ui/block_drag_controller.h"
 #include "features/thought_editor/view/ui/cloud_change_bar.h"
 #include "features/thought_editor/view/ui/document_view.h"
+#include "features/thought_editor/view/ui/editor_body_surface.h"
 #include "features/thought_editor/view/ui/email_copy_buttons.h"
 #include "features/thought_editor/view/ui/fade_slot.h"
 #include "features/thought_editor/view/ui/find_bar.h"
@@ -419,7 +420,7 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     std::unique_ptr<CloudChangeBar> cloudBar_;
     std::unique_ptr<FindBar> findBar_;
     // The page under the body, square-cornered in the editor surface colour.
-    design::ThemedSurfaceTexture surface_;
+    EditorBodySurface surface_;
     sigc::connection surfaceTheme_;
     Gtk::Overlay overlay_;  // the scroller, and the caret popups over it
     Gtk::ScrolledWindow scroller_;
