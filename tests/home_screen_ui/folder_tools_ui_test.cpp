@@ -7,6 +7,7 @@
 #include <gtkmm/settings.h>
 
 #include "core/prefs/preferences_store.h"
+#include "design/motion/motion_clock.h"
 #include "features/home_screen/widgets/folder_dialog.h"
 #include "features/home_screen/widgets/river_destination_picker.h"
 #include "features/home_screen/widgets/river_details_dialog.h"
@@ -380,10 +381,9 @@ TEST_F(FolderToolsUi, PullingTheListPastItsTopOpensTheSearchOnce) {
 }
 
 TEST_F(FolderToolsUi, AMovedNotePlaysItsExitInPlaceThenLeaves) {
-    if (gtk_test::kFramesOutlastShortAnimations) {
-        GTEST_SKIP() << "frames here take longer than the animation this test watches";
-    }
     HomeRig rig(freshFile("exit"), 1280, 720, true);
+    // The exit stands still between the test's steps, however slowly the frames come.
+    design::ManualMotionClock clock;
     NoteListView& list = rig.screen().list();
     std::int64_t id = 0;
     for (const NoteListEntry& e : list.data()->model.entries) {
@@ -402,8 +402,11 @@ TEST_F(FolderToolsUi, AMovedNotePlaysItsExitInPlaceThenLeaves) {
     ASSERT_TRUE(motion.has_value());
     EXPECT_TRUE(motion->dispersion.has_value());
     EXPECT_TRUE(motion->ignoresPointer);
-    gtk_test::pump(250);
+    clock.advanceMs(120);
+    gtk_test::pump(100);
+    EXPECT_TRUE(rig.screen().rowLeaving(id)) << "the exit ended halfway";
     screenshot(rig.window(), "home-row-move-exit");
+    clock.advanceMs(2000);
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return list.thoughtIndex(id) < 0; }, 3000));
     EXPECT_FALSE(rig.screen().rowMotion(id).has_value());
 }

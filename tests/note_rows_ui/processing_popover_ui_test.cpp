@@ -5,7 +5,6 @@
 
 #include "note_rows_ui_support.h"
 #include "notes/providers/task_providers.h"
-#include "support/slow_frames.h"
 
 namespace kestrova::home {
 namespace {
@@ -27,9 +26,6 @@ class Animations {
 };
 
 TEST_F(NoteRowsUi, TheDesktopPopoverSlidesInAndGoesOutBeforeItCloses) {
-    if (gtk_test::kFramesOutlastShortAnimations) {
-        GTEST_SKIP() << "frames here take longer than the animation this test watches";
-    }
     const Animations animations(true);
     auto rig = start("processing-popover");
     const auto id = note(*rig, "Sort the seed packets");

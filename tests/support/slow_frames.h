@@ -1,6 +1,7 @@
-// Sanitizer builds run many times slower: they draw a frame in more time than a short animation
-// lasts, so a test that must catch an animation midway cannot there (the normal build runs it),
-// and a test that waits for a long piece of work scales its bound by `kSanitizerBuild`.
+// Sanitizer builds run many times slower: a test that waits for a long piece of work scales its
+// bound by `kSanitizerBuild`. A test that must catch an animation midway holds the manual motion
+// clock (design/motion/motion_clock.h) instead, so the animation waits for it however slow the
+// frames are.
 #pragma once
 
 namespace kestrova::gtk_test {
@@ -10,6 +11,5 @@ inline constexpr bool kSanitizerBuild = true;
 #else
 inline constexpr bool kSanitizerBuild = false;
 #endif
-inline constexpr bool kFramesOutlastShortAnimations = kSanitizerBuild;
 
 }  // namespace kestrova::gtk_test

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "design/motion/motion_clock.h"
 #include "features/home_screen/widgets/home_screen.h"
 
 namespace kestrova::home {
@@ -16,8 +17,9 @@ constexpr std::size_t kMaxExitRows = 8;
 constexpr int kPredictionMs = 3000;
 constexpr int kFrameMs = 16;
 
+// The motion clock: a test that holds it sees an exit stand still between its steps.
 double nowMs() {
-    return static_cast<double>(g_get_monotonic_time()) / 1000.0;
+    return static_cast<double>(design::motionNowUs()) / 1000.0;
 }
 
 }  // namespace
