@@ -10,6 +10,7 @@
 #include "features/thought_editor/view/ui/interactive_table.h"
 #include "page_fixture.h"
 #include "support/slow_frames.h"
+#include "support/widget_lookup.h"
 #include "support/xtest_input.h"
 
 namespace kestrova::thought_editor::view {
@@ -268,21 +269,6 @@ TEST_F(EditorSurface, TheTextKeepsReadingMarginsAndALineLengthCap) {
 // The full-window editor holds its body in a centred card at most 980 wide with a faint outline;
 // an editor in a pane has none.
 TEST_F(EditorSurface, TheFullWindowBodySitsInACentredOutlinedCard) {
-    auto findSurface = [](Gtk::Widget& root) {
-        EditorBodySurface* found = nullptr;
-        std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
-            if (auto* s = dynamic_cast<EditorBodySurface*>(&w)) {
-                found = s;
-            }
-            if (auto* c = dynamic_cast<Gtk::Container*>(&w); c != nullptr && found == nullptr) {
-                for (Gtk::Widget* child : c->get_children()) {
-                    walk(*child);
-                }
-            }
-        };
-        walk(root);
-        return found;
-    };
     for (auto mode : {design::AppThemeMode::softWhite, design::AppThemeMode::softDark}) {
         design::ThemeRuntime::instance().apply(mode, false);
         for (const bool embedded : {false, true}) {
@@ -298,7 +284,7 @@ TEST_F(EditorSurface, TheFullWindowBodySitsInACentredOutlinedCard) {
                     gtk_test::pumpUntil([&] { return p.get_allocated_width() >= width; }, 3000))
                     << what;
                 gtk_test::pump(60);
-                EditorBodySurface* surface = findSurface(p);
+                auto* surface = gtk_test::findOfType<EditorBodySurface>(p);
                 ASSERT_NE(surface, nullptr) << what;
                 int sx = 0;
                 int sy = 0;

@@ -3,13 +3,15 @@
 #include <utility>
 
 #include "core/log/debug_log.h"
+#include "utils/legal_urls.h"
 
 namespace kestrova::app {
 
 using error_report::ErrorReportConsent;
 
+// The same key the first-sync setup claims (they share what was last asked).
 std::string legalPromptKey(const std::string& userId, const LegalAcceptanceStatus& status) {
-    return userId + ":" + status.termsVersion + ":" + status.privacyVersion;
+    return utils::legalPromptKey(userId, status.termsVersion, status.privacyVersion);
 }
 
 template <typename Fn>

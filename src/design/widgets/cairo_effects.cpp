@@ -264,28 +264,53 @@ void gaussianBlur(const Cairo::RefPtr<Cairo::ImageSurface>& image, double sigma)
     image->mark_dirty();
 }
 
-void paintBlurred(const Cairo::RefPtr<Cairo::Context>& cr, std::array<double, 4> bounds,
-                  double sigma,
-                  const std::function<void(const Cairo::RefPtr<Cairo::Context>&)>& paint) {
+namespace {
+
+// The image a blur of `sigma` over `bounds` is drawn in: padded by three sigmas, its origin on the
+// pixel grid at (x0, y0), `width` × `height` pixels.
+struct BlurFrame {
+    double x0, y0;
+    int width, height;
+};
+
+BlurFrame blurFrame(const std::array<double, 4>& bounds, double sigma) {
     const double pad = std::ceil(3 * std::max(sigma, 0.0));
-    const double x0 = std::floor(bounds[0] - pad);
-    const double y0 = std::floor(bounds[1] - pad);
-    const int w = static_cast<int>(std::ceil(bounds[2] + 2 * pad)) + 1;
-    const int h = static_cast<int>(std::ceil(bounds[3] + 2 * pad)) + 1;
-    if (w <= 0 || h <= 0) {
-        return;
-    }
-    auto image = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+    return {std::floor(bounds[0] - pad), std::floor(bounds[1] - pad),
+            static_cast<int>(std::ceil(bounds[2] + 2 * pad)) + 1,
+            static_cast<int>(std::ceil(bounds[3] + 2 * pad)) + 1};
+}
+
+Cairo::RefPtr<Cairo::ImageSurface> drawBlurred(
+    const BlurFrame& frame, double sigma,
+    const std::function<void(const Cairo::RefPtr<Cairo::Context>&)>& paint) {
+    auto image = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, frame.width, frame.height);
     {
         auto ic = Cairo::Context::create(image);
-        ic->translate(-x0, -y0);
+        ic->translate(-frame.x0, -frame.y0);
         paint(ic);
     }
     gaussianBlur(image, sigma);
+    return image;
+}
+
+void paintAt(const Cairo::RefPtr<Cairo::Context>& cr,
+             const Cairo::RefPtr<Cairo::ImageSurface>& image, const BlurFrame& frame) {
     cr->save();
-    cr->set_source(image, x0, y0);
+    cr->set_source(image, frame.x0, frame.y0);
     cr->paint();
     cr->restore();
+}
+
+}  // namespace
+
+void paintBlurred(const Cairo::RefPtr<Cairo::Context>& cr, std::array<double, 4> bounds,
+                  double sigma,
+                  const std::function<void(const Cairo::RefPtr<Cairo::Context>&)>& paint) {
+    const BlurFrame frame = blurFrame(bounds, sigma);
+    if (frame.width <= 0 || frame.height <= 0) {
+        return;
+    }
+    paintAt(cr, drawBlurred(frame, sigma, paint), frame);
 }
 
 void applyColorMatrix(const Cairo::RefPtr<Cairo::ImageSurface>& image,
@@ -341,28 +366,20 @@ void boxShadow(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, doub
         return;
     }
     const double sigma = blur / 2;
-    const double pad = std::ceil(3 * std::max(sigma, 0.0));
-    const double x0 = std::floor(sx - pad);
-    const double y0 = std::floor(sy - pad);
+    const BlurFrame frame = blurFrame({sx, sy, sw, sh}, sigma);
     static RecentImages<ShadowKey> recent;
-    const ShadowKey key{sx - x0, sy - y0, sw, sh, radius + spread, sigma, color};
-    auto image = recent.get(key, [&] {
-        const int iw = static_cast<int>(std::ceil(sw + 2 * pad)) + 1;
-        const int ih = static_cast<int>(std::ceil(sh + 2 * pad)) + 1;
-        auto made = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, iw, ih);
-        {
-            auto ic = Cairo::Context::create(made);
-            setColor(ic, color);
-            roundedRect(ic, key.fx, key.fy, sw, sh, radius + spread);
-            ic->fill();
-        }
-        gaussianBlur(made, sigma);
-        return made;
-    });
-    cr->save();
-    cr->set_source(image, x0, y0);
-    cr->paint();
-    cr->restore();
+    const ShadowKey key{sx - frame.x0, sy - frame.y0, sw, sh, radius + spread, sigma, color};
+    paintAt(cr,
+            recent.get(key,
+                       [&] {
+                           return drawBlurred(frame, sigma,
+                                              [&](const Cairo::RefPtr<Cairo::Context>& c) {
+                                                  setColor(c, color);
+                                                  roundedRect(c, sx, sy, sw, sh, radius + spread);
+                                                  c->fill();
+                                              });
+                       }),
+            frame);
 }
 
 }  // namespace kestrova::design::cairo
