@@ -56,6 +56,18 @@ double residentMb() {
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1e6;
 }
 
+// The resident pages of one kind (`RssAnon`, `RssFile`) from /proc/self/status, in MB.
+double residentOfKindMb(const std::string& kind) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(kind + ":", 0) == 0) {
+            return std::stod(line.substr(kind.size() + 1)) / 1e3;
+        }
+    }
+    return 0;
+}
+
 // Bytes malloc has handed out and not had back, in MB.
 double heapInUseMb() {
     const auto info = ::mallinfo2();
@@ -124,13 +136,37 @@ std::int64_t bracketNote(World& w) {
     return w.bracketNote;
 }
 
-// Lets every write the timers started reach the database and come back.
-void settle(World& w, ThoughtEditorState& state) {
-    for (int i = 0; i < 200; ++i) {
-        runUntilComplete(w.database->run([](db::Session&) {}));
-        pumpMainLoop();
-        if (i > 20 && !state.isSaving() && !state.hasUnsavedChanges()) {
-            break;
+// Lets every write the timers started reach the database and come back: the timers are moved on
+// until none is left, the save has stored the text and the draft and the save of the last key were
+// written (a 20 MB note's conversions take seconds on the workers, so a count of loop turns is not
+// enough). `writes` counts the writes the state reported; `expected` is how many must have been.
+struct Writes {
+    int drafts = 0;
+    int saves = 0;
+};
+
+void drain(World& w) {
+    runUntilComplete(w.database->run([](db::Session&) {}));
+    pumpMainLoop();
+}
+
+void settle(World& w, ThoughtEditorState& state, ManualTimerSource& timers, const Writes& writes,
+            Writes expected) {
+    for (int i = 0; i < 100'000; ++i) {
+        drain(w);
+        const bool written = writes.drafts >= expected.drafts && writes.saves >= expected.saves;
+        if (written && !state.isSaving() && !state.hasUnsavedChanges() &&
+            timers.activeCount() == 0 && w.pending->pendingCount(state.activeThoughtId()) == 0) {
+            // What the last replies started (the history checkpoint's transaction) ends too.
+            for (int k = 0; k < 20; ++k) {
+                drain(w);
+            }
+            return;
+        }
+        if (timers.activeCount() > 0 && !state.isSaving()) {
+            timers.advance(std::chrono::seconds(5));
+        } else {
+            ::usleep(1000);
         }
     }
 }
@@ -180,15 +216,20 @@ void typeKeys(benchmark::State& st, bool large, bool huge = false,
         auto timers = std::make_shared<ManualTimerSource>();
         ThoughtEditorServices services = w.services(timers);
         ThoughtEditorState state(id, services);
+        Writes writes;
+        state.setWriteObserver([&writes](ThoughtEditorState::WriteKind kind, const auto&) {
+            ++(kind == ThoughtEditorState::WriteKind::draft ? writes.drafts : writes.saves);
+        });
         state.init();
         while (state.isLoading()) {
-            runUntilComplete(w.database->run([](db::Session&) {}));
-            pumpMainLoop();
+            drain(w);
         }
-        settle(w, state);
+        settle(w, state, *timers, writes, writes);
         ::usleep(100'000);
         const double rssBefore = residentMb();
         const double heapBefore = heapInUseMb();
+        const double anonBefore = residentOfKindMb("RssAnon");
+        const double fileBefore = residentOfKindMb("RssFile");
         st.counters["rss_open_mb"] = rssBefore - rssClosed;
         const double cpuBefore = cpuSeconds();
         for (int k = 0; k < kKeys; ++k) {
@@ -198,8 +239,9 @@ void typeKeys(benchmark::State& st, bool large, bool huge = false,
             typing->position = {target->id, target->text.length()};
             typing->text = "z";
             state.editor().execute(typing);
+            const Writes expected{writes.drafts + 1, writes.saves + 1};
             timers->advance(std::chrono::seconds(5));
-            settle(w, state);
+            settle(w, state, *timers, writes, expected);
         }
         const double cpu = cpuSeconds() - cpuBefore;
         // The freed memory goes back on a worker thread after a large save (a few ms).
@@ -210,6 +252,8 @@ void typeKeys(benchmark::State& st, bool large, bool huge = false,
             st.counters["list_values"] = home.values;
         }
         st.counters["rss_growth_mb"] = rss;
+        st.counters["anon_growth_mb"] = residentOfKindMb("RssAnon") - anonBefore;
+        st.counters["file_growth_mb"] = residentOfKindMb("RssFile") - fileBefore;
         st.counters["rss_after_keys_mb"] = residentMb() - rssClosed;
         st.counters["heap_after_keys_mb"] = heapInUseMb() - heapClosed;
         st.counters["heap_growth_mb"] = heapInUseMb() - heapBefore;

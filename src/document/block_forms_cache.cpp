@@ -1,11 +1,40 @@
 #include "document/block_forms_cache.h"
 
+#include <stdexcept>
+
 #include "core/text/whitespace.h"
 #include "document/body_json.h"
 #include "document/conversions.h"
 #include "document/markdown_blocks.h"
 
 namespace kestrova::thought_editor {
+
+BlockFormsCache::Pieces BlockFormsCache::piecesOf(const BlockPtr& block) {
+    std::optional<std::string> markdown = markdownPieceOf(*block);
+    const std::string ops = blockOpsText(*block);
+    const std::string plaintext = blockPlainText(*block);
+    Pieces pieces;
+    pieces.block = block;
+    pieces.hasMarkdown = markdown.has_value();
+    pieces.plainIsMarkdown = markdown && *markdown == plaintext;
+    const std::size_t markdownSize = markdown ? markdown->size() : 0;
+    const std::size_t size =
+        markdownSize + ops.size() + (pieces.plainIsMarkdown ? 0 : plaintext.size());
+    if (size > UINT32_MAX) {
+        throw std::length_error("A block is too long to save.");
+    }
+    pieces.text.reserve(size);
+    if (markdown) {
+        pieces.text += *markdown;
+    }
+    pieces.opsAt = static_cast<std::uint32_t>(pieces.text.size());
+    pieces.text += ops;
+    pieces.plainAt = static_cast<std::uint32_t>(pieces.text.size());
+    if (!pieces.plainIsMarkdown) {
+        pieces.text += plaintext;
+    }
+    return pieces;
+}
 
 DocumentForms BlockFormsCache::convert(const Document& document) {
     const std::lock_guard lock(mutex_);
@@ -45,10 +74,7 @@ DocumentForms BlockFormsCache::convert(const Document& document) {
             continue;
         }
         try {
-            pieces.block = blocks[i];
-            pieces.markdown = markdownPieceOf(*blocks[i]);
-            pieces.ops = blockOpsText(*blocks[i]);
-            pieces.plaintext = blockPlainText(*blocks[i]);
+            pieces = piecesOf(blocks[i]);
         } catch (...) {
             pieces_.clear();  // some were moved out already: start afresh next time
             throw;
@@ -59,9 +85,9 @@ DocumentForms BlockFormsCache::convert(const Document& document) {
     std::size_t opsBytes = 0;
     std::size_t plainBytes = 0;
     for (const Pieces& pieces : next) {
-        markdownBytes += pieces.markdown ? pieces.markdown->size() + 2 : 0;
-        opsBytes += pieces.ops.size() + 1;
-        plainBytes += pieces.plaintext.size() + 1;
+        markdownBytes += pieces.hasMarkdown ? pieces.markdown().size() + 2 : 0;
+        opsBytes += pieces.ops().size() + 1;
+        plainBytes += pieces.plaintext().size() + 1;
     }
 
     DocumentForms forms;
@@ -73,28 +99,28 @@ DocumentForms BlockFormsCache::convert(const Document& document) {
     bool firstOps = true;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         const Pieces& pieces = next[i];
-        if (pieces.markdown) {
+        if (pieces.hasMarkdown) {
             if (!firstMarkdown) {
                 forms.markdown += '\n';
             }
             firstMarkdown = false;
-            forms.markdown += *pieces.markdown;
+            forms.markdown += pieces.markdown();
             if (markdownBlankLineAfter(*blocks[i],
                                        i + 1 < blocks.size() ? blocks[i + 1].get() : nullptr)) {
                 forms.markdown += '\n';
             }
         }
-        if (!isUnwrittenTrailingBlock(document, i) && !pieces.ops.empty()) {
+        if (!isUnwrittenTrailingBlock(document, i) && !pieces.ops().empty()) {
             if (!firstOps) {
                 forms.bodyJson += ',';
             }
             firstOps = false;
-            forms.bodyJson += pieces.ops;
+            forms.bodyJson += pieces.ops();
         }
         if (i != 0) {
             forms.plaintext += '\n';
         }
-        forms.plaintext += pieces.plaintext;
+        forms.plaintext += pieces.plaintext();
     }
     forms.bodyJson += "]}";
     forms.markdown = finishWrittenMarkdown(std::move(forms.markdown));

@@ -8,9 +8,11 @@
 // run is looked up by object.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -32,12 +34,26 @@ class BlockFormsCache {
     std::size_t lastWritten() const;
 
   private:
+    // A block's three pieces in one allocation: a long note has hundreds of thousands of
+    // blocks, and three strings each (with the plain text mostly a copy of the markdown) held
+    // five times the note's size.
     struct Pieces {
-        BlockPtr block;  // holds the object, so its address is never reused while kept
-        std::optional<std::string> markdown;
-        std::string ops;
-        std::string plaintext;
+        BlockPtr block;    // holds the object, so its address is never reused while kept
+        std::string text;  // the markdown, the ops, then the plain text unless it is the markdown
+        std::uint32_t opsAt = 0;
+        std::uint32_t plainAt = 0;
+        bool hasMarkdown = false;
+        bool plainIsMarkdown = false;
+
+        std::string_view markdown() const { return std::string_view(text).substr(0, opsAt); }
+        std::string_view ops() const {
+            return std::string_view(text).substr(opsAt, plainAt - opsAt);
+        }
+        std::string_view plaintext() const {
+            return plainIsMarkdown ? markdown() : std::string_view(text).substr(plainAt);
+        }
     };
+    static Pieces piecesOf(const BlockPtr& block);
 
     mutable std::mutex mutex_;
     std::vector<Pieces> pieces_;  // one per block of the last document, in its order

@@ -138,11 +138,23 @@ TEST_F(HistoryTest, ALongNoteUndoesAndRedoesAndSkipsAnUnchangedCheckpoint) {
     }
     ASSERT_FALSE(state.isLoading());
     settle();
+    // Emptied and freed: a string assigned an empty one keeps its buffer.
+    auto expectEntryFreed = [&](const char* when) {
+        const auto& history = state.historyState();
+        ASSERT_GE(history.index, 0) << when;
+        const auto& held = history.entries[static_cast<std::size_t>(history.index)].snapshot;
+        EXPECT_LT(held.body.capacity() + held.bodyPlaintext.capacity() +
+                      (held.bodyJson ? held.bodyJson->capacity() : 0),
+                  100U)
+            << "the editor still holds the entry's text " << when;
+    };
+    expectEntryFreed("after opening");
     auto text = [&] { return state.document().blocks().back()->text.toUtf8(); };
     typeAtEnd(state, "!");
     advance(450ms);
     ASSERT_EQ(state.historyState().entries.size(), 2U);
     EXPECT_TRUE(row(id).bodyPlaintext.ends_with("of a long note!"));
+    expectEntryFreed("after a checkpoint");
 
     spawn(state.performUndo());
     settle();

@@ -4,7 +4,18 @@
 // worker threads tens of megabytes stay resident that nothing holds.
 #pragma once
 
+#include <utility>
+
 namespace kestrova {
+
+// Empties `value` and frees what it held. Assigning an empty string (or a struct of strings)
+// does not: libstdc++ copies a short source into the buffer already there, so a note's 20 MB
+// form "cleared" that way stays allocated as long as its holder.
+template <typename T>
+void freeValue(T& value) {
+    T released = std::move(value);
+    value = T{};
+}
 
 // Trims on a thread of the shared worker pool: walking the arenas takes a few milliseconds that
 // the main loop need not wait for.

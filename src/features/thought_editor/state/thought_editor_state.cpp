@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/platform/memory_release.h"
 #include "document/conversions.h"
 #include "document/note_edit_commands.h"
 
@@ -287,9 +288,8 @@ const std::string* ThoughtEditorState::lastSavedPlaintext() const {
 }
 
 void ThoughtEditorState::takeRowAsSaved(bool plaintextKnown) {
-    // Assigned empty strings, not cleared: a cleared string keeps its megabytes.
-    lastSavedBody_ = std::string();
-    lastSavedBodyJson_ = std::string();
+    freeValue(lastSavedBody_);
+    freeValue(lastSavedBodyJson_);
     lastSavedPlaintext_.reset();
     savedFromRow_ = currentThought_.has_value();
     savedRowPlaintextKnown_ = plaintextKnown;
@@ -311,8 +311,8 @@ void ThoughtEditorState::keepSavedFormsApart() {
 void ThoughtEditorState::clearSavedForms() {
     savedFromRow_ = false;
     savedRowPlaintextKnown_ = false;
-    lastSavedBody_ = std::string();
-    lastSavedBodyJson_ = std::string();
+    freeValue(lastSavedBody_);
+    freeValue(lastSavedBodyJson_);
     lastSavedPlaintext_.reset();
 }
 

@@ -161,7 +161,7 @@ void ThoughtEditorState::applyHistoryState(ThoughtEditorHistoryState state) {
         auto& entry = historyState_.entries[static_cast<std::size_t>(index)].snapshot;
         const std::size_t json = entry.bodyJson ? entry.bodyJson->size() : 0;
         if (entry.body.size() + json + entry.bodyPlaintext.size() >= kKeptHistoryEntryBytes) {
-            entry = ThoughtEditorHistorySnapshot{};
+            freeValue(entry);
             currentEntryKept_ = false;
         }
     }

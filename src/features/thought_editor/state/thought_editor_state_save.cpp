@@ -294,7 +294,8 @@ Task<void> ThoughtEditorState::writeDraft() {
     // ready: no second conversion and no trip to the pool on its way to the database.
     if (alive.isAlive() && activeThoughtId_ == id && document().blocks() == blocksAtStart) {
         convertedBlocks_ = blocksAtStart;
-        convertedForms_ = snapshot;
+        // A fresh copy: assigning over the last forms would double their strings' capacity.
+        convertedForms_.emplace(snapshot);
         convertedFormsAreRows_ = false;
     }
     auto writing = startNow(writeDraftDetached(drafts, snapshot, id, syncId, observer, writer_));
@@ -349,7 +350,8 @@ Task<void> ThoughtEditorState::saveImmediately() {
     const ThoughtDraftSnapshot& snapshot = *converted;
     if (document().blocks() == blocksAtStart) {
         convertedBlocks_ = blocksAtStart;
-        convertedForms_ = snapshot;
+        // A fresh copy: assigning over the last forms would double their strings' capacity.
+        convertedForms_.emplace(snapshot);
         convertedFormsAreRows_ = false;
     }
     const bool editedMeanwhile = documentRevision_ != revision || titleSync_.text() != titleAtStart;
