@@ -216,6 +216,58 @@ TEST_F(WritingKeys, AnUndoOfAChangeElsewhereGoesThereAndPutsTheCaretAtIt) {
               page->state().document().at(last)->id);
 }
 
+// A note shorter than its pane stays where it is through an undo and a redo: the first line
+// shows, nothing is scrolled away above it.
+TEST_F(WritingKeys, AShortNoteStaysInPlaceThroughAnUndoAndARedo) {
+    open(createNote("Walk note\n\nFirst line\n\npears\n\n- [ ] call the plumber\n- [ ] pears"));
+    view().grab_focus();
+    const auto last = page->state().document().size() - 1;
+    const auto topShows = [&] {
+        const auto rect = view().blockRectOf(page->state().document().at(0)->id);
+        return rect && showsInScroller(rect->y, rect->height) &&
+               page->scroller().get_vadjustment()->get_value() == 0;
+    };
+    ASSERT_TRUE(gtk_test::pumpUntil(topShows, 3000));
+    select(last, 5, 5);
+    key(view(), GDK_KEY_s);
+    advance(450ms);
+    for (const bool redo : {false, true}) {
+        const std::string before = page->state().document().at(last)->text.toUtf8();
+        key(view(), GDK_KEY_z, redo ? GDK_CONTROL_MASK | GDK_SHIFT_MASK : GDK_CONTROL_MASK);
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] {
+                settle();
+                return page->state().document().at(last)->text.toUtf8() != before;
+            },
+            gtk_test::kSanitizerBuild ? 30000 : 5000))
+            << (redo ? "redo" : "undo");
+        gtk_test::pump(30);
+        EXPECT_TRUE(topShows()) << (redo ? "after the redo" : "after the undo") << ": value "
+                                << page->scroller().get_vadjustment()->get_value();
+        screenshot(redo ? "short-note-after-redo" : "short-note-after-undo");
+    }
+}
+
+// GTK's animated scroll to the caret can leave the offset past the end when the text turns out
+// shorter while it runs (an undo that swaps in a short note): the page brings it back, so the
+// text is not left scrolled up with no scroll bar to bring it down.
+TEST_F(WritingKeys, AnOffsetLeftPastTheEndOfAShortNoteComesBack) {
+    open(createNote("Walk note\n\nFirst line\n\npears"));
+    auto adjustment = page->scroller().get_vadjustment();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return adjustment->get_page_size() > 100; }, 3000));
+    const double shown = adjustment->get_page_size();
+    ASSERT_LE(adjustment->get_upper(), shown) << "the note is meant to fit its pane";
+    // What an animation's step does: a value for a longer text, then the text shrinks under it.
+    adjustment->set_upper(shown + 400);
+    adjustment->set_value(120);
+    adjustment->set_upper(shown);
+    gtk_test::pump(5);
+    EXPECT_EQ(adjustment->get_value(), 0);
+    const auto rect = view().blockRectOf(page->state().document().at(0)->id);
+    ASSERT_TRUE(rect);
+    EXPECT_TRUE(showsInScroller(rect->y, rect->height));
+}
+
 TEST_F(WritingKeys, ASearchJumpBringsItsBlockIntoView) {
     openLong();
     const auto& doc = page->state().document();

@@ -335,6 +335,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     reading_ = design::makeCentredScrollColumn(readingColumnFor(options_.embedded).maxWidth);
     scroller_.add(*reading_);
     scroller_.get_vadjustment()->signal_value_changed().connect([this] { onScrolled(); });
+    scroller_.get_vadjustment()->signal_changed().connect([this] { keepScrollInRange(); });
     // Below an insight's text, in the view's footer.
     insightSectionSlot_.set_no_show_all(true);
     message_.set_vexpand(true);

@@ -327,6 +327,8 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     void onTitleChanged();
     bool onKeyPress(GdkEventKey* event);
     void onScrolled();
+    // Brings the scroll offset back within the text when it lies past its end; whether it did.
+    bool keepScrollInRange();
     void restoreScroll();
     void dropFocus();
     void showNavigationButtons();

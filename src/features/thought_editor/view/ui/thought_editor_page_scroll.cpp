@@ -54,7 +54,26 @@ void ThoughtEditorPage::spotlightBlock(std::size_t index) {
     });
 }
 
+// GtkAdjustment clamps a value it is given, but not the steps of a scroll it animates (the text
+// view's own scrolling to the caret animates): when the text turns out shorter while one runs, as
+// it does when an undo swaps in a short note laid out over its first frames, the steps go on past
+// the new end. The text then stayed scrolled up with nothing left to scroll, out of the wheel's
+// and the scroll bar's reach.
+bool ThoughtEditorPage::keepScrollInRange() {
+    auto adjustment = scroller_.get_vadjustment();
+    const double last =
+        std::max(adjustment->get_lower(), adjustment->get_upper() - adjustment->get_page_size());
+    if (adjustment->get_value() <= last + 0.5) {
+        return false;
+    }
+    adjustment->set_value(last);
+    return true;
+}
+
 void ThoughtEditorPage::onScrolled() {
+    if (keepScrollInRange()) {
+        return;  // the offset brought back reports itself
+    }
     state_->scrollPositionChanged(scroller_.get_vadjustment()->get_value(), 0);
     crumbBox_.set_opacity(breadcrumbOpacity(scroller_.get_vadjustment()->get_value()));
     scrollRest_.disconnect();
