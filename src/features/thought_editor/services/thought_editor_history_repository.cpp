@@ -5,12 +5,21 @@
 #include <stdexcept>
 #include <utility>
 
+#include "db/query/memory_map.h"
 #include "db/tables/detail/free_table.h"
 
 namespace kestrova::thought_editor {
 namespace {
 
 using Entries = std::vector<db::ThoughtEditorHistoryEntry>;
+
+// An entry this long is read back through the database's memory map by a checkpoint.
+constexpr std::size_t kLongEntryBytes = 256 * 1024;
+
+std::size_t snapshotBytes(const db::ThoughtEditorHistorySnapshot& snapshot) {
+    return snapshot.body.size() + (snapshot.bodyJson ? snapshot.bodyJson->size() : 0) +
+           snapshot.bodyPlaintext.size();
+}
 
 const db::ThoughtEditorHistoryEntriesTable& entriesTable() {
     return db::detail::freeTable<db::ThoughtEditorHistoryEntriesTable>();
@@ -250,10 +259,19 @@ Task<ThoughtEditorHistoryState> ThoughtEditorHistoryRepository::recordLocal(
     std::int64_t thoughtId, ThoughtEditorHistorySnapshot baseline,
     ThoughtEditorHistorySnapshot snapshot) {
     const DateTime now = clock_();
-    // Moved, not copied: a large note's forms are megabytes each.
-    return db_.transaction([thoughtId, baseline = std::move(baseline),
-                            snapshot = std::move(snapshot), now](db::Session& s) {
-        return recordIn(s, thoughtId, baseline, snapshot, ThoughtEditorHistorySource::local, now);
+    // Moved, not copied: a large note's forms are megabytes each. The checkpoint of a long note
+    // reads its current entry back to compare: those pages are let go after the transaction, or
+    // each key's entry would stay mapped (the process grew by the note's size per key).
+    return db_.run([thoughtId, baseline = std::move(baseline), snapshot = std::move(snapshot),
+                    now](db::Session& s) {
+        std::optional<db::MappedPagesRelease> release;
+        if (snapshotBytes(snapshot) >= kLongEntryBytes) {
+            release.emplace(s);
+        }
+        return s.transaction([&](db::Session& inner) {
+            return recordIn(inner, thoughtId, baseline, snapshot, ThoughtEditorHistorySource::local,
+                            now);
+        });
     });
 }
 
