@@ -255,35 +255,41 @@ ThoughtEditorHistoryState ThoughtEditorHistoryRepository::recordIn(
     return recorded;
 }
 
-Task<ThoughtEditorHistoryState> ThoughtEditorHistoryRepository::recordLocal(
-    std::int64_t thoughtId, ThoughtEditorHistorySnapshot baseline,
-    ThoughtEditorHistorySnapshot snapshot) {
-    const DateTime now = clock_();
-    // Moved, not copied: a large note's forms are megabytes each. The checkpoint of a long note
-    // reads its current entry back to compare: those pages are let go after the transaction, or
-    // each key's entry would stay mapped (the process grew by the note's size per key).
-    return db_.run([thoughtId, baseline = std::move(baseline), snapshot = std::move(snapshot),
-                    now](db::Session& s) {
+namespace {
+
+// Moved, not copied: a large note's forms are megabytes each. The checkpoint of a long note
+// reads its current entry back to compare: those pages are let go after the transaction, or each
+// key's entry would stay mapped (the process grew by the note's size per key).
+Task<ThoughtEditorHistoryState> recordReleasingPages(
+    db::AppDatabase& database, std::int64_t thoughtId, ThoughtEditorHistorySnapshot baseline,
+    ThoughtEditorHistorySnapshot snapshot, ThoughtEditorHistorySource source, DateTime now) {
+    return database.run([thoughtId, baseline = std::move(baseline), snapshot = std::move(snapshot),
+                         source, now](db::Session& s) {
         std::optional<db::MappedPagesRelease> release;
         if (snapshotBytes(snapshot) >= kLongEntryBytes) {
             release.emplace(s);
         }
         return s.transaction([&](db::Session& inner) {
-            return recordIn(inner, thoughtId, baseline, snapshot, ThoughtEditorHistorySource::local,
-                            now);
+            return ThoughtEditorHistoryRepository::recordIn(inner, thoughtId, baseline, snapshot,
+                                                            source, now);
         });
     });
+}
+
+}  // namespace
+
+Task<ThoughtEditorHistoryState> ThoughtEditorHistoryRepository::recordLocal(
+    std::int64_t thoughtId, ThoughtEditorHistorySnapshot baseline,
+    ThoughtEditorHistorySnapshot snapshot) {
+    return recordReleasingPages(db_, thoughtId, std::move(baseline), std::move(snapshot),
+                                ThoughtEditorHistorySource::local, clock_());
 }
 
 Task<ThoughtEditorHistoryState> ThoughtEditorHistoryRepository::recordCloud(
     std::int64_t thoughtId, ThoughtEditorHistorySnapshot baseline,
     ThoughtEditorHistorySnapshot snapshot) {
-    const DateTime now = clock_();
-    // Moved, not copied: a large note's forms are megabytes each.
-    return db_.transaction([thoughtId, baseline = std::move(baseline),
-                            snapshot = std::move(snapshot), now](db::Session& s) {
-        return recordIn(s, thoughtId, baseline, snapshot, ThoughtEditorHistorySource::cloud, now);
-    });
+    return recordReleasingPages(db_, thoughtId, std::move(baseline), std::move(snapshot),
+                                ThoughtEditorHistorySource::cloud, clock_());
 }
 
 Task<std::optional<ThoughtEditorHistoryState>> ThoughtEditorHistoryRepository::undo(
