@@ -13,14 +13,6 @@ namespace {
 
 using Entries = std::vector<db::ThoughtEditorHistoryEntry>;
 
-// An entry this long is read back through the database's memory map by a checkpoint.
-constexpr std::size_t kLongEntryBytes = 256 * 1024;
-
-std::size_t snapshotBytes(const db::ThoughtEditorHistorySnapshot& snapshot) {
-    return snapshot.body.size() + (snapshot.bodyJson ? snapshot.bodyJson->size() : 0) +
-           snapshot.bodyPlaintext.size();
-}
-
 const db::ThoughtEditorHistoryEntriesTable& entriesTable() {
     return db::detail::freeTable<db::ThoughtEditorHistoryEntriesTable>();
 }
@@ -266,7 +258,7 @@ Task<ThoughtEditorHistoryState> recordReleasingPages(
     return database.run([thoughtId, baseline = std::move(baseline), snapshot = std::move(snapshot),
                          source, now](db::Session& s) {
         std::optional<db::MappedPagesRelease> release;
-        if (snapshotBytes(snapshot) >= kLongEntryBytes) {
+        if (isLongHistoryEntry(snapshot)) {
             release.emplace(s);
         }
         return s.transaction([&](db::Session& inner) {

@@ -35,6 +35,16 @@ struct ThoughtEditorHistoryEntryState {
     ThoughtEditorHistorySnapshot snapshot;
 };
 
+// An entry this long is a long note's: the editor keeps no copy of it, and a checkpoint lets go
+// of the database pages its comparison read.
+constexpr std::size_t kLongHistoryEntryBytes = 256 * 1024;
+
+inline bool isLongHistoryEntry(const ThoughtEditorHistorySnapshot& snapshot) {
+    return snapshot.body.size() + (snapshot.bodyJson ? snapshot.bodyJson->size() : 0) +
+               snapshot.bodyPlaintext.size() >=
+           kLongHistoryEntryBytes;
+}
+
 struct ThoughtEditorHistoryState {
     std::vector<ThoughtEditorHistoryEntryState> entries;  // oldest first
     int index = -1;

@@ -368,7 +368,6 @@ class ThoughtEditorState {
     ThoughtEditorHistoryState historyState_;
     // Whether historyState_ holds its current entry's content (a long note's is dropped).
     bool currentEntryKept_ = true;
-    static constexpr std::size_t kKeptHistoryEntryBytes = 256 * 1024;
     UndoRedoAvailability undoRedo_;
     bool applyingHistory_ = false;
 
@@ -396,6 +395,8 @@ class ThoughtEditorState {
     bool convertedFormsAreRows_ = false;
     // The converted forms of convertedBlocks_, if this editor knows them, or none.
     std::optional<ThoughtDraftSnapshot> readyForms() const;
+    // Keeps `forms` as the converted forms of `blocks` (the document's blocks now).
+    void keepConvertedForms(std::vector<BlockPtr> blocks, const ThoughtDraftSnapshot& forms);
     void forgetConvertedRow();
     // The blocks a draft's conversion is writing the forms of on a worker, while it runs.
     std::vector<BlockPtr> convertingBlocks_;

@@ -159,8 +159,7 @@ void ThoughtEditorState::applyHistoryState(ThoughtEditorHistoryState state) {
     const int index = historyState_.index;
     if (index >= 0 && index < static_cast<int>(historyState_.entries.size())) {
         auto& entry = historyState_.entries[static_cast<std::size_t>(index)].snapshot;
-        const std::size_t json = entry.bodyJson ? entry.bodyJson->size() : 0;
-        if (entry.body.size() + json + entry.bodyPlaintext.size() >= kKeptHistoryEntryBytes) {
+        if (isLongHistoryEntry(entry)) {
             freeValue(entry);
             currentEntryKept_ = false;
         }

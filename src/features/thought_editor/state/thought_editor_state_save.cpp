@@ -228,6 +228,14 @@ std::optional<ThoughtDraftSnapshot> ThoughtEditorState::readyForms() const {
     return std::nullopt;
 }
 
+void ThoughtEditorState::keepConvertedForms(std::vector<BlockPtr> blocks,
+                                            const ThoughtDraftSnapshot& forms) {
+    convertedBlocks_ = std::move(blocks);
+    // A fresh copy: assigning over the last forms would double their strings' capacity.
+    convertedForms_.emplace(forms);
+    convertedFormsAreRows_ = false;
+}
+
 void ThoughtEditorState::forgetConvertedRow() {
     if (convertedFormsAreRows_) {
         convertedFormsAreRows_ = false;
@@ -293,10 +301,7 @@ Task<void> ThoughtEditorState::writeDraft() {
     // The save (and the history checkpoint) that follows a pause in typing finds the forms
     // ready: no second conversion and no trip to the pool on its way to the database.
     if (alive.isAlive() && activeThoughtId_ == id && document().blocks() == blocksAtStart) {
-        convertedBlocks_ = blocksAtStart;
-        // A fresh copy: assigning over the last forms would double their strings' capacity.
-        convertedForms_.emplace(snapshot);
-        convertedFormsAreRows_ = false;
+        keepConvertedForms(blocksAtStart, snapshot);
     }
     auto writing = startNow(writeDraftDetached(drafts, snapshot, id, syncId, observer, writer_));
     done.complete();
@@ -349,10 +354,7 @@ Task<void> ThoughtEditorState::saveImmediately() {
     }
     const ThoughtDraftSnapshot& snapshot = *converted;
     if (document().blocks() == blocksAtStart) {
-        convertedBlocks_ = blocksAtStart;
-        // A fresh copy: assigning over the last forms would double their strings' capacity.
-        convertedForms_.emplace(snapshot);
-        convertedFormsAreRows_ = false;
+        keepConvertedForms(blocksAtStart, snapshot);
     }
     const bool editedMeanwhile = documentRevision_ != revision || titleSync_.text() != titleAtStart;
     if (snapshot.title == lastSavedTitle_ && snapshot.markdown == lastSavedBody() &&
