@@ -224,6 +224,19 @@ Subscription GtkWindowIntegration::addCloseHandler(CloseHandler handler) {
     });
 }
 
+void GtkWindowIntegration::keepOpen() {
+    if (!closing_ || closing_->finished)
+        return;
+    if (closing_->timeout) {
+        g_source_remove(closing_->timeout);
+        closing_->timeout = 0;
+    }
+    // The handlers' `done` callbacks hold the close only weakly: they now answer nothing.
+    closing_.reset();
+    facts_.closing = false;
+    refresh();
+}
+
 void GtkWindowIntegration::requestClose() {
     if (window_) {
         gtk_window_close(window_);

@@ -42,6 +42,7 @@ class GtkWindowIntegration final : public WindowIntegration {
     Subscription onFullscreenChanged(FullscreenListener listener) override;
     Subscription addCloseHandler(CloseHandler handler) override;
     void requestClose() override;
+    void keepOpen() override;
 
     GtkWindow* window() const { return window_; }
 

@@ -9,6 +9,7 @@
 #include "core/async/completer.h"
 #include "root_test_support.h"
 #include "support/xtest_input.h"
+#include "window_integration/gtk_window_integration.h"
 
 namespace kestrova::app::testing {
 namespace {
@@ -178,6 +179,67 @@ TEST(RootWindowAdapter, CtrlQQuitsAfterTheFlushLikeClosingWhereverTheFocusIs) {
     EXPECT_EQ(closes, 1) << "Ctrl+Q closes the window as its × does";
     gtk_test::keyChord({GDK_KEY_Control_L, GDK_KEY_q});
     EXPECT_EQ(quits, 1);  // once
+}
+
+// As the launcher builds the window: the platform's window integration hears the close first,
+// and with no handler of its own it used to destroy the window at once, so neither the flush nor
+// the question ever ran and the last typed words were lost. Every close (the quit key, the window
+// manager's) reaches the flush and the guard, and a "Keep open" outlasts the integration's limit.
+TEST(RootWindowAdapter, EveryCloseGoesThroughTheFlushAndTheGuardBesideTheWindowIntegration) {
+    if (std::getenv("DISPLAY") == nullptr || !gtk_init_check(nullptr, nullptr)) {
+        GTEST_SKIP() << "no display";
+    }
+    if (!gtk_test::hasXTest()) {
+        GTEST_SKIP() << "the display has no XTEST";
+    }
+    Gtk::Main::init_gtkmm_internals();
+    RootHarness h;
+    MainAppState& root = h.makeRunning();
+    auto* window = new Gtk::Window;  // destroyed by the close when the fault is there
+    bool destroyed = false;
+    g_signal_connect(window->gobj(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer flag) {
+                         *static_cast<bool*>(flag) = true;
+                     }),
+                     &destroyed);
+    Gtk::Entry field;
+    window->add(field);
+    window->set_default_size(300, 200);
+    window->move(0, 0);
+    auto integration = std::make_shared<platform::plugin::GtkWindowIntegration>(
+        GTK_WIDGET(window->gobj()),
+        platform::plugin::GtkWindowIntegration::Options{std::chrono::milliseconds(200)});
+    window->show_all();
+    window->present();
+    int quits = 0;
+    int asked = 0;
+    bool answer = false;
+    auto adapter = std::make_unique<RootWindowAdapter>(
+        *window, root, [&] { ++quits; }, integration);
+    adapter->setCloseGuard([&]() -> Task<bool> {
+        ++asked;
+        EXPECT_EQ(h.events.back(), "flushWatcher");  // the flush ran first
+        co_return answer;
+    });
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return field.has_focus(); }, 5000));
+    gtk_test::pointerTo(GTK_WIDGET(window->gobj()), 150, 100);
+    gtk_test::keyChord({GDK_KEY_Control_L, GDK_KEY_q});
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return asked == 1 || destroyed; }, 3000));
+    ASSERT_FALSE(destroyed) << "the window went before the flush and the question";
+    EXPECT_EQ(root.lifecycleState(), AppLifecycleState::paused);
+    gtk_test::pump(400);  // past the integration's own limit for a close
+    EXPECT_FALSE(destroyed) << "a window the user kept open was closed";
+    EXPECT_EQ(quits, 0);
+
+    answer = true;
+    gtk_window_close(window->gobj());  // the window manager's close takes the same road
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return quits == 1 || destroyed; }, 3000));
+    EXPECT_FALSE(destroyed);
+    EXPECT_EQ(asked, 2);
+    adapter.reset();
+    integration.reset();
+    if (!destroyed) {
+        delete window;
+    }
 }
 
 TEST(PowerStateChannel, OnlyATrueAnswerMeansSavingPower) {

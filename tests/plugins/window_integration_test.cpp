@@ -201,6 +201,33 @@ TEST_F(WindowIntegrationTest, CloseGoesAfterTheTimeLimitWhenAHandlerNeverAnswers
     EXPECT_EQ(integration->lifecycleState(), S::detached);
 }
 
+// A handler that asks the user first takes the close over: the window stays past the time limit,
+// the lifecycle comes back from paused, and the next close asks the handler again.
+TEST_F(WindowIntegrationTest, KeepOpenEndsTheCloseWithoutClosing) {
+    start({std::chrono::milliseconds(100)});
+    show();
+    focus(true);
+    int asked = 0;
+    std::function<void()> late;
+    auto h = integration->addCloseHandler([&](auto done) {
+        ++asked;
+        late = done;
+        integration->keepOpen();
+    });
+    integration->requestClose();
+    ASSERT_TRUE(test::runUntil([&] { return asked == 1; }));
+    test::pump(std::chrono::milliseconds(250));
+    EXPECT_FALSE(destroyed()) << "the time limit ran out on a close that was given up";
+    EXPECT_NE(integration->lifecycleState(), S::paused);
+    late();  // an answer to the close given up closes nothing
+    test::pump(std::chrono::milliseconds(50));
+    EXPECT_FALSE(destroyed());
+
+    integration->requestClose();
+    ASSERT_TRUE(test::runUntil([&] { return asked == 2; }));
+    EXPECT_FALSE(destroyed());
+}
+
 TEST_F(WindowIntegrationTest, CloseWithoutHandlersGoesAtOnce) {
     start();
     show();

@@ -685,13 +685,16 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
                 return false;
             },
             false);
-        lifecycle_ = std::make_unique<RootWindowAdapter>(*toplevel, *root_, [] {
-            // Quitting lets the launcher tear the window down from its own code: destroying it
-            // from here would unload this library while its code still runs.
-            if (GApplication* application = g_application_get_default()) {
-                g_application_quit(application);
-            }
-        });
+        lifecycle_ = std::make_unique<RootWindowAdapter>(
+            *toplevel, *root_,
+            [] {
+                // Quitting lets the launcher tear the window down from its own code: destroying
+                // it from here would unload this library while its code still runs.
+                if (GApplication* application = g_application_get_default()) {
+                    g_application_quit(application);
+                }
+            },
+            plugins != nullptr ? plugins->find<platform::WindowIntegration>() : nullptr);
         // A note whose latest text the database refused is not closed over without asking.
         lifecycle_->setCloseGuard([this, toplevel]() -> Task<bool> {
             return confirmCloseWithUnsavedNotes(

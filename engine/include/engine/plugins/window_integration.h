@@ -66,6 +66,10 @@ class WindowIntegration {
     virtual Subscription addCloseHandler(CloseHandler handler) = 0;
     // Closes the window as if the user had asked (the close handlers run first).
     virtual void requestClose() = 0;
+    // Ends the close under way without closing: the window stays, no time limit runs out on it,
+    // and the next request asks the handlers again. For a handler that decides itself whether
+    // and when the application ends (it may ask the user first, for as long as they take).
+    virtual void keepOpen() = 0;
 };
 
 }  // namespace kestrova::platform

@@ -36,8 +36,9 @@ Task<void> flushAndSignal(Task<void> flush, Completer<void> ended) {
 }  // namespace
 
 RootWindowAdapter::RootWindowAdapter(Gtk::Window& window, MainAppState& root,
-                                     std::function<void()> quit)
-    : root_(root), quit_(std::move(quit)) {
+                                     std::function<void()> quit,
+                                     std::shared_ptr<platform::WindowIntegration> integration)
+    : root_(root), quit_(std::move(quit)), integration_(std::move(integration)) {
     connections_.push_back(window.signal_focus_in_event().connect([this](GdkEventFocus*) {
         guarded("window focus-in", [this] { report(AppLifecycleState::resumed); });
         return false;
@@ -72,9 +73,19 @@ RootWindowAdapter::RootWindowAdapter(Gtk::Window& window, MainAppState& root,
         // The window stays until the flush is done; quit closes it.
         return true;
     }));
+    if (integration_) {
+        // The integration hears the close before the handler above (it was attached to the
+        // window first) and would destroy the window at once, ahead of the flush and the
+        // question: the close is taken over here, where the application decides when it ends.
+        closeHandler_ = integration_->addCloseHandler([this](std::function<void()>) {
+            integration_->keepOpen();
+            guarded("window close", [this] { onDelete(); });
+        });
+    }
 }
 
 RootWindowAdapter::~RootWindowAdapter() {
+    closeHandler_.reset();
     for (sigc::connection& c : connections_) {
         c.disconnect();
     }

@@ -3,17 +3,22 @@
 // pending note writes and uploads (bounded: see kFlushBound), then quit; Ctrl+Q does the same.
 // (The desktop's light or dark preference is followed by the theme session itself.) A close
 // guard, when set, runs after the flush and may keep the window open (it answers false).
+// Where the platform's window integration is present it hears the window's close first; the
+// adapter takes every close over from it, so the quit key, the window manager's close and a
+// close the app asks for all go through this one flush and this one guard.
 #pragma once
 
 #include <gtkmm.h>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "app/root/main_app_state.h"
 #include "core/async/lifetime_guard.h"
+#include "engine/plugins/window_integration.h"
 
 namespace kestrova::app {
 
@@ -24,7 +29,9 @@ class RootWindowAdapter {
 
     // `quit` ends the application once the close has flushed; the window and the root must
     // outlive the adapter.
-    RootWindowAdapter(Gtk::Window& window, MainAppState& root, std::function<void()> quit);
+    // `integration` (may be null) is the platform's view of the same window.
+    RootWindowAdapter(Gtk::Window& window, MainAppState& root, std::function<void()> quit,
+                      std::shared_ptr<platform::WindowIntegration> integration = nullptr);
     ~RootWindowAdapter();
     RootWindowAdapter(const RootWindowAdapter&) = delete;
     RootWindowAdapter& operator=(const RootWindowAdapter&) = delete;
@@ -43,6 +50,8 @@ class RootWindowAdapter {
     std::optional<AppLifecycleState> last_;
     bool closing_ = false;
     std::vector<sigc::connection> connections_;
+    std::shared_ptr<platform::WindowIntegration> integration_;
+    platform::Subscription closeHandler_;
     LifetimeGuard alive_;
 };
 
