@@ -525,6 +525,47 @@ TEST_F(EditorStateSaveTest, PausingTheAppFlushesAtOnce) {
     EXPECT_EQ(row(id).bodyPlaintext, "body#");
 }
 
+// Keys typed while a save is under way waited for the save timer, which a quitting app never
+// reaches: the flush stores them itself once that save has ended, with the clock standing still.
+TEST_F(EditorStateSaveTest, PausingWhileASaveRunsStoresWhatWasTypedDuringIt) {
+    const auto id = createNote("Title\nbody");
+    auto state = openEditor(id);
+    typeAtEnd(*state, "a");
+    timers->advance(200ms);  // the save starts, and is on its way to the database
+    ASSERT_TRUE(state->isSaving());
+    typeAtEnd(*state, "b");
+    state->appLifecycleChanged(AppLifecycleState::paused);
+    wait(pending->waitForAll());
+    EXPECT_EQ(row(id).bodyPlaintext, "bodyab");
+    EXPECT_FALSE(state->hasUnsavedChanges());
+    EXPECT_FALSE(draft(id)) << "the last save settles the draft";
+}
+
+// A typist who never pauses still has a draft written every second, so a crash while typing
+// loses at most the last second; the burst itself is written once per second, not per key.
+TEST_F(EditorStateSaveTest, ContinuousTypingWritesADraftAtLeastEverySecond) {
+    const auto id = createNote("Title\nbody");
+    auto state = openEditor(id);
+    std::string typed;
+    std::vector<std::size_t> draftLengths;
+    for (int key = 0; key < 100; ++key) {  // 3 s at 30 ms a key
+        typeAtEnd(*state, "x");
+        typed += 'x';
+        advance(30ms);
+        if (const auto d = draft(id);
+            d && (draftLengths.empty() || d->draftBodyPlaintext.size() != draftLengths.back())) {
+            draftLengths.push_back(d->draftBodyPlaintext.size());
+        }
+    }
+    ASSERT_GE(draftLengths.size(), 2U) << "no draft while the keys kept coming";
+    EXPECT_LE(draftLengths.size(), 4U) << "a draft per key instead of per second";
+    const std::size_t lastSecond = 1000 / 30 + 1;
+    EXPECT_GE(draftLengths.back(), std::string("body").size() + typed.size() - lastSecond);
+    EXPECT_EQ(row(id).bodyPlaintext, "body") << "no save inside the burst";
+    advance(250ms);
+    EXPECT_EQ(row(id).bodyPlaintext, "body" + typed);
+}
+
 TEST_F(EditorStateSaveTest, ADeletedNoteTakesNoKeystrokeAndComesBackWithItsUndo) {
     const auto id = createNote("Title\nbody");
     auto state = openEditor(id);

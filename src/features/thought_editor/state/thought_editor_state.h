@@ -89,6 +89,10 @@ class ThoughtEditorState {
     // A media file without a row is swept only after this long: its row may still be coming.
     static constexpr std::chrono::seconds kOrphanMediaAge{3600};
     static constexpr std::chrono::milliseconds kControllerSavePoll{25};
+    // Saves one flush runs at most after the one under way (each covers the edits before it).
+    static constexpr int kFlushSaveRounds = 3;
+    // A draft is written at least this often while keys keep coming without a pause.
+    static constexpr std::chrono::milliseconds kDraftMaxWait{1000};
 
     using Listener = std::function<void(EditorStateChange)>;
     // A draft write or a save that reached the database, with what it stored.
@@ -344,6 +348,8 @@ class ThoughtEditorState {
     int savedDocumentRevision_ = 0;
     bool hasUnsavedChanges_ = false;
     bool isSaving_ = false;
+    // Completed when the save that set isSaving_ has ended, whichever way.
+    std::shared_ptr<Completer<void>> saveEnded_;
     bool pendingSave_ = false;
     bool isRecoveryInProgress_ = false;
     std::optional<EditorWriteFailure> writeFailure_;
@@ -380,6 +386,8 @@ class ThoughtEditorState {
     StreamSubscription thoughtSubscription_;
     StreamSubscription draftSubscription_;
     TimerSlot draftTimer_;
+    // When the draft timer was first started since the last draft write (timer clock).
+    std::chrono::milliseconds draftPendingSince_{0};
     TimerSlot saveTimer_;
     TimerSlot historyTimer_;
     TimerSlot mediaScanTimer_;

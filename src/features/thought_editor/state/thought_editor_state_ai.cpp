@@ -19,14 +19,6 @@ void ThoughtEditorState::cancelWriteTimers() {
     saveTimer_.cancel();
 }
 
-void ThoughtEditorState::scheduleDraftAndSave() {
-    draftTimer_.start(services_.timers->oneShot(kDraftDelay, [this] {
-        draftTimer_.clear();
-        spawn(writeDraft(), "editor draft write");
-    }));
-    restartSaveTimer();
-}
-
 void ThoughtEditorState::applyTitleEdit(std::string title) {
     const long end = static_cast<long>(text::utf16Length(title));
     titleFieldChanged(std::move(title), {end, end});

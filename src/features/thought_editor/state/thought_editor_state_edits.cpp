@@ -64,7 +64,21 @@ void ThoughtEditorState::markUnsavedAndScheduleSave() {
         hasUnsavedChanges_ = true;
         tickSaveState();
     }
-    draftTimer_.start(services_.timers->oneShot(kDraftDelay, [this] {
+    scheduleDraftAndSave();
+}
+
+void ThoughtEditorState::scheduleDraftAndSave() {
+    // Every key restarts the draft timer, so a burst is written once; a typist who never pauses
+    // would then have nothing written until they stop, so the draft is due at the latest
+    // kDraftMaxWait after the first key it has not covered.
+    const std::chrono::milliseconds now = services_.timers->now();
+    if (!draftTimer_.isSet()) {
+        draftPendingSince_ = now;
+    }
+    const std::chrono::milliseconds left = draftPendingSince_ + kDraftMaxWait - now;
+    const std::chrono::milliseconds delay =
+        std::clamp(left, std::chrono::milliseconds(0), kDraftDelay);
+    draftTimer_.start(services_.timers->oneShot(delay, [this] {
         draftTimer_.clear();
         spawn(writeDraft(), "editor draft write");
     }));

@@ -326,6 +326,8 @@ Task<void> ThoughtEditorState::saveImmediately() {
     }
     // The save is claimed while its forms are converted off the main thread.
     isSaving_ = true;
+    saveEnded_ = std::make_shared<Completer<void>>();
+    TurnDone ended{saveEnded_};
     const bool forced = pendingSave_;
     pendingSave_ = false;
     const std::int64_t id = currentThought_->id;
@@ -469,9 +471,25 @@ Task<void> ThoughtEditorState::flushPendingEdits() {
     const LifetimeToken alive = token();
     auto writing = writeDraft();
     co_await std::move(writing);
-    if (alive.isAlive() && (hasUnsavedChanges_ || pendingSave_)) {
+    // A save already under way stores only the text it started with, and what came after it
+    // waits for the save timer, which an app that is quitting never reaches: wait for that save
+    // and store the rest here. Bounded, so a save that keeps failing cannot hold the flush.
+    for (int round = 0; round < kFlushSaveRounds && alive.isAlive();) {
+        if (isSaving_ && saveEnded_ && !saveEnded_->isCompleted()) {
+            auto ending = saveEnded_->future();
+            co_await std::move(ending);
+            continue;
+        }
+        if (!hasUnsavedChanges_ && !pendingSave_) {
+            break;
+        }
+        ++round;
+        saveTimer_.cancel();
         auto saving = saveImmediately();
         co_await std::move(saving);
+        if (alive.isAlive() && writeFailure_) {
+            break;  // kept in the draft and the note's copy; the close guard asks
+        }
     }
 }
 
