@@ -387,6 +387,24 @@ void JourneyApp::keys(std::initializer_list<unsigned> keysyms) {
 }
 
 void JourneyApp::type(const std::string& text) {
+    sendText(text, true);
+}
+
+void JourneyApp::typeWhileBusy(const std::string& text) {
+    sendText(text, false);
+}
+
+void JourneyApp::keysWhileBusy(std::initializer_list<unsigned> keysyms) {
+    for (const unsigned sym : keysyms) {
+        XTestFakeKeyEvent(xDisplay(), XKeysymToKeycode(xDisplay(), sym), True, CurrentTime);
+    }
+    for (auto it = std::rbegin(keysyms); it != std::rend(keysyms); ++it) {
+        XTestFakeKeyEvent(xDisplay(), XKeysymToKeycode(xDisplay(), *it), False, CurrentTime);
+    }
+    XFlush(xDisplay());
+}
+
+void JourneyApp::sendText(const std::string& text, bool pumping) {
     g_autofree gunichar* chars = g_utf8_to_ucs4_fast(text.c_str(), -1, nullptr);
     for (gunichar* c = chars; *c != 0; ++c) {
         const KeySym sym = *c == '\n' ? XK_Return : gdk_unicode_to_keyval(*c);
@@ -407,9 +425,13 @@ void JourneyApp::type(const std::string& text) {
                               CurrentTime);
         }
         XFlush(xDisplay());
-        pump(15ms);
+        if (pumping) {
+            pump(15ms);
+        }
     }
-    pump(60ms);
+    if (pumping) {
+        pump(60ms);
+    }
 }
 
 void JourneyApp::drag(GtkWidget* source, int fromX, int fromY, GtkWidget* target, int toX,

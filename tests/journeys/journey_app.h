@@ -93,6 +93,11 @@ class JourneyApp {
     void keys(std::initializer_list<unsigned> keysyms);
     // Types the text key by key (characters of the keyboard map, Shift where needed).
     void type(const std::string& text);
+    // The same while the app is busy: the keys are sent without running the main loop, so they
+    // wait in the X server's queue and reach the app all at once when its loop runs again, as
+    // after a slow disk or on a loaded machine. The next wait runs the loop.
+    void typeWhileBusy(const std::string& text);
+    void keysWhileBusy(std::initializer_list<unsigned> keysyms);
     // Presses at `from` of `source`, moves in small steps to `to` of `target` and releases there,
     // pausing on the way so that drag-and-drop sees the motion.
     void drag(GtkWidget* source, int fromX, int fromY, GtkWidget* target, int toX, int toY);
@@ -123,6 +128,7 @@ class JourneyApp {
 
   private:
     void stop();
+    void sendText(const std::string& text, bool pumping);
 
     JourneyOptions options_;
     std::filesystem::path profile_;

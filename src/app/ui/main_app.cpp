@@ -76,6 +76,7 @@
 #include "db/query/database.h"
 #include "db/startup/startup_open.h"
 #include "design/widgets/theme_session.h"
+#include "design/widgets/type_ahead.h"
 #include "engine/method_channel.h"
 #include "engine/plugin_registry.h"
 #include "engine/plugins/audio_recording.h"
@@ -335,6 +336,11 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     : container_(containerOverrides(snapshot, launch)),
       themeSettings_(std::make_unique<ThemeSettings>()),
       afterFirstList_(std::make_unique<AfterFirstList>(kFirstListLatest)) {
+    if (window != nullptr) {
+        // Before any other key handler of the window: keys typed ahead of a note being made or
+        // opened are held for it, and the quit key typed after them waits behind them.
+        design::TypeAhead::install(*Glib::wrap(window));
+    }
     turnOffLabelSelectOnFocus();
     // The composer's and the chat's fields put the app's copy button behind addresses.
     home::setEmailCopyButtonFactory([](const std::string& address) -> Gtk::Widget* {

@@ -1,2 +1,3 @@
 set(MODULE_DEPS db design features_markdown_field features_festive notes document features_thought_editor_state features_thought_editor_view
+  features_thought_editor_providers
   features_notifications features_sensitive)

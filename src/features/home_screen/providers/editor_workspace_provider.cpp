@@ -1,7 +1,10 @@
 #include "features/home_screen/providers/editor_workspace_provider.h"
 
+#include "core/async/frame.h"
 #include "core/log/debug_log.h"
 #include "core/prefs/preferences_provider.h"
+#include "features/thought_editor/providers/thought_editor_providers.h"
+#include "features/thought_editor/services/pending_note_writes.h"
 #include "notes/providers/folder_providers.h"
 #include "notes/providers/repository_providers.h"
 
@@ -22,6 +25,16 @@ std::shared_ptr<home::EditorWorkspaceNotifier> makeHolder(ProviderContainer& con
         auto repository = container.read(thoughtsRepositoryProvider);
         auto checking = repository->isBlankThought(id);
         co_return co_await std::move(checking);
+    };
+    // A note looks blank to the database until its editor's last writes land: the editor that
+    // held it goes with the next frame and hands its text over then, so the blank check waits
+    // for that frame and every write of the note still in flight.
+    ports.waitForEditorsSettled = [&container](std::int64_t id) -> Task<void> {
+        co_await nextFrame();
+        if (auto writes = container.read(thought_editor::pendingNoteWritesProvider)) {
+            auto waiting = writes->waitFor(id);
+            co_await std::move(waiting);
+        }
     };
     ports.deleteThought = [&container](std::int64_t id) -> Task<void> {
         auto repository = container.read(thoughtsRepositoryProvider);

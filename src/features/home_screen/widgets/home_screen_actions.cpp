@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/async/frame.h"
 #include "core/async/task.h"
 #include "core/log/debug_log.h"
+#include "design/widgets/type_ahead.h"
 #include "features/home_screen/providers/note_list_providers.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/widgets/folder_dialog.h"
 #include "features/home_screen/widgets/home_screen.h"
+#include "features/thought_editor/providers/thought_editor_providers.h"
+#include "features/thought_editor/services/pending_note_writes.h"
 #include "notes/logic/river_colors.h"
 #include "notes/providers/folder_providers.h"
 #include "notes/providers/repository_providers.h"
@@ -57,6 +61,10 @@ void HomeScreen::onThoughtClicked(std::int64_t id, NoteClick click) {
 }
 
 void HomeScreen::openThought(std::int64_t thoughtId, bool focus) {
+    if (focus) {
+        // Keys typed while the note loads are its own: held until its text takes them.
+        design::TypeAhead::holdFor(*this);
+    }
     const auto previous = editor_.focusedEditor().thoughtId();
     editor_.showThought(thoughtId, focus);
     if (previous && *previous != thoughtId &&
@@ -81,11 +89,21 @@ void HomeScreen::dropIfBlank(std::optional<std::int64_t> thoughtId) {
     if (!thoughtId) {
         return;
     }
-    // A note left with nothing in it is not kept once it is no longer open.
+    // A note left with nothing in it is not kept once it is no longer open. Its editor goes
+    // with the next frame and hands its text over then: the check waits for those writes, or
+    // words typed just before the switch were stored into a note deleted as blank.
     auto repository = container_.read(notes::thoughtsRepositoryProvider);
+    auto writes = container_.read(thought_editor::pendingNoteWritesProvider);
     spawn(
-        [](std::shared_ptr<notes::ThoughtsRepository> repo, std::int64_t id) -> Task<void> {
+        [](std::shared_ptr<notes::ThoughtsRepository> repo,
+           std::shared_ptr<thought_editor::PendingNoteWrites> writes,
+           std::int64_t id) -> Task<void> {
             try {
+                co_await nextFrame();
+                if (writes) {
+                    auto settling = writes->waitFor(id);
+                    co_await std::move(settling);
+                }
                 auto checking = repo->isBlankThought(id);
                 if (co_await std::move(checking)) {
                     auto deleting = repo->deleteThought(id);
@@ -94,7 +112,7 @@ void HomeScreen::dropIfBlank(std::optional<std::int64_t> thoughtId) {
             } catch (const std::exception& e) {
                 debugLog(std::string("Keeping a note whose blank check failed: ") + e.what());
             }
-        }(repository, *thoughtId),
+        }(repository, writes, *thoughtId),
         "drop blank note");
 }
 
@@ -151,6 +169,8 @@ void HomeScreen::focusComposer() {
 }
 
 void HomeScreen::newNote() {
+    // What is typed while the note is made and opened is the new note's.
+    design::TypeAhead::holdFor(*this);
     auto repository = container_.read(notes::thoughtsRepositoryProvider);
     notes::NewThoughtFields fields;
     fields.riverId = selectedRiver();
@@ -167,6 +187,7 @@ void HomeScreen::newNote() {
                 }
             } catch (const std::exception& e) {
                 if (alive.lock()) {
+                    design::TypeAhead::release(*self);
                     self->snackbar(toast("Couldn't create a note. Please try again.", true));
                 }
                 debugLog(std::string("Creating a note failed: ") + e.what());

@@ -13,6 +13,7 @@
 #include "core/text/utf.h"
 #include "design/widgets/drawing_layer.h"
 #include "design/widgets/theme_runtime.h"
+#include "design/widgets/type_ahead.h"
 #include "document/editor_clipboard.h"
 #include "document/markdown_extensions.h"
 #include "features/thought_editor/state/editor_toolbar.h"
@@ -523,6 +524,7 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
                     focusedOnce_ = true;
                     focusTextWhenShown_ = false;
                     view_->grab_focus();
+                    design::TypeAhead::deliverTo(*view_);
                 }
             }
             cloudBar_->refresh();
@@ -884,6 +886,7 @@ bool ThoughtEditorPage::onKeyPress(GdkEventKey* event) {
 bool ThoughtEditorPage::focusText() {
     if (view_ && shownNote_ && !vaultGated_) {
         view_->grab_focus();
+        design::TypeAhead::deliverTo(*view_);
         // Brought forward again (a search hit in the note already open): what waits for the
         // note to be shown, such as the jump to the match, runs now.
         if (onShown_) {
@@ -892,6 +895,8 @@ bool ThoughtEditorPage::focusText() {
         return true;
     }
     focusTextWhenShown_ = true;
+    // Keys typed until the note's text is there are held for it.
+    design::TypeAhead::holdFor(*this);
     // Until then the keys go nowhere rather than into the title.
     if (title_.is_focus()) {
         if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {

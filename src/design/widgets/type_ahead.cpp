@@ -1,0 +1,119 @@
+#include "design/widgets/type_ahead.h"
+
+#include <glibmm/main.h>
+
+#include <utility>
+
+namespace kestrova::design {
+
+namespace {
+
+constexpr const char* kDataKey = "kestrova-type-ahead";
+
+}  // namespace
+
+TypeAhead::TypeAhead(Gtk::Window& window) : window_(window) {
+    // Connected before the window's other key handlers (the quit key's among them): the first
+    // handler sees each key first.
+    keyPress_ = window.signal_key_press_event().connect(
+        [this](GdkEventKey* event) { return onKey(event); }, false);
+    keyRelease_ = window.signal_key_release_event().connect(
+        [this](GdkEventKey* event) { return onKey(event); }, false);
+    // A click is the user choosing where to go on: what was held goes where the keyboard is.
+    button_ = window.signal_button_press_event().connect(
+        [this](GdkEventButton*) {
+            if (holding_) {
+                replay();
+            }
+            return false;
+        },
+        false);
+}
+
+TypeAhead::~TypeAhead() {
+    keyPress_.disconnect();
+    keyRelease_.disconnect();
+    button_.disconnect();
+    bound_.disconnect();
+    for (GdkEvent* event : held_) {
+        gdk_event_free(event);
+    }
+}
+
+TypeAhead& TypeAhead::install(Gtk::Window& window) {
+    if (auto* existing = static_cast<TypeAhead*>(window.get_data(kDataKey))) {
+        return *existing;
+    }
+    auto* made = new TypeAhead(window);
+    window.set_data(kDataKey, made, [](void* data) { delete static_cast<TypeAhead*>(data); });
+    return *made;
+}
+
+TypeAhead* TypeAhead::of(Gtk::Widget& widget) {
+    Gtk::Widget* top = widget.get_toplevel();
+    if (top == nullptr || !top->get_is_toplevel()) {
+        return nullptr;
+    }
+    return static_cast<TypeAhead*>(top->get_data(kDataKey));
+}
+
+void TypeAhead::holdFor(Gtk::Widget& widgetInWindow) {
+    if (TypeAhead* typeAhead = of(widgetInWindow)) {
+        typeAhead->hold();
+    }
+}
+
+void TypeAhead::deliverTo(Gtk::Widget& target) {
+    TypeAhead* typeAhead = of(target);
+    if (typeAhead == nullptr || !typeAhead->holding_) {
+        return;
+    }
+    target.grab_focus();
+    typeAhead->replay();
+}
+
+void TypeAhead::release(Gtk::Widget& widgetInWindow) {
+    if (TypeAhead* typeAhead = of(widgetInWindow); typeAhead != nullptr && typeAhead->holding_) {
+        typeAhead->replay();
+    }
+}
+
+void TypeAhead::hold() {
+    holding_ = true;
+    bound_.disconnect();
+    bound_ = Glib::signal_timeout().connect(
+        [this] {
+            replay();
+            return false;
+        },
+        static_cast<unsigned>(kBound.count()));
+}
+
+bool TypeAhead::onKey(GdkEventKey* event) {
+    if (!holding_ || replaying_) {
+        return false;
+    }
+    held_.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
+    return true;
+}
+
+void TypeAhead::replay() {
+    holding_ = false;
+    bound_.disconnect();
+    std::vector<GdkEvent*> events = std::exchange(held_, {});
+    replaying_ = true;
+    std::size_t next = 0;
+    // In the order typed, each as if it came now. A replayed key may ask for another note
+    // (Ctrl+N typed ahead): the keys after it are held again for that one.
+    while (next < events.size() && !holding_) {
+        GdkEvent* event = events[next++];
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+    replaying_ = false;
+    for (; next < events.size(); ++next) {
+        held_.push_back(events[next]);
+    }
+}
+
+}  // namespace kestrova::design

@@ -1,0 +1,63 @@
+// TypeAhead: keys typed while a note is being created or opened belong to that note. Creating or
+// opening a note takes a trip to the database and a page build; on a slow disk or a loaded
+// machine the user types on meanwhile, and those keys went to whatever held the keyboard (the
+// list, a header button) or nowhere. The window's type-ahead holds them from the moment the note
+// is asked for until its text takes the keyboard, then hands them over in the order typed.
+//
+// One per main window, installed before any other key handler of the window so that it sees every
+// key first (the quit key too: typed after the words, it is replayed after them). Held keys go to
+// whatever has the keyboard when the hold ends without the note (a failed open, the bound, a
+// click). Main thread only.
+#pragma once
+
+#include <gtkmm/widget.h>
+#include <gtkmm/window.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace kestrova::design {
+
+class TypeAhead {
+  public:
+    // How long a hold lasts at most when no note's text takes the keyboard.
+    static constexpr std::chrono::milliseconds kBound{5000};
+
+    // Installs the window's type-ahead (once); it lives as long as the window.
+    static TypeAhead& install(Gtk::Window& window);
+    // The type-ahead of the window that holds `widget`; null when none is installed there.
+    static TypeAhead* of(Gtk::Widget& widget);
+
+    // Starts holding the keys typed from now on (a hold under way goes on).
+    static void holdFor(Gtk::Widget& widgetInWindow);
+    // `target` takes the keyboard and gets every key held, in order; the hold ends. Nothing
+    // happens when nothing is held.
+    static void deliverTo(Gtk::Widget& target);
+    // Ends the hold: the held keys go to whatever has the keyboard now.
+    static void release(Gtk::Widget& widgetInWindow);
+
+    bool holding() const { return holding_; }
+    std::size_t heldCount() const { return held_.size(); }
+
+    ~TypeAhead();
+    TypeAhead(const TypeAhead&) = delete;
+    TypeAhead& operator=(const TypeAhead&) = delete;
+
+  private:
+    explicit TypeAhead(Gtk::Window& window);
+    void hold();
+    void replay();
+    bool onKey(GdkEventKey* event);
+
+    Gtk::Window& window_;
+    bool holding_ = false;
+    bool replaying_ = false;
+    std::vector<GdkEvent*> held_;
+    sigc::connection keyPress_;
+    sigc::connection keyRelease_;
+    sigc::connection button_;
+    sigc::connection bound_;
+};
+
+}  // namespace kestrova::design

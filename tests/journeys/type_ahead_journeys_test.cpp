@@ -1,0 +1,43 @@
+// Keys typed while the window is busy (a slow disk, a large note opening, a loaded machine) belong
+// to the note being made or opened: they wait in the X server's queue while the main loop is held
+// and reach the app in one burst, ahead of the note's page. They were dropped, and the new note,
+// left empty, was deleted as blank.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "journeys/home_steps.h"
+#include "journeys/journey_app.h"
+
+namespace kestrova::journeys {
+namespace {
+
+const std::string kWords = "ten words typed while the window was busy with the note";
+
+TEST(TypeAheadJourney, KeysTypedRightAfterCtrlNWhileBusyLandInTheNewNote) {
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    const std::string before = app.queryValue("SELECT MAX(id) FROM thoughts").value_or("0");
+    app.keysWhileBusy({GDK_KEY_Control_L, GDK_KEY_n});
+    app.typeWhileBusy(kWords);
+    const std::string stored = "SELECT COUNT(*) FROM thoughts WHERE id > " + before +
+                               " AND deleted = 0 AND body_plaintext = '" + kWords + "'";
+    EXPECT_TRUE(app.waitFor([&] { return app.queryValue(stored) == "1"; }, 20s))
+        << "new notes: "
+        << app.query("SELECT id, deleted, body_plaintext FROM thoughts WHERE id > " + before).size()
+        << ", text "
+        << app.queryValue("SELECT body_plaintext FROM thoughts ORDER BY id DESC").value_or("none");
+    // Typed ahead of it, the quit key waits behind the words: they are stored before it closes.
+    const std::string more = " and then quit";
+    app.typeWhileBusy(more);
+    app.keysWhileBusy({GDK_KEY_Control_L, GDK_KEY_q});
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            return app.queryValue("SELECT COUNT(*) FROM thoughts WHERE body_plaintext = '" +
+                                  kWords + more + "'") == "1";
+        },
+        20s));
+}
+
+}  // namespace
+}  // namespace kestrova::journeys
