@@ -338,7 +338,9 @@ std::unique_ptr<Gtk::Widget> AccountWiring::makeDataManagementScreen(std::functi
     ports.leave = std::move(leave);
     ports.toast = in_.toast;
     ports.recoverDatabase = [this] { clearLocalData(true); };
-    ports.clearLocalData = [this] { clearLocalData(false); };
+    ports.clearLocalData = [this](std::function<void()> openExport) {
+        clearLocalData(false, std::move(openExport));
+    };
     ports.changeEncryptionPassword = [this] { changeEncryptionPassword(); };
     ports.clearCloudData = [this] { clearCloudData(); };
     ports.deleteCloudAccount = [this] { deleteCloudAccount(); };
