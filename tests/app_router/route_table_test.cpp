@@ -87,6 +87,16 @@ TEST(RouteTable, ReadsPathParametersLeniently) {
     EXPECT_EQ(twin.sourceId, 3);
 }
 
+// The data hub opens on its notes export only when asked to.
+TEST(RouteTable, DataManagementOpensTheExportOnRequest) {
+    EXPECT_TRUE(std::get<DataManagementArgs>(
+                    resolveLocation(namedLocation("data-management", {}, {{"export", "1"}})).args)
+                    .openExport);
+    EXPECT_FALSE(std::get<DataManagementArgs>(resolveLocation("/data-management").args).openExport);
+    EXPECT_FALSE(std::get<DataManagementArgs>(resolveLocation("/data-management?export=yes").args)
+                     .openExport);
+}
+
 TEST(RouteTable, NotFoundNamesThePathWithoutItsQuery) {
     const auto r = resolveLocation("/unknown?x=1");
     const auto& args = std::get<RouteNotFoundArgs>(r.args);

@@ -202,5 +202,31 @@ TEST_F(SignInFlow, ConfirmationLinkErrorsOpenTheVerificationHelp) {
     EXPECT_EQ(quiet.state().errorMessage, std::nullopt);
 }
 
+// "Export notes" in the sign-out dialog opens the export and leaves the account and the notes.
+TEST_F(SignInFlow, SignOutsExportChoiceOpensTheExportInsteadOfSigningOut) {
+    wait(device->client->auth().signUp("keep@example.com", "correct horse"));
+    account->account->sessionChanged();
+    ASSERT_TRUE(pumpUntil([&] { return account->account->state().signedIn(); }));
+    int exports = 0;
+    int signOuts = 0;
+    std::vector<std::string> routes;
+    CloudAuthHooks hooks;
+    hooks.pushRoute = [&](std::string route) { routes.push_back(std::move(route)); };
+    hooks.openNotesExport = [&] { ++exports; };
+    hooks.confirmSignOut = []() -> Task<std::optional<cloud_sync::SignOutChoice>> {
+        co_return cloud_sync::SignOutChoice::exportFirst;
+    };
+    hooks.runSignOut = [&]() -> Task<void> {
+        ++signOuts;
+        co_return;
+    };
+    CloudAuthModel screen(account->account, hooks, "/cloud-auth", "");
+    wait(screen.signOut());
+    EXPECT_EQ(exports, 1);
+    EXPECT_EQ(signOuts, 0);
+    EXPECT_TRUE(routes.empty());
+    EXPECT_TRUE(account->account->state().signedIn());
+}
+
 }  // namespace
 }  // namespace kestrova::cloud_account

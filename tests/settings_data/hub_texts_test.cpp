@@ -1,5 +1,5 @@
 // The hub's figures and texts: storage sizes at the unit boundaries, usage bars, the
-// storage-full notice and the export toast.
+// storage-full notice, the export toast and the confirmations.
 #include "features/settings_screen/data_hub/logic/hub_texts.h"
 
 #include <gtest/gtest.h>
@@ -51,11 +51,53 @@ TEST(HubTexts, ToastsAndRecovery) {
               "you for the new password\n3. Encrypt your notes and files again with it and upload "
               "them\n\nYour other devices ask for the new password the next time they sync. Keep "
               "the app open until the upload finishes.\n\nAre you sure you want to continue?");
-    EXPECT_EQ(clearLocalDataConfirmation(),
-              "This deletes all data stored on this device:\n\u2022 Notes, rivers, and sync "
-              "state\n\u2022 AI chats, calendars, and settings\n\u2022 Cached local media\n\n"
-              "This cannot be undone.\n\nCloud data is not affected \u2014 you can download it "
-              "again by syncing.");
+}
+
+// "Clear local data?" promises a download only when the cloud holds the notes, and counts what
+// it does not hold yet.
+TEST(HubTexts, ClearLocalDataSaysWhatCannotComeBack) {
+    const std::string lists =
+        "This deletes all data stored on this device:\n\u2022 Notes, rivers, and sync "
+        "state\n\u2022 AI chats, calendars, and settings\n\u2022 Cached local media\n\n"
+        "This cannot be undone.\n\n";
+    const std::string download =
+        lists + "Cloud data is not affected \u2014 you can download it again by syncing.";
+    const std::string localOnly = lists +
+                                  "Your notes are only on this device: nothing can be downloaded "
+                                  "again. Export them first to keep a copy.";
+    struct Case {
+        const char* name;
+        ClearLocalDataSummary summary;
+        std::string text;
+        std::optional<std::string> warning;
+    };
+    const Case cases[] = {
+        {"signed in, synced, nothing waiting", {true, true, 0}, download, std::nullopt},
+        {"signed in, synced, 1 waiting",
+         {true, true, 1},
+         download,
+         "At least 1 change on this device hasn't synced yet. Clearing local data now loses it."},
+        {"signed in, synced, 7 waiting",
+         {true, true, 7},
+         download,
+         "At least 7 changes on this device haven't synced yet. Clearing local data now loses "
+         "them."},
+        {"signed in, count unknown", {true, true, std::nullopt}, download, std::nullopt},
+        {"signed in, first sync unknown, 2 waiting",
+         {true, std::nullopt, 2},
+         download,
+         "At least 2 changes on this device haven't synced yet. Clearing local data now loses "
+         "them."},
+        {"signed in, never synced", {true, false, 4}, localOnly, std::nullopt},
+        {"signed out", {false, std::nullopt, 3}, localOnly, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(clearLocalDataConfirmation(c.summary), c.text) << c.name;
+        EXPECT_EQ(clearLocalDataUnsyncedWarning(c.summary), c.warning) << c.name;
+    }
+    EXPECT_EQ(clearLocalDataPageWarning(true),
+              "This cannot be undone. You can re-download from the cloud after clearing.");
+    EXPECT_EQ(clearLocalDataPageWarning(false).find("re-download"), std::string::npos);
 }
 
 }  // namespace

@@ -1,16 +1,24 @@
 // The data hub under the virtual display, signed out and signed in against the stand-in
 // backend: the usage section's states, the health banner, the action pages and their back
-// button, and the export card's outcomes.
+// button, the clearing's confirmation with its offer to export first, and the export card's
+// outcomes.
 #include <gtest/gtest.h>
 
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
+#include <gtkmm/button.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/label.h>
 #include <gtkmm/window.h>
+
+#include <algorithm>
+#include <map>
 
 #include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/cloud_sync/account/cloud_account.h"
+#include "features/settings_screen/data_hub/ui/clear_local_dialog.h"
 #include "features/settings_screen/data_hub/ui/cloud_account_screens.h"
 #include "features/settings_screen/data_hub/ui/cloud_usage_section.h"
 #include "features/settings_screen/data_hub/ui/data_management_screen.h"
@@ -21,6 +29,7 @@
 #include "services/backend/stalled_request_guard.h"
 #include "standin_backend.h"
 #include "support/gtk_pump.h"
+#include "support/widget_lookup.h"
 #include "ui/gallery/gallery_support.h"
 
 namespace kestrova::settings_data {
@@ -78,6 +87,9 @@ class DataHubUi : public ::testing::Test {
         };
         p.leave = [this] { ++left; };
         p.recoverDatabase = [this] { ++recovered; };
+        p.clearLocalData = [this](std::function<void()> openExport) {
+            exportInstead = std::move(openExport);
+        };
         p.clearCloudData = [this] { ++cloudCleared; };
         p.deleteCloudAccount = [this] { ++accountsDeleted; };
         p.cloudAccountPage =
@@ -144,6 +156,7 @@ class DataHubUi : public ::testing::Test {
     int cloudCleared = 0;
     int accountsDeleted = 0;
     std::function<void()> leavePermanently;
+    std::function<void()> exportInstead;
     int exportOutcome = 0;
     std::optional<ExportOptions> lastExport;
 };
@@ -299,6 +312,91 @@ TEST_F(DataHubUi, ExportCardReportsEachOutcome) {
     EXPECT_TRUE(lastExport->includeMetadata);
     EXPECT_FALSE(lastExport->includeNameIds);
     EXPECT_TRUE(lastExport->access.isHidden());
+}
+
+void collectTexts(Gtk::Widget& root, std::vector<std::string>& labels,
+                  std::map<std::string, Gtk::Button*>& buttons) {
+    if (auto* button = dynamic_cast<Gtk::Button*>(&root)) {
+        buttons[button->get_label()] = button;
+        return;
+    }
+    if (auto* label = dynamic_cast<Gtk::Label*>(&root)) {
+        labels.push_back(label->get_text());
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            collectTexts(*child, labels, buttons);
+        }
+    }
+}
+
+// "Clear local data?" says what the cloud cannot give back, and its "Export notes first" leads
+// to the hub's export page instead of clearing.
+TEST_F(DataHubUi, ClearLocalDataWarnsAndOffersTheExportFirst) {
+    const std::string countWarning =
+        "At least 2 changes on this device haven't synced yet. Clearing local data now loses "
+        "them.";
+    const std::string localOnly =
+        "Your notes are only on this device: nothing can be downloaded again. Export them first "
+        "to keep a copy.";
+    struct Case {
+        ClearLocalDataSummary summary;
+        const char* press;
+        std::optional<ClearLocalDataChoice> answer;
+        bool countShown;
+        bool localOnlyShown;
+    };
+    const Case cases[] = {
+        {{true, true, 2}, kExportNotesFirst, ClearLocalDataChoice::exportFirst, true, false},
+        {{true, true, 0}, "Clear Local Data", ClearLocalDataChoice::clear, false, false},
+        {{false, std::nullopt, 2}, "Cancel", std::nullopt, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.press);
+        std::optional<std::optional<ClearLocalDataChoice>> answer;
+        spawn(
+            [](Gtk::Window* parent, ClearLocalDataSummary summary,
+               std::optional<std::optional<ClearLocalDataChoice>>* out) -> Task<void> {
+                auto asking = askClearLocalDataChoice(parent, summary);
+                *out = co_await std::move(asking);
+            }(window.get(), c.summary, &answer),
+            "clear local data dialog");
+        Gtk::Dialog* dialog = nullptr;
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] {
+                dialog = gtk_test::visibleToplevelNamed<Gtk::Dialog>("clear-local-data-dialog");
+                return dialog != nullptr;
+            },
+            3000));
+        EXPECT_EQ(dialog->get_title(), "Clear local data?");
+        std::vector<std::string> labels;
+        std::map<std::string, Gtk::Button*> buttons;
+        collectTexts(*dialog, labels, buttons);
+        const auto shows = [&](const std::string& text) {
+            return std::any_of(labels.begin(), labels.end(), [&](const std::string& label) {
+                return label.find(text) != std::string::npos;
+            });
+        };
+        EXPECT_EQ(shows(countWarning), c.countShown);
+        EXPECT_EQ(shows(localOnly), c.localOnlyShown);
+        EXPECT_EQ(shows("you can download it again by syncing."), !c.localOnlyShown);
+        ASSERT_EQ(buttons.size(), 3u);
+        ASSERT_TRUE(buttons.count(c.press));
+        buttons.at(c.press)->clicked();
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return answer.has_value(); }, 3000));
+        EXPECT_EQ(*answer, c.answer);
+    }
+
+    DataManagementScreen hub(ports());
+    show(hub);
+    hub.row("Clear Local Data").clicked();
+    ASSERT_EQ(hub.currentTitle(), "Clear Local Data");
+    dynamic_cast<ActionDetailScreen&>(hub.currentPage()).actionButton().clicked();
+    ASSERT_TRUE(exportInstead);
+    exportInstead();
+    EXPECT_EQ(hub.currentTitle(), "Export Notes");
+    hub.back();
+    EXPECT_EQ(hub.currentTitle(), "Clear Local Data");
 }
 
 }  // namespace

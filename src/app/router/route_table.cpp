@@ -164,6 +164,7 @@ void fillRoute(ResolvedRoute& r, const NavigationExtra& extra) {
         r.args = WholeLocationArgs{r.location};
     } else if (name == "data-management") {
         r.screen = ScreenKind::dataManagement;
+        r.args = DataManagementArgs{queryIsOne(loc, "export")};
     } else if (name == "sensitive-settings") {
         r.screen = ScreenKind::sensitiveSettings;
     } else if (name == "editor-settings") {

@@ -103,11 +103,16 @@ struct RouteNotFoundArgs {
     std::string location;
     std::string path;  // without the query: what the screen names
 };
+// "/data-management?export=1" opens the hub with its notes export on top (the sign-out's
+// "Export notes").
+struct DataManagementArgs {
+    bool openExport = false;
+};
 struct NoScreenArgs {};
 
 using ScreenArgs = std::variant<NoScreenArgs, HomeScreenArgs, CalendarScreenArgs, ConstellationArgs,
                                 InsightIngestArgs, TwinEditorArgs, WholeLocationArgs,
-                                ThoughtEditorArgs, RouteNotFoundArgs>;
+                                ThoughtEditorArgs, RouteNotFoundArgs, DataManagementArgs>;
 
 struct RouteDefinition {
     std::string_view path;  // pattern: ":name" stands for one segment

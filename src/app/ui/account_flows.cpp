@@ -31,6 +31,7 @@
 #include "features/sensitive/providers/sensitive_pin_providers.h"
 #include "features/sensitive/widgets/sensitive_prompts.h"
 #include "features/settings_screen/data_hub/logic/hub_texts.h"
+#include "features/settings_screen/data_hub/ui/clear_local_dialog.h"
 #include "notes/sensitive/sensitive_providers.h"
 #include "services/backend/backend_client.h"
 #include "services/backend/supabase_startup.h"
@@ -162,34 +163,43 @@ Task<std::optional<bool>> initialSyncCompletedOf(std::shared_ptr<db::AppDatabase
     co_return cloud_account::hasCompletedInitialSync(row);
 }
 
+constexpr std::chrono::milliseconds kSummaryPartLimit{2000};
+
 }  // namespace
 
-Task<std::optional<cloud_sync::SignOutChoice>> AccountWiring::askSignOut() {
-    std::weak_ptr<char> alive = alive_;
-    constexpr std::chrono::milliseconds kPartLimit{2000};
+Task<cloud_account::SignOutSummary> AccountWiring::readUnsyncedSummary() {
     cloud_account::SignOutSummary summary;
     auto database = in_.slot.read();
     {
-        auto reading = answerWithin(initialSyncCompletedOf(database), kPartLimit);
+        auto reading = answerWithin(initialSyncCompletedOf(database), kSummaryPartLimit);
         summary.hasCompletedInitialSync = (co_await std::move(reading)).value_or(std::nullopt);
     }
     {
-        auto counting = answerWithin(cloud_account::countUnsyncedChanges(*database), kPartLimit);
+        auto counting =
+            answerWithin(cloud_account::countUnsyncedChanges(*database), kSummaryPartLimit);
         if (const auto counted = co_await std::move(counting)) {
             summary.pendingChanges = *counted;
         }
     }
+    co_return summary;
+}
+
+Task<std::optional<cloud_sync::SignOutChoice>> AccountWiring::askSignOut() {
+    std::weak_ptr<char> alive = alive_;
+    auto reading = readUnsyncedSummary();
+    cloud_account::SignOutSummary summary = co_await std::move(reading);
     if (alive.expired()) {
         co_return std::nullopt;
     }
     // The owner the check would see, recorded or named by the notes themselves.
     const auto& user = account_->state().user;
     if (user) {
+        auto database = in_.slot.read();
         auto prefs = in_.container->read(preferencesStoreProvider);
         auto guard = std::make_shared<cloud_sync::LocalDataOwnerGuard>(
             std::make_shared<cloud_sync::LocalDataOwnerService>([prefs] { return prefs.get(); }),
             database, nullptr, [] { return std::optional<std::string>(); });
-        auto peeking = answerWithin(guard->peekMismatch(user->id), kPartLimit);
+        auto peeking = answerWithin(guard->peekMismatch(user->id), kSummaryPartLimit);
         const auto mismatch = co_await std::move(peeking);
         if (alive.expired()) {
             co_return std::nullopt;
@@ -221,13 +231,14 @@ Task<void> AccountWiring::runLogout() {
     co_await std::move(running);
 }
 
-void AccountWiring::clearLocalData(bool recoverOnly) {
-    auto run = [](AccountWiring* self, bool recover, std::weak_ptr<char> alive) -> Task<void> {
-        auto wiping = self->wipe(recover, true);
+void AccountWiring::clearLocalData(bool recoverOnly, std::function<void()> openExport) {
+    auto run = [](AccountWiring* self, bool recover, std::function<void()> exportFirst,
+                  std::weak_ptr<char> alive) -> Task<void> {
+        auto wiping = self->wipe(recover, true, std::move(exportFirst));
         co_await std::move(wiping);
         (void)alive;
     };
-    spawn(run(this, recoverOnly, alive_), "local wipe");
+    spawn(run(this, recoverOnly, std::move(openExport), alive_), "local wipe");
 }
 
 void AccountWiring::showMismatchDialog(
@@ -296,17 +307,38 @@ Task<bool> AccountWiring::removeLocalNotesForNewAccount() {
     co_return true;
 }
 
-Task<bool> AccountWiring::wipe(bool recoverOnly, bool ask) {
+Task<bool> AccountWiring::wipe(bool recoverOnly, bool ask, std::function<void()> openExport) {
     std::weak_ptr<char> alive = alive_;
     Gtk::Window* window = in_.window();
+    if (ask && !recoverOnly) {
+        // Clearing says what it would lose that the cloud does not hold, counted as the
+        // sign-out counts it, and offers the export instead.
+        auto reading = readUnsyncedSummary();
+        const cloud_account::SignOutSummary unsynced = co_await std::move(reading);
+        if (alive.expired()) {
+            co_return false;
+        }
+        settings_data::ClearLocalDataSummary summary{account_->state().signedIn(),
+                                                     unsynced.hasCompletedInitialSync,
+                                                     unsynced.pendingChanges};
+        auto asking = settings_data::askClearLocalDataChoice(window, summary);
+        const auto choice = co_await std::move(asking);
+        if (alive.expired() || !choice) {
+            co_return false;
+        }
+        if (*choice == settings_data::ClearLocalDataChoice::exportFirst) {
+            if (openExport) {
+                openExport();
+            }
+            co_return false;
+        }
+    }
     // A recovery starts at once when the cloud holds a copy to download again; with sync off the
     // notes on this device would be gone, so it asks first.
-    if (ask && !(recoverOnly && account_->state().cloudSyncAllowed())) {
-        auto confirming = cloud_account::confirmAction(
-            window, recoverOnly ? "Recover database?" : "Clear local data?",
-            recoverOnly ? settings_data::recoverDatabaseConfirmation()
-                        : settings_data::clearLocalDataConfirmation(),
-            recoverOnly ? "Recover Database" : "Clear Local Data");
+    if (ask && recoverOnly && !account_->state().cloudSyncAllowed()) {
+        auto confirming = cloud_account::confirmAction(window, "Recover database?",
+                                                       settings_data::recoverDatabaseConfirmation(),
+                                                       "Recover Database");
         if (!co_await std::move(confirming) || alive.expired()) {
             co_return false;
         }

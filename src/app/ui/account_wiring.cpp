@@ -24,6 +24,7 @@
 #include "features/festive/festive_providers.h"
 #include "features/home_screen/providers/home_recommendations_provider.h"
 #include "features/settings_screen/data_hub/logic/hub_texts.h"
+#include "features/settings_screen/data_hub/ui/data_management_screen.h"
 #include "features/settings_screen/ui/shell/settings_navigator.h"
 #include "features/settings_screen/ui/shell/settings_page_frame.h"
 #include "services/backend/supabase_startup.h"
@@ -294,6 +295,7 @@ std::unique_ptr<Gtk::Widget> AccountWiring::makeCloudAuthScreen(const std::strin
     cloud_account::CloudAuthHooks hooks;
     hooks.goHome = [] { appRouter().go("/"); };
     hooks.pushRoute = [](std::string route) { appRouter().pushNamed(route); };
+    hooks.openNotesExport = [] { appRouter().pushNamed("data-management", {}, {{"export", "1"}}); };
     hooks.openUrl = in_.openUrl;
     hooks.confirmSignOut = [this] { return askSignOut(); };
     hooks.runSignOut = [this] { return runLogout(); };
@@ -338,7 +340,9 @@ std::unique_ptr<Gtk::Widget> AccountWiring::makeDataManagementScreen(std::functi
     ports.leave = std::move(leave);
     ports.toast = in_.toast;
     ports.recoverDatabase = [this] { clearLocalData(true); };
-    ports.clearLocalData = [this] { clearLocalData(false); };
+    ports.clearLocalData = [this](std::function<void()> openExport) {
+        clearLocalData(false, std::move(openExport));
+    };
     ports.changeEncryptionPassword = [this] { changeEncryptionPassword(); };
     ports.clearCloudData = [this] { clearCloudData(); };
     ports.deleteCloudAccount = [this] { deleteCloudAccount(); };
@@ -422,10 +426,16 @@ void AccountWiring::installScreens() {
             return std::make_unique<cloud_account::ResetPasswordScreen>(
                 account_, std::move(hooks), args ? args->location : "/reset-password");
         });
-    appScreenRegistry().setFactory(ScreenKind::dataManagement,
-                                   [this](const ScreenContext&) -> std::unique_ptr<Gtk::Widget> {
-                                       return makeDataManagementScreen(goBackOrSettings);
-                                   });
+    appScreenRegistry().setFactory(
+        ScreenKind::dataManagement,
+        [this](const ScreenContext& context) -> std::unique_ptr<Gtk::Widget> {
+            auto screen = makeDataManagementScreen(goBackOrSettings);
+            const auto* args = std::get_if<DataManagementArgs>(&context.entry.route.args);
+            if (args != nullptr && args->openExport) {
+                static_cast<settings_data::DataManagementScreen&>(*screen).openExport();
+            }
+            return screen;
+        });
     installFileBrowserScreen({in_.container, in_.engine, in_.window}, in_.toast);
 }
 

@@ -21,6 +21,7 @@
 #include "db/lock_recovery/database_recovery_controller.h"
 #include "features/cloud_sync/account/cloud_account.h"
 #include "features/cloud_sync/account/initial_sync_flag.h"
+#include "features/cloud_sync/account/logout_service.h"
 #include "features/cloud_sync/account/widgets/legal_acceptance_dialog.h"
 #include "features/cloud_sync/models/sync_enums.h"
 #include "features/cloud_sync/models/sync_result.h"
@@ -101,8 +102,9 @@ class AccountWiring {
     // Opens a "kestrova://" link from the browser.
     void openLink(const std::string& uri);
 
-    // The flows of the account's pages.
-    void clearLocalData(bool recoverOnly);
+    // The flows of the account's pages. Clearing asks first; its "Export notes first" runs
+    // `openExport` instead of clearing.
+    void clearLocalData(bool recoverOnly, std::function<void()> openExport = {});
     // The recovery a screen already confirmed: the damaged database is kept aside and a fresh
     // one opened; false when it did not finish.
     Task<bool> recoverDatabase() { return wipe(true, false); }
@@ -128,6 +130,10 @@ class AccountWiring {
     Task<PasswordAcceptance> acceptManualSyncPassword(std::string password);
     Task<std::optional<std::string>> promptManualSyncPassword(bool isNew, std::string message);
     Task<std::optional<std::string>> ensureManualSyncPassword(bool cloudHasData);
+    // What the sign-out and the clearing of local data tell the user they would lose: whether the
+    // first sync finished and how many changes the cloud has not received (each none when it
+    // could not be read in time). The owner of the notes is left to the sign-out.
+    Task<cloud_account::SignOutSummary> readUnsyncedSummary();
     Task<std::optional<cloud_sync::SignOutChoice>> askSignOut();
     Task<void> runLogout();
     home::FirstSyncPorts firstSyncPorts();
@@ -136,7 +142,7 @@ class AccountWiring {
     void followFirstSync(const cloud_account::CloudAccountState& state);
     void firstSyncFinished(bool announce);
     // False when the wipe did not finish (the dialog says why).
-    Task<bool> wipe(bool recoverOnly, bool ask);
+    Task<bool> wipe(bool recoverOnly, bool ask, std::function<void()> openExport = {});
     // The wipe itself and what the app forgets with the notes; throws when it did not finish.
     Task<void> runWipe(bool recoverOnly);
     Task<bool> removeLocalNotesForNewAccount();

@@ -115,6 +115,17 @@ TEST_F(AccountRoutesTest, TheAppReachesEveryAccountPage) {
     appRouter().pop();
     pump();
 
+    // The sign-out's "Export notes" leads to the hub with its export on top.
+    appRouter().pushNamed("data-management", {}, {{"export", "1"}});
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            auto* shown = dynamic_cast<settings_data::DataManagementScreen*>(topPage(app));
+            return shown != nullptr && shown->currentTitle() == "Export Notes";
+        },
+        3000));
+    appRouter().pop();
+    pump();
+
     // A recovery link from the browser without its token cannot change the password.
     app.account().openLink("kestrova://reset-password#/reset-password?type=recovery");
     ASSERT_TRUE(gtk_test::pumpUntil(

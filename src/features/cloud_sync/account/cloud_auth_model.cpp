@@ -373,7 +373,7 @@ Task<void> CloudAuthModel::signOut() {
         co_return;
     }
     if (*choice == cloud_sync::SignOutChoice::exportFirst) {
-        hooks_.pushRoute("data-management");
+        hooks_.openNotesExport();
         co_return;
     }
     beginRequest();

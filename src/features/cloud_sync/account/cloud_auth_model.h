@@ -50,6 +50,8 @@ struct CloudAuthHooks {
     // Goes to the home route after a sign-in (or "Setup Sync").
     std::function<void()> goHome = [] {};
     std::function<void(std::string route)> pushRoute = [](std::string) {};
+    // The notes export, where the sign-out's "Export notes" leads instead of signing out.
+    std::function<void()> openNotesExport = [] {};
     // Opens an address; answers whether something opened it.
     std::function<bool(const std::string& address)> openUrl = [](const std::string&) {
         return false;

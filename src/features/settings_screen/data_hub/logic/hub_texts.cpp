@@ -59,15 +59,44 @@ std::string clearCloudDataConfirmation() {
            "storage are kept; your encryption password stays the same.";
 }
 
-std::string clearLocalDataConfirmation() {
-    return "This deletes all data stored on this device:\n"
-           "\u2022 Notes, rivers, and sync state\n"
-           "\u2022 AI chats, calendars, and settings\n"
-           "\u2022 Cached local media\n"
-           "\n"
-           "This cannot be undone.\n"
-           "\n"
-           "Cloud data is not affected \u2014 you can download it again by syncing.";
+bool notesOnlyOnThisDevice(const ClearLocalDataSummary& summary) {
+    return !summary.signedIn || summary.hasCompletedInitialSync == false;
+}
+
+std::string clearLocalDataConfirmation(const ClearLocalDataSummary& summary) {
+    std::string text =
+        "This deletes all data stored on this device:\n"
+        "\u2022 Notes, rivers, and sync state\n"
+        "\u2022 AI chats, calendars, and settings\n"
+        "\u2022 Cached local media\n"
+        "\n"
+        "This cannot be undone.\n"
+        "\n";
+    // Promising a download that cannot happen would make the loss look harmless.
+    if (notesOnlyOnThisDevice(summary)) {
+        return text +
+               "Your notes are only on this device: nothing can be downloaded again. Export "
+               "them first to keep a copy.";
+    }
+    return text + "Cloud data is not affected \u2014 you can download it again by syncing.";
+}
+
+std::optional<std::string> clearLocalDataUnsyncedWarning(const ClearLocalDataSummary& summary) {
+    if (notesOnlyOnThisDevice(summary) || !summary.pendingChanges || *summary.pendingChanges <= 0) {
+        return std::nullopt;
+    }
+    if (*summary.pendingChanges == 1) {
+        return "At least 1 change on this device hasn't synced yet. Clearing local data now "
+               "loses it.";
+    }
+    return "At least " + std::to_string(*summary.pendingChanges) +
+           " changes on this device haven't synced yet. Clearing local data now loses them.";
+}
+
+std::string clearLocalDataPageWarning(bool signedIn) {
+    return signedIn ? "This cannot be undone. You can re-download from the cloud after clearing."
+                    : "This cannot be undone. Your notes are only on this device: export them "
+                      "first to keep a copy.";
 }
 
 }  // namespace kestrova::settings_data

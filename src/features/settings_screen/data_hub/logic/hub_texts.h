@@ -28,7 +28,26 @@ std::string recoverDatabaseConfirmation();
 std::string changePasswordConfirmation();
 std::string clearCloudDataConfirmation();
 
-// The "Clear local data?" confirmation: what goes, and that the cloud copy stays.
-std::string clearLocalDataConfirmation();
+// What this device knows of its sync when it asks "Clear local data?": whether someone is
+// signed in, whether its first full sync finished (none: unknown) and how many changes the cloud
+// has not received (none: unknown).
+struct ClearLocalDataSummary {
+    bool signedIn = false;
+    std::optional<bool> hasCompletedInitialSync;
+    std::optional<std::int64_t> pendingChanges;
+};
+
+enum class ClearLocalDataChoice { exportFirst, clear };
+
+// Signed out, or never synced: no note on this device can be downloaded again.
+bool notesOnlyOnThisDevice(const ClearLocalDataSummary& summary);
+
+// The "Clear local data?" confirmation: what goes, and whether the cloud holds a copy.
+std::string clearLocalDataConfirmation(const ClearLocalDataSummary& summary);
+// The changes a clearing would lose though the cloud holds the rest; none when there are none
+// or their count is unknown, and when every note is local only (the text says so already).
+std::optional<std::string> clearLocalDataUnsyncedWarning(const ClearLocalDataSummary& summary);
+// The warning of the "Clear Local Data" page.
+std::string clearLocalDataPageWarning(bool signedIn);
 
 }  // namespace kestrova::settings_data

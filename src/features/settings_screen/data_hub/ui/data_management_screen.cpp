@@ -3,6 +3,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
+#include "features/settings_screen/data_hub/logic/hub_texts.h"
 #include "features/settings_screen/data_hub/ui/cloud_account_screens.h"
 #include "features/settings_screen/data_hub/ui/cloud_usage_section.h"
 #include "features/settings_screen/data_hub/ui/export_notes_screen.h"
@@ -146,11 +147,17 @@ void DataManagementScreen::openClearLocal() {
         ActionDetailScreen::Spec{
             "Clear Local Data",
             "Delete all app data stored on this device. Cloud data will remain intact.",
-            "This cannot be undone. You can re-download from the cloud after clearing.",
+            clearLocalDataPageWarning(signedIn_.value_or(false)),
             "edit-clear-all-symbolic",
             HubAccent::red,
             "Clear Local Data",
-            [this] { ports_.clearLocalData(); },
+            [this] {
+                ports_.clearLocalData([this, alive = std::weak_ptr<char>(alive_)] {
+                    if (!alive.expired()) {
+                        openExport();
+                    }
+                });
+            },
             {},
             {},
             {}},

@@ -34,7 +34,10 @@ struct DataHubPorts {
     std::function<void()> leave = [] {};  // the hub's back with nothing to pop
     std::function<void(const std::string& message, bool isError)> toast;
     std::function<void()> recoverDatabase = [] {};
-    std::function<void()> clearLocalData = [] {};
+    // Asks, then clears; `openExport` opens the hub's export page when the user chooses to
+    // export the notes first (a no-op once the hub is gone).
+    std::function<void(std::function<void()> openExport)> clearLocalData =
+        [](std::function<void()>) {};
     std::function<void()> changeEncryptionPassword = [] {};
     std::function<void()> clearCloudData = [] {};
     std::function<void()> deleteCloudAccount = [] {};
