@@ -11,6 +11,7 @@
 #include "features/ai/runtime/models/local_model_load_history.h"
 #include "features/ai/runtime/services/local_model_downloads_controller.h"
 #include "standin_modelhub.h"
+#include "support/gguf_shaped_bytes.h"
 #include "support/temp_dir.h"
 
 namespace kestrova::ai {
@@ -30,10 +31,9 @@ std::string pinnedPath() {
 
 struct PublishedDigestTest : ::testing::Test {
     void SetUp() override {
-        content.assign(70000, 'q');
-        for (std::size_t i = 0; i < content.size(); i += 7) {
-            content[i] = static_cast<char>('a' + i % 26);
-        }
+        content = kestrova::testing::ggufShapedBytes(70000, [](std::size_t i) {
+            return i % 7 == 0 ? static_cast<char>('a' + i % 26) : 'q';
+        });
         hub.addFile(pinnedPath(), content);
         std::ofstream(dir.path() / "copy", std::ios::binary) << content;
         digest = *sha256OfFile(dir.path() / "copy");

@@ -8,9 +8,11 @@
 #include "features/ai/runtime/install/model_file_verification.h"
 #include "features/ai/runtime/services/local_model_downloads_controller.h"
 #include "features/ai/runtime/services/model_status_texts.h"
+#include "gguf_gen/gguf_writer.h"
 #include "manual_clock.h"
 #include "standin_modelhub.h"
 #include "support/drain_tasks.h"
+#include "support/gguf_shaped_bytes.h"
 #include "support/temp_dir.h"
 
 namespace kestrova::ai {
@@ -25,10 +27,8 @@ std::string readFile(const fs::path& path) {
 
 struct DownloadsTest : ::testing::Test {
     void SetUp() override {
-        content.resize(300000);
-        for (std::size_t i = 0; i < content.size(); ++i) {
-            content[i] = static_cast<char>('a' + i % 26);
-        }
+        content = kestrova::testing::ggufShapedBytes(
+            300000, [](std::size_t i) { return static_cast<char>('a' + i % 26); });
         hub.addFile("/m/tiny.gguf", content);
         const fs::path tmp = dir.path() / "digest";
         std::ofstream(tmp, std::ios::binary) << content;
@@ -142,15 +142,14 @@ TEST_F(DownloadsTest, MarkerPresentVerifiesWithoutDownloading) {
 }
 
 // A file of the catalogue's size that was never read whole (put there by hand, or changed after
-// its install) is read before it is offered for a load: random bytes are named damaged, and the
-// download offered replaces them. A shorter file is a download cut short, not a newer build.
+// its install) is read before it is offered for a load: random weights behind a model's header
+// fail the digest, and the download offered replaces them. A shorter file is a download cut
+// short, not a newer build.
 TEST_F(DownloadsTest, AFileIsReadWholeBeforeItIsOfferedForALoad) {
     fs::create_directories(modelPath().parent_path());
     std::mt19937 random(7);
-    std::string noise(content.size(), '\0');
-    for (char& c : noise) {
-        c = static_cast<char>(random());
-    }
+    const std::string noise = kestrova::testing::ggufShapedBytes(
+        content.size(), [&random](std::size_t) { return static_cast<char>(random()); });
     std::ofstream(modelPath(), std::ios::binary) << noise;
     runUntilComplete(controller->refresh("minicpm5-1b"));
     EXPECT_EQ(controller->stateFor("minicpm5-1b").message,
@@ -299,6 +298,75 @@ TEST_F(DownloadsTest, RefreshAllChecksTheModelsSideBySide) {
     ASSERT_TRUE(spinUntil([&] { return controller->stateFor("minicpm5-1b").status == S::ready; }));
     // The other models' checks answer too before the test ends: none is left in flight.
     ::kestrova::testing::drainDetachedTasks();
+}
+
+std::string randomBytes(std::size_t size) {
+    std::mt19937 random(11);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        c = static_cast<char>(random());
+    }
+    return bytes;
+}
+
+// `start`, then zeros up to `size` bytes (a sparse file: no gigabytes are written).
+void writeSized(const fs::path& path, const std::string& start, std::int64_t size) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << start;
+    fs::resize_file(path, static_cast<std::uintmax_t>(size));
+}
+
+// The build carries no digests: a file of the catalogue's size was taken as installed on its
+// size alone, and random bytes there were "ready" until llama.cpp failed on them mid-reply.
+TEST(DamagedModelFile, ARandomFileOfTheCataloguesSizeIsDamagedNotReady) {
+    kestrova::testing::TempDir dir;
+    auto store = std::make_shared<GgufModelStore>(dir.path() / "llama_models", nullptr);
+    auto installer = std::make_shared<ModelInstallationService>(store);
+    auto controller = std::make_shared<LocalModelDownloadsController>(
+        installer,
+        []() -> Task<std::vector<LocalModelLevel>> { co_return std::vector<LocalModelLevel>{}; });
+    const LocalChatModel entry = installer->requireChatModel("minicpm5-1b");
+    const fs::path path = installer->modelPathFor(entry);
+
+    writeSized(path, randomBytes(1 << 20), entry.fileSizeBytes);
+    runUntilComplete(controller->refresh(entry.id));
+    auto state = controller->stateFor(entry.id);
+    EXPECT_EQ(state.status, S::error);
+    EXPECT_EQ(state.message,
+              "The Orvel file on this device is damaged. Retry to download a clean copy.");
+    EXPECT_EQ(runUntilComplete(installer->checkIntegrity(entry.id)),
+              LocalModelIntegrityStatus::corrupted);
+
+    // The generator's tiny model at the same size passes the look; with no digest to read it
+    // against, it is ready.
+    writeSized(path, gguf::buildTinyLlamaModel({}).serialize(), entry.fileSizeBytes);
+    runUntilComplete(controller->refresh(entry.id));
+    EXPECT_EQ(controller->stateFor(entry.id).status, S::ready);
+}
+
+// "Retry download" on a damaged file takes the file away before the clean copy arrives, so
+// nothing of it stands in for the model meanwhile.
+TEST_F(DownloadsTest, ADamagedFileIsRemovedBeforeTheCleanCopyArrives) {
+    writeSized(modelPath(), randomBytes(content.size()), static_cast<std::int64_t>(content.size()));
+    runUntilComplete(controller->refresh("minicpm5-1b"));
+    ASSERT_EQ(controller->stateFor("minicpm5-1b").message,
+              "The Orvel file on this device is damaged. Retry to download a clean copy.");
+
+    hub.setSwitches({false, std::nullopt, std::nullopt, 120000});
+    bool ended = false;
+    spawn(
+        [](std::shared_ptr<LocalModelDownloadsController> c, bool* finished) -> Task<void> {
+            co_await c->ensureDownload("minicpm5-1b");
+            *finished = true;
+        }(controller, &ended),
+        "download");
+    ASSERT_TRUE(spinUntil([&] { return controller->stateFor("minicpm5-1b").percent >= 40; }));
+    EXPECT_FALSE(fs::exists(modelPath()));
+    EXPECT_EQ(fs::file_size(partialPath()), 120000u);
+    hub.releaseHeld();
+    ASSERT_TRUE(spinUntil([&] { return ended; }));
+    EXPECT_EQ(controller->stateFor("minicpm5-1b").status, S::ready);
+    EXPECT_TRUE(readFile(modelPath()) == content);
 }
 
 TEST(FriendlyDownloadError, Table) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "support/test_paths.h"
 
+#include <fstream>
 #include <map>
 
 #include "ai_harness/kit/loop_events.h"
@@ -111,6 +112,37 @@ TEST_F(LlamaBridgeTest, RefusesBeforeLoading) {
     request.prompt = "hi";
     EXPECT_EQ(collectRun(bridge->generate(request)).errorText(), "Gemma 4 E2B has no chat format.");
     EXPECT_FALSE(host->hasEngine());
+}
+
+// A file that turned bad after its state was checked is refused before llama.cpp reads it, with
+// the text of a model that failed its check, and its state is asked to look again.
+TEST_F(LlamaBridgeTest, ADamagedFileIsRefusedBeforeItLoads) {
+    std::vector<std::string> damaged;
+    LlamaCppBridgeDeps deps;
+    deps.host = host;
+    deps.contextTokensFor = [](const LocalChatModel&) { return 1024; };
+    deps.modelPathFor = [this](const LocalChatModel&) { return model; };
+    deps.modelFileDamaged = [&damaged](const std::string& id) { damaged.push_back(id); };
+    deps.runner = std::make_shared<AiToolLoopRunner>(clock);
+    auto checked = std::make_shared<LlamaCppAiBridge>(deps);
+    {
+        std::fstream file(model, std::ios::in | std::ios::out | std::ios::binary);
+        file.write("\177ELF", 4);
+    }
+    EXPECT_EQ(collectRun(checked->generate(request("hi there"))).errorText(),
+              "Orvel failed its integrity check, and no verified smaller on-device option is "
+              "available.");
+    EXPECT_EQ(damaged, std::vector<std::string>{"minicpm5-1b"});
+
+    // Mended, it loads; once loaded, the next reply does not look at the file again.
+    gguf::writeTinyLlamaModel(model);
+    ASSERT_FALSE(collectRun(checked->generate(request("hi there"))).error);
+    {
+        std::fstream file(model, std::ios::in | std::ios::out | std::ios::binary);
+        file.write("\177ELF", 4);
+    }
+    EXPECT_FALSE(collectRun(checked->generate(request("hi again"))).error);
+    EXPECT_EQ(damaged.size(), 1u);
 }
 
 TEST(LlamaRuntimeText, TemperatureAndNotes) {

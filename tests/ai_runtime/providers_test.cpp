@@ -15,6 +15,7 @@
 #include "standin_modelhub.h"
 #include "standin_ollama.h"
 #include "support/drain_tasks.h"
+#include "support/gguf_shaped_bytes.h"
 #include "support/temp_dir.h"
 
 namespace kestrova::ai {
@@ -136,7 +137,8 @@ TEST_F(ProvidersTest, DecisionsFollowTheProfileAndNameTheEffectiveModel) {
 // A model whose new file arrived and passed verification forgets the load failures of the old
 // one: the windows that failed before are offered again.
 TEST_F(ProvidersTest, AnInstalledDownloadStartsAFreshLoadHistory) {
-    const std::string content(300000, 'm');
+    const std::string content =
+        kestrova::testing::ggufShapedBytes(300000, [](auto) { return 'm'; });
     std::ofstream(dir.path() / "sample", std::ios::binary) << content;
     const std::string digest = *sha256OfFile(dir.path() / "sample");
     standin::StandinModelHub hub;
@@ -188,6 +190,7 @@ TEST_F(ProvidersTest, DownloadStatesAreReadFromTheModelFolder) {
     std::filesystem::create_directories(dir.path() / "llama_models");
     {
         std::ofstream out(dir.path() / "llama_models" / model.fileName, std::ios::binary);
+        out << kestrova::testing::ggufShapedBytes(4096, [](auto) { return '\0'; });
         out.seekp(model.fileSizeBytes - 1);
         out.put('\0');
     }

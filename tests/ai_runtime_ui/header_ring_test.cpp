@@ -14,6 +14,7 @@
 #include "features/ai/runtime/widgets/local_model_dialogs.h"
 #include "features/ai/runtime/widgets/model_status_widgets.h"
 #include "standin_modelhub.h"
+#include "support/gguf_shaped_bytes.h"
 #include "support/temp_dir.h"
 #include "support/xtest_input.h"
 #include "ui/harness/ui_harness.h"
@@ -58,7 +59,7 @@ TEST(HeaderRing, FollowsTwoRealDownloads) {
     kestrova::testing::UiHarness harness(options);
 
     kestrova::testing::TempDir dir;
-    std::string content(300000, 'm');
+    std::string content = kestrova::testing::ggufShapedBytes(300000, [](auto) { return 'm'; });
     const fs::path sample = dir.path() / "sample";
     std::ofstream(sample, std::ios::binary) << content;
     const std::string digest = *sha256OfFile(sample);
@@ -190,7 +191,7 @@ TEST(HeaderRing, TheWizardCancelsItsDownloadAndNamesWhatWasKept) {
     options.dataHome = kArtifacts / "data";
     kestrova::testing::UiHarness harness(options);
     kestrova::testing::TempDir dir;
-    std::string content(300000, 'w');
+    std::string content = kestrova::testing::ggufShapedBytes(300000, [](auto) { return 'w'; });
     std::ofstream(dir.path() / "sample", std::ios::binary) << content;
     const std::string digest = *sha256OfFile(dir.path() / "sample");
     standin::StandinModelHub hub;

@@ -122,6 +122,10 @@ void writeChecked(const std::filesystem::path& modelPath, CheckedAs verdict, Fil
     }
 }
 
+LocalModelFileCheck found(LocalModelIntegrityStatus status) {
+    return {status, std::nullopt};
+}
+
 bool sameStamp(const FileStamp& a, const FileStamp& b) {
     return a.size == b.size && a.mtimeNs == b.mtimeNs;
 }
@@ -160,14 +164,19 @@ std::filesystem::path ModelInstallationService::modelPathFor(const LocalChatMode
 }
 
 Task<LocalModelIntegrityStatus> ModelInstallationService::checkIntegrity(std::string modelId) {
+    auto inspecting = inspect(std::move(modelId));
+    co_return (co_await std::move(inspecting)).status;
+}
+
+Task<LocalModelFileCheck> ModelInstallationService::inspect(std::string modelId) {
     const auto entry = requireChatModel(modelId);
     if (entry.runtime != LocalModelRuntime::llamaCpp) {
-        co_return LocalModelIntegrityStatus::notInstalled;  // nothing installs it here
+        co_return LocalModelFileCheck{};  // nothing installs it here
     }
     const auto path = modelPathFor(entry);
     const auto length = fileSizeIfExists(path);
     if (!length) {
-        co_return LocalModelIntegrityStatus::notInstalled;
+        co_return found(LocalModelIntegrityStatus::notInstalled);
     }
     const auto stamp = stampOf(path);
     const auto checked = readChecked(path);
@@ -176,27 +185,38 @@ Task<LocalModelIntegrityStatus> ModelInstallationService::checkIntegrity(std::st
         // Another build than the catalogue's only when this very file passed a check once;
         // a shorter file of unknown origin is a download cut short.
         if (vouched && checked->verdict == CheckedAs::whole) {
-            co_return LocalModelIntegrityStatus::outdated;
+            co_return found(LocalModelIntegrityStatus::outdated);
         }
-        co_return *length < entry.fileSizeBytes ? LocalModelIntegrityStatus::incomplete
-                                                : LocalModelIntegrityStatus::outdated;
+        co_return found(*length < entry.fileSizeBytes ? LocalModelIntegrityStatus::incomplete
+                                                      : LocalModelIntegrityStatus::outdated);
     }
     if (std::filesystem::exists(verificationPendingMarker(path))) {
-        co_return LocalModelIntegrityStatus::unverified;
+        co_return found(LocalModelIntegrityStatus::unverified);
+    }
+    // A few kilobytes, looked at every time: a file that cannot be a model is never offered for
+    // a load, whether or not there is a digest to read it against.
+    auto headerReading = runOnWorker([path] { return llama::checkGgufHeaderOfFile(path); });
+    const llama::GgufHeaderCheck header = co_await std::move(headerReading);
+    if (header.problem) {
+        logError("LOCAL_AI", entry.displayName + " is damaged: its file has " +
+                                 llama::describeGgufHeaderProblem(*header.problem));
+        co_return LocalModelFileCheck{LocalModelIntegrityStatus::corrupted, header.problem};
     }
     if (vouched && checked->digest == entry.sha256) {
-        co_return checked->verdict == CheckedAs::whole ? LocalModelIntegrityStatus::ready
-                                                       : LocalModelIntegrityStatus::corrupted;
+        co_return found(checked->verdict == CheckedAs::whole
+                            ? LocalModelIntegrityStatus::ready
+                            : LocalModelIntegrityStatus::corrupted);
     }
     if (entry.sha256.empty() || !stamp) {
-        co_return LocalModelIntegrityStatus::ready;  // nothing to check it against
+        // No digest to read it against: its header is all there is to go on.
+        co_return found(LocalModelIntegrityStatus::ready);
     }
     // Not checked since it was installed or since it changed: read it whole once before it is
     // offered for a load, so a damaged file is named as such instead of failing in the runtime.
     auto reading = runOnWorker([path] { return sha256OfFile(path); });
     const std::optional<std::string> digest = co_await std::move(reading);
     if (!digest) {
-        co_return LocalModelIntegrityStatus::corrupted;
+        co_return found(LocalModelIntegrityStatus::corrupted);
     }
     const CheckedAs verdict = *digest == entry.sha256 ? CheckedAs::whole : CheckedAs::damaged;
     if (verdict == CheckedAs::damaged) {
@@ -204,8 +224,8 @@ Task<LocalModelIntegrityStatus> ModelInstallationService::checkIntegrity(std::st
                  entry.displayName + " does not match its checksum: the file is damaged");
     }
     writeChecked(path, verdict, *stamp, entry.sha256);
-    co_return verdict == CheckedAs::whole ? LocalModelIntegrityStatus::ready
-                                          : LocalModelIntegrityStatus::corrupted;
+    co_return found(verdict == CheckedAs::whole ? LocalModelIntegrityStatus::ready
+                                                : LocalModelIntegrityStatus::corrupted);
 }
 
 Task<void> ModelInstallationService::removeInvalidArtifact(LocalChatModel entry) {
@@ -250,6 +270,11 @@ Task<void> ModelInstallationService::install(std::string modelId, std::function<
         progress(100);
         co_return;
     }
+    if (status == LocalModelIntegrityStatus::corrupted) {
+        // Nothing of a damaged file is worth keeping, and it must not stand in for the model
+        // while the clean copy arrives.
+        removeDamagedFile(entry);
+    }
     // Checked first: gigabytes downloaded without a digest could never be accepted.
     auto digestLookup = publishedDigestFor(entry);
     const std::string digest = co_await std::move(digestLookup);
@@ -287,6 +312,19 @@ Task<void> ModelInstallationService::install(std::string modelId, std::function<
     if (result != LocalModelIntegrityStatus::ready) {
         co_await removeInvalidArtifact(entry);
         throw LocalModelUnavailableException(entry, result);
+    }
+}
+
+void ModelInstallationService::removeDamagedFile(const LocalChatModel& entry) {
+    const auto path = modelPathFor(entry);
+    for (const auto& file : {path, verifiedDigestFile(path), checkedFile(path)}) {
+        std::error_code error;
+        std::filesystem::remove(file, error);
+        if (error) {
+            // The download's rename replaces it all the same.
+            logError("LOCAL_AI", "Could not remove a damaged " + entry.displayName +
+                                     " file: " + error.message());
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "features/ai/runtime/install/gguf_model_store.h"
 #include "features/ai/runtime/models/local_model_failures.h"
+#include "kestro_llama/gguf_header.h"
 
 namespace kestrova::ai {
 
@@ -23,6 +24,13 @@ inline constexpr const char* kCheckedFileSuffix = ".kestro-checked";
 // its next integrity check does not read it again. Failures to write are logged and ignored.
 void recordModelFileChecked(const std::filesystem::path& modelPath, const std::string& sha256);
 
+// What a look at a model's files found. A file whose GGUF header cannot be a model's is
+// `corrupted`, with what is wrong with its header.
+struct LocalModelFileCheck {
+    LocalModelIntegrityStatus status = LocalModelIntegrityStatus::notInstalled;
+    std::optional<llama::GgufHeaderProblem> damagedHeader;
+};
+
 class ModelInstallationService {
   public:
     using Catalog = std::function<std::vector<LocalChatModel>()>;
@@ -34,10 +42,13 @@ class ModelInstallationService {
     LocalChatModel requireChatModel(const std::string& modelId) const;
     std::filesystem::path modelPathFor(const LocalChatModel& entry) const;
 
-    // A file of the right size is read whole (on a worker) the first time it is looked at after
-    // it was installed or changed, so a damaged one is `corrupted` before any load; a file of
-    // another size is `outdated` only when it passed a check once, else a shorter one is
-    // `incomplete`.
+    // A file of the right size must start with a GGUF header this build's llama.cpp reads (a
+    // look at its first bytes, every time), and is read whole (on a worker) the first time it is
+    // looked at after it was installed or changed, so a damaged one is `corrupted` before any
+    // load; a file of another size is `outdated` only when it passed a check once, else a
+    // shorter one is `incomplete`.
+    Task<LocalModelFileCheck> inspect(std::string modelId);
+    // inspect's status.
     Task<LocalModelIntegrityStatus> checkIntegrity(std::string modelId);
     // `cancel` stops the transfer (OperationCancelled); the partial file stays for a resume.
     Task<void> install(std::string modelId, std::function<void(int)> progress,
@@ -48,6 +59,8 @@ class ModelInstallationService {
 
   private:
     Task<void> removeInvalidArtifact(LocalChatModel entry);
+    // The model file found damaged and what was recorded of it; an unfinished download stays.
+    void removeDamagedFile(const LocalChatModel& entry);
     // The build's digest, else the hub's; MissingModelChecksumException when there is none.
     Task<std::string> publishedDigestFor(LocalChatModel entry);
 

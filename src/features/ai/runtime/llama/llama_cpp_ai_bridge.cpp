@@ -6,13 +6,16 @@
 #include "core/async/cancellation.h"
 #include "core/async/stream_controller.h"
 #include "core/async/stream_iterator.h"
+#include "core/async/worker_pool.h"
 #include "features/ai/harness/tools/ai_function_registry.h"
 #include "features/ai/harness/tools/ai_token_estimator.h"
 #include "features/ai/local/formats/k2_horizon_chat_format.h"
 #include "features/ai/local/formats/minicpm5_chat_format.h"
 #include "features/ai/runtime/llama/llama_cpp_tool_loop_driver.h"
+#include "features/ai/runtime/models/local_model_failures.h"
 #include "features/ai/runtime/models/model_text.h"
 #include "features/ai/runtime/services/runtime_notes.h"
+#include "kestro_llama/gguf_header.h"
 
 namespace kestrova::ai {
 
@@ -76,6 +79,21 @@ int promptEstimate(const LocalAiGenerateRequest& request, const AiFunctionSet* f
     return estimateLlamaCppPromptTokens(input, functions);
 }
 
+// The file may have changed since its state was last checked: one that cannot be a model is
+// refused before llama.cpp is handed it, with the text of a model that failed its check.
+Task<void> refuseDamagedModelFile(std::filesystem::path path, LocalChatModel model,
+                                  std::function<void(const std::string&)> damaged) {
+    auto reading = runOnWorker([path] { return llama::checkGgufHeaderOfFile(path); });
+    const llama::GgufHeaderCheck header = co_await std::move(reading);
+    if (header.ok()) {
+        co_return;
+    }
+    if (damaged) {
+        damaged(model.id);
+    }
+    throw LocalModelUnavailableException(model, LocalModelIntegrityStatus::corrupted);
+}
+
 }  // namespace
 
 Task<void> LlamaCppAiBridge::runRequest(LlamaCppBridgeDeps deps, std::shared_ptr<bool> cancelled,
@@ -97,7 +115,10 @@ Task<void> LlamaCppAiBridge::runRequest(LlamaCppBridgeDeps deps, std::shared_ptr
         const auto path = deps.modelPathFor(model);
         if (!*cancelled && !run->cancel.token().isCancelled()) {
             const auto started = std::chrono::steady_clock::now();
-            auto acquire = deps.host->acquire(path.string(), window);
+            auto acquire = deps.host->acquire(
+                path.string(), window, [path, model, damaged = deps.modelFileDamaged] {
+                    return refuseDamagedModelFile(path, model, damaged);
+                });
             const auto held = co_await std::move(acquire);
             acquired = true;
             const auto loadMs = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -19,6 +19,9 @@ struct LlamaCppBridgeDeps {
     std::shared_ptr<LlamaRuntimeHost> host;
     std::function<int(const LocalChatModel&)> contextTokensFor;
     std::function<std::filesystem::path(const LocalChatModel&)> modelPathFor;
+    // Told of a model whose file was found damaged as it was about to load, so its download
+    // state can say so.
+    std::function<void(const std::string& modelId)> modelFileDamaged;
     std::shared_ptr<const AiToolLoopRunner> runner;
 };
 

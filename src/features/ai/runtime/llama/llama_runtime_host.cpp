@@ -19,7 +19,8 @@ Task<Completer<>> LlamaRuntimeHost::enter() {
     co_return mine;
 }
 
-Task<LlamaRuntimeHost::Acquired> LlamaRuntimeHost::acquire(std::string path, int contextTokens) {
+Task<LlamaRuntimeHost::Acquired> LlamaRuntimeHost::acquire(std::string path, int contextTokens,
+                                                           BeforeLoad beforeLoad) {
     idleTimer_.reset();
     auto self = shared_from_this();
     Completer<> turn = co_await enter();
@@ -36,6 +37,10 @@ Task<LlamaRuntimeHost::Acquired> LlamaRuntimeHost::acquire(std::string path, int
         } else {
             path_.reset();
             window_.reset();
+            if (beforeLoad) {
+                auto checking = beforeLoad();
+                co_await std::move(checking);
+            }
             llama::LlamaLoadOptions options;
             options.path = path;
             options.contextTokens = contextTokens;

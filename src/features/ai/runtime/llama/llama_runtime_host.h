@@ -31,9 +31,12 @@ class LlamaRuntimeHost : public std::enable_shared_from_this<LlamaRuntimeHost> {
     // Over the process's llama.cpp runtime and the main loop's timers.
     static std::shared_ptr<LlamaRuntimeHost> create();
 
+    // Runs in the host's turn right before a load; a failure stops the load and is acquire's.
+    using BeforeLoad = std::function<Task<void>()>;
+
     // The engine with the model at `path` loaded with `contextTokens`; loads only when it differs
     // from what is loaded. A failed load leaves nothing recorded, so the next acquire loads again.
-    Task<Acquired> acquire(std::string path, int contextTokens);
+    Task<Acquired> acquire(std::string path, int contextTokens, BeforeLoad beforeLoad = {});
     // After every run: the model is unloaded once the host has been idle for kIdleTimeout.
     void release();
     void cancel();

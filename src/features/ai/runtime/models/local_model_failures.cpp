@@ -20,6 +20,11 @@ std::string integrityStatusPhrase(LocalModelIntegrityStatus status) {
     return "is not usable";
 }
 
+std::string damagedModelFileMessage(const LocalChatModel& model) {
+    return "The " + model.displayName +
+           " file on this device is damaged. Retry to download a clean copy.";
+}
+
 LocalModelUnavailableException::LocalModelUnavailableException(const LocalChatModel& model,
                                                                LocalModelIntegrityStatus s)
     : std::runtime_error(model.displayName + " " + integrityStatusPhrase(s) +

@@ -22,6 +22,10 @@ enum class ModelFileVerificationProblem { incomplete, checksumUnavailable, check
 
 std::string integrityStatusPhrase(LocalModelIntegrityStatus status);
 
+// Said of a model whose file on the disk cannot be loaded at all (its header is not a model's):
+// "The Orvel file on this device is damaged. Retry to download a clean copy."
+std::string damagedModelFileMessage(const LocalChatModel& model);
+
 class LocalModelUnavailableException : public std::runtime_error {
   public:
     LocalModelUnavailableException(const LocalChatModel& model, LocalModelIntegrityStatus status);

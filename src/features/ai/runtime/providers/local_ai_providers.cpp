@@ -193,6 +193,13 @@ Task<void> LocalModelDownloadsNotifier::remove(std::string modelId) {
     co_await controller->remove(std::move(modelId));
 }
 
+Task<void> LocalModelDownloadsNotifier::refresh(std::string modelId) {
+    auto controller = controller_;
+    if (controller) {
+        co_await controller->refresh(std::move(modelId));
+    }
+}
+
 Task<void> LocalModelDownloadsNotifier::refreshAll() {
     auto controller = controller_;
     co_await controller->refreshAll();
@@ -254,6 +261,11 @@ const Provider<std::shared_ptr<ScheduledLocalAiService>> llamaLocalAiServiceProv
         };
         deps.modelPathFor = [installer](const LocalChatModel& model) {
             return installer->modelPathFor(model);
+        };
+        // The model's state is checked again, so it shows the damage instead of "ready".
+        deps.modelFileDamaged = [container](const std::string& modelId) {
+            spawn(container->notifier(localModelDownloadsProvider)->refresh(modelId),
+                  "damaged model check");
         };
         deps.runner = std::make_shared<AiToolLoopRunner>(systemLoopClock());
         // No other on-device runtime holds a model on this platform, so nothing is released.

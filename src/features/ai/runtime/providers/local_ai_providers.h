@@ -63,6 +63,7 @@ class LocalModelDownloadsNotifier
     Task<void> ensureDownload(std::string modelId);
     void cancelDownload(const std::string& modelId);
     Task<void> remove(std::string modelId);
+    Task<void> refresh(std::string modelId);
     Task<void> refreshAll();
 
   private:

@@ -108,11 +108,12 @@ Task<void> LocalModelDownloadsController::refresh(std::string modelId) {
     using S = LocalModelIntegrityStatus;
     try {
         const auto entry = installer_->requireChatModel(modelId);
-        const auto status = co_await installer_->checkIntegrity(modelId);
+        auto inspecting = installer_->inspect(modelId);
+        const LocalModelFileCheck found = co_await std::move(inspecting);
         if (checks_[modelId] != check)
             co_return;
         const std::string& name = entry.displayName;
-        switch (status) {
+        switch (found.status) {
             case S::ready:
                 set(modelId, LocalModelDownloadStatus::ready, 100);
                 break;
@@ -125,7 +126,9 @@ Task<void> LocalModelDownloadsController::refresh(std::string modelId) {
                 break;
             case S::corrupted:
                 set(modelId, LocalModelDownloadStatus::error, 0,
-                    name + " failed its integrity check. Retry to download a clean copy.");
+                    found.damagedHeader
+                        ? damagedModelFileMessage(entry)
+                        : name + " failed its integrity check. Retry to download a clean copy.");
                 break;
             case S::outdated:
                 set(modelId, LocalModelDownloadStatus::error, 0,
