@@ -13,7 +13,7 @@
 namespace kestrova::home {
 namespace {
 
-TEST(NotesLoadErrorText, EachKindOfFailureGetsASentenceAndKeepsTheRawTextApart) {
+TEST(NotesLoadErrorText, EachKindOfFailureGetsASentenceAndDetailsInWords) {
     const std::string sql(2000, 'S');  // a long statement never reaches the sentence
     struct Case {
         std::exception_ptr error;

@@ -13,7 +13,7 @@
 #include "db/startup/startup_open.h"
 #include "support/sqlite_file_faults.h"
 
-namespace kestrova::db {
+namespace kestrova::db::wal_guard_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -191,4 +191,4 @@ TEST_F(WalGuardTest, TheStartupOpenReportsTheSetAsideFileAndOpensTheNotes) {
 }
 
 }  // namespace
-}  // namespace kestrova::db
+}  // namespace kestrova::db::wal_guard_tests
