@@ -22,7 +22,7 @@ set(KESTROVA_TEST_UNITY_BATCH_SIZE 16)
 # its module, meets GCC 12's false -Wmaybe-uninitialized on a moved-from std::optional when it
 # is inlined into a larger unit, or leaves Xlib's macros (None, Status) behind for the next file.
 set(KESTROVA_UNITY_SOLO
-  ai_edit_command.cpp ai_initial_evidence_order.cpp ai_memory_access.cpp ai_note_index_lookups.cpp
+  ai_chats.cpp ai_edit_command.cpp ai_initial_evidence_order.cpp ai_memory_access.cpp ai_note_index_lookups.cpp
   ai_note_library_form.cpp ai_note_tools.cpp ai_reply_engine_notes.cpp
   ai_retrieval_indexer_batch.cpp ai_runner_notices.cpp
   ai_summarize_function.cpp ai_thought_link_test.cpp ai_tool_activity_describer.cpp

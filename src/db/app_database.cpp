@@ -96,6 +96,7 @@ AppDatabase::AppDatabase(std::function<std::string()> resolvePath, bool hasMainF
                          Options options)
     : Database(ConnectionOptions{
           .resolvePath = std::move(resolvePath),
+          .beforeSqliteOpen = options.beforeSqliteOpen,
           .schemaVersion = schemaVersion,
           .onCreate = [this](Session& s) { onCreate(s); },
           .onUpgrade = [this](Session& s, int from, int to) { onUpgrade(s, from, to); },

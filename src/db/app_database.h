@@ -35,6 +35,9 @@ struct AppDatabaseOptions {
     // The connection settings; the first failure skips the rest and the busy timeout. Tests
     // replace them to provoke that failure.
     std::vector<std::string> connectionPragmas = defaultConnectionPragmas();
+    // Runs on the worker with the database file before SQLite opens it (the start-up
+    // open's check of a write-ahead file left beside it).
+    std::function<void(const std::string& mainFile)> beforeSqliteOpen{};
 };
 
 class AppDatabase : public Database, public GeneratedTables {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/root/main_app_state.h"
@@ -76,7 +77,17 @@ class RootHarness {
     std::optional<std::string> deferredLocation, currentLocation;
     std::vector<std::string> pushed;
     UniqueFunction<void()> firstFrame;
+    // Whether the notes read soundly; while false, what waits for that is held here.
+    bool notesReadable = true;
+    std::vector<UniqueFunction<void()>> waitingForNotes;
     std::unique_ptr<MainAppState> root;
+
+    void notesBecomeReadable() {
+        notesReadable = true;
+        for (UniqueFunction<void()>& then : std::exchange(waitingForNotes, {})) {
+            then();
+        }
+    }
 
     ~RootHarness() {
         root.reset();
@@ -172,6 +183,13 @@ class RootHarness {
         v.startNotificationScheduler = [] { return std::shared_ptr<NotificationScheduler>(); };
         v.dailyRecall = [] { return std::shared_ptr<DailyRecall>(); };
         v.prepareModelFolders = [] {};
+        v.whenNotesReadable = [this](UniqueFunction<void()> then) {
+            if (notesReadable) {
+                then();
+            } else {
+                waitingForNotes.push_back(std::move(then));
+            }
+        };
         d.sync.errorCodeOf = [](const std::exception_ptr& error) {
             return sessionOrGenericFailure(error);
         };

@@ -37,6 +37,25 @@ TEST(RootSchedule, ChoresRunTwoSecondsAfterTheFirstFrameWithOneForcedRun) {
     EXPECT_EQ(root.lastAutoSyncUserId(), "user-1");
 }
 
+// A database whose notes cannot be read (damaged) gets none of the root's writes: the welcome
+// notes and the chores wait until a load works, and then run once.
+TEST(RootSchedule, NothingIsWrittenBeforeTheNotesHaveBeenRead) {
+    RootHarness h;
+    h.notesReadable = false;
+    MainAppState& root = h.make();
+    h.firstFrame();
+    h.timers->advance(60s);
+    EXPECT_TRUE(h.events.empty());
+    EXPECT_FALSE(root.startupChoresDone());
+    EXPECT_EQ(h.sync.watcherStarts, 0);
+    EXPECT_TRUE(h.sync.runTimes.empty());
+
+    h.notesBecomeReadable();
+    EXPECT_EQ(h.events, std::vector<std::string>{"seedWelcomeNotes"});
+    EXPECT_TRUE(root.startupChoresDone());
+    EXPECT_EQ(h.sync.watcherStarts, 1);
+}
+
 TEST(RootSchedule, ProbeEveryFiveMinutesRunsAPassOnlyForNewerRemoteRows) {
     RootHarness h;
     h.makeRunning();

@@ -1,5 +1,5 @@
-// The home screen's words for notes that cannot be read: chosen by SQLite's code, the raw text
-// kept for the details.
+// The home screen's words for notes that cannot be read: chosen by SQLite's code; the details say
+// what went wrong in words and name the code, never the statement.
 #include "features/home_screen/logic/notes_load_error_text.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 namespace kestrova::home {
 namespace {
 
-TEST(NotesLoadErrorText, EachKindOfFailureGetsASentenceAndKeepsTheRawTextApart) {
+TEST(NotesLoadErrorText, EachKindOfFailureGetsASentenceAndDetailsInWords) {
     const std::string sql(2000, 'S');  // a long statement never reaches the sentence
     struct Case {
         std::exception_ptr error;
@@ -36,9 +36,13 @@ TEST(NotesLoadErrorText, EachKindOfFailureGetsASentenceAndKeepsTheRawTextApart) 
         EXPECT_EQ(text.message.find("Sqlite"), std::string::npos) << text.message;
         EXPECT_EQ(text.message.find("SSS"), std::string::npos);
         EXPECT_FALSE(text.details.empty());
+        EXPECT_EQ(text.details.find("SSS"), std::string::npos) << text.details;
+        EXPECT_EQ(text.details.find("SqliteException"), std::string::npos) << text.details;
     }
-    EXPECT_NE(notesLoadErrorText(cases[0].error).details.find("SqliteException(11)"),
-              std::string::npos);
+    EXPECT_EQ(notesLoadErrorText(cases[0].error).details,
+              "Part of the notes database file is damaged: some of what it holds can't be read "
+              "back.\nSQLITE_CORRUPT (11)");
+    EXPECT_NE(notesLoadErrorText(cases[3].error).details.find("errno 28"), std::string::npos);
     EXPECT_EQ(notesLoadErrorText(nullptr), NotesLoadErrorText{});
 }
 

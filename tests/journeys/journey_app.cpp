@@ -179,6 +179,9 @@ bool JourneyApp::start(std::chrono::milliseconds timeout) {
             }
         }
     }
+    if (options_.beforeStart) {
+        options_.beforeStart(databaseFile());
+    }
 
     application_ = G_APPLICATION(my_application_new());
     // What g_application_run does first: the launcher's own command-line handling registers the
@@ -201,8 +204,8 @@ bool JourneyApp::start(std::chrono::milliseconds timeout) {
         failure_ = "the application did not open its window";
         return false;
     }
-    if (!waitFor([this] { return findNamed("home-note-list") != nullptr; }, timeout)) {
-        failure_ = "the home list never showed; the window shows: " + describeShown();
+    if (!waitFor([this] { return findNamed(options_.readyWidget) != nullptr; }, timeout)) {
+        failure_ = options_.readyWidget + " never showed; the window shows: " + describeShown();
         return false;
     }
     gtk_window_present(window());

@@ -37,6 +37,11 @@ struct JourneyOptions {
     // Rows written before the start into a database that has the app's schema already; run with
     // SQLite on the profile's database file (no application open yet).
     std::vector<std::string> seedSql;
+    // Runs with the profile's database file after the seeds, before the application starts (to
+    // leave a file beside it, or damage it).
+    std::function<void(const std::filesystem::path& databaseFile)> beforeStart;
+    // The widget whose showing ends start(): the home list, or what shows in its place.
+    std::string readyWidget = "home-note-list";
 };
 
 // The profile's database rows as text (NULL as an empty optional).
@@ -53,8 +58,9 @@ class JourneyApp {
     JourneyApp(const JourneyApp&) = delete;
     JourneyApp& operator=(const JourneyApp&) = delete;
 
-    // Starts the application and waits until the home list is on screen. False (with the reason
-    // in failure()) when there is no display, no XTEST, or the home list never came.
+    // Starts the application and waits until the home list (options.readyWidget) is on screen.
+    // False (with the reason in failure()) when there is no display, no XTEST, or the home list
+    // never came.
     [[nodiscard]] bool start(std::chrono::milliseconds timeout = 60s);
     const std::string& failure() const { return failure_; }
 

@@ -135,13 +135,24 @@ void MainAppState::attachErrorReporter() {
 }
 
 void MainAppState::onFirstFrame() {
-    spawn(
-        awaitLogged(discardBool(deps_.services.seedWelcomeNotes()), "Welcome notes not written: "),
-        "welcome notes");
+    // The root writes nothing before the notes have been read: a database that start-up found
+    // damaged gets no write before the user chose what to do about it.
+    deps_.services.whenNotesReadable([this, alive = alive_.token()] {
+        if (!alive) {
+            return;
+        }
+        spawn(awaitLogged(discardBool(deps_.services.seedWelcomeNotes()),
+                          "Welcome notes not written: "),
+              "welcome notes");
+    });
     restoreDeferredLocation();
     startupChoresTimer_.start(deps_.timers->oneShot(kStartupChoresDelay, [this] {
         startupChoresTimer_.clear();
-        runStartupChores();
+        deps_.services.whenNotesReadable([this, alive = alive_.token()] {
+            if (alive) {
+                runStartupChores();
+            }
+        });
     }));
     runChore("⚠️ Could not find the model folders: ", deps_.services.prepareModelFolders);
 }

@@ -81,6 +81,7 @@ void forEachPort(Deps& deps, Visit&& visit) {
     visit("services.runMarkdownMigration", services.runMarkdownMigration);
     visit("services.flushPendingRelabels", services.flushPendingRelabels);
     visit("services.prepareModelFolders", services.prepareModelFolders);
+    visit("services.whenNotesReadable", services.whenNotesReadable);
     auto& account = deps.account;
     visit("account.clearAccountMismatch", account.clearAccountMismatch);
     visit("account.invalidateSyncUsage", account.invalidateSyncUsage);

@@ -136,6 +136,10 @@ struct RootServices {
     std::function<Task<void>()> flushPendingRelabels;
     // Where the model folders live; the per-folder storage hook has nothing to do on Linux.
     std::function<void()> prepareModelFolders;
+    // Calls back once the notes have been read at start (the home list's first load worked).
+    // While they cannot be read (a damaged file), not until a later load works: the root's
+    // writes wait for it, so a database found damaged gets none before the user chose.
+    std::function<void(UniqueFunction<void()>)> whenNotesReadable;
 };
 
 // The owner of the local data is recorded by the sync engine's owner guard in every pass, and the

@@ -51,6 +51,7 @@
 #include "app/ui/finder_wiring.h"
 #include "app/ui/header_search_glyphs.h"
 #include "app/ui/insight_screens.h"
+#include "app/ui/notes_readable_gate.h"
 #include "app/ui/notification_wiring.h"
 #include "app/ui/recap_wiring.h"
 #include "app/ui/reminder_sheet_wiring.h"
@@ -614,6 +615,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
         deps.errorReporter = std::make_unique<RootReporter>(reporter);
     }
     deps.services.prepareModelFolders = prepareModelFolders;
+    connectNotesReadableGate(deps.services, container_);
     connectRecapAggregation(deps.services, container_);
     connectAiRunCoordinator(
         deps.services, container_,

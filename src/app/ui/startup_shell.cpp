@@ -12,6 +12,7 @@
 #include "app/ui/crash_screen.h"
 #include "app/ui/database_update_failed_screen.h"
 #include "app/ui/main_app.h"
+#include "app/ui/set_aside_wal_notice.h"
 #include "app/ui/startup_splash.h"
 #include "app/ui/ui_binding.h"
 #include "core/async/completer.h"
@@ -35,8 +36,10 @@ void dropLogLine(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
 }  // namespace
 
-Task<std::optional<db::DatabaseUpgradeFailure>> openAndTidyDatabase() {
-    auto opening = db::openDatabaseBeforeStartup();
+Task<std::optional<db::DatabaseUpgradeFailure>> openAndTidyDatabase(
+    std::shared_ptr<db::WalGuardOutcome> walGuard) {
+    auto opening =
+        db::openDatabaseBeforeStartup([walGuard] { return db::openStartupAppDatabase(walGuard); });
     std::optional<db::DatabaseUpgradeFailure> failure = co_await std::move(opening);
     if (failure) {
         co_return failure;
@@ -113,7 +116,7 @@ StartupSteps StartupShell::steps() {
                 }
                 showRoot(std::make_unique<StartupSplash>(brightness));
             },
-        .openDatabase = [] { return openAndTidyDatabase(); },
+        .openDatabase = [this] { return openAndTidyDatabase(walGuard_); },
         // The version text of sync usage events.
         .loadAppVersion = [] { return cloud_sync::loadSyncAppVersion(); },
         // The on-device runtime binds its libraries on first use; nothing to wait for here.
@@ -181,6 +184,9 @@ void StartupShell::runApp(const design::ThemeStartupSnapshot& snapshot) {
     engine_.setRootWidget(app_->rootWidget());
     gtk_widget_show_all(app_->rootWidget());
     root_.reset();
+    if (walGuard_->kind == db::WalGuardOutcome::Kind::setAside) {
+        showSetAsideWalNotice(engine_.window(), walGuard_->setAsidePath);
+    }
 }
 
 }  // namespace kestrova::app

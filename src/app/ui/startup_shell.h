@@ -9,6 +9,7 @@
 
 #include "app/launch_options.h"
 #include "app/startup/startup_sequence.h"
+#include "db/startup/wal_guard.h"
 #include "engine/engine_api.h"
 
 namespace kestrova::design {
@@ -44,12 +45,17 @@ class StartupShell {
     std::unique_ptr<design::SystemAppearance> appearance_;
     std::unique_ptr<Gtk::Widget> root_;
     std::unique_ptr<MainApp> app_;
+    // What the start-up open found beside the database file (the worker writes it before the
+    // open; read once the open was joined).
+    std::shared_ptr<db::WalGuardOutcome> walGuard_ = std::make_shared<db::WalGuardOutcome>();
 };
 
 // The start-up open of the default database and then, while only the splash is up and nothing
 // else writes, the space reclaim that may rewrite the whole file: on the live database a large
-// rewrite would hold up saves, so the root state leaves large files to this moment.
-Task<std::optional<db::DatabaseUpgradeFailure>> openAndTidyDatabase();
+// rewrite would hold up saves, so the root state leaves large files to this moment. What the
+// open's check of a write-ahead file found goes to `walGuard` when given.
+Task<std::optional<db::DatabaseUpgradeFailure>> openAndTidyDatabase(
+    std::shared_ptr<db::WalGuardOutcome> walGuard = nullptr);
 
 // Replaces the framework's and the libraries' diagnostic printing with nothing: from this point
 // only our own error hooks hear of problems.

@@ -135,6 +135,9 @@ Session& ConnectionCore::session() {
 
 void ConnectionCore::open() {
     const std::string path = options_.resolvePath ? options_.resolvePath() : ":memory:";
+    if (options_.beforeSqliteOpen) {
+        options_.beforeSqliteOpen(path);
+    }
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(
         path.c_str(), &raw,

@@ -32,6 +32,8 @@ struct ConnectionOptions {
     // The database file, found on the worker at the first open; ":memory:" for a private
     // in-memory database.
     std::function<std::string()> resolvePath{};
+    // Runs on the worker with the resolved path, before SQLite opens it (each open attempt).
+    std::function<void(const std::string& path)> beforeSqliteOpen{};
     int schemaVersion = 1;
     // user_version 0: the new database gets its schema.
     std::function<void(Session&)> onCreate{};

@@ -17,6 +17,11 @@ namespace fs = std::filesystem;
 // commitments table): their copy is kept through one more successful start.
 constexpr int kFirstVersionWithoutDataLoss = 27;
 
+// The device id is made once per database and never changes: frames that read another one are
+// another database's.
+constexpr const char* kDeviceIdentitySql =
+    "SELECT device_id FROM sync_metadata ORDER BY id LIMIT 1";
+
 void markCopyToSurviveNextStart(const std::string& copyPath) noexcept {
     std::ofstream marker(preMigrationRetainMarkerFor(copyPath), std::ios::trunc);
     marker << "1\n";
@@ -102,6 +107,19 @@ Task<void> releasePreMigrationCopyAfterStartup(AppDatabase& db) {
 
 std::unique_ptr<AppDatabase> openDefaultAppDatabase() {
     auto db = std::make_unique<AppDatabase>();
+    installMigrationStrategy(*db);
+    return db;
+}
+
+std::unique_ptr<AppDatabase> openStartupAppDatabase(std::shared_ptr<WalGuardOutcome> outcome) {
+    AppDatabaseOptions options;
+    options.beforeSqliteOpen = [outcome](const std::string& mainFile) {
+        const WalGuardOutcome found = guardAgainstForeignWal(mainFile, kDeviceIdentitySql);
+        if (outcome) {
+            *outcome = found;
+        }
+    };
+    auto db = std::make_unique<AppDatabase>(std::move(options));
     installMigrationStrategy(*db);
     return db;
 }

@@ -13,6 +13,7 @@
 #include "db/migration/migration_steps.h"
 #include "db/migration/pre_migration_copy.h"
 #include "db/startup/upgrade_failure.h"
+#include "db/startup/wal_guard.h"
 
 namespace kestrova::db {
 
@@ -51,10 +52,17 @@ using DatabaseFactory = std::function<std::unique_ptr<AppDatabase>()>;
 // The app's database at its default place with the migration strategy installed.
 std::unique_ptr<AppDatabase> openDefaultAppDatabase();
 
+// The app's database for the start-up open: the default one, whose file is first checked
+// against a write-ahead file that does not belong to it (guardAgainstForeignWal). The worker
+// writes the outcome into `outcome` (when given) before the open; read it after the open's task.
+std::unique_ptr<AppDatabase> openStartupAppDatabase(
+    std::shared_ptr<WalGuardOutcome> outcome = nullptr);
+
 // Opens the database made by `open` with "SELECT 1", which creates or upgrades it, and always
 // closes it again. Returns the upgrade failure to show, or nullopt when the open worked (the
 // copy is then released) or failed for another reason (left to the running app).
-Task<std::optional<DatabaseUpgradeFailure>> openDatabaseBeforeStartup(
-    DatabaseFactory open = openDefaultAppDatabase);
+Task<std::optional<DatabaseUpgradeFailure>> openDatabaseBeforeStartup(DatabaseFactory open = [] {
+    return openStartupAppDatabase();
+});
 
 }  // namespace kestrova::db

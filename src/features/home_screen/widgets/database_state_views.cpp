@@ -271,7 +271,7 @@ NotesLoadErrorView::NotesLoadErrorView(RecoveryActions actions, NotesLoadErrorTe
             actions_.dataSettings();
         }
     });
-    // The raw error (SQLite's text, the statement) is for a report, not for reading: folded away,
+    // What went wrong in words and SQLite's code (the raw text is in the error log): folded away,
     // selectable so it can be copied.
     details_.set_selectable(true);
     details_.set_line_wrap(true);

@@ -105,7 +105,7 @@ class NotesLoadErrorView : public Gtk::Box {
     Gtk::Button& replaceButton() { return replace_; }
     Gtk::Button& dataButton() { return data_; }
 
-    // For tests: the sentence shown, and the raw error folded under "Details".
+    // For tests: the sentence shown, and what is folded under "Details".
     std::string message() const { return error_.get_text(); }
     std::string details() const { return details_.get_text(); }
     Gtk::Expander& detailsExpander() { return detailsExpander_; }

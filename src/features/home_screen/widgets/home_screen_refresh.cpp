@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/platform/error_hooks.h"
 #include "core/prefs/preferences_provider.h"
 #include "core/prefs/preferences_store.h"
 #include "features/cloud_sync/engine/local_database_wipe.h"
@@ -41,7 +42,13 @@ void HomeScreen::listen() {
             const bool wasLoading = notesLoading_;
             notesLoading_ = value.isLoading() && !value.hasValue();
             notesHaveValue_ = value.hasValue();
+            const std::exception_ptr previousError = notesError_;
             notesError_ = value.hasError() ? value.error() : nullptr;
+            // The raw error (SQLite's text, the statement) goes to the error log; the screen
+            // says it in words.
+            if (notesError_ && notesError_ != previousError) {
+                reportUncaughtError(notesError_, "home notes load");
+            }
             bool rowsOnly = false;
             if (const auto* listed = value.valueOrNull(); listed != nullptr && listed->notes) {
                 data_->notes = listed->notes;  // shared with the holder, not copied
