@@ -4,14 +4,16 @@
 
 #include <string>
 
+#include "features/home_screen/widgets/database_state_views.h"
+
 namespace kestrova::app {
 
 namespace {
 
 // What stands in the window and waits for the user: the kept copies' card and the home's screens
 // for a database it cannot read (its loader, on the way there, too: the app is not home yet).
-constexpr const char* kWaitingScreens[] = {"kept-note-copy-card", "home-notes-load-error",
-                                           "home-database-loading"};
+constexpr const char* kWaitingScreens[] = {"kept-note-copy-card", home::NotesLoadErrorView::kName,
+                                           home::DatabaseLoadingView::kName};
 
 bool showsWaitingScreen(GtkWidget* widget) {
     if (!gtk_widget_get_mapped(widget)) {
