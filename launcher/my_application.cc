@@ -20,6 +20,7 @@
 #include "generated_plugin_registrant.h"
 #include "launch_screen.h"
 #include "profile_lock.h"
+#include "running_window.h"
 #include "window_geometry.h"
 
 namespace {
@@ -214,8 +215,25 @@ static void my_application_activate(GApplication* application) {
     gtk_widget_show(GTK_WIDGET(window));
 }
 
-static void profile_busy_response_cb(GtkDialog* dialog, gint, gpointer data) {
+// The busy window's harmless answer: bring the window that holds the notes forward.
+constexpr gint kShowOpenWindowResponse = 1;
+
+static void profile_busy_response_cb(GtkDialog* dialog, gint response, gpointer data) {
     MyApplication* self = MY_APPLICATION(data);
+    if (response == kShowOpenWindowResponse) {
+        // The window stays and this start keeps waiting; only Quit (or closing it) ends it.
+        const long holder =
+            kestrova::launcher::profileLockHolder(kestrova::launcher::profileDirectory());
+        if (!kestrova::launcher::bringProcessWindowForward(
+                gtk_widget_get_screen(GTK_WIDGET(dialog)), holder, gtk_get_current_event_time())) {
+            gtk_message_dialog_format_secondary_text(
+                GTK_MESSAGE_DIALOG(dialog),
+                "The open Kestrova window isn't on this screen, perhaps in another session. Close "
+                "it there and this window opens your notes; two windows at once would overwrite "
+                "each other's changes.");
+        }
+        return;
+    }
     g_clear_handle_id(&self->profile_retry, g_source_remove);
     self->profile_busy_window = nullptr;
     // The last window going ends the application: nothing of it ever started here.
@@ -236,7 +254,15 @@ static void show_profile_busy(MyApplication* self, const std::string& folder) {
         "Another Kestrova window is using the same notes, perhaps in another session. Close it "
         "and this window opens your notes; two windows at once would overwrite each other's "
         "changes.");
-    gtk_dialog_add_button(GTK_DIALOG(dialog), "Quit", GTK_RESPONSE_CLOSE);
+    // The focused and default answer is the harmless one: a key typed at this window (a space, a
+    // Return meant for the other one) must not end this start.
+    GtkWidget* quit = gtk_dialog_add_button(GTK_DIALOG(dialog), "Quit", GTK_RESPONSE_CLOSE);
+    gtk_widget_set_can_default(quit, FALSE);
+    GtkWidget* show =
+        gtk_dialog_add_button(GTK_DIALOG(dialog), "Show the open window", kShowOpenWindowResponse);
+    gtk_widget_set_can_default(show, TRUE);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), kShowOpenWindowResponse);
+    gtk_widget_grab_focus(show);
     gtk_window_set_title(GTK_WINDOW(dialog), kTitle);
     gtk_window_set_application(GTK_WINDOW(dialog), GTK_APPLICATION(self));
     g_signal_connect(dialog, "response", G_CALLBACK(profile_busy_response_cb), self);

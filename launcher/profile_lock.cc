@@ -67,4 +67,15 @@ ProfileLock takeProfileLock(const std::string& folder, std::string* detail) {
     return ProfileLock::taken;
 }
 
+long profileLockHolder(const std::string& folder) {
+    gchar* text = nullptr;
+    const std::string path = folder + "/" + kProfileLockFileName;
+    if (!g_file_get_contents(path.c_str(), &text, nullptr, nullptr)) {
+        return 0;
+    }
+    const long pid = std::strtol(text, nullptr, 10);
+    g_free(text);
+    return pid > 0 ? pid : 0;
+}
+
 }  // namespace kestrova::launcher

@@ -24,4 +24,7 @@ enum class ProfileLock {
 // for the same folder answers `taken` again. `detail` receives the reason of `unavailable`.
 ProfileLock takeProfileLock(const std::string& folder, std::string* detail = nullptr);
 
+// The process id the holder wrote into the lock file; 0 when there is none to read.
+long profileLockHolder(const std::string& folder);
+
 }  // namespace kestrova::launcher

@@ -68,7 +68,7 @@ class ConsentDialogUiTest : public ::testing::Test {
         ui_ = std::make_shared<GtkRootPromptUi>(
             GtkRootPromptUi::Hooks{[this] { return window_.get(); }, {}, {}, {}, {}});
         controller_ = std::make_unique<RootPromptController>(RootPromptController::Inputs{
-            slot_, nullptr, ui_, nullptr, reporter_, {[] { return true; }, {}, {}}, nullptr});
+            slot_, nullptr, ui_, nullptr, reporter_, {[] { return true; }, {}, {}, {}}, nullptr});
     }
     void TearDown() override {
         controller_.reset();

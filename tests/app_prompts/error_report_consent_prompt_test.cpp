@@ -65,7 +65,7 @@ class ConsentPromptTest : public ::testing::Test {
             std::move(clock),
             reporter_,
             {[this] { return choresDone_; }, [this] { return foreground_; },
-             [this] { return typing_; }},
+             [this] { return typing_; }, [this] { return screenWaits_; }},
             nullptr});
     }
     void fault(const std::string& message) {
@@ -84,6 +84,7 @@ class ConsentPromptTest : public ::testing::Test {
     bool choresDone_ = true;
     bool foreground_ = true;
     bool typing_ = false;
+    bool screenWaits_ = false;
     FakeClock* clock_ = nullptr;
     std::shared_ptr<RecordingTransport> transport_ = std::make_shared<RecordingTransport>();
     error_log::ErrorLog log_{nullptr, [] { return std::nullopt; }};
@@ -127,19 +128,25 @@ TEST_F(ConsentPromptTest, DeclinedOrDismissedSendsNothingAndAsksNoMore) {
     }
 }
 
-// The question never comes while keys arrive (it would take the words meant for the note): it
-// waits for the pause, and waiting counts as no try.
-TEST_F(ConsentPromptTest, TheQuestionWaitsWhileTheUserTypes) {
-    typing_ = true;
-    fault("SqliteException(13): database or disk is full");
-    clock_->advance(0);
-    clock_->advance(10 * 60'000);
-    EXPECT_EQ(consentDialogs(), 0);
-    EXPECT_EQ(controller_->consentPromptAttempts(), 0);
-    EXPECT_FALSE(slot_->owner());
-    typing_ = false;
-    clock_->advance(RootPromptController::kConsentTypingRetry.count());
-    EXPECT_EQ(consentDialogs(), 1);
+// The question never comes while the user acts (it would take the words meant for the note, or
+// the click meant for a button under it) nor over a screen that waits for their answer (the
+// kept copies, the damaged database): it waits, and waiting counts as no try.
+TEST_F(ConsentPromptTest, TheQuestionWaitsWhileTheUserActsOrAScreenWaitsForThem) {
+    for (bool* busy : {&typing_, &screenWaits_}) {
+        slot_ = std::make_shared<RootPromptCoordinator>();
+        SetUp();
+        *busy = true;
+        fault("SqliteException(13): database or disk is full");
+        clock_->advance(0);
+        clock_->advance(10 * 60'000);
+        EXPECT_EQ(consentDialogs(), 0);
+        EXPECT_EQ(controller_->consentPromptAttempts(), 0);
+        EXPECT_FALSE(slot_->owner());
+        *busy = false;
+        clock_->advance(RootPromptController::kConsentWaitRetry.count());
+        EXPECT_EQ(consentDialogs(), 1);
+        ui_ = std::make_shared<FakeUi>();
+    }
 }
 
 TEST_F(ConsentPromptTest, RetriesEveryFiveSecondsThenEveryMinuteFromTheThirteenthTry) {

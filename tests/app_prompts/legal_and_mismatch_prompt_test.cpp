@@ -26,7 +26,7 @@ class PromptTest : public ::testing::Test {
                                          ui_,
                                          std::move(clock),
                                          nullptr,
-                                         {[] { return true; }, {}, {}},
+                                         {[] { return true; }, {}, {}, {}},
                                          legalAsked_});
     }
     std::shared_ptr<RootPromptCoordinator> slot_ = std::make_shared<RootPromptCoordinator>();

@@ -281,6 +281,26 @@ TEST_F(ReporterTest, StateFileMergeAndDamage) {
     EXPECT_EQ(stateFile().find("not json"), std::string::npos);
 }
 
+// The question about a report says when its error happened: a crash that ended the last run and
+// a report an earlier run stored unsent are from before this start; an error of this run (also
+// one that an earlier run had too) is from now.
+TEST_F(ReporterTest, TheWaitingReportsSayWhetherThisRunRaisedThem) {
+    {
+        auto earlier = start();
+        earlier->onEntry(entry("logic_error: stored by an earlier run"));
+        ASSERT_EQ(earlier->waitingOrigin(), ErrorReportOrigin::thisRun);
+        advance(3s);  // the state file is written
+    }
+    auto reporter = start();
+    EXPECT_EQ(reporter->waitingOrigin(), ErrorReportOrigin::earlierRun);
+    auto crash = entry("runtime_error: The app stopped unexpectedly: SIGSEGV");
+    crash.context = error_log::kPreviousRunContext;
+    reporter->onEntry(crash);
+    EXPECT_EQ(reporter->waitingOrigin(), ErrorReportOrigin::earlierCrash);
+    reporter->onEntry(entry("logic_error: stored by an earlier run"));  // it happens again now
+    EXPECT_EQ(reporter->waitingOrigin(), ErrorReportOrigin::thisRun);
+}
+
 // A start that changes nothing does not write the state again (it runs before the first screen,
 // and the write waits for the disk's flush).
 // "Don't send" given while the disk takes nothing (here: the folder is not a folder) is stored

@@ -2,12 +2,15 @@
 #include "my_application.h"
 #include "support/test_paths.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +97,100 @@ TEST(MyApplication, EmptyArgumentVectorStartsTheApplicationWithNoArguments) {
     ASSERT_FALSE(r.is_discarded());
     EXPECT_EQ(r["argv"], nlohmann::json::array());
     EXPECT_EQ(r["firstFrames"], 1);
+}
+
+// The notes are in use by another process: the window that says so focuses the harmless answer,
+// so a space typed at it (meant for the other window) brings that one forward instead of ending
+// this start; Quit is neither focused nor the default.
+struct BusyWindowSeen {
+    GApplication* app = nullptr;
+    GtkWidget* dialog = nullptr;
+    std::string focused;
+    std::string byDefault;
+    bool keySent = false;
+    int ticks = 0;
+    bool stillThere = false;
+    bool done = false;  // the watch has removed itself
+};
+
+std::string buttonLabel(GtkWidget* widget) {
+    if (widget == nullptr)
+        return "nothing";
+    return GTK_IS_BUTTON(widget) ? gtk_button_get_label(GTK_BUTTON(widget))
+                                 : G_OBJECT_TYPE_NAME(widget);
+}
+
+gboolean watchBusyWindow(gpointer data) {
+    auto& s = *static_cast<BusyWindowSeen*>(data);
+    ++s.ticks;
+    if (s.dialog == nullptr) {
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* w = windows; w != nullptr; w = w->next) {
+            if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
+                s.dialog = GTK_WIDGET(w->data);
+        }
+        g_list_free(windows);
+        if (s.dialog == nullptr && s.ticks > 400) {  // bounded: 20 s without the window
+            g_application_quit(s.app);
+            s.done = true;
+            return G_SOURCE_REMOVE;
+        }
+        if (s.dialog != nullptr)
+            s.ticks = 0;
+        return G_SOURCE_CONTINUE;
+    }
+    GtkWindow* window = GTK_WINDOW(s.dialog);
+    if (!s.keySent) {
+        s.focused = buttonLabel(gtk_window_get_focus(window));
+        s.byDefault = buttonLabel(gtk_window_get_default_widget(window));
+        GtkWidget* focus = gtk_window_get_focus(window);
+        gtk_test_widget_send_key(focus != nullptr ? focus : s.dialog, GDK_KEY_space,
+                                 GdkModifierType(0));
+        s.keySent = true;
+        s.ticks = 0;
+        return G_SOURCE_CONTINUE;
+    }
+    // The window has had its chance to act on the key: it must still be there.
+    if (s.ticks < 6)
+        return G_SOURCE_CONTINUE;
+    s.stillThere = true;
+    gtk_dialog_response(GTK_DIALOG(s.dialog), GTK_RESPONSE_CLOSE);  // Quit, to end the start
+    s.done = true;
+    return G_SOURCE_REMOVE;
+}
+
+TEST(MyApplication, AKeyTypedAtTheAlreadyOpenWindowDoesNotQuitIt) {
+    if (g_getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+    const fs::path data = fs::temp_directory_path() / ("kestrova-busy-" + std::to_string(getpid()));
+    fs::create_directories(data / "app.kestrova");
+    g_setenv("XDG_DATA_HOME", data.c_str(), TRUE);
+    // Another holder of the profile: a lock of its own on the same file.
+    const int holder = ::open((data / "app.kestrova" / ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    g_setenv("KESTROVA_APP_LIBRARY", KESTROVA_APP_STANDIN, TRUE);
+    const std::string id = "app.kestrova.busy" + std::to_string(getpid());
+    g_setenv("KESTROVA_APPLICATION_ID", id.c_str(), TRUE);
+
+    MyApplication* app = my_application_new();
+    BusyWindowSeen seen;
+    seen.app = G_APPLICATION(app);
+    const guint watch = g_timeout_add(50, watchBusyWindow, &seen);
+    char arg0[] = "runner";
+    char* argv[] = {arg0, nullptr};
+    const int status = g_application_run(G_APPLICATION(app), 1, argv);
+    if (!seen.done)
+        g_source_remove(watch);
+    g_object_unref(app);
+    ::close(holder);
+    fs::remove_all(data);
+
+    EXPECT_EQ(status, 0);
+    ASSERT_NE(seen.dialog, nullptr) << "the start did not say the notes are in use";
+    EXPECT_EQ(seen.focused, "Show the open window");
+    EXPECT_EQ(seen.byDefault, "Show the open window");
+    EXPECT_TRUE(seen.stillThere) << "a space typed at the window ended the start";
 }
 
 }  // namespace

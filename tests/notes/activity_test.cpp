@@ -52,6 +52,25 @@ TEST(ThoughtActivity, EditsKeepTheLastEightUtcDays) {
     EXPECT_EQ(wait(activity.ensureActivity(id)).totalReadMs, 0);
 }
 
+// A note that is gone (the tables emptied by a sign-out or a wipe while its editor was open)
+// gets no activity: the late opening, edit or reading time writes nothing and fails nothing.
+TEST(ThoughtActivity, ANoteThatIsGoneGetsNoActivity) {
+    auto db = openTestDatabase();
+    ThoughtActivityRepository activity(*db);
+    ThoughtsRepository notes(*db, {.activity = &activity});
+    const auto id = wait(notes.create("n"));
+    for (const char* table :
+         {"thoughts", "thought_activities", "sync_metadata", "sqlite_sequence"}) {
+        wait(db->customStatement(std::string("DELETE FROM ") + table));
+    }
+    wait(activity.recordReadTime(id, std::chrono::seconds(3)));
+    wait(activity.recordOpened(id));
+    wait(activity.recordEdit(id, 12));
+    EXPECT_EQ(wait(db->customSelect("SELECT id FROM thought_activities")).size(), 0U)
+        << "an activity row for no note";
+    EXPECT_EQ(wait(db->customSelect("SELECT id FROM sync_metadata")).size(), 0U);
+}
+
 TEST(HotScore, Table) {
     const DateTime now = DateTime::utcFrom(2026, 5, 1, 12);
     db::Thought note;

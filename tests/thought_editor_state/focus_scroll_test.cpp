@@ -5,6 +5,7 @@
 #include "db/tables/thought_editor_scroll_offsets.h"
 #include "document/formulas/table_model.h"
 #include "editor_state_support.h"
+#include "notes/repositories/thought_activity_repository.h"
 
 namespace kestrova::thought_editor {
 namespace {
@@ -125,6 +126,33 @@ TEST_F(FocusScrollTest, ReadingTimeIsFlushedWhenLeavingTheForeground) {
     advance(200ms);
     state->appLifecycleChanged(AppLifecycleState::inactive);
     EXPECT_EQ(state->readingMillis(), 0);
+}
+
+// Signed out (or wiped) under the open editor: the reading time of the note that went with the
+// tables is dropped, not written to the note that takes its id next.
+TEST_F(FocusScrollTest, ReadingTimeOfANoteTheTablesLostIsDropped) {
+    notes::ThoughtActivityRepository activity(*db);
+    const auto id = createNote("Title\nbody");
+    ThoughtEditorServices s = services();
+    s.activity = &activity;
+    ThoughtEditorState state(id, s);
+    state.init();
+    settle();
+    advance(1500ms);
+    for (const char* table : {"thoughts", "thought_activities", "sqlite_sequence"}) {
+        wait(db->customUpdate(std::string("DELETE FROM ") + table, {},
+                              {db::TableUpdate{table, db::UpdateKind::remove}}));
+    }
+    settle();
+    const auto next = createNote("Welcome\nback");  // the emptied table gives the id again
+    ASSERT_EQ(next, id);
+    settle();  // the editor shows the new note
+    advance(1000ms);
+    state.dispose();
+    settle();
+    // Only the second the new note itself was on screen.
+    EXPECT_EQ(wait(activity.ensureActivity(next)).totalReadMs, 1000)
+        << "the gone note's reading time landed on another note";
 }
 
 TEST_F(FocusScrollTest, UndoKeepsTheSelectionAtTheSameTextOffsets) {

@@ -302,9 +302,11 @@ void RootPromptController::promptErrorReportConsent() {
         !inForeground()) {
         return;
     }
-    if (in_.host.userIsTyping && in_.host.userIsTyping()) {
-        // Asked when the user pauses, not in the middle of a word; no try is counted.
-        scheduleErrorReportConsentPrompt(kConsentTypingRetry);
+    // Asked when the user pauses (not in the middle of a word or a click) and nothing else waits
+    // for their answer; waiting counts as no try.
+    if ((in_.host.screenNeedsUser && in_.host.screenNeedsUser()) ||
+        (in_.host.userIsActive && in_.host.userIsActive())) {
+        scheduleErrorReportConsentPrompt(kConsentWaitRetry);
         return;
     }
     if (canPromptErrorReportConsent() &&

@@ -30,8 +30,9 @@ class RootPromptController final : public RootPrompts {
     static constexpr std::chrono::milliseconds kConsentRetry{5000};
     static constexpr std::chrono::milliseconds kConsentSlowRetry{60000};
     static constexpr std::chrono::milliseconds kConsentNoNavigatorRetry{2000};
-    // While keys arrive the consent waits: looked at again this often until the user pauses.
-    static constexpr std::chrono::milliseconds kConsentTypingRetry{2000};
+    // While the user acts, or a screen waits for their answer, the consent waits: looked at
+    // again this often until the user pauses and the screen is settled.
+    static constexpr std::chrono::milliseconds kConsentWaitRetry{2000};
     static constexpr int kConsentFastAttempts = 12;
 
     struct Inputs {

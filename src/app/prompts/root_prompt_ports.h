@@ -112,9 +112,14 @@ std::unique_ptr<PromptClock> mainLoopPromptClock();
 struct RootPromptHost {
     std::function<bool()> startupChoresDone;  // empty: false
     std::function<bool()> inForeground;       // empty: true (no lifecycle state yet)
-    // True while the user types (a key came in the last moments): a question would take keys
-    // meant for the note. Empty: false.
-    std::function<bool()> userIsTyping;
+    // True while the user is in the middle of something (a key or a click came in the last
+    // moments, a button is held, the pointer is on its way): a question that appeared now would
+    // take keys meant for the note or a click meant for what lies under it. Empty: false.
+    std::function<bool()> userIsActive;
+    // True while a screen or question that waits for the user's answer is up (the copies an
+    // earlier run kept, the damaged-database screen, a recovery question): a question of our own
+    // must not cover it. Empty: false.
+    std::function<bool()> screenNeedsUser;
 };
 
 }  // namespace kestrova::app

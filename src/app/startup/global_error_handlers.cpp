@@ -52,7 +52,7 @@ void installGlobalErrorHandlers(std::shared_ptr<error_report::ErrorReportTranspo
             error_report::appErrorLog()->record(
                 std::make_exception_ptr(
                     std::runtime_error("The app stopped unexpectedly: " + crash->signal)),
-                StackTrace(std::move(crash->frames)), "platform", "previous run");
+                StackTrace(std::move(crash->frames)), "platform", error_log::kPreviousRunContext);
         }
         error_log::installFatalSignalMarker(marker);
     } catch (...) {

@@ -53,6 +53,7 @@
 #include "app/ui/insight_screens.h"
 #include "app/ui/notes_readable_gate.h"
 #include "app/ui/notification_wiring.h"
+#include "app/ui/prompt_room.h"
 #include "app/ui/recap_wiring.h"
 #include "app/ui/reminder_sheet_wiring.h"
 #include "app/ui/section_navigation.h"
@@ -599,11 +600,8 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
                     const auto state = root_ ? root_->lifecycleState() : std::nullopt;
                     return !state || *state == AppLifecycleState::resumed;
                 },
-            .userIsTyping =
-                [this] {
-                    return lastKeyPress_ &&
-                           std::chrono::steady_clock::now() - *lastKeyPress_ < kTypingPause;
-                },
+            .userIsActive = [this] { return promptRoom_ && promptRoom_->userIsActive(); },
+            .screenNeedsUser = [this] { return promptRoom_ && promptRoom_->screenNeedsUser(); },
         },
         .legalAsked = legalAsked_,
     });
@@ -686,13 +684,8 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
 
     if (window != nullptr) {
         Gtk::Window* toplevel = Glib::wrap(window);
-        // Seen before any widget takes the key: the prompts wait while the user types.
-        keyWatch_ = toplevel->signal_key_press_event().connect(
-            [this](GdkEventKey*) {
-                lastKeyPress_ = std::chrono::steady_clock::now();
-                return false;
-            },
-            false);
+        promptRoom_ = std::make_unique<PromptRoom>(
+            *toplevel, [ui = promptUi_.get()] { return ui->consentDialog(); });
         lifecycle_ = std::make_unique<RootWindowAdapter>(
             *toplevel, *root_,
             [] {
@@ -1227,7 +1220,7 @@ MainApp::~MainApp() {
     removeSensitiveScreens();
     engine::Messenger::instance().setHandler(kDeepLinkChannel, {});
     setLaterStartHandler({});
-    keyWatch_.disconnect();
+    promptRoom_.reset();
     if (networkWatch_ != 0) {
         g_signal_handler_disconnect(g_network_monitor_get_default(), networkWatch_);
     }

@@ -82,6 +82,7 @@ class DebugPerformanceOverlay;
 class FinderWiring;
 struct FeedbackAccountState;
 class GtkRootPromptUi;
+class PromptRoom;
 class LegalPromptMemory;
 class MainAppState;
 class RootPromptController;
@@ -184,10 +185,8 @@ class MainApp {
     std::unique_ptr<CloudAiSignInWatch> cloudAiSignIn_;
     std::unique_ptr<MainAppState> root_;
     std::unique_ptr<RootWindowAdapter> lifecycle_;
-    // The last key the main window took: a prompt waits until the user pauses this long.
-    static constexpr std::chrono::milliseconds kTypingPause{3000};
-    std::optional<std::chrono::steady_clock::time_point> lastKeyPress_;
-    sigc::connection keyWatch_;
+    // Whether a root prompt may come up now: the user pauses and nothing waits for them.
+    std::unique_ptr<PromptRoom> promptRoom_;
     // A network joined (or its kind changed) may open the background sweep for missing files.
     unsigned long networkWatch_ = 0;  // the handler on GLib's default network monitor
     // Open note editors hear every lifecycle change (a pause flushes their edits at once).

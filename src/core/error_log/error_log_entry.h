@@ -13,6 +13,10 @@
 
 namespace kestrova::error_log {
 
+// The context of the entry a start makes of what an earlier run could only leave behind (the
+// marker of a fatal signal): the error happened before this start.
+inline constexpr const char* kPreviousRunContext = "previous run";
+
 using Clock = std::chrono::system_clock;
 using Instant = std::chrono::time_point<Clock, std::chrono::microseconds>;
 

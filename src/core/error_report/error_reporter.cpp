@@ -276,6 +276,26 @@ void ErrorReporter::onEntryOnMain(const error_log::ErrorLogEntry& entry) {
     scheduleSend();
 }
 
+ErrorReportOrigin ErrorReporter::waitingOrigin() const {
+    if (waiting_.empty()) {
+        return ErrorReportOrigin::thisRun;
+    }
+    bool crash = false;
+    for (const ErrorReport& report : waiting_) {
+        // The entry made of a crash marker names the earlier run as its context, which the
+        // report keeps as its library.
+        const bool previousRun = report.library == error_log::kPreviousRunContext;
+        crash = crash || previousRun;
+        if (!previousRun &&
+            std::any_of(recent_.begin(), recent_.end(), [&](const ErrorReport& seen) {
+                return seen.fingerprint == report.fingerprint;
+            })) {
+            return ErrorReportOrigin::thisRun;
+        }
+    }
+    return crash ? ErrorReportOrigin::earlierCrash : ErrorReportOrigin::earlierRun;
+}
+
 void ErrorReporter::onCleared() {
     std::weak_ptr<ErrorReporter> self = weak_from_this();
     in_.scheduler->post([self] {

@@ -22,6 +22,9 @@ namespace kestrova::error_report {
 
 enum class ErrorReportConsent { Unset, Granted, Declined };
 enum class ErrorReportStatus { None, Waiting, Sending, Sent, Failed };
+// When the errors that wait to be sent happened: in this run, or before this start (a crash
+// that ended an earlier run, or a report an earlier run stored unsent).
+enum class ErrorReportOrigin { thisRun, earlierCrash, earlierRun };
 
 // Time and deferred calls, so tests can drive the reporter without a real clock.
 class ReporterScheduler {
@@ -77,6 +80,10 @@ class ErrorReporter : public error_log::ErrorLogListener,
                    std::function<void(bool)> done = {});
     // Indented JSON of what an upload would send now, else of the last accepted one.
     std::optional<std::string> previewText();
+
+    // Whether this run raised any of the waiting reports itself; otherwise whether one of them is
+    // the crash an earlier run ended with. Nothing waiting counts as this run.
+    ErrorReportOrigin waitingOrigin() const;
 
     ErrorReportConsent consent() const { return consent_; }
     bool consentNeeded() const { return consentNeeded_; }

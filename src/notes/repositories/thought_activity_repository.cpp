@@ -46,12 +46,14 @@ bool ThoughtActivityRepository::updateActivity(
     db::Session& session, std::int64_t thoughtId,
     const std::function<db::ThoughtActivity(const db::ThoughtActivity&, const DateTime&,
                                             const std::string&)>& transform) {
-    const db::ThoughtActivity activity = ensureActivity(session, thoughtId);
+    // A note that is gone (deleted, or the tables emptied by a sign-out or a wipe while its
+    // editor was open) gets no activity: no row is made for it and nothing is written.
     const auto& notes = db_.thoughts();
     const auto note = session.selectSingleOrNull(notes, {.where = notes.id.equals(thoughtId)});
     if (!note) {
         return false;
     }
+    const db::ThoughtActivity activity = ensureActivity(session, thoughtId);
     const std::string device = db::deviceId(session, db_);
     db::ThoughtActivity updated = transform(activity, clock_(), device);
     updated.lastWriterDeviceId = device;

@@ -21,6 +21,21 @@ Gtk::Label* wrapped(const char* text, bool small = false) {
 
 }  // namespace
 
+const char* consentLeadText(error_report::ErrorReportOrigin origin) {
+    switch (origin) {
+        case error_report::ErrorReportOrigin::earlierCrash:
+            return "Kestrova closed unexpectedly the last time it ran. It can send reports like "
+                   "this one to us on its own, so we can fix what broke.";
+        case error_report::ErrorReportOrigin::earlierRun:
+            return "Kestrova ran into an error in an earlier session. It can send reports like "
+                   "this one to us on its own, so we can fix what broke.";
+        case error_report::ErrorReportOrigin::thisRun:
+            break;
+    }
+    return "Kestrova just ran into an error. It can send reports like this one to us on its own, "
+           "so we can fix what broke.";
+}
+
 ErrorReportPreview::ErrorReportPreview(std::shared_ptr<error_report::ErrorReporter> reporter)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6), reporter_(std::move(reporter)) {
     button_.set_label("See what\u2019s sent");
@@ -75,8 +90,8 @@ ErrorReportConsentView::ErrorReportConsentView(
     title->set_markup("<b><big>Send error reports?</big></b>");
     title->set_xalign(0);
     pack_start(*title, Gtk::PACK_SHRINK);
-    pack_start(*wrapped("Kestrova just ran into an error. It can send reports like this one to "
-                        "us on its own, so we can fix what broke."),
+    pack_start(*wrapped(consentLeadText(reporter ? reporter->waitingOrigin()
+                                                 : error_report::ErrorReportOrigin::thisRun)),
                Gtk::PACK_SHRINK);
     pack_start(*wrapped(kReportContents), Gtk::PACK_SHRINK);
     pack_start(*wrapped(kReportRetention), Gtk::PACK_SHRINK);

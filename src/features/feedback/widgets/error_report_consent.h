@@ -28,6 +28,10 @@ inline constexpr const char* kReportRetention =
     "address when a report arrives, as with any connection, but doesn\u2019t store it with the "
     "report.";
 
+// The consent dialog's opening line: an error of this run is "just" now; one from before this start
+// is told as such, so the question does not read as if something had just broken.
+const char* consentLeadText(error_report::ErrorReportOrigin origin);
+
 // "See what's sent": the request bodies the reporter would post now, or the last accepted one.
 class ErrorReportPreview : public Gtk::Box {
   public:

@@ -417,6 +417,15 @@ class ThoughtEditorState {
     double scrollTopInset_ = 0;
     std::optional<std::chrono::milliseconds> readingStartedAt_;
     std::int64_t readingMillis_ = 0;
+    // The note the reading time was spent on: an id alone may name another note once the tables
+    // were emptied under the editor (sign-out, wipe) and a new note took it.
+    struct ReadingNote {
+        std::int64_t id = 0;
+        std::optional<std::string> syncId;  // given later to a note made without one
+        DateTime createdAt;
+        bool isSameNote(const db::Thought& note) const;
+    };
+    std::optional<ReadingNote> readingNote_;
     WriteObserver writeObserver_;
 };
 

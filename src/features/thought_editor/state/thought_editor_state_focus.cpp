@@ -78,8 +78,24 @@ void ThoughtEditorState::restoreScrollOffset(std::int64_t thoughtId) {
     spawn(restore(this, token(), services_.scrollOffsets, thoughtId), "editor scroll restore");
 }
 
+bool ThoughtEditorState::ReadingNote::isSameNote(const db::Thought& note) const {
+    return note.id == id && note.createdAt == createdAt &&
+           (!note.syncId || !syncId || *note.syncId == *syncId);
+}
+
 void ThoughtEditorState::startReadingClock() {
-    if (currentThought_ && !readingStartedAt_) {
+    if (!currentThought_) {
+        return;
+    }
+    if (!readingNote_ || !readingNote_->isSameNote(*currentThought_)) {
+        // Another note under the same editor without a flush between (the one read before went
+        // with the tables): its time is not this note's.
+        readingStartedAt_.reset();
+        readingMillis_ = 0;
+    }
+    readingNote_ =
+        ReadingNote{currentThought_->id, currentThought_->syncId, currentThought_->createdAt};
+    if (!readingStartedAt_) {
         readingStartedAt_ = services_.timers->now();
     }
 }
@@ -101,10 +117,14 @@ void ThoughtEditorState::flushReadingTime() {
         return;
     }
     const std::int64_t millis = std::exchange(readingMillis_, 0);
-    if (services_.activity == nullptr) {
+    // Time spent on a note that has gone meanwhile (deleted, or the tables emptied by a sign-out
+    // or a wipe under the open editor) is dropped: there is no note to credit it to, and its id
+    // may already name another note.
+    if (services_.activity == nullptr || !currentThought_ || !readingNote_ ||
+        !readingNote_->isSameNote(*currentThought_)) {
         return;
     }
-    const std::int64_t id = currentThought_ ? currentThought_->id : activeThoughtId_;
+    const std::int64_t id = currentThought_->id;
     spawn(services_.activity->recordReadTime(id, std::chrono::milliseconds(millis)),
           "editor reading time");
 }
