@@ -46,7 +46,10 @@ void GtkWindowIntegration::attach(GtkWindow* window) {
     g_signal_connect(window_, "window-state-event", G_CALLBACK(onWindowState), this);
     g_signal_connect(window_, "notify::is-active", G_CALLBACK(onActive), this);
     g_signal_connect_after(window_, "size-allocate", G_CALLBACK(onSizeAllocate), this);
-    g_signal_connect(window_, "delete-event", G_CALLBACK(onDelete), this);
+    // After the window's other handlers: the app's own close (its flush and its question whether
+    // to close over unsaved text) takes the close when it handles it, and may keep the window.
+    // Run first, this handler would end every close before the app heard of it.
+    g_signal_connect_after(window_, "delete-event", G_CALLBACK(onDelete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(onDestroy), this);
 
     GtkWidget* widget = GTK_WIDGET(window_);

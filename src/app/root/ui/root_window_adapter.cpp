@@ -67,11 +67,15 @@ RootWindowAdapter::RootWindowAdapter(Gtk::Window& window, MainAppState& root,
             return true;
         },
         false));
-    connections_.push_back(window.signal_delete_event().connect([this](GdkEventAny*) {
-        guarded("window close", [this] { onDelete(); });
-        // The window stays until the flush is done; quit closes it.
-        return true;
-    }));
+    // Before the handlers connected after (the window integration's, which would end the close
+    // at once): every close reaches the flush and the question.
+    connections_.push_back(window.signal_delete_event().connect(
+        [this](GdkEventAny*) {
+            guarded("window close", [this] { onDelete(); });
+            // The window stays until the flush is done; quit closes it.
+            return true;
+        },
+        false));
 }
 
 RootWindowAdapter::~RootWindowAdapter() {
