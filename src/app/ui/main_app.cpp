@@ -714,7 +714,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     try {
         offerKeptNoteCopies(
             frame_->overlay(), container_.read(notes::thoughtsRepositoryProvider),
-            container_.read(thought_editor::pendingNoteWritesProvider)->unsaved().folder(),
+            container_.read(thought_editor::pendingNoteWritesProvider)->unsaved().folders(),
             [](std::int64_t id) { appRouter().push("/edit-thought/" + std::to_string(id)); });
     } catch (...) {
         debugLog("Kept note copies not looked for: ", {}, std::current_exception());
