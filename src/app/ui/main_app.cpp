@@ -685,9 +685,11 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
                 return false;
             },
             false);
-        lifecycle_ = std::make_unique<RootWindowAdapter>(*toplevel, *root_, [] {
+        lifecycle_ = std::make_unique<RootWindowAdapter>(*toplevel, *root_, [window] {
             // Quitting lets the launcher tear the window down from its own code: destroying it
-            // from here would unload this library while its code still runs.
+            // from here would unload this library while its code still runs. The window goes
+            // from the screen at once, as the launcher hides it after the quit.
+            gtk_widget_hide(GTK_WIDGET(window));
             if (GApplication* application = g_application_get_default()) {
                 g_application_quit(application);
             }
