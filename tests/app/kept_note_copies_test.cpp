@@ -60,13 +60,37 @@ TEST_F(KeptNoteCopiesTest, CopiesTheirNotesAlreadyHoldGoWithoutBeingOffered) {
     write("notes.txt", "not a copy");
     write("note-x.md", "not a copy either");
 
-    const auto offered = runUntilComplete(keptNoteCopiesToOffer(thoughts, folder()));
+    const auto offered = runUntilComplete(keptNoteCopiesToOffer(thoughts, {folder()}));
     ASSERT_EQ(offered.size(), 1U);
     EXPECT_EQ(offered[0].thoughtId, changed);
     EXPECT_EQ(offered[0].markdown, "new text\n");
     EXPECT_FALSE(fs::exists(folder() / ("note-" + std::to_string(stored) + ".md")));
     EXPECT_TRUE(fs::exists(folder() / "notes.txt"));
-    EXPECT_TRUE(runUntilComplete(keptNoteCopiesToOffer(thoughts, dir.path() / "missing")).empty());
+    EXPECT_TRUE(
+        runUntilComplete(keptNoteCopiesToOffer(thoughts, {dir.path() / "missing"})).empty());
+}
+
+TEST_F(KeptNoteCopiesTest, CopiesInTheFallbackFolderAreOfferedAndOfTwoCopiesTheNewerWins) {
+    // A full disk sent the later copies of a note elsewhere; an older one stayed behind.
+    const auto both = runUntilComplete(thoughts->create("Both", {.body = "stored"}));
+    const auto only = runUntilComplete(thoughts->create("Only", {.body = "stored"}));
+    const fs::path fallback = dir.path() / "run" / "kestrova-unsaved-notes";
+    const std::string bothName = "note-" + std::to_string(both) + ".md";
+    write(bothName, "# Both\n\nolder words\n");
+    fs::create_directories(fallback);
+    std::ofstream(fallback / bothName) << "# Both\n\nnewer words\n";
+    std::ofstream(fallback / ("note-" + std::to_string(only) + ".md")) << "# Only\n\nkept\n";
+    fs::last_write_time(folder() / bothName,
+                        fs::last_write_time(fallback / bothName) - std::chrono::minutes(5));
+
+    const auto offered = runUntilComplete(keptNoteCopiesToOffer(thoughts, {folder(), fallback}));
+    ASSERT_EQ(offered.size(), 2U);
+    EXPECT_EQ(offered[0].thoughtId, both);
+    EXPECT_EQ(offered[0].markdown, "newer words\n");
+    EXPECT_EQ(offered[0].file, fallback / bothName);
+    EXPECT_FALSE(fs::exists(folder() / bothName)) << "the older copy would come back later";
+    EXPECT_EQ(offered[1].thoughtId, only);
+    EXPECT_EQ(offered[1].file.parent_path(), fallback);
 }
 
 TEST_F(KeptNoteCopiesTest, RestoringStoresTheTextInItsNoteOrInANewOneWhenItWasDeleted) {
@@ -75,7 +99,7 @@ TEST_F(KeptNoteCopiesTest, RestoringStoresTheTextInItsNoteOrInANewOneWhenItWasDe
     runUntilComplete(thoughts->deleteThought(deleted));
     write("note-" + std::to_string(kept) + ".md", "# Plans again\n\nnew **text**\n");
     write("note-" + std::to_string(deleted) + ".md", "# Gone\n\nstill wanted\n");
-    auto offered = runUntilComplete(keptNoteCopiesToOffer(thoughts, folder()));
+    auto offered = runUntilComplete(keptNoteCopiesToOffer(thoughts, {folder()}));
     ASSERT_EQ(offered.size(), 2U);
 
     EXPECT_EQ(runUntilComplete(restoreKeptNoteCopy(thoughts, offered[0])), kept);
@@ -93,7 +117,7 @@ TEST_F(KeptNoteCopiesTest, RestoringStoresTheTextInItsNoteOrInANewOneWhenItWasDe
     EXPECT_EQ(restored->title, "Gone");
     EXPECT_NE(restored->body.find("still wanted"), std::string::npos);
     EXPECT_FALSE(fs::exists(offered[1].file));
-    EXPECT_TRUE(runUntilComplete(keptNoteCopiesToOffer(thoughts, folder())).empty());
+    EXPECT_TRUE(runUntilComplete(keptNoteCopiesToOffer(thoughts, {folder()})).empty());
 }
 
 }  // namespace

@@ -218,7 +218,14 @@ void JourneyApp::stop() {
     }
     if (GtkWindow* w = window()) {
         gtk_window_close(w);
-        waitFor([this] { return window() == nullptr; }, 10s);
+        // The app hides its window when it has finished and asked to quit; runner's main then
+        // ends the process, this destroys it below.
+        waitFor(
+            [this] {
+                GtkWindow* shown = window();
+                return shown == nullptr || !gtk_widget_get_visible(GTK_WIDGET(shown));
+            },
+            10s);
         if (GtkWindow* still = window()) {
             gtk_widget_destroy(GTK_WIDGET(still));
         }

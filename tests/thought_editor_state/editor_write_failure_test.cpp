@@ -3,12 +3,15 @@
 // meanwhile still leaves its copy; the copies are written in order.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "core/platform/app_directories.h"
 #include "editor_state_support.h"
 #include "features/thought_editor/services/unsaved_note_copies.h"
+#include "support/temp_dir.h"
 
 namespace kestrova::thought_editor {
 namespace {
@@ -145,6 +148,89 @@ TEST(UnsavedNoteCopies, LaterCopiesWinAndAReleaseRemovesTheFile) {
     EXPECT_EQ(runUntilComplete(std::move(d)), copies.copyPath(8));
     EXPECT_EQ(copies.notes().size(), 1U);
     std::filesystem::remove_all(folder);
+}
+
+// A writer whose first folder refuses every copy with `error`, as a full or read-only disk does.
+NoteCopyWriter refusing(const std::filesystem::path& refused, int error) {
+    return [refused, error](const std::filesystem::path& file, std::string_view text) {
+        if (file.parent_path() == refused) {
+            throw std::system_error(error, std::generic_category(), "write copy");
+        }
+        writeNoteCopyFile(file, text);
+    };
+}
+
+TEST(UnsavedNoteCopies, ACopyItsFolderRefusesGoesToTheFallbackAndLeavesNoOlderCopyBehind) {
+    kestrova::testing::TempDir dir;
+    const auto first = dir.path() / "unsaved-notes";
+    const auto fallback = dir.path() / "run" / "kestrova-unsaved-notes";
+    for (const int error : {ENOSPC, EROFS, EACCES}) {
+        SCOPED_TRACE(error);
+        // Written while the disk had room; the disk then filled.
+        UnsavedNoteCopies earlier(first, std::vector{fallback});
+        ASSERT_TRUE(runUntilComplete(earlier.keep(5, "Plan", "before", "r")));
+        UnsavedNoteCopies copies(first, std::vector{fallback}, refusing(first, error));
+        const auto path = runUntilComplete(copies.keep(5, "Plan", "after the disk filled", "r"));
+        ASSERT_EQ(path, fallback / "note-5.md");
+        EXPECT_EQ(fileText(*path), "# Plan\n\nafter the disk filled");
+        EXPECT_FALSE(std::filesystem::exists(first / "note-5.md"));
+        EXPECT_TRUE(copies.notes().at(5).copyIsTemporary);
+        EXPECT_EQ(copies.folders(), (std::vector{first, fallback}));
+        copies.release(5);
+        runUntilComplete(copies.settled());
+        EXPECT_FALSE(std::filesystem::exists(*path));
+    }
+    // Every folder refuses: no copy, but the note is still unsaved with its text kept in memory
+    // (the close question offers it for the clipboard).
+    UnsavedNoteCopies nowhere(first, std::vector{fallback}, [](const auto&, std::string_view) {
+        throw std::system_error(ENOSPC, std::generic_category(), "write copy");
+    });
+    EXPECT_FALSE(runUntilComplete(nowhere.keep(9, "Trip", "day one", "The disk is full.")));
+    ASSERT_TRUE(nowhere.notes().contains(9));
+    EXPECT_TRUE(nowhere.notes().at(9).copy.empty());
+    EXPECT_EQ(nowhere.notes().at(9).markdown, "day one");
+}
+
+TEST(UnsavedNoteCopies, TheFallbacksAreTheSessionsRuntimeFolderThenTheTemporaryOnePerProfile) {
+    kestrova::testing::TempDir dir;
+    const char* before = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> saved =
+        before ? std::optional<std::string>(before) : std::nullopt;
+    setenv("XDG_RUNTIME_DIR", (dir.path() / "run").c_str(), 1);
+    const auto one = fallbackNoteCopyFolders("/home/a/.local/share/app.kestrova");
+    const auto other = fallbackNoteCopyFolders("/tmp/profile-b/app.kestrova");
+    unsetenv("XDG_RUNTIME_DIR");
+    const auto withoutRuntime = fallbackNoteCopyFolders("/home/a/.local/share/app.kestrova");
+    if (saved) {
+        setenv("XDG_RUNTIME_DIR", saved->c_str(), 1);
+    }
+    ASSERT_EQ(one.size(), 2U);
+    EXPECT_EQ(one[0].parent_path(), dir.path() / "run" / "kestrova-unsaved-notes");
+    EXPECT_EQ(one[1].parent_path().parent_path(), temporaryDirectory());
+    EXPECT_NE(one[0], other[0]) << "two profiles' note ids would meet in one folder";
+    ASSERT_EQ(withoutRuntime.size(), 1U);
+    EXPECT_EQ(withoutRuntime[0], one[1]);
+}
+
+TEST(UnsavedNoteCopies, AFallbackFolderSomeoneElseCouldReachIsRefused) {
+    kestrova::testing::TempDir dir;
+    // A link planted where the shared folder goes: the text must not follow it.
+    const auto elsewhere = dir.path() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    const auto planted = dir.path() / "kestrova-unsaved-notes-0";
+    std::filesystem::create_directory_symlink(elsewhere, planted);
+    EXPECT_THROW(writeNoteCopyFile(planted / "profile" / "note-1.md", "text"), std::system_error);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    // A folder of ours left open to others is made private before the text goes in.
+    const auto open = dir.path() / "open" / "copies";
+    std::filesystem::create_directories(open);
+    std::filesystem::permissions(open, std::filesystem::perms::all);
+    writeNoteCopyFile(open / "note-1.md", "text");
+    EXPECT_EQ(std::filesystem::status(open).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    EXPECT_EQ(
+        std::filesystem::status(open / "note-1.md").permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST(UnsavedNoteCopies, FailuresAreDescribedByCodeNeverByRawText) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <system_error>
 #include <utility>
 
@@ -76,9 +77,33 @@ std::vector<KeptNoteCopy> findKeptNoteCopies(const fs::path& folder) {
     return copies;
 }
 
+std::vector<KeptNoteCopy> findKeptNoteCopies(const std::vector<fs::path>& folders) {
+    std::map<std::int64_t, std::pair<KeptNoteCopy, fs::file_time_type>> newest;
+    for (const fs::path& folder : folders) {
+        for (KeptNoteCopy& copy : findKeptNoteCopies(folder)) {
+            std::error_code error;
+            const auto written = fs::last_write_time(copy.file, error);
+            auto it = newest.find(copy.thoughtId);
+            if (it == newest.end()) {
+                newest.emplace(copy.thoughtId, std::pair(std::move(copy), written));
+            } else if (written > it->second.second) {
+                dismissKeptNoteCopy(it->second.first);
+                it->second = std::pair(std::move(copy), written);
+            } else {
+                dismissKeptNoteCopy(copy);
+            }
+        }
+    }
+    std::vector<KeptNoteCopy> copies;
+    for (auto& [id, entry] : newest) {
+        copies.push_back(std::move(entry.first));
+    }
+    return copies;
+}
+
 Task<std::vector<KeptNoteCopy>> keptNoteCopiesToOffer(
-    std::shared_ptr<notes::ThoughtsRepository> thoughts, fs::path folder) {
-    auto finding = runOnWorker([folder] { return findKeptNoteCopies(folder); });
+    std::shared_ptr<notes::ThoughtsRepository> thoughts, std::vector<fs::path> folders) {
+    auto finding = runOnWorker([folders] { return findKeptNoteCopies(folders); });
     std::vector<KeptNoteCopy> found = co_await std::move(finding);
     std::vector<KeptNoteCopy> offered;
     for (auto& copy : found) {

@@ -29,10 +29,16 @@ KeptNoteCopy parseKeptNoteCopy(std::int64_t thoughtId, std::filesystem::path fil
 // Blocking: call on a worker.
 std::vector<KeptNoteCopy> findKeptNoteCopies(const std::filesystem::path& folder);
 
-// The copies worth offering: a copy whose note already holds its text (its removal was cut
-// short) is removed without asking.
+// The copies in every folder (the first one, then the fallbacks a full or read-only disk sent
+// copies to). When two folders hold a copy of one note, the newer file is the note's copy and the
+// older one is removed. Blocking: call on a worker.
+std::vector<KeptNoteCopy> findKeptNoteCopies(const std::vector<std::filesystem::path>& folders);
+
+// The copies worth offering, from all `folders`: a copy whose note already holds its text (its
+// removal was cut short) is removed without asking.
 Task<std::vector<KeptNoteCopy>> keptNoteCopiesToOffer(
-    std::shared_ptr<notes::ThoughtsRepository> thoughts, std::filesystem::path folder);
+    std::shared_ptr<notes::ThoughtsRepository> thoughts,
+    std::vector<std::filesystem::path> folders);
 
 // Puts the copy's title and text into its note, or into a new note when that one was deleted,
 // then removes the copy. Returns the id of the note that holds the text. A failed write keeps

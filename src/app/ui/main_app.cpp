@@ -688,9 +688,11 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
             *toplevel, [ui = promptUi_.get()] { return ui->consentDialog(); });
         lifecycle_ = std::make_unique<RootWindowAdapter>(
             *toplevel, *root_,
-            [] {
+            [window] {
                 // Quitting lets the launcher tear the window down from its own code: destroying
-                // it from here would unload this library while its code still runs.
+                // it from here would unload this library while its code still runs. The window
+                // goes from the screen at once, as the launcher hides it after the quit.
+                gtk_widget_hide(GTK_WIDGET(window));
                 if (GApplication* application = g_application_get_default()) {
                     g_application_quit(application);
                 }
@@ -718,7 +720,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     try {
         offerKeptNoteCopies(
             frame_->overlay(), container_.read(notes::thoughtsRepositoryProvider),
-            container_.read(thought_editor::pendingNoteWritesProvider)->unsaved().folder(),
+            container_.read(thought_editor::pendingNoteWritesProvider)->unsaved().folders(),
             [](std::int64_t id) { appRouter().push("/edit-thought/" + std::to_string(id)); });
     } catch (...) {
         debugLog("Kept note copies not looked for: ", {}, std::current_exception());

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/clipboard.h>
 #include <gtkmm/label.h>
 
 #include <algorithm>
@@ -25,8 +26,15 @@ std::string unsavedNotesMessage(const thought_editor::UnsavedNoteCopies& unsaved
     std::size_t copied = 0;
     for (const auto& [id, note] : notes) {
         text += "\n\n• " + (note.title.empty() ? std::string("Untitled note") : note.title);
-        text += note.copy.empty() ? std::string(" (no copy could be written)")
-                                  : ": a copy is in " + note.copy.string();
+        if (note.copy.empty()) {
+            text += " (no copy could be written)";
+        } else {
+            text += ": a copy is in " + note.copy.string();
+            if (note.copyIsTemporary) {
+                // Its own folder refused it too (the same full or read-only disk).
+                text += " (a temporary folder: logging out or restarting empties it)";
+            }
+        }
         copied += note.copy.empty() ? 0 : 1;
         if (reason.empty()) {
             reason = note.reason;
@@ -47,6 +55,14 @@ std::string unsavedNotesMessage(const thought_editor::UnsavedNoteCopies& unsaved
     return text;
 }
 
+void copyUnsavedNotesToClipboard(const thought_editor::UnsavedNoteCopies& unsaved) {
+    auto clipboard = Gtk::Clipboard::get();
+    clipboard->set_text(thought_editor::unsavedNotesClipboardText(unsaved.notes()));
+    // The app is about to quit: a clipboard manager keeps the text once the app is gone.
+    clipboard->set_can_store();
+    clipboard->store();
+}
+
 Task<bool> confirmCloseWithUnsavedNotes(Gtk::Window* parent,
                                         std::shared_ptr<thought_editor::PendingNoteWrites> writes) {
     if (!writes) {
@@ -61,6 +77,14 @@ Task<bool> confirmCloseWithUnsavedNotes(Gtk::Window* parent,
     }
     MaxWidthAlertDialog dialog(parent, "Close without saving?", 520);
     dialog.body().setMessage(unsavedNotesMessage(writes->unsaved()));
+    // A way to keep the text that needs no disk: paste it into another program. The dialog stays,
+    // so the user still chooses whether to close.
+    Gtk::Button* copyButton = nullptr;
+    copyButton = &dialog.body().addAction("Copy text", [writes, &copyButton] {
+        copyUnsavedNotesToClipboard(writes->unsaved());
+        copyButton->set_label("Text copied");
+    });
+    copyButton->set_tooltip_text("Puts the text of these notes on the clipboard");
     dialog.addAction("Close anyway", Gtk::RESPONSE_ACCEPT, false, true);
     dialog.addAction("Keep open", Gtk::RESPONSE_CANCEL, true);
     dialog.set_default_response(Gtk::RESPONSE_CANCEL);
@@ -200,8 +224,9 @@ class KeptCopyCard : public Gtk::Box {
 
 Task<void> offering(GlobalOverlay* overlay, std::shared_ptr<bool> overlayAlive,
                     std::shared_ptr<notes::ThoughtsRepository> thoughts,
-                    std::filesystem::path folder, std::function<void(std::int64_t)> openNote) {
-    auto finding = keptNoteCopiesToOffer(thoughts, std::move(folder));
+                    std::vector<std::filesystem::path> folders,
+                    std::function<void(std::int64_t)> openNote) {
+    auto finding = keptNoteCopiesToOffer(thoughts, std::move(folders));
     std::vector<KeptNoteCopy> found = co_await std::move(finding);
     if (found.empty() || overlayAlive.use_count() == 1) {
         co_return;  // none, or the window has gone meanwhile
@@ -227,7 +252,7 @@ Task<void> offering(GlobalOverlay* overlay, std::shared_ptr<bool> overlayAlive,
 
 void offerKeptNoteCopies(GlobalOverlay& overlay,
                          std::shared_ptr<notes::ThoughtsRepository> thoughts,
-                         std::filesystem::path folder,
+                         std::vector<std::filesystem::path> folders,
                          std::function<void(std::int64_t thoughtId)> openNote) {
     if (!thoughts) {
         return;
@@ -236,7 +261,7 @@ void offerKeptNoteCopies(GlobalOverlay& overlay,
     auto alive = std::make_shared<bool>(true);
     overlay.set_data("kestrova-kept-copies-offer", new std::shared_ptr<bool>(alive),
                      [](void* data) { delete static_cast<std::shared_ptr<bool>*>(data); });
-    spawn(offering(&overlay, alive, std::move(thoughts), std::move(folder), std::move(openNote)),
+    spawn(offering(&overlay, alive, std::move(thoughts), std::move(folders), std::move(openNote)),
           "offer kept note copies");
 }
 

@@ -1,6 +1,6 @@
 // Asked when the window closes while some note's latest text could not be written to the
-// database: keep the window (the default) or close, leaving the copies on disk. At the next
-// start those copies are offered back.
+// database: keep the window (the default) or close, leaving the copies on disk; the text can be
+// put on the clipboard first, which needs no disk. At the next start the copies are offered back.
 #pragma once
 
 #include <gtkmm/window.h>
@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/async/task.h"
 #include "features/thought_editor/services/pending_note_writes.h"
@@ -21,18 +23,23 @@ class GlobalOverlay;
 // The dialog's message: which notes, why, and where their copies are.
 std::string unsavedNotesMessage(const thought_editor::UnsavedNoteCopies& unsaved);
 
+// Puts the notes' titles and text on the clipboard, kept there after the app quits when the
+// desktop has a clipboard manager.
+void copyUnsavedNotesToClipboard(const thought_editor::UnsavedNoteCopies& unsaved);
+
 // Waits for the writes in flight; true (close) when every note is stored or the user chose
-// "Close anyway" (after the copies are on disk), false for "Keep open".
+// "Close anyway" (after the copies are on disk), false for "Keep open". "Copy text" puts the
+// notes' text on the clipboard and leaves the choice open.
 Task<bool> confirmCloseWithUnsavedNotes(Gtk::Window* parent,
                                         std::shared_ptr<thought_editor::PendingNoteWrites> writes);
 
-// Offers the copies in `folder` that an earlier run kept, one at a time, in a card over the page
+// Offers the copies in `folders` that an earlier run kept, one at a time, in a card over the page
 // (not a dialog: the user may be typing): restore it into its note, open it beside its note, or
 // let it go. A copy leaves the disk once restored or let go; one left alone is offered at the
 // next start again.
 void offerKeptNoteCopies(GlobalOverlay& overlay,
                          std::shared_ptr<notes::ThoughtsRepository> thoughts,
-                         std::filesystem::path folder,
+                         std::vector<std::filesystem::path> folders,
                          std::function<void(std::int64_t thoughtId)> openNote);
 
 }  // namespace kestrova::app

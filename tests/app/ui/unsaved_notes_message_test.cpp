@@ -56,5 +56,25 @@ TEST(UnsavedNotesMessage, TheLastLineSaysWhatClosingLeaves) {
         << message;
 }
 
+TEST(UnsavedNotesMessage, ACopyInTheFallbackIsNamedAsTemporaryAndTheClipboardGetsEveryText) {
+    bindMainContext();
+    kestrova::testing::TempDir dir;
+    // The profile's own folder is on the full disk.
+    std::ofstream(dir.path() / "full") << "x";
+    const auto fallback = dir.path() / "run";
+    thought_editor::UnsavedNoteCopies copies(dir.path() / "full" / "unsaved-notes",
+                                             std::vector{fallback});
+    runUntilComplete(copies.keep(3, "Groceries", "milk\n\n- eggs", "The disk is full."));
+    runUntilComplete(copies.keep(4, "", "an untitled thought", "The disk is full."));
+    const std::string message = unsavedNotesMessage(copies);
+    EXPECT_NE(message.find("Groceries: a copy is in " + (fallback / "note-3.md").string() +
+                           " (a temporary folder: logging out or restarting empties it)"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("The disk is full."), std::string::npos);
+    EXPECT_EQ(thought_editor::unsavedNotesClipboardText(copies.notes()),
+              "# Groceries\n\nmilk\n\n- eggs\n\n---\n\n# Untitled note\n\nan untitled thought");
+}
+
 }  // namespace
 }  // namespace kestrova::app

@@ -1,7 +1,11 @@
 #include "features/thought_editor/services/unsaved_note_copies.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <system_error>
 #include <utility>
 
@@ -9,9 +13,60 @@
 #include "core/log/debug_log.h"
 #include "core/platform/app_directories.h"
 #include "core/platform/atomic_file.h"
+#include "core/platform/file_system_error.h"
 #include "db/query/errors.h"
 
 namespace kestrova::thought_editor {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string copyName(std::int64_t thoughtId) {
+    return "note-" + std::to_string(thoughtId) + ".md";
+}
+
+// A stable name for one profile's folder inside a shared fallback (FNV-1a of its path).
+std::string profileKey(const fs::path& applicationSupport) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const unsigned char c : applicationSupport.lexically_normal().string()) {
+        hash = (hash ^ c) * 1099511628211ULL;
+    }
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string key(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4) {
+        key[static_cast<std::size_t>(i)] = kDigits[hash & 0xF];
+    }
+    return key;
+}
+
+// The folder exists, is a folder (not a link to one) and only its owner, the user, can enter it.
+// The fallbacks live in places other users can write to (the temporary folder): a folder there
+// that someone else made, or a link they planted, is refused rather than written into.
+void makePrivateFolder(const fs::path& folder) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) {
+        if (errno != ENOENT) {
+            throw FileSystemError(errno, folder, "look at");
+        }
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+            throw FileSystemError(errno, folder, "create folder");
+        }
+        if (::lstat(folder.c_str(), &st) != 0) {
+            throw FileSystemError(errno, folder, "look at");
+        }
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        throw FileSystemError(ENOTDIR, folder, "use as a folder");
+    }
+    if (st.st_uid != ::geteuid()) {
+        throw FileSystemError(EPERM, folder, "use a folder another user owns");
+    }
+    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+        throw FileSystemError(errno, folder, "make private");
+    }
+}
+
+}  // namespace
 
 std::string describeWriteFailure(std::exception_ptr error) {
     int code = 0;
@@ -43,34 +98,92 @@ std::string describeWriteFailure(std::exception_ptr error) {
     }
 }
 
-UnsavedNoteCopies::UnsavedNoteCopies(std::optional<std::filesystem::path> folder)
-    : folder_(std::move(folder)) {}
+std::vector<fs::path> fallbackNoteCopyFolders(const fs::path& applicationSupport) {
+    const std::string key = profileKey(applicationSupport);
+    std::vector<fs::path> folders;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        runtime != nullptr && fs::path(runtime).is_absolute()) {
+        folders.push_back(fs::path(runtime) / "kestrova-unsaved-notes" / key);
+    }
+    folders.push_back(temporaryDirectory() /
+                      ("kestrova-unsaved-notes-" + std::to_string(::geteuid())) / key);
+    return folders;
+}
 
-std::filesystem::path UnsavedNoteCopies::folder() const {
+void writeNoteCopyFile(const fs::path& file, std::string_view text) {
+    const fs::path folder = file.parent_path();
+    // The folder above is checked too: a fallback's shared part must be the user's own as well.
+    if (folder.has_parent_path()) {
+        makePrivateFolder(folder.parent_path());
+    }
+    makePrivateFolder(folder);
+    writeFileAtomically(file, text);
+}
+
+std::string unsavedNotesClipboardText(const std::map<std::int64_t, UnsavedNote>& notes) {
+    std::string text;
+    for (const auto& [id, note] : notes) {
+        if (!text.empty()) {
+            text += "\n\n---\n\n";
+        }
+        text += "# " + (note.title.empty() ? std::string("Untitled note") : note.title) + "\n\n";
+        text += note.markdown;
+    }
+    return text;
+}
+
+UnsavedNoteCopies::UnsavedNoteCopies(std::optional<fs::path> folder,
+                                     std::optional<std::vector<fs::path>> fallbacks,
+                                     NoteCopyWriter writer)
+    : folder_(std::move(folder)), fallbacks_(std::move(fallbacks)), writer_(std::move(writer)) {
+    if (!writer_) {
+        writer_ = writeNoteCopyFile;
+    }
+}
+
+fs::path UnsavedNoteCopies::folder() const {
     return folder_ ? *folder_ : applicationSupportDirectory() / "unsaved-notes";
 }
 
-std::filesystem::path UnsavedNoteCopies::copyPath(std::int64_t thoughtId) const {
-    return folder() / ("note-" + std::to_string(thoughtId) + ".md");
+fs::path UnsavedNoteCopies::copyPath(std::int64_t thoughtId) const {
+    return folder() / copyName(thoughtId);
 }
 
-Task<std::optional<std::filesystem::path>> UnsavedNoteCopies::keep(std::int64_t thoughtId,
-                                                                   std::string title,
-                                                                   std::string markdown,
-                                                                   std::string reason) {
+std::vector<fs::path> UnsavedNoteCopies::folders() const {
+    std::vector<fs::path> all;
+    std::optional<fs::path> support;
+    try {
+        all.push_back(folder());
+        support = folder_ ? std::nullopt : std::optional<fs::path>(all.back().parent_path());
+    } catch (...) {
+        // The application-support folder cannot even be made (a full or read-only disk): the
+        // fallbacks still take the copy, under the name that folder would have had.
+        debugLog("No folder for the unsaved note copies: ", {}, std::current_exception());
+        if (!folder_) {
+            const char* data = std::getenv("XDG_DATA_HOME");
+            support = fs::path(data != nullptr ? data : "") / kApplicationId;
+        }
+    }
+    if (fallbacks_) {
+        all.insert(all.end(), fallbacks_->begin(), fallbacks_->end());
+    } else if (support) {
+        for (fs::path& f : fallbackNoteCopyFolders(*support)) {
+            all.push_back(std::move(f));
+        }
+    }
+    return all;
+}
+
+Task<std::optional<fs::path>> UnsavedNoteCopies::keep(std::int64_t thoughtId, std::string title,
+                                                      std::string markdown, std::string reason) {
     const int generation = nextGeneration_++;
     const std::weak_ptr<bool> alive = alive_;
     auto& note = notes_[thoughtId];
     note.title = title;
+    note.markdown = markdown;
     note.reason = std::move(reason);
     note.generation = generation;
-    std::filesystem::path path;
-    try {
-        path = copyPath(thoughtId);
-    } catch (...) {
-        debugLog("No folder for the unsaved note copy: ", {}, std::current_exception());
-        co_return std::nullopt;
-    }
+    const std::vector<fs::path> candidates = folders();
     std::string text = title.empty() ? std::move(markdown) : "# " + title + "\n\n" + markdown;
     // Copies are written one after another, so an older text never lands over a newer one.
     auto previous = std::exchange(tail_, std::make_shared<Completer<void>>());
@@ -83,17 +196,31 @@ Task<std::optional<std::filesystem::path>> UnsavedNoteCopies::keep(std::int64_t 
         mine->complete();
         co_return std::nullopt;
     }
-    auto writing = compute([path, text = std::move(text)]() -> bool {
-        try {
-            std::filesystem::create_directories(path.parent_path());
-            writeFileAtomically(path, text);
-            return true;
-        } catch (...) {
-            debugLog("Could not keep the unsaved note copy: ", {}, std::current_exception());
-            return false;
+    auto writing = compute([candidates, name = copyName(thoughtId), text = std::move(text),
+                            writer = writer_]() -> std::optional<std::size_t> {
+        std::optional<std::size_t> written;
+        for (std::size_t i = 0; i < candidates.size() && !written; ++i) {
+            try {
+                writer(candidates[i] / name, text);
+                written = i;
+            } catch (...) {
+                debugLog("Could not keep the unsaved note copy in " + candidates[i].string() + ": ",
+                         {}, std::current_exception());
+            }
         }
+        if (written) {
+            // An older copy elsewhere (written before this folder refused) would be offered
+            // beside the newer one at the next start.
+            for (std::size_t i = 0; i < candidates.size(); ++i) {
+                std::error_code ignored;
+                if (i != *written) {
+                    fs::remove(candidates[i] / name, ignored);
+                }
+            }
+        }
+        return written;
     });
-    const bool written = co_await std::move(writing);
+    const std::optional<std::size_t> written = co_await std::move(writing);
     mine->complete();
     if (alive.expired()) {
         co_return std::nullopt;
@@ -101,14 +228,12 @@ Task<std::optional<std::filesystem::path>> UnsavedNoteCopies::keep(std::int64_t 
     // The copy on disk may be older than the note's latest keep (or the note saved since):
     // only the latest keep names its file.
     const auto it = notes_.find(thoughtId);
-    if (it == notes_.end()) {
+    if (it == notes_.end() || !written || it->second.generation != generation) {
         co_return std::nullopt;
     }
-    if (!written || it->second.generation != generation) {
-        co_return std::nullopt;
-    }
-    it->second.copy = path;
-    co_return path;
+    it->second.copy = candidates[*written] / copyName(thoughtId);
+    it->second.copyIsTemporary = *written > 0;
+    co_return it->second.copy;
 }
 
 Task<void> UnsavedNoteCopies::settled() {
@@ -125,31 +250,31 @@ void UnsavedNoteCopies::release(std::int64_t thoughtId) {
         return;
     }
     notes_.erase(it);
-    std::filesystem::path path;
-    try {
-        path = copyPath(thoughtId);
-    } catch (...) {
-        return;
+    std::vector<fs::path> files;
+    for (const fs::path& f : folders()) {
+        files.push_back(f / copyName(thoughtId));
     }
     // After every copy queued before it; a keep that came since wins.
     auto previous = std::exchange(tail_, std::make_shared<Completer<void>>());
     spawn(
         [](UnsavedNoteCopies* self, std::weak_ptr<bool> alive, std::int64_t id,
-           std::filesystem::path path, std::shared_ptr<Completer<void>> previous,
+           std::vector<fs::path> files, std::shared_ptr<Completer<void>> previous,
            std::shared_ptr<Completer<void>> mine) -> Task<void> {
             if (previous) {
                 auto waiting = previous->future();
                 co_await std::move(waiting);
             }
             if (!alive.expired() && !self->notes_.contains(id)) {
-                auto removing = compute([path] {
-                    std::error_code ignored;
-                    std::filesystem::remove(path, ignored);
+                auto removing = compute([files] {
+                    for (const fs::path& file : files) {
+                        std::error_code ignored;
+                        fs::remove(file, ignored);
+                    }
                 });
                 co_await std::move(removing);
             }
             mine->complete();
-        }(this, alive_, thoughtId, std::move(path), std::move(previous), tail_),
+        }(this, alive_, thoughtId, std::move(files), std::move(previous), tail_),
         "unsaved note copy removal");
 }
 

@@ -1,17 +1,23 @@
 // UnsavedNoteCopies: the notes whose latest text could not be written to the database, each with
 // a copy of that text in a file of its own ("unsaved-notes/note-<id>.md" in the
 // application-support folder), so the text survives the window closing or the process ending
-// while the database refuses writes. A write of the note that reaches the database removes its
-// copy. `describeWriteFailure` says what went wrong and what the user can do. Main thread only.
+// while the database refuses writes. When that folder refuses the copy too (the same full or
+// read-only disk), the copy goes to a fallback folder on another file system: the session's
+// runtime folder (a memory file system kept until logout), then the temporary folder. A write of
+// the note that reaches the database removes its copy. `describeWriteFailure` says what went
+// wrong and what the user can do. Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/async/completer.h"
 #include "core/async/task.h"
@@ -24,20 +30,49 @@ std::string describeWriteFailure(std::exception_ptr error);
 
 struct UnsavedNote {
     std::string title;
+    // The text that could not be stored, kept for the close question's "Copy text" even when no
+    // copy could be written anywhere.
+    std::string markdown;
     std::string reason;
     // Empty until the copy is on disk (or when even the copy could not be written).
     std::filesystem::path copy;
+    // The copy is in a fallback folder, which the session's end or a restart may empty.
+    bool copyIsTemporary = false;
     int generation = 0;
 };
 
+// Writes a copy's whole text to `file`, creating its folder; throws (std::system_error with the
+// errno) when the folder or the file cannot be written. Runs on a worker.
+using NoteCopyWriter =
+    std::function<void(const std::filesystem::path& file, std::string_view text)>;
+
+// The fallback folders of the profile whose application-support folder is `applicationSupport`,
+// in the order they are tried: $XDG_RUNTIME_DIR/kestrova-unsaved-notes/<profile> (when the
+// session has one), then <temporary folder>/kestrova-unsaved-notes-<uid>/<profile>. <profile>
+// keeps two profiles' copies of notes with the same id apart.
+std::vector<std::filesystem::path> fallbackNoteCopyFolders(
+    const std::filesystem::path& applicationSupport);
+
+// The default writer: the folder is made private to the user (0700; one that another user owns,
+// or a link, is refused), the file written atomically with mode 0600.
+void writeNoteCopyFile(const std::filesystem::path& file, std::string_view text);
+
+// The text of the notes, titles first, as the close question's "Copy text" puts it on the
+// clipboard: each note as its copy file holds it, the notes apart by a rule line.
+std::string unsavedNotesClipboardText(const std::map<std::int64_t, UnsavedNote>& notes);
+
 class UnsavedNoteCopies {
   public:
-    // `folder`: where the copies go; empty: "unsaved-notes" in the application-support folder.
-    explicit UnsavedNoteCopies(std::optional<std::filesystem::path> folder = std::nullopt);
+    // `folder`: where the copies go; none: "unsaved-notes" in the application-support folder,
+    // with `fallbackNoteCopyFolders` behind it. With a folder given, only `fallbacks` are tried
+    // after it. `writer` replaces the file writing (tests make a folder refuse).
+    explicit UnsavedNoteCopies(std::optional<std::filesystem::path> folder = std::nullopt,
+                               std::optional<std::vector<std::filesystem::path>> fallbacks = {},
+                               NoteCopyWriter writer = {});
 
     // Remembers the note as unsaved and writes `markdown` (after the title) to its copy on a
-    // worker. Returns the copy's path, or nullopt when the copy failed too (logged) or a newer
-    // keep or a release came first.
+    // worker, in the first folder that takes it. Returns the copy's path, or nullopt when every
+    // folder refused it (logged) or a newer keep or a release came first.
     Task<std::optional<std::filesystem::path>> keep(std::int64_t thoughtId, std::string title,
                                                     std::string markdown, std::string reason);
     // The note's text reached the database: it is no longer unsaved and its copy goes.
@@ -48,12 +83,17 @@ class UnsavedNoteCopies {
 
     const std::map<std::int64_t, UnsavedNote>& notes() const { return notes_; }
     bool empty() const { return notes_.empty(); }
+    // The copy's path in the first folder.
     std::filesystem::path copyPath(std::int64_t thoughtId) const;
-    // Where the copies go (created by the first copy).
+    // Where the copies go first (created by the first copy).
     std::filesystem::path folder() const;
+    // Every folder a copy may be in, the first one first; a later start looks in all of them.
+    std::vector<std::filesystem::path> folders() const;
 
   private:
     std::optional<std::filesystem::path> folder_;
+    std::optional<std::vector<std::filesystem::path>> fallbacks_;
+    NoteCopyWriter writer_;
     std::map<std::int64_t, UnsavedNote> notes_;
     int nextGeneration_ = 1;
     std::shared_ptr<Completer<void>> tail_;
