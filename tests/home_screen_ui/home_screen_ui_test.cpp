@@ -665,7 +665,9 @@ TEST_F(HomeScreenUi, ADatabaseThatCannotBeReadGetsAClearScreen) {
     // A sentence for the user; SQLite's text and the statement wait under "Details".
     EXPECT_NE(view.message().find("damaged"), std::string::npos) << view.message();
     EXPECT_EQ(view.message().find("Sqlite"), std::string::npos) << view.message();
-    EXPECT_NE(view.details().find("SqliteException(26)"), std::string::npos) << view.details();
+    // In words, with the result code; no statement and no exception text.
+    EXPECT_NE(view.details().find("(26)"), std::string::npos) << view.details();
+    EXPECT_EQ(view.details().find("SqliteException"), std::string::npos) << view.details();
     EXPECT_TRUE(view.detailsExpander().get_mapped());
     EXPECT_FALSE(view.detailsExpander().get_expanded());
     screenshot(broken.window(), "home-database-error");

@@ -79,6 +79,8 @@ struct AppComposition {
         deps.services.seedWelcomeNotes = [] { return ready(false); };
         deps.services.runMarkdownMigration = [] { return nothing(); };
         deps.services.runRecapAggregation = [] { return nothing(); };
+        // The notes are readable: the start's writes go ahead at once.
+        deps.services.whenNotesReadable = [](UniqueFunction<void()> then) { then(); };
         app::connectSyncEngine(deps.sync, engine);
         app::connectSyncBackend(
             deps.sync, [client = device.client] { return client.get(); },
