@@ -10,6 +10,14 @@
 
 namespace kestrova::notes {
 
+Task<void> noteEditorsSettled(ProviderContainer& container, std::int64_t thoughtId) {
+    co_await nextFrame();
+    if (auto writes = container.read(thought_editor::pendingNoteWritesProvider)) {
+        auto waiting = writes->waitFor(thoughtId);
+        co_await std::move(waiting);
+    }
+}
+
 namespace {
 
 std::shared_ptr<home::EditorWorkspaceNotifier> makeHolder(ProviderContainer& container) {
@@ -26,15 +34,8 @@ std::shared_ptr<home::EditorWorkspaceNotifier> makeHolder(ProviderContainer& con
         auto checking = repository->isBlankThought(id);
         co_return co_await std::move(checking);
     };
-    // A note looks blank to the database until its editor's last writes land: the editor that
-    // held it goes with the next frame and hands its text over then, so the blank check waits
-    // for that frame and every write of the note still in flight.
-    ports.waitForEditorsSettled = [&container](std::int64_t id) -> Task<void> {
-        co_await nextFrame();
-        if (auto writes = container.read(thought_editor::pendingNoteWritesProvider)) {
-            auto waiting = writes->waitFor(id);
-            co_await std::move(waiting);
-        }
+    ports.waitForEditorsSettled = [&container](std::int64_t id) {
+        return noteEditorsSettled(container, id);
     };
     ports.deleteThought = [&container](std::int64_t id) -> Task<void> {
         auto repository = container.read(thoughtsRepositoryProvider);

@@ -6,16 +6,14 @@
 #include <algorithm>
 #include <chrono>
 
-#include "core/async/frame.h"
 #include "core/async/task.h"
 #include "core/log/debug_log.h"
 #include "design/widgets/type_ahead.h"
+#include "features/home_screen/providers/editor_workspace_provider.h"
 #include "features/home_screen/providers/note_list_providers.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/widgets/folder_dialog.h"
 #include "features/home_screen/widgets/home_screen.h"
-#include "features/thought_editor/providers/thought_editor_providers.h"
-#include "features/thought_editor/services/pending_note_writes.h"
 #include "notes/logic/river_colors.h"
 #include "notes/providers/folder_providers.h"
 #include "notes/providers/repository_providers.h"
@@ -61,10 +59,6 @@ void HomeScreen::onThoughtClicked(std::int64_t id, NoteClick click) {
 }
 
 void HomeScreen::openThought(std::int64_t thoughtId, bool focus) {
-    if (focus) {
-        // Keys typed while the note loads are its own: held until its text takes them.
-        design::TypeAhead::holdFor(*this);
-    }
     const auto previous = editor_.focusedEditor().thoughtId();
     editor_.showThought(thoughtId, focus);
     if (previous && *previous != thoughtId &&
@@ -89,21 +83,16 @@ void HomeScreen::dropIfBlank(std::optional<std::int64_t> thoughtId) {
     if (!thoughtId) {
         return;
     }
-    // A note left with nothing in it is not kept once it is no longer open. Its editor goes
-    // with the next frame and hands its text over then: the check waits for those writes, or
-    // words typed just before the switch were stored into a note deleted as blank.
+    // A note left with nothing in it is not kept once it is no longer open. The check waits for
+    // its editor's last writes, or words typed just before the switch were stored into a note
+    // deleted as blank.
     auto repository = container_.read(notes::thoughtsRepositoryProvider);
-    auto writes = container_.read(thought_editor::pendingNoteWritesProvider);
     spawn(
-        [](std::shared_ptr<notes::ThoughtsRepository> repo,
-           std::shared_ptr<thought_editor::PendingNoteWrites> writes,
+        [](ProviderContainer* container, std::shared_ptr<notes::ThoughtsRepository> repo,
            std::int64_t id) -> Task<void> {
             try {
-                co_await nextFrame();
-                if (writes) {
-                    auto settling = writes->waitFor(id);
-                    co_await std::move(settling);
-                }
+                auto settling = notes::noteEditorsSettled(*container, id);
+                co_await std::move(settling);
                 auto checking = repo->isBlankThought(id);
                 if (co_await std::move(checking)) {
                     auto deleting = repo->deleteThought(id);
@@ -112,7 +101,7 @@ void HomeScreen::dropIfBlank(std::optional<std::int64_t> thoughtId) {
             } catch (const std::exception& e) {
                 debugLog(std::string("Keeping a note whose blank check failed: ") + e.what());
             }
-        }(repository, writes, *thoughtId),
+        }(&container_, repository, *thoughtId),
         "drop blank note");
 }
 

@@ -519,6 +519,10 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
                 showMessage("", "");
                 vaultGated_ = false;
                 applyVaultGate();
+                if (vaultGated_) {
+                    // Locked: what was typed ahead goes to the lock's own field.
+                    design::TypeAhead::release(*this);
+                }
                 if (((options_.focusOnOpen && !focusedOnce_) || focusTextWhenShown_) && view_ &&
                     !vaultGated_) {
                     focusedOnce_ = true;
@@ -895,8 +899,11 @@ bool ThoughtEditorPage::focusText() {
         return true;
     }
     focusTextWhenShown_ = true;
-    // Keys typed until the note's text is there are held for it.
-    design::TypeAhead::holdFor(*this);
+    // Keys typed while the note's text loads are held for it; a locked note's are not (its PIN
+    // field takes them).
+    if (!shownNote_) {
+        design::TypeAhead::holdFor(*this);
+    }
     // Until then the keys go nowhere rather than into the title.
     if (title_.is_focus()) {
         if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
