@@ -214,8 +214,12 @@ void JourneyApp::stop() {
         return;
     }
     if (GtkWindow* w = window()) {
+        // The app's close hides the window and quits; the launcher destroys it once the loop
+        // has ended, as done here.
         gtk_window_close(w);
-        waitFor([this] { return window() == nullptr; }, 10s);
+        waitFor(
+            [this] { return window() == nullptr || !gtk_widget_get_visible(GTK_WIDGET(window())); },
+            10s);
         if (GtkWindow* still = window()) {
             gtk_widget_destroy(GTK_WIDGET(still));
         }

@@ -685,9 +685,11 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
                 return false;
             },
             false);
-        lifecycle_ = std::make_unique<RootWindowAdapter>(*toplevel, *root_, [] {
-            // Quitting lets the launcher tear the window down from its own code: destroying it
-            // from here would unload this library while its code still runs.
+        lifecycle_ = std::make_unique<RootWindowAdapter>(*toplevel, *root_, [window] {
+            // Quitting lets the launcher tear the window down once the loop has ended: destroyed
+            // from here, the loop would go on running this library's timers and callbacks over
+            // the widgets that went with it. It leaves the screen at once.
+            gtk_widget_hide(GTK_WIDGET(window));
             if (GApplication* application = g_application_get_default()) {
                 g_application_quit(application);
             }
