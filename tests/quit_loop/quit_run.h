@@ -20,7 +20,7 @@ struct QuitRunOptions {
     std::string applicationId;  // a bus name of its own, so no run hands over to another
     std::vector<std::string> words = {"lantern", "harbour", "quietly"};
     // Ctrl+Q at once after the last key (what a user does), or only once the database holds
-    // every word (which leaves the quit itself to be tested).
+    // the last word (which leaves the quit itself to be tested).
     bool quitAtOnce = true;
     bool keepAll = false;
     // Bounds, each for a condition: the note list drawn, the window active, the words stored,
@@ -46,6 +46,7 @@ struct QuitRunResult {
     bool coreDumped = false;
     std::size_t wordsTyped = 0;
     std::size_t wordsStored = 0;  // of the typed words, those the database holds after the exit
+    std::size_t wordsStoredBeforeQuit = 0;   // with `quitAtOnce` off: those it held at Ctrl+Q
     std::chrono::milliseconds exitTime{0};   // from Ctrl+Q to the end of the process
     std::string detail;                      // what went wrong, for the log
     std::optional<std::string> crashMarker;  // what the fatal-signal marker recorded
