@@ -35,6 +35,13 @@ int main(int argc, char** argv) {
         gtk_widget_hide(GTK_WIDGET(window->data));
     if (GdkDisplay* display = gdk_display_get_default())
         gdk_display_flush(display);
+    // Torn down only now that the loop has ended: the application's exit point runs (it waits for
+    // its last writes) while every object of the process still exists, and none of its timers or
+    // idle callbacks can run any more over the widgets that go with the window.
+    GList* windows = g_list_copy(gtk_application_get_windows(GTK_APPLICATION(app)));
+    for (GList* window = windows; window != nullptr; window = window->next)
+        gtk_widget_destroy(GTK_WIDGET(window->data));
+    g_list_free(windows);
     endWithin(status);
     return status;
 }

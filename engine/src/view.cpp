@@ -382,6 +382,10 @@ void kestrova_view_dispose(GObject* object) {
     }
     disconnectFrameClock(state);
     stopWaitingForLaunchPaint(state);
+    // The application's widgets go first: what their destruction still starts (a page's last
+    // write) is then waited for by the exit point, before the process tears down the objects
+    // the application's threads use.
+    G_OBJECT_CLASS(kestrova_view_parent_class)->dispose(object);
     // Once, while the application's objects still exist (dispose may run more than once).
     if (state.library && !state.exited) {
         state.exited = true;
@@ -389,7 +393,6 @@ void kestrova_view_dispose(GObject* object) {
             finish();
         }
     }
-    G_OBJECT_CLASS(kestrova_view_parent_class)->dispose(object);
 }
 
 void kestrova_view_finalize(GObject* object) {

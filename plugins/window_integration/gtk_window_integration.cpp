@@ -125,7 +125,14 @@ void GtkWindowIntegration::onSizeAllocate(GtkWidget*, GdkRectangle*, gpointer da
 }
 
 gboolean GtkWindowIntegration::onDelete(GtkWidget*, GdkEvent*, gpointer data) {
-    static_cast<GtkWindowIntegration*>(data)->beginClose();
+    auto* self = static_cast<GtkWindowIntegration*>(data);
+    // With nobody waiting on the close here, the close is not this plug-in's: the window's own
+    // handlers (the application's flush and its question) come next, and GTK destroys the window
+    // when none of them keeps it. Taken here, the window went at once under a running
+    // application, whose close path never ran and whose timers went on over destroyed widgets.
+    if (self->closeHandlers_->byId.empty() && !self->closing_)
+        return FALSE;
+    self->beginClose();
     return TRUE;  // the window goes when the close handlers are done
 }
 

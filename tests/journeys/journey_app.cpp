@@ -217,9 +217,9 @@ void JourneyApp::stop() {
         return;
     }
     if (GtkWindow* w = window()) {
+        // The app's close hides the window and quits; the launcher destroys it once the loop
+        // has ended, as done here.
         gtk_window_close(w);
-        // The app hides its window when it has finished and asked to quit; runner's main then
-        // ends the process, this destroys it below.
         waitFor(
             [this] {
                 GtkWindow* shown = window();

@@ -236,5 +236,26 @@ TEST_F(WindowIntegrationTest, CloseWithoutHandlersGoesAtOnce) {
     EXPECT_EQ(integration->lifecycleState(), S::detached);
 }
 
+// The application keeps its window through its own delete handler (it flushes, may ask, then
+// quits): with no close handler here, the plug-in leaves the close to it. It destroyed the window
+// at once, and the application's close never ran.
+TEST_F(WindowIntegrationTest, CloseWithoutHandlersIsLeftToTheWindowsOwnHandlers) {
+    start();
+    show();
+    int heard = 0;
+    g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer n) {
+                         ++*static_cast<int*>(n);
+                         return TRUE;  // kept: the application closes it later
+                     }),
+                     &heard);
+    integration->requestClose();
+    ASSERT_TRUE(test::runUntil([&] { return heard == 1; }));
+    test::pump(std::chrono::milliseconds(50));
+    EXPECT_FALSE(destroyed());
+    EXPECT_NE(integration->lifecycleState(), S::detached);
+    gtk_widget_destroy(window);
+    EXPECT_EQ(integration->lifecycleState(), S::detached);
+}
+
 }  // namespace
 }  // namespace kestrova::platform::plugin
