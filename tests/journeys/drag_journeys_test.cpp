@@ -33,43 +33,6 @@ std::string folderSeed(int id, const std::string& name, const std::string& paren
            ")";
 }
 
-std::string noteSeed(int id, const std::string& title, const std::string& t) {
-    return "INSERT INTO thoughts (id, title, body, body_format, body_plaintext, preview, "
-           "created_at, updated_at, sync_id) VALUES (" +
-           std::to_string(id) + ", '" + title + "', 'Some words.', 'markdown', 'Some words.', '" +
-           title + "', " + t + ", " + t + ", 'b7a1c0de-0000-4000-8000-" +
-           std::string(12 - std::to_string(id).size(), '0') + std::to_string(id) + "')";
-}
-
-// The list's rows are drawn, not widgets: the row of a note is where a click opens it. Clicks
-// down the list until each title has opened once (whether a click opens a tab of its own or
-// takes over the one there).
-std::map<std::string, int> rowsOfNotes(JourneyApp& app, GtkWidget* list,
-                                       const std::vector<std::string>& titles) {
-    std::map<std::string, int> rows;
-    const int height = gtk_widget_get_allocated_height(list);
-    for (int y = 12; y < height && y < 500 && rows.size() < titles.size(); y += 16) {
-        std::set<std::string> before;
-        for (const std::string& t : openTabTitles(app)) {
-            before.insert(t);
-        }
-        app.clickAt(list, 120, y);
-        app.waitFor(
-            [&] {
-                for (const std::string& title : titles) {
-                    if (!rows.contains(title) && showsOpenNote(app, title) &&
-                        !before.contains(title)) {
-                        rows[title] = y;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            400ms);
-    }
-    return rows;
-}
-
 // Closes the open tabs with Ctrl+W until the pane shows nothing.
 bool closeAllTabs(JourneyApp& app) {
     for (int i = 0; i < 8 && !openTabTitles(app).empty(); ++i) {

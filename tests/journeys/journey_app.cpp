@@ -414,6 +414,13 @@ void JourneyApp::keysWhileBusy(std::initializer_list<unsigned> keysyms) {
     XFlush(xDisplay());
 }
 
+void JourneyApp::clickWhileBusy(GtkWidget* widget, int x, int y) {
+    pointerTo(widget, x, y);
+    XTestFakeButtonEvent(xDisplay(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(xDisplay(), 1, False, CurrentTime);
+    XFlush(xDisplay());
+}
+
 void JourneyApp::sendText(const std::string& text, bool pumping) {
     g_autofree gunichar* chars = g_utf8_to_ucs4_fast(text.c_str(), -1, nullptr);
     for (gunichar* c = chars; *c != 0; ++c) {

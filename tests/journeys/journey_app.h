@@ -104,6 +104,9 @@ class JourneyApp {
     // after a slow disk or on a loaded machine. The next wait runs the loop.
     void typeWhileBusy(const std::string& text);
     void keysWhileBusy(std::initializer_list<unsigned> keysyms);
+    // The pointer goes to the point first (the loop runs for that); the press and release then
+    // wait in the queue with the keys sent after them.
+    void clickWhileBusy(GtkWidget* widget, int x, int y);
     // Presses at `from` of `source`, moves in small steps to `to` of `target` and releases there,
     // pausing on the way so that drag-and-drop sees the motion.
     void drag(GtkWidget* source, int fromX, int fromY, GtkWidget* target, int toX, int toY);

@@ -39,5 +39,34 @@ TEST(TypeAheadJourney, KeysTypedRightAfterCtrlNWhileBusyLandInTheNewNote) {
         20s));
 }
 
+TEST(TypeAheadJourney, WordsTypedRightAfterAClickOnAnotherNoteWhileBusyLandInThatNote) {
+    const std::string t = nowSeconds();
+    JourneyOptions options;
+    options.seedSql = {noteSeed(41, "Seed order", t), noteSeed(42, "Compost plan", t)};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    GtkWidget* list = app.findNamed("home-note-list");
+    ASSERT_NE(list, nullptr);
+    const auto rows = rowsOfNotes(app, list, {"Seed order", "Compost plan"});
+    ASSERT_EQ(rows.size(), 2u) << "the rows of both notes were not found";
+    app.clickAt(list, 120, rows.at("Seed order"));
+    ASSERT_TRUE(app.waitFor([&] { return showsOpenNote(app, "Seed order"); }, 3s));
+
+    // The list has the keyboard after the click: what is typed is meant for the note it opened.
+    app.clickWhileBusy(list, 120, rows.at("Compost plan"));
+    const std::string words = " five words for the compost";
+    app.typeWhileBusy(words);
+    const auto body = [&](int id) {
+        return app
+            .queryValue("SELECT body_plaintext FROM thoughts WHERE id = " + std::to_string(id))
+            .value_or("none");
+    };
+    EXPECT_TRUE(app.waitFor([&] { return body(42).find(words) != std::string::npos; }, 20s))
+        << "compost plan holds \"" << body(42)
+        << "\"; open: " << (openTabTitles(app).empty() ? "none" : openTabTitles(app).front());
+    EXPECT_EQ(body(41), "Some words.");
+    EXPECT_EQ(app.queryValue("SELECT COUNT(*) FROM thoughts WHERE deleted = 1"), "0");
+}
+
 }  // namespace
 }  // namespace kestrova::journeys

@@ -1,6 +1,9 @@
 // The local wipe removes media only after the database is gone, and puts it back when the
 // database step fails; clearing leaves no removed text in any file of the profile.
+#include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "core/platform/app_directories.h"
 #include "db/lock_recovery/database_recovery_controller.h"
@@ -81,7 +84,24 @@ TEST_F(LocalWipe, AFailedDatabaseStepPutsTheMediaBack) {
 TEST_F(LocalWipe, ClearingLeavesNoRemovedTextInAnyFileOfTheProfile) {
     const std::string phrase = "Osprey migration route through the estuary";
     ScopedAppDirectories directories(
-        {.applicationSupport = root, .documents = root / "docs", .temporary = std::nullopt});
+        {.applicationSupport = root, .documents = root / "docs", .temporary = root / "tmp"});
+    // The copies that went to the fallbacks on another file system (a full disk) go too.
+    struct RuntimeFolder {
+        explicit RuntimeFolder(const std::filesystem::path& folder) {
+            if (const char* was = std::getenv("XDG_RUNTIME_DIR")) {
+                before = was;
+            }
+            setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        }
+        ~RuntimeFolder() {
+            before ? setenv("XDG_RUNTIME_DIR", before->c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
+        }
+        std::optional<std::string> before;
+    } runtime(root / "run");
+    for (const auto& folder : fallbackNoteCopyFolders(root)) {
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "note-2.md") << phrase;
+    }
     const std::filesystem::path file = root / "kestrova_db.sqlite";
     auto open = [file] {
         auto database = std::make_shared<db::AppDatabase>(file.string());

@@ -2,8 +2,10 @@
 
 #include <glib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -108,6 +110,56 @@ ScopedAppDirectories::ScopedAppDirectories(AppDirectoryOverrides next) {
 ScopedAppDirectories::~ScopedAppDirectories() {
     std::lock_guard lock(overridesMutex());
     overrides() = std::move(previous_);
+}
+
+namespace {
+
+// A stable name for one profile's folder inside a shared fallback (FNV-1a of its path).
+std::string profileKey(const std::filesystem::path& applicationSupport) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const unsigned char c : applicationSupport.lexically_normal().string()) {
+        hash = (hash ^ c) * 1099511628211ULL;
+    }
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string key(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4) {
+        key[static_cast<std::size_t>(i)] = kDigits[hash & 0xF];
+    }
+    return key;
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> fallbackNoteCopyFolders(
+    const std::filesystem::path& applicationSupport) {
+    const std::string key = profileKey(applicationSupport);
+    std::vector<std::filesystem::path> folders;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        runtime != nullptr && std::filesystem::path(runtime).is_absolute()) {
+        folders.push_back(std::filesystem::path(runtime) / "kestrova-unsaved-notes" / key);
+    }
+    folders.push_back(temporaryDirectory() /
+                      ("kestrova-unsaved-notes-" + std::to_string(::geteuid())) / key);
+    return folders;
+}
+
+void removeNoteCopyFolders(const std::filesystem::path& applicationSupport) {
+    if (applicationSupport.empty()) {
+        return;
+    }
+    std::filesystem::remove_all(applicationSupport / "unsaved-notes");
+    // The fallbacks lie where other users can write: only a real folder of the user's own (not
+    // a link someone planted, at either level) is removed.
+    const auto ownFolder = [](const std::filesystem::path& folder) {
+        struct stat st {};
+        return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+    };
+    for (const auto& folder : fallbackNoteCopyFolders(applicationSupport)) {
+        if (ownFolder(folder.parent_path()) && ownFolder(folder)) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    }
 }
 
 }  // namespace kestrova

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace kestrova {
 
@@ -20,6 +21,18 @@ std::filesystem::path documentsDirectory();
 
 // GLib's temporary folder ($TMPDIR, else /tmp).
 std::filesystem::path temporaryDirectory();
+
+// Where a copy of a note that the database refused goes when the application-support folder
+// refuses it too (the same full or read-only disk), in the order tried:
+// $XDG_RUNTIME_DIR/kestrova-unsaved-notes/<profile> (when the session has one), then
+// <temporary folder>/kestrova-unsaved-notes-<uid>/<profile>. <profile> keeps two profiles' copies
+// of notes with the same id apart.
+std::vector<std::filesystem::path> fallbackNoteCopyFolders(
+    const std::filesystem::path& applicationSupport);
+
+// Removes every copy of the profile's unsaved notes: "unsaved-notes" in its application-support
+// folder and its fallback folders. Clearing the local data and signing out leave none behind.
+void removeNoteCopyFolders(const std::filesystem::path& applicationSupport);
 
 // Folders to use instead of the real ones; an empty member leaves that folder alone.
 struct AppDirectoryOverrides {

@@ -122,6 +122,11 @@ std::string themeCss(const AppThemeData& t) {
     button(out, "button.kv-elevated", t.elevatedButton, s.primary, s.onPrimary);
     button(out, "button.suggested-action, button.kv-filled", t.filledButton, s.primary,
            s.onPrimary);
+    // What cannot be undone (delete, clear, discard) stands apart from the safe choice beside it.
+    ButtonStyle danger = t.filledButton;  // the filled shape, always in the error colours
+    danger.background.reset();
+    danger.foreground.reset();
+    button(out, "button.destructive-action", danger, s.error, s.onError);
     button(out, "button.kv-text", t.textButton, kTransparent, s.primary);
     button(out, "button.kv-outlined", t.outlinedButton, kTransparent, s.primary);
     button(out, "button.kv-fab", t.fab, s.primaryContainer, s.onPrimaryContainer);
@@ -130,6 +135,8 @@ std::string themeCss(const AppThemeData& t) {
         "button.suggested-action:hover, button.kv-filled:hover {{ background-color: {}; }}\n",
         cssColor(alphaBlend(withOpacity(s.onPrimary, 0.08),
                             t.filledButton.background.value_or(s.primary))));
+    out += fmt::format("button.destructive-action:hover {{ background-color: {}; }}\n",
+                       cssColor(alphaBlend(withOpacity(s.onError, 0.08), s.error)));
     out += fmt::format(".dim-label, label.dim-label {{ color: {}; opacity: 1; }}\n",
                        cssColor(ink.textSecondary));
     out += fmt::format(

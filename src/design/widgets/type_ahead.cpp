@@ -20,21 +20,21 @@ TypeAhead::TypeAhead(Gtk::Window& window) : window_(window) {
     keyRelease_ = window.signal_key_release_event().connect(
         [this](GdkEventKey* event) { return onKey(event); }, false);
     // A click is the user choosing where to go on: what was held goes where the keyboard is.
-    button_ = window.signal_button_press_event().connect(
-        [this](GdkEventButton*) {
-            if (holding_) {
-                replay();
-            }
-            return false;
-        },
-        false);
+    press_ = Gtk::GestureMultiPress::create(window);
+    press_->set_button(0);
+    press_->set_propagation_phase(Gtk::PHASE_CAPTURE);
+    press_->signal_pressed().connect([this](int, double, double) {
+        if (holding_ && !caughtUp_.connected()) {
+            replay();
+        }
+    });
 }
 
 TypeAhead::~TypeAhead() {
     keyPress_.disconnect();
     keyRelease_.disconnect();
-    button_.disconnect();
     bound_.disconnect();
+    caughtUp_.disconnect();
     for (GdkEvent* event : held_) {
         gdk_event_free(event);
     }
@@ -60,6 +60,17 @@ TypeAhead* TypeAhead::of(Gtk::Widget& widget) {
 void TypeAhead::holdFor(Gtk::Widget& widgetInWindow) {
     if (TypeAhead* typeAhead = of(widgetInWindow)) {
         typeAhead->hold();
+    }
+}
+
+void TypeAhead::holdWith(Gtk::Widget& widgetInWindow, GdkEventKey* event) {
+    if (TypeAhead* typeAhead = of(widgetInWindow)) {
+        typeAhead->hold();
+        typeAhead->held_.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
+        if (!typeAhead->caughtUp_.connected()) {
+            // Idle comes once the events already queued have been handled.
+            typeAhead->caughtUp_ = Glib::signal_idle().connect([] { return false; });
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 // click). Main thread only.
 #pragma once
 
+#include <gtkmm/gesturemultipress.h>
 #include <gtkmm/widget.h>
 #include <gtkmm/window.h>
 
@@ -31,6 +32,10 @@ class TypeAhead {
 
     // Starts holding the keys typed from now on (a hold under way goes on).
     static void holdFor(Gtk::Widget& widgetInWindow);
+    // The same, with `event` (a key a widget got and does not want) as the first key held. A
+    // click already waiting behind it (a busy window can hand over the keys typed after a click
+    // before the click) does not end this hold; one after the window caught up does.
+    static void holdWith(Gtk::Widget& widgetInWindow, GdkEventKey* event);
     // `target` takes the keyboard and gets every key held, in order; the hold ends. Nothing
     // happens when nothing is held.
     static void deliverTo(Gtk::Widget& target);
@@ -38,6 +43,8 @@ class TypeAhead {
     static void release(Gtk::Widget& widgetInWindow);
 
     bool holding() const { return holding_; }
+    // Handing held keys over now: a widget that got one back must not hold it again.
+    bool replaying() const { return replaying_; }
     std::size_t heldCount() const { return held_.size(); }
 
     ~TypeAhead();
@@ -56,8 +63,10 @@ class TypeAhead {
     std::vector<GdkEvent*> held_;
     sigc::connection keyPress_;
     sigc::connection keyRelease_;
-    sigc::connection button_;
+    // In the capture phase: it sees every press before the widget under the pointer takes it.
+    Glib::RefPtr<Gtk::GestureMultiPress> press_;
     sigc::connection bound_;
+    sigc::connection caughtUp_;
 };
 
 }  // namespace kestrova::design

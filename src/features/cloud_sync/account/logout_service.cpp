@@ -1,5 +1,7 @@
 #include "features/cloud_sync/account/logout_service.h"
 
+#include "core/platform/app_directories.h"
+
 #include <algorithm>
 #include <cctype>
 #include <exception>
@@ -206,12 +208,13 @@ Task<void> LogoutService::signOut() {
     step("Pre-migration copy removal", std::exchange(error, nullptr));
 
     try {
-        for (const char* folder : {"media_assets", "media_images", "media", "unsaved-notes"}) {
+        for (const char* folder : {"media_assets", "media_images", "media"}) {
             const auto path = deps_.applicationSupport / folder;
             if (!deps_.applicationSupport.empty() && std::filesystem::exists(path)) {
                 std::filesystem::remove_all(path);
             }
         }
+        removeNoteCopyFolders(deps_.applicationSupport);
     } catch (...) {
         error = std::current_exception();
     }

@@ -1,5 +1,7 @@
 #include "features/cloud_sync/engine/local_database_wipe.h"
 
+#include "core/platform/app_directories.h"
+
 #include "core/log/debug_log.h"
 #include "core/platform/stack_trace.h"
 #include "core/time/date_time.h"
@@ -108,7 +110,7 @@ Task<void> LocalDatabaseWipeService::wipe() {
             std::filesystem::remove_all(moved, ignored);
         }
         if (deps_.removeUnsavedNoteCopies) {
-            std::filesystem::remove_all(deps_.applicationSupport / "unsaved-notes");
+            removeNoteCopyFolders(deps_.applicationSupport);
         }
         deps_.forgetEditorWorkspace();
         recovery.succeed("Local data cleared");

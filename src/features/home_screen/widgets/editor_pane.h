@@ -55,8 +55,10 @@ class EditorPaneView : public Gtk::Box {
     // The star map's backdrop under the start pane; null when the star map set none.
     StarMapBackdropPiece* backdrop() const { return backdrop_.get(); }
 
-  private:
+    // The keyboard to the note's text (held for it while it loads); a stand-in's first control.
     void focusEditor();
+
+  private:
     void showStart();
     void listenToHosts();
     void updateStartActions();

@@ -45,6 +45,7 @@ Gtk::Button& flatIcon(Gtk::Button& button, const char* icon, const std::string& 
 NoteListCallbacks HomeScreen::makeListCallbacks() {
     NoteListCallbacks c;
     c.thoughtClicked = [this](std::int64_t id, NoteClick click) { onThoughtClicked(id, click); };
+    c.typedIntoList = [this](GdkEventKey* event) { return typeIntoOpenNote(event); };
     c.folderSelected = [this](std::int64_t id) {
         container_.notifier(notes::selectedRiverIdProvider)->select(id);
     };
@@ -273,6 +274,7 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
 
 HomeScreen::~HomeScreen() {
     *alive_ = false;
+    typedIntoList_.disconnect();
     if (composer_) {
         if (auto* parent = composer_->get_parent()) {
             parent->remove(*composer_);

@@ -249,6 +249,9 @@ class HomeScreen : public Gtk::Box {
     bool patchListedRows();
     void refreshBody();
     void onThoughtClicked(std::int64_t id, NoteClick click);
+    // Hands a character typed into the list to the note open in the focused pane (held for it
+    // while it loads); false when no note is open there to take it.
+    bool typeIntoOpenNote(GdkEventKey* event);
     bool onKey(GdkEventKey* event);
     void onHierarchyChanged(Gtk::Widget* previous);
     // show_all shows the parts of every layout; the current one is applied again at once.
@@ -364,6 +367,8 @@ class HomeScreen : public Gtk::Box {
     std::set<std::int64_t> archiveMarks_;
     std::map<std::int64_t, sigc::connection> predictionTimers_;
     sigc::connection exitTick_;
+    // Hands the characters typed into the list to the open note once the window caught up.
+    sigc::connection typedIntoList_;
     // The note receiving an absorb now (one at a time) and when its highlight ends.
     void absorbSources(std::vector<std::int64_t> sources, const db::Thought& target);
     void endAbsorbHighlight(std::int64_t targetId, int afterMs);

@@ -58,6 +58,29 @@ void HomeScreen::onThoughtClicked(std::int64_t id, NoteClick click) {
     openThought(id);
 }
 
+bool HomeScreen::typeIntoOpenNote(GdkEventKey* event) {
+    const design::TypeAhead* typeAhead = design::TypeAhead::of(*this);
+    // A key handed back here (no note took it) stays in the list.
+    if (!desktop_ || typeAhead == nullptr || typeAhead->replaying()) {
+        return false;
+    }
+    // Held first: a busy window hands over the keys typed after a click on a row ahead of the
+    // click itself, and the note they are for is the one that click opens. Once what is waiting
+    // has been handled, the note open then takes them (held on while its text loads).
+    design::TypeAhead::holdWith(*this, event);
+    if (!typedIntoList_.connected()) {
+        typedIntoList_ = Glib::signal_idle().connect([this] {
+            if (editor_.focusedEditor().thoughtId()) {
+                editor_.focusedEditor().focusEditor();
+            } else {
+                design::TypeAhead::release(*this);
+            }
+            return false;
+        });
+    }
+    return true;
+}
+
 void HomeScreen::openThought(std::int64_t thoughtId, bool focus) {
     const auto previous = editor_.focusedEditor().thoughtId();
     editor_.showThought(thoughtId, focus);

@@ -1,6 +1,6 @@
 // The note list from the keyboard: Tab reaches it like any other control, Up and Down move a row
 // marked by a focus ring through its notes and folders, and Enter opens the marked one as a click
-// would.
+// would. Characters typed while it has the keyboard are writing, and go to the open note.
 #include "design/widgets/cairo_effects.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/home_screen/widgets/note_list_view.h"
@@ -35,7 +35,18 @@ void NoteListView::attachKeyboard() {
 }
 
 bool NoteListView::onKey(GdkEventKey* event) {
-    if (!data_ || (event->state & gtk_accelerator_get_default_mod_mask()) != 0) {
+    if (!data_) {
+        return false;
+    }
+    // Shift makes a capital; Ctrl, Alt and Super make a shortcut, which is not typing.
+    constexpr unsigned kShortcutMods =
+        GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_HYPER_MASK | GDK_META_MASK;
+    const gunichar typed = gdk_keyval_to_unicode(event->keyval);
+    if ((event->state & kShortcutMods) == 0 && typed != 0 && g_unichar_isprint(typed) &&
+        callbacks_.typedIntoList) {
+        return callbacks_.typedIntoList(event);
+    }
+    if ((event->state & gtk_accelerator_get_default_mod_mask()) != 0) {
         return false;
     }
     switch (event->keyval) {

@@ -45,6 +45,9 @@ struct NoteClick {
 
 struct NoteListCallbacks {
     std::function<void(std::int64_t thoughtId, NoteClick click)> thoughtClicked;
+    // A character typed while the list has the keyboard (after a click on a row, say): the list
+    // has no use for it, the note open beside it does. True when it went there.
+    std::function<bool(GdkEventKey* event)> typedIntoList;
     std::function<void(std::int64_t riverId)> folderSelected;
     std::function<void(std::int64_t riverId)> folderToggled;
     std::function<void(std::int64_t riverId)> folderMenu;  // right click on a folder row

@@ -25,20 +25,6 @@ std::string copyName(std::int64_t thoughtId) {
     return "note-" + std::to_string(thoughtId) + ".md";
 }
 
-// A stable name for one profile's folder inside a shared fallback (FNV-1a of its path).
-std::string profileKey(const fs::path& applicationSupport) {
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (const unsigned char c : applicationSupport.lexically_normal().string()) {
-        hash = (hash ^ c) * 1099511628211ULL;
-    }
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string key(16, '0');
-    for (int i = 15; i >= 0; --i, hash >>= 4) {
-        key[static_cast<std::size_t>(i)] = kDigits[hash & 0xF];
-    }
-    return key;
-}
-
 // The folder exists, is a folder (not a link to one) and only its owner, the user, can enter it.
 // The fallbacks live in places other users can write to (the temporary folder): a folder there
 // that someone else made, or a link they planted, is refused rather than written into.
@@ -96,18 +82,6 @@ std::string describeWriteFailure(std::exception_ptr error) {
         default:
             return "Your changes could not be saved. Your next change tries again.";
     }
-}
-
-std::vector<fs::path> fallbackNoteCopyFolders(const fs::path& applicationSupport) {
-    const std::string key = profileKey(applicationSupport);
-    std::vector<fs::path> folders;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        runtime != nullptr && fs::path(runtime).is_absolute()) {
-        folders.push_back(fs::path(runtime) / "kestrova-unsaved-notes" / key);
-    }
-    folders.push_back(temporaryDirectory() /
-                      ("kestrova-unsaved-notes-" + std::to_string(::geteuid())) / key);
-    return folders;
 }
 
 void writeNoteCopyFile(const fs::path& file, std::string_view text) {

@@ -21,6 +21,7 @@
 
 #include "core/async/completer.h"
 #include "core/async/task.h"
+#include "core/platform/app_directories.h"
 
 namespace kestrova::thought_editor {
 
@@ -45,13 +46,6 @@ struct UnsavedNote {
 // errno) when the folder or the file cannot be written. Runs on a worker.
 using NoteCopyWriter =
     std::function<void(const std::filesystem::path& file, std::string_view text)>;
-
-// The fallback folders of the profile whose application-support folder is `applicationSupport`,
-// in the order they are tried: $XDG_RUNTIME_DIR/kestrova-unsaved-notes/<profile> (when the
-// session has one), then <temporary folder>/kestrova-unsaved-notes-<uid>/<profile>. <profile>
-// keeps two profiles' copies of notes with the same id apart.
-std::vector<std::filesystem::path> fallbackNoteCopyFolders(
-    const std::filesystem::path& applicationSupport);
 
 // The default writer: the folder is made private to the user (0700; one that another user owns,
 // or a link, is refused), the file written atomically with mode 0600.
