@@ -197,7 +197,9 @@ std::vector<AiChunk> rechunkEntry(db::Session& s, StoreContext& ctx, const std::
         cut != nullptr ? std::vector<AiChunk>{} : chunkEntry(content, format, title);
     const std::vector<AiChunk>& chunks = cut != nullptr ? *cut : own;
     return s.transaction([&](db::Session& tx) {
-        ChunkWrite write{.entryKey = entryKey, .hash = hash};
+        ChunkWrite write;
+        write.entryKey = entryKey;
+        write.hash = hash;
         beginChunkWrite(tx, write, reuseVectors);
         std::vector<AiChunk> pending = writeChunks(tx, ctx, write, chunks, 0, chunks.size());
         finishChunkWrite(tx, ctx, write);
