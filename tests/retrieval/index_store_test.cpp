@@ -2,6 +2,10 @@
 
 #include <atomic>
 
+#include "core/async/completer.h"
+#include "features/ai/retrieval/chunking/ai_chunker.h"
+#include "features/ai/retrieval/chunking/structured_document.h"
+
 #include "features/ai/retrieval/models/ai_embedding.h"
 #include "features/ai/retrieval/services/ai_retrieval_index_repository.h"
 #include "features/ai/retrieval/services/ai_retrieval_source_sync_service.h"
@@ -12,6 +16,30 @@ namespace kestrova::retrieval {
 namespace {
 
 using namespace testing;
+
+Task<void> indexThenSignal(std::shared_ptr<AiRetrievalIndexRepository> repo,
+                           AiRetrievalSourceSnapshot snapshot, Completer<int> indexed) {
+    auto writing = repo->upsertSnapshot(std::move(snapshot));
+    indexed.complete(co_await std::move(writing));
+}
+
+struct ReadDuringIndex {
+    bool indexedBeforeRead = true;
+    int written = 0;
+};
+
+// Starts indexing the snapshot, then reads from the same database as opening a note would.
+Task<ReadDuringIndex> readWhileIndexing(std::shared_ptr<AiRetrievalIndexRepository> repo,
+                                        db::AppDatabase* db, AiRetrievalSourceSnapshot snapshot) {
+    Completer<int> indexed;
+    spawn(indexThenSignal(repo, std::move(snapshot), indexed));
+    auto reading = db->customSelect("SELECT COUNT(*) AS n FROM thoughts");
+    co_await std::move(reading);
+    ReadDuringIndex out;
+    out.indexedBeforeRead = indexed.isCompleted();
+    out.written = co_await indexed.future();
+    co_return out;
+}
 
 class IndexStoreTest : public ::testing::Test {
   protected:
@@ -56,6 +84,32 @@ class IndexStoreTest : public ::testing::Test {
                               {{"ai_retrieval_jobs", db::UpdateKind::update}}));
     }
 };
+
+TEST_F(IndexStoreTest, AReadGoesFirstWhileALongNoteIsCut) {
+    // One paragraph of single-newline lines, as a pasted log gives: seconds of cutting, which
+    // must not keep the database from the user's reads.
+    std::string log;
+    for (int i = 0; log.size() < 3'000'000; ++i) {
+        log += "01:32:" + std::to_string(i % 60) + " request " + std::to_string(i) + " served\n";
+    }
+    const auto result = wait(readWhileIndexing(repo, db.get(), snapshot(log)));
+    EXPECT_FALSE(result.indexedBeforeRead);
+    EXPECT_EQ(result.written, 1);
+    const auto expected = AiChunker().chunk(StructuredDocument::fromMarkdown(log));
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM ai_retrieval_chunks"),
+              static_cast<std::int64_t>(expected.size()));
+    EXPECT_EQ(column("SELECT chunk_text AS v FROM ai_retrieval_chunks ORDER BY chunk_index "
+                     "DESC LIMIT 1"),
+              std::vector<std::string>{expected.back().text});
+    // Stale again (a new chunking of the same text): the pass cuts it away from the worker too.
+    wait(db->customUpdate("UPDATE ai_retrieval_entries SET chunking_version = 0", {},
+                          {{"ai_retrieval_entries", db::UpdateKind::update}}));
+    EXPECT_EQ(wait(repo->rechunkStaleEntries(10)), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM ai_retrieval_chunks"),
+              static_cast<std::int64_t>(expected.size()));
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM ai_retrieval_entries WHERE chunking_version = 0"),
+              0);
+}
 
 TEST_F(IndexStoreTest, WritesOnceThenNothing) {
     EXPECT_EQ(wait(repo->upsertSnapshot(snapshot("  "))), 0);

@@ -2,11 +2,17 @@
 
 #include <utility>
 
+#include "core/async/main_loop.h"
 #include "core/platform/memory_release.h"
 #include "document/conversions.h"
 #include "document/note_edit_commands.h"
 
 namespace kestrova::thought_editor {
+namespace {
+
+constexpr std::size_t kLongNoteUnits = 128 * 1024;
+
+}  // namespace
 
 AiMountedThoughtEditors& processMountedThoughtEditors() {
     static AiMountedThoughtEditors mounted;
@@ -83,6 +89,15 @@ void ThoughtEditorState::dispose() {
     retiredEditor_.reset();
     services_.mounted->remove(activeThoughtId_);
     listeners_.clear();
+    // A long note's document, buffer and kept forms are freed with the page right after this;
+    // their pages then go back instead of staying with the process for the next short note.
+    std::size_t units = 0;
+    for (const BlockPtr& block : document().blocks()) {
+        units += block->text.length();
+    }
+    if (units >= kLongNoteUnits) {
+        runOnMain([] { releaseFreedMemory(); });
+    }
 }
 
 int ThoughtEditorState::addListener(Listener listener) {

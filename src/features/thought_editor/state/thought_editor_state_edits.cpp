@@ -8,6 +8,44 @@
 #include "features/thought_editor/state/thought_editor_state.h"
 
 namespace kestrova::thought_editor {
+namespace {
+
+// The units without white space at either end (white space is never a surrogate), the way
+// text::trim sees the same text in UTF-8: the checks after each key look at the caret's block
+// without converting it, which in a long pasted paragraph is megabytes.
+std::u16string_view trimmedUnits(std::u16string_view units) {
+    std::size_t start = 0;
+    std::size_t end = units.size();
+    while (start < end && text::isWhitespace(units[start])) {
+        ++start;
+    }
+    while (end > start && text::isWhitespace(units[end - 1])) {
+        --end;
+    }
+    return units.substr(start, end - start);
+}
+
+// False when the text cannot be a festive word: both are made of the letters b, o, p and s, and
+// an ASCII character lowers to ASCII, so any other ASCII character rules the text out.
+bool mayBeFestiveWord(std::u16string_view trimmed) {
+    for (const char16_t c : trimmed) {
+        if (c >= 0x80) {
+            continue;
+        }
+        switch (c | 0x20) {
+            case 'b':
+            case 'o':
+            case 'p':
+            case 's':
+                continue;
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 void ThoughtEditorState::handleEditorEvents(const std::vector<ChangeEvent>& events) {
     const bool contentChanged = std::any_of(events.begin(), events.end(), [](const auto& e) {
@@ -121,7 +159,7 @@ void ThoughtEditorState::convertRuleShortcut() {
         return;
     }
     const BlockPtr& block = doc.at(*index);
-    if (block->kind != BlockKind::Paragraph || text::trim(block->text.toUtf8()) != "---") {
+    if (block->kind != BlockKind::Paragraph || trimmedUnits(block->text.text) != u"---") {
         return;
     }
     auto rule = std::make_shared<Block>();
@@ -159,9 +197,15 @@ void ThoughtEditorState::reactToFestiveWord() {
     if (!block->isTextBlock()) {
         return;
     }
+    const bool alreadyAnswered = festiveTriggerNodeId_ == block->id;
+    if (!mayBeFestiveWord(trimmedUnits(block->text.text))) {
+        if (alreadyAnswered) {
+            festiveTriggerNodeId_.reset();
+        }
+        return;
+    }
     const std::string content = block->text.toUtf8();
     const auto word = festiveWordOf(content);
-    const bool alreadyAnswered = festiveTriggerNodeId_ == block->id;
     if (!word) {
         if (alreadyAnswered) {
             festiveTriggerNodeId_.reset();

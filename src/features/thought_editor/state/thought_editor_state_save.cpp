@@ -175,14 +175,25 @@ Task<void> handOverDraft(std::shared_ptr<HandOver> h, Task<ThoughtDraftSnapshot>
 }
 
 Task<void> handOverSave(std::shared_ptr<HandOver> h, std::shared_ptr<Completer<void>> turn) {
-    TurnDone done{std::move(turn)};
-    auto waiting = h->snapshot->future();
-    const ThoughtDraftSnapshot snapshot = co_await std::move(waiting);
-    auto saving = startNow(saveInBackground(h->thoughts, h->drafts, h->pending,
-                                            noteToStore(h->loaded, snapshot, h->clock()), snapshot,
-                                            h->observer));
-    done.complete();
-    co_await std::move(saving);
+    bool large = false;
+    {
+        TurnDone done{std::move(turn)};
+        auto waiting = h->snapshot->future();
+        const ThoughtDraftSnapshot snapshot = co_await std::move(waiting);
+        large = snapshot.markdown.size() + snapshot.bodyJson.size() >= kLargeSaveBytes;
+        auto saving = startNow(saveInBackground(h->thoughts, h->drafts, h->pending,
+                                                noteToStore(h->loaded, snapshot, h->clock()),
+                                                snapshot, h->observer));
+        done.complete();
+        co_await std::move(saving);
+    }
+    // The closed note's last save copied its forms on the database thread, and nothing of the
+    // note is held any more: the freed megabytes go back (the open editor does so after each
+    // large save).
+    h.reset();
+    if (large) {
+        releaseFreedMemory();
+    }
 }
 
 Task<void> waitFor(TimerSource& timers, std::chrono::milliseconds delay) {

@@ -1,35 +1,15 @@
-#include <cmath>
-
 #include "core/text/utf.h"
 #include "features/ai/retrieval/chunking/ai_chunker.h"
+#include "features/ai/retrieval/chunking/token_tally.h"
 
 namespace kestrova::retrieval {
 
 int EstimatedTokenBudget::estimate(std::string_view text) {
-    double sum = 0.0;
-    std::size_t run = 0;
-    auto close = [&] {
-        if (run > 0) {
-            sum += run <= 6 ? 1.0 : 1.0 + std::ceil(static_cast<double>(run - 6) / 2.8);
-            run = 0;
-        }
-    };
+    TokenTally tally;
     for (const auto cp : text::CodePoints(text)) {
-        const char32_t c = cp.codePoint;
-        if (c >= '0' && c <= '9') {
-            close();
-            sum += 1;
-        } else if (c == '\t' || c == '\n' || c == '\r' || c == ' ') {
-            close();
-        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128) {
-            ++run;
-        } else {
-            close();
-            sum += 2;
-        }
+        tally.add(cp.codePoint);
     }
-    close();
-    return static_cast<int>(sum);
+    return static_cast<int>(tally.total());
 }
 
 std::string prefixedText(std::string_view prefix, std::string_view text) {

@@ -19,7 +19,9 @@
 #include "core/async/task.h"
 #include "core/time/date_time.h"
 #include "db/query/database.h"
+#include "features/ai/retrieval/chunking/ai_chunker.h"
 #include "features/ai/retrieval/models/ai_embedding_index_status.h"
+#include "features/ai/retrieval/models/ai_retrieval_snapshot.h"
 #include "features/ai/retrieval/services/ai_retrieval_search_source.h"
 
 namespace kestrova::retrieval {
@@ -85,7 +87,8 @@ class AiRetrievalIndexRepository : public AiRetrievalSearchSource {
 
     // Entry writes. 1 when the entry row was written, 0 when unchanged or blank.
     Task<int> upsertSnapshot(AiRetrievalSourceSnapshot snapshot);
-    // All snapshots in one transaction; the number written.
+    // The number written. Short snapshots go in one transaction; a long one is measured and cut
+    // into chunks away from the database worker and written in a transaction of its own.
     Task<std::int64_t> upsertSnapshots(std::vector<AiRetrievalSourceSnapshot> snapshots);
     Task<std::int64_t> markEntriesDeleted(std::vector<std::string> entryKeys);
 
@@ -137,6 +140,12 @@ class AiRetrievalIndexRepository : public AiRetrievalSearchSource {
     };
 
     void noteChanged(const std::vector<std::string>& chunkKeys);
+    Task<std::int64_t> upsertShortSnapshots(std::vector<AiRetrievalSourceSnapshot> snapshots);
+    Task<int> upsertLongSnapshot(AiRetrievalSourceSnapshot snapshot);
+    // An entry's new chunks, a few hundred per transaction (see store::beginChunkWrite).
+    Task<void> writeChunksInSteps(std::string entryKey, std::string hash,
+                                  std::shared_ptr<const std::vector<AiChunk>> chunks,
+                                  bool reuseVectors, AiRetrievalIndexTier tier);
     static std::vector<AiRetrievalSourceSnapshot> thoughtSnapshotsFromRows(
         const std::vector<db::ResultRow>& found);
 
@@ -145,6 +154,8 @@ class AiRetrievalIndexRepository : public AiRetrievalSearchSource {
     Clock clock_;
     std::unordered_map<std::string, CachedVector> vectorCache_;
     std::set<std::string> changedChunks_;
+    // Entries whose chunks are being written in steps (main thread): a rechunk pass leaves them.
+    std::set<std::string> entriesInSteps_;
 };
 
 // Distinct search words of the texts, in order of first appearance, space separated.

@@ -46,12 +46,6 @@ std::optional<std::string> trimmedOrNull(const std::optional<std::string>& text)
     return t.empty() ? std::nullopt : std::optional<std::string>(t);
 }
 
-struct Reusable {
-    std::int64_t dimension = 0;
-    db::Blob bytes;
-    std::optional<std::int64_t> tokenCount;
-};
-
 }  // namespace
 
 std::string tierPrioritySql() {
@@ -76,31 +70,94 @@ std::vector<db::SqlValue> statusArgs() {
             std::int64_t{space.dimension}};
 }
 
-int upsertSnapshot(db::Session& s, StoreContext& ctx, const AiRetrievalSourceSnapshot& snap) {
-    const auto existing =
-        s.select("SELECT * FROM ai_retrieval_entries WHERE entry_key = ?", {snap.entryKey});
-    const db::ResultRow* row = existing.empty() ? nullptr : &existing.front();
-    const auto title = trimmedOrNull(snap.title);
-    const std::string content(text::trim(snap.content));
-    const std::string keywords(text::trim(snap.keywords));
-    if (content.empty()) {
-        return 0;
+PreparedEntry prepareEntry(const AiRetrievalSourceSnapshot& snap) {
+    PreparedEntry out;
+    out.title = trimmedOrNull(snap.title);
+    out.content = std::string(text::trim(snap.content));
+    out.keywords = std::string(text::trim(snap.keywords));
+    if (!out.content.empty()) {
+        out.hash = db::computeRetrievalContentHash(
+            db::buildRetrievalEmbeddingText(out.content, out.title));
     }
-    const std::string hash =
-        db::computeRetrievalContentHash(db::buildRetrievalEmbeddingText(content, title));
+    return out;
+}
+
+std::vector<AiChunk> chunkEntry(const std::string& content, AiRetrievalSourceFormat format,
+                                const std::optional<std::string>& title) {
+    const StructuredDocument doc = format == AiRetrievalSourceFormat::markdown
+                                       ? StructuredDocument::fromMarkdown(content)
+                                       : StructuredDocument::fromPlainText(content);
+    return AiChunker().chunk(doc,
+                             text::trim(content).empty() ? title : std::optional<std::string>());
+}
+
+namespace {
+
+// What an upsert of the snapshot would do with the stored row.
+struct UpsertDecision {
+    bool write = false;
+    bool rechunk = false;
+    bool reuse = false;
+};
+
+UpsertDecision decide(const db::ResultRow* row, const AiRetrievalSourceSnapshot& snap,
+                      const PreparedEntry& entry) {
+    if (entry.content.empty()) {
+        return {};
+    }
     const bool live = row != nullptr && !rows::flag(*row, "deleted");
-    const std::int64_t updatedAt = rows::seconds(snap.sourceUpdatedAt);
-    if (live && trimmedOrNull(rows::optionalText(*row, "title")) == title &&
-        rows::text(*row, "content") == content && rows::text(*row, "keywords") == keywords &&
+    if (live && trimmedOrNull(rows::optionalText(*row, "title")) == entry.title &&
+        rows::text(*row, "content") == entry.content &&
+        rows::text(*row, "keywords") == entry.keywords &&
         rows::optionalText(*row, "conversation_id") == snap.conversationId &&
         rows::optionalText(*row, "role") == snap.role &&
-        rows::integer(*row, "source_updated_at") == updatedAt) {
-        return 0;
+        rows::integer(*row, "source_updated_at") == rows::seconds(snap.sourceUpdatedAt)) {
+        return {};
     }
     const bool upToDate =
-        live && rows::optionalText(*row, "embedded_content_hash") == hash &&
+        live && rows::optionalText(*row, "embedded_content_hash") == entry.hash &&
         rows::optionalText(*row, "embedded_space_id") == currentEmbeddingSpace().id &&
         rows::optionalInteger(*row, "chunking_version") == kCurrentChunkingVersion;
+    return {.write = true,
+            .rechunk = !upToDate,
+            .reuse = live && trimmedOrNull(rows::optionalText(*row, "title")) == entry.title};
+}
+
+std::vector<db::ResultRow> storedEntry(db::Session& s, const std::string& entryKey) {
+    return s.select("SELECT * FROM ai_retrieval_entries WHERE entry_key = ?", {entryKey});
+}
+
+}  // namespace
+
+bool entryNeedsChunks(db::Session& s, const AiRetrievalSourceSnapshot& snap,
+                      const PreparedEntry& entry) {
+    const auto existing = storedEntry(s, snap.entryKey);
+    return decide(existing.empty() ? nullptr : &existing.front(), snap, entry).rechunk;
+}
+
+int upsertSnapshot(db::Session& s, StoreContext& ctx, const AiRetrievalSourceSnapshot& snap,
+                   const PreparedEntry* prepared) {
+    const PreparedEntry own = prepared != nullptr ? PreparedEntry{} : prepareEntry(snap);
+    const PreparedEntry& entry = prepared != nullptr ? *prepared : own;
+    const EntryWrite written = writeEntryRow(s, ctx, snap, entry);
+    if (written.rechunk) {
+        const auto chunks = rechunkEntry(s, ctx, entry.content, entry.hash, snap.entryKey,
+                                         snap.sourceFormat, written.reuseVectors, entry.title,
+                                         entry.chunks ? &*entry.chunks : nullptr);
+        enqueueChunkEmbeddings(s, ctx, chunks, snap.entryKey, snap.tier);
+    }
+    return written.written ? 1 : 0;
+}
+
+EntryWrite writeEntryRow(db::Session& s, StoreContext& ctx, const AiRetrievalSourceSnapshot& snap,
+                         const PreparedEntry& entry) {
+    const auto existing = storedEntry(s, snap.entryKey);
+    const UpsertDecision decision =
+        decide(existing.empty() ? nullptr : &existing.front(), snap, entry);
+    if (!decision.write) {
+        return {};
+    }
+    const std::int64_t updatedAt = rows::seconds(snap.sourceUpdatedAt);
     // created_at is written once: a later write of the same entry sets only updated_at.
     rows::write(s,
                 "INSERT INTO ai_retrieval_entries (entry_key, source_type, source_entity_id, "
@@ -115,16 +172,10 @@ int upsertSnapshot(db::Session& s, StoreContext& ctx, const AiRetrievalSourceSna
                 "content_hash = excluded.content_hash, source_format = excluded.source_format",
                 {snap.entryKey, std::string(storedName(snap.sourceType)), snap.sourceEntityId,
                  db::toSqlValue(snap.conversationId), db::toSqlValue(snap.role),
-                 db::toSqlValue(title), content, keywords, updatedAt, ctx.now, ctx.now, hash,
-                 std::string(storedName(snap.sourceFormat))},
+                 db::toSqlValue(entry.title), entry.content, entry.keywords, updatedAt, ctx.now,
+                 ctx.now, entry.hash, std::string(storedName(snap.sourceFormat))},
                 kEntries, db::UpdateKind::insert);
-    if (!upToDate) {
-        const bool reuse = live && trimmedOrNull(rows::optionalText(*row, "title")) == title;
-        const auto chunks =
-            rechunkEntry(s, ctx, content, hash, snap.entryKey, snap.sourceFormat, reuse, title);
-        enqueueChunkEmbeddings(s, ctx, chunks, snap.entryKey, snap.tier);
-    }
-    return 1;
+    return {.written = true, .rechunk = decision.rechunk, .reuseVectors = decision.reuse};
 }
 
 void deleteEntryChunks(db::Session& s, const std::string& entryKey) {
@@ -140,95 +191,122 @@ void deleteEntryChunks(db::Session& s, const std::string& entryKey) {
 std::vector<AiChunk> rechunkEntry(db::Session& s, StoreContext& ctx, const std::string& content,
                                   const std::string& hash, const std::string& entryKey,
                                   AiRetrievalSourceFormat format, bool reuseVectors,
-                                  const std::optional<std::string>& title) {
-    const StructuredDocument doc = format == AiRetrievalSourceFormat::markdown
-                                       ? StructuredDocument::fromMarkdown(content)
-                                       : StructuredDocument::fromPlainText(content);
-    const auto chunks =
-        AiChunker().chunk(doc, text::trim(content).empty() ? title : std::optional<std::string>());
-    const auto& space = currentEmbeddingSpace();
+                                  const std::optional<std::string>& title,
+                                  const std::vector<AiChunk>* cut) {
+    const std::vector<AiChunk> own =
+        cut != nullptr ? std::vector<AiChunk>{} : chunkEntry(content, format, title);
+    const std::vector<AiChunk>& chunks = cut != nullptr ? *cut : own;
     return s.transaction([&](db::Session& tx) {
-        std::map<std::string, Reusable> reusable;
-        if (reuseVectors) {
-            tx.selectEach(
-                "SELECT c.prefix, c.chunk_text, e.dimension, e.embedding, c.token_count FROM "
-                "ai_retrieval_chunks c JOIN ai_retrieval_embeddings e ON e.chunk_key = "
-                "c.chunk_key WHERE c.entry_key = ? AND c.was_truncated = 0 AND "
-                "e.embedding_space_id = ? AND e.embedding_version = ? AND e.dimension = ? AND "
-                "NOT EXISTS (SELECT 1 FROM ai_retrieval_jobs j WHERE j.entry_key = c.entry_key "
-                "AND j.status != 'complete' AND (j.chunk_key = c.chunk_key OR j.chunk_key IS "
-                "NULL)) ORDER BY c.chunk_index",
-                {entryKey, space.id, std::int64_t{space.version}, std::int64_t{space.dimension}},
-                [&](const db::ResultRow& r) {
-                    const auto* blob = std::get_if<db::Blob>(&r["embedding"]);
-                    reusable[prefixedText(rows::text(r, "prefix"), rows::text(r, "chunk_text"))] =
-                        Reusable{rows::integer(r, "dimension"), blob ? *blob : db::Blob{},
-                                 rows::optionalInteger(r, "token_count")};
-                });
-        }
-        std::set<std::string> running;
-        if (!reusable.empty()) {
-            for (const auto& r :
-                 tx.select("SELECT chunk_key FROM ai_retrieval_jobs WHERE entry_key = ? AND "
-                           "status = 'running' AND chunk_key IS NOT NULL",
-                           {entryKey})) {
-                running.insert(rows::text(r, "chunk_key"));
-            }
-        }
-        deleteEntryChunks(tx, entryKey);
-        std::vector<AiChunk> pending;
-        int reused = 0;
-        for (const AiChunk& chunk : chunks) {
-            const std::string key = entryKey + "#" + std::to_string(chunk.index);
-            const Reusable* vector = nullptr;
-            if (!running.contains(key)) {
-                if (auto it = reusable.find(chunk.embeddingText()); it != reusable.end()) {
-                    vector = &it->second;
-                }
-            }
-            rows::write(
-                tx,
-                "INSERT INTO ai_retrieval_chunks (chunk_key, entry_key, chunk_index, "
-                "heading_path, prefix, chunk_text, overlap_characters, start_offset, end_offset, "
-                "token_count, chunking_version, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                "?, ?)",
-                {key, entryKey, std::int64_t{chunk.index}, chunk.headingPathText(), chunk.prefix,
-                 chunk.text, static_cast<std::int64_t>(chunk.overlapCharacters),
-                 static_cast<std::int64_t>(chunk.startOffset),
-                 static_cast<std::int64_t>(chunk.endOffset),
-                 vector ? db::toSqlValue(vector->tokenCount) : db::SqlValue(nullptr),
-                 std::int64_t{kCurrentChunkingVersion}, ctx.now},
-                kChunks, db::UpdateKind::insert);
-            if (vector == nullptr) {
-                pending.push_back(chunk);
-                continue;
-            }
-            ctx.changedChunks.push_back(key);
-            rows::write(tx,
-                        "INSERT INTO ai_retrieval_embeddings (chunk_key, embedding, dimension, "
-                        "embedding_space_id, embedding_version, updated_at) VALUES (?, ?, ?, ?, ?, "
-                        "?) ON CONFLICT(chunk_key) DO UPDATE SET embedding = excluded.embedding, "
-                        "dimension = excluded.dimension, embedding_space_id = "
-                        "excluded.embedding_space_id, embedding_version = "
-                        "excluded.embedding_version, updated_at = excluded.updated_at",
-                        {key, vector->bytes, vector->dimension, space.id,
-                         std::int64_t{space.version}, ctx.now},
-                        kEmbeddings, db::UpdateKind::insert);
-            rows::write(tx,
-                        "DELETE FROM ai_retrieval_jobs WHERE entry_key = ? AND chunk_key = ? AND "
-                        "status IN ('pending', 'failed')",
-                        {entryKey, key}, kJobs, db::UpdateKind::remove);
-            ++reused;
-        }
-        rows::write(tx,
-                    "UPDATE ai_retrieval_entries SET embedded_content_hash = ?, embedded_space_id "
-                    "= ?, chunking_version = ?, updated_at = ?, indexed_at = CASE WHEN ? = 1 THEN "
-                    "? ELSE indexed_at END WHERE entry_key = ?",
-                    {hash, space.id, std::int64_t{kCurrentChunkingVersion}, ctx.now,
-                     std::int64_t{reused > 0 && pending.empty() ? 1 : 0}, ctx.now, entryKey},
-                    kEntries);
+        ChunkWrite write;
+        write.entryKey = entryKey;
+        write.hash = hash;
+        beginChunkWrite(tx, write, reuseVectors);
+        std::vector<AiChunk> pending = writeChunks(tx, ctx, write, chunks, 0, chunks.size());
+        finishChunkWrite(tx, ctx, write);
         return pending;
     });
+}
+
+void beginChunkWrite(db::Session& s, ChunkWrite& write, bool reuseVectors) {
+    const auto& space = currentEmbeddingSpace();
+    if (reuseVectors) {
+        s.selectEach(
+            "SELECT c.prefix, c.chunk_text, e.dimension, e.embedding, c.token_count FROM "
+            "ai_retrieval_chunks c JOIN ai_retrieval_embeddings e ON e.chunk_key = "
+            "c.chunk_key WHERE c.entry_key = ? AND c.was_truncated = 0 AND "
+            "e.embedding_space_id = ? AND e.embedding_version = ? AND e.dimension = ? AND "
+            "NOT EXISTS (SELECT 1 FROM ai_retrieval_jobs j WHERE j.entry_key = c.entry_key "
+            "AND j.status != 'complete' AND (j.chunk_key = c.chunk_key OR j.chunk_key IS "
+            "NULL)) ORDER BY c.chunk_index",
+            {write.entryKey, space.id, std::int64_t{space.version}, std::int64_t{space.dimension}},
+            [&](const db::ResultRow& r) {
+                const auto* blob = std::get_if<db::Blob>(&r["embedding"]);
+                write.reusable[prefixedText(rows::text(r, "prefix"), rows::text(r, "chunk_text"))] =
+                    ReusableVector{rows::integer(r, "dimension"), blob ? *blob : db::Blob{},
+                                   rows::optionalInteger(r, "token_count")};
+            });
+    }
+    if (!write.reusable.empty()) {
+        for (const auto& r :
+             s.select("SELECT chunk_key FROM ai_retrieval_jobs WHERE entry_key = ? AND "
+                      "status = 'running' AND chunk_key IS NOT NULL",
+                      {write.entryKey})) {
+            write.running.insert(rows::text(r, "chunk_key"));
+        }
+    }
+    deleteEntryChunks(s, write.entryKey);
+}
+
+std::vector<AiChunk> writeChunks(db::Session& tx, StoreContext& ctx, ChunkWrite& write,
+                                 const std::vector<AiChunk>& chunks, std::size_t from,
+                                 std::size_t to) {
+    const auto& space = currentEmbeddingSpace();
+    const std::string& entryKey = write.entryKey;
+    std::vector<AiChunk> pending;
+    for (std::size_t i = from; i < to && i < chunks.size(); ++i) {
+        const AiChunk& chunk = chunks[i];
+        const std::string key = entryKey + "#" + std::to_string(chunk.index);
+        const ReusableVector* vector = nullptr;
+        if (!write.running.contains(key)) {
+            if (auto it = write.reusable.find(chunk.embeddingText()); it != write.reusable.end()) {
+                vector = &it->second;
+            }
+        }
+        rows::write(
+            tx,
+            "INSERT INTO ai_retrieval_chunks (chunk_key, entry_key, chunk_index, "
+            "heading_path, prefix, chunk_text, overlap_characters, start_offset, end_offset, "
+            "token_count, chunking_version, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, ?)",
+            {key, entryKey, std::int64_t{chunk.index}, chunk.headingPathText(), chunk.prefix,
+             chunk.text, static_cast<std::int64_t>(chunk.overlapCharacters),
+             static_cast<std::int64_t>(chunk.startOffset),
+             static_cast<std::int64_t>(chunk.endOffset),
+             vector ? db::toSqlValue(vector->tokenCount) : db::SqlValue(nullptr),
+             std::int64_t{kCurrentChunkingVersion}, ctx.now},
+            kChunks, db::UpdateKind::insert);
+        if (vector == nullptr) {
+            pending.push_back(chunk);
+            write.anyPending = true;
+            continue;
+        }
+        ctx.changedChunks.push_back(key);
+        rows::write(
+            tx,
+            "INSERT INTO ai_retrieval_embeddings (chunk_key, embedding, dimension, "
+            "embedding_space_id, embedding_version, updated_at) VALUES (?, ?, ?, ?, ?, "
+            "?) ON CONFLICT(chunk_key) DO UPDATE SET embedding = excluded.embedding, "
+            "dimension = excluded.dimension, embedding_space_id = "
+            "excluded.embedding_space_id, embedding_version = "
+            "excluded.embedding_version, updated_at = excluded.updated_at",
+            {key, vector->bytes, vector->dimension, space.id, std::int64_t{space.version}, ctx.now},
+            kEmbeddings, db::UpdateKind::insert);
+        rows::write(tx,
+                    "DELETE FROM ai_retrieval_jobs WHERE entry_key = ? AND chunk_key = ? AND "
+                    "status IN ('pending', 'failed')",
+                    {entryKey, key}, kJobs, db::UpdateKind::remove);
+        ++write.reused;
+    }
+    return pending;
+}
+
+void finishChunkWrite(db::Session& s, StoreContext& ctx, const ChunkWrite& write) {
+    const auto& space = currentEmbeddingSpace();
+    rows::write(
+        s,
+        "UPDATE ai_retrieval_entries SET embedded_content_hash = ?, embedded_space_id "
+        "= ?, chunking_version = ?, updated_at = ?, indexed_at = CASE WHEN ? = 1 THEN "
+        "? ELSE indexed_at END WHERE entry_key = ?",
+        {write.hash, space.id, std::int64_t{kCurrentChunkingVersion}, ctx.now,
+         std::int64_t{write.reused > 0 && !write.anyPending ? 1 : 0}, ctx.now, write.entryKey},
+        kEntries);
+}
+
+bool entryStillHolds(db::Session& s, const std::string& entryKey, const std::string& hash) {
+    const auto current = s.select(
+        "SELECT content_hash FROM ai_retrieval_entries WHERE entry_key = ? AND deleted = 0",
+        {entryKey});
+    return !current.empty() && rows::text(current.front(), "content_hash") == hash;
 }
 
 void enqueueChunkEmbeddings(db::Session& s, StoreContext& ctx, const std::vector<AiChunk>& chunks,
@@ -263,10 +341,17 @@ void enqueueChunkEmbedding(db::Session& s, StoreContext& ctx, const std::string&
 void enqueueJob(db::Session& s, StoreContext& ctx, const std::optional<std::string>& chunkKey,
                 const std::string& entryKey, const std::string& operation,
                 const std::string& payload, int priority) {
-    const auto found = s.select(
-        "SELECT id FROM ai_retrieval_jobs WHERE entry_key = ? AND status = 'pending' AND "
-        "chunk_key IS ? ORDER BY id DESC LIMIT 1",
-        {entryKey, db::toSqlValue(chunkKey)});
+    // A chunk's job is found through the chunk's index ("+" keeps the planner off the entry's,
+    // which would walk every pending job of the entry for each of its chunks).
+    const auto found =
+        chunkKey ? s.select(
+                       "SELECT id FROM ai_retrieval_jobs WHERE chunk_key = ? AND status = "
+                       "'pending' AND +entry_key = ? ORDER BY id DESC LIMIT 1",
+                       {*chunkKey, entryKey})
+                 : s.select(
+                       "SELECT id FROM ai_retrieval_jobs WHERE entry_key = ? AND status = "
+                       "'pending' AND chunk_key IS NULL ORDER BY id DESC LIMIT 1",
+                       {entryKey});
     if (found.empty()) {
         rows::write(s,
                     "INSERT INTO ai_retrieval_jobs (entry_key, chunk_key, operation, payload, "

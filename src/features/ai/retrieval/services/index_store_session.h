@@ -3,8 +3,11 @@
 // changed-chunk set on the main thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,11 +38,67 @@ std::string tierPrioritySql();
 std::string entryNotUpToDateSql();
 std::vector<db::SqlValue> statusArgs();
 
-int upsertSnapshot(db::Session& s, StoreContext& ctx, const AiRetrievalSourceSnapshot& snapshot);
+// What an entry write takes from its snapshot alone (trimmed texts, content hash and, when made
+// ahead, the chunks), so a long note's share can be worked out away from the database worker.
+struct PreparedEntry {
+    std::optional<std::string> title;
+    std::string content;
+    std::string keywords;
+    std::string hash;  // empty for blank content
+    std::optional<std::vector<AiChunk>> chunks;
+};
+PreparedEntry prepareEntry(const AiRetrievalSourceSnapshot& snapshot);
+// The chunks of an entry's content (the title stands in for blank content).
+std::vector<AiChunk> chunkEntry(const std::string& content, AiRetrievalSourceFormat format,
+                                const std::optional<std::string>& title);
+// Whether upsertSnapshot would cut the entry's chunks anew.
+bool entryNeedsChunks(db::Session& s, const AiRetrievalSourceSnapshot& snapshot,
+                      const PreparedEntry& entry);
+
+struct EntryWrite {
+    bool written = false;       // the row was new or changed
+    bool rechunk = false;       // its chunks must be cut anew
+    bool reuseVectors = false;  // vectors of unchanged chunk texts may be kept
+};
+// The entry's row alone, when the snapshot changes it.
+EntryWrite writeEntryRow(db::Session& s, StoreContext& ctx,
+                         const AiRetrievalSourceSnapshot& snapshot, const PreparedEntry& entry);
+
+// `prepared`, when given, is prepareEntry(snapshot), perhaps with the chunks made ahead.
+int upsertSnapshot(db::Session& s, StoreContext& ctx, const AiRetrievalSourceSnapshot& snapshot,
+                   const PreparedEntry* prepared = nullptr);
+// `cut`, when given, is chunkEntry of the same content, format and title.
 std::vector<AiChunk> rechunkEntry(db::Session& s, StoreContext& ctx, const std::string& content,
                                   const std::string& hash, const std::string& entryKey,
                                   AiRetrievalSourceFormat format, bool reuseVectors,
-                                  const std::optional<std::string>& title);
+                                  const std::optional<std::string>& title,
+                                  const std::vector<AiChunk>* cut = nullptr);
+// An entry's chunks written anew in steps, each its own transaction if the caller likes, so a
+// long note's thousands of chunks never hold the database worker at once: begin (reads the
+// vectors worth keeping, deletes the old chunks), writeChunks over consecutive ranges (returns
+// the chunks that need a vector), finish (marks the entry chunked). rechunkEntry is the three
+// in one transaction.
+struct ReusableVector {
+    std::int64_t dimension = 0;
+    db::Blob bytes;
+    std::optional<std::int64_t> tokenCount;
+};
+struct ChunkWrite {
+    std::string entryKey;
+    std::string hash;
+    std::map<std::string, ReusableVector> reusable;  // by embedded text
+    std::set<std::string> running;                   // chunk keys with a running job
+    int reused = 0;
+    bool anyPending = false;
+};
+void beginChunkWrite(db::Session& s, ChunkWrite& write, bool reuseVectors);
+std::vector<AiChunk> writeChunks(db::Session& s, StoreContext& ctx, ChunkWrite& write,
+                                 const std::vector<AiChunk>& chunks, std::size_t from,
+                                 std::size_t to);
+void finishChunkWrite(db::Session& s, StoreContext& ctx, const ChunkWrite& write);
+// Whether the entry is live and still holds the content of `hash`.
+bool entryStillHolds(db::Session& s, const std::string& entryKey, const std::string& hash);
+
 void enqueueChunkEmbeddings(db::Session& s, StoreContext& ctx, const std::vector<AiChunk>& chunks,
                             const std::string& entryKey, AiRetrievalIndexTier tier);
 void enqueueChunkEmbedding(db::Session& s, StoreContext& ctx, const std::string& chunkKey,

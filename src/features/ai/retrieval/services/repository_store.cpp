@@ -3,6 +3,8 @@
 // records the rewritten vectors on the main thread.
 #include <stdexcept>
 
+#include "core/async/worker_pool.h"
+
 #include "core/text/graphemes.h"
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
@@ -15,16 +17,48 @@ namespace kestrova::retrieval {
 
 using store::StoreContext;
 
+namespace {
+
+// A text this long is measured and cut into chunks on the shared pool, and written in a
+// transaction of its own: cutting a pasted log of megabytes takes seconds, and the database
+// worker must stay free for the user's reads meanwhile.
+constexpr std::size_t kPreparedAheadBytes = 32 * 1024;
+
+bool preparedAhead(const std::string& content) {
+    return content.size() >= kPreparedAheadBytes;
+}
+
+}  // namespace
+
 Task<int> AiRetrievalIndexRepository::upsertSnapshot(AiRetrievalSourceSnapshot snapshot) {
-    auto ctx = std::make_shared<StoreContext>(StoreContext{rows::seconds(clock_()), enabled_, {}});
-    auto pending = db_.transaction(
-        [ctx, snapshot](db::Session& s) { return store::upsertSnapshot(s, *ctx, snapshot); });
-    const int written = co_await std::move(pending);
-    noteChanged(ctx->changedChunks);
-    co_return written;
+    std::vector<AiRetrievalSourceSnapshot> one;
+    one.push_back(std::move(snapshot));
+    auto pending = upsertSnapshots(std::move(one));
+    co_return static_cast<int>(co_await std::move(pending));
 }
 
 Task<std::int64_t> AiRetrievalIndexRepository::upsertSnapshots(
+    std::vector<AiRetrievalSourceSnapshot> snapshots) {
+    std::int64_t written = 0;
+    std::size_t next = 0;
+    while (next < snapshots.size()) {
+        std::vector<AiRetrievalSourceSnapshot> shortOnes;
+        while (next < snapshots.size() && !preparedAhead(snapshots[next].content)) {
+            shortOnes.push_back(std::move(snapshots[next++]));
+        }
+        if (!shortOnes.empty()) {
+            auto pending = upsertShortSnapshots(std::move(shortOnes));
+            written += co_await std::move(pending);
+        }
+        if (next < snapshots.size()) {
+            auto pending = upsertLongSnapshot(std::move(snapshots[next++]));
+            written += co_await std::move(pending);
+        }
+    }
+    co_return written;
+}
+
+Task<std::int64_t> AiRetrievalIndexRepository::upsertShortSnapshots(
     std::vector<AiRetrievalSourceSnapshot> snapshots) {
     auto ctx = std::make_shared<StoreContext>(StoreContext{rows::seconds(clock_()), enabled_, {}});
     auto pending = db_.transaction([ctx, snapshots = std::move(snapshots)](db::Session& s) {
@@ -39,6 +73,82 @@ Task<std::int64_t> AiRetrievalIndexRepository::upsertSnapshots(
     co_return written;
 }
 
+Task<int> AiRetrievalIndexRepository::upsertLongSnapshot(AiRetrievalSourceSnapshot snapshot) {
+    auto source = std::make_shared<const AiRetrievalSourceSnapshot>(std::move(snapshot));
+    auto preparing = runOnWorker([source] { return store::prepareEntry(*source); });
+    auto entry = std::make_shared<store::PreparedEntry>(co_await std::move(preparing));
+    auto checking = db_.run(
+        [source, entry](db::Session& s) { return store::entryNeedsChunks(s, *source, *entry); });
+    const bool needsChunks = co_await std::move(checking);
+    auto cutChunks = [source, entry] {
+        return store::chunkEntry(entry->content, source->sourceFormat, entry->title);
+    };
+    if (needsChunks) {
+        auto cutting = runOnWorker(cutChunks);
+        entry->chunks = co_await std::move(cutting);
+    }
+    auto ctx = std::make_shared<StoreContext>(StoreContext{rows::seconds(clock_()), enabled_, {}});
+    auto writing = db_.transaction([ctx, source, entry](db::Session& s) {
+        return store::writeEntryRow(s, *ctx, *source, *entry);
+    });
+    const store::EntryWrite written = co_await std::move(writing);
+    if (written.rechunk) {
+        if (!entry->chunks) {  // the row changed since the check
+            auto cutting = runOnWorker(cutChunks);
+            entry->chunks = co_await std::move(cutting);
+        }
+        auto chunks = std::make_shared<const std::vector<AiChunk>>(std::move(*entry->chunks));
+        auto steps = writeChunksInSteps(source->entryKey, entry->hash, std::move(chunks),
+                                        written.reuseVectors, source->tier);
+        co_await std::move(steps);
+    }
+    co_return written.written ? 1 : 0;
+}
+
+Task<void> AiRetrievalIndexRepository::writeChunksInSteps(
+    std::string entryKey, std::string hash, std::shared_ptr<const std::vector<AiChunk>> chunks,
+    bool reuseVectors, AiRetrievalIndexTier tier) {
+    // A few hundred chunks with their jobs take some tens of milliseconds to write.
+    constexpr std::size_t kChunksPerStep = 200;
+    entriesInSteps_.insert(entryKey);
+    auto write = std::make_shared<store::ChunkWrite>();
+    write->entryKey = entryKey;
+    write->hash = std::move(hash);
+    auto ctx = std::make_shared<StoreContext>(StoreContext{rows::seconds(clock_()), enabled_, {}});
+    // Each step first checks that the entry still holds this content: a newer write leaves it
+    // stale, and the next pass cuts it again.
+    auto beginning = db_.transaction([write, reuseVectors](db::Session& s) {
+        if (!store::entryStillHolds(s, write->entryKey, write->hash)) {
+            return false;
+        }
+        store::beginChunkWrite(s, *write, reuseVectors);
+        return true;
+    });
+    bool going = co_await std::move(beginning);
+    for (std::size_t from = 0; going && from < chunks->size(); from += kChunksPerStep) {
+        auto step = db_.transaction([ctx, write, chunks, from, tier](db::Session& s) {
+            if (!store::entryStillHolds(s, write->entryKey, write->hash)) {
+                return false;
+            }
+            const auto pending =
+                store::writeChunks(s, *ctx, *write, *chunks, from, from + kChunksPerStep);
+            store::enqueueChunkEmbeddings(s, *ctx, pending, write->entryKey, tier);
+            return true;
+        });
+        going = co_await std::move(step);
+    }
+    if (going) {
+        auto finishing = db_.transaction([ctx, write](db::Session& s) {
+            if (store::entryStillHolds(s, write->entryKey, write->hash)) {
+                store::finishChunkWrite(s, *ctx, *write);
+            }
+        });
+        co_await std::move(finishing);
+    }
+    entriesInSteps_.erase(entryKey);
+    noteChanged(ctx->changedChunks);
+}
+
 Task<std::int64_t> AiRetrievalIndexRepository::markEntriesDeleted(
     std::vector<std::string> entryKeys) {
     auto ctx = std::make_shared<StoreContext>(StoreContext{rows::seconds(clock_()), enabled_, {}});
@@ -48,40 +158,100 @@ Task<std::int64_t> AiRetrievalIndexRepository::markEntriesDeleted(
     co_return co_await std::move(pending);
 }
 
-Task<std::int64_t> AiRetrievalIndexRepository::rechunkStaleEntries(int limit) {
-    auto ctx = std::make_shared<StoreContext>(StoreContext{rows::seconds(clock_()), enabled_, {}});
-    auto pending = db_.transaction([ctx, limit](db::Session& s) {
-        std::vector<db::SqlValue> args = store::statusArgs();
-        args.resize(2);  // the first two: current space id and chunking version
-        args.emplace_back(std::int64_t{limit});
-        const auto found = s.select(
-            "SELECT e.entry_key, e.title, e.content, e.content_hash, e.source_format, " +
-                store::tierPrioritySql() +
-                " AS tier_priority FROM ai_retrieval_entries e LEFT JOIN thoughts t ON "
-                "e.source_type = 'thought' AND t.id = CAST(e.source_entity_id AS INTEGER) "
-                "WHERE e.deleted = 0 AND NOT (e.embedded_content_hash IS NOT NULL AND "
-                "e.embedded_content_hash = e.content_hash AND e.embedded_space_id = ? AND "
-                "e.chunking_version = ?) ORDER BY tier_priority DESC, e.source_updated_at DESC "
-                "LIMIT ?",
-            args);
-        for (const auto& row : found) {
-            const std::string key = rows::text(row, "entry_key");
-            std::optional<std::string> title = rows::optionalText(row, "title");
-            if (title && text::trim(*title).empty()) {
-                title.reset();
-            } else if (title) {
-                title = std::string(text::trim(*title));
+namespace {
+
+struct StaleEntry {
+    std::string key;
+    std::optional<std::string> title;
+    std::string content;
+    std::string hash;
+    AiRetrievalSourceFormat format = AiRetrievalSourceFormat::plainText;
+    AiRetrievalIndexTier tier = AiRetrievalIndexTier::normal;
+};
+
+std::vector<StaleEntry> readStaleEntries(db::Session& s, int limit) {
+    std::vector<db::SqlValue> args = store::statusArgs();
+    args.resize(2);  // the first two: current space id and chunking version
+    args.emplace_back(std::int64_t{limit});
+    std::vector<StaleEntry> out;
+    s.selectEach(
+        "SELECT e.entry_key, e.title, e.content, e.content_hash, e.source_format, " +
+            store::tierPrioritySql() +
+            " AS tier_priority FROM ai_retrieval_entries e LEFT JOIN thoughts t ON "
+            "e.source_type = 'thought' AND t.id = CAST(e.source_entity_id AS INTEGER) "
+            "WHERE e.deleted = 0 AND NOT (e.embedded_content_hash IS NOT NULL AND "
+            "e.embedded_content_hash = e.content_hash AND e.embedded_space_id = ? AND "
+            "e.chunking_version = ?) ORDER BY tier_priority DESC, e.source_updated_at DESC "
+            "LIMIT ?",
+        args, [&](const db::ResultRow& row) {
+            StaleEntry entry;
+            entry.key = rows::text(row, "entry_key");
+            entry.title = rows::optionalText(row, "title");
+            if (entry.title && text::trim(*entry.title).empty()) {
+                entry.title.reset();
+            } else if (entry.title) {
+                entry.title = std::string(text::trim(*entry.title));
             }
-            const auto chunks = store::rechunkEntry(
-                s, *ctx, rows::text(row, "content"), rows::text(row, "content_hash"), key,
-                sourceFormatFromStored(rows::text(row, "source_format")), true, title);
-            store::enqueueChunkEmbeddings(s, *ctx, chunks, key,
-                                          tierFromPriority(rows::integer(row, "tier_priority")));
+            entry.content = rows::text(row, "content");
+            entry.hash = rows::text(row, "content_hash");
+            entry.format = sourceFormatFromStored(rows::text(row, "source_format"));
+            entry.tier = tierFromPriority(rows::integer(row, "tier_priority"));
+            out.push_back(std::move(entry));
+        });
+    return out;
+}
+
+// Rechunks the entries that still hold the content they were read with (a write in between
+// leaves the entry stale, for the next pass).
+void rechunkEntries(db::Session& s, StoreContext& ctx, const std::vector<StaleEntry>& entries) {
+    for (const StaleEntry& entry : entries) {
+        if (!store::entryStillHolds(s, entry.key, entry.hash)) {
+            continue;
         }
-        return static_cast<std::int64_t>(found.size());
-    });
-    const std::int64_t count = co_await std::move(pending);
-    noteChanged(ctx->changedChunks);
+        const auto chunks = store::rechunkEntry(s, ctx, entry.content, entry.hash, entry.key,
+                                                entry.format, true, entry.title);
+        store::enqueueChunkEmbeddings(s, ctx, chunks, entry.key, entry.tier);
+    }
+}
+
+}  // namespace
+
+Task<std::int64_t> AiRetrievalIndexRepository::rechunkStaleEntries(int limit) {
+    auto reading = db_.run([limit](db::Session& s) { return readStaleEntries(s, limit); });
+    std::vector<StaleEntry> found = co_await std::move(reading);
+    const auto count = static_cast<std::int64_t>(found.size());
+    std::size_t next = 0;
+    while (next < found.size()) {
+        auto batch = std::make_shared<std::vector<StaleEntry>>();
+        while (next < found.size() && !preparedAhead(found[next].content)) {
+            if (!entriesInSteps_.contains(found[next].key)) {
+                batch->push_back(std::move(found[next]));
+            }
+            ++next;
+        }
+        if (!batch->empty()) {
+            auto ctx =
+                std::make_shared<StoreContext>(StoreContext{rows::seconds(clock_()), enabled_, {}});
+            auto writing =
+                db_.transaction([ctx, batch](db::Session& s) { rechunkEntries(s, *ctx, *batch); });
+            co_await std::move(writing);
+            noteChanged(ctx->changedChunks);
+        }
+        if (next < found.size()) {
+            StaleEntry entry = std::move(found[next++]);
+            if (entriesInSteps_.contains(entry.key)) {
+                continue;
+            }
+            auto cutting = runOnWorker(
+                [content = std::move(entry.content), format = entry.format, title = entry.title] {
+                    return store::chunkEntry(content, format, title);
+                });
+            auto chunks = std::make_shared<const std::vector<AiChunk>>(co_await std::move(cutting));
+            auto steps =
+                writeChunksInSteps(entry.key, entry.hash, std::move(chunks), true, entry.tier);
+            co_await std::move(steps);
+        }
+    }
     co_return count;
 }
 
