@@ -21,7 +21,7 @@ export CCACHE_MAXSIZE ?= 10G
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 
-.PHONY: all deps configure build run test bench fuzz fuzz-build format format-check clean
+.PHONY: all deps configure build run test bench fuzz fuzz-configure fuzz-build format format-check clean
 
 all: build
 
@@ -39,23 +39,29 @@ build: deps configure
 run: build
 	@scripts/run-app $(BUILD_DIR)
 
-test: build fuzz-build format-check
-	@scripts/run-tests $(BUILD_DIR)
+# The fuzzers compile beside the suite, at idle priority (scripts/test-with-fuzz-build): on a
+# two-core machine their compile fills the gaps in which the tests wait, instead of adding its
+# minutes after the build. Either failing fails `make test`.
+test: build fuzz-configure format-check
+	@scripts/test-with-fuzz-build $(BUILD_DIR)
 
 bench: build
 	cmake --build $(BUILD_DIR) --target kestrova_benches
 	@scripts/run-bench $(BUILD_DIR)
 
 # libFuzzer over the parsers, clang only, in its own build folder; FUZZ_TIME seconds per fuzzer.
-# `make test` builds the fuzzers without running them, so a change that breaks them (a parser
-# that reaches a new module, a construct clang cannot compile) fails there and not months later.
+# `make test` builds the fuzzers (beside the suite) without running them, so a change that breaks
+# them (a parser that reaches a new module, a construct clang cannot compile) fails there and not
+# months later.
 # They compile at the level they run at (-O1), so what make test compiles is what make fuzz runs:
 # a construct clang cannot compile may fail only once optimised. A FUZZ_CODE_FLAGS of the caller's
 # reconfigures build-fuzz; the compiler cache keeps both.
 FUZZ_CODE_FLAGS ?= -O1
-fuzz-build:
+fuzz-configure:
 	@scripts/install-fuzz-deps
 	@grep -qxF 'KESTROVA_FUZZ_CODE_FLAGS:STRING=$(FUZZ_CODE_FLAGS)' build-fuzz/CMakeCache.txt 2>/dev/null || CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_FUZZ=ON -DKESTROVA_FUZZ_CODE_FLAGS="$(FUZZ_CODE_FLAGS)"
+
+fuzz-build: fuzz-configure
 	cmake --build build-fuzz --target kestrova_fuzzers
 
 fuzz: fuzz-build

@@ -149,6 +149,15 @@ endfunction()
 # batch's compile time for code that runs once per test. The code under test (the module
 # libraries) keeps the build type's optimisation.
 set(KESTROVA_TEST_CODE_FLAGS "-O0" CACHE STRING "Optimisation of test code (test programs, GoogleTest helpers)")
+# In the everyday build (RelWithDebInfo, line tables) test code carries no debug information: a
+# failing assertion names its file and line itself, the code under test keeps its line tables for
+# stack traces and the error log, and a test batch's line tables cost a few per cent of its compile
+# and half its object's size (every test program links faster). The sanitizer build (Debug) keeps
+# them, for its reports, and KESTROVA_DEBUG_INFO=full brings them back everywhere.
 function(kestrova_test_code_options target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${KESTROVA_TEST_CODE_FLAGS}>)
+  if(KESTROVA_DEBUG_INFO STREQUAL "lines")
+    target_compile_options(${target} PRIVATE
+      $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CONFIG:RelWithDebInfo>>:-g0>)
+  endif()
 endfunction()

@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "core/async/completer.h"
 #include "core/async/run_until_complete.h"
 #include "core/state/provider_container.h"
 
@@ -232,6 +233,44 @@ TEST_F(FirstSyncTest, ABusySlotRetriesLaterAndOnlyARunThatHeldItReportsItsEnd) {
     }
     EXPECT_EQ(ended, std::vector<bool>{false});
     EXPECT_EQ(world.offers, 1);
+}
+
+// A retry runs from a timer after the home screen may have dropped the setup: the running
+// sequence keeps it alive until it has ended, resumes on it, sees it disposed and gives the slot
+// back without showing anything.
+TEST_F(FirstSyncTest, ARetriedRunKeepsItsSetupUntilItEndsAfterTheHomeWent) {
+    world.slotFree = false;
+    Completer<std::optional<bool>> legalAnswer;
+    bool loading = false;
+    FirstSyncPorts ports = portsFor(world);
+    ports.loadLegalRequiresAcceptance = [&loading, legalAnswer]() -> Task<std::optional<bool>> {
+        loading = true;
+        co_return co_await legalAnswer.future();
+    };
+    auto setup = std::make_shared<FirstSyncSetup>(std::move(ports),
+                                                  *container.notifier(firstSyncStateProvider));
+    runUntilComplete(setup->maybeStart(false));
+    ASSERT_EQ(world.scheduled.size(), 1u);
+    world.slotFree = true;
+    world.scheduled.front()();
+    for (int i = 0; i < 100 && !loading; ++i) {
+        g_main_context_iteration(nullptr, FALSE);
+    }
+    ASSERT_TRUE(loading);
+    ASSERT_TRUE(world.slotHeld);
+
+    std::weak_ptr<FirstSyncSetup> held = setup;
+    setup->dispose();
+    setup.reset();
+    ASSERT_FALSE(held.expired()) << "the suspended retry must hold its setup";
+    legalAnswer.complete(true);
+    for (int i = 0; i < 100 && !held.expired(); ++i) {
+        g_main_context_iteration(nullptr, FALSE);
+    }
+    EXPECT_TRUE(held.expired()) << "released once its sequence ended";
+    EXPECT_FALSE(world.slotHeld);
+    EXPECT_EQ(world.termsShown, 0);
+    EXPECT_EQ(world.reasons.back(), "home_unmounted");
 }
 
 }  // namespace

@@ -2,6 +2,18 @@
 
 namespace kestrova::home {
 
+namespace {
+
+// A retry runs from a timer, after whoever asked for the setup may have let it go (the home
+// screen went and disposed of it): the task holds the setup until its sequence has ended, so the
+// sequence's waits resume on a live object and see that it was disposed.
+Task<void> runRetry(std::shared_ptr<FirstSyncSetup> setup, bool announce) {
+    auto running = setup->maybeStart(announce);
+    co_await std::move(running);
+}
+
+}  // namespace
+
 Task<void> FirstSyncSetup::maybeStart(bool announce) {
     if (disposed_) {
         co_return;
@@ -20,7 +32,7 @@ Task<void> FirstSyncSetup::maybeStart(bool announce) {
         std::weak_ptr<FirstSyncSetup> self = weak_from_this();
         ports_.schedule(kSyncSetupRetry, [self, announce] {
             if (auto setup = self.lock(); setup && !setup->disposed_) {
-                spawn(setup->maybeStart(announce), "first sync setup retry");
+                spawn(runRetry(setup, announce), "first sync setup retry");
             }
         });
         co_return;
