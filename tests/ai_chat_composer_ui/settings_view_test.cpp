@@ -81,7 +81,7 @@ class SettingsViewUi : public ::testing::Test {
 
 TEST_F(SettingsViewUi, AnUnknownModelFallsBackAndSaveWritesTheFallback) {
     AiChatModelSettings settings;
-    settings.chatModelId = "ollama:llama3";
+    settings.chatModelId = "retired-model";
     settings.systemPrompt = "  Be brief.\nUse lists. ";
     openView(settings);
     EXPECT_EQ(view->title(), "Chat settings");
@@ -203,6 +203,36 @@ TEST_F(SettingsViewUi, AskingWaitsForSave) {
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return answer.has_value(); }, 2000));
     ASSERT_TRUE(*answer);
     EXPECT_EQ((*answer)->preferredName, "Robin");
+}
+
+TEST_F(SettingsViewUi, AServerChatSavedUnchangedStaysOnItsServer) {
+    cloud = true;
+    ollama = "http://127.0.0.1:11434";
+    AiChatModelSettings settings;
+    settings.chatModelId = "ollama:llama3";
+    openView(settings);
+    EXPECT_EQ(view->effectiveId(), "ollama:llama3") << "the view shows another model";
+    EXPECT_EQ(view->modelLine(), "llama3 runs on your Ollama server at http://127.0.0.1:11434.");
+    ASSERT_TRUE(view->saveButton().get_sensitive());
+    view->save();
+    ASSERT_TRUE(gtk_test::pumpUntil([this] { return results == 1; }, 2000));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->chatModelId, "ollama:llama3");
+}
+
+TEST_F(SettingsViewUi, ANewServerAddressIsSavedWhileNoModelCanAnswer) {
+    status = DownloadStatus::notInstalled;
+    AiChatModelSettings settings;
+    settings.chatModelId = "gemma-4-e2b";
+    openView(settings);
+    EXPECT_FALSE(view->saveButton().get_sensitive());
+    view->ollamaField().set_text("http://127.0.0.1:11434");
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return view->saveButton().get_sensitive(); }, 5000));
+    view->save();
+    ASSERT_TRUE(gtk_test::pumpUntil([this] { return results == 1; }, 2000));
+    EXPECT_EQ(ollama, "http://127.0.0.1:11434");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->chatModelId, "gemma-4-e2b") << "the chat keeps the model it had";
 }
 
 TEST_F(SettingsViewUi, OwnServerAddressIsCheckedAndWrittenOnSave) {
