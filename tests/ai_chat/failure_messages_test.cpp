@@ -3,6 +3,7 @@
 
 #include "features/ai/chat/services/ai_failure_messages.h"
 #include "features/ai/cloud/relay/cloud_ai_errors.h"
+#include "features/ai/runtime/ollama/ollama_model_info.h"
 
 namespace kestrova::ai {
 namespace {
@@ -43,6 +44,15 @@ TEST(AiFailureMessages, RuleTable) {
         {failure("unsupported backend"), false,
          "This on-device AI option is not supported by the current device configuration. Choose "
          "a compatible option in AI settings."},
+        // The own server's failures are worded for the user already.
+        {std::make_exception_ptr(OllamaException(
+             "Ollama is not running at http://127.0.0.1:9. Start it (the Ollama app, or "
+             "`ollama serve`) and try again.")),
+         false,
+         "Ollama is not running at http://127.0.0.1:9. Start it (the Ollama app, or `ollama "
+         "serve`) and try again."},
+        {std::make_exception_ptr(OllamaException("Ollama: model is out of memory")), false,
+         "Ollama: model is out of memory"},
         {failure("socket closed"), true,
          "Cloud AI could not finish this reply. Try again, or switch to an on-device option."},
         {std::make_exception_ptr(CloudAiDeniedException("AI_DAILY_LIMIT")), true,

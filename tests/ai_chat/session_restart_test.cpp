@@ -1,6 +1,7 @@
 // Restarting from an earlier message, discarding an interrupted reply, and the context notes a
 // turn takes along.
 #include "features/ai/harness/models/ai_turn_checkpoint.h"
+#include "features/ai/harness/tasks/ai_task_session_notifier.h"
 #include "session_fixture.h"
 
 namespace kestrova::ai::testing {
@@ -155,6 +156,35 @@ TEST_F(RestartTest, AnInterruptedToolBlocksRestartButNotANewMessage) {
     EXPECT_EQ(text("SELECT status FROM ai_chat_messages WHERE id = " + std::to_string(firstReply)),
               "cancelled");
     EXPECT_EQ(replies->requests.size(), 2u);
+}
+
+TEST_F(RestartTest, AfterACrashTheInterruptedRunsWorkingLineStops) {
+    plant();
+    // What the crashed run had saved: its working line in the middle of a tool.
+    AiTaskOrchestrator orchestrator([] { return std::string("task-1"); },
+                                    [] {
+                                        return DateTime{1000000, true};
+                                    });
+    AiTaskSession working = orchestrator.start("old", "first question");
+    working = orchestrator.transition(working, AiTaskState::readingSelectedNotes,
+                                      "Reading two notes", AiProgressItemState::running);
+    AiTurnCheckpoint saved = interrupted(conversation, firstReply, "tool_running");
+    AiTurnCheckpointChanges changes;
+    changes.runnerState = freezeAiCheckpointJson(
+        Json{{"working", Json::parse(AiTaskSession::toJson(working).dump())}});
+    saved = saved.copyWith(changes);
+    wait(checkpointStore->save(saved));
+    AiTaskSessionNotifier shown(orchestrator);
+    ports.taskSession = [&](const std::string&) { return &shown; };
+    auto c = make();
+    wait(c->switchConversation(conversation));
+    wait(c->markRunInterrupted(saved, std::nullopt));
+    ASSERT_TRUE(shown.value());
+    EXPECT_EQ(shown.value()->state, AiTaskState::cancelled) << "the line still works on";
+    // Its steps stay on show.
+    EXPECT_FALSE(shown.value()->progressItems.empty());
+    EXPECT_EQ(c->recoveryReason(),
+              "An action was interrupted. Check its result before starting a new request.");
 }
 
 TEST_F(RestartTest, AReplyLeasedByAnotherSessionIsNotDiscarded) {

@@ -32,17 +32,27 @@ TEST(SettingsDraft, EffectiveModelFallsBack) {
     const Case cases[] = {
         {"listed model kept", e4b, both, false, e4b},
         {"unsupported listed model kept", e2b, noE2b, false, e2b},
-        {"unknown id: the default model", "ollama:llama3", both, false, e2b},
+        {"unknown id: the default model", "retired-model", both, false, e2b},
         {"cloud id without cloud", "sarvo-cloud", both, false, e2b},
         {"cloud id with cloud", "sarvo-cloud", both, true, "sarvo-cloud"},
-        {"default unusable: first usable", "ollama:x", noE2b, false, e4b},
+        {"default unusable: first usable", "retired-model", noE2b, false, e4b},
         {"nothing usable, cloud",
-         "ollama:x",
+         "retired-model",
          {decision(e2b, Level::unsupported)},
          true,
          "sarvo-cloud"},
-        {"nothing usable, no cloud", "ollama:x", {decision(e4b, Level::unsupported)}, false, e4b},
-        {"no decisions", "ollama:x", {}, false, e2b},
+        {"nothing usable, no cloud",
+         "retired-model",
+         {decision(e4b, Level::unsupported)},
+         false,
+         e4b},
+        {"no decisions", "retired-model", {}, false, e2b},
+        // The own server's models are the user's choice: neither the cloud nor a device model
+        // takes their place.
+        {"own server, cloud on", "ollama:llama3", both, true, "ollama:llama3"},
+        {"own server, nothing usable", "ollama:llama3", noE2b, false, "ollama:llama3"},
+        {"own server, no decisions", "ollama:llama3", {}, true, "ollama:llama3"},
+        {"a bare prefix is no model", "ollama:", both, false, e2b},
     };
     for (const auto& c : cases)
         EXPECT_EQ(effectiveChatModelId(c.current, c.decisions, c.cloud), c.expected) << c.name;
@@ -138,7 +148,7 @@ TEST(SettingsDraft, ModelSectionByDownloadState) {
     s = settingsModelSection(model.id, {decision(model.id, Level::unsupported, "Needs 8 GB.")}, {},
                              state);
     EXPECT_EQ(s.description, "Needs 8 GB.");
-    EXPECT_EQ(s.statusText, "Needs 8 GB.");
+    EXPECT_EQ(s.statusText, "") << "the reason is said once, in the section's line";
     EXPECT_EQ(s.downloadLabel, "Unavailable on this device");
     EXPECT_FALSE(s.downloadEnabled);
 
@@ -150,6 +160,31 @@ TEST(SettingsDraft, ModelSectionByDownloadState) {
     EXPECT_FALSE(s.downloadBlock);
     // Led by the model's own name, not its short one.
     EXPECT_TRUE(s.description.starts_with("GPT-6 Sarvo · Intelligence ")) << s.description;
+
+    s = settingsModelSection("ollama:llama3", {ok}, {}, state, "http://127.0.0.1:11434");
+    EXPECT_TRUE(s.server);
+    EXPECT_FALSE(s.cloud);
+    EXPECT_FALSE(s.downloadBlock);
+    EXPECT_EQ(s.modelName, "llama3");
+    EXPECT_EQ(s.description, "llama3 runs on your Ollama server at http://127.0.0.1:11434.");
+    s = settingsModelSection("ollama:llama3", {ok}, {}, state);
+    EXPECT_EQ(s.description,
+              "Enter your Ollama server's address under Own server to chat with llama3.");
+}
+
+TEST(SettingsDraft, SaveForAServerModelNeedsTheServersAddress) {
+    LocalModelDownloadState none;
+    none.status = Status::notInstalled;
+    EXPECT_TRUE(settingsSaveEnabled("ollama:llama3", none, true));
+    EXPECT_FALSE(settingsSaveEnabled("ollama:llama3", none, false));
+    const std::pair<const char*, bool> addresses[] = {{"http://localhost:11434", true},
+                                                      {" https://gpu.lan/ollama ", true},
+                                                      {"", false},
+                                                      {"   ", false},
+                                                      {"localhost:11434", false},
+                                                      {"http://", false}};
+    for (const auto& [address, given] : addresses)
+        EXPECT_EQ(isServerAddressGiven(address), given) << address;
 }
 
 }  // namespace

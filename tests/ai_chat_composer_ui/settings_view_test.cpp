@@ -7,6 +7,10 @@
 #include "features/ai/chat/widgets/ai_chat_settings_view.h"
 
 #include <gtkmm/dialog.h>
+#include <gtkmm/scale.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <algorithm>
 
 namespace kestrova::ai::testing {
 namespace {
@@ -81,7 +85,7 @@ class SettingsViewUi : public ::testing::Test {
 
 TEST_F(SettingsViewUi, AnUnknownModelFallsBackAndSaveWritesTheFallback) {
     AiChatModelSettings settings;
-    settings.chatModelId = "ollama:llama3";
+    settings.chatModelId = "retired-model";
     settings.systemPrompt = "  Be brief.\nUse lists. ";
     openView(settings);
     EXPECT_EQ(view->title(), "Chat settings");
@@ -203,6 +207,95 @@ TEST_F(SettingsViewUi, AskingWaitsForSave) {
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return answer.has_value(); }, 2000));
     ASSERT_TRUE(*answer);
     EXPECT_EQ((*answer)->preferredName, "Robin");
+}
+
+TEST_F(SettingsViewUi, AServerChatSavedUnchangedStaysOnItsServer) {
+    cloud = true;
+    ollama = "http://127.0.0.1:11434";
+    AiChatModelSettings settings;
+    settings.chatModelId = "ollama:llama3";
+    openView(settings);
+    EXPECT_EQ(view->effectiveId(), "ollama:llama3") << "the view shows another model";
+    EXPECT_EQ(view->modelLine(), "llama3 runs on your Ollama server at http://127.0.0.1:11434.");
+    ASSERT_TRUE(view->saveButton().get_sensitive());
+    view->save();
+    ASSERT_TRUE(gtk_test::pumpUntil([this] { return results == 1; }, 2000));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->chatModelId, "ollama:llama3");
+}
+
+TEST_F(SettingsViewUi, ANewServerAddressIsSavedWhileNoModelCanAnswer) {
+    status = DownloadStatus::notInstalled;
+    AiChatModelSettings settings;
+    settings.chatModelId = "gemma-4-e2b";
+    openView(settings);
+    EXPECT_FALSE(view->saveButton().get_sensitive());
+    view->ollamaField().set_text("http://127.0.0.1:11434");
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return view->saveButton().get_sensitive(); }, 5000));
+    view->save();
+    ASSERT_TRUE(gtk_test::pumpUntil([this] { return results == 1; }, 2000));
+    EXPECT_EQ(ollama, "http://127.0.0.1:11434");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->chatModelId, "gemma-4-e2b") << "the chat keeps the model it had";
+}
+
+Gtk::Scale* scaleIn(Gtk::Widget& widget) {
+    if (auto* scale = dynamic_cast<Gtk::Scale*>(&widget); scale && scale->get_mapped())
+        return scale;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            if (auto* found = scaleIn(*child))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(SettingsViewUi, TheWheelOverTheThinkingSliderScrollsTheView) {
+    AiChatModelSettings settings;
+    settings.chatModelId = "gemma-4-e2b";
+    openView(settings, false, true);  // a page: the whole view scrolls
+    window->resize(500, 360);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return view->get_allocated_height() <= 360; }, 3000));
+    ASSERT_TRUE(view->showsReplies());
+    Gtk::Scale* slider = scaleIn(*view);
+    ASSERT_NE(slider, nullptr);
+    auto* scroll =
+        dynamic_cast<Gtk::ScrolledWindow*>(slider->get_ancestor(GTK_TYPE_SCROLLED_WINDOW));
+    ASSERT_NE(scroll, nullptr);
+    // The slider in sight, near the top of the view, with room to scroll on.
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(slider->translate_coordinates(*scroll->get_child(), 0, 0, x, y));
+    scroll->get_vadjustment()->set_value(std::max(0, y - 40));
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            int sx = 0;
+            int sy = 0;
+            return slider->translate_coordinates(*scroll, 0, 0, sx, sy) && sy >= 0 &&
+                   sy + slider->get_allocated_height() <= scroll->get_allocated_height();
+        },
+        3000));
+    const auto thinking = view->draft().thinking;
+    const double value = slider->get_value();
+    const double top = scroll->get_vadjustment()->get_value();
+    gtk_test::pointerTo(GTK_WIDGET(slider->gobj()), slider->get_allocated_width() / 2,
+                        slider->get_allocated_height() / 2);
+    // Down and back up: at either end of its range the slider would have moved one way.
+    for (const unsigned wheel : {5u, 5u, 4u, 4u}) {
+        gtk_test::button(true, wheel);
+        gtk_test::button(false, wheel);
+        gtk_test::settleInput();
+        EXPECT_EQ(slider->get_value(), value) << "the wheel moved the slider";
+        if (wheel == 5u) {
+            EXPECT_TRUE(gtk_test::pumpUntil(
+                [&] { return scroll->get_vadjustment()->get_value() > top; }, 3000))
+                << "the view did not scroll: " << scroll->get_vadjustment()->get_value() << " of "
+                << scroll->get_vadjustment()->get_upper() << " page "
+                << scroll->get_vadjustment()->get_page_size();
+        }
+    }
+    EXPECT_EQ(view->draft().thinking, thinking);
 }
 
 TEST_F(SettingsViewUi, OwnServerAddressIsCheckedAndWrittenOnSave) {

@@ -72,14 +72,16 @@ TEST(AiChatLists, MenusNamesAndStatus) {
     EXPECT_EQ(aiRecentRowMenuActions(true),
               (std::vector<A>{A::unpin, A::rename, A::archive, A::remove}));
     std::vector<std::string> texts;
-    for (const A action : aiConversationMenuActions()) {
+    EXPECT_EQ(aiConversationMenuActions(true),
+              (std::vector<A>{A::rename, A::unpin, A::editModelSettings, A::archive, A::remove}));
+    for (const A action : aiConversationMenuActions(false)) {
         const AiConversationMenuLabel label = aiConversationMenuLabel(action);
         texts.push_back(label.text);
         EXPECT_EQ(label.danger, action == A::remove) << label.text;
         EXPECT_TRUE(label.icon.ends_with("-symbolic")) << label.text;
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"Rename chat", "Pin chat", "Unpin chat",
-                                               "Chat settings", "Archive chat", "Delete chat"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Rename chat", "Pin chat", "Chat settings",
+                                               "Archive chat", "Delete chat"}));
 
     EXPECT_EQ(validateAiChatName(" \t "), std::optional<std::string>("Enter a chat name"));
     EXPECT_EQ(validateAiChatName(" x "), std::nullopt);

@@ -340,9 +340,9 @@ namespace {
 
 TEST_F(AiChatRecentListUi, ConversationMenuAndRelayInfo) {
     open(500);
-    // The open conversation's menu: six entries in its order, delete in the error colour.
+    // The open conversation's menu: its entries in order, delete in the error colour.
     std::vector<AiConversationMenuAction> chosen;
-    auto menu = makeAiConversationMenu(aiConversationMenuActions(),
+    auto menu = makeAiConversationMenu(aiConversationMenuActions(true),
                                        [&](AiConversationMenuAction a) { chosen.push_back(a); });
     menu->attach_to_widget(list().archivedButton());
     menu->popup_at_widget(&list().archivedButton(), Gdk::GRAVITY_SOUTH_WEST,
@@ -352,8 +352,8 @@ TEST_F(AiChatRecentListUi, ConversationMenuAndRelayInfo) {
     for (Gtk::Widget* child : menu->get_children()) {
         labels.push_back(labelOf(*child));
     }
-    EXPECT_EQ(labels, (std::vector<std::string>{"Rename chat", "Pin chat", "Unpin chat",
-                                                "Chat settings", "Archive chat", "Delete chat"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"Rename chat", "Unpin chat", "Chat settings",
+                                                "Archive chat", "Delete chat"}));
     press(menuItem(menu.get(), "Chat settings"));
     ASSERT_TRUE(gt::pumpUntil([&] { return !chosen.empty(); }, 3000));
     EXPECT_EQ(chosen,

@@ -363,10 +363,11 @@ TEST_F(PanelWindow, TheHeaderOpensTheChatSettingsAndTheOpenConversationsMenu) {
     menuButton->clicked();
     ASSERT_TRUE(harness->runUntil([&] { return docked->optionsMenu() != nullptr; }));
     const auto items = docked->optionsMenu()->get_children();
-    ASSERT_EQ(items.size(), 6u);
+    // Rename, Pin (the chat is not pinned: no Unpin beside it), Chat settings, Archive, Delete.
+    ASSERT_EQ(items.size(), 5u);
     shoot("docked-chat-options");
-    // The fourth entry is "Chat settings".
-    static_cast<Gtk::MenuItem*>(items[3])->activate();
+    // The third entry is "Chat settings".
+    static_cast<Gtk::MenuItem*>(items[2])->activate();
     docked->optionsMenu()->popdown();
     ASSERT_TRUE(harness->runUntil([&] { return !chosen.empty(); }));
     EXPECT_EQ(chosen,

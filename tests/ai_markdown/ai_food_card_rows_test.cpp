@@ -86,6 +86,24 @@ TEST(AiFoodCard, GlanceAndDetailRows) {
               (AiFoodSection{"Minerals", {{"nb:Fe", "4.3 mg"}, {"Calcium", "100 mg"}}}));
 }
 
+TEST(AiFoodCard, TheAmountAskedForScalesEveryValue) {
+    NutritionFoodCard card = oats();
+    card.grams = 150;
+    const auto rows = aiFoodCardRows(card);
+    EXPECT_EQ(rows.amount, "in 150 g");
+    EXPECT_EQ(rows.glance, (std::vector<AiFoodStat>{{"kcal", "375"},
+                                                    {"Protein", "18.75 g"},
+                                                    {"Carbs", "4.5 g"},
+                                                    {"Fat", "0 g"},
+                                                    {"Fibre", "–"}}));
+    EXPECT_EQ(rows.details[0].title, "Also in 150 g");
+    EXPECT_EQ(rows.details[2],
+              (AiFoodSection{"Minerals", {{"nb:Fe", "6.4 mg"}, {"Calcium", "150 mg"}}}));
+    // Kept with the reply, and a card stored without it still reads 100 g.
+    EXPECT_EQ(NutritionFoodCard::fromJson(card.toJson()).grams, 150);
+    EXPECT_EQ(aiFoodCardRows(NutritionFoodCard::fromJson(oats().toJson())).amount, "per 100 g");
+}
+
 TEST(AiFoodCard, NamesAndEmptySections) {
     NutritionFoodCard card = oats();
     card.en = "Havregryn";

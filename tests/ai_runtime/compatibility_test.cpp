@@ -28,6 +28,32 @@ TEST(DeviceProfile, ReadsMemTotal) {
     EXPECT_GT(processRssBytes(), 0);
 }
 
+TEST(DeviceProfile, AStandInCardPassesTheGraphicsCardGate) {
+    // A machine whose software card reports nothing usable: every model is refused.
+    const DeviceHardwareProfile probed = machine(16 * kGiB, std::nullopt);
+    const LocalChatModel model = offeredLocalChatModels().front();
+    EXPECT_EQ(decideCompatibility(model, {}, probed).level, L::unsupported);
+
+    const auto stand =
+        deviceProfileOverride(R"({"gpuMemoryBytes": 8589934592, "processorCount": 8})", probed);
+    ASSERT_TRUE(stand);
+    EXPECT_EQ(stand->gpuMemoryBytes, 8 * kGiB);
+    EXPECT_EQ(stand->gpuIntegrated, false);
+    EXPECT_EQ(stand->totalMemoryBytes, 16 * kGiB) << "what it leaves out is this machine's";
+    EXPECT_NE(decideCompatibility(model, {}, *stand).level, L::unsupported)
+        << decideCompatibility(model, {}, *stand).reason;
+
+    for (const char* junk : {"", "gpu=8G", "[1]", "null"}) {
+        EXPECT_FALSE(deviceProfileOverride(junk, probed)) << junk;
+    }
+    // A negative or wrong-typed figure is left out, not taken.
+    const auto odd =
+        deviceProfileOverride(R"({"gpuMemoryBytes": -1, "totalMemoryBytes": "x"})", probed);
+    ASSERT_TRUE(odd);
+    EXPECT_FALSE(odd->gpuMemoryBytes);
+    EXPECT_EQ(odd->totalMemoryBytes, 16 * kGiB);
+}
+
 TEST(ModelCompatibility, DecisionsOnInjectedProfiles) {
     struct Case {
         const char* name;

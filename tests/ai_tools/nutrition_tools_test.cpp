@@ -42,8 +42,7 @@ const char* const kNext =
     "Give these numbers as they are. Never add up or scale them yourself; call food_nutrition "
     "again for another amount.";
 const std::string kNextUnknown =
-    std::string(kNext) +
-    " unknown means Matvaretabellen has no value: say so, never treat it as 0.";
+    std::string(kNext) + " unknown means IFCT 2017 has no value: say so, never treat it as 0.";
 
 TEST_F(NutritionTools, FoodSearchAnswers) {
     EXPECT_EQ(
@@ -107,22 +106,22 @@ TEST_F(NutritionTools, UnitsPortionsVolumeAndEdiblePart) {
         {{{"food_id", "06.001"}, {"amount", 100}, {"includes_inedible", true}}, 85, nullptr},
         {{{"food_id", "01.001"}, {"amount", "1,5"}, {"unit", "dl"}},
          154.5,
-         "1.5 dl converted with Matvaretabellen's weight per decilitre"},
+         "1.5 dl converted with IFCT 2017's weight per decilitre"},
         {{{"food_id", "01.001"}, {"amount", 1}, {"unit", " dl "}, {"includes_inedible", true}},
          103,
-         "1 dl converted with Matvaretabellen's weight per decilitre"},
+         "1 dl converted with IFCT 2017's weight per decilitre"},
         {{{"food_id", "01.001"}, {"amount", 0.5}, {"unit", "l"}},
          515,
-         "0.5 l converted with Matvaretabellen's weight per decilitre"},
+         "0.5 l converted with IFCT 2017's weight per decilitre"},
         {{{"food_id", "02.001"}, {"amount", 2}, {"unit", "STK"}},
          300,
-         "estimate: 2 \u00D7 Matvaretabellen standard portion \"stk\""},
+         "estimate: 2 \u00D7 IFCT 2017 standard portion \"stk\""},
         {{{"food_id", "01.001"}, {"amount", 1}, {"unit", "Glass"}},
          200,
-         "estimate: 1 \u00D7 Matvaretabellen standard portion \"glass\""},
+         "estimate: 1 \u00D7 IFCT 2017 standard portion \"glass\""},
         {{{"food_id", "04.001"}, {"amount", 1.333}, {"unit", "beger"}},
          50,
-         "estimate: 1.3 \u00D7 Matvaretabellen standard portion \"beger\""},
+         "estimate: 1.3 \u00D7 IFCT 2017 standard portion \"beger\""},
     };
     for (const Case& c : cases) {
         const Json out = item(c.item);
@@ -138,10 +137,10 @@ TEST_F(NutritionTools, UnitsPortionsVolumeAndEdiblePart) {
 TEST_F(NutritionTools, AmountProblemsAreItemErrors) {
     const std::pair<Json, std::string> cases[] = {
         {{{"food_id", "01.001"}, {"amount", 100}, {"includes_inedible", true}},
-         "Item 1: Lettmelk, 0,5 % fett has no edible part in Matvaretabellen, so a weight with the "
+         "Item 1: Lettmelk, 0,5 % fett has no edible part in IFCT 2017, so a weight with the "
          "inedible part cannot be converted. Ask for the edible weight."},
         {{{"food_id", "06.001"}, {"amount", 2}, {"unit", "dl"}},
-         "Item 1: Gulrot, rå has no volume weight in Matvaretabellen. Ask for the weight in "
+         "Item 1: Gulrot, rå has no volume weight in IFCT 2017. Ask for the weight in "
          "grams."},
         {{{"food_id", "02.001"}, {"amount", 1}, {"unit", "Bowl"}},
          "Item 1: \"Bowl\" is not a unit for Banan. Use g, ml, or one of its portions: stk (150.0 "
@@ -285,6 +284,10 @@ TEST_F(NutritionTools, FoodCards) {
     const Json other = nutrition({{"items", {{{"food_id", "01.001"}}, {{"food_id", "06.001"}}}}});
     const std::vector<std::string> ids = foodCardIds({result, item({{"food_id", "nope"}}), other});
     EXPECT_EQ(ids, (std::vector<std::string>{"06.001", "01.001"}));
+    // The grams each food was asked about: the first portion of it.
+    const Json weighed = nutrition({{"items", {{{"food_id", "06.001"}, {"amount", 150}}}}});
+    EXPECT_EQ(foodCardGrams({weighed, result}), (std::map<std::string, double>{{"06.001", 150}}));
+    EXPECT_TRUE(foodCardGrams({result}).empty());
 
     const auto cards = runUntilComplete(tools_.foodCards({"06.001", "missing", "01.001"}));
     ASSERT_EQ(cards.size(), 2u);

@@ -17,6 +17,7 @@
 #include "features/ai/chat/presentation/send/ai_chat_send_factory.h"
 #include "features/ai/chat/widgets/ai_chat_composer_wiring.h"
 #include "features/ai/chat/widgets/ai_chat_feature.h"
+#include "features/ai/chat/widgets/ai_chat_list_dialogs.h"
 #include "features/ai/chat/widgets/ai_chat_panel.h"
 #include "features/ai/chat/widgets/ai_chat_settings_view.h"
 #include "features/ai/cloud/providers/cloud_ai_providers.h"
@@ -176,6 +177,43 @@ void AiChatWiring::bindPanelServices(ai::AiChatPanel& panel, ai::AiChatViewCallb
     actionPorts.openChatSettings = [open = callbacks.openSettings](const std::string&) {
         if (open) {
             open();
+        }
+    };
+    // The header menu's own questions and notices, over the panel's window (the recent list
+    // fills these from its view; the header had none, so "Rename chat" did nothing).
+    const auto windowOf = [where]() -> Gtk::Window* {
+        Gtk::Widget* from = where ? where() : nullptr;
+        return from != nullptr ? dynamic_cast<Gtk::Window*>(from->get_toplevel()) : nullptr;
+    };
+    actionPorts.askName = [windowOf](std::string current) -> Task<std::optional<std::string>> {
+        Gtk::Window* window = windowOf();
+        if (window == nullptr) {
+            co_return std::nullopt;
+        }
+        auto asking = ai::askAiChatName(window, std::move(current));
+        co_return co_await std::move(asking);
+    };
+    actionPorts.confirm = [windowOf](ai::AiChatConfirmText text) -> Task<bool> {
+        Gtk::Window* window = windowOf();
+        if (window == nullptr) {
+            co_return false;
+        }
+        auto asking = ai::confirmAiChatAction(window, std::move(text));
+        co_return co_await std::move(asking);
+    };
+    actionPorts.notice = [root = actionPorts.rootNotice](ai::AiChatListNotice notice) {
+        if (const auto sink = root ? root() : ai::AiChatNoticeSink{}) {
+            sink(std::move(notice));
+        }
+    };
+    actionPorts.panelShown = [where] { return where && where() != nullptr; };
+    actionPorts.shownConversation = [this]() -> std::optional<std::string> {
+        const auto controller = feature_ ? feature_->controller() : nullptr;
+        return controller ? controller->conversationId() : std::nullopt;
+    };
+    actionPorts.openFreshChat = [this] {
+        if (feature_) {
+            feature_->newChat();
         }
     };
     services->actions = ai::AiChatListActions::create(std::move(actionPorts));

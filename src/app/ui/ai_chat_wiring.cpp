@@ -1,5 +1,9 @@
 #include "app/ui/ai_chat_wiring.h"
 
+#include "app/ui/ai_wiring.h"
+#include "features/ai/chat/application/ai_chat_session_controller.h"
+#include "features/ai/chat/presentation/send/ai_chat_send_flow.h"
+
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 
@@ -52,6 +56,9 @@ AiChatWiring::AiChatWiring(ProviderContainer& container, std::function<Gtk::Over
     : container_(container), root_(std::move(root)), toast_(std::move(toast)) {}
 
 AiChatWiring::~AiChatWiring() {
+    if (const auto target = container_.read(openChatTargetProvider)) {
+        *target = OpenChatTarget{};
+    }
     resized_.disconnect();
     replyOpen_.disconnect();
     if (home_) {
@@ -107,6 +114,7 @@ ai::AiChatFeature& AiChatWiring::feature() {
         bindPanelServices(panel, callbacks);
     };
     feature_ = std::make_unique<ai::AiChatFeature>(container_, std::move(options));
+    bindOpenChatTarget();
     if (root_ && root_()) {
         feature_->setRootOverlay(root_());
         rootSet_ = true;
@@ -210,6 +218,40 @@ void AiChatWiring::watchWindow(Gtk::Window& window) {
             return false;
         },
         false);
+}
+
+}  // namespace kestrova::app
+
+namespace kestrova::app {
+
+AiChatWiring::PanelServices* AiChatWiring::shownPanel() const {
+    for (const auto& services : panelServices_) {
+        if (*services->where != nullptr && services->panel->get_mapped()) {
+            return services.get();
+        }
+    }
+    return nullptr;
+}
+
+void AiChatWiring::bindOpenChatTarget() {
+    const auto target = container_.read(openChatTargetProvider);
+    target->currentModelId = [this]() -> std::optional<std::string> {
+        const auto controller = feature_ ? feature_->controller() : nullptr;
+        if (!controller || shownPanel() == nullptr) {
+            return std::nullopt;
+        }
+        return controller->currentSettings().chatModelId;
+    };
+    target->chooseModel = [this](const std::string& id) {
+        if (const auto controller = feature_ ? feature_->controller() : nullptr) {
+            spawn(controller->setChatModel(id), "chat model from the palette");
+        }
+    };
+    target->openChatSettings = [this] {
+        if (PanelServices* shown = shownPanel(); shown && shown->flow) {
+            spawn(shown->flow->showCurrentSettings(), "chat settings from the palette");
+        }
+    };
 }
 
 }  // namespace kestrova::app

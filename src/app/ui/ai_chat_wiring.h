@@ -60,6 +60,12 @@ class AiChatWiring {
     // The desktop's URL opener for links in replies (none: only notes open).
     void setUrlLauncher(std::shared_ptr<platform::UrlLauncher> urls) { urls_ = std::move(urls); }
 
+    struct PanelServices;
+    // The panel that shows its chat now (mapped), if any.
+    PanelServices* shownPanel() const;
+    // Lets the palette's setup wizard act on the shown chat (openChatTargetProvider).
+    void bindOpenChatTarget();
+
     struct PanelServices {
         AiChatWiring* wiring = nullptr;
         ai::AiChatPanel* panel = nullptr;

@@ -135,18 +135,34 @@ void showSkillsAndMemoryOver(ProviderContainer& container, Gtk::Widget& anchor) 
                             overlay != nullptr ? pagesOver(*overlay) : nullptr);
 }
 
+const Provider<std::shared_ptr<OpenChatTarget>> openChatTargetProvider(
+    [](Ref&) { return std::make_shared<OpenChatTarget>(); }, {.name = "openChatTargetProvider"});
+
 void addAiCommands(search::AppCommandPorts& ports, ProviderContainer& container,
                    Gtk::Widget& anchor) {
-    // The wizard works for new chats: the model it settles on becomes their default.
+    // The wizard works for the chat shown now; with none, for new chats (the model it settles
+    // on becomes their default).
     ports.setupLocalAi = [&container, &anchor](search::AppCommandContext) -> Task<void> {
-        auto store = std::make_shared<ai::AiChatSettingsStore>(
-            [&container] { return container.read(preferencesStoreProvider); });
-        const auto settings = co_await store->loadDefault();
+        const auto target = container.read(openChatTargetProvider);
+        const auto open = target->currentModelId ? target->currentModelId() : std::nullopt;
         ai::LocalAiWizardHost host;
-        host.currentModelId = [id = settings.chatModelId] { return id; };
-        host.chooseModel = [store](const std::string& id) {
-            spawn(saveDefaultModel(store, id), "default chat model");
-        };
+        if (open && target->chooseModel) {
+            host.currentModelId = [target, id = *open] {
+                return target->currentModelId ? target->currentModelId().value_or(id) : id;
+            };
+            host.chooseModel = [target](const std::string& id) { target->chooseModel(id); };
+        } else {
+            auto store = std::make_shared<ai::AiChatSettingsStore>(
+                [&container] { return container.read(preferencesStoreProvider); });
+            const auto settings = co_await store->loadDefault();
+            host.currentModelId = [id = settings.chatModelId] { return id; };
+            host.chooseModel = [store](const std::string& id) {
+                spawn(saveDefaultModel(store, id), "default chat model");
+            };
+        }
+        if (open && target->openChatSettings) {
+            host.openChatSettings = [target] { target->openChatSettings(); };
+        }
         host.notify = snackbarOn(anchor);
         ai::showLocalAiSetupWizard(anchor, container, std::move(host));
     };

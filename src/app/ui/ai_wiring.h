@@ -7,6 +7,10 @@
 #include <gtkmm/widget.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/state/provider_container.h"
@@ -23,6 +27,16 @@ void prepareModelFolders();
 
 // Opens the skills and memory view over `anchor` (a dialog on wide windows, else a page).
 void showSkillsAndMemoryOver(ProviderContainer& container, Gtk::Widget& anchor);
+
+// The chat the palette's "Set up local AI" acts on: the chat shown in a panel now, when there is
+// one. The chat wiring fills it; without a shown chat the wizard works for new chats.
+struct OpenChatTarget {
+    std::function<std::optional<std::string>()> currentModelId;  // none: no chat is shown
+    std::function<void(const std::string& modelId)> chooseModel;
+    // The shown chat's settings (or the defaults when no chat is shown).
+    std::function<void()> openChatSettings;
+};
+extern const Provider<std::shared_ptr<OpenChatTarget>> openChatTargetProvider;
 
 // Fills the palette's AI ports; `anchor` is the widget the dialogs open over.
 void addAiCommands(search::AppCommandPorts& ports, ProviderContainer& container,

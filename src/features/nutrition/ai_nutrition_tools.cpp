@@ -21,7 +21,7 @@ constexpr std::string_view kNext =
     "Give these numbers as they are. Never add up or scale them yourself; call food_nutrition "
     "again for another amount.";
 constexpr std::string_view kUnknownNote =
-    "unknown means Matvaretabellen has no value: say so, never treat it as 0.";
+    "unknown means IFCT 2017 has no value: say so, never treat it as 0.";
 
 // An argument as text: absent or null is empty, a text is itself, anything else its JSON.
 std::string argumentText(const Json& object, const char* key) {

@@ -50,7 +50,7 @@ NutritionWeight NutritionFood::weightFor(bool includesInedible, std::string_view
             if (!food.edible) {
                 throw NutritionAmountException(
                     food.nb +
-                    " has no edible part in Matvaretabellen, so a weight with the inedible part "
+                    " has no edible part in IFCT 2017, so a weight with the inedible part "
                     "cannot be converted. Ask for the edible weight.");
             }
             grams *= *food.edible / 100;
@@ -64,7 +64,7 @@ NutritionWeight NutritionFood::weightFor(bool includesInedible, std::string_view
             }
         }
         throw NutritionAmountException(
-            food.nb + " has no volume weight in Matvaretabellen. Ask for the weight in grams.");
+            food.nb + " has no volume weight in IFCT 2017. Ask for the weight in grams.");
     }
     for (const NutritionPortion& p : food.portions) {
         if (foldNutritionText(p.name) == folded || foldNutritionText(p.unit) == folded) {
@@ -101,10 +101,10 @@ std::optional<std::string> weightNote(const NutritionWeight& weight, double amou
     switch (weight.basis) {
         case NutritionWeightBasis::standardPortion:
             return "estimate: " + formatNutritionNumber(1, amount) +
-                   " \u00D7 Matvaretabellen standard portion \"" + weight.portion + "\"";
+                   " \u00D7 IFCT 2017 standard portion \"" + weight.portion + "\"";
         case NutritionWeightBasis::volume:
             return formatNutritionNumber(1, amount) + " " + std::string(unit) +
-                   " converted with Matvaretabellen's weight per decilitre";
+                   " converted with IFCT 2017's weight per decilitre";
         case NutritionWeightBasis::weighed:
             break;
     }

@@ -63,7 +63,8 @@ NutritionCardValue NutritionCardValue::fromJson(const Json& list) {
 
 NutritionFoodCard NutritionFoodCard::fromFood(const NutritionFood& food,
                                               const NutritionDataset& dataset) {
-    NutritionFoodCard card{food.id, food.nb, food.en, food.url, food.urlEn, dataset.fetchedAt, {}};
+    NutritionFoodCard card{food.id,    food.nb,           food.en, food.url,
+                           food.urlEn, dataset.fetchedAt, {},      std::nullopt};
     for (const NutritionNutrient& n : dataset.nutrients) {
         const double* value = findValue(food.values, n.id);
         card.values.push_back(
@@ -90,6 +91,9 @@ Json NutritionFoodCard::toJson() const {
         list.push_back(v.toJson());
     }
     out["values"] = std::move(list);
+    if (grams) {
+        out["grams"] = *grams;
+    }
     return out;
 }
 
@@ -111,6 +115,11 @@ NutritionFoodCard NutritionFoodCard::fromJson(const Json& json) {
         for (const Json& v : *values) {
             card.values.push_back(NutritionCardValue::fromJson(v));
         }
+    }
+    // Cards stored before the amount was kept show 100 g, as they did.
+    if (const auto grams = json.find("grams");
+        grams != json.end() && grams->is_number() && grams->get<double>() > 0) {
+        card.grams = grams->get<double>();
     }
     return card;
 }
@@ -159,6 +168,37 @@ std::vector<std::string> foodCardIds(const std::vector<nlohmann::ordered_json>& 
         }
     }
     return ids;
+}
+
+}  // namespace kestrova::nutrition
+
+namespace kestrova::nutrition {
+
+std::map<std::string, double> foodCardGrams(const std::vector<nlohmann::ordered_json>& results) {
+    std::map<std::string, double> grams;
+    for (const auto& result : results) {
+        const auto ok = result.find("ok");
+        const auto items = result.find("items");
+        if (ok == result.end() || *ok != true || items == result.end() || !items->is_array()) {
+            continue;
+        }
+        for (const auto& item : *items) {
+            if (!item.is_object()) {
+                continue;
+            }
+            const auto id = item.find("food_id");
+            const auto portion = item.find("portion");
+            if (id == item.end() || !id->is_string() || portion == item.end() ||
+                !portion->is_object()) {
+                continue;
+            }
+            const auto weight = portion->find("grams");
+            if (weight != portion->end() && weight->is_number() && weight->get<double>() > 0) {
+                grams.emplace(id->get<std::string>(), weight->get<double>());
+            }
+        }
+    }
+    return grams;
 }
 
 }  // namespace kestrova::nutrition

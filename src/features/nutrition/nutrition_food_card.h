@@ -1,6 +1,7 @@
 // A food as shown in a card under an assistant reply, and its stored JSON form.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ struct NutritionFoodCard {
     std::optional<std::string> urlEn;
     std::string dataset;
     std::vector<NutritionCardValue> values;
+    // The amount the reply looked up, in grams; none: the card shows 100 g.
+    std::optional<double> grams;
 
     static NutritionFoodCard fromFood(const NutritionFood& food, const NutritionDataset& dataset);
     nlohmann::json toJson() const;
@@ -47,5 +50,7 @@ std::vector<NutritionFoodCard> foodCardsFromJson(const nlohmann::json& json);
 
 // The food ids of a turn's successful food_nutrition results, without repeats, at most 8.
 std::vector<std::string> foodCardIds(const std::vector<nlohmann::ordered_json>& results);
+// The grams each food was looked up for (its first portion in those results), by food id.
+std::map<std::string, double> foodCardGrams(const std::vector<nlohmann::ordered_json>& results);
 
 }  // namespace kestrova::nutrition

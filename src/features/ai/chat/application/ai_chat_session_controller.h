@@ -112,7 +112,8 @@ class AiChatSessionController : public AiChatReplyOwner,
     // None when the saved run may resume, else the reason shown to the user.
     Task<std::optional<std::string>> validateSavedRun(AiTurnCheckpoint checkpoint);
     Task<void> markRunInterrupted(AiTurnCheckpoint checkpoint, std::optional<std::string> reason);
-    void restoreTaskSession(const AiTurnCheckpoint& checkpoint);
+    // `running` false: a run that is not going on here any more (its working line stops).
+    void restoreTaskSession(const AiTurnCheckpoint& checkpoint, bool running = true);
     bool awaitingLease() const { return awaitingLease_; }
     // The saved run this controller waited for is gone.
     void endLeaseWait();

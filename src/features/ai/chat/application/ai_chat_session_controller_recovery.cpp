@@ -18,6 +18,9 @@
 namespace kestrova::ai {
 namespace {
 
+constexpr const char* kResumingInterruptedReply =
+    "Picking up the reply that was interrupted when Kestrova closed.";
+
 constexpr const char* kIncompatibleVersion =
     "The saved reply is incompatible with this version. Start a new reply.";
 
@@ -161,6 +164,10 @@ Task<void> AiChatSessionController::resumeBody(AiTurnCheckpoint checkpoint, bool
                 desktop && desktop->is_boolean() && desktop->get<bool>();
         }
         update([&] { recoveryReason_.reset(); });
+        if (automatic) {
+            // A reply that goes on by itself after a restart is said, not left to surprise.
+            notice(kResumingInterruptedReply, false);
+        }
         startLeaseRenewal();
         resumeCheckpoint_ = held;
         Task<void> run = startRun({}, {}, turn.prompt);
@@ -254,7 +261,8 @@ Task<void> AiChatSessionController::markRunInterrupted(AiTurnCheckpoint checkpoi
     if (!held) {
         co_return;
     }
-    restoreTaskSession(*held);
+    // The run ended with the crash: its steps stay on show, but nothing works on any more.
+    restoreTaskSession(*held, false);
     const bool safe = AiChatCheckpointWriter::isSafeResumePhase(*held);
     std::string notice = reason ? *reason
                          : safe ? "This reply was interrupted. Its saved work is ready to resume."
@@ -309,13 +317,18 @@ Task<void> AiChatSessionController::saveRecoveryCheckpoint(AiTurnCheckpoint chec
     checkpoint_ = next;
 }
 
-void AiChatSessionController::restoreTaskSession(const AiTurnCheckpoint& checkpoint) {
+void AiChatSessionController::restoreTaskSession(const AiTurnCheckpoint& checkpoint, bool running) {
     const Json* working = member(checkpoint.runnerState(), "working");
     if (!working || !working->is_object() || !ports_.taskSession) {
         return;
     }
     if (AiTaskSessionNotifier* session = ports_.taskSession(taskSessionKey())) {
         session->restore(AiTaskSession::fromJson(*working));
+        const auto restored = session->value();
+        if (!running && restored && restored->state != AiTaskState::idle &&
+            !isTerminal(restored->state)) {
+            session->cancel();
+        }
     }
 }
 

@@ -47,11 +47,11 @@ std::string labelOf(const nutrition::NutritionCardValue& v) {
     return v.en.empty() ? v.nb : v.en;
 }
 
-std::string textOf(const nutrition::NutritionCardValue& v, bool withUnit) {
+std::string textOf(const nutrition::NutritionCardValue& v, bool withUnit, double scale) {
     if (!v.per100g) {
         return std::string(kFoodValueMissing);
     }
-    std::string text = formatFoodAmount(*v.per100g, v.decimals);
+    std::string text = formatFoodAmount(*v.per100g * scale, v.decimals);
     if (withUnit && !v.unit.empty()) {
         text += " " + v.unit;
     }
@@ -64,6 +64,17 @@ bool inGroup(const nutrition::NutritionCardValue& v, std::string_view a, std::st
 
 }  // namespace
 
+double foodCardScale(const nutrition::NutritionFoodCard& card) {
+    return card.grams ? *card.grams / 100 : 1.0;
+}
+
+std::string foodCardAmountLabel(const nutrition::NutritionFoodCard& card) {
+    if (!card.grams) {
+        return "per 100 g";
+    }
+    return "in " + formatFoodAmount(*card.grams, 1) + " g";
+}
+
 std::string formatFoodAmount(double amount, int decimals) {
     std::string text = text::trimTrailingZeros(text::toFixed(amount, std::clamp(decimals, 0, 20)));
     if (text == "-0") {
@@ -75,7 +86,7 @@ std::string formatFoodAmount(double amount, int decimals) {
 std::string formatFoodValue(const nutrition::NutritionFoodCard& card, std::string_view nutrientId,
                             bool withUnit) {
     const auto* v = valueOf(card, nutrientId);
-    return v ? textOf(*v, withUnit) : std::string(kFoodValueMissing);
+    return v ? textOf(*v, withUnit, foodCardScale(card)) : std::string(kFoodValueMissing);
 }
 
 AiFoodCardRows aiFoodCardRows(const nutrition::NutritionFoodCard& card) {
@@ -89,7 +100,8 @@ AiFoodCardRows aiFoodCardRows(const nutrition::NutritionFoodCard& card) {
         const bool isKcal = std::string_view(fixed.id) == "kcal";
         rows.glance.push_back({fixed.label, formatFoodValue(card, fixed.id, !isKcal)});
     }
-    AiFoodSection also{"Also per 100 g", {}};
+    rows.amount = foodCardAmountLabel(card);
+    AiFoodSection also{"Also " + rows.amount, {}};
     for (const auto& fixed : kAlso) {
         also.rows.push_back({fixed.label, formatFoodValue(card, fixed.id)});
     }
@@ -100,9 +112,9 @@ AiFoodCardRows aiFoodCardRows(const nutrition::NutritionFoodCard& card) {
         if (inGroup(v, "FatSolubleVitamins", "WaterSolubleVitamins") &&
             std::find(kHiddenVitamins.begin(), kHiddenVitamins.end(), v.nutrientId) ==
                 kHiddenVitamins.end()) {
-            vitamins.rows.push_back({labelOf(v), textOf(v, true)});
+            vitamins.rows.push_back({labelOf(v), textOf(v, true, foodCardScale(card))});
         } else if (inGroup(v, "Minerals", "TraceElements") && v.nutrientId != "NaCl") {
-            minerals.rows.push_back({labelOf(v), textOf(v, true)});
+            minerals.rows.push_back({labelOf(v), textOf(v, true, foodCardScale(card))});
         }
     }
     if (!vitamins.rows.empty()) {

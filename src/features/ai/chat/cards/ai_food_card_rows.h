@@ -32,10 +32,15 @@ struct AiFoodCardRows {
     std::string key;  // "food_card_<id>": keeps the expanded state across re-renders
     std::string title;
     std::optional<std::string> subtitle;  // the English name when there is one that differs
+    std::string amount = "per 100 g";     // or "in 150 g": what the values are for
     std::vector<AiFoodStat> glance;
     std::vector<AiFoodSection> details;
 };
 
+// The values' factor over the table's 100 g: the amount looked up ÷ 100, else 1.
+double foodCardScale(const nutrition::NutritionFoodCard& card);
+// "per 100 g", or "in 150 g" for the amount the reply looked up.
+std::string foodCardAmountLabel(const nutrition::NutritionFoodCard& card);
 // `amount` with `decimals` decimals, trailing zeros and then a trailing "." removed.
 std::string formatFoodAmount(double amount, int decimals);
 // The value's text for a nutrient of the card: "–" when it is missing or has no amount.

@@ -16,7 +16,16 @@ Task<std::vector<nutrition::NutritionFoodCard>> foodCardsFromTrace(AiTurnTrace t
     if (ids.empty() || !load) {
         co_return std::vector<nutrition::NutritionFoodCard>{};
     }
-    co_return co_await load(std::move(ids));
+    const auto grams = nutrition::foodCardGrams(results);
+    auto loading = load(std::move(ids));
+    std::vector<nutrition::NutritionFoodCard> cards = co_await std::move(loading);
+    // Each card shows the amount the user asked about, not only the table's 100 g.
+    for (auto& card : cards) {
+        if (const auto it = grams.find(card.id); it != grams.end()) {
+            card.grams = it->second;
+        }
+    }
+    co_return cards;
 }
 
 Task<std::optional<std::string>> replyCardsFromTrace(AiTurnTrace trace, AiFoodCardLoader load) {

@@ -78,9 +78,9 @@ std::vector<AiConversationMenuAction> aiRecentRowMenuActions(bool pinned) {
     return {pinned ? A::unpin : A::pin, A::rename, A::archive, A::remove};
 }
 
-std::vector<AiConversationMenuAction> aiConversationMenuActions() {
+std::vector<AiConversationMenuAction> aiConversationMenuActions(bool pinned) {
     using A = AiConversationMenuAction;
-    return {A::rename, A::pin, A::unpin, A::editModelSettings, A::archive, A::remove};
+    return {A::rename, pinned ? A::unpin : A::pin, A::editModelSettings, A::archive, A::remove};
 }
 
 std::optional<std::string> validateAiChatName(std::string_view text) {

@@ -51,8 +51,9 @@ struct AiConversationMenuLabel {
 AiConversationMenuLabel aiConversationMenuLabel(AiConversationMenuAction action);
 // The row menu: "Pin chat" or "Unpin chat", then rename, archive and delete.
 std::vector<AiConversationMenuAction> aiRecentRowMenuActions(bool pinned);
-// The open conversation's menu: all six, rename first, both pin entries whatever the state.
-std::vector<AiConversationMenuAction> aiConversationMenuActions();
+// The open conversation's menu: rename, "Pin chat" or "Unpin chat" by the chat's state, its
+// settings, archive and delete.
+std::vector<AiConversationMenuAction> aiConversationMenuActions(bool pinned);
 
 // "Enter a chat name" for a name that is blank after trimming, else none.
 std::optional<std::string> validateAiChatName(std::string_view text);

@@ -11,6 +11,8 @@ class AiTurnCheckpoint;
 
 inline constexpr const char* kOfflineSuggestionText = "Add on-device AI to keep chatting offline.";
 inline constexpr const char* kReplyInterrupted = "This reply was interrupted.";
+inline constexpr const char* kQuestionUnanswered =
+    "This question has no reply: Kestrova closed before it was answered.";
 
 // "Downloading <name> · 40%" / "Verifying <name>", then " · +n more" for further downloads.
 std::string aiChatDownloadBannerText(const std::string& modelName, bool verifying, int percent,

@@ -5,6 +5,7 @@
 #include "features/ai/runtime/services/model_status_texts.h"
 
 #include <functional>
+#include <string_view>
 
 namespace kestrova::ai {
 
@@ -28,6 +29,9 @@ std::string effectiveChatModelId(const std::string& currentId,
                                  const std::vector<LocalModelCompatibilityDecision>& decisions,
                                  bool cloudAvailable) {
     if (cloudAvailable && isCloudChatModelId(currentId))
+        return currentId;
+    // A model of the user's own server is theirs to change: never swapped for another here.
+    if (isOwnServerModelId(currentId))
         return currentId;
     if (firstDecision(decisions, [&](const auto& d) { return d.spec.id == currentId; }))
         return currentId;
@@ -73,8 +77,20 @@ AiSettingsContent settingsContent(const std::vector<LocalModelCompatibilityDecis
 
 AiSettingsModelSection settingsModelSection(
     const std::string& effectiveId, const std::vector<LocalModelCompatibilityDecision>& decisions,
-    const AiPricing& pricing, const LocalModelDownloadState& download) {
+    const AiPricing& pricing, const LocalModelDownloadState& download,
+    const std::optional<std::string>& serverAddress) {
     AiSettingsModelSection s;
+    if (isOwnServerModelId(effectiveId)) {
+        s.server = true;
+        s.modelId = effectiveId;
+        s.modelName = effectiveId.substr(std::string_view(kOwnServerIdPrefix).size());
+        s.description = serverAddress
+                            ? s.modelName + " runs on your Ollama server at " + *serverAddress + "."
+                            : "Enter your Ollama server's address under Own server "
+                              "to chat with " +
+                                  s.modelName + ".";
+        return s;
+    }
     if (const CloudChatModel* cloud = cloudChatModelForId(effectiveId)) {
         s.cloud = true;
         s.modelId = cloud->id;
@@ -94,6 +110,7 @@ AiSettingsModelSection settingsModelSection(
                                    ? decision->reason
                                    : local.displayName + " is not offered on this device.";
     if (!usable) {
+        // The reason stands once, as the section's line; the download block names no reason.
         s.description = reason;
     } else {
         std::string label = local.displayName;
@@ -132,9 +149,9 @@ AiSettingsModelSection settingsModelSection(
                                : "The download failed. Try again.";
             break;
         default:
-            s.statusText =
-                usable ? partialDownloadNote(download).value_or(name + " is not installed yet.")
-                       : reason;
+            if (usable)
+                s.statusText =
+                    partialDownloadNote(download).value_or(name + " is not installed yet.");
             break;
     }
     if (!usable)
@@ -146,12 +163,44 @@ AiSettingsModelSection settingsModelSection(
     return s;
 }
 
-bool settingsSaveEnabled(const std::string& effectiveId, const LocalModelDownloadState& download) {
+bool settingsSaveEnabled(const std::string& effectiveId, const LocalModelDownloadState& download,
+                         bool serverSet) {
     if (isCloudChatModelId(effectiveId))
         return true;
+    if (isOwnServerModelId(effectiveId))
+        return serverSet;
     using Status = LocalModelDownloadStatus;
     return download.status == Status::ready || download.status == Status::downloading ||
            download.status == Status::verifying;
+}
+
+bool isOwnServerModelId(const std::string& id) {
+    return id.starts_with(kOwnServerIdPrefix) &&
+           id.size() > std::string_view(kOwnServerIdPrefix).size();
+}
+
+bool isValidOllamaAddress(const std::string& address) {
+    const auto first = address.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return true;
+    const std::string a = address.substr(first, address.find_last_not_of(" \t") - first + 1);
+    std::size_t hostStart = 0;
+    if (a.rfind("http://", 0) == 0)
+        hostStart = 7;
+    else if (a.rfind("https://", 0) == 0)
+        hostStart = 8;
+    else
+        return false;
+    const std::string rest = a.substr(hostStart);
+    const std::string host = rest.substr(0, rest.find_first_of("/?#"));
+    if (host.empty() || host.front() == ':' || host.find('@') != std::string::npos)
+        return false;
+    return a.find_first_of(" \t\r\n") == std::string::npos;
+}
+
+bool isServerAddressGiven(const std::string& address) {
+    return address.find_first_not_of(" \t\r\n") != std::string::npos &&
+           isValidOllamaAddress(address);
 }
 
 bool settingsShownAsPage(std::optional<double> shortestSide) {

@@ -16,6 +16,14 @@ namespace kestrova::ai {
 
 inline constexpr int kPreferredNameLimit = 160;
 inline constexpr double kSettingsDialogMinSide = 600;
+inline constexpr const char* kOwnServerIdPrefix = "ollama:";
+
+// A model of the user's own Ollama server ("ollama:<name>").
+bool isOwnServerModelId(const std::string& id);
+// Blank, or an http(s) address with a host; anything else would send chats somewhere odd.
+bool isValidOllamaAddress(const std::string& address);
+// A valid address that is not blank.
+bool isServerAddressGiven(const std::string& address);
 
 // The id the view shows as selected and Save writes, from the draft's id.
 std::string effectiveChatModelId(const std::string& currentId,
@@ -37,6 +45,7 @@ AiSettingsContent settingsContent(const std::vector<LocalModelCompatibilityDecis
 // The Model section for the effective id.
 struct AiSettingsModelSection {
     bool cloud = false;
+    bool server = false;  // a model of the own Ollama server: no download block
     std::string description;
     bool enclaveLine = false;                // "Hardware enclave · signed responses"
     std::optional<std::string> deleteLabel;  // "Delete download · 1.2 GB" when ready
@@ -53,10 +62,13 @@ struct AiSettingsModelSection {
 };
 AiSettingsModelSection settingsModelSection(
     const std::string& effectiveId, const std::vector<LocalModelCompatibilityDecision>& decisions,
-    const AiPricing& pricing, const LocalModelDownloadState& download);
+    const AiPricing& pricing, const LocalModelDownloadState& download,
+    const std::optional<std::string>& serverAddress = std::nullopt);
 
-// Save is possible for a cloud model, or an on-device model that is ready or on its way.
-bool settingsSaveEnabled(const std::string& effectiveId, const LocalModelDownloadState& download);
+// Save is possible for a cloud model, a model of the own server once its address is set, or an
+// on-device model that is ready or on its way.
+bool settingsSaveEnabled(const std::string& effectiveId, const LocalModelDownloadState& download,
+                         bool serverSet = false);
 
 // The view is a dialog when the window's shortest side is at least 600 (or unknown).
 bool settingsShownAsPage(std::optional<double> shortestSide);

@@ -7,6 +7,7 @@
 
 #include "features/ai/cloud/models/cloud_chat_model.h"
 #include "features/ai/cloud/relay/cloud_ai_errors.h"
+#include "features/ai/runtime/ollama/ollama_model_info.h"
 
 namespace kestrova::ai {
 
@@ -68,8 +69,25 @@ std::optional<std::string> providerReason(const std::exception_ptr& error) {
     return std::nullopt;
 }
 
+// The own server's failures are already said for the user ("Ollama is not running at …").
+std::optional<std::string> ownServerText(const std::exception_ptr& error) {
+    if (!error) {
+        return std::nullopt;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const OllamaException& e) {
+        return std::string(e.what());
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 std::string body(const std::exception_ptr& error, const std::string& t, const std::string& label,
                  bool isCloud, bool onDevice) {
+    if (auto own = ownServerText(error)) {
+        return *own;
+    }
     if (has(t, "vision encoder")) {
         return kImageText;
     }

@@ -2,8 +2,10 @@
 
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/icontheme.h>
+#include <gtkmm/scrolledwindow.h>
 #include <pangomm/layout.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "design/motion/easing.h"
@@ -14,6 +16,43 @@
 namespace kestrova::ai {
 
 namespace cs = composer_style;
+
+namespace {
+
+// Scrolls the nearest scrolled window around `widget` by the wheel's step; false when there is
+// none (the widget then handles the wheel itself).
+bool scrollAncestor(Gtk::Widget& widget, GdkEventScroll* event) {
+    Gtk::ScrolledWindow* scroll = nullptr;
+    for (Gtk::Widget* up = widget.get_parent(); up != nullptr && scroll == nullptr;
+         up = up->get_parent()) {
+        scroll = dynamic_cast<Gtk::ScrolledWindow*>(up);
+    }
+    if (scroll == nullptr) {
+        return false;
+    }
+    const auto adjustment = scroll->get_vadjustment();
+    const double step = std::pow(std::max(adjustment->get_page_size(), 1.0), 2.0 / 3.0);
+    double dy = 0;
+    switch (event->direction) {
+        case GDK_SCROLL_UP:
+            dy = -1;
+            break;
+        case GDK_SCROLL_DOWN:
+            dy = 1;
+            break;
+        case GDK_SCROLL_SMOOTH:
+            dy = event->delta_y;
+            break;
+        default:
+            break;
+    }
+    const double top = adjustment->get_upper() - adjustment->get_page_size();
+    adjustment->set_value(std::clamp(adjustment->get_value() + dy * step, adjustment->get_lower(),
+                                     std::max(top, adjustment->get_lower())));
+    return true;
+}
+
+}  // namespace
 
 namespace {
 
@@ -253,6 +292,10 @@ AiThinkingSlider::AiThinkingSlider(AiThinkingOptions options,
             if (!settingValue_)
                 moveTo(scale_->get_value());
         });
+        // Inside a scrolled view the wheel scrolls the view: a slider that passes under the
+        // pointer is never changed by it (drag, click and keys still move it).
+        scale_->signal_scroll_event().connect(
+            [this](GdkEventScroll* event) { return scrollAncestor(*scale_, event); }, false);
         pack_start(*scale_, Gtk::PACK_SHRINK);
     }
     auto* footer = cs::markupLabel("<small>Scores by Artificial Analysis</small>");

@@ -40,16 +40,28 @@ std::string listingFailure(const std::exception_ptr& error) {
     return "Ollama could not list its models.";
 }
 
-void addServerModels(ProviderContainer& container, const std::string& chosenId,
-                     AiChatComposerFacts& f) {
+}  // namespace
+
+std::optional<AiServerModelsState> containerServerModels(ProviderContainer& container,
+                                                         const std::string& chosenId) {
     const auto endpoint = container.read(ollamaEndpointProvider);
     if (!endpoint)
-        return;
+        return std::nullopt;
     const auto listing = container.read(ollamaModelsProvider);
     std::optional<std::string> failure;
     if (listing.hasError())
         failure = listingFailure(listing.error());
-    auto server = serverModelsState(*endpoint, listing.valueOrNull(), failure, chosenId);
+    return serverModelsState(*endpoint, listing.valueOrNull(), failure, chosenId);
+}
+
+namespace {
+
+void addServerModels(ProviderContainer& container, const std::string& chosenId,
+                     AiChatComposerFacts& f) {
+    auto listed = containerServerModels(container, chosenId);
+    if (!listed)
+        return;
+    auto& server = *listed;
     // Between the on-device models and the cloud's, as the menu lists them.
     const auto firstCloud =
         std::find_if(f.choices.begin(), f.choices.end(),
@@ -228,6 +240,9 @@ AiChatSettingsViewSources appChatSettingsSources(
     s.setOllamaAddress = [&container](const std::string& address) {
         container.notifier(ollamaEndpointProvider)->setPreference(address);
     };
+    s.serverModels = [&container](const std::string& chosenId) {
+        return containerServerModels(container, chosenId).value_or(AiServerModelsState{});
+    };
     s.watch = [&container](std::function<void()> changed) -> std::shared_ptr<void> {
         auto held = std::make_shared<std::vector<ProviderSubscription>>();
         held->push_back(
@@ -236,6 +251,10 @@ AiChatSettingsViewSources appChatSettingsSources(
             container.listen(cloudAiAvailableProvider, [changed](const bool&) { changed(); }));
         held->push_back(container.listen(localModelCompatibilityDecisionsProvider,
                                          [changed](const auto&) { changed(); }));
+        held->push_back(
+            container.listen(ollamaEndpointProvider, [changed](const auto&) { changed(); }));
+        held->push_back(
+            container.listen(ollamaModelsProvider, [changed](const auto&) { changed(); }));
         return held;
     };
     return s;

@@ -21,6 +21,10 @@ AiChatComposerFacts containerComposerFacts(ProviderContainer& container,
 
 class AiChatReplyState;
 
+// The own Ollama server's listing for the pickers (none while no address is set).
+std::optional<AiServerModelsState> containerServerModels(ProviderContainer& container,
+                                                         const std::string& chosenId);
+
 // The reply state's figures over the facts: the conversation's measured usage when there is one;
 // while a reply runs, its budget's window and its live estimate instead of the unsent text's.
 void applyReplyFigures(AiChatComposerFacts& facts, const AiChatReplyState& state);

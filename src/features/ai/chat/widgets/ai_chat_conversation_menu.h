@@ -1,6 +1,6 @@
 // The conversation menus' popup: one 48-high entry per action, icon then text, the delete entry
 // in the error colour. The recent rows use it with their four actions; the open conversation's
-// menu takes all six (aiConversationMenuActions) and hands the choice to
+// menu takes five (aiConversationMenuActions) and hands the choice to
 // AiChatListActions::dispatch.
 #pragma once
 

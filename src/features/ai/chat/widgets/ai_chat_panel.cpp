@@ -138,6 +138,8 @@ AiChatPanel::AiChatPanel(AiChatFeature& feature, AiChatHostKind kind, std::funct
     auto& container = feature_->container();
     subscriptions_.push_back(container.listen(localModelDownloadsProvider, again));
     subscriptions_.push_back(container.listen(cloudAiAvailableProvider, again));
+    // A server address set in the setup view makes an own-server chat ready.
+    subscriptions_.push_back(container.listen(ollamaEndpointProvider, again));
     subscriptions_.push_back(container.listen(offlineModelSuggestionDismissedProvider, again));
     try {
         unread_ = container.read(aiChatUnreadRepliesProvider);
@@ -288,7 +290,8 @@ void AiChatPanel::showOptions() {
     }
     // Reported after the menu closed: the choice may rebuild this header.
     optionsMenu_ = makeAiConversationMenu(
-        aiConversationMenuActions(),
+        aiConversationMenuActions(bound_ && bound_->conversationId() &&
+                                  pinnedIds_.contains(*bound_->conversationId())),
         [act = conversationAction_](AiConversationMenuAction action) { act(action); });
     optionsMenu_->attach_to_widget(options_);
     optionsMenu_->show_all();
@@ -364,6 +367,7 @@ void AiChatPanel::bindController(const std::shared_ptr<AiChatSessionController>&
     bound_ = controller;
     listed_.cancel();
     listedIds_.clear();
+    pinnedIds_.clear();
     if (bound_) {
         controllerListener_ = bound_->addListener([this, alive = alive_] {
             if (*alive) {
@@ -378,8 +382,12 @@ void AiChatPanel::bindController(const std::shared_ptr<AiChatSessionController>&
                     return;
                 }
                 listedIds_.clear();
+                pinnedIds_.clear();
                 for (const auto& chat : chats) {
                     listedIds_.push_back(chat.conversationId);
+                    if (chat.pinnedAt) {
+                        pinnedIds_.insert(chat.conversationId);
+                    }
                 }
                 updateReplyDot();
             });
@@ -523,8 +531,28 @@ void AiChatPanel::rebuildNotices(const std::shared_ptr<AiChatSessionController>&
     notices_.show_all();
 }
 
+// The question a crash left without any reply row: the last message is the user's and nothing
+// runs or waits to be recovered for it.
+static std::optional<db::AiChatMessage> unansweredQuestion(
+    const AiChatSessionController& controller) {
+    if (!controller.isIdle() || controller.pendingRecovery() || !controller.conversationId()) {
+        return std::nullopt;
+    }
+    const auto& messages = controller.messages();
+    if (messages.empty() || messages.back().role != "user") {
+        return std::nullopt;
+    }
+    return messages.back();
+}
+
 void AiChatPanel::rebuildInterrupted(const std::shared_ptr<AiChatSessionController>& controller) {
     const auto saved = controller ? controller->pendingRecovery() : std::nullopt;
+    if (!saved && controller && !controller->isGenerating()) {
+        if (const auto question = unansweredQuestion(*controller)) {
+            showUnanswered(controller, *question);
+            return;
+        }
+    }
     if (!saved || controller->isGenerating()) {
         clearBox(interrupted_);
         interruptedShown_.clear();
@@ -543,15 +571,11 @@ void AiChatPanel::rebuildInterrupted(const std::shared_ptr<AiChatSessionControll
     interruptedShown_ = std::move(shown);
     interruptedFor_ = controller;
     clearBox(interrupted_);
-    interrupted_.set_name("ai-chat-interrupted");
-    interrupted_.set_margin_start(12);
-    interrupted_.set_margin_end(12);
-    interrupted_.pack_start(*wrapped(reason), Gtk::PACK_SHRINK);
-    auto* buttons = new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6);
+    auto* buttons = startInterrupted(reason);
     const auto add = [&](const char* label, std::function<void()> fn) {
         auto* button = Gtk::manage(new Gtk::Button(label));
         button->signal_clicked().connect(std::move(fn));
-        buttons->pack_start(*button, Gtk::PACK_SHRINK);
+        buttons->add(*button);
     };
     const std::weak_ptr<AiChatSessionController> weak = controller;
     if (actions.resume) {
@@ -583,6 +607,48 @@ void AiChatPanel::rebuildInterrupted(const std::shared_ptr<AiChatSessionControll
         });
     }
     interrupted_.pack_start(*buttons, Gtk::PACK_SHRINK);
+    interrupted_.show_all();
+}
+
+Gtk::FlowBox* AiChatPanel::startInterrupted(const std::string& text) {
+    interrupted_.set_name("ai-chat-interrupted");
+    interrupted_.set_margin_start(12);
+    interrupted_.set_margin_end(12);
+    // The notice fits the column it is in: the text wraps from a short minimum and the buttons
+    // flow onto more lines, so it never widens the docked column.
+    auto* label = wrapped(text);
+    label->set_width_chars(10);
+    label->set_max_width_chars(40);
+    interrupted_.pack_start(*Gtk::manage(label), Gtk::PACK_SHRINK);
+    auto* buttons = new Gtk::FlowBox();
+    buttons->set_selection_mode(Gtk::SELECTION_NONE);
+    buttons->set_column_spacing(6);
+    buttons->set_row_spacing(6);
+    buttons->set_min_children_per_line(1);
+    buttons->set_max_children_per_line(3);
+    buttons->set_homogeneous(false);
+    interrupted_.pack_start(*Gtk::manage(buttons), Gtk::PACK_SHRINK);
+    return buttons;
+}
+
+void AiChatPanel::showUnanswered(const std::shared_ptr<AiChatSessionController>& controller,
+                                 const db::AiChatMessage& question) {
+    std::string shown = "unanswered\n" + std::to_string(question.id);
+    if (shown == interruptedShown_ && interruptedFor_.lock() == controller) {
+        return;
+    }
+    interruptedShown_ = std::move(shown);
+    interruptedFor_ = controller;
+    clearBox(interrupted_);
+    auto* buttons = startInterrupted(kQuestionUnanswered);
+    auto* again = Gtk::manage(new Gtk::Button("Send again"));
+    const std::weak_ptr<AiChatSessionController> weak = controller;
+    again->signal_clicked().connect([weak, id = question.id, text = question.content] {
+        if (auto c = weak.lock(); c && c->isIdle()) {
+            spawn(c->restartFrom(id, text), "send unanswered question again");
+        }
+    });
+    buttons->add(*again);
     interrupted_.show_all();
 }
 

@@ -7,6 +7,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/overlay.h>
@@ -15,11 +16,13 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/async/stream.h"
 #include "core/state/provider_subscription.h"
+#include "db/gen/ai_chat_messages.h"
 #include "features/ai/chat/widgets/ai_chat_feature.h"
 
 namespace kestrova::ai {
@@ -77,6 +80,10 @@ class AiChatPanel : public Gtk::Box {
     void showOptions();
     void rebuildNotices(const std::shared_ptr<AiChatSessionController>& controller);
     void rebuildInterrupted(const std::shared_ptr<AiChatSessionController>& controller);
+    // Clears nothing: puts the notice's text and returns the row its buttons go in.
+    Gtk::FlowBox* startInterrupted(const std::string& text);
+    void showUnanswered(const std::shared_ptr<AiChatSessionController>& controller,
+                        const db::AiChatMessage& question);
     void bindController(const std::shared_ptr<AiChatSessionController>& controller);
     void updateReplyDot();
 
@@ -95,6 +102,8 @@ class AiChatPanel : public Gtk::Box {
     std::shared_ptr<AiChatUnreadReplies> unread_;
     int unreadListener_ = 0;
     std::vector<std::string> listedIds_;
+    // The listed chats that are pinned: the options menu offers "Unpin chat" for them.
+    std::set<std::string> pinnedIds_;
     StreamSubscription listed_;
     // "AI settings" (the chat settings of the open conversation) and "Chat options" (its menu).
     Gtk::Button settings_, options_;

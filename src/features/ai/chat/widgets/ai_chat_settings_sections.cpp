@@ -3,6 +3,8 @@
 #include <gtkmm/image.h>
 #include <gtkmm/progressbar.h>
 
+#include <algorithm>
+
 #include "features/ai/chat/services/ai_chat_composer_state.h"
 #include "features/ai/chat/widgets/ai_chat_composer_choosers.h"
 #include "features/ai/chat/widgets/ai_chat_composer_style.h"
@@ -55,8 +57,18 @@ void AiChatSettingsView::buildModelSection(Gtk::Box& into) {
     const bool cloud = sources_.cloudAvailable && sources_.cloudAvailable();
     const AiPricing pricing = sources_.pricing ? sources_.pricing() : AiPricing{};
     const std::string effective = effectiveId();
+    auto choices = chatModelChoices(cloud, decisions, pricing, std::nullopt);
+    std::optional<AiServerModelsState> server;
+    if (sources_.serverModels && storedServer()) {
+        server = sources_.serverModels(effective);
+        // Between the on-device models and the cloud's, as the composer's menu lists them.
+        const auto firstCloud =
+            std::find_if(choices.begin(), choices.end(),
+                         [](const AiModelChoice& c) { return c.kind == AiModelChoiceKind::cloud; });
+        choices.insert(firstCloud, server->choices.begin(), server->choices.end());
+    }
     auto* circles = Gtk::make_managed<AiModelCircleSelector>(
-        chatModelChoices(cloud, decisions, pricing, std::nullopt), effective,
+        std::move(choices), effective,
         [this](const std::string& id) {
             // Re-laid out after the click that chose it has ended.
             Glib::signal_idle().connect_once([this, id, alive = std::weak_ptr<char>(alive_)] {
@@ -69,12 +81,19 @@ void AiChatSettingsView::buildModelSection(Gtk::Box& into) {
     card.pack_start(*padded(circles, 10, 0), Gtk::PACK_SHRINK);
 
     const LocalModelDownloadState state = download();
-    const AiSettingsModelSection model = settingsModelSection(effective, decisions, pricing, state);
+    const AiSettingsModelSection model =
+        settingsModelSection(effective, decisions, pricing, state, storedServer());
     modelLine_ = model.description;
     auto* line = cs::label(model.description, true, "dim-label");
     line->set_xalign(0.5);
     line->set_justify(Gtk::JUSTIFY_CENTER);
     card.pack_start(*padded(line, 16, model.enclaveLine ? 0 : 12), Gtk::PACK_SHRINK);
+    if (server && server->message) {
+        auto* said = cs::label(server->label + ": " + *server->message, true, "dim-label");
+        said->set_xalign(0.5);
+        said->set_justify(Gtk::JUSTIFY_CENTER);
+        card.pack_start(*padded(said, 0, 12), Gtk::PACK_SHRINK);
+    }
     if (model.enclaveLine) {
         auto* enclave = cs::label("Hardware enclave · signed responses", true, "dim-label");
         enclave->set_xalign(0.5);
@@ -95,7 +114,8 @@ void AiChatSettingsView::buildModelSection(Gtk::Box& into) {
         card.pack_start(*padded(remove, 0, 12), Gtk::PACK_SHRINK);
     }
     if (model.downloadBlock) {
-        card.pack_start(*padded(cs::label(model.statusText, true)), Gtk::PACK_SHRINK);
+        if (!model.statusText.empty())
+            card.pack_start(*padded(cs::label(model.statusText, true)), Gtk::PACK_SHRINK);
         if (model.progressRunning) {
             auto* bar = Gtk::make_managed<Gtk::ProgressBar>();
             bar->set_size_request(-1, 5);
@@ -198,6 +218,7 @@ void AiChatSettingsView::buildMemorySection(Gtk::Box& into) {
     own.pack_start(*padded(cs::label("Ollama server address"), 10, 0), Gtk::PACK_SHRINK);
     own.pack_start(*padded(&ollama_), Gtk::PACK_SHRINK);
     own.pack_start(*padded(&ollamaError_), Gtk::PACK_SHRINK);
+    own.pack_start(*padded(&useServer_), Gtk::PACK_SHRINK);
     own.pack_start(*padded(cs::label("Chats can use the models this server lists. Leave it empty "
                                      "to use none.",
                                      true, "dim-label"),

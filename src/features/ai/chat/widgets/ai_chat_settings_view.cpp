@@ -27,25 +27,6 @@ void detach(Gtk::Widget& w) {
 
 }  // namespace
 
-bool isValidOllamaAddress(const std::string& address) {
-    const auto first = address.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return true;
-    const std::string a = address.substr(first, address.find_last_not_of(" \t") - first + 1);
-    std::size_t hostStart = 0;
-    if (a.rfind("http://", 0) == 0)
-        hostStart = 7;
-    else if (a.rfind("https://", 0) == 0)
-        hostStart = 8;
-    else
-        return false;
-    const std::string rest = a.substr(hostStart);
-    const std::string host = rest.substr(0, rest.find_first_of("/?#"));
-    if (host.empty() || host.front() == ':' || host.find('@') != std::string::npos)
-        return false;
-    return a.find_first_of(" \t\r\n") == std::string::npos;
-}
-
 AiChatSettingsView::AiChatSettingsView(
     AiChatSettingsViewInputs inputs, AiChatSettingsViewSources sources,
     std::function<void(std::optional<AiChatModelSettings>)> onDone)
@@ -66,6 +47,10 @@ AiChatSettingsView::AiChatSettingsView(
     ollama_.set_text(sources_.ollamaAddress ? sources_.ollamaAddress().value_or("") : "");
     ollama_.set_placeholder_text("http://localhost:11434");
     ollama_.signal_changed().connect([this] { updateActions(); });
+    ollama_.signal_activate().connect([this] { applyServer(); });
+    useServer_.set_label("Use this server");
+    useServer_.set_halign(Gtk::ALIGN_START);
+    useServer_.signal_clicked().connect([this] { applyServer(); });
     ollamaError_.set_xalign(0);
     ollamaError_.set_no_show_all(true);
     ollamaError_.set_line_wrap(true);
@@ -142,7 +127,7 @@ AiChatSettingsView::AiChatSettingsView(
             // Rebuilt on the main loop, never inside the change that told it.
             Glib::signal_idle().connect_once([this, alive] {
                 if (alive.lock() && !done_)
-                    rebuild();
+                    refresh();
             });
         });
     }
@@ -167,9 +152,40 @@ LocalModelDownloadState AiChatSettingsView::download() const {
     return state;
 }
 
+std::optional<std::string> AiChatSettingsView::storedServer() const {
+    return sources_.ollamaAddress ? sources_.ollamaAddress() : std::nullopt;
+}
+
+bool AiChatSettingsView::serverSet() const {
+    return storedServer().has_value() || isServerAddressGiven(ollama_.get_text());
+}
+
+bool AiChatSettingsView::addressChanged() const {
+    const std::string typed = ollama_.get_text();
+    const auto first = typed.find_first_not_of(" \t");
+    const std::string trimmed =
+        first == std::string::npos ? std::string()
+                                   : typed.substr(first, typed.find_last_not_of(" \t") - first + 1);
+    return trimmed != storedServer().value_or("");
+}
+
+bool AiChatSettingsView::modelSavable() const {
+    return settingsSaveEnabled(effectiveId(), download(), serverSet());
+}
+
 bool AiChatSettingsView::saveEnabled() const {
-    return settingsSaveEnabled(effectiveId(), download()) &&
-           isValidOllamaAddress(ollama_.get_text());
+    if (!isValidOllamaAddress(ollama_.get_text()))
+        return false;
+    // A new server address is a setting of its own: it can be saved while no model can answer
+    // yet (the chat then offers the server's models).
+    return modelSavable() || (addressChanged() && isServerAddressGiven(ollama_.get_text()));
+}
+
+void AiChatSettingsView::applyServer() {
+    if (!isValidOllamaAddress(ollama_.get_text()) || !sources_.setOllamaAddress)
+        return;
+    sources_.setOllamaAddress(ollama_.get_text());
+    updateActions();
 }
 
 std::optional<std::string> AiChatSettingsView::downloadButtonLabel() const {
@@ -216,11 +232,14 @@ void AiChatSettingsView::pickThinking(AiThinkingLevel level) {
 void AiChatSettingsView::save() {
     if (done_ || !saveEnabled())
         return;
-    if (sources_.setOllamaAddress)
+    const bool savable = modelSavable();
+    if (sources_.setOllamaAddress && addressChanged())
         sources_.setOllamaAddress(ollama_.get_text());
     done_ = true;
     const auto buffer = instructions_.get_buffer();
-    auto saved = savedChatSettings(draft_, effectiveId(), buffer->get_text(), name_.get_text());
+    // Saved for its address alone, the chat keeps the model it had.
+    auto saved = savedChatSettings(draft_, savable ? effectiveId() : draft_.chatModelId,
+                                   buffer->get_text(), name_.get_text());
     if (onDone_)
         onDone_(std::move(saved));
 }
@@ -243,7 +262,7 @@ void AiChatSettingsView::close() {
 void AiChatSettingsView::rebuild() {
     for (Gtk::Widget* w :
          std::initializer_list<Gtk::Widget*>{&name_, &instructions_, &ollama_, &ollamaError_,
-                                             &archived_, &sensitive_, &modelHolder_})
+                                             &useServer_, &archived_, &sensitive_, &modelHolder_})
         detach(*w);
     for (auto* child : modelHolder_.get_children())
         modelHolder_.remove(*child);
@@ -292,8 +311,9 @@ void AiChatSettingsView::updateActions() {
     ollamaError_.set_visible(!validAddress);
     if (!validAddress)
         ollamaError_.set_text("Enter an address such as http://localhost:11434.");
+    useServer_.set_sensitive(validAddress && addressChanged());
     if (inputs_.asPage)
-        saveNote_.set_visible(!settingsSaveEnabled(effectiveId(), download()));
+        saveNote_.set_visible(!enabled);
 }
 
 void showAiChatSettings(Gtk::Window& window, AiChatSettingsViewInputs inputs,

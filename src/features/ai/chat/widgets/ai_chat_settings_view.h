@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/async/task.h"
+#include "features/ai/chat/services/ai_chat_composer_state.h"
 #include "features/ai/chat/services/ai_chat_settings_draft.h"
 #include "features/ai/harness/ui/ai_adaptive_frame.h"
 
@@ -48,12 +49,12 @@ struct AiChatSettingsViewSources {
     // The Ollama server the runtimes read; a blank address removes it.
     std::function<std::optional<std::string>()> ollamaAddress;
     std::function<void(const std::string& address)> setOllamaAddress;
+    // The own server's models for the picker (none without an address), with the line naming
+    // the server and why it lists nothing.
+    std::function<AiServerModelsState(const std::string& chosenId)> serverModels;
     // Calls `changed` whenever a watched value changes, for as long as the handle lives.
     std::function<std::shared_ptr<void>(std::function<void()> changed)> watch;
 };
-
-// Blank, or an http(s) address with a host; anything else would send chats somewhere odd.
-bool isValidOllamaAddress(const std::string& address);
 
 class AiChatSettingsView : public Gtk::Box {
   public:
@@ -82,8 +83,17 @@ class AiChatSettingsView : public Gtk::Box {
     void pickModel(const std::string& id);
     void pickThinking(AiThinkingLevel level);
     Gtk::Button& saveButton() { return save_; }
+    // Stores the typed server address now (its own setting; the Model section then lists the
+    // server's models).
+    void applyServer();
 
   private:
+    std::optional<std::string> storedServer() const;
+    // A stored address, or a valid one typed.
+    bool serverSet() const;
+    bool addressChanged() const;
+    // The effective model may be saved as the chat's model.
+    bool modelSavable() const;
     void rebuild();
     void buildModelSection(Gtk::Box& into);
     void buildSearchSection(Gtk::Box& into);
@@ -121,6 +131,7 @@ class AiChatSettingsView : public Gtk::Box {
     Gtk::TextView instructions_;
     Gtk::Entry ollama_;
     Gtk::Label ollamaError_;
+    Gtk::Button useServer_;
     Gtk::Switch archived_;
     Gtk::Switch sensitive_;
     Gtk::Box sections_{Gtk::ORIENTATION_VERTICAL, 24};

@@ -4,6 +4,8 @@
 
 #include "core/async/task.h"
 #include "core/state/provider_container.h"
+#include "features/ai/chat/services/ai_chat_settings_draft.h"
+#include "features/ai/chat/widgets/ai_chat_composer_wiring.h"
 #include "features/ai/runtime/providers/local_ai_providers.h"
 #include "features/ai/runtime/widgets/local_model_dialogs.h"
 
@@ -56,13 +58,109 @@ AiChatSetupView::AiChatSetupView(ProviderContainer& container, Actions actions)
     card_.set_halign(Gtk::ALIGN_FILL);
     card_.set_margin_start(12);
     card_.set_margin_end(12);
-    scroll_.add(card_);
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
+    column->pack_start(card_, Gtk::PACK_SHRINK);
+    buildServer();
+    column->pack_start(server_, Gtk::PACK_SHRINK);
+    scroll_.add(*column);
     pack_start(scroll_, Gtk::PACK_EXPAND_WIDGET);
     auto again = [this](const auto&) { refresh(); };
     subscriptions_.push_back(container.listen(localModelDownloadsProvider, again));
     subscriptions_.push_back(container.listen(localModelCompatibilityDecisionsProvider, again));
     subscriptions_.push_back(container.listen(cloudAiAvailableProvider, again));
+    subscriptions_.push_back(container.listen(ollamaEndpointProvider, again));
+    subscriptions_.push_back(container.listen(ollamaModelsProvider, again));
     refresh();
+}
+
+void AiChatSetupView::buildServer() {
+    server_.set_name("ai-chat-setup-server");
+    server_.set_margin_start(24);
+    server_.set_margin_end(24);
+    server_.set_margin_bottom(16);
+    auto* title = Gtk::make_managed<Gtk::Label>();
+    title->set_markup("<b>Your own Ollama server</b>");
+    title->set_xalign(0);
+    auto* about = Gtk::make_managed<Gtk::Label>(
+        "Chat with the models of an Ollama server you run, on this computer or another one.");
+    about->set_xalign(0);
+    about->set_line_wrap(true);
+    about->get_style_context()->add_class("dim-label");
+    address_.set_placeholder_text("http://localhost:11434");
+    address_.set_hexpand(true);
+    if (auto accessible = address_.get_accessible()) {
+        accessible->set_name("Ollama server address");
+    }
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    row->pack_start(address_, Gtk::PACK_EXPAND_WIDGET);
+    row->pack_start(connect_, Gtk::PACK_SHRINK);
+    const auto apply = [this] {
+        if (!isServerAddressGiven(address_.get_text())) {
+            return;
+        }
+        container_.notifier(ollamaEndpointProvider)->setPreference(address_.get_text());
+        // The same address again asks the server again (it may have started since).
+        container_.invalidate(ollamaModelsProvider);
+    };
+    connect_.signal_clicked().connect(apply);
+    address_.signal_activate().connect(apply);
+    address_.signal_changed().connect(
+        [this] { connect_.set_sensitive(isServerAddressGiven(address_.get_text())); });
+    serverSaid_.set_xalign(0);
+    serverSaid_.set_line_wrap(true);
+    serverSaid_.set_no_show_all(true);
+    server_.pack_start(*title, Gtk::PACK_SHRINK);
+    server_.pack_start(*about, Gtk::PACK_SHRINK);
+    server_.pack_start(*row, Gtk::PACK_SHRINK);
+    server_.pack_start(serverSaid_, Gtk::PACK_SHRINK);
+    server_.pack_start(serverModels_, Gtk::PACK_SHRINK);
+    if (const auto stored = container_.read(ollamaEndpointProvider)) {
+        address_.set_text(*stored);
+    }
+    connect_.set_sensitive(isServerAddressGiven(address_.get_text()));
+}
+
+void AiChatSetupView::refreshServer() {
+    const std::string chosen = actions_.currentModelId ? actions_.currentModelId() : std::string();
+    const auto listed = containerServerModels(container_, chosen);
+    std::string key;
+    if (listed) {
+        key = listed->label + '\n' + listed->message.value_or("");
+        for (const auto& choice : listed->choices) {
+            key += '\n' + choice.id;
+        }
+    }
+    // Rebuilt only when the listing changed: a press is never lost to a model check's refresh.
+    if (key == serverShown_) {
+        return;
+    }
+    serverShown_ = key;
+    for (auto* child : serverModels_.get_children()) {
+        serverModels_.remove(*child);
+        delete child;
+    }
+    serverSaid_.set_visible(listed.has_value());
+    if (!listed) {
+        return;
+    }
+    serverSaid_.set_text(listed->message ? listed->label + ": " + *listed->message : listed->label);
+    bool first = true;
+    for (const auto& choice : listed->choices) {
+        auto* button = new Gtk::Button("Chat with " + choice.label);
+        button->set_halign(Gtk::ALIGN_START);
+        if (first) {
+            button->get_style_context()->add_class("suggested-action");
+            first = false;
+        }
+        const std::string id = choice.id;
+        button->signal_clicked().connect([this, id] {
+            if (actions_.chooseModel) {
+                actions_.chooseModel(id);
+            }
+        });
+        serverModels_.pack_start(*Gtk::manage(button), Gtk::PACK_SHRINK);
+    }
+    serverModels_.show_all();
 }
 
 AiChatSetupView::~AiChatSetupView() {
@@ -130,6 +228,7 @@ void AiChatSetupView::refresh() {
     shown_ = screen.shownModelId;
     card_.show(screen);
     card_.show_all();
+    refreshServer();
 }
 
 }  // namespace kestrova::ai

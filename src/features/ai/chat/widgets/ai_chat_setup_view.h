@@ -5,6 +5,8 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <functional>
@@ -38,6 +40,10 @@ class AiChatSetupView : public Gtk::Box {
 
   private:
     LocalAiSetupWizardCard::Actions cardActions();
+    // The own Ollama server below the card: its address (stored as its own setting) and, once
+    // set, the server's models to chat with, for a device that cannot run a model itself.
+    void buildServer();
+    void refreshServer();
 
     ProviderContainer& container_;
     Actions actions_;
@@ -45,6 +51,12 @@ class AiChatSetupView : public Gtk::Box {
     Gtk::Button close_;
     Gtk::ScrolledWindow scroll_;
     LocalAiSetupWizardCard card_;
+    Gtk::Box server_{Gtk::ORIENTATION_VERTICAL, 8};
+    Gtk::Entry address_;
+    Gtk::Button connect_{"Connect"};
+    Gtk::Label serverSaid_;
+    Gtk::Box serverModels_{Gtk::ORIENTATION_VERTICAL, 6};
+    std::string serverShown_;
     std::vector<ProviderSubscription> subscriptions_;
     SetupStep step_ = SetupStep::intro;
     std::string shown_;

@@ -198,7 +198,7 @@ void AiFoodCard::build() {
             Gtk::PACK_SHRINK);
     }
     header->pack_start(*names, Gtk::PACK_EXPAND_WIDGET);
-    auto* per = foodLabel("per 100 g", foodRoleSize(design::TextRole::bodySmall), foodMuted());
+    auto* per = foodLabel(rows_.amount, foodRoleSize(design::TextRole::bodySmall), foodMuted());
     per->set_valign(Gtk::ALIGN_START);
     header->pack_end(*per, Gtk::PACK_SHRINK);
     column_.pack_start(*header, Gtk::PACK_SHRINK);
@@ -226,7 +226,7 @@ void AiFoodCard::build() {
     column_.pack_start(*revealer_, Gtk::PACK_SHRINK);
 
     auto* footer = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    auto* sourceText = Gtk::manage(new Gtk::Label("Matvaretabellen"));
+    auto* sourceText = Gtk::manage(new Gtk::Label("IFCT 2017"));
     auto* sourceIcon = Gtk::manage(new Gtk::Image());
     sourceIcon->set_from_icon_name("external-link-symbolic", Gtk::ICON_SIZE_MENU);
     source_ = Gtk::manage(new Gtk::Button());

@@ -60,17 +60,17 @@ AiFunctionDefinition foodSearchDefinition() {
     AiFunctionDefinition definition;
     definition.name = "food_search";
     definition.description =
-        "Search Matvaretabellen, the Norwegian food composition table, for a food. Returns up to 8 "
-        "records with food_id and exact name, best first, and no values. Search one food per "
-        "call, in Norwegian or English.";
+        "Search IFCT 2017, the Indian Food Composition Tables (542 Indian foods), for a food. "
+        "Returns up to 8 records with food_id and exact name, best first, and no values. Search "
+        "one food per call, in English.";
     Json properties = Json::object();
     properties["query"] = property(
-        "string", "The food in a few words, like \"lettmelk\" or \"rolled oats\". No amounts.");
+        "string", "The food in a few words, like \"lentil dal\" or \"paneer\". No amounts.");
     definition.parameters = Json::object();
     definition.parameters["type"] = "object";
     definition.parameters["properties"] = std::move(properties);
     definition.parameters["required"] = Json::array({"query"});
-    definition.activityLabel = "Searching Matvaretabellen…";
+    definition.activityLabel = "Searching IFCT 2017…";
     definition.example = readJson<Json>(R"({"query": "<one food>"})");
     return definition;
 }

@@ -277,7 +277,7 @@ std::string AiToolActivityDescriber::doneMessage(const std::string& name, const 
     if (const Json* foods = listOf(result, "foods"); name == "food_search" && foods) {
         const std::string query = textOf(result, "query");
         return foods->empty()
-                   ? "No Matvaretabellen record for “" + query + "”"
+                   ? "No IFCT 2017 record for “" + query + "”"
                    : "Found " + pluralize(static_cast<std::int64_t>(foods->size()), "food") +
                          " for “" + query + "”";
     }

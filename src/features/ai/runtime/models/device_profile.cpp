@@ -2,10 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include <nlohmann/json.hpp>
 
 #include "core/platform/processor_count.h"
 #include "kestro_llama/llama_runtime.h"
@@ -80,6 +84,37 @@ std::int64_t processRssBytes() {
     return *rss;
 }
 
+std::optional<DeviceHardwareProfile> deviceProfileOverride(std::string_view text,
+                                                           const DeviceHardwareProfile& probed) {
+    const auto json = nlohmann::json::parse(text, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
+        return std::nullopt;
+    }
+    DeviceHardwareProfile profile = probed;
+    const auto bytes = [&](const char* key) -> std::optional<std::int64_t> {
+        const auto it = json.find(key);
+        if (it == json.end() || !it->is_number_integer() || it->get<std::int64_t>() < 0) {
+            return std::nullopt;
+        }
+        return it->get<std::int64_t>();
+    };
+    if (const auto memory = bytes("totalMemoryBytes")) {
+        profile.totalMemoryBytes = *memory;
+    }
+    if (const auto processors = bytes("processorCount")) {
+        profile.processorCount = static_cast<int>(std::min<std::int64_t>(*processors, 4096));
+    }
+    if (const auto gpu = bytes("gpuMemoryBytes")) {
+        profile.gpuMemoryBytes = *gpu;
+        profile.gpuIntegrated = false;
+    }
+    if (const auto integrated = json.find("gpuIntegrated");
+        integrated != json.end() && integrated->is_boolean()) {
+        profile.gpuIntegrated = integrated->get<bool>();
+    }
+    return profile;
+}
+
 Task<DeviceHardwareProfile> probeDeviceHardware(llama::LlamaRuntime& runtime) {
     DeviceHardwareProfile profile;
     profile.totalMemoryBytes = memTotalBytes(readText("/proc/meminfo"));
@@ -94,6 +129,12 @@ Task<DeviceHardwareProfile> probeDeviceHardware(llama::LlamaRuntime& runtime) {
         }
     } catch (...) {
         // A failed listing counts as no card.
+    }
+    if (const char* described = std::getenv("KESTROVA_DEVICE_PROFILE");
+        described != nullptr && *described != '\0') {
+        if (auto stand = deviceProfileOverride(described, profile)) {
+            co_return *stand;
+        }
     }
     co_return profile;
 }

@@ -49,6 +49,12 @@ std::int64_t memTotalBytes(std::string_view meminfo);
 // "VmRSS:" of /proc/self/status in bytes; throws when it cannot be read.
 std::int64_t processRssBytes();
 
+// A machine described for tests and development (KESTROVA_DEVICE_PROFILE): a JSON object with
+// any of "totalMemoryBytes", "processorCount", "gpuMemoryBytes", "gpuIntegrated"; what it leaves
+// out is read from this machine (`probed`). None for text that is not such an object.
+std::optional<DeviceHardwareProfile> deviceProfileOverride(std::string_view text,
+                                                           const DeviceHardwareProfile& probed);
+
 // Reads /proc and the cards llama.cpp lists (largest memory first); no card when the listing
 // fails or the library is missing.
 Task<DeviceHardwareProfile> probeDeviceHardware(llama::LlamaRuntime& runtime);
