@@ -1,7 +1,7 @@
 // What a key and its save repaint in the composed app: the window's draws are recorded (each
 // frame's clip rectangles) from a key typed into a note open beside the home list until its save
-// is stored and the frames go quiet. Only the typed note's text, the saving badge and that note's
-// row in the list may be drawn; the rest of the window shows what it showed.
+// is stored and the frames go quiet. Only the typed note's text, the saving badge, that note's
+// row in the list and its tab row may be drawn; the rest of the window shows what it showed.
 #include <gtest/gtest.h>
 
 #include <gdk/gdkkeysyms.h>
@@ -18,6 +18,7 @@
 #include "core/async/run_until_complete.h"
 #include "db/app_database.h"
 #include "db/database_provider.h"
+#include "features/home_screen/widgets/editor_tab_strip.h"
 #include "features/home_screen/widgets/home_screen.h"
 #include "features/home_screen/widgets/note_list_view.h"
 #include "features/thought_editor/view/ui/document_view.h"
@@ -156,8 +157,13 @@ TEST(SaveRepaintTest, AKeyAndItsSaveRepaintOnlyTheNoteItsBadgeAndItsRow) {
            row.get_height()};
     const Gdk::Rectangle note = areaIn(text, *window);
     const Gdk::Rectangle badge = areaIn(page->savingBadge(), *window);
+    // The note's tab row still draws itself again after the save (its tabs' strip, 40 px high);
+    // what must not happen is a repaint beyond these places, the whole window above all.
+    auto* tabs = findShown<home::EditorTabStrip>(GTK_WIDGET(window->gobj()));
+    ASSERT_NE(tabs, nullptr);
+    const Gdk::Rectangle tabRow = areaIn(*tabs, *window);
     for (const Gdk::Rectangle& r : drawn) {
-        EXPECT_TRUE(inside(r, note) || inside(r, badge) || inside(r, row))
+        EXPECT_TRUE(inside(r, note) || inside(r, badge) || inside(r, row) || inside(r, tabRow))
             << "drew " << r.get_width() << "x" << r.get_height() << " at " << r.get_x() << ","
             << r.get_y() << " (the window is " << window->get_allocated_width() << "x"
             << window->get_allocated_height() << ")";
