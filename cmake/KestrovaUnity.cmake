@@ -41,7 +41,8 @@ set(KESTROVA_UNITY_SOLO
   nutrition_food_search.cpp nutrition_tools_test.cpp pdf_model_test.cpp plain_note_editor.cpp
   quick_open_eye_test.cpp file_browser_open_ui_test.cpp performance_overlay_test.cpp
   recap_providers.cpp registry_test.cpp reminder_context_field.cpp reset_password_model.cpp
-  reset_password_screen.cpp rivers_repository.cpp row_marks_ui_test.cpp screen_commands.cpp
+  reset_password_screen.cpp rivers_repository.cpp row_marks_ui_test.cpp save_repaint_test.cpp
+  screen_commands.cpp
   selection_test.cpp sensitive_providers.cpp star_map_launch_test.cpp sync_state_notifiers.cpp
   sync_watcher.cpp task_metadata_repository.cpp thought_search.cpp turn_planner_test.cpp
   user_settings_provider.cpp week_calendar_painting.cpp

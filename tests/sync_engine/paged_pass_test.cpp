@@ -2,7 +2,10 @@
 // page at a time, rows that point into a later page still land, and one unreadable page neither
 // costs a correct password nor moves the cursors past it.
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <set>
+#include <thread>
 
 #include "services/encryption/aes_gcm.h"
 #include "services/encryption/sync_row_crypto.h"
@@ -88,6 +91,51 @@ TEST_F(PagedPasses, ALibraryOfSeveralPagesArrivesWholeWithItsFolder) {
     const SyncResult again = b->sync();
     ASSERT_TRUE(isSuccess(again)) << describe(again);
     EXPECT_EQ(std::get<SyncSuccess>(again).message, "Downloaded 0 rows, uploaded 0 rows");
+}
+
+TEST_F(PagedPasses, ALongFirstDownloadNeverCountsNotesAtHomeBeforeTheirFolderIsKnown) {
+    auto a = addDevice();
+    addFolderOfNotes(*a, kMoreThanAPage);
+    ASSERT_TRUE(isSuccess(a->sync()));
+
+    // The home's count of notes outside folders, read by read, while a second device downloads
+    // the library on a slow disk: the notes of the first page land seconds before the page that
+    // brings their folder, and are placed in it only by the links at the end.
+    auto b = addDevice();
+    std::vector<std::int64_t> atHome;
+    StreamSubscription list =
+        b->database
+            ->watchCustom("SELECT COUNT(*) FROM thoughts WHERE deleted = 0 AND river_id IS NULL",
+                          {}, {"thoughts"})
+            .listen([&](std::vector<db::ResultRow> rows) {
+                atHome.push_back(std::get<std::int64_t>(rows.front().value(0)));
+            });
+    const auto settle = [&] {
+        for (int i = 0; i < 3; ++i) {
+            wait(b->database->run([](db::Session&) {}));
+        }
+    };
+    settle();
+    std::optional<Task<void>> stall;
+    b->indicator->onImportProgress = [&](std::int64_t, std::int64_t) {
+        if (!stall) {
+            // The disk stalls after the first page: the pass outlasts any refresh timer a list
+            // would be given while it runs.
+            stall.emplace(b->database->runStarted([](db::Session&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+            }));
+        }
+    };
+    ASSERT_TRUE(isSuccess(b->sync()));
+    ASSERT_TRUE(stall.has_value());
+    wait(std::move(*stall));
+    settle();
+    list.cancel();
+    ASSERT_FALSE(atHome.empty());
+    EXPECT_EQ(atHome.back(), 0);
+    for (const std::int64_t count : atHome) {
+        EXPECT_EQ(count, 0) << "a read during the download counted notes at Home";
+    }
 }
 
 TEST_F(PagedPasses, AWhollyUnreadablePageKeepsThePasswordAndHoldsTheCursors) {

@@ -65,6 +65,9 @@ void StreamQueryStore::handleUpdates(const std::vector<TableUpdate>& updates) {
         return;
     }
     if (bursts_ > 0) {
+        if (burstRefresh_ == kRefreshAtEnd) {
+            return;
+        }
         if (!burstTimer_.isActive()) {
             const auto wait = burstRefresh_;
             burstRefresh_ = std::min(burstRefresh_ * 2, kLongestBurstRefresh);

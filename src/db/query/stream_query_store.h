@@ -88,6 +88,9 @@ class StreamQueryStore : public std::enable_shared_from_this<StreamQueryStore> {
     // The first re-run inside a burst waits this long unless the burst says otherwise; each
     // later one waits twice as long as the one before, up to the cap.
     static constexpr std::chrono::milliseconds kFirstBurstRefresh{500};
+    // As a burst's `firstRefresh`: nothing re-runs until the last burst ends (what the writes
+    // show in between is not final, a download's notes before their folders are known).
+    static constexpr std::chrono::milliseconds kRefreshAtEnd{0};
     static constexpr std::chrono::milliseconds kLongestBurstRefresh{8000};
 
   private:

@@ -225,6 +225,26 @@ TEST_F(DatabaseTest, ABurstOfTransactionsRefreshesItsWatchersOnceWhenItEnds) {
     EXPECT_EQ(notes.values[3].size(), 22U);
 }
 
+TEST_F(DatabaseTest, ABurstHeldToItsEndShowsNoneOfItsWritesBeforeThen) {
+    // A download's notes land before their folders: a list read in between would count them at
+    // Home. Held to its end, the burst's watchers see the writes only once, all of them.
+    Collected<std::vector<Thought>> notes(db.watch(db.thoughts()));
+    ASSERT_TRUE(notes.waitForCount(1));
+    {
+        NotificationBurst burst = db.holdNotificationBurst(detail::StreamQueryStore::kRefreshAtEnd);
+        addNote("first");
+        // Past the default burst's first refresh and its second: neither comes.
+        pumpFor(detail::StreamQueryStore::kFirstBurstRefresh * 3 + std::chrono::milliseconds(100));
+        addNote("second");
+        pumpFor(std::chrono::milliseconds(100));
+        EXPECT_EQ(notes.values.size(), 1U);
+    }
+    ASSERT_TRUE(notes.waitForCount(2));
+    EXPECT_EQ(notes.values[1].size(), 2U);
+    pumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(notes.values.size(), 2U);
+}
+
 TEST_F(DatabaseTest, DeletesPropagateAlongDeclaredReferences) {
     const std::vector<std::string> dependents = {"external_calendars", "external_events",
                                                  "external_event_attendees", "external_sync_state",

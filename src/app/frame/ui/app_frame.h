@@ -17,10 +17,11 @@
 #include "app/frame/frame_media.h"
 #include "app/frame/ui/global_overlay.h"
 #include "app/frame/ui/text_scale_clamp.h"
+#include "design/widgets/layer_overlay.h"
 
 namespace kestrova::app {
 
-class AppFrame : public Gtk::Overlay {
+class AppFrame : public design::LayerOverlay {
   public:
     AppFrame();
     ~AppFrame() override;

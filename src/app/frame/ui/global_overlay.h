@@ -10,11 +10,13 @@
 #include <memory>
 #include <vector>
 
+#include "design/widgets/layer_overlay.h"
+
 namespace kestrova::app {
 
 class CopiedChip;
 
-class GlobalOverlay : public Gtk::Overlay {
+class GlobalOverlay : public design::LayerOverlay {
   public:
     // The rectangle a floating child takes, from the overlay's width and height.
     using Placement = std::function<Gdk::Rectangle(int width, int height)>;

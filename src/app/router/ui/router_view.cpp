@@ -468,7 +468,7 @@ void RouterView::applyProgress(Page& page, double progress, AnimationDirection d
 
 void RouterView::on_size_allocate(Gtk::Allocation& allocation) {
     allocated_ = true;
-    Gtk::Overlay::on_size_allocate(allocation);
+    design::LayerOverlay::on_size_allocate(allocation);
 }
 
 bool RouterView::on_get_child_position(Gtk::Widget* widget, Gdk::Rectangle& allocation) {

@@ -25,6 +25,7 @@
 #include "app/router/app_router.h"
 #include "app/router/page_transitions.h"
 #include "app/router/ui/screen_registry.h"
+#include "design/widgets/layer_overlay.h"
 
 namespace kestrova {
 
@@ -35,7 +36,7 @@ using ExpandPainter = std::function<void(const Cairo::RefPtr<Cairo::Context>& cr
                                          const Cairo::RefPtr<Cairo::Surface>& page, double width,
                                          double height, LaunchRect origin, double t)>;
 
-class RouterView : public Gtk::Overlay {
+class RouterView : public design::LayerOverlay {
   public:
     RouterView(AppRouter& router, ScreenRegistry& screens = appScreenRegistry());
     ~RouterView() override;

@@ -28,9 +28,11 @@ constexpr std::int64_t kProgressThreshold = 25;
 // database's one worker, between two pages' imports). Half the backend's page of 1000 rows: the
 // page that reaches the sink may be a few rows short of it.
 constexpr std::size_t kLargeDownloadPage = 500;
-// A download that takes longer than this shows the notes it brought so far; a few seconds' one
-// (a first download of 10k notes) lets the lists read themselves once, when the pass ends.
-constexpr std::chrono::milliseconds kLargeDownloadRefresh{4000};
+// The lists read themselves once, when the pass ends, however long it takes: a note lands
+// before its folder and is placed in it only by the links at the end of the download, so a list
+// read before then would count it at Home (the download's progress shows meanwhile).
+constexpr std::chrono::milliseconds kLargeDownloadRefresh =
+    db::detail::StreamQueryStore::kRefreshAtEnd;
 
 // A row whose cipher fields have the sizes the cipher writes: only such a row failing its
 // authentication check says something about the key.

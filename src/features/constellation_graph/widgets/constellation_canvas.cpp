@@ -131,7 +131,7 @@ bool ConstellationCanvas::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
             model_.setTransition(transitionElapsed_ / transitionSeconds_);
         }
     }
-    queue_draw();
+    queueMovingArea();
     if (transitionRunning_) {
         return true;
     }
@@ -144,6 +144,45 @@ bool ConstellationCanvas::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
     }
     tickId_ = 0;
     return false;
+}
+
+void ConstellationCanvas::queueMovingArea() {
+    // The field is a kept image: a frame of the clock that moves only the light signals draws
+    // where they were and where they are, not the whole sky (and what lies over it).
+    const std::optional<Rect> world =
+        transitionRunning_ || (sky_ && sky_->active()) || model_.scene() ? std::nullopt
+                                                                         : signalsPaintArea(model_);
+    if (!world) {
+        lastSignalArea_.reset();
+        queue_draw();
+        return;
+    }
+    std::optional<Gdk::Rectangle> area;
+    if (world->width() > 0 && world->height() > 0) {
+        const Point a = model_.camera().toScreen({world->left, world->top});
+        const Point b = model_.camera().toScreen({world->right, world->bottom});
+        const int x = static_cast<int>(std::floor(std::min(a.x, b.x)));
+        const int y = static_cast<int>(std::floor(std::min(a.y, b.y)));
+        area = Gdk::Rectangle(x, y, static_cast<int>(std::ceil(std::max(a.x, b.x))) - x + 1,
+                              static_cast<int>(std::ceil(std::max(a.y, b.y))) - y + 1);
+    }
+    std::optional<Gdk::Rectangle> dirty = area;
+    if (lastSignalArea_) {
+        if (dirty) {
+            dirty->join(*lastSignalArea_);
+        } else {
+            dirty = lastSignalArea_;
+        }
+    }
+    lastSignalArea_ = area;
+    if (dirty) {
+        const Gdk::Rectangle view(0, 0, get_allocated_width(), get_allocated_height());
+        bool inside = false;
+        const Gdk::Rectangle shown = dirty->intersect(view, inside);
+        if (inside) {
+            queue_draw_area(shown.get_x(), shown.get_y(), shown.get_width(), shown.get_height());
+        }
+    }
 }
 
 void ConstellationCanvas::restUntil(double until) {

@@ -3,11 +3,13 @@
 // wheel, clicks and keys into the map model's operations.
 #pragma once
 
+#include <gdkmm/rectangle.h>
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/gesturezoom.h>
 
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "design/widgets/drawn_view.h"
 #include "features/constellation_graph/logic/map_model.h"
@@ -49,6 +51,8 @@ class ConstellationCanvas : public design::DrawnView {
     bool onTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
     void ensureTicking();
     void restUntil(double until);
+    // Queues the clock's frame: where the light signals move, or all of it.
+    void queueMovingArea();
     void paintRaster(const Cairo::RefPtr<Cairo::Context>& cr, Size view);
     void feedModality(GdkEvent* event);
 
@@ -73,6 +77,8 @@ class ConstellationCanvas : public design::DrawnView {
     bool clockRunning_ = false;
     bool windowActive_ = true;
     sigc::connection restTimer_;
+    // Where the signals painted at the last frame of the clock (cleared there by the next).
+    std::optional<Gdk::Rectangle> lastSignalArea_;
     sigc::connection activeConnection_;
     sigc::connection stateConnection_;
 };

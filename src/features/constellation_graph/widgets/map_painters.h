@@ -39,6 +39,9 @@ void paintSignals(const Cairo::RefPtr<Cairo::Context>& cr, const PaintInputs& in
 // the model's present clock (the present clock while one moves): the map's clock may rest until
 // then. Past 3600 the clock wraps.
 double signalsStillUntil(const ConstellationMapModel& model);
+// Where the light signals may paint at the model's clock, in world units (empty: nowhere), or
+// none when they may paint anywhere in the view.
+std::optional<Rect> signalsPaintArea(const ConstellationMapModel& model);
 void paintFocus(const Cairo::RefPtr<Cairo::Context>& cr, const PaintInputs& in,
                 std::vector<std::pair<std::int64_t, Rect>>& labelAreas);
 

@@ -175,6 +175,35 @@ void paintSignals(const Cairo::RefPtr<Cairo::Context>& cr, const PaintInputs& in
     }
 }
 
+std::optional<Rect> signalsPaintArea(const ConstellationMapModel& model) {
+    const double scale = std::clamp(model.camera().scale, kMinScale, 18.0);
+    if (scale >= 5 && !model.snapshot()->nodes.empty()) {
+        return std::nullopt;  // the cards fill the view
+    }
+    std::optional<Rect> area;
+    const auto& layout = model.layout();
+    const auto add = [&](const HopList& hops) {
+        for (const auto& hop : hops) {
+            const auto from = layout.position(hop.from);
+            const auto to = layout.position(hop.to);
+            if (from && to) {
+                const Rect r = Rect::fromPoints(*from, *to);
+                area = area ? area->unite(r) : r;
+            }
+        }
+    };
+    const double clock = model.clock();
+    if (const auto& ambient = model.ambientSignals(); !ambient.empty()) {
+        add(ambient[static_cast<std::size_t>(std::floor(clock / kAmbientPeriod)) % ambient.size()]);
+    }
+    add(model.signalHops());
+    if (!area) {
+        return Rect{};
+    }
+    // The widest thing a signal draws around a star is its flare's glow (28 px), its icon 23 px.
+    return area->inflate(32 / scale);
+}
+
 double signalsStillUntil(const ConstellationMapModel& model) {
     const double clock = model.clock();
     // The cards' rims turn with the clock.

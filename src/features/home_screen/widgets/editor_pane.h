@@ -19,6 +19,7 @@
 
 #include "core/async/lifetime_guard.h"
 #include "core/state/provider_container.h"
+#include "design/widgets/layer_overlay.h"
 #include "features/festive/widgets/festive_editor_decor.h"
 #include "features/home_screen/services/start_pane_hosts.h"
 #include "features/home_screen/widgets/star_map_launcher.h"
@@ -81,7 +82,7 @@ class EditorPaneView : public Gtk::Box {
     std::function<void()> searchNotes_;
     Gtk::ScrolledWindow startScroll_;
     // The start pane over the star map's backdrop (when there is one).
-    Gtk::Overlay startLayer_;
+    design::LayerOverlay startLayer_;
     std::unique_ptr<StarMapBackdropPiece> backdrop_;
     StarMapLaunchSequence launch_;
     Gtk::Box start_{Gtk::ORIENTATION_VERTICAL, 0};

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "design/widgets/layer_overlay.h"
 #include "features/home_screen/logic/editor_tab_strip_rules.h"
 #include "features/home_screen/logic/editor_workspace.h"
 #include "features/home_screen/widgets/tab_long_press_drag.h"
@@ -158,7 +159,7 @@ class EditorTabStrip : public Gtk::Box {
     double outlineOpacity_ = 0;
     guint outlineTick_ = 0;
 
-    Gtk::Overlay area_;
+    design::LayerOverlay area_;
     Gtk::ScrolledWindow scroll_;
     Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, static_cast<int>(kTabGap)};
     Gtk::DrawingArea markLayer_;

@@ -21,7 +21,7 @@ struct EditorWorkspaceView::PaneView {
     Gtk::Box column{Gtk::ORIENTATION_VERTICAL};
     std::unique_ptr<EditorTabStrip> strip;
     // The editor with the drop highlight over it.
-    Gtk::Overlay editorArea;
+    design::LayerOverlay editorArea;
     EditorDropHighlight highlight;
     std::unique_ptr<EditorPaneView> editor;
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/state/provider_container.h"
+#include "design/widgets/layer_overlay.h"
 #include "features/home_screen/logic/editor_tab_strip_rules.h"
 #include "features/home_screen/services/editor_workspace_notifier.h"
 #include "features/home_screen/widgets/editor_drop_highlight.h"
@@ -98,7 +99,7 @@ class EditorWorkspaceView : public Gtk::Box {
     // the first frame.
     std::unique_ptr<EditorPaneView> start_;
     // The start pane with the drop highlight over it.
-    Gtk::Overlay startArea_;
+    design::LayerOverlay startArea_;
     EditorDropHighlight startHighlight_;
     std::shared_ptr<struct TabDragRecord> tabDrag_;
     Glib::RefPtr<Gtk::CssProvider> css_;

@@ -28,6 +28,7 @@
 
 #include "core/state/provider_container.h"
 #include "design/widgets/chrome_widgets.h"
+#include "design/widgets/layer_overlay.h"
 #include "features/cloud_sync/engine/local_database_wipe.h"
 #include "features/home_screen/logic/desktop_columns.h"
 #include "features/home_screen/logic/pull_to_search.h"
@@ -296,7 +297,7 @@ class HomeScreen : public Gtk::Box {
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     // Layout.
-    Gtk::Overlay root_;
+    design::LayerOverlay root_;
     Gtk::Stack body_;
     Gtk::Box content_{Gtk::ORIENTATION_HORIZONTAL};
     FolderSidebar sidebar_;
@@ -320,7 +321,7 @@ class HomeScreen : public Gtk::Box {
     CrumbBar crumbs_;
     PinStrip pinStrip_;
     NoteListView list_;
-    Gtk::Overlay listOverlay_;
+    design::LayerOverlay listOverlay_;
     // Above the list: its header, the crumbs and the hidden-notes notice. On the phone it lies
     // over the list, which scrolls beneath it under the top fade, and the composer lies over the
     // list's foot on its backdrop; on the desktop both stand in the column.

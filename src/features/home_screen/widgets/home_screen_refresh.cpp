@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 
 #include "core/platform/error_hooks.h"
 #include "core/prefs/preferences_provider.h"
@@ -295,7 +296,13 @@ bool HomeScreen::patchListedRows() {
             entry.thought = now.data() + (entry.thought - before.data());
         }
     }
-    list_.setData(next);
+    std::set<std::int64_t> changed;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (!(before[i] == now[i])) {
+            changed.insert(now[i].id);
+        }
+    }
+    list_.patchRows(next, changed);
     return true;
 }
 

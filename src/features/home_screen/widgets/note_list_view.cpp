@@ -139,16 +139,7 @@ void NoteListView::setData(std::shared_ptr<const NoteListData> data) {
         }
     }
     data_ = std::move(data);
-    // A task toggle the stored note now shows is confirmed: the row follows the data again.
-    if (data_ && !doneHolds_.empty()) {
-        for (const NoteListEntry& e : data_->model.entries) {
-            if (e.kind == NoteListEntryKind::thought &&
-                done_.confirm(e.thought->id, e.thought->status == "done")) {
-                doneHolds_[e.thought->id].disconnect();
-                doneHolds_.erase(e.thought->id);
-            }
-        }
-    }
+    confirmDoneHolds();
     hover_ = -1;
     dropHover_ = -1;
     pressed_ = -1;
@@ -166,6 +157,54 @@ void NoteListView::setData(std::shared_ptr<const NoteListData> data) {
     }
     canvas_.rowsChanged();
     relayout();
+}
+
+void NoteListView::confirmDoneHolds() {
+    // A task toggle the stored note now shows is confirmed: the row follows the data again.
+    if (data_ && !doneHolds_.empty()) {
+        for (const NoteListEntry& e : data_->model.entries) {
+            if (e.kind == NoteListEntryKind::thought &&
+                done_.confirm(e.thought->id, e.thought->status == "done")) {
+                doneHolds_[e.thought->id].disconnect();
+                doneHolds_.erase(e.thought->id);
+            }
+        }
+    }
+}
+
+void NoteListView::patchRows(std::shared_ptr<const NoteListData> data,
+                             const std::set<std::int64_t>& changed) {
+    data_ = std::move(data);
+    confirmDoneHolds();
+    noticeChanges();
+    canvas_.rowsChanged();
+    // A saved note whose row keeps its height repaints that row alone: the rest of the list
+    // shows what it showed. Anything that moves a row lays the list out again.
+    const DateTime now = DateTime::now();
+    bool inPlace = data_ && layoutWidth_ == canvas_.get_allocated_width() &&
+                   layoutMinute_ == now.epochMillis() / 60'000 &&
+                   offsets_.size() == data_->model.entries.size() + 1;
+    std::vector<int> rows;
+    if (inPlace) {
+        const RowMeasure measure = rowMeasure(now);
+        for (std::size_t i = 0; i < data_->model.entries.size() && inPlace; ++i) {
+            const NoteListEntry& e = data_->model.entries[i];
+            if (e.kind != NoteListEntryKind::thought || !changed.contains(e.thought->id)) {
+                continue;
+            }
+            inPlace = rowHeight(e, &measure) == heights_[i] &&
+                      !(callbacks_.rowMotion && callbacks_.rowMotion(e.thought->id));
+            rows.push_back(static_cast<int>(i));
+        }
+    }
+    if (!inPlace) {
+        relayout();
+        return;
+    }
+    for (const int row : rows) {
+        const Gdk::Rectangle r = rowRect(row);
+        canvas_.queue_draw_area(r.get_x(), r.get_y(), r.get_width(), r.get_height());
+    }
 }
 
 void NoteListView::setSelection(std::set<std::int64_t> selected) {

@@ -90,6 +90,9 @@ class NoteListView : public Gtk::Box {
     ~NoteListView() override;
 
     void setData(std::shared_ptr<const NoteListData> data);
+    // The same entries with new rows for the notes in `changed` (a save): only their rows are
+    // drawn again while their heights hold.
+    void patchRows(std::shared_ptr<const NoteListData> data, const std::set<std::int64_t>& changed);
     const NoteListData* data() const { return data_.get(); }
     void setSelection(std::set<std::int64_t> selected);
     void setOpenIds(std::set<std::int64_t> open);
@@ -227,6 +230,7 @@ class NoteListView : public Gtk::Box {
     void finishSwipe();
     double swipeOffsetOf(std::int64_t thoughtId) const;
     void noticeChanges();
+    void confirmDoneHolds();
     void noticeCobwebs(std::int64_t thoughtId);
     void updateAdjustment();
     int dropFolderAt(int y) const;

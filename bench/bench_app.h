@@ -1,0 +1,441 @@
+// The harness over the composed app: `MainApp` as runner composes it, in a shown 1280×720
+// window on a profile of its own, driven by real key events through XTEST (the X server delivers
+// them as a user's). What it reads: every thread's CPU (each thread's own clock, so short keys are
+// not lost in 10 ms ticks), the window's repainted area per frame and the frames drawn late after
+// a key, the resident memory and the main loop's longest stall. Needs a display (run under
+// xvfb-run; a window manager makes the window active, which the star map's clock waits for).
+#pragma once
+
+#include <X11/extensions/XTest.h>
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <gdk/gdkx.h>
+#include <gtkmm.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/router/app_router.h"
+#include "app/router/route_restoration.h"
+#include "app/ui/main_app.h"
+#include "bench_gtk.h"
+#include "core/async/main_loop.h"
+#include "core/async/run_until_complete.h"
+#include "core/platform/stack_trace.h"
+#include "db/app_database.h"
+#include "db/database_provider.h"
+
+namespace kestrova::bench::app_harness {
+
+using Clock = std::chrono::steady_clock;
+
+// A fresh profile folder for this process, set before anything reads the user's folders.
+inline const std::filesystem::path& profile() {
+    static const std::filesystem::path dir = [] {
+        auto d = std::filesystem::temp_directory_path() /
+                 ("kestrova-bench-app-" + std::to_string(::getpid()));
+        for (const char* sub : {"data", "config", "cache", "state"}) {
+            std::filesystem::create_directories(d / sub);
+        }
+        ::setenv("XDG_DATA_HOME", (d / "data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (d / "config").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (d / "cache").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (d / "state").c_str(), 1);
+        return d;
+    }();
+    return dir;
+}
+
+// GTK as a user's desktop has it: animations on, the caret's blink off (it wakes by design).
+inline bool initAppGtk() {
+    profile();
+    static const bool ok = [] {
+        ::setenv("GDK_GL", "disable", 0);
+        if (std::getenv("DISPLAY") == nullptr || !gtk_init_check(nullptr, nullptr)) {
+            return false;
+        }
+        Gtk::Main::init_gtkmm_internals();
+        auto settings = Gtk::Settings::get_default();
+        settings->property_gtk_enable_animations() = true;
+        settings->property_gtk_cursor_blink() = false;
+        bindMainContext();
+        if (!hasAppRouter()) {
+            configureAppRouter(AppRouteRestorePlan{});
+        }
+        int event = 0, error = 0, major = 0, minor = 0;
+        return XTestQueryExtension(gdk_x11_display_get_xdisplay(gdk_display_get_default()), &event,
+                                   &error, &major, &minor) != 0;
+    }();
+    return ok;
+}
+
+// Lets the loop run on its own for the span, blocking between events as the app's loop does (a
+// polling wait would add its own CPU to every figure).
+inline void pumpFor(std::chrono::milliseconds span) {
+    auto context = Glib::MainContext::get_default();
+    bool over = false;
+    auto stop = Glib::signal_timeout().connect(
+        [&over] {
+            over = true;
+            return false;
+        },
+        static_cast<unsigned>(span.count()));
+    while (!over) {
+        context->iteration(true);
+    }
+    stop.disconnect();
+}
+
+// Runs the loop until `until` holds or `bound` passed.
+inline bool pumpUntil(const std::function<bool()>& until, std::chrono::milliseconds bound) {
+    const auto deadline = Clock::now() + bound;
+    auto context = Glib::MainContext::get_default();
+    while (!until() && Clock::now() < deadline) {
+        while (context->iteration(false)) {
+        }
+        if (!until()) {
+            g_usleep(1000);
+        }
+    }
+    return until();
+}
+
+// CPU of every thread of the process, in milliseconds, by the threads' names; "all" is the
+// process's own clock (threads that ended count there too).
+class ThreadCpu {
+  public:
+    static std::map<std::string, double> now() {
+        std::map<std::string, double> out;
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        out["all"] = toMs(t);
+        DIR* dir = ::opendir("/proc/self/task");
+        if (dir == nullptr) {
+            return out;
+        }
+        while (dirent* entry = ::readdir(dir)) {
+            const pid_t tid = std::atoi(entry->d_name);
+            if (tid <= 0) {
+                continue;
+            }
+            // A thread's own clock (as the kernel names it for a thread of this process).
+            const clockid_t clock = static_cast<clockid_t>((~static_cast<unsigned>(tid) << 3) | 6U);
+            if (clock_gettime(clock, &t) != 0) {
+                continue;
+            }
+            std::ifstream comm("/proc/self/task/" + std::string(entry->d_name) + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            out[tid == ::getpid() ? std::string("main") : "thread:" + name] += toMs(t);
+        }
+        ::closedir(dir);
+        return out;
+    }
+    void start() { before_ = now(); }
+    // Each thread's CPU since start(), per `per` (keys), into the state's counters.
+    void report(benchmark::State& state, double per, const std::string& prefix = "cpu_ms") const {
+        for (const auto& [name, ms] : now()) {
+            const auto was = before_.find(name);
+            const double spent = ms - (was != before_.end() ? was->second : 0.0);
+            if (name == "all" || name == "main" || spent >= 0.05 * per) {
+                state.counters[prefix + (name == "all" ? "" : "." + name)] = spent / per;
+            }
+        }
+    }
+    double allSince() const { return now()["all"] - before_.at("all"); }
+
+  private:
+    static double toMs(const timespec& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    }
+    std::map<std::string, double> before_;
+};
+
+inline long residentKb() {
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    while (in >> key) {
+        if (key == "VmRSS:") {
+            long kb = 0;
+            in >> kb;
+            return kb;
+        }
+        in.ignore(256, '\n');
+    }
+    return 0;
+}
+
+// The toplevel's draws: each frame's repainted pixels (the clip's rectangles), and the frames
+// drawn more than 50 ms after the last key.
+class DamageMeter {
+  public:
+    explicit DamageMeter(Gtk::Window& window) : window_(&window) {
+        drawing_ = window.signal_draw().connect(
+            [this](const Cairo::RefPtr<Cairo::Context>& cr) {
+                double px = 0;
+                cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr->cobj());
+                if (list->status == CAIRO_STATUS_SUCCESS) {
+                    for (int i = 0; i < list->num_rectangles; ++i) {
+                        px += list->rectangles[i].width * list->rectangles[i].height;
+                    }
+                }
+                cairo_rectangle_list_destroy(list);
+                pixels += px;
+                largest = std::max(largest, px);
+                ++frames;
+                if (Clock::now() - lastKey > std::chrono::milliseconds(50)) {
+                    ++lateFrames;
+                    latePixels += px;
+                }
+                return false;
+            },
+            false);
+        // KESTROVA_BENCH_TRACE_DAMAGE=1: who invalidates most of the window, with the stack.
+        if (std::getenv("KESTROVA_BENCH_TRACE_DAMAGE") != nullptr) {
+            static bool hooked = false;
+            if (!hooked) {
+                hooked = true;
+                std::function<void(GtkWidget*, int)> dump = [&dump](GtkWidget* w, int depth) {
+                    if (depth > 4) {
+                        return;
+                    }
+                    std::fprintf(
+                        stderr, "%*s%s %s %s%dx%d\n", depth * 2, "", G_OBJECT_TYPE_NAME(w),
+                        gtk_widget_get_name(w), gtk_widget_get_has_window(w) ? "(own window) " : "",
+                        gtk_widget_get_allocated_width(w), gtk_widget_get_allocated_height(w));
+                    if (GTK_IS_CONTAINER(w)) {
+                        std::vector<GtkWidget*> children;
+                        gtk_container_forall(
+                            GTK_CONTAINER(w),
+                            +[](GtkWidget* c, gpointer out) {
+                                static_cast<std::vector<GtkWidget*>*>(out)->push_back(c);
+                            },
+                            &children);
+                        for (GtkWidget* c : children) {
+                            dump(c, depth + 1);
+                        }
+                    }
+                };
+                dump(GTK_WIDGET(window_->gobj()), 0);
+                g_signal_add_emission_hook(
+                    g_signal_lookup("size-allocate", GTK_TYPE_WIDGET), 0,
+                    +[](GSignalInvocationHint*, guint, const GValue* values, gpointer) -> gboolean {
+                        auto* w = GTK_WIDGET(g_value_get_object(&values[0]));
+                        auto* a = static_cast<GdkRectangle*>(g_value_get_boxed(&values[1]));
+                        GtkAllocation old;
+                        gtk_widget_get_allocation(w, &old);
+                        const bool moved = a->width != old.width || a->height != old.height ||
+                                           a->x != old.x || a->y != old.y;
+                        if (a->width * a->height > 100000 || moved) {
+                            std::fprintf(
+                                stderr, "allocated %s%s %s %dx%d+%d+%d (was %dx%d+%d+%d)\n",
+                                gtk_widget_get_has_window(w) ? "(own window) " : "",
+                                G_OBJECT_TYPE_NAME(w), gtk_widget_get_name(w), a->width, a->height,
+                                a->x, a->y, old.width, old.height, old.x, old.y);
+                        }
+                        return TRUE;
+                    },
+                    nullptr, nullptr);
+            }
+            gdk_window_set_invalidate_handler(
+                window.get_window()->gobj(), +[](GdkWindow* w, cairo_region_t* region) {
+                    cairo_rectangle_int_t box;
+                    cairo_region_get_extents(region, &box);
+                    if (box.width * box.height * 16 >
+                        gdk_window_get_width(w) * gdk_window_get_height(w)) {
+                        gpointer owner = nullptr;
+                        gdk_window_get_user_data(w, &owner);
+                        std::fprintf(stderr, "invalidated %dx%d at %d,%d of %s's window:\n%s\n",
+                                     box.width, box.height, box.x, box.y,
+                                     owner != nullptr ? G_OBJECT_TYPE_NAME(owner) : "?",
+                                     std::getenv("KESTROVA_BENCH_TRACE_DAMAGE")[0] == '2'
+                                         ? captureStackTrace().text().c_str()
+                                         : "");
+                    }
+                });
+        }
+    }
+    ~DamageMeter() {
+        drawing_.disconnect();
+        if (std::getenv("KESTROVA_BENCH_TRACE_DAMAGE") != nullptr) {
+            static bool hooked = false;
+            if (!hooked) {
+                hooked = true;
+                std::function<void(GtkWidget*, int)> dump = [&dump](GtkWidget* w, int depth) {
+                    if (depth > 4) {
+                        return;
+                    }
+                    std::fprintf(
+                        stderr, "%*s%s %s %s%dx%d\n", depth * 2, "", G_OBJECT_TYPE_NAME(w),
+                        gtk_widget_get_name(w), gtk_widget_get_has_window(w) ? "(own window) " : "",
+                        gtk_widget_get_allocated_width(w), gtk_widget_get_allocated_height(w));
+                    if (GTK_IS_CONTAINER(w)) {
+                        std::vector<GtkWidget*> children;
+                        gtk_container_forall(
+                            GTK_CONTAINER(w),
+                            +[](GtkWidget* c, gpointer out) {
+                                static_cast<std::vector<GtkWidget*>*>(out)->push_back(c);
+                            },
+                            &children);
+                        for (GtkWidget* c : children) {
+                            dump(c, depth + 1);
+                        }
+                    }
+                };
+                dump(GTK_WIDGET(window_->gobj()), 0);
+                g_signal_add_emission_hook(
+                    g_signal_lookup("size-allocate", GTK_TYPE_WIDGET), 0,
+                    +[](GSignalInvocationHint*, guint, const GValue* values, gpointer) -> gboolean {
+                        auto* w = GTK_WIDGET(g_value_get_object(&values[0]));
+                        auto* a = static_cast<GdkRectangle*>(g_value_get_boxed(&values[1]));
+                        GtkAllocation old;
+                        gtk_widget_get_allocation(w, &old);
+                        const bool moved = a->width != old.width || a->height != old.height ||
+                                           a->x != old.x || a->y != old.y;
+                        if (a->width * a->height > 100000 || moved) {
+                            std::fprintf(
+                                stderr, "allocated %s%s %s %dx%d+%d+%d (was %dx%d+%d+%d)\n",
+                                gtk_widget_get_has_window(w) ? "(own window) " : "",
+                                G_OBJECT_TYPE_NAME(w), gtk_widget_get_name(w), a->width, a->height,
+                                a->x, a->y, old.width, old.height, old.x, old.y);
+                        }
+                        return TRUE;
+                    },
+                    nullptr, nullptr);
+            }
+            gdk_window_set_invalidate_handler(window_->get_window()->gobj(), nullptr);
+        }
+    }
+    DamageMeter(const DamageMeter&) = delete;
+    DamageMeter& operator=(const DamageMeter&) = delete;
+
+    void keyed() { lastKey = Clock::now(); }
+    void report(benchmark::State& state, double keys, double windowPx) const {
+        state.counters["damage_px_per_key"] = pixels / keys;
+        state.counters["largest_frame_px"] = largest;
+        state.counters["window_px"] = windowPx;
+        state.counters["frames_per_key"] = frames / keys;
+        state.counters["late_frames_per_key"] = lateFrames / keys;
+        state.counters["late_damage_px_per_key"] = latePixels / keys;
+    }
+
+    double pixels = 0;
+    double largest = 0;
+    double latePixels = 0;
+    double frames = 0;
+    double lateFrames = 0;
+    Clock::time_point lastKey = Clock::now();
+
+  private:
+    Gtk::Window* window_;
+    sigc::connection drawing_;
+};
+
+inline Display* xDisplay() {
+    return gdk_x11_display_get_xdisplay(gdk_display_get_default());
+}
+
+// One key pressed and released through the X server, as a keyboard sends it.
+inline void xKey(unsigned keysym) {
+    const KeyCode code = XKeysymToKeycode(xDisplay(), keysym);
+    XTestFakeKeyEvent(xDisplay(), code, True, CurrentTime);
+    XTestFakeKeyEvent(xDisplay(), code, False, CurrentTime);
+    XFlush(xDisplay());
+}
+
+// The pointer at (x, y) of `widget`, through the X server.
+inline void xPointerTo(Gtk::Widget& widget, int x, int y) {
+    Gtk::Widget* top = widget.get_toplevel();
+    int wx = 0, wy = 0, ox = 0, oy = 0;
+    widget.translate_coordinates(*top, x, y, wx, wy);
+    top->get_window()->get_origin(ox, oy);
+    XTestFakeMotionEvent(xDisplay(), -1, ox + wx, oy + wy, CurrentTime);
+    XSync(xDisplay(), False);
+}
+
+inline void xClick(Gtk::Widget& widget) {
+    xPointerTo(widget, widget.get_allocated_width() / 2, widget.get_allocated_height() / 2);
+    XTestFakeButtonEvent(xDisplay(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(xDisplay(), 1, False, CurrentTime);
+    XSync(xDisplay(), False);
+}
+
+// Depth first over every widget under `widget` (internal children too).
+inline void forEachWidget(GtkWidget* widget, const std::function<void(GtkWidget*)>& visit) {
+    visit(widget);
+    if (GTK_IS_CONTAINER(widget)) {
+        std::vector<GtkWidget*> children;
+        gtk_container_forall(
+            GTK_CONTAINER(widget),
+            +[](GtkWidget* child, gpointer out) {
+                static_cast<std::vector<GtkWidget*>*>(out)->push_back(child);
+            },
+            &children);
+        for (GtkWidget* child : children) {
+            forEachWidget(child, visit);
+        }
+    }
+}
+
+// The first shown widget of type W in `window` that `matches`.
+template <typename W>
+W* findShown(Gtk::Window& window, const std::function<bool(W&)>& matches) {
+    W* found = nullptr;
+    forEachWidget(GTK_WIDGET(window.gobj()), [&](GtkWidget* w) {
+        if (found != nullptr || !gtk_widget_get_mapped(w)) {
+            return;
+        }
+        if (auto* typed = dynamic_cast<W*>(Glib::wrap(w)); typed != nullptr && matches(*typed)) {
+            found = typed;
+        }
+    });
+    return found;
+}
+
+// The composed app in a shown window: what runner's engine view hosts.
+struct ComposedApp {
+    Gtk::Window window;
+    std::unique_ptr<app::MainApp> app;
+
+    explicit ComposedApp(design::ThemeStartupSnapshot theme = {}) {
+        appRouter().go("/");
+        window.set_default_size(1280, 720);
+        app = std::make_unique<app::MainApp>(theme, window.gobj(), nullptr);
+        window.add(*Glib::wrap(app->rootWidget()));
+        window.show_all();
+        window.present();
+    }
+    ~ComposedApp() {
+        runUntilComplete(app->container().read(databaseProvider)->customSelect("SELECT 1"));
+        appRouter().go("/");
+        drainMainLoop();
+        window.remove();
+        app.reset();
+        drainMainLoop();
+    }
+    ComposedApp(const ComposedApp&) = delete;
+    ComposedApp& operator=(const ComposedApp&) = delete;
+
+    double windowPx() const {
+        return static_cast<double>(window.get_allocated_width()) * window.get_allocated_height();
+    }
+    // Until the window is active (a window manager gives it the focus) and nothing queued is left.
+    bool settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(1500)) {
+        pumpUntil([this] { return window.is_active(); }, std::chrono::seconds(10));
+        pumpFor(quiet);
+        return window.is_active();
+    }
+};
+
+}  // namespace kestrova::bench::app_harness

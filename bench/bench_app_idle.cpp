@@ -1,0 +1,96 @@
+// The composed app left alone on its home screen (bench_app.h): a new user's profile (the welcome
+// notes, which link to each other, so the star map's ambient light signals run), the dark theme
+// with both star map switches on, so the map glows behind the start pane; beside it the same app
+// with the map off and a bare GTK window. Over KESTROVA_IDLE_SECONDS (20 by default) of the
+// active window: every thread's CPU as a share of one core (`cpu_percent`, `cpu_percent.main`,
+// `cpu_percent.thread:*`), frames and repainted pixels per second.
+#include <benchmark/benchmark.h>
+#include <gtkmm.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "bench_app.h"
+#include "features/constellation_graph/providers/constellation_providers.h"
+
+namespace {
+
+using namespace kestrova;
+using namespace kestrova::bench::app_harness;
+
+std::chrono::seconds idleSpan() {
+    const char* value = std::getenv("KESTROVA_IDLE_SECONDS");
+    const int seconds = value != nullptr ? std::atoi(value) : 0;
+    return std::chrono::seconds(seconds > 0 ? seconds : 20);
+}
+
+void measureIdle(benchmark::State& state, Gtk::Window& window) {
+    const auto span = idleSpan();
+    DamageMeter meter(window);
+    ThreadCpu cpu;
+    cpu.start();
+    const auto start = Clock::now();
+    pumpFor(span);
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    // CPU ms per second of wall time / 10 = per cent of one core.
+    cpu.report(state, wall * 10, "cpu_percent");
+    state.counters["frames_per_s"] = meter.frames / wall;
+    state.counters["damage_px_per_s"] = meter.pixels / wall;
+    state.counters["largest_frame_px"] = meter.largest;
+    state.SetIterationTime(wall);
+}
+
+void idleApp(benchmark::State& state, bool starMap) {
+    if (!initAppGtk()) {
+        state.SkipWithError("no display with XTEST");
+        return;
+    }
+    for (auto _ : state) {
+        design::ThemeStartupSnapshot theme;
+        theme.themeName = starMap ? "AppThemeMode.softDark" : "AppThemeMode.softWhite";
+        theme.followsSystem = false;
+        ComposedApp app(theme);
+        app.app->container()
+            .notifier(constellation::starMapSwitchesProvider)
+            ->set({starMap, starMap});
+        if (!app.settle(std::chrono::seconds(6))) {
+            state.SkipWithError("the window never became active (no window manager?)");
+            return;
+        }
+        measureIdle(state, app.window);
+    }
+    state.SetLabel(starMap ? "app, new user, dark, star map behind the home"
+                           : "app, new user, light, no star map");
+}
+
+void BM_AppIdleHomeStarMap(benchmark::State& state) {
+    idleApp(state, true);
+}
+BENCHMARK(BM_AppIdleHomeStarMap)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_AppIdleHome(benchmark::State& state) {
+    idleApp(state, false);
+}
+BENCHMARK(BM_AppIdleHome)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_IdleBareWindow(benchmark::State& state) {
+    if (!initAppGtk()) {
+        state.SkipWithError("no display with XTEST");
+        return;
+    }
+    for (auto _ : state) {
+        Gtk::Window window;
+        window.set_default_size(1280, 720);
+        Gtk::Label label("Idle");
+        window.add(label);
+        window.show_all();
+        window.present();
+        pumpFor(std::chrono::seconds(2));
+        measureIdle(state, window);
+        window.remove();
+    }
+    state.SetLabel("bare GTK window");
+}
+BENCHMARK(BM_IdleBareWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace

@@ -1,0 +1,374 @@
+// Keys typed into the composed app (bench_app.h) through the X server, beside a bare GtkTextView
+// given the same text, tags, window and keys. The profile is a new user's (the welcome notes,
+// which link to each other) or, with KESTROVA_BENCH_PROFILE=10k, the 10k-note fixture in 200
+// folders with links between the notes; one profile per process.
+//
+// Per key (12 keys, at 200 ms apart = 5 keys a second, and 600 ms apart, then 600 ms for the
+// last key's save): every thread's CPU (`cpu_ms`, the process; `cpu_ms.main`, `cpu_ms.thread:*`),
+// the window's repainted pixels (`damage_px_per_key`, `largest_frame_px`), the frames that drew and
+// those drawn more than 50 ms after the key (`late_frames_per_key`, `late_damage_px_per_key`) and
+// the main loop's longest stall. The long notes (1 MB and 20 MB of headings, styled paragraphs,
+// list items and tasks): the open until the note is in the buffer and drawn, the resident memory
+// after it, its growth over 12 keys and what stays after switching to a short note.
+#include <benchmark/benchmark.h>
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "bench_app.h"
+#include "bench_stall.h"
+#include "design/theme/app_theme_data.h"
+#include "design/widgets/theme_runtime.h"
+#include "document/conversions.h"
+#include "features/home_screen/widgets/home_screen.h"
+#include "features/thought_editor/view/block_text.h"
+#include "features/thought_editor/view/ui/document_view.h"
+#include "features/thought_editor/view/ui/editor_tag_table.h"
+#include "features/thought_editor/view/ui/editor_text_style.h"
+#include "features/thought_editor/view/ui/thought_editor_page.h"
+#include "home_fixture.h"
+#include "notes/providers/repository_providers.h"
+#include "notes/repositories/thoughts_repository.h"
+#include "notes/welcome/welcome_notes.h"
+
+namespace {
+
+using namespace kestrova;
+using namespace kestrova::bench::app_harness;
+using thought_editor::view::DocumentView;
+using thought_editor::view::ThoughtEditorPage;
+
+constexpr int kKeys = 12;
+
+bool fixtureProfile() {
+    const char* p = std::getenv("KESTROVA_BENCH_PROFILE");
+    return p != nullptr && std::string(p) == "10k";
+}
+
+// The 10k fixture written where the app opens its database, every note linking to the next.
+void prepareProfile() {
+    static const bool once = [] {
+        if (fixtureProfile()) {
+            const auto file =
+                fixtures::writeHomeFixtureProfile(profile() / "data", {10000, 200, 0});
+            db::AppDatabase database(file.string());
+            runUntilComplete(database.customStatement(
+                "UPDATE thoughts SET body = body || char(10) || 'See [[' || "
+                "(SELECT t.title FROM thoughts t WHERE t.id = thoughts.id % 10000 + 1) || "
+                "'|' || (thoughts.id % 10000 + 1) || ']].'"));
+            runUntilComplete(database.close());
+        }
+        return true;
+    }();
+    (void)once;
+}
+
+std::string profileLabel() {
+    return fixtureProfile() ? "10k notes, 200 folders, linked" : "new user (welcome notes)";
+}
+
+home::HomeScreen* homeScreen(ComposedApp& app) {
+    return findShown<home::HomeScreen>(app.window, [](home::HomeScreen&) { return true; });
+}
+
+DocumentView* shownView(Gtk::Window& window) {
+    DocumentView* found = nullptr;
+    findShown<ThoughtEditorPage>(window, [&found](ThoughtEditorPage& page) {
+        if (page.documentView() != nullptr && page.documentView()->get_mapped()) {
+            found = page.documentView();
+        }
+        return found != nullptr;
+    });
+    return found;
+}
+
+bool loaded(DocumentView& view) {
+    return !view.binding().loading() &&
+           view.get_buffer()->get_line_count() >= static_cast<int>(view.editor().document().size());
+}
+
+void untilDrawn(Gtk::Widget& widget) {
+    bool drawn = false;
+    auto c = widget.signal_draw().connect(
+        [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
+            drawn = true;
+            return false;
+        },
+        true);
+    widget.queue_draw();
+    pumpUntil([&drawn] { return drawn; }, std::chrono::seconds(60));
+    c.disconnect();
+}
+
+// Opens the note in the home screen's editor (as a row's click does) and waits until it is in the
+// buffer and drawn; null when it never came.
+DocumentView* openNote(ComposedApp& app, std::int64_t id, std::chrono::seconds bound) {
+    home::HomeScreen* home = nullptr;
+    pumpUntil([&] { return (home = homeScreen(app)) != nullptr; }, std::chrono::seconds(30));
+    if (home == nullptr) {
+        return nullptr;
+    }
+    home->openThought(id, true);
+    DocumentView* view = nullptr;
+    const bool shown = pumpUntil(
+        [&] {
+            view = shownView(app.window);
+            return view != nullptr && view->editor().document().size() > 0 && loaded(*view);
+        },
+        bound);
+    if (!shown) {
+        return nullptr;
+    }
+    untilDrawn(*view);
+    return view;
+}
+
+// A short note of the profile: the newest welcome note, or a fixture note.
+std::int64_t shortNoteId(ComposedApp& app) {
+    auto db = app.app->container().read(databaseProvider);
+    pumpUntil(
+        [&] {
+            return runUntilComplete(db->customSelect("SELECT id FROM thoughts LIMIT 1")).size() > 0;
+        },
+        std::chrono::seconds(30));
+    const auto rows = runUntilComplete(
+        fixtureProfile() ? db->customSelect("SELECT max(id) AS id FROM thoughts")
+                         : db->customSelect("SELECT max(id) AS id FROM thoughts WHERE title = ?",
+                                            {db::SqlValue(notes::welcomeNotes().back().title)}));
+    return rows.empty() ? 0 : rows.front().read<std::int64_t>("id");
+}
+
+// The caret at the end of `line`, the keyboard in the view and the pointer resting over it.
+void placeCaret(Gtk::TextView& view, int line) {
+    auto buffer = view.get_buffer();
+    auto at = buffer->get_iter_at_line(std::min(line, buffer->get_line_count() - 1));
+    at.forward_to_line_end();
+    buffer->place_cursor(at);
+    view.grab_focus();
+    view.scroll_to(buffer->get_insert());
+    xPointerTo(view, 40, 40);
+}
+
+// Twelve keys `gap` apart, then 600 ms for the last one's save, measured on `window`. The stall
+// probe wakes the loop every 5 ms (about 2 % of a core here), so it runs only where a stall is
+// the figure (the long notes).
+void typeKeys(benchmark::State& state, Gtk::Window& window, std::chrono::milliseconds gap,
+              bool probeStalls = false) {
+    DamageMeter meter(window);
+    ThreadCpu cpu;
+    std::optional<bench::StallProbe> probe;
+    if (probeStalls) {
+        probe.emplace();
+    }
+    cpu.start();
+    for (int k = 0; k < kKeys; ++k) {
+        meter.keyed();
+        xKey(GDK_KEY_y);
+        pumpFor(gap);
+    }
+    pumpFor(std::chrono::milliseconds(600));
+    cpu.report(state, kKeys);
+    meter.report(state, kKeys,
+                 static_cast<double>(window.get_allocated_width()) * window.get_allocated_height());
+    if (probe) {
+        probe->stop();
+        probe->report(state);
+    }
+}
+
+void BM_AppKeysShortNote(benchmark::State& state) {
+    if (!initAppGtk()) {
+        state.SkipWithError("no display with XTEST");
+        return;
+    }
+    prepareProfile();
+    for (auto _ : state) {
+        ComposedApp app;
+        DocumentView* view = openNote(app, shortNoteId(app), std::chrono::seconds(30));
+        if (view == nullptr) {
+            state.SkipWithError("the note did not open");
+            return;
+        }
+        placeCaret(*view, 0);
+        app.settle();
+        // The first key turns the undo button on and starts the note's history; steady keys after.
+        xKey(GDK_KEY_x);
+        pumpFor(std::chrono::milliseconds(1200));
+        typeKeys(state, app.window, std::chrono::milliseconds(state.range(0)));
+    }
+    state.SetLabel("app, " + profileLabel());
+}
+BENCHMARK(BM_AppKeysShortNote)->Arg(200)->Arg(600)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A bare GtkTextView with the editor's tags over `markdown`, in the page's column, 1280×720.
+struct BareView {
+    Gtk::Window window;
+    Gtk::ScrolledWindow scroller;
+    Gtk::TextView view;
+    std::unique_ptr<thought_editor::view::EditorTagTable> tags;
+
+    explicit BareView(const std::string& markdown) {
+        window.set_default_size(1280, 720);
+        view.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+        auto buffer = view.get_buffer();
+        tags = std::make_unique<thought_editor::view::EditorTagTable>(buffer);
+        tags->applyStyle(thought_editor::view::editorTextStyleFor(
+            design::buildAppThemeData(design::ThemeRuntime::instance().mode())));
+        const thought_editor::Document doc = thought_editor::markdownToDocument(markdown);
+        std::u32string all;
+        for (std::size_t i = 0; i < doc.size(); ++i) {
+            if (i > 0) {
+                all.push_back(U'\n');
+            }
+            all += thought_editor::view::bufferChars(doc.at(i)->text);
+        }
+        buffer->set_text(thought_editor::view::toUtf8(all));
+        for (std::size_t i = 0; i < doc.size(); ++i) {
+            const int line = static_cast<int>(i);
+            auto end = line + 1 < buffer->get_line_count() ? buffer->get_iter_at_line(line + 1)
+                                                           : buffer->end();
+            tags->tagLine(*doc.at(i), buffer->get_iter_at_line(line), end, 0);
+        }
+        Gtk::Bin& column = bench::pageColumn();
+        column.add(view);
+        scroller.add(column);
+        window.add(scroller);
+        window.show_all();
+        window.present();
+        untilDrawn(view);
+    }
+    ~BareView() {
+        window.remove();
+        bench::drainMainLoop();
+    }
+};
+
+std::string welcomeBody() {
+    const auto& note = notes::welcomeNotes().back();
+    return note.title + "\n" + note.body;
+}
+
+void BM_BareTextViewKeysShortNote(benchmark::State& state) {
+    if (!initAppGtk()) {
+        state.SkipWithError("no display with XTEST");
+        return;
+    }
+    for (auto _ : state) {
+        BareView bare(welcomeBody());
+        placeCaret(bare.view, 0);
+        pumpUntil([&] { return bare.window.is_active(); }, std::chrono::seconds(10));
+        pumpFor(std::chrono::milliseconds(500));
+        xKey(GDK_KEY_x);
+        pumpFor(std::chrono::milliseconds(600));
+        typeKeys(state, bare.window, std::chrono::milliseconds(state.range(0)));
+    }
+    state.SetLabel("bare GtkTextView, the same note and tags");
+}
+BENCHMARK(BM_BareTextViewKeysShortNote)
+    ->Arg(200)
+    ->Arg(600)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// About 100 bytes a block: headings, styled paragraphs, list items and tasks (10 000 blocks are
+// about 1 MB, 200 000 about 20 MB).
+std::string longNoteMarkdown(int blocks) {
+    std::string text = "Long note\n";
+    const std::string words = "a longer run of ordinary words that fills most of one wrapped line ";
+    for (int i = 0; i < blocks; ++i) {
+        const std::string n = std::to_string(i);
+        switch (i % 10) {
+            case 0:
+                text += "## Section " + n + "\n";
+                break;
+            case 5:
+            case 6:
+                text += "- item with " + words + n + "\n";
+                break;
+            case 7:
+                text += "- [ ] task with " + words + n + "\n";
+                break;
+            default:
+                text += "Some **bold**, *italic* and " + words + n + "\n";
+        }
+    }
+    return text;
+}
+
+void BM_AppKeysLongNote(benchmark::State& state) {
+    if (!initAppGtk()) {
+        state.SkipWithError("no display with XTEST");
+        return;
+    }
+    prepareProfile();
+    const int blocks = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        ComposedApp app;
+        const std::int64_t shortId = shortNoteId(app);
+        const std::int64_t id = runUntilComplete(app.app->container()
+                                                     .read(notes::thoughtsRepositoryProvider)
+                                                     ->create(longNoteMarkdown(blocks)));
+        app.settle();
+        const long rssBefore = residentKb();
+        bench::StallProbe openProbe;
+        const auto start = Clock::now();
+        DocumentView* view = openNote(app, id, std::chrono::minutes(10));
+        openProbe.stop();
+        if (view == nullptr) {
+            state.SkipWithError("the long note did not open");
+            return;
+        }
+        state.counters["open_s"] = std::chrono::duration<double>(Clock::now() - start).count();
+        state.counters["open_longest_stall_ms"] = openProbe.longest;
+        placeCaret(*view, blocks / 2);
+        app.settle(std::chrono::seconds(3));
+        const long rssOpen = residentKb();
+        typeKeys(state, app.window, std::chrono::milliseconds(600), true);
+        app.settle(std::chrono::seconds(2));
+        const long rssKeys = residentKb();
+        openNote(app, shortId, std::chrono::seconds(60));
+        app.settle(std::chrono::seconds(3));
+        state.counters["rss_open_mb"] = static_cast<double>(rssOpen) / 1024;
+        state.counters["rss_open_growth_mb"] = static_cast<double>(rssOpen - rssBefore) / 1024;
+        state.counters["rss_growth_12_keys_mb"] = static_cast<double>(rssKeys - rssOpen) / 1024;
+        state.counters["rss_kept_after_switch_mb"] =
+            static_cast<double>(residentKb() - rssBefore) / 1024;
+    }
+    state.SetLabel("app, " + profileLabel());
+}
+BENCHMARK(BM_AppKeysLongNote)->Arg(10000)->Arg(200000)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_BareTextViewKeysLongNote(benchmark::State& state) {
+    if (!initAppGtk()) {
+        state.SkipWithError("no display with XTEST");
+        return;
+    }
+    const int blocks = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const std::string text = longNoteMarkdown(blocks);
+        const long rssBefore = residentKb();
+        const auto start = Clock::now();
+        BareView bare(text);
+        state.counters["open_s"] = std::chrono::duration<double>(Clock::now() - start).count();
+        placeCaret(bare.view, blocks / 2);
+        pumpFor(std::chrono::seconds(2));
+        const long rssOpen = residentKb();
+        typeKeys(state, bare.window, std::chrono::milliseconds(600), true);
+        state.counters["rss_open_growth_mb"] = static_cast<double>(rssOpen - rssBefore) / 1024;
+        state.counters["rss_growth_12_keys_mb"] =
+            static_cast<double>(residentKb() - rssOpen) / 1024;
+    }
+    state.SetLabel("bare GtkTextView, the same text and tags");
+}
+BENCHMARK(BM_BareTextViewKeysLongNote)
+    ->Arg(10000)
+    ->Arg(200000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
