@@ -45,9 +45,4 @@ void goToHomeFolder(ProviderContainer& container) {
     spawn(selectHomeFolderThenGo(&container), "desktop home folder");
 }
 
-void rememberDesktopHomeFolder(ProviderContainer& container) {
-    container.notifier(notes::desktopHomeRiverIdProvider)
-        ->set(container.read(notes::selectedRiverIdProvider));
-}
-
 }  // namespace kestrova::app

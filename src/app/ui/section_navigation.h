@@ -16,7 +16,4 @@ void openSection(ProviderContainer& container, AppSection current, AppSection ta
 // and shows the home route.
 void goToHomeFolder(ProviderContainer& container);
 
-// Stores the selected folder as the desktop home folder (no folder removes it).
-void rememberDesktopHomeFolder(ProviderContainer& container);
-
 }  // namespace kestrova::app

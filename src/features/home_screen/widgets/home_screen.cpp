@@ -101,7 +101,8 @@ FolderSidebarActions HomeScreen::makeSidebarActions() {
             });
         }
         if (!id) {
-            id = desktopHomeFolder();  // "Home" goes back to where the desktop home was left
+            showHomeFolder();
+            return;
         }
         container_.notifier(notes::selectedRiverIdProvider)->select(id);
     };
@@ -273,6 +274,11 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
 
 HomeScreen::~HomeScreen() {
     *alive_ = false;
+    // Leaving home on a wide window keeps the folder it showed for the way back from another
+    // section. Only when the page goes: a page pushed over it (the archive, a setting) comes
+    // back to it, and "Home" must not turn into the folder that happened to be open then.
+    const std::optional<std::int64_t> leftAt = selectedRiver();
+    const bool rememberFolder = desktop_;
     if (composer_) {
         if (auto* parent = composer_->get_parent()) {
             parent->remove(*composer_);
@@ -307,6 +313,9 @@ HomeScreen::~HomeScreen() {
     // A note left blank in the pane stays: work started now could not finish once the app
     // stops its main loop. It is dropped when it is next opened and left.
     subscriptions_.clear();
+    if (rememberFolder) {
+        container_.notifier(notes::desktopHomeRiverIdProvider)->set(leftAt);
+    }
 }
 
 void HomeScreen::buildLayout() {
