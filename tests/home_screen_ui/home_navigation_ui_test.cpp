@@ -183,6 +183,36 @@ TEST_F(HomeNavigationUi, TheRailListsItsEntriesInOrderAndRunsThem) {
     EXPECT_TRUE(railSelected(screen, "ai"));
 }
 
+// The sidebar's "New folder" makes a top-level folder: with a folder open, its dialog says the
+// new one will not go in there.
+TEST_F(HomeNavigationUi, TheSidebarsNewFolderSaysItGoesToTheTopLevel) {
+    HomeRig rig(freshFile("sidebar-new-folder"), 1280, 720, true);
+    Gtk::Widget& screen = rig.screen();
+    const db::River open = rig.screen().list().data()->folders->front();
+    rig.container().notifier(notes::selectedRiverIdProvider)->select(open.id);
+    const auto dialogShown = [] {
+        return dynamic_cast<FolderDialog*>(gtk_test::visibleToplevelNamed("new-folder-dialog"));
+    };
+    FolderDialog* dialog = nullptr;
+    gtk_test::clickCentre(
+        GTK_WIDGET(gtk_test::findNamed(screen, "desktop-sidebar-new-folder")->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return (dialog = dialogShown()) != nullptr; }, 3000));
+    EXPECT_EQ(dialog->placementText(), "At the top level, not inside " + open.name);
+    screenshot(*dialog, "new-folder-top-level");
+    dialog->hide();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return dialogShown() == nullptr; }, 3000));
+
+    // From Home it has nothing to point out.
+    rig.container().notifier(notes::selectedRiverIdProvider)->select(std::nullopt);
+    gtk_test::pump(100);
+    gtk_test::clickCentre(
+        GTK_WIDGET(gtk_test::findNamed(screen, "desktop-sidebar-new-folder")->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return (dialog = dialogShown()) != nullptr; }, 3000));
+    EXPECT_EQ(dialog->placementText(), "");
+    dialog->hide();
+    gtk_test::pumpUntil([&] { return dialogShown() == nullptr; }, 3000);
+}
+
 TEST_F(HomeNavigationUi, TheSidebarShowsTasksAndCalendarWhileTheirSwitchesAreOn) {
     ViewsSwitch views;
     HomeRig rig(freshFile("sidebar-views"), 1280, 720, false, {},
