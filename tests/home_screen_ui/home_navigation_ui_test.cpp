@@ -846,6 +846,50 @@ TEST_F(HomeNavigationUi, AQuickActionsTooltipLeavesWithThePointer) {
     EXPECT_EQ(list.canvas().get_tooltip_text(), "");
 }
 
+// A row archived from its own button leaves the list, and its "Archive" tooltip goes with it
+// while the pointer stays where the row was.
+TEST_F(HomeNavigationUi, TheArchiveTooltipLeavesWithItsRow) {
+    HomeRig rig(freshFile("archive-tip"), 1920, 900, true);
+    NoteListView& list = rig.screen().list();
+    int row = -1;
+    const auto& entries = list.data()->model.entries;
+    for (std::size_t i = 0; i < entries.size() && row < 0; ++i) {
+        if (entries[i].kind == NoteListEntryKind::thought) {
+            row = static_cast<int>(i);
+        }
+    }
+    ASSERT_GE(row, 0);
+    const std::int64_t id = entries[static_cast<std::size_t>(row)].thought->id;
+    pointAtEntry(list, row);
+    gtk_test::pump(150);
+    NoteRowFlags flags;
+    flags.hovered = true;
+    const NoteRowGeometry g = noteRowGeometry(entries[static_cast<std::size_t>(row)],
+                                              list.canvas().get_allocated_width(), flags);
+    const auto archive =
+        std::find_if(g.quickActions.begin(), g.quickActions.end(),
+                     [](const auto& a) { return a.first == NoteRowPart::archive; });
+    ASSERT_NE(archive, g.quickActions.end());
+    const Gdk::Rectangle r = list.rowRect(row);
+    GtkWidget* canvas = GTK_WIDGET(list.canvas().gobj());
+    const int x = r.get_x() + static_cast<int>(archive->second.x + archive->second.w / 2);
+    const int y = r.get_y() + static_cast<int>(archive->second.y + archive->second.h / 2);
+    gtk_test::pointerTo(canvas, x, y);
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return list.canvas().get_tooltip_text() == "Archive"; }, 3000));
+    gtk_test::button(true);
+    gtk_test::button(false);
+    const auto archived = [&] {
+        const auto rows = runUntilComplete(rig.database().customSelect(
+            "SELECT archived FROM thoughts WHERE id = ?", {db::SqlValue(id)}));
+        const auto* value = std::get_if<std::int64_t>(&rows.at(0)["archived"]);
+        return value != nullptr && *value == 1;
+    };
+    ASSERT_TRUE(gtk_test::pumpUntil(archived, 5000));
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !list.canvas().get_has_tooltip(); }, 3000))
+        << "tooltip kept: " << list.canvas().get_tooltip_text();
+}
+
 TEST_F(HomeNavigationUi, PanesThatNoLongerFitFoldIntoTheLastOneThatDoes) {
     HomeRig rig(freshFile("pane-fold"), 1920, 900, true);
     HomeScreen& screen = rig.screen();
