@@ -1,5 +1,6 @@
 #include "app/ui/section_navigation.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -43,6 +44,17 @@ void openSection(ProviderContainer& container, AppSection current, AppSection ta
 
 void goToHomeFolder(ProviderContainer& container) {
     spawn(selectHomeFolderThenGo(&container), "desktop home folder");
+}
+
+void rememberDesktopHomeFolder(ProviderContainer& container) {
+    container.notifier(notes::desktopHomeRiverIdProvider)
+        ->set(container.read(notes::selectedRiverIdProvider));
+}
+
+bool homeInStack() {
+    const auto& stack = appRouter().stack();
+    return std::any_of(stack.begin(), stack.end(),
+                       [](const RouteEntry& e) { return e.route.screen == ScreenKind::home; });
 }
 
 }  // namespace kestrova::app

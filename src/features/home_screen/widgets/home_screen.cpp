@@ -274,11 +274,6 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
 
 HomeScreen::~HomeScreen() {
     *alive_ = false;
-    // Leaving home on a wide window keeps the folder it showed for the way back from another
-    // section. Only when the page goes: a page pushed over it (the archive, a setting) comes
-    // back to it, and "Home" must not turn into the folder that happened to be open then.
-    const std::optional<std::int64_t> leftAt = selectedRiver();
-    const bool rememberFolder = desktop_;
     if (composer_) {
         if (auto* parent = composer_->get_parent()) {
             parent->remove(*composer_);
@@ -313,9 +308,6 @@ HomeScreen::~HomeScreen() {
     // A note left blank in the pane stays: work started now could not finish once the app
     // stops its main loop. It is dropped when it is next opened and left.
     subscriptions_.clear();
-    if (rememberFolder) {
-        container_.notifier(notes::desktopHomeRiverIdProvider)->set(leftAt);
-    }
 }
 
 void HomeScreen::buildLayout() {
