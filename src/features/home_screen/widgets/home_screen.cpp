@@ -102,7 +102,8 @@ FolderSidebarActions HomeScreen::makeSidebarActions() {
             });
         }
         if (!id) {
-            id = desktopHomeFolder();  // "Home" goes back to where the desktop home was left
+            showHomeFolder();
+            return;
         }
         container_.notifier(notes::selectedRiverIdProvider)->select(id);
     };

@@ -349,7 +349,7 @@ class HomeScreen : public Gtk::Box {
     // The sidebar's and the rail's "Home" look selected while the shown folder is the saved
     // desktop home folder, and lead back to it.
     void applyHomeEntryLook();
-    std::optional<std::int64_t> desktopHomeFolder() const;
+    void showHomeFolder();
     bool landingApplied_ = false;
     // The route's target until the first frame; the note to scroll to once the list shows it.
     void runRouteTarget(const HomeRouteTarget& target);
