@@ -259,8 +259,8 @@ void HomeComposer::build() {
     });
 
     slideDown(contextSlot_, 160);
-    // The field is made when first needed; its width holds the composer's from the start.
-    contextSlot_.set_size_request(ReminderContextField::kWidth, -1);
+    // The field is made when first needed; its least width holds the composer's from the start.
+    contextSlot_.set_size_request(ReminderContextField::kMinWidth, -1);
 
     slideDown(imageSlot_, 180);
     slideDown(voiceSlot_, 180);
