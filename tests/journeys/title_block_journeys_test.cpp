@@ -91,6 +91,20 @@ void walkTheWidths(const std::string& theme) {
         }
         saveScreenshot(app, "title-block-" + theme + "-" + std::to_string(width));
     }
+    // A phone-sized window shows the list; the note opened from it shows its title whole.
+    gtk_window_resize(app.window(), 500, 800);
+    ASSERT_TRUE(app.waitFor([&] { return gtk_widget_get_allocated_width(window) == 500; }));
+    app.pump(300ms);
+    saveScreenshot(app, "title-block-" + theme + "-500-list");
+    if (GtkWidget* row = app.findText("Call")) {
+        app.click(row);
+    }
+    GtkWidget* title = nullptr;
+    if (app.waitFor([&] { return (title = titleBlock(app)) != nullptr; }, 5s)) {
+        app.pump(300ms);
+        EXPECT_GE(titleLines(title).first, 2);
+        saveScreenshot(app, "title-block-" + theme + "-500");
+    }
 }
 
 TEST(TitleBlockJourney, ALongTitleShowsWholeAtEveryWidthInTheLightTheme) {
@@ -108,6 +122,18 @@ TEST(TitleBlockJourney, TypingInTheTitleRetitlesTheNoteAndEnterGoesOnIntoTheText
     ASSERT_TRUE(app.waitFor([&] { return showsOpenNote(app, kLongTitle); })) << app.describeShown();
     GtkWidget* title = nullptr;
     ASSERT_TRUE(app.waitFor([&] { return (title = titleBlock(app)) != nullptr; }));
+    // Once the note's text shows: the view it stands in is made again as the note loads.
+    ASSERT_TRUE(app.waitFor([&] {
+        GtkWidget* text = app.find([](GtkWidget* w) {
+            return GTK_IS_TEXT_VIEW(w) &&
+                   gtk_style_context_has_class(gtk_widget_get_style_context(w), "kv-document-view");
+        });
+        if (text == nullptr) {
+            return false;
+        }
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(text));
+        return gtk_text_buffer_get_char_count(buffer) > 0 && gtk_widget_get_mapped(title);
+    })) << app.describeShown();
     app.click(title);
     ASSERT_TRUE(app.waitFor([&] { return gtk_widget_has_focus(title); }))
         << "a click in the title does not put the caret there";

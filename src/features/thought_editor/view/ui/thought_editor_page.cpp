@@ -561,6 +561,8 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
 
 void ThoughtEditorPage::rebuildView() {
     const bool hadFocus = view_ && view_->has_focus();
+    // The title moves into the new view with the text: an undo in the title keeps its caret.
+    const bool titleHadFocus = title_.is_focus();
     linkHold_.cancel();
     holdTimer_.disconnect();
     hideLinkTooltip();
@@ -745,6 +747,8 @@ void ThoughtEditorPage::rebuildView() {
     onFindChanged(std::nullopt);
     if (hadFocus) {
         view_->grab_focus();
+    } else if (titleHadFocus) {
+        title_.grab_focus();
     }
     if (onShown_) {
         onShown_();
