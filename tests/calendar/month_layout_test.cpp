@@ -36,6 +36,29 @@ TEST(MonthGrid, SixWeeksFromTheMondayOfTheFirst) {
     EXPECT_EQ(moreLabel(3), "");
 }
 
+// A day's rows fill what its cell holds and leave the "+N more" line whenever some are left out.
+TEST(MonthGrid, TimedRowsFitTheCellAndKeepTheMoreLine) {
+    const std::vector<double> three = {18, 18, 18};
+    const struct {
+        std::size_t total;
+        double room;
+        std::size_t fit;
+    } cases[] = {
+        {3, 54, 3},  // all three, nothing left out
+        {6, 72, 3},  // three and the line
+        {6, 54, 2},  // the third gives its room to "+4 more"
+        {6, 30, 0},  // only the line: "+6 more"
+        {2, 40, 2},  // fewer than three
+        {1, 10, 0},  // no room at all
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(timedRowsThatFit(three, c.total, c.room, 18), c.fit)
+            << c.total << " rows in " << c.room;
+    }
+    EXPECT_EQ(timedRowsThatFit({18, 32, 18}, 6, 70, 18), 2u);  // a wrapped title is taller
+    EXPECT_EQ(moreLabel(6, 2), "+4 more");
+}
+
 TEST(MonthGrid, BarsSplitAcrossRowsAndTakeLanesInEntryOrder) {
     // Friday 7 March 10:00 to Tuesday 11 March 09:00.
     std::vector<CalendarCommitmentEntry> entries = {

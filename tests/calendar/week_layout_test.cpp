@@ -137,6 +137,25 @@ TEST(WeekLayout, RangeLabels) {
     EXPECT_EQ(dayLabel(berlin(), at(2025, 1, 6)), "Mon 6");
 }
 
+// An entry from Thursday 09:00 to Saturday 17:00 is three tiles; each says when the entry runs,
+// none that it ends at midnight. One that ends at midnight is one day's.
+TEST(WeekLayout, TilesOfAnEntryOverSeveralDaysNameItsOwnTimes) {
+    const auto thu = at(2025, 3, 6, 9);
+    const auto sat = at(2025, 3, 8, 17);
+    const auto tiles = layouts({note(1, thu, sat)}, 100);
+    ASSERT_EQ(tiles.size(), 3u);
+    for (const auto& tile : tiles) {
+        EXPECT_EQ(tileTimesLabel(berlin(), tile.start, tile.end, thu, sat),
+                  "Thu 09:00 - Sat 17:00");
+    }
+    EXPECT_EQ(tileTimesLabel(berlin(), at(2025, 3, 6, 9), at(2025, 3, 7), at(2025, 3, 6, 9),
+                             at(2025, 3, 7)),
+              "09:00 - 00:00");
+    EXPECT_EQ(tileTimesLabel(berlin(), at(2025, 3, 6, 9), at(2025, 3, 6, 10, 30), at(2025, 3, 6, 9),
+                             at(2025, 3, 6, 10, 30)),
+              "09:00 - 10:30");
+}
+
 TEST(WeekLayout, CountsPerFolderInTheWeek) {
     std::vector<CalendarCommitmentEntry> entries = {
         note(1, at(2025, 3, 3, 9), at(2025, 3, 3, 10), {}, 7),

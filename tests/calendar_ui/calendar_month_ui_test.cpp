@@ -99,6 +99,24 @@ TEST_F(CalendarUi, AWrappedMonthRowKeepsItsSecondLine) {
     screenshot(rig.window(), "calendar-month-wrapped-row");
 }
 
+// Six entries on one day in a small month grid: as many rows as the cell holds, then the
+// "+N more" line inside the cell, not cut off below it.
+TEST_F(CalendarUi, ADayWithMoreEntriesThanItsCellHoldsSaysHowManyMore) {
+    ScreenRig rig("calendar-month-more", 1200, 800);
+    fill(rig);
+    for (int i = 0; i < 6; ++i) {
+        notes::NewThoughtFields fields;
+        fields.startDate = at(11, 8 + i);
+        fields.endDate = at(11, 9 + i);
+        wait(rig.notes().create("Meeting " + std::to_string(i + 1), fields));
+    }
+    auto& screen = open(rig);
+    screen.setViewMode(CalendarViewMode::month);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.monthView() != nullptr; }, 3000));
+    gtk_test::pump(300);
+    screenshot(rig.window(), "calendar-month-more-entries");
+}
+
 // A bar across a day pushes that day's timed rows below it: a press just under the bar picks the
 // timed entry it no longer covers.
 TEST_F(CalendarUi, MonthBarsLeaveTheTimedRowsUncovered) {

@@ -407,7 +407,8 @@ TEST_F(ComposerUi, AfterATouchTheTogglesGrowToFingerSizeInOneRowOfEqualCells) {
         [&] { return composer.taskButton().get_allocated_height() == 52; }, 5000));
     for (auto* toggle : toggles) {
         EXPECT_EQ(toggle->get_allocated_height(), 52);
-        EXPECT_EQ(toggle->get_allocated_width(), toggles[0]->get_allocated_width());
+        // Equal up to the pixel a width not divisible by five leaves over.
+        EXPECT_NEAR(toggle->get_allocated_width(), toggles[0]->get_allocated_width(), 1);
     }
     // The row spans the composer: cells far wider than the compact circles.
     EXPECT_GT(composer.taskButton().get_allocated_width(), 2 * mouseWidth);

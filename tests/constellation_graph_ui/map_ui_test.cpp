@@ -111,6 +111,34 @@ TEST_F(MapUiTest, PanelOpensFromTheKeyButton) {
     }
     map.model().togglePanel();
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return map.panel() == nullptr; }, 2000));
+
+    // Opened again, its own close button (a real click) takes it away, and the key button says
+    // it would open it again.
+    map.model().togglePanel();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return map.panel() != nullptr; }, 2000));
+    panel = static_cast<MapPanel*>(map.panel());
+    Gtk::Button* close = nullptr;
+    std::function<void(Gtk::Widget&)> look = [&](Gtk::Widget& w) {
+        if (auto* b = dynamic_cast<Gtk::Button*>(&w); b && b->get_tooltip_text() == "Close") {
+            close = b;
+        }
+        if (auto* c = dynamic_cast<Gtk::Container*>(&w)) {
+            for (Gtk::Widget* child : c->get_children()) {
+                look(*child);
+            }
+        }
+    };
+    look(*map.panel());
+    ASSERT_NE(close, nullptr);
+    gtk_test::pump(200);
+    screenshot("panel-open-again");
+    bool clicked = false;
+    close->signal_clicked().connect([&] { clicked = true; });
+    gtk_test::clickCentre(GTK_WIDGET(close->gobj()));
+    gtk_test::pumpUntil([&] { return clicked; }, 1000);
+    EXPECT_TRUE(clicked) << "the click reached the button";
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return map.panel() == nullptr; }, 2000));
+    EXPECT_FALSE(map.model().panelOpen());
 }
 
 TEST_F(MapUiTest, DragPansAndTheCameraSurvivesARestart) {

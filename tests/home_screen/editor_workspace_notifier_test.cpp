@@ -30,7 +30,8 @@ struct WorkspaceHolder : ::testing::Test {
         EditorWorkspacePorts p;
         p.createBlankNote = [this]() -> Task<std::int64_t> { co_return notes.nextId++; };
         p.isBlankThought = [this](std::int64_t id) -> Task<bool> {
-            co_return !notes.typedInto.contains(id);
+            // The notes of the fixture's workspace hold text; the ones made blank do not yet.
+            co_return id >= 100 && !notes.typedInto.contains(id);
         };
         p.deleteThought = [this](std::int64_t id) -> Task<void> {
             notes.deleted.push_back(id);
@@ -122,6 +123,39 @@ TEST_F(WorkspaceHolder, BlankNotesAreDeletedWhenClosedEmptyAndKeptWhenTyped) {
     holder.closeTab(holder.state().panes()[0].id, holder.state().panes()[0].activeTabId);
     EXPECT_EQ(notes.deleted, Ids{100});
     EXPECT_EQ(holder.recentlyClosed().ids(), Ids{*second});
+}
+
+// A note made elsewhere (Ctrl+N in the list, the composer) and left empty goes when its last tab
+// closes; one with text, or still shown in another tab, stays and can be reopened.
+TEST_F(WorkspaceHolder, AnyNoteLeftBlankIsDeletedWhenItsLastTabCloses) {
+    EditorWorkspaceNotifier holder(prefs, ports());
+    const auto settle = [] { runUntilComplete([]() -> Task<void> { co_return; }()); };
+    holder.apply([](const EditorWorkspace& w) { return w.openThought(200); });
+    holder.apply([](const EditorWorkspace& w) { return w.appendPaneWithTab(201); });
+    holder.apply([](const EditorWorkspace& w) { return w.appendPaneWithTab(200); });
+    notes.typedInto.insert(201);
+    ASSERT_FALSE(holder.isBlankNote(200));
+
+    const auto closeTabOf = [&](std::int64_t id) {
+        for (const auto& pane : holder.state().panes()) {
+            for (const auto& tab : pane.tabs) {
+                if (tab.thoughtId == id) {
+                    holder.closeTab(pane.id, tab.id);
+                    return;
+                }
+            }
+        }
+    };
+    closeTabOf(200);  // still in the other pane
+    settle();
+    EXPECT_TRUE(notes.deleted.empty());
+    closeTabOf(201);
+    settle();
+    EXPECT_TRUE(notes.deleted.empty());
+    closeTabOf(200);
+    settle();
+    EXPECT_EQ(notes.deleted, Ids{200});
+    EXPECT_EQ(holder.recentlyClosed().ids(), Ids{201});
 }
 
 TEST_F(WorkspaceHolder, HiddenNotesLoseEveryTabAndTheirRecentEntry) {

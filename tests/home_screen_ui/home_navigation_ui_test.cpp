@@ -183,6 +183,36 @@ TEST_F(HomeNavigationUi, TheRailListsItsEntriesInOrderAndRunsThem) {
     EXPECT_TRUE(railSelected(screen, "ai"));
 }
 
+// The sidebar's "New folder" makes a top-level folder: with a folder open, its dialog says the
+// new one will not go in there.
+TEST_F(HomeNavigationUi, TheSidebarsNewFolderSaysItGoesToTheTopLevel) {
+    HomeRig rig(freshFile("sidebar-new-folder"), 1280, 720, true);
+    Gtk::Widget& screen = rig.screen();
+    const db::River open = rig.screen().list().data()->folders->front();
+    rig.container().notifier(notes::selectedRiverIdProvider)->select(open.id);
+    const auto dialogShown = [] {
+        return dynamic_cast<FolderDialog*>(gtk_test::visibleToplevelNamed("new-folder-dialog"));
+    };
+    FolderDialog* dialog = nullptr;
+    gtk_test::clickCentre(
+        GTK_WIDGET(gtk_test::findNamed(screen, "desktop-sidebar-new-folder")->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return (dialog = dialogShown()) != nullptr; }, 3000));
+    EXPECT_EQ(dialog->placementText(), "At the top level, not inside " + open.name);
+    screenshot(*dialog, "new-folder-top-level");
+    dialog->hide();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return dialogShown() == nullptr; }, 3000));
+
+    // From Home it has nothing to point out.
+    rig.container().notifier(notes::selectedRiverIdProvider)->select(std::nullopt);
+    gtk_test::pump(100);
+    gtk_test::clickCentre(
+        GTK_WIDGET(gtk_test::findNamed(screen, "desktop-sidebar-new-folder")->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return (dialog = dialogShown()) != nullptr; }, 3000));
+    EXPECT_EQ(dialog->placementText(), "");
+    dialog->hide();
+    gtk_test::pumpUntil([&] { return dialogShown() == nullptr; }, 3000);
+}
+
 TEST_F(HomeNavigationUi, TheSidebarShowsTasksAndCalendarWhileTheirSwitchesAreOn) {
     ViewsSwitch views;
     HomeRig rig(freshFile("sidebar-views"), 1280, 720, false, {},
@@ -814,6 +844,50 @@ TEST_F(HomeNavigationUi, AQuickActionsTooltipLeavesWithThePointer) {
                         area.get_allocated_height() / 2);
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return !list.canvas().get_has_tooltip(); }, 3000));
     EXPECT_EQ(list.canvas().get_tooltip_text(), "");
+}
+
+// A row archived from its own button leaves the list, and its "Archive" tooltip goes with it
+// while the pointer stays where the row was.
+TEST_F(HomeNavigationUi, TheArchiveTooltipLeavesWithItsRow) {
+    HomeRig rig(freshFile("archive-tip"), 1920, 900, true);
+    NoteListView& list = rig.screen().list();
+    int row = -1;
+    const auto& entries = list.data()->model.entries;
+    for (std::size_t i = 0; i < entries.size() && row < 0; ++i) {
+        if (entries[i].kind == NoteListEntryKind::thought) {
+            row = static_cast<int>(i);
+        }
+    }
+    ASSERT_GE(row, 0);
+    const std::int64_t id = entries[static_cast<std::size_t>(row)].thought->id;
+    pointAtEntry(list, row);
+    gtk_test::pump(150);
+    NoteRowFlags flags;
+    flags.hovered = true;
+    const NoteRowGeometry g = noteRowGeometry(entries[static_cast<std::size_t>(row)],
+                                              list.canvas().get_allocated_width(), flags);
+    const auto archive =
+        std::find_if(g.quickActions.begin(), g.quickActions.end(),
+                     [](const auto& a) { return a.first == NoteRowPart::archive; });
+    ASSERT_NE(archive, g.quickActions.end());
+    const Gdk::Rectangle r = list.rowRect(row);
+    GtkWidget* canvas = GTK_WIDGET(list.canvas().gobj());
+    const int x = r.get_x() + static_cast<int>(archive->second.x + archive->second.w / 2);
+    const int y = r.get_y() + static_cast<int>(archive->second.y + archive->second.h / 2);
+    gtk_test::pointerTo(canvas, x, y);
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return list.canvas().get_tooltip_text() == "Archive"; }, 3000));
+    gtk_test::button(true);
+    gtk_test::button(false);
+    const auto archived = [&] {
+        const auto rows = runUntilComplete(rig.database().customSelect(
+            "SELECT archived FROM thoughts WHERE id = ?", {db::SqlValue(id)}));
+        const auto* value = std::get_if<std::int64_t>(&rows.at(0)["archived"]);
+        return value != nullptr && *value == 1;
+    };
+    ASSERT_TRUE(gtk_test::pumpUntil(archived, 5000));
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !list.canvas().get_has_tooltip(); }, 3000))
+        << "tooltip kept: " << list.canvas().get_tooltip_text();
 }
 
 TEST_F(HomeNavigationUi, PanesThatNoLongerFitFoldIntoTheLastOneThatDoes) {

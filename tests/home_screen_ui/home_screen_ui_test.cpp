@@ -406,9 +406,9 @@ TEST_F(HomeScreenUi, ANestedFolderShowsItsCrumbsAndHomeLeadsBack) {
         [&] { return !rig.container().read(notes::selectedRiverIdProvider).has_value(); }, 3000));
 }
 
-// The sidebar's "Home" looks selected while the shown folder is the saved desktop home folder,
-// beside the list's own selection of that folder's row, and leads back to it.
-TEST_F(HomeScreenUi, TheSidebarsHomeLooksSelectedAtTheSavedDesktopHomeAndLeadsBackToIt) {
+// The sidebar's "Home" is the notes outside every folder: it looks selected only there, also
+// when home was last left at a folder, and leads there (forgetting that folder).
+TEST_F(HomeScreenUi, TheSidebarsHomeLooksSelectedOnlyAtHomeAndLeadsThere) {
     HomeRig rig(freshFile("home-entry"), 1280, 720, true);
     FolderSidebar& sidebar = rig.screen().sidebar();
     // The rows are made again whenever the selection changes: looked up each time.
@@ -416,7 +416,7 @@ TEST_F(HomeScreenUi, TheSidebarsHomeLooksSelectedAtTheSavedDesktopHomeAndLeadsBa
         Gtk::Widget* home = sidebar.rowFor(std::nullopt);
         return home != nullptr && home->get_style_context()->has_class("kv-selected-look");
     };
-    EXPECT_TRUE(looksSelected()) << "no folder shown and none saved";
+    EXPECT_TRUE(looksSelected()) << "no folder shown";
     std::optional<std::int64_t> folder;
     for (const db::River& r : *rig.screen().list().data()->folders) {
         if (!r.parentRiverId && !folder) {
@@ -434,22 +434,21 @@ TEST_F(HomeScreenUi, TheSidebarsHomeLooksSelectedAtTheSavedDesktopHomeAndLeadsBa
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(row->is_selected());
 
-    // Left at this folder: the desktop home is the folder, so Home and the row both look chosen.
+    // Home left at this folder: the folder is what shows, not Home.
     rig.container().notifier(notes::desktopHomeRiverIdProvider)->set(*folder);
-    ASSERT_TRUE(gtk_test::pumpUntil(looksSelected, 3000));
-    row = dynamic_cast<Gtk::ListBoxRow*>(sidebar.rowFor(folder));
-    EXPECT_TRUE(row->is_selected());
-    screenshot(rig.window(), "home-sidebar-home-at-desktop-home");
+    gtk_test::pump(200);
+    EXPECT_FALSE(looksSelected());
+    screenshot(rig.window(), "home-sidebar-folder-not-home");
 
-    // Elsewhere, "Home" leads back to the saved folder.
-    rig.container().notifier(notes::selectedRiverIdProvider)->select(std::nullopt);
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !looksSelected(); }, 3000));
     Gtk::Widget* home = sidebar.rowFor(std::nullopt);
     ASSERT_NE(home, nullptr);
     gtk_test::clickCentre(GTK_WIDGET(home->gobj()));
     EXPECT_TRUE(gtk_test::pumpUntil(
-        [&] { return rig.container().read(notes::selectedRiverIdProvider) == folder; }, 3000));
+        [&] { return !rig.container().read(notes::selectedRiverIdProvider).has_value(); }, 3000));
     EXPECT_TRUE(gtk_test::pumpUntil(looksSelected, 3000));
+    const auto remembered = rig.container().read(notes::desktopHomeRiverIdProvider);
+    ASSERT_NE(remembered.valueOrNull(), nullptr);
+    EXPECT_FALSE(remembered.valueOrNull()->has_value());
 
     // The rail's "Home" on a narrower desktop follows the same rule.
     rig.window().resize(900, 700);
@@ -460,12 +459,13 @@ TEST_F(HomeScreenUi, TheSidebarsHomeLooksSelectedAtTheSavedDesktopHomeAndLeadsBa
         return railHome->get_style_context()->has_class("kv-rail-selected");
     };
     EXPECT_TRUE(railMarked());
-    rig.container().notifier(notes::selectedRiverIdProvider)->select(std::nullopt);
+    rig.container().notifier(notes::desktopHomeRiverIdProvider)->set(*folder);
+    rig.container().notifier(notes::selectedRiverIdProvider)->select(*folder);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !railMarked(); }, 3000));
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return railHome->get_allocated_width() > 1; }, 3000));
     gtk_test::clickCentre(GTK_WIDGET(railHome->gobj()));
     EXPECT_TRUE(gtk_test::pumpUntil(
-        [&] { return rig.container().read(notes::selectedRiverIdProvider) == folder; }, 3000));
+        [&] { return !rig.container().read(notes::selectedRiverIdProvider).has_value(); }, 3000));
     EXPECT_TRUE(gtk_test::pumpUntil(railMarked, 3000));
 }
 

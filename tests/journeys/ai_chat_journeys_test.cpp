@@ -111,16 +111,34 @@ TEST(AiChatJourney, InANarrowWindowTheChatsCloseClosesItsDrawer) {
     EXPECT_NE(app.findNamed("home-header-ai-button"), nullptr);
 }
 
-// The title field of the open note, and the width its text needs.
+// The title of the open note (at the top of its text) when it reads `title`.
 GtkWidget* titleField(const JourneyApp& app, const std::string& title) {
-    return app.find(
-        [&](GtkWidget* w) { return GTK_IS_ENTRY(w) && title == gtk_entry_get_text(GTK_ENTRY(w)); });
+    GtkWidget* field = app.findNamed("thought-editor-title");
+    if (field == nullptr) {
+        return nullptr;
+    }
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(field));
+    GtkTextIter start;
+    GtkTextIter end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    g_autofree char* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+    return title == text ? field : nullptr;
 }
 
-int textWidth(GtkWidget* entry) {
-    int width = 0;
-    pango_layout_get_pixel_size(gtk_entry_get_layout(GTK_ENTRY(entry)), &width, nullptr);
-    return width;
+// Whether all of the title's lines show inside the field, and the field inside its pane.
+bool showsWhole(GtkWidget* field) {
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(field));
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(buffer, &end);
+    int y = 0;
+    int height = 0;
+    gtk_text_view_get_line_yrange(GTK_TEXT_VIEW(field), &end, &y, &height);
+    GtkWidget* scroller = gtk_widget_get_ancestor(field, GTK_TYPE_SCROLLED_WINDOW);
+    int x = 0;
+    int top = 0;
+    gtk_widget_translate_coordinates(field, scroller, 0, 0, &x, &top);
+    return y + height <= gtk_widget_get_allocated_height(field) &&
+           x + gtk_widget_get_allocated_width(field) <= gtk_widget_get_allocated_width(scroller);
 }
 
 // Longer than the room the field had beside the column while the badges kept theirs.
@@ -137,13 +155,8 @@ TEST(AiChatJourney, TheNotesTitleIsNotCutShortWhenTheChatColumnOpens) {
     ASSERT_TRUE(app.waitFor([&] { return chatColumnShown(app); })) << app.describeShown();
     GtkWidget* title = nullptr;
     ASSERT_TRUE(app.waitFor([&] { return (title = titleField(app, kLongTitle)); }));
-    // The pane beside the column has room for the whole title: the field shows all of it
-    // (the hidden saving and failure badges leave it their room).
-    EXPECT_TRUE(app.waitFor([&] {
-        return gtk_widget_get_allocated_width(title) > textWidth(title);
-    })) << "the field is "
-        << gtk_widget_get_allocated_width(title) << " px for a title of " << textWidth(title)
-        << " px";
+    // The pane beside the column shows the whole title, on more lines where it must.
+    EXPECT_TRUE(app.waitFor([&] { return showsWhole(title); }));
 }
 
 }  // namespace

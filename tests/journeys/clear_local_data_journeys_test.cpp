@@ -67,5 +67,26 @@ TEST(ClearLocalDataJourney, WarnsThatTheNotesAreOnlyHereAndExportsInsteadOfClear
     EXPECT_EQ(app.queryValue("SELECT title FROM thoughts WHERE id = 21"), "Only here");
 }
 
+// Escape on a page inside Data management goes back one page, to the hub, not to the notes.
+TEST(ClearLocalDataJourney, EscapeFromItsPageGoesBackToDataManagement) {
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    ASSERT_TRUE(runPaletteCommand(app, "data management", "Go to Data management"))
+        << app.describeShown();
+    GtkWidget* row = app.waitForText("Delete all data stored on this device");
+    ASSERT_NE(row, nullptr) << app.describeShown();
+    app.click(row);
+    ASSERT_TRUE(app.waitFor([&] {
+        return app.findText("Delete all data stored on this device") == nullptr;
+    })) << app.describeShown();
+    app.keys({GDK_KEY_Escape});
+    EXPECT_NE(app.waitForText("Delete all data stored on this device"), nullptr)
+        << app.describeShown();
+    EXPECT_EQ(app.findNamed("home-note-list"), nullptr);
+    // From the hub itself, Escape leaves for the notes.
+    app.keys({GDK_KEY_Escape});
+    EXPECT_TRUE(app.waitFor([&] { return homeOnTop(app); })) << app.describeShown();
+}
+
 }  // namespace
 }  // namespace kestrova::journeys

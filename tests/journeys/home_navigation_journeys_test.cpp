@@ -51,6 +51,51 @@ GtkWidget* quickOpenField(const JourneyApp& app) {
     });
 }
 
+bool rowSelected(GtkWidget* row) {
+    return row != nullptr && gtk_list_box_row_is_selected(GTK_LIST_BOX_ROW(row));
+}
+
+bool looksChosen(GtkWidget* row) {
+    return row != nullptr &&
+           gtk_style_context_has_class(gtk_widget_get_style_context(row), "kv-selected-look");
+}
+
+// A folder, the Archive over it from the palette and back with Escape: "Home" is Home again,
+// the folder is not what it opens for the rest of the run.
+TEST(HomeNavigationJourney, HomeAfterThePalettesArchiveOverAFolderShowsHome) {
+    JourneyOptions options;
+    const std::string t = nowSeconds();
+    options.seedSql = {
+        "INSERT INTO rivers (id, name, color_value, show_in_home, created_at, updated_at) "
+        "VALUES (5, 'Trips', 4283215696, 0, " +
+        t + ", " + t + ")"};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    GtkWidget* folder = app.waitForNamed("desktop-sidebar-folder-5");
+    ASSERT_NE(folder, nullptr) << app.describeShown();
+    app.click(folder);
+    ASSERT_TRUE(app.waitFor([&] { return rowSelected(app.findNamed("desktop-sidebar-folder-5")); }))
+        << app.describeShown();
+
+    ASSERT_TRUE(runPaletteCommand(app, "archive", "Go to Archive")) << app.describeShown();
+    ASSERT_TRUE(app.waitFor([&] { return app.findNamed("home-note-list") == nullptr; }));
+    app.keys({GDK_KEY_Escape});
+    ASSERT_TRUE(app.waitFor([&] {
+        return homeOnTop(app) && app.findNamed("archive-screen") == nullptr;
+    })) << app.describeShown();
+    // Back on the folder, which Home is not.
+    EXPECT_TRUE(rowSelected(app.findNamed("desktop-sidebar-folder-5")));
+    EXPECT_FALSE(looksChosen(app.findNamed("desktop-sidebar-home")));
+
+    app.click(app.waitForNamed("desktop-sidebar-home"));
+    EXPECT_TRUE(app.waitFor([&] {
+        return !rowSelected(app.findNamed("desktop-sidebar-folder-5")) &&
+               looksChosen(app.findNamed("desktop-sidebar-home"));
+    })) << "folder row selected: "
+        << rowSelected(app.findNamed("desktop-sidebar-folder-5"))
+        << ", Home looks chosen: " << looksChosen(app.findNamed("desktop-sidebar-home"));
+}
+
 // The sidebar's search box and the empty pane's "Search notes" each open quick open, as Ctrl+O
 // does, and Escape closes it again.
 TEST(HomeNavigationJourney, TheSidebarsSearchBoxAndTheEmptyPaneOpenQuickOpen) {

@@ -4,13 +4,17 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <gdk/gdk.h>
+
 #include <chrono>
 #include <map>
 #include <set>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "journeys/journey_app.h"
+#include "support/test_paths.h"
 
 namespace kestrova::journeys {
 
@@ -108,6 +112,21 @@ inline bool runPaletteCommand(JourneyApp& app, const std::string& query, const s
     }
     app.click(row);
     return true;
+}
+
+// What the X server shows of the window now, saved as a test artefact (`name`.png).
+inline void saveScreenshot(JourneyApp& app, const std::string& name) {
+    app.pump(std::chrono::milliseconds(200));
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(app.window()));
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
+                                                 gdk_window_get_height(window));
+    if (shot == nullptr) {
+        return;
+    }
+    const std::filesystem::path dir(KESTROVA_ARTIFACT_DIR);
+    std::filesystem::create_directories(dir);
+    gdk_pixbuf_save(shot, (dir / (name + ".png")).c_str(), "png", nullptr, nullptr);
+    g_object_unref(shot);
 }
 
 }  // namespace kestrova::journeys

@@ -300,6 +300,12 @@ TEST(PaletteRanking, QueriesMatchTitlesCategoriesAndKeywords) {
     auto recent = rankCommands({}, commands, "go", {"go.file-browser"});
     EXPECT_NE(plain[0].id, "go.file-browser");
     EXPECT_EQ(recent[0].id, "go.file-browser");
+    // A command's whole title, in any case, beats a recent near match.
+    for (const char* typedTitle : {"go to settings", "Go to Settings", "  GO TO SETTINGS "}) {
+        const auto exact = rankCommands({}, commands, typedTitle, {"go.editor-settings"});
+        ASSERT_FALSE(exact.empty());
+        EXPECT_EQ(exact[0].id, "go.settings") << typedTitle;
+    }
 }
 
 TEST(CommandRecency, MovesToFrontKeepsFortyAndPersists) {

@@ -135,13 +135,14 @@ TEST_F(NotesExport, ArchiveLayoutNamesAndReadmeWithSensitiveHidden) {
     // The title is in the header and heads the text, not only in the file's name.
     const auto deal = lines(entries[6].bytes);
     EXPECT_EQ(deal[0], "---");
-    EXPECT_EQ(deal[1], "Title: Deal");
-    EXPECT_EQ(deal[4], "Folder: Clients");
+    EXPECT_EQ(deal[1], "Title: Deal  ");
+    EXPECT_EQ(deal[4], "Folder: Clients  ");
     EXPECT_EQ(deal[5], "Status: Archived");
-    EXPECT_EQ(deal[6], "---");
-    EXPECT_EQ(deal[8], "# Deal");
-    EXPECT_EQ(deal[10], "d");
-    EXPECT_EQ(lines(entries[3].bytes)[4], "Folder: Home");
+    EXPECT_EQ(deal[6], "");
+    EXPECT_EQ(deal[7], "---");
+    EXPECT_EQ(deal[9], "# Deal");
+    EXPECT_EQ(deal[11], "d");
+    EXPECT_EQ(lines(entries[3].bytes)[4], "Folder: Home  ");
 }
 
 TEST_F(NotesExport, SensitiveIncludedAddsTheirFoldersAndTheWarning) {
@@ -290,6 +291,61 @@ TEST(NoteExportMarkdown, TitleHeadsTheTextOnceAndChecklistsStayOneList) {
     EXPECT_EQ(noteExportMarkdown(note, "Home", false), "Groceries\nmilk\n\n");
     note.body = "## Groceries\nmilk";
     EXPECT_EQ(noteExportMarkdown(note, "Home", false), "## Groceries\nmilk\n\n");
+}
+
+// Debian's cmark, the CommonMark reference reader, as HTML; empty when it cannot run.
+std::string commonMarkHtml(const std::string& markdown) {
+    const kestrova::testing::TempDir dir;
+    const auto file = dir.path() / "note.md";
+    std::ofstream(file) << markdown;
+    const std::string command = "cmark '" + file.string() + "' 2>/dev/null";
+    std::string html;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            html.append(buffer, n);
+        }
+        if (pclose(pipe) != 0) {
+            html.clear();
+        }
+    }
+    return html;
+}
+
+// What other Markdown programs make of an exported note: the header is no heading, a bullet after
+// a checklist is a list of its own and literal brackets read as brackets.
+TEST(NoteExportMarkdown, OtherMarkdownReadersShowTheFileAsWritten) {
+    db::Thought note;
+    note.title = "Shopping [draft]";
+    note.createdAt = DateTime::localFrom(2026, 1, 2, 3, 4, 5);
+    note.updatedAt = note.createdAt;
+    note.archived = true;
+    note.archivedAt = note.createdAt;
+    // As the editor stores it: a bullet one level past the checklist beside it, brackets that
+    // could form a link as character references, also in code.
+    note.body =
+        "- [ ] milk\n- [x] eggs\n\n  * butter\n  * jam\n    * plum\n\nSee &#91;1&#93;(x) and "
+        "`&#91;&#91;a&#93;&#93;`, not \\&#91;.\n\n```\n&#91;kept&#93;\n```";
+    const std::string file = noteExportMarkdown(note, "Home", true);
+    EXPECT_NE(file.find("See \\[1\\](x) and `[[a]]`, not \\&#91;."), std::string::npos) << file;
+    EXPECT_EQ(file.find("&#91;1"), std::string::npos) << file;
+    const std::string html = commonMarkHtml(file);
+    ASSERT_FALSE(html.empty()) << "cmark is not installed (scripts/install-deps installs it)";
+    EXPECT_EQ(html.find("<h2>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<hr />\n<p>Title: Shopping [draft]<br />\nCreated: 2026-01-02 03:04:05"
+                        "<br />"),
+              std::string::npos)
+        << html;
+    EXPECT_NE(html.find("Archived: 2026-01-02 03:04:05</p>\n<hr />"), std::string::npos) << html;
+    EXPECT_NE(html.find("<li>[x] eggs</li>\n</ul>\n<ul>\n<li>butter</li>\n<li>jam\n<ul>\n"
+                        "<li>plum</li>\n</ul>\n</li>\n</ul>"),
+              std::string::npos)
+        << html;
+    EXPECT_NE(html.find("<p>See [1](x) and <code>[[a]]</code>, not &amp;#91;.</p>"),
+              std::string::npos)
+        << html;
+    EXPECT_NE(html.find("<pre><code>&amp;#91;kept&amp;#93;\n</code></pre>"), std::string::npos)
+        << html;
 }
 
 // Links between notes open the linked file in any Markdown program; a link to a note the export

@@ -1,6 +1,7 @@
 // The persisted undo history: the repository's list rules and the editor's undo and redo.
 #include <gtest/gtest.h>
 
+#include "document/block_edit_requests.h"
 #include "document/body_json.h"
 #include "document/conversions.h"
 #include "editor_state_support.h"
@@ -188,6 +189,58 @@ TEST_F(HistoryTest, UndoAfterUndoThenTypingDropsTheRedoSteps) {
     advance(450ms);
     EXPECT_FALSE(state->undoRedoAvailability().canRedo);
     EXPECT_EQ(state->historyState().entries.size(), 2U);
+}
+
+// Enter at the end of a note, a pause, a word, then undo and redo to both ends: each step
+// walks one entry (the new empty line is a step of its own), the steps write nothing, and the
+// undone steps all come back.
+TEST_F(HistoryTest, UndoAndRedoWalkEveryStepOfANewLineAndAWord) {
+    const auto id = createNote("Title\nbody");
+    auto state = openEditor(id);
+    auto blocks = [&] {
+        std::vector<std::string> out;
+        for (const auto& block : state->document().blocks()) {
+            out.push_back(block->text.toUtf8());
+        }
+        return out;
+    };
+    using Texts = std::vector<std::string>;
+    auto split = std::make_shared<SplitBlockRequest>();
+    split->position = {state->document().at(0)->id, state->document().at(0)->text.length()};
+    state->editor().execute(split);
+    ASSERT_EQ(blocks(), (Texts{"body", ""}));
+    advance(1200ms);
+    typeAtEnd(*state, "word");
+    advance(100ms);
+    const auto entries = state->historyState().entries.size();
+    ASSERT_EQ(entries, 2U) << "the new line is an entry of its own";
+
+    const std::vector<Texts> undone{{"body", ""}, {"body"}};
+    for (const auto& expected : undone) {
+        spawn(state->performUndo());
+        settle();
+        EXPECT_EQ(blocks(), expected);
+        EXPECT_EQ(state->historyState().entries.size(), entries + 1)
+            << "an undo wrote over the redo steps";
+        EXPECT_TRUE(state->undoRedoAvailability().canRedo);
+    }
+    EXPECT_FALSE(state->undoRedoAvailability().canUndo) << "at the first entry";
+    spawn(state->performUndo());
+    settle();
+    EXPECT_EQ(blocks(), (Texts{"body"})) << "an undo past the first entry changes nothing";
+
+    const std::vector<Texts> redone{{"body", ""}, {"body", "word"}};
+    for (const auto& expected : redone) {
+        spawn(state->performRedo());
+        settle();
+        EXPECT_EQ(blocks(), expected);
+        EXPECT_EQ(state->historyState().entries.size(), entries + 1);
+    }
+    EXPECT_FALSE(state->undoRedoAvailability().canRedo);
+    EXPECT_TRUE(state->undoRedoAvailability().canUndo);
+    // A save of the restored text in between writes no entry either.
+    advance(450ms);
+    EXPECT_EQ(state->historyState().entries.size(), entries + 1);
 }
 
 TEST_F(HistoryTest, CloudEntryIsFlaggedForUndo) {

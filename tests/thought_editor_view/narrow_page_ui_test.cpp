@@ -23,7 +23,7 @@ TEST_F(PageFixture, ANarrowPageKeepsItsTextInsideAndTheShortcutsComeBackWhenWide
     p.get_preferred_width(minimum, natural);
     EXPECT_LE(minimum, 300) << "the page asks a narrow pane for more than it has";
 
-    // 280: narrow enough that the shortcuts must go (the saving badge floats, off the row).
+    // 280: narrow enough that the header keeps only what fits (the saving badge floats).
     for (int width : {280, 420}) {
         window->resize(width, 700);
         settle();
@@ -40,9 +40,8 @@ TEST_F(PageFixture, ANarrowPageKeepsItsTextInsideAndTheShortcutsComeBackWhenWide
             EXPECT_GE(x, 0);
             EXPECT_LE(x + w->get_allocated_width(), p.get_allocated_width());
         }
-        if (width == 280) {
-            EXPECT_FALSE(shown(p.undoButton())) << "the shortcuts make room for the title";
-        }
+        // The title wraps inside the text's column, never past the page's edge.
+        EXPECT_LE(p.titleEntry().get_allocated_width(), width);
     }
 
     window->resize(900, 700);
@@ -57,11 +56,10 @@ TEST_F(PageFixture, ANarrowPageKeepsItsTextInsideAndTheShortcutsComeBackWhenWide
         w.translate_coordinates(p, 0, 0, x, y);
         return x;
     };
-    EXPECT_LT(left(p.titleEntry()), left(p.linkNoteButton()));
     EXPECT_LT(left(p.linkNoteButton()), left(p.undoButton()));
     EXPECT_LT(left(p.undoButton()), left(p.redoButton()));
     EXPECT_LT(left(p.redoButton()), left(p.actionsButton()));
-    EXPECT_GT(p.titleEntry().get_allocated_width(), 200) << "the title takes the spare width";
+    EXPECT_GT(p.titleEntry().get_allocated_width(), 200) << "the title takes the text's width";
     screenshot("narrow-page-wide");
 
     // Made narrow again after it was wide: the text follows (it kept its wide width before).
@@ -73,7 +71,7 @@ TEST_F(PageFixture, ANarrowPageKeepsItsTextInsideAndTheShortcutsComeBackWhenWide
     view().get_line_yrange(view().get_buffer()->end(), lastY, lastHeight);
     EXPECT_GE(view().get_allocated_height(), lastY + lastHeight)
         << "re-wrapped taller, the text's last lines are cut off";
-    EXPECT_FALSE(shown(p.undoButton()));
+    EXPECT_LE(p.titleEntry().get_allocated_width(), 280);
     screenshot("narrow-page-narrow-again");
 }
 

@@ -2,6 +2,10 @@
 // offers a new note, Enter links the highlighted note (and the link opens it), Escape keeps the
 // panel closed until the next character, and a create row makes the note it names.
 #include <glibmm/main.h>
+#include <gtkmm/label.h>
+
+#include <algorithm>
+#include <functional>
 
 #include "document/formulas/table_model.h"
 #include "features/thought_editor/view/ui/interactive_table.h"
@@ -81,6 +85,51 @@ TEST_F(WikiLinkPageTest, BracketsOfferNotesAndEnterLinksTheHighlightedOne) {
     settle();
     EXPECT_EQ(p.state().activeThoughtId(), groceries);
     EXPECT_EQ(p.titleEntry().get_text(), "Groceries");
+}
+
+// The rows show a note's words as the note does, not its Markdown, and the card ends under its
+// last row.
+TEST_F(WikiLinkPageTest, RowsReadAsTheNoteAndTheCardEndsUnderTheLastRow) {
+    createNote("Shopping\n**milk** and _eggs_");
+    const auto main = createNote("Main\nstart");
+    auto& p = open(main);
+    view().grab_focus();
+    auto buffer = view().get_buffer();
+    auto end = buffer->get_iter_at_line(0);
+    end.forward_to_line_end();
+    buffer->place_cursor(end);
+    settle();
+    key(view(), GDK_KEY_space);
+    typeBrackets();
+    auto* panel = p.wikiLinkPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->isShown());
+    ASSERT_EQ(panel->model().results.size(), 1u);
+    settle();
+    std::vector<std::string> texts;
+    std::function<void(Gtk::Widget&)> collect = [&](Gtk::Widget& w) {
+        if (auto* label = dynamic_cast<Gtk::Label*>(&w)) {
+            texts.push_back(label->get_text());
+        }
+        if (auto* c = dynamic_cast<Gtk::Container*>(&w)) {
+            for (Gtk::Widget* child : c->get_children()) {
+                collect(*child);
+            }
+        }
+    };
+    collect(panel->card());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "milk and eggs"), texts.end());
+    for (const std::string& t : texts) {
+        EXPECT_EQ(t.find("**"), std::string::npos) << t;
+    }
+    // One row: the card is as tall as what it holds, under the room it is first given.
+    int minimum = 0;
+    int natural = 0;
+    panel->card().get_preferred_height_for_width(panel->card().get_allocated_width(), minimum,
+                                                 natural);
+    EXPECT_LE(panel->card().get_allocated_height(), natural + 1);
+    EXPECT_LT(panel->card().get_allocated_height(), 62 + 44);
+    screenshot("wiki-link-panel-fits-its-rows");
 }
 
 TEST_F(WikiLinkPageTest, AnUnknownNoteLinkSaysSo) {

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "app/frame/ui/custom_snackbar.h"
+#include "app/frame/ui/global_overlay.h"
 #include "app/router/app_router.h"
 #include "app/router/ui/screen_registry.h"
 #include "app/startup/media_download_source.h"
@@ -126,11 +128,41 @@ Task<std::int64_t> renameAsset(std::shared_ptr<db::AppDatabase> database, std::s
     co_return co_await std::move(renaming);
 }
 
+// A preview is a window of its own over the app's: what its "Open" has to say shows on it, not
+// on the main window under it. Its content moves into an overlay that toasts find.
+GlobalOverlay* holdToastsOn(Gtk::Dialog* dialog) {
+    Gtk::Widget* inner = dialog != nullptr ? dialog->get_child() : nullptr;
+    if (inner == nullptr) {
+        return nullptr;
+    }
+    auto* overlay = Gtk::make_managed<GlobalOverlay>();
+    inner->reference();
+    dialog->remove();
+    overlay->setPage(inner);
+    inner->unreference();
+    dialog->add(*overlay);
+    overlay->show();
+    return overlay;
+}
+
 void showPreview(Gtk::Widget& parent, const settings_files::PreparedMediaAssetPreview& p,
                  std::function<void(const std::string&, bool)> toast,
                  std::function<void(const std::string&)> launch) {
-    auto open = [path = p.path, toast = std::move(toast), launch = std::move(launch)] {
-        openAssetExternally(path, toast, launch);
+    // Filled once the preview's window exists; the button that runs `open` lives in it.
+    auto shownOn = std::make_shared<GlobalOverlay*>(nullptr);
+    auto open = [path = p.path, toast = std::move(toast), launch = std::move(launch), shownOn] {
+        openAssetExternally(
+            path,
+            [&toast, shownOn](const std::string& message, bool isError) {
+                if (*shownOn != nullptr) {
+                    SnackbarOptions options;
+                    options.isError = isError;
+                    showCustomSnackbar(**shownOn, message, std::move(options));
+                } else {
+                    toast(message, isError);
+                }
+            },
+            launch);
     };
     using Kind = settings_files::MediaAssetPreviewKind;
     if (p.kind == Kind::image) {
@@ -140,11 +172,12 @@ void showPreview(Gtk::Widget& parent, const settings_files::PreparedMediaAssetPr
     if (p.kind == Kind::audio) {
         auto source = std::make_shared<media::AudioPreviewSource>();
         source->source = media::ResolvedAudioPlaybackSource{p.path, true};
-        media::showAudioAssetPreview(parent, {p.displayName, p.asset.byteSize, source},
-                                     std::move(open));
+        *shownOn = holdToastsOn(media::showAudioAssetPreview(
+            parent, {p.displayName, p.asset.byteSize, source}, std::move(open)));
         return;
     }
-    media::showAttachmentPreview(parent, fileAssetPreviewContent(p), std::move(open));
+    *shownOn = holdToastsOn(
+        media::showAttachmentPreview(parent, fileAssetPreviewContent(p), std::move(open)));
 }
 
 Task<void> goToRiver(ProviderContainer* container, std::function<Gtk::Window*()> window,

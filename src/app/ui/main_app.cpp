@@ -898,9 +898,10 @@ void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegi
         ScreenKind::home,
         [this, host](const ScreenContext& context) -> std::unique_ptr<Gtk::Widget> {
             auto screen = std::make_unique<home::HomeScreen>(container_, host);
-            // Leaving home on a wide window keeps the folder it showed for the way back.
+            // Leaving home on a wide window keeps the folder it showed for the way back; a page
+            // pushed over it (home still under it) is not leaving.
             screen->signal_unmap().connect([this, raw = screen.get()] {
-                if (raw->desktopLayout()) {
+                if (raw->desktopLayout() && !homeInStack()) {
                     rememberDesktopHomeFolder(container_);
                 }
             });

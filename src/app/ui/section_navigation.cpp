@@ -1,5 +1,6 @@
 #include "app/ui/section_navigation.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -48,6 +49,12 @@ void goToHomeFolder(ProviderContainer& container) {
 void rememberDesktopHomeFolder(ProviderContainer& container) {
     container.notifier(notes::desktopHomeRiverIdProvider)
         ->set(container.read(notes::selectedRiverIdProvider));
+}
+
+bool homeInStack() {
+    const auto& stack = appRouter().stack();
+    return std::any_of(stack.begin(), stack.end(),
+                       [](const RouteEntry& e) { return e.route.screen == ScreenKind::home; });
 }
 
 }  // namespace kestrova::app

@@ -18,5 +18,7 @@ void goToHomeFolder(ProviderContainer& container);
 
 // Stores the selected folder as the desktop home folder (no folder removes it).
 void rememberDesktopHomeFolder(ProviderContainer& container);
+// Whether the route stack still holds the home page (under a page pushed over it).
+bool homeInStack();
 
 }  // namespace kestrova::app

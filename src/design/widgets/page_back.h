@@ -5,6 +5,15 @@
 
 namespace kestrova::design {
 
+// A routed page with pages of its own (a hub's sub-pages): going back steps out of the inner page
+// first, one page as its own back arrow does; only from its first page does the route close.
+class StepsBackWithin {
+  public:
+    virtual ~StepsBackWithin() = default;
+    // Whether it went one inner page back (false on its first page).
+    virtual bool stepBack() = 0;
+};
+
 class LeavesOnItsOwn {
   public:
     virtual ~LeavesOnItsOwn() = default;

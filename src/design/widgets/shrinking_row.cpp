@@ -75,6 +75,12 @@ void ShrinkingRow::get_preferred_width_vfunc(int& minimum, int& natural) const {
     }
 }
 
+void ShrinkingRow::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+    // A box's width for a given height sums every child again, optional ones included: a
+    // viewport that asks this way (an editor pane's) laid the whole page out that wide.
+    get_preferred_width_vfunc(minimum, natural);
+}
+
 void ShrinkingRow::on_size_allocate(Gtk::Allocation& allocation) {
     // The box's own allocation places its style node (and the children, placed again below).
     Gtk::Box::on_size_allocate(allocation);

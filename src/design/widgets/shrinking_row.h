@@ -25,6 +25,8 @@ class ShrinkingRow : public Gtk::Box {
 
   protected:
     void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_width_for_height_vfunc(int height, int& minimum,
+                                              int& natural) const override;
     void on_size_allocate(Gtk::Allocation& allocation) override;
 
   private:

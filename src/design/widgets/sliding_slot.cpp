@@ -1,5 +1,7 @@
 #include "design/widgets/sliding_slot.h"
 
+#include <algorithm>
+
 namespace kestrova::design {
 
 SlidingSlot::SlidingSlot() {
@@ -29,6 +31,18 @@ void SlidingSlot::followReveal() {
         return;
     // Visible while revealing, revealed, or still sliding shut.
     child->set_visible(get_reveal_child() || get_child_revealed());
+}
+
+void SlidingSlot::holdWidth(int minimum, int natural) {
+    heldMinimum_ = minimum;
+    heldNatural_ = std::max(minimum, natural);
+    queue_resize();
+}
+
+void SlidingSlot::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    Gtk::Revealer::get_preferred_width_vfunc(minimum, natural);
+    minimum = std::max(minimum, heldMinimum_);
+    natural = std::max({natural, minimum, heldNatural_});
 }
 
 }  // namespace kestrova::design

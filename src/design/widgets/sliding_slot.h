@@ -18,8 +18,12 @@ namespace kestrova::design {
 class SlidingSlot : public Gtk::Revealer {
   public:
     SlidingSlot();
+    // The width the slot holds for a child not made or not shown yet: at least `minimum`, and
+    // `natural` where there is room.
+    void holdWidth(int minimum, int natural);
 
   protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
     void on_add(Gtk::Widget* child) override;
     // The window's show_all still shows the child's widgets (the child itself stays hidden while
     // collapsed); what they show or hide later stays theirs.
@@ -27,6 +31,8 @@ class SlidingSlot : public Gtk::Revealer {
 
   private:
     void followReveal();
+    int heldMinimum_ = 0;
+    int heldNatural_ = 0;
 };
 
 // A slot's child made the first time it is needed: for cards that show now and then, whose

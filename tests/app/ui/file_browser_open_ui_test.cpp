@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/frame/ui/custom_snackbar.h"
 #include "app/ui/data_hub_wiring.h"
 #include "app/ui/main_app.h"
 #include "app_start_support.h"
@@ -21,6 +22,7 @@
 #include "notes/repositories/media_assets_repository.h"
 #include "notes/repositories/thoughts_repository.h"
 #include "support/xtest_input.h"
+#include "ui/gallery/gallery_support.h"
 
 namespace kestrova::app {
 namespace {
@@ -43,6 +45,22 @@ Gtk::Button* buttonWithText(Gtk::Widget& root, const std::string& text,
     if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
         for (Gtk::Widget* child : container->get_children()) {
             if (Gtk::Button* found = buttonWithText(*child, text, within)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The toast card reading `message` inside `root`.
+CustomSnackbar* snackbarIn(Gtk::Widget& root, const std::string& message) {
+    if (auto* card = dynamic_cast<CustomSnackbar*>(&root);
+        card != nullptr && card->message() == message && !card->dismissed()) {
+        return card;
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            if (CustomSnackbar* found = snackbarIn(*child, message)) {
                 return found;
             }
         }
@@ -107,12 +125,25 @@ TEST(DataHubOpenUi, TheFileBrowsersOpenButtonLaunchesTheFileOrSaysItIsGone) {
     EXPECT_EQ(launched, std::vector<std::string>{file->string()});
     EXPECT_TRUE(toasts.empty());
 
+    // Gone: the preview's own window says so, where the user looks, not the app's under it.
     std::filesystem::remove(*file);
     gtk_test::clickCentre(GTK_WIDGET(open->gobj()));
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !toasts.empty(); }, 5000));
-    EXPECT_EQ(
-        toasts,
-        (std::vector<std::pair<std::string, bool>>{{"This file is not available locally.", true}}));
+    CustomSnackbar* card = nullptr;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            card = snackbarIn(*open->get_toplevel(), "This file is not available locally.");
+            return card != nullptr;
+        },
+        5000));
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return card->get_mapped(); }, 3000));
+    EXPECT_NE(open->get_toplevel(), static_cast<Gtk::Widget*>(&window));
+    gtk_test::pump(450);  // the card's slide in, before the picture
+    if (auto* dialog = dynamic_cast<Gtk::Window*>(open->get_toplevel())) {
+        auto shot = design::gallery::drawWindow(*dialog);
+        ASSERT_TRUE(shot);
+        design::gallery::saveArtifact(shot, "file-preview-open-failure");
+    }
+    EXPECT_TRUE(toasts.empty());
     EXPECT_EQ(launched.size(), 1u);
     for (Gtk::Window* shown : Gtk::Window::list_toplevels()) {
         if (auto* dialog = dynamic_cast<Gtk::Dialog*>(shown); dialog && dialog->get_visible()) {

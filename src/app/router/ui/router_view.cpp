@@ -127,6 +127,10 @@ bool RouterView::goBack() {
         top.route.screen == ScreenKind::home) {
         return false;
     }
+    if (auto* inner = dynamic_cast<design::StepsBackWithin*>(it->second->screen.get());
+        inner != nullptr && inner->stepBack()) {
+        return true;
+    }
     if (auto* own = dynamic_cast<design::LeavesOnItsOwn*>(it->second->screen.get())) {
         own->leavePage();  // it asks before it drops work, as its close button does
         return true;

@@ -19,7 +19,8 @@ const StreamProvider<std::vector<db::Thought>> archivedThoughtsProvider(
     [](Ref& ref) {
         using Rows = std::vector<db::Thought>;
         const auto database = ref.watch(databaseProvider);
-        const auto riverId = ref.watch(notes::selectedRiverIdProvider);
+        const auto selected = ref.watch(notes::selectedRiverIdProvider);
+        const auto riverId = ref.watch(archiveAllFoldersProvider) ? std::nullopt : selected;
         const auto& t = database->thoughts();
         // A folder's archive holds that folder's notes; with none selected the archive is the
         // whole one ("Archive"), so a note archived in any folder can be found again.

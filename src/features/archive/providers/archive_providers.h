@@ -14,6 +14,17 @@ namespace kestrova::archive {
 // Newest archive first; notes the vault hides are left out.
 extern const StreamProvider<std::vector<db::Thought>> archivedThoughtsProvider;
 
+// Whether the archive shows every folder's notes while a folder is selected (its "All folders"
+// switch); a new archive page starts at the selected folder's.
+class ArchiveScopeNotifier : public Notifier<bool> {
+  public:
+    bool build() override { return false; }
+    void showAllFolders(bool all) { setState(all); }
+};
+
+inline const auto archiveAllFoldersProvider =
+    NotifierProvider<ArchiveScopeNotifier>({.name = "archiveAllFoldersProvider"});
+
 class MultiSelectNotifier : public Notifier<MultiSelectState> {
   public:
     MultiSelectState build() override { return {}; }

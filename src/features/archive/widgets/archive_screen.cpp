@@ -30,6 +30,16 @@ ArchiveScreen::ArchiveScreen(ProviderContainer& container, ArchiveHost host)
     title_.set_xalign(0);
     installArchiveStyles();
     title_.get_style_context()->add_class("archive-title");
+    allFolders_.set_name("archive-all-folders");
+    allFolders_.set_tooltip_text("Show the archived notes of every folder");
+    // Each visit starts at the open folder's archive, as the title says.
+    container_.notifier(archiveAllFoldersProvider)->showAllFolders(false);
+    allFolders_.signal_toggled().connect([this] {
+        if (container_.read(archiveAllFoldersProvider) != allFolders_.get_active()) {
+            container_.notifier(archiveAllFoldersProvider)
+                ->showAllFolders(allFolders_.get_active());
+        }
+    });
     multiSelect_.set_image_from_icon_name("checkbox-symbolic");
     multiSelect_.set_tooltip_text("Multi-select");
     multiSelect_.signal_clicked().connect([this] {
@@ -50,6 +60,7 @@ ArchiveScreen::ArchiveScreen(ProviderContainer& container, ArchiveHost host)
     cancel_.signal_clicked().connect([this] { container_.notifier(multiSelectProvider)->exit(); });
     bar_.pack_start(back_, Gtk::PACK_SHRINK);
     bar_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
+    bar_.pack_start(allFolders_, Gtk::PACK_SHRINK);
     for (Gtk::Button* b : {&multiSelect_, &recoverSelected_, &deleteSelected_, &cancel_}) {
         bar_.pack_start(*b, Gtk::PACK_SHRINK);
     }
@@ -126,6 +137,8 @@ void ArchiveScreen::listen() {
         notes::selectedRiverIdProvider,
         [this](const std::optional<std::int64_t>&) { refreshChrome(); }, true));
     subscriptions_.push_back(container_.listen(
+        archiveAllFoldersProvider, [this](const bool&) { refreshChrome(); }, true));
+    subscriptions_.push_back(container_.listen(
         notes::riversStreamProvider,
         [this](const AsyncValue<std::vector<db::River>>&) { refreshChrome(); }, true));
 }
@@ -190,7 +203,8 @@ void ArchiveScreen::refreshChrome() {
         title_.set_text(std::to_string(selection.selectedIds.size()) + " selected");
     } else {
         std::string title = "Archive";
-        if (const auto riverId = container_.read(notes::selectedRiverIdProvider)) {
+        const bool all = container_.read(archiveAllFoldersProvider);
+        if (const auto riverId = container_.read(notes::selectedRiverIdProvider); riverId && !all) {
             const auto rivers = container_.read(notes::riversStreamProvider);
             if (const auto* list = rivers.valueOrNull()) {
                 for (const db::River& r : *list) {
@@ -204,6 +218,9 @@ void ArchiveScreen::refreshChrome() {
         title_.set_text(title);
     }
     multiSelect_.set_visible(!selection.isActive);
+    allFolders_.set_visible(!selection.isActive &&
+                            container_.read(notes::selectedRiverIdProvider).has_value());
+    allFolders_.set_active(container_.read(archiveAllFoldersProvider));
     for (Gtk::Button* b : {&recoverSelected_, &deleteSelected_, &cancel_}) {
         b->set_visible(selection.isActive);
     }

@@ -8,6 +8,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stack.h>
+#include <gtkmm/togglebutton.h>
 
 #include <map>
 #include <memory>
@@ -55,6 +56,8 @@ class ArchiveScreen : public Gtk::Box {
     Gtk::Box bar_{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Button back_;
     Gtk::Label title_;
+    // With a folder open: the archive of every folder instead of that folder's alone.
+    Gtk::ToggleButton allFolders_{"All folders"};
     Gtk::Button multiSelect_;
     Gtk::Button recoverSelected_;
     Gtk::Button deleteSelected_;

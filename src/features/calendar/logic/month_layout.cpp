@@ -110,6 +110,23 @@ std::string moreLabel(std::size_t timedCount, std::size_t shown) {
     return "+" + std::to_string(timedCount - shown) + " more";
 }
 
+std::size_t timedRowsThatFit(const std::vector<double>& heights, std::size_t total, double room,
+                             double moreLine) {
+    const std::size_t listed = std::min(heights.size(), total);
+    double used = 0;
+    std::size_t fit = 0;
+    while (fit < listed && used + heights[fit] <= room) {
+        used += heights[fit];
+        ++fit;
+    }
+    // Rows left out need their line: give it the room of the last listed rows.
+    while (fit < total && fit > 0 && used + moreLine > room) {
+        --fit;
+        used -= heights[fit];
+    }
+    return fit;
+}
+
 int barDayShift(double dx, double rowWidth) {
     const double column = rowWidth / 7;
     return column > 0 ? static_cast<int>(std::round(dx / column)) : 0;

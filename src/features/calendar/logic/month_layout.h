@@ -50,6 +50,11 @@ double timedRowsTop(const std::vector<AllDayPlacement>& rowBars, int column, dou
 
 // "+2 more" under three listed entries; empty when nothing overflows.
 std::string moreLabel(std::size_t timedCount, std::size_t shown = 3);
+// How many of a day's `total` timed rows fit in `room` (the cell's height below where they
+// start), given the heights of the first ones the cell would list: whenever some are left out,
+// a line of `moreLine` stays free under the listed ones for "+N more".
+std::size_t timedRowsThatFit(const std::vector<double>& heights, std::size_t total, double room,
+                             double moreLine);
 // Whole days a bar drag moves: the dragged distance over a column width, rounded.
 int barDayShift(double dx, double rowWidth);
 // Whether a bar entry covers the day (for the day sheet).

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <set>
 
+#include "features/calendar/logic/month_layout.h"
+
 namespace kestrova::calendar {
 namespace {
 
@@ -204,6 +206,20 @@ std::string weekRangeLabel(const CalendarZone& zone, const DateTime& weekStart) 
 std::string dayLabel(const CalendarZone& zone, const DateTime& day) {
     const DateTimeParts p = zone.parts(day);
     return std::string(weekdayAbbreviation(p.weekday)) + " " + std::to_string(p.day);
+}
+
+std::string tileTimesLabel(const CalendarZone& zone, const DateTime& shownStart,
+                           const DateTime& shownEnd, const std::optional<DateTime>& entryStart,
+                           const std::optional<DateTime>& entryEnd) {
+    if (entryStart && entryEnd && *entryEnd > *entryStart &&
+        localDayNumber(zone, *entryStart) != localDayNumber(zone, *entryEnd - Duration(1))) {
+        const auto withDay = [&](const DateTime& t) {
+            return std::string(weekdayAbbreviation(zone.parts(t).weekday)) + " " +
+                   formatHourMinute(zone, t);
+        };
+        return withDay(*entryStart) + " - " + withDay(*entryEnd);
+    }
+    return formatHourMinute(zone, shownStart) + " - " + formatHourMinute(zone, shownEnd);
 }
 
 std::map<std::optional<std::int64_t>, int> countEntriesByRiver(

@@ -95,6 +95,12 @@ std::vector<DeadlineMarker> deadlineMarkers(
 std::string weekRangeLabel(const CalendarZone& zone, const DateTime& weekStart);
 // "Mon 6".
 std::string dayLabel(const CalendarZone& zone, const DateTime& day);
+// A tile's times line, "09:00 - 10:30". A tile of an entry that runs over several days (one per
+// day, cut at midnight) names the entry's own start and end with their weekdays instead
+// ("Thu 09:00 - Sat 17:00"), so no day's tile ends at a midnight the entry never ends at.
+std::string tileTimesLabel(const CalendarZone& zone, const DateTime& shownStart,
+                           const DateTime& shownEnd, const std::optional<DateTime>& entryStart,
+                           const std::optional<DateTime>& entryEnd);
 std::string_view shortMonthName(int month);
 std::string_view monthName(int month);
 std::string_view weekdayAbbreviation(int weekday);  // 1 = Monday

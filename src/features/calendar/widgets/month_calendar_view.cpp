@@ -224,7 +224,8 @@ MonthCalendarView::Hit MonthCalendarView::hitAt(double x, double y) {
     }
     double top = row * h + timedRowsTop(placeAllDay(data_.barEntries, zone_, rowStart), column, h,
                                         4 + 26 + 2);
-    const auto heights = timedRowHeights(it->second, w);
+    auto heights = timedRowHeights(it->second, w);
+    heights.resize(timedRowsThatFit(heights, it->second.size(), (row + 1) * h - top, kRowLine));
     for (std::size_t k = 0; k < heights.size(); ++k) {
         if (y >= top && y < top + heights[k]) {
             hit.entry = it->second[k];
@@ -232,7 +233,7 @@ MonthCalendarView::Hit MonthCalendarView::hitAt(double x, double y) {
         }
         top += heights[k];
     }
-    if (it->second.size() > kShownRows && y >= top && y < top + kRowLine) {
+    if (it->second.size() > heights.size() && y >= top && y < top + kRowLine) {
         hit.more = true;
     }
     return hit;
@@ -326,7 +327,9 @@ void MonthCalendarView::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->rectangle(x, y, w, h);
         cr->clip();
         double ty = y + timedRowsTop(bars[i / 7], i % 7, h, 4 + box + 2);
-        const auto heights = timedRowHeights(timed, w);
+        auto heights = timedRowHeights(timed, w);
+        // As many rows as the cell holds, and always the line saying how many more there are.
+        heights.resize(timedRowsThatFit(heights, timed.size(), y + h - ty, kRowLine));
         for (std::size_t k = 0; k < heights.size(); ++k) {
             const auto* e = timed[k];
             const Argb c = monthEntryColor(*e, theme.scheme.primary);
@@ -352,7 +355,7 @@ void MonthCalendarView::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
                 theme.scheme.onSurface, x + 26 + tw.width, textTop, design::TextAnchor::topLeft);
             ty += heights[k];
         }
-        const std::string more = moreLabel(timed.size(), kShownRows);
+        const std::string more = moreLabel(timed.size(), heights.size());
         if (!more.empty()) {
             design::drawText(*this, cr, more, spec(11, 600), theme.scheme.primary, x + 10,
                              ty + kRowLine / 2, design::TextAnchor::middleLeft);

@@ -54,13 +54,19 @@ void WeekCalendarView::drawTile(const Cairo::RefPtr<Cairo::Context>& cr,
         mostReadableOf(design::alphaBlend(fill, theme.scheme.surface),
                        {theme.scheme.onSurface, theme.scheme.surface, 0xFFF7FAFF, 0xFF0F141C});
     const std::string title = entry.displayTitle();
-    const std::string times =
-        formatHourMinute(zone_, l.start) + " - " + formatHourMinute(zone_, l.end);
+    const CalendarEventTiming timing = entry.timing(zone_);
+    const std::string times = tileTimesLabel(zone_, l.start, l.end, timing.start, timing.end);
+    // A tile that starts above the visible hours (the later days of an entry over several
+    // days begin at midnight) keeps its label in view, at the top of what shows of it.
+    const double viewTop = scroller_.get_vadjustment()->get_value();
+    const double labelAt =
+        std::clamp(viewTop - l.top, 0.0, std::max(0.0, l.height - geometry_.minEventHeight));
     const double width = l.width, height = l.height;
     std::string key = title;
     key += '\x1f';
     key += times + '\x1f' + std::to_string(std::lround(width * 16)) + ',' +
-           std::to_string(std::lround(height * 16)) + ',' + std::to_string(color) +
+           std::to_string(std::lround(height * 16)) + ',' + std::to_string(std::lround(labelAt)) +
+           ',' + std::to_string(color) +
            (ghost      ? ",g"
             : selected ? ",s"
                        : ",u");
@@ -76,7 +82,10 @@ void WeekCalendarView::drawTile(const Cairo::RefPtr<Cairo::Context>& cr,
         tc->set_line_width(1.2);
         dc::setColor(tc, border);
         tc->stroke();
-        drawTileLabel(tc, title, times, width, height, text);
+        tc->save();
+        tc->translate(0, labelAt);
+        drawTileLabel(tc, title, times, width, height - labelAt, text);
+        tc->restore();
         if (selected && !ghost) {
             dc::roundedRect(tc, width / 2 - 14, height - 3 - 2, 28, 3, 1.5);
             dc::setColor(tc, withOpacity(color, 0.9));

@@ -102,6 +102,8 @@ WeekCalendarView::WeekCalendarView(CalendarZone zone, WeekViewInputs inputs,
             scrollToHour(*pendingScrollHour_);
         }
     });
+    // Tiles keep their labels at the top of what shows of them: a scroll moves the labels.
+    scroller_.get_vadjustment()->signal_value_changed().connect([this] { grid_.queue_draw(); });
     gridColumn_.pack_start(dayLabels_, Gtk::PACK_SHRINK);
     gridColumn_.pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
     body_.pack_start(gridColumn_, Gtk::PACK_EXPAND_WIDGET);

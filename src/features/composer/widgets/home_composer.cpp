@@ -259,8 +259,9 @@ void HomeComposer::build() {
     });
 
     slideDown(contextSlot_, 160);
-    // The field is made when first needed; its width holds the composer's from the start.
-    contextSlot_.set_size_request(ReminderContextField::kWidth, -1);
+    // The field is made when first needed; its width holds the composer's from the start (a
+    // narrow note list may give it less).
+    contextSlot_.holdWidth(ReminderContextField::kMinWidth, ReminderContextField::kWidth);
 
     slideDown(imageSlot_, 180);
     slideDown(voiceSlot_, 180);

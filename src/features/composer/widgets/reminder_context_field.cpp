@@ -1,7 +1,10 @@
 #include "features/composer/widgets/reminder_context_field.h"
-#include "design/widgets/drawing_layer.h"
 
 #include <gdk/gdkkeysyms.h>
+
+#include <algorithm>
+
+#include "design/widgets/drawing_layer.h"
 
 namespace kestrova::composer {
 
@@ -20,7 +23,6 @@ ReminderContextField::ReminderContextField(std::function<void(std::string)> chan
     set_name("composer-reminder-context");
     get_style_context()->add_class("composer-reminder-context");
     set_halign(Gtk::ALIGN_CENTER);
-    set_size_request(kWidth, -1);
     icon_.set_from_icon_name("accessories-text-editor-symbolic", Gtk::ICON_SIZE_BUTTON);
     icon_.set_pixel_size(18);
     icon_.set_valign(Gtk::ALIGN_START);
@@ -64,6 +66,12 @@ ReminderContextField::ReminderContextField(std::function<void(std::string)> chan
         false);
     height_ = std::make_unique<GrowingTextHeight>(view_, scroller_, kMaxLines);
     show_all();
+}
+
+void ReminderContextField::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    Gtk::Box::get_preferred_width_vfunc(minimum, natural);
+    natural = std::max(natural, kWidth);
+    minimum = std::min(std::max(minimum, kMinWidth), natural);
 }
 
 std::string ReminderContextField::text() const {

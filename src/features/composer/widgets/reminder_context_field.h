@@ -19,7 +19,10 @@ namespace kestrova::composer {
 
 class ReminderContextField : public Gtk::Box {
   public:
+    // 360 wide where there is room; a narrow note list (a small window keeps the editor beside
+    // it at its minimum) may give it as little as kMinWidth.
     static constexpr int kWidth = 360;
+    static constexpr int kMinWidth = 240;
     // `changed` gets the text as typed; `done` runs on Enter.
     ReminderContextField(std::function<void(std::string)> changed, std::function<void()> done);
 
@@ -31,6 +34,9 @@ class ReminderContextField : public Gtk::Box {
     bool hintShown() const { return hint_.get_visible(); }
     int fieldHeight() const { return height_->shown(); }
     int fieldTargetHeight() const { return height_->target(); }
+
+  protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
 
   private:
     std::function<void(std::string)> changed_;

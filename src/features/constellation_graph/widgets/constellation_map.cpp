@@ -1,5 +1,6 @@
 #include "features/constellation_graph/widgets/constellation_map.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/settings.h>
 
 #include "design/chrome/pointer_modality.h"
@@ -146,6 +147,11 @@ ConstellationMap::ConstellationMap(ConstellationMapInputs inputs) : in_(std::mov
     top_.show();
     add_overlay(top_);
     set_overlay_pass_through(top_, true);
+    panelLayer_.set_halign(Gtk::ALIGN_END);
+    panelLayer_.set_valign(Gtk::ALIGN_START);
+    panelLayer_.set_margin_end(12);
+    panelLayer_.set_no_show_all(true);
+    add_overlay(panelLayer_);
     cardSlot_.set_valign(Gtk::ALIGN_END);
     cardSlot_.set_halign(Gtk::ALIGN_CENTER);
     cardSlot_.set_margin_bottom(10);
@@ -264,17 +270,31 @@ void ConstellationMap::rebuildChrome() {
 
     // Panel.
     if (panel_) {
-        rightColumn_.remove(*panel_);
+        panelLayer_.remove(*panel_);
         panel_.reset();
     }
     if (m.panelOpen()) {
+        // Its close button toggles the panel from inside its own click: the rebuild that
+        // follows frees the button, so it runs after the click is done.
         panel_ = std::make_unique<MapPanel>(
-            [this] { model_->togglePanel(); }, std::max(size.height - 150, 200.0),
+            [this, alive = std::weak_ptr<bool>(alive_)] {
+                Glib::signal_idle().connect_once([this, alive] {
+                    if (const auto live = alive.lock(); live && *live && model_->panelOpen()) {
+                        model_->togglePanel();
+                    }
+                });
+            },
+            std::max(size.height - 150, 200.0),
             in_.onHopsChanged ? std::optional<int>(m.hops()) : std::nullopt, in_.onHopsChanged,
             m.focus().has_value());
         panel_->show();
-        rightColumn_.pack_start(*panel_, Gtk::PACK_SHRINK);
+        int minimum = 0;
+        int natural = 0;
+        buttonEntrance_->get_preferred_height(minimum, natural);
+        panelLayer_.set_margin_top(topRow_.get_margin_top() + natural + 10);
+        panelLayer_.pack_start(*panel_, Gtk::PACK_SHRINK);
     }
+    panelLayer_.set_visible(panel_ != nullptr);
 
     // Selection card.
     if (card_) {

@@ -80,6 +80,9 @@ class ConstellationMap : public Gtk::Overlay {
     std::unique_ptr<ChromeGroup> buttonGroup_;
     std::unique_ptr<MapBreadcrumb> breadcrumb_;
     std::unique_ptr<MapPanel> panel_;
+    // The panel's own layer over the map, under the buttons: the chrome's layer lets pointer
+    // input through to the map, and with it every click on the panel's buttons and slider.
+    Gtk::Box panelLayer_{Gtk::ORIENTATION_VERTICAL};
     std::unique_ptr<SelectionCard> card_;
     Gtk::Box cardSlot_{Gtk::ORIENTATION_HORIZONTAL};
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

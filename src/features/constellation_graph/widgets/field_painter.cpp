@@ -19,6 +19,9 @@ double applyCamera(const Cairo::RefPtr<Cairo::Context>& cr, const MapCamera& c) 
 
 namespace {
 
+// The night sky's own dark, behind a folder's name.
+constexpr design::Argb kFolderLabelHalo = 0xFF05070C;
+
 void circle(const Cairo::RefPtr<Cairo::Context>& cr, Point p, double r, Argb colour) {
     dc::setColor(cr, colour);
     cr->arc(p.x, p.y, r, 0, 2 * M_PI);
@@ -144,6 +147,17 @@ struct FieldDraw {
         cr->save();
         cr->translate(l.anchor.x, l.anchor.y);
         cr->scale(1 / scale, 1 / scale);
+        if (!star) {
+            // A folder's name lies over its stars: a dark halo keeps it readable where it
+            // crosses a bright cluster.
+            cr->move_to(0, 0);
+            layout->add_to_cairo_context(cr);
+            const double alpha = ((l.colour >> 24) & 0xFF) / 255.0;
+            dc::setColor(cr, design::withOpacity(kFolderLabelHalo, 0.78 * alpha));
+            cr->set_line_width(3.2);
+            cr->set_line_join(Cairo::LINE_JOIN_ROUND);
+            cr->stroke();
+        }
         dc::setColor(cr, l.colour);
         cr->move_to(0, 0);
         layout->show_in_cairo_context(cr);

@@ -106,6 +106,30 @@ void EditorWorkspaceNotifier::closeTab(std::int64_t paneId, std::int64_t tabId) 
             autofocusThoughtId_.reset();
         recentlyClosed_.remember(thoughtId);
         notify();
+        // Whatever made it (Ctrl+N, the composer, a sync), a note left holding nothing when its
+        // last tab closes is not kept.
+        spawn(dropClosedNoteIfBlank(thoughtId), "drop closed blank note");
+    }
+}
+
+Task<void> EditorWorkspaceNotifier::dropClosedNoteIfBlank(std::int64_t thoughtId) {
+    const std::weak_ptr<bool> alive = alive_;
+    try {
+        if (ports_.waitForEditorsSettled)
+            co_await ports_.waitForEditorsSettled(thoughtId);
+        if (alive.expired() || state_.findThoughtTab(thoughtId) || !ports_.isBlankThought)
+            co_return;
+        const bool blank = co_await ports_.isBlankThought(thoughtId);
+        if (alive.expired() || !blank || state_.findThoughtTab(thoughtId))
+            co_return;
+        if (ports_.deleteThought)
+            co_await ports_.deleteThought(thoughtId);
+        if (alive.expired())
+            co_return;
+        if (recentlyClosed_.forget(thoughtId))
+            notify();
+    } catch (...) {
+        logFailure("⚠️ Failed to drop a closed blank note: ", std::current_exception());
     }
 }
 

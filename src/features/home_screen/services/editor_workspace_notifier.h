@@ -83,6 +83,7 @@ class EditorWorkspaceNotifier {
     void notify();
     void discardAbandonedBlankNotes();
     Task<void> discardBlankNote(std::int64_t thoughtId);
+    Task<void> dropClosedNoteIfBlank(std::int64_t thoughtId);
 
     std::shared_ptr<PreferencesStore> prefs_;
     EditorWorkspacePorts ports_;

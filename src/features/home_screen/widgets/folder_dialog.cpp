@@ -87,7 +87,7 @@ class Swatch : public Gtk::DrawingArea {
 
 FolderDialog::FolderDialog(Gtk::Window* parent, Mode mode, std::optional<std::string> parentName,
                            std::string name, std::optional<design::Argb> color,
-                           std::uint64_t paletteSeed)
+                           std::uint64_t paletteSeed, std::optional<std::string> placement)
     : mode_(mode), palette_(randomFolderPalette(paletteSeed)) {
     set_title("New folder");
     set_name("new-folder-dialog");
@@ -99,8 +99,8 @@ FolderDialog::FolderDialog(Gtk::Window* parent, Mode mode, std::optional<std::st
     Gtk::Box& area = *get_content_area();
     area.set_spacing(10);
     area.set_border_width(18);
-    if (parentName) {
-        subtitle_.set_text("Inside " + *parentName);
+    if (parentName || placement) {
+        subtitle_.set_text(parentName ? "Inside " + *parentName : *placement);
         subtitle_.set_xalign(0);
         subtitle_.set_ellipsize(Pango::ELLIPSIZE_END);
         subtitle_.get_style_context()->add_class("dim-label");

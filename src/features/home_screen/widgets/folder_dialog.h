@@ -29,9 +29,11 @@ class FolderDialog : public Gtk::Dialog {
   public:
     enum class Mode { create };
 
-    // `parentName`: shown as "Inside <name>" when creating inside a folder.
+    // `parentName`: shown as "Inside <name>" when creating inside a folder. `placement` says
+    // where the folder goes when that is not inside a folder but one is open (the top level).
     FolderDialog(Gtk::Window* parent, Mode mode, std::optional<std::string> parentName,
-                 std::string name, std::optional<design::Argb> color, std::uint64_t paletteSeed);
+                 std::string name, std::optional<design::Argb> color, std::uint64_t paletteSeed,
+                 std::optional<std::string> placement = std::nullopt);
 
     // Called with the answer when "Create" is pressed with a usable name; the dialog then waits
     // (buttons disabled) until `finish` is called.
@@ -41,6 +43,8 @@ class FolderDialog : public Gtk::Dialog {
     void finish(bool closed);
 
     Gtk::Entry& nameEntry() { return name_; }
+    // The line under the title that says where the folder goes; empty when none shows.
+    std::string placementText() const { return subtitle_.get_parent() ? subtitle_.get_text() : ""; }
     design::Argb selectedColor() const { return color_; }
     void selectColor(design::Argb color, bool custom);
     void submit();

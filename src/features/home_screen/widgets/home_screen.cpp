@@ -102,7 +102,8 @@ FolderSidebarActions HomeScreen::makeSidebarActions() {
             });
         }
         if (!id) {
-            id = desktopHomeFolder();  // "Home" goes back to where the desktop home was left
+            showHomeFolder();
+            return;
         }
         container_.notifier(notes::selectedRiverIdProvider)->select(id);
     };
@@ -299,6 +300,7 @@ HomeScreen::~HomeScreen() {
     slowTimer_.disconnect();
     windowKey_.disconnect();
     widthSave_.disconnect();
+    listFit_.disconnect();
     pullIdle_.disconnect();
     phoneAiHide_.disconnect();
     exitTick_.disconnect();
@@ -488,26 +490,64 @@ void HomeScreen::buildLayout() {
     if (auto prefs = container_.read(preferencesStoreProvider)) {
         width = static_cast<int>(prefs->getInt(kListWidthKey).value_or(kDefaultListWidth));
     }
-    split_.set_position(std::max(width, kMinListWidth));
+    listWanted_ = std::max(width, kMinListWidth);
+    split_.set_position(listWanted_);
+    split_.signal_button_press_event().connect(
+        [this](GdkEventButton* e) {
+            // The handle's own press; a click in the list or a pane bubbles up here too.
+            const auto handle = split_.get_handle_window();
+            listDragging_ = e->button == 1 && handle && e->window == handle->gobj();
+            return false;
+        },
+        false);
+    split_.signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
+        if (allocation.get_width() == listFittedFor_) {
+            return;
+        }
+        listFittedFor_ = allocation.get_width();
+        // After this layout pass: a new position lays the row out again.
+        listFit_.disconnect();
+        listFit_ = Glib::signal_idle().connect([this] {
+            fitListWidth();
+            return false;
+        });
+    });
     split_.property_position().signal_changed().connect([this] {
         // A wider list leaves less room beside it: the card gives way rather than run past the
         // window's edge.
         if (desktop_ && layoutKnown_ && computeColumns() != columnsShown_) {
             applyColumns();
         }
+        // Only the user's drag sets the width to remember: a list narrowed for a small window
+        // comes back to it as the window grows.
+        if (!listDragging_ || !desktop_ || split_.get_position() < kMinListWidth) {
+            return;
+        }
+        listWanted_ = split_.get_position();
         widthSave_.disconnect();
         widthSave_ = Glib::signal_timeout().connect(
             [this] {
-                if (desktop_ && split_.get_position() >= kMinListWidth) {
-                    if (auto prefs = container_.read(preferencesStoreProvider)) {
-                        prefs->setInt(kListWidthKey, split_.get_position());
-                    }
+                if (auto prefs = container_.read(preferencesStoreProvider)) {
+                    prefs->setInt(kListWidthKey, listWanted_);
                 }
                 return false;
             },
             kWidthSaveMs);
     });
     buildColumns();
+}
+
+void HomeScreen::fitListWidth() {
+    if (!desktop_ || listDragging_ || !listColumn_.get_visible()) {
+        return;
+    }
+    DesktopColumnState wanted = columns_;
+    wanted.explicitListWidth = listWanted_;
+    const int fitted =
+        static_cast<int>(std::lround(listWidthFor(split_.get_allocated_width(), true, wanted)));
+    if (fitted != split_.get_position()) {
+        split_.set_position(fitted);
+    }
 }
 
 void HomeScreen::applyLayout(int width, int height) {

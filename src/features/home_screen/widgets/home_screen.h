@@ -224,6 +224,9 @@ class HomeScreen : public Gtk::Box {
     void buildLayout();
     void buildColumns();
     void buildChatHandle();
+    // The list's width as the middle area has room for it: the width the user gave it, narrowed
+    // while the editor beside it would get less than its minimum.
+    void fitListWidth();
     // The rail's and the sidebar's "Star map" entries, shown while the star map view is on.
     void buildStarMapLaunchers();
     // The narrow desktop's rail (home_screen_rail.cpp): built once, its entries shown and marked
@@ -349,7 +352,7 @@ class HomeScreen : public Gtk::Box {
     // The sidebar's and the rail's "Home" look selected while the shown folder is the saved
     // desktop home folder, and lead back to it.
     void applyHomeEntryLook();
-    std::optional<std::int64_t> desktopHomeFolder() const;
+    void showHomeFolder();
     bool landingApplied_ = false;
     // The route's target until the first frame; the note to scroll to once the list shows it.
     void runRouteTarget(const HomeRouteTarget& target);
@@ -467,6 +470,11 @@ class HomeScreen : public Gtk::Box {
     sigc::connection slowTimer_;
     sigc::connection windowKey_;
     sigc::connection widthSave_;
+    // The list's width as the user left it (remembered across starts); what shows may be less.
+    int listWanted_ = 0;
+    bool listDragging_ = false;
+    int listFittedFor_ = -1;  // the middle width the list was last fitted to
+    sigc::connection listFit_;
     std::unique_ptr<Gtk::Menu> rowMenu_;
     std::unique_ptr<Gtk::Popover> processingPopover_;
     // The popover's own entrance and animated close (gone before the popover).

@@ -416,10 +416,19 @@ void HomeScreen::promptNewFolder(std::optional<std::int64_t> parentId) {
             parentName = parent->name;
         }
     }
+    // A top-level folder made while a folder is open: the dialog says it will not go in there.
+    std::optional<std::string> placement;
+    if (!parentId) {
+        if (const auto open = selectedRiver()) {
+            const auto shown = findRiver(*data_->folders, *open);
+            placement = shown ? "At the top level, not inside " + shown->name
+                              : std::string("At the top level");
+        }
+    }
     auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
     const auto seed = static_cast<std::uint64_t>(g_get_real_time());
     auto dialog = std::make_shared<FolderDialog>(window, FolderDialog::Mode::create, parentName, "",
-                                                 std::nullopt, seed);
+                                                 std::nullopt, seed, placement);
     auto repository = container_.read(notes::riversRepositoryProvider);
     std::weak_ptr<bool> alive = alive_;
     std::weak_ptr<FolderDialog> weakDialog = dialog;

@@ -110,8 +110,13 @@ void HomeScreen::buildColumns() {
     // list hides, up to 280 it snaps to 280, wider it stays.
     split_.signal_button_release_event().connect(
         [this](GdkEventButton*) {
-            if (!desktop_ || !listColumn_.get_visible()) {
+            // The snaps below are still the user's drag: the width they leave is remembered.
+            const auto dragEnds = [this] {
+                listDragging_ = false;
                 return false;
+            };
+            if (!desktop_ || !listColumn_.get_visible()) {
+                return dragEnds();
             }
             DesktopColumnState released = columns_;
             released.explicitListWidth = split_.get_position();
@@ -125,7 +130,7 @@ void HomeScreen::buildColumns() {
             } else if (released.explicitListWidth == kListFloor) {
                 split_.set_position(static_cast<int>(kListFloor));
             }
-            return false;
+            return dragEnds();
         },
         false);
 }

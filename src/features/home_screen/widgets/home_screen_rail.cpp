@@ -79,9 +79,7 @@ void HomeScreen::buildRail() {
     railButton(railNewFolder_, "folder-new-symbolic", "New folder", "desktop-rail-new-folder");
     railNewFolder_.signal_clicked().connect([this] { promptNewFolder(selectedRiver()); });
     railButton(railHome_, "go-home-symbolic", "Home", "desktop-rail-home");
-    railHome_.signal_clicked().connect([this] {
-        container_.notifier(notes::selectedRiverIdProvider)->select(desktopHomeFolder());
-    });
+    railHome_.signal_clicked().connect([this] { showHomeFolder(); });
     railButton(railRecent_, "document-open-recent-symbolic", "Recent notes",
                "desktop-rail-recent-notes");
     railRecent_.signal_clicked().connect([this] { openRecentNotes(); });
@@ -150,20 +148,15 @@ void HomeScreen::applyRail() {
     applyHomeEntryLook();
 }
 
-std::optional<std::int64_t> HomeScreen::desktopHomeFolder() const {
-    const auto saved = container_.read(notes::desktopHomeRiverIdProvider);
-    const auto* home = saved.valueOrNull();
-    if (home == nullptr || !*home) {
-        return std::nullopt;  // none saved, still loading or not readable: Home itself
-    }
-    const auto& folders = *data_->folders;
-    const bool known = std::any_of(folders.begin(), folders.end(),
-                                   [&](const db::River& r) { return r.id == **home; });
-    return known ? *home : std::nullopt;  // a folder since deleted counts as none
+void HomeScreen::showHomeFolder() {
+    // "Home" is the notes outside every folder, whichever folder home was last left at: that
+    // memory only brings the way back from another section to the folder it left.
+    container_.notifier(notes::desktopHomeRiverIdProvider)->set(std::nullopt);
+    container_.notifier(notes::selectedRiverIdProvider)->select(std::nullopt);
 }
 
 void HomeScreen::applyHomeEntryLook() {
-    const bool atHome = selectedRiver() == desktopHomeFolder();
+    const bool atHome = !selectedRiver().has_value();
     sidebar_.setHomeSelected(atHome);
     markSelected(railHome_, atHome);
 }

@@ -204,10 +204,6 @@ void HomeScreen::listen() {
             }
         },
         true));
-    // The sidebar's "Home" looks selected while the shown folder is the saved desktop home.
-    subscriptions_.push_back(container_.listen(
-        notes::desktopHomeRiverIdProvider,
-        [this](const AsyncValue<std::optional<std::int64_t>>&) { applyHomeEntryLook(); }, true));
     subscriptions_.push_back(container_.listen(
         notes::landingRiverIdProvider,
         [this](const AsyncValue<std::optional<std::int64_t>>&) { applyLandingRiver(); }, true));

@@ -143,6 +143,15 @@ void NoteListView::setData(std::shared_ptr<const NoteListData> data) {
     hover_ = -1;
     dropHover_ = -1;
     pressed_ = -1;
+    // The rows moved under a resting pointer (the hovered one archived, a sync): a part's
+    // tooltip would stay over whatever is there now. The next motion finds the part again.
+    if (hoverPart_ || hoverBadge_) {
+        hoverPart_.reset();
+        hoverBadge_ = false;
+        canvas_.set_tooltip_text("");
+        canvas_.set_has_tooltip(false);
+        canvas_.trigger_tooltip_query();
+    }
     if (data_ && pressedNote) {
         for (std::size_t i = 0; i < data_->model.entries.size(); ++i) {
             const NoteListEntry& e = data_->model.entries[i];

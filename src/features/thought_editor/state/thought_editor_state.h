@@ -376,6 +376,10 @@ class ThoughtEditorState {
     bool currentEntryKept_ = true;
     UndoRedoAvailability undoRedo_;
     bool applyingHistory_ = false;
+    // An edit of the user's since the last checkpoint or step: only then has an undo something
+    // to record first. A step's own text is its entry, even where its forms read back a little
+    // differently, and recording it again would write over the steps still to redo.
+    bool editedSinceHistory_ = false;
 
     std::set<std::string> knownAssetIds_;
     std::set<std::string> syncedAssetIds_;

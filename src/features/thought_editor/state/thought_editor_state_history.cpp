@@ -148,6 +148,19 @@ std::optional<DocumentSelection> selectionAfterHistoryStep(
     return DocumentSelection::collapsed(*at);
 }
 
+// The stored body leaves out a last empty paragraph (a note ends with its text), so a new line
+// typed at the end reads back as the text before it. The history's copy keeps it: an undo then
+// steps back to the new line, as the user made it, before it takes the line away.
+std::string withLastEmptyParagraph(const Document& doc, std::string bodyJson) {
+    if (doc.empty() || !isUnwrittenTrailingBlock(doc, doc.size() - 1) ||
+        !bodyJson.ends_with("]}")) {
+        return bodyJson;
+    }
+    const bool noOps = bodyJson.ends_with("[]}");
+    bodyJson.insert(bodyJson.size() - 2, noOps ? R"({"insert":"\n"})" : R"(,{"insert":"\n"})");
+    return bodyJson;
+}
+
 }  // namespace
 
 void ThoughtEditorState::applyHistoryState(ThoughtEditorHistoryState state) {
@@ -201,6 +214,7 @@ void ThoughtEditorState::scheduleHistoryCheckpoint() {
     if (applyingHistory_) {
         return;
     }
+    editedSinceHistory_ = true;
     historyTimer_.start(services_.timers->oneShot(kHistoryDelay, [this] {
         historyTimer_.clear();
         if (isDisposed_ || applyingHistory_) {
@@ -220,8 +234,11 @@ void ThoughtEditorState::scheduleHistoryCheckpoint() {
 }
 
 ThoughtEditorHistorySnapshot ThoughtEditorState::currentHistorySnapshot() {
-    const ThoughtDraftSnapshot s = currentForms();
-    return {s.title, s.markdown, s.bodyJson.empty() ? std::nullopt : std::optional(s.bodyJson),
+    ThoughtDraftSnapshot s = currentForms();
+    if (s.bodyJson.empty()) {
+        return {s.title, s.markdown, std::nullopt, "superdoc", s.plaintext};
+    }
+    return {s.title, s.markdown, withLastEmptyParagraph(document(), std::move(s.bodyJson)),
             "superdoc", s.plaintext};
 }
 
@@ -254,6 +271,7 @@ Task<void> ThoughtEditorState::recordHistoryCheckpoint(bool force) {
     if (isDisposed_ || !currentThought_ || applyingHistory_) {
         co_return;
     }
+    editedSinceHistory_ = false;
     ThoughtEditorHistorySnapshot snapshot = currentHistorySnapshot();
     if (!force && currentEntryKept_) {
         if (const auto* current = historyState_.currentEntry();
@@ -284,10 +302,12 @@ Task<void> ThoughtEditorState::performUndo() {
     const LifetimeToken alive = token();
     historyTimer_.cancel();
     // Edits of the last 400 ms become the newest entry first, so Redo can bring them back.
-    auto checkpoint = recordHistoryCheckpoint();
-    co_await std::move(checkpoint);
-    if (!alive.isAlive() || activeThoughtId_ != id) {
-        co_return;
+    if (editedSinceHistory_) {
+        auto checkpoint = recordHistoryCheckpoint();
+        co_await std::move(checkpoint);
+        if (!alive.isAlive() || activeThoughtId_ != id) {
+            co_return;
+        }
     }
     auto undoing = services_.history->undo(id);
     std::optional<ThoughtEditorHistoryState> state = co_await std::move(undoing);
@@ -326,6 +346,7 @@ void ThoughtEditorState::restoreHistoryEntry(ThoughtEditorHistoryState state) {
     titleSync_.setText(snapshot.title, clampTextSelection(titleSelection, length));
     replaceDocument(std::move(restored), selection);
     applyingHistory_ = false;
+    editedSinceHistory_ = false;
     notify(EditorStateChange::titleReplaced);
     markUnsavedAndScheduleSave();
 }

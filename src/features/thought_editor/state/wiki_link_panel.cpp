@@ -128,8 +128,9 @@ std::optional<std::string> wikiLinkPreviewLine(const db::Thought& note) {
     if (!text.empty() && text == std::string(text::trim(title.substr(0, title.find('\n'))))) {
         text.clear();
     }
+    // The plain text, not the stored Markdown: "**milk**" reads as milk, as in the note.
     if (text.empty()) {
-        text = std::string(text::trim(note.body));
+        text = std::string(text::trim(note.bodyPlaintext));
     }
     if (text.empty()) {
         return std::nullopt;

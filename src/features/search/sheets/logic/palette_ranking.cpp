@@ -74,7 +74,11 @@ std::vector<PaletteEntry> rankCommands(const AppCommandContext& context,
                                        std::string_view query,
                                        const std::vector<std::string>& recency) {
     const std::string_view trimmed = text::trim(query);
+    const std::string folded = text::toLower(trimmed);
     std::vector<std::pair<const AppCommand*, int>> ranked;
+    // A query that spells out a command's whole title names that command: no recent run of a
+    // near match may push it down.
+    std::vector<const AppCommand*> exact;
     for (const AppCommand& command : commands) {
         const int bonus = recencyBonus(recency, command.id);
         if (trimmed.empty()) {
@@ -92,11 +96,20 @@ std::vector<PaletteEntry> rankCommands(const AppCommandContext& context,
         }
         const int title = fuzzyMatchScore(trimmed, command.title).value_or(0);
         ranked.emplace_back(&command, 2 * title + *whole + bonus);
+        if (text::toLower(command.title) == folded) {
+            exact.push_back(&command);
+        }
     }
     // Equal matches of a query keep the registry's order, which lists a screen's main command
     // first ("new": New note before New folder); the full list is ordered by title.
     const bool typed = !trimmed.empty();
-    std::stable_sort(ranked.begin(), ranked.end(), [typed](const auto& a, const auto& b) {
+    const auto isExact = [&exact](const AppCommand* command) {
+        return std::find(exact.begin(), exact.end(), command) != exact.end();
+    };
+    std::stable_sort(ranked.begin(), ranked.end(), [&](const auto& a, const auto& b) {
+        if (isExact(a.first) != isExact(b.first)) {
+            return isExact(a.first);
+        }
         if (a.second != b.second) {
             return a.second > b.second;
         }

@@ -52,7 +52,104 @@ bool isChecklistLine(std::string_view line) {
            (t[3] == ' ' || t[3] == 'x' || t[3] == 'X') && t[4] == ']' && t[5] == ' ';
 }
 
+// The editor writes a bullet or numbered item one level deeper than a checklist item of the
+// same level ("  * a" beside "- [ ] b"): after a checklist, the item's spaces reach its content
+// and CommonMark readers nest it there.
+bool isIndentedListLine(std::string_view line) {
+    const std::string_view t = text::trimLeft(line);
+    const std::size_t indent = line.size() - t.size();
+    if (indent < 2 || line.substr(0, indent).find('\t') != std::string_view::npos) {
+        return false;
+    }
+    if (t.starts_with("* ") || t.starts_with("+ ")) {
+        return true;
+    }
+    std::size_t digits = 0;
+    while (digits < t.size() && t[digits] >= '0' && t[digits] <= '9') {
+        ++digits;
+    }
+    return digits > 0 && t.substr(digits).starts_with(". ");
+}
+
+// One line outside fenced code, with the editor's character references for literal brackets
+// written as CommonMark escapes ("\[") and, inside code spans, as the brackets themselves.
+void appendExportBrackets(std::string& out, std::string_view line) {
+    std::size_t codeRun = 0;  // the length of the open code span's backtick run, 0 outside
+    for (std::size_t i = 0; i < line.size();) {
+        const char c = line[i];
+        if (c == '\\' && codeRun == 0 && i + 1 < line.size()) {
+            out.append(line.substr(i, 2));  // an escape stays as written ("\&#91;" is text)
+            i += 2;
+            continue;
+        }
+        if (c == '`') {
+            std::size_t run = 0;
+            while (i + run < line.size() && line[i + run] == '`') {
+                ++run;
+            }
+            if (codeRun == 0) {
+                if (line.find(std::string(run, '`'), i + run) != std::string_view::npos) {
+                    codeRun = run;
+                }
+            } else if (run == codeRun) {
+                codeRun = 0;
+            }
+            out.append(line.substr(i, run));
+            i += run;
+            continue;
+        }
+        const std::string_view rest = line.substr(i);
+        if (rest.starts_with("&#91;") || rest.starts_with("&#93;")) {
+            if (codeRun == 0) {
+                out += '\\';
+            }
+            out += rest[3] == '1' ? '[' : ']';
+            i += 5;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+}
+
 }  // namespace
+
+std::string exportCommonMark(std::string_view markdown) {
+    std::string out;
+    out.reserve(markdown.size());
+    bool fenced = false;
+    // The last line that was not blank is a checklist's or follows one.
+    bool afterChecklist = false;
+    std::size_t at = 0;
+    while (at <= markdown.size()) {
+        const auto end = markdown.find('\n', at);
+        const std::string_view line =
+            markdown.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+        if (text::trimLeft(line).starts_with("```")) {
+            fenced = !fenced;
+            afterChecklist = false;
+            out.append(line);
+        } else if (fenced) {
+            out.append(line);
+        } else if (isChecklistLine(line)) {
+            afterChecklist = true;
+            appendExportBrackets(out, line);
+        } else if (afterChecklist && isIndentedListLine(line)) {
+            appendExportBrackets(out, line.substr(2));
+        } else {
+            if (!text::trim(line).empty()) {
+                afterChecklist = false;
+            }
+            appendExportBrackets(out, line);
+        }
+        if (end == std::string_view::npos) {
+            break;
+        }
+        out += '\n';
+        at = end + 1;
+    }
+    return out;
+}
 
 std::string tidyExportChecklists(std::string_view markdown) {
     if (markdown.find("- [") == std::string_view::npos &&
@@ -142,7 +239,13 @@ std::string relativeExportPath(std::string_view from, std::string_view to) {
 
 std::string escapedLabel(std::string_view label) {
     std::string out;
-    for (const char c : label) {
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        const char c = label[i];
+        if (c == '\\' && i + 1 < label.size() && (label[i + 1] == '[' || label[i + 1] == ']')) {
+            out.append(label.substr(i, 2));  // already escaped
+            ++i;
+            continue;
+        }
         if (c == '[' || c == ']' || c == '\\') {
             out += '\\';
         }
@@ -224,20 +327,29 @@ std::string noteExportMarkdown(const db::Thought& note, const std::string& folde
     };
     const std::string title(note.title ? text::trim(*note.title) : std::string_view());
     if (includeMetadata) {
+        // Front matter as YAML readers take it, and for CommonMark readers a paragraph between
+        // two rules: each line ends in a hard break ("  "), and the empty line before the
+        // closing "---" keeps it from underlining the lines into a heading.
         out += "---\n";
         if (!title.empty()) {
-            out.append("Title: ").append(title).append("\n");
+            out.append("Title: ").append(title).append("  \n");
         }
-        timeLine("Created: ", note.createdAt);
-        timeLine("Updated: ", note.updatedAt);
-        out.append("Folder: ").append(folderLabel).append("\n");
-        out += note.archived ? "Status: Archived\n" : "Status: Active\n";
+        const auto timeLineBreak = [&](std::string_view label, const DateTime& time) {
+            out += label;
+            appendExportTime(out, time);
+            out += "  \n";
+        };
+        timeLineBreak("Created: ", note.createdAt);
+        timeLineBreak("Updated: ", note.updatedAt);
+        out.append("Folder: ").append(folderLabel).append("  \n");
+        out += note.archived ? "Status: Archived" : "Status: Active";
         if (note.archived && note.archivedAt) {
-            timeLine("Archived: ", *note.archivedAt);
+            out += "  \n";
+            appendExportTime(out.append("Archived: "), *note.archivedAt);
         }
-        out += "---\n\n";
+        out += "\n\n---\n\n";
     }
-    const std::string body = tidyExportChecklists(noteExportBody(note));
+    const std::string body = exportCommonMark(tidyExportChecklists(noteExportBody(note)));
     // The title heads the file, unless the text already opens with it.
     if (!title.empty()) {
         std::string_view opening = firstLine(body);

@@ -31,6 +31,11 @@ std::string noteExportMarkdown(const db::Thought& note, const std::string& folde
 // Blank lines between checklist items dropped, so the items stay one list in other programs.
 std::string tidyExportChecklists(std::string_view markdown);
 
+// The editor's Markdown as CommonMark readers take it: a bullet after a checklist at the
+// checklist's level, and literal brackets escaped ("\\[") instead of character references.
+// Fenced code is left as written.
+std::string exportCommonMark(std::string_view markdown);
+
 // "[[label|id]]" links to other notes of the export as "[label](relative/path.md)" from the
 // file `fromEntry`; `entryOf` gives a note's file by its sync id or id, none for a note the
 // export leaves out, whose label stays as plain text. Fenced code is left as written.

@@ -100,6 +100,14 @@ void DataManagementScreen::back() {
     stack_.remove(*top);
 }
 
+bool DataManagementScreen::stepBack() {
+    if (pages_.size() <= 1) {
+        return false;
+    }
+    back();
+    return true;
+}
+
 std::string DataManagementScreen::currentTitle() const {
     if (const auto* page = dynamic_cast<const HubPage*>(pages_.back().get())) {
         return page->title();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/async/task.h"
+#include "design/widgets/page_back.h"
 #include "features/cloud_sync/account/cloud_account.h"
 #include "features/cloud_sync/models/sync_usage_snapshot.h"
 #include "features/settings_screen/data_hub/providers/database_health.h"
@@ -53,7 +54,7 @@ struct DataHubPorts {
     std::function<Task<bool>(std::string reason)> confirmSensitivePin;
 };
 
-class DataManagementScreen : public Gtk::Box {
+class DataManagementScreen : public Gtk::Box, public design::StepsBackWithin {
   public:
     explicit DataManagementScreen(DataHubPorts ports);
     ~DataManagementScreen() override;
@@ -63,6 +64,8 @@ class DataManagementScreen : public Gtk::Box {
     HubPage& currentPage();
     // Pops the top page, or leaves the hub when it is alone.
     void back();
+    // Escape and the other back keys: the page under the top one, never past the hub.
+    bool stepBack() override;
     void push(std::unique_ptr<Gtk::Widget> page);
     bool healthBannerShown() const;
     const std::string& healthBannerText() const { return bannerText_; }

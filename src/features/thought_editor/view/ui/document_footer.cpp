@@ -49,6 +49,45 @@ Gtk::Box& DocumentView::footer() {
     return *footer_;
 }
 
+Gtk::Box& DocumentView::header() {
+    if (header_ == nullptr) {
+        header_ = Gtk::manage(new FooterColumn());
+        header_->show();
+        add_child_in_window(*header_, Gtk::TEXT_WINDOW_TEXT, get_left_margin(), 0);
+        header_->signal_size_allocate().connect([this](Gtk::Allocation&) { placeHeader(); });
+        placeHeader();
+    }
+    return *header_;
+}
+
+void DocumentView::placeHeader() {
+    if (placeHeader_.connected()) {
+        return;
+    }
+    // As the footer: outside an allocation. The text's top margin changes only when the
+    // header's height does (the title wraps onto another line, the window's width changes).
+    placeHeader_ = Glib::signal_idle().connect(
+        [this] {
+            if (header_ == nullptr) {
+                return false;
+            }
+            header_->setWidth(std::max(1, contentWidth()));
+            const int shown = header_->heightShown();
+            const int margin = kTextTopMargin + shown;
+            if (get_top_margin() != margin) {
+                set_top_margin(margin);
+            }
+            // In buffer coordinates, which start below the top margin.
+            const int y = -shown;
+            if (headerY_ != y) {
+                headerY_ = y;
+                move_child(*header_, get_left_margin(), y);
+            }
+            return false;
+        },
+        Glib::PRIORITY_HIGH_IDLE);
+}
+
 void DocumentView::setRoomBelowText(int emptyHeight) {
     roomBelowText_ = std::max(0, emptyHeight);
     placeFooter();

@@ -151,15 +151,28 @@ bool DocumentView::revealCaretNow() {
         // until it shows (a note an undo swapped in loads over its first frames). A line GTK has
         // not laid out yet has no height, and the lines above it may not either: its place on
         // screen says nothing then.
+        const Gtk::TextIter insert = get_buffer()->get_insert()->get_iter();
         int lineTop = 0;
         int lineHeight = 0;
-        get_line_yrange(get_buffer()->get_insert()->get_iter(), lineTop, lineHeight);
-        if (lineHeight > 0 && caret && caret->y >= 0 &&
-            caret->y + caret->height <= get_allocated_height()) {
-            return true;
+        get_line_yrange(insert, lineTop, lineHeight);
+        const auto adjustment = get_vadjustment();
+        if (lineHeight <= 0 || !adjustment || adjustment->get_page_size() <= 0) {
+            scroll_to(get_buffer()->get_insert());
+            return false;
         }
-        scroll_to(get_buffer()->get_insert());
-        return false;
+        // GTK's own scroll (after a key, an arrow) stops with the caret line flush on the edge:
+        // the reveal keeps the margin below it, as in an outer scroller. The adjustment counts
+        // from above the text's top margin.
+        Gdk::Rectangle at;
+        get_iter_location(insert, at);
+        const double top = at.get_y() + get_top_margin();
+        if (const auto value =
+                scrollValueRevealing(adjustment->get_value(), adjustment->get_page_size(),
+                                     adjustment->get_upper(), top, top + at.get_height())) {
+            adjustment->set_value(*value);
+            return false;
+        }
+        return true;
     }
     int x = 0;
     int top = 0;

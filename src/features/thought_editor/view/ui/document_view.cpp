@@ -34,7 +34,7 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
     set_wrap_mode(Gtk::WRAP_WORD_CHAR);
     set_left_margin(8);
     set_right_margin(8);
-    set_top_margin(6);
+    set_top_margin(kTextTopMargin);
     set_bottom_margin(kTextBottomMargin);
     set_pixels_inside_wrap(kPixelsInsideWrap);
     get_style_context()->add_class("kv-document-view");
@@ -272,6 +272,7 @@ DocumentView::~DocumentView() {
     *alive_ = false;
     attachWidgets_.disconnect();
     placeFooter_.disconnect();
+    placeHeader_.disconnect();
     if (spotlightTick_ != 0) {
         remove_tick_callback(spotlightTick_);
     }
@@ -373,6 +374,9 @@ void DocumentView::on_size_allocate(Gtk::Allocation& allocation) {
     Gtk::TextView::on_size_allocate(allocation);
     if (footer_ != nullptr || roomBelowText_ > 0) {
         placeFooter();
+    }
+    if (header_ != nullptr) {
+        placeHeader();
     }
     if (allocation.get_width() != lastWidth_) {
         lastWidth_ = allocation.get_width();

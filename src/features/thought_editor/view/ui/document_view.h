@@ -202,6 +202,9 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     // `tapBelowText`.
     Gtk::Box& footer();
     void setRoomBelowText(int emptyHeight);
+    // Above the text, scrolling with it: a column as wide as the text for the host's widgets
+    // (the note's title block); the text's top margin makes room for it.
+    Gtk::Box& header();
 
   protected:
     bool on_key_press_event(GdkEventKey* event) override;
@@ -301,6 +304,7 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     BelowText belowTextAt(int bufferY);
     // Keeps the footer just below the text and the bottom margin holding it and the room below.
     void placeFooter();
+    void placeHeader();
     void scheduleCalculatorRefresh();
     void acceptCalculatorResult(calculator::InlineCalculatorAcceptance acceptance, bool isAuto);
     void hideCalculator();
@@ -368,6 +372,10 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     int footerX_ = -1;  // where it was last put
     int footerY_ = -1;
     int roomBelowText_ = 0;
+    static constexpr int kTextTopMargin = 6;
+    FooterColumn* header_ = nullptr;  // a child of the view, made on the first ask
+    sigc::connection placeHeader_;
+    int headerY_ = 1;  // where it was last put (above the text: never positive)
     // The height asked while held segments are shown: GtkTextView redraws all of itself on each
     // change of its allocation, so at full height in an outer scroller every segment shown laid out
     // the shown lines again (50-60 ms a turn in a 5 MB token). Asked ahead for what the held ones

@@ -143,8 +143,6 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
                                                   options_.controller)) {
     get_style_context()->add_class("kv-thought-editor-page");
     title_.set_placeholder_text("Title");
-    title_.set_has_frame(false);
-    title_.get_style_context()->add_class("kv-thought-title");
     title_.signal_changed().connect([this] { onTitleChanged(); });
     title_.signal_focus_in_event().connect([this](GdkEventFocus*) {
         state_->setTitleFocused(true);
@@ -172,7 +170,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     }
     back_.setOnPressed([this] { navigateBack(); });
     forward_.setOnPressed([this] { navigateForward(); });
-    header_.pack_start(title_, true, true);
+    // Beside the folder, the status screens name themselves where the title stood.
     statusTitle_.set_xalign(0);
     statusTitle_.set_ellipsize(Pango::ELLIPSIZE_END);
     statusTitle_.get_style_context()->add_class("kv-status-title");
@@ -220,8 +218,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     header_.set_margin_start(8);
     header_.set_margin_end(8);
     // In a narrow pane the header gives up its shortcuts (each is also a key or in the note's
-    // menu) before the title shrinks, so the page never asks for more than the pane has.
-    title_.set_width_chars(8);
+    // menu), so the page never asks for more than the pane has.
     header_.setOptional(crumbBox_, 1);
     header_.setOptional(export_, 2);
     header_.setOptional(linkNote_, 3);
@@ -231,9 +228,14 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     header_.setOptional(back_, 7);
     header_.setOptional(fullScreen_, 8);
     pack_start(header_, false, false);
-    titleLinks_.set_margin_start(12);
+    // The title block: 22 above the title, 8 below the block.
+    title_.set_margin_top(22 - 6);
+    titleLinks_.set_margin_top(6);
     titleLinks_.set_no_show_all(true);
-    pack_start(titleLinks_, false, false);
+    titleBlock_.pack_start(title_, false, false);
+    titleBlock_.pack_start(titleLinks_, false, false);
+    titleBlock_.set_margin_bottom(8);
+    titleBlock_.show_all();
     insightChipSlot_.set_margin_start(12);
     insightChipSlot_.set_margin_bottom(6);
     insightChipSlot_.set_no_show_all(true);
@@ -559,6 +561,8 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
 
 void ThoughtEditorPage::rebuildView() {
     const bool hadFocus = view_ && view_->has_focus();
+    // The title moves into the new view with the text: an undo in the title keeps its caret.
+    const bool titleHadFocus = title_.is_focus();
     linkHold_.cancel();
     holdTimer_.disconnect();
     hideLinkTooltip();
@@ -735,6 +739,7 @@ void ThoughtEditorPage::rebuildView() {
     view_->set_left_margin(inset);
     view_->set_right_margin(inset);
     view_->footer().pack_start(insightSectionSlot_, false, false);
+    view_->header().pack_start(titleBlock_, false, false);
     // The rest of the page below the text takes clicks as the document's end.
     view_->setRoomBelowText(kRoomBelowDocument);
     reading_->add(*view_);
@@ -742,6 +747,8 @@ void ThoughtEditorPage::rebuildView() {
     onFindChanged(std::nullopt);
     if (hadFocus) {
         view_->grab_focus();
+    } else if (titleHadFocus) {
+        title_.grab_focus();
     }
     if (onShown_) {
         onShown_();
@@ -988,6 +995,9 @@ void ThoughtEditorPage::dropView() {
     // The slot is the page's own: it outlives every view that shows it.
     if (Gtk::Container* footer = insightSectionSlot_.get_parent()) {
         footer->remove(insightSectionSlot_);
+    }
+    if (Gtk::Container* header = titleBlock_.get_parent()) {
+        header->remove(titleBlock_);
     }
     reading_->remove();
     linkPeek_ = nullptr;

@@ -49,6 +49,7 @@
 #include "features/thought_editor/view/ui/schedule_chips_row.h"
 #include "features/thought_editor/view/ui/selection_toolbar.h"
 #include "features/thought_editor/view/ui/slash_menu_popup.h"
+#include "features/thought_editor/view/ui/title_field.h"
 #include "features/thought_editor/view/ui/wiki_link_panel.h"
 
 namespace kestrova::thought_editor::view {
@@ -208,7 +209,7 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
 
     ThoughtEditorState& state() { return *state_; }
     DocumentView* documentView() { return view_.get(); }
-    Gtk::Entry& titleEntry() { return title_; }
+    TitleField& titleEntry() { return title_; }
     CloudChangeBar& cloudChangeBar() { return *cloudBar_; }
     FindBar& findBar() { return *findBar_; }
     SlashMenuPopup* slashMenu() { return slashMenu_.get(); }
@@ -389,7 +390,9 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     design::AppTransparentIconButton back_{design::AppIcon::back, "Back", "Back"};
     design::AppTransparentIconButton forward_{design::AppIcon::forward, "Forward", "Forward"};
     NoteNavigationStacks navigation_;
-    Gtk::Entry title_;
+    TitleField title_;
+    // The title and its links at the top of the text, scrolling with it (the view's header).
+    Gtk::Box titleBlock_{Gtk::ORIENTATION_VERTICAL, 0};
     // Floats over the text below the header (it takes no room in the header's row).
     FadeSlot saving_{std::chrono::milliseconds(200)};
     Gtk::Box savingPill_{Gtk::ORIENTATION_HORIZONTAL, 4};

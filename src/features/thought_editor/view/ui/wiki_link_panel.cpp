@@ -60,6 +60,7 @@ WikiLinkPanel::WikiLinkPanel(Gtk::Overlay& overlay, DocumentView& view, WikiLink
     header_.set_margin_top(4);
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller_.set_vexpand(true);
+    scroller_.set_propagate_natural_height(true);
     list_.set_selection_mode(Gtk::SELECTION_SINGLE);
     list_.set_activate_on_single_click(true);
     list_.set_can_focus(false);
@@ -335,9 +336,24 @@ bool WikiLinkPanel::place() {
     if (!placement) {
         return false;
     }
+    // The room is reckoned for rows with a second line; a list of shorter rows takes only the
+    // height it needs, so the card has no empty band under its last row.
+    const int width = static_cast<int>(placement->width);
+    card_.set_size_request(width, -1);
+    int minimum = 0;
+    int natural = 0;
+    card_.get_preferred_height_for_width(width, minimum, natural);
+    double height = placement->height;
+    double top = placement->top;
+    if (natural > 0 && natural < height) {
+        if (placement->above) {
+            top += height - natural;  // still ending just above the line
+        }
+        height = natural;
+    }
     card_.set_margin_start(static_cast<int>(placement->left));
-    card_.set_margin_top(static_cast<int>(placement->top));
-    card_.set_size_request(static_cast<int>(placement->width), static_cast<int>(placement->height));
+    card_.set_margin_top(static_cast<int>(top));
+    card_.set_size_request(width, static_cast<int>(height));
     return true;
 }
 

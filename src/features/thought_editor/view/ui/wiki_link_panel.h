@@ -64,6 +64,7 @@ class WikiLinkPanel {
     const WikiLinkPanelModel& model() const { return model_; }
     bool includeSources() const { return includeSources_; }
     Gtk::ToggleButton& sourcesToggle() { return sourcesToggle_; }
+    Gtk::Widget& card() { return card_; }
     std::optional<WikiLinkTrigger> trigger() const;
 
     // Looks at the caret: opens, follows or closes the panel (after every selection or document
