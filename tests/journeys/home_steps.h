@@ -7,9 +7,9 @@
 #include <gdk/gdk.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <set>
-#include <filesystem>
 #include <string>
 #include <vector>
 
