@@ -20,7 +20,8 @@ set(KESTROVA_TEST_UNITY_BATCH_SIZE 16)
 
 # Files that compile on their own: each defines a helper under the same name as a neighbour in
 # its module, meets GCC 12's false -Wmaybe-uninitialized on a moved-from std::optional when it
-# is inlined into a larger unit, or leaves Xlib's macros (None, Status) behind for the next file.
+# is inlined into a larger unit, leaves Xlib's macros (None, Status) behind for the next file, or
+# keeps line tables that the test code around it goes without.
 set(KESTROVA_UNITY_SOLO
   ai_chats.cpp ai_edit_command.cpp ai_initial_evidence_order.cpp ai_memory_access.cpp ai_note_index_lookups.cpp
   ai_note_library_form.cpp ai_note_tools.cpp ai_reply_engine_notes.cpp
@@ -42,6 +43,7 @@ set(KESTROVA_UNITY_SOLO
   quick_open_eye_test.cpp file_browser_open_ui_test.cpp performance_overlay_test.cpp
   recap_providers.cpp registry_test.cpp reminder_context_field.cpp reset_password_model.cpp
   reset_password_screen.cpp rivers_repository.cpp row_marks_ui_test.cpp save_repaint_test.cpp
+  stack_trace_test.cpp
   screen_commands.cpp
   selection_test.cpp sensitive_providers.cpp star_map_launch_test.cpp sync_state_notifiers.cpp
   sync_watcher.cpp task_metadata_repository.cpp thought_search.cpp turn_planner_test.cpp

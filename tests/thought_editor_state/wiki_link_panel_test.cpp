@@ -121,7 +121,9 @@ TEST(WikiLinkPanel, RowTexts) {
     EXPECT_EQ(wikiLinkSourceLine(source, {{4, "  "}}), "Source of Untitled insight");
     EXPECT_EQ(wikiLinkSourceLine(source, {{4, "Big idea"}}), "Source of Big idea");
     EXPECT_EQ(wikiLinkSourceLine(note(5, "x"), {{5, "Big idea"}}), std::nullopt);
-    source.body = "  body text ";
+    // The row reads the note's plain text, not its stored Markdown.
+    source.body = "  **body** text ";
+    source.bodyPlaintext = "  body text ";
     EXPECT_EQ(wikiLinkPreviewLine(source), "body text");
     source.preview = " preview ";
     EXPECT_EQ(wikiLinkPreviewLine(source), "preview");
@@ -130,7 +132,7 @@ TEST(WikiLinkPanel, RowTexts) {
     auto saved = note(8, "Kitchen plans");
     saved.preview = "Kitchen plans";
     EXPECT_EQ(wikiLinkPreviewLine(saved), std::nullopt);
-    saved.body = "tiles and paint";
+    saved.bodyPlaintext = "tiles and paint";
     EXPECT_EQ(wikiLinkPreviewLine(saved), "tiles and paint");
     auto synced = note(7, "x");
     EXPECT_EQ(wikiLinkTargetText(synced), "7");

@@ -3,7 +3,6 @@
 // does, and no full-window editor takes the home's place.
 #include <gtest/gtest.h>
 
-#include <gtkmm/entry.h>
 #include <gtkmm/window.h>
 
 #include <functional>
@@ -26,6 +25,7 @@
 #include "features/ai/chat/widgets/ai_markdown_rich_text.h"
 #include "features/ai/runtime/providers/local_ai_providers.h"
 #include "features/home_screen/widgets/home_screen.h"
+#include "features/thought_editor/view/ui/title_field.h"
 #include "support/temp_dir.h"
 #include "support/widget_lookup.h"
 #include "support/xtest_input.h"
@@ -200,8 +200,10 @@ TEST_F(ChatCitationWorkspaceTest, ACitedNoteOpensInTheHomesWorkspaceBesideTheCha
         [&] {
             Gtk::Widget* editor = home->editorPane().editor();
             return home->editorPane().thoughtId() == cited && editor != nullptr &&
-                   shownWhere<Gtk::Entry>(
-                       *editor, [](Gtk::Entry& e) { return e.get_text() == kTitle; }) != nullptr;
+                   shownWhere<thought_editor::view::TitleField>(
+                       *editor, [](thought_editor::view::TitleField& t) {
+                           return t.get_text() == kTitle;
+                       }) != nullptr;
         },
         10000))
         << "the home's pane shows note " << home->editorPane().thoughtId().value_or(-1) << " at "

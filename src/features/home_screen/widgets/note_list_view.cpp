@@ -138,14 +138,27 @@ void NoteListView::setData(std::shared_ptr<const NoteListData> data) {
             pressedNote = held.thought->id;
         }
     }
+    const auto noteAt = [](const NoteListData* d, int index) -> std::optional<std::int64_t> {
+        if (d == nullptr || index < 0 || index >= static_cast<int>(d->model.entries.size()) ||
+            d->model.entries[static_cast<std::size_t>(index)].kind != NoteListEntryKind::thought) {
+            return std::nullopt;
+        }
+        return d->model.entries[static_cast<std::size_t>(index)].thought->id;
+    };
+    const std::optional<std::int64_t> hoveredNote = noteAt(data_.get(), hover_);
     data_ = std::move(data);
     confirmDoneHolds();
-    hover_ = -1;
+    // The same note still under the resting pointer (a refresh that moved nothing) keeps its
+    // hover and its part's tooltip.
+    const bool hoverStays = hoveredNote && noteAt(data_.get(), hover_) == hoveredNote;
+    if (!hoverStays) {
+        hover_ = -1;
+    }
     dropHover_ = -1;
     pressed_ = -1;
     // The rows moved under a resting pointer (the hovered one archived, a sync): a part's
     // tooltip would stay over whatever is there now. The next motion finds the part again.
-    if (hoverPart_ || hoverBadge_) {
+    if (!hoverStays && (hoverPart_ || hoverBadge_)) {
         hoverPart_.reset();
         hoverBadge_ = false;
         canvas_.set_tooltip_text("");

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json/json_reader.h"
 #include "core/platform/processor_count.h"
 #include "kestro_llama/llama_runtime.h"
 
@@ -86,10 +87,11 @@ std::int64_t processRssBytes() {
 
 std::optional<DeviceHardwareProfile> deviceProfileOverride(std::string_view text,
                                                            const DeviceHardwareProfile& probed) {
-    const auto json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) {
+    const auto read = tryReadJson<nlohmann::json>(text);
+    if (!read || !read->is_object()) {
         return std::nullopt;
     }
+    const nlohmann::json& json = *read;
     DeviceHardwareProfile profile = probed;
     const auto bytes = [&](const char* key) -> std::optional<std::int64_t> {
         const auto it = json.find(key);
