@@ -181,6 +181,11 @@ struct StandinBackend::Impl {
 
     // Mail the stand-in "sent" and the links users followed (shared with tests).
     // The parameters of every record_sync_usage_event, in order (tests read them).
+    mutable std::mutex garbledMutex;
+    std::vector<std::string> garbled;
+    std::int64_t garbleMatches = 0;  // since the switches were last set
+    void garble(SoupServerMessage* msg, const Request& request, GarbledBody body);
+
     mutable std::mutex usageMutex;
     std::vector<std::string> syncUsage;
     mutable std::mutex mailMutex;

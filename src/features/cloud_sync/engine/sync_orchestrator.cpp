@@ -224,11 +224,14 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
             deps_.onPassFailure(saltFailure);
         }
         deps_.indicator->reportIssue(kGenericIssue, false);
+        const std::string cause =
+            saltFailure ? "SALT_UNCONFIRMED: " + describeError(saltFailure) : "SALT_UNCONFIRMED";
+        // Stored as a failed pass, so the status and the next probe see it as one.
+        auto writing = writeMetadata(meta.id, "error", cause);
+        co_await std::move(writing);
         // The user reads what kind of trouble stopped the pass; the stored error keeps the cause.
-        co_return errorResult(
-            saltFailure ? syncFailureText(saltFailure) : kSyncUnfinishedText,
-            SyncErrorCode::syncFailed,
-            saltFailure ? "SALT_UNCONFIRMED: " + describeError(saltFailure) : "SALT_UNCONFIRMED");
+        co_return errorResult(saltFailure ? syncFailureText(saltFailure) : kSyncUnfinishedText,
+                              SyncErrorCode::syncFailed, cause);
     }
     m.readRequests += salt->reads;
     m.writeRequests += salt->writes;
