@@ -78,7 +78,6 @@ SyncDevice::SyncDevice(const standin::StandinBackend& server, const std::filesys
     watching.syncIds = syncIds;
     watching.indicator = indicator;
     watching.preferences = [prefsForWatcher] { return prefsForWatcher; };
-    watcher = std::make_shared<SyncWatcher>(watching);
     PreferencesStore* prefsForOwner = preferences.get();
     backend::BackendClient* clientRef = client.get();
     ownerGuard = std::make_shared<LocalDataOwnerGuard>(
@@ -87,6 +86,9 @@ SyncDevice::SyncDevice(const standin::StandinBackend& server, const std::filesys
             const auto& session = clientRef->auth().currentSession();
             return session ? std::optional(session->user.email) : std::nullopt;
         });
+    watching.ownerCheck = ownerCheckOf(ownerGuard);
+    watchingDeps = watching;
+    watcher = std::make_shared<SyncWatcher>(watching);
     SyncOrchestratorDependencies deps;
     deps.watcher = watcher;
     deps.ownerCheck = ownerCheckOf(ownerGuard);
