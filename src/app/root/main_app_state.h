@@ -155,6 +155,8 @@ class MainAppState {
     void restartProbeTimer();
     void startRealtimeSignals(const std::string& userId);
     void stopAutoSyncTriggers();
+    void catchUpAfterRejoin();
+    void noteServerAnswered();
     Task<void> performAutoSyncProbe();
     void scheduleAutoSyncRetry(bool probeOnly);
     void clearAutoSyncRetry();
