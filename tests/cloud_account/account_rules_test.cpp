@@ -286,7 +286,7 @@ TEST(SyncIndicatorRules, RepeatsAreQuietAndGenericFailuresSurfaceOncePerFiveMinu
     indicator->reportIssue("Cloud sync failed. Please try again.", true);
     EXPECT_TRUE(indicator->state().lastErrorWasUserVisible);
     advance(240);
-    indicator->reportIssue("Background sync failed. Tap the cloud icon to retry.", true);
+    indicator->reportIssue("Background sync failed. Click the cloud icon to retry.", true);
     EXPECT_FALSE(indicator->state().lastErrorWasUserVisible);  // a generic text, too soon
     advance(60);
     indicator->reportIssue("Cloud sync failed. Please try again.", true);

@@ -84,7 +84,7 @@ TEST_F(WatcherGuards, AFailedChangeStreamIsListenedToAgain) {
     ASSERT_TRUE(eventuallyHolds([&] { return !watcher->running(); }));
     EXPECT_EQ(watcher->pendingTables(), std::vector<std::string>{"thoughts"});
     const std::pair<std::string, bool> failed{
-        "Background sync failed. Tap the cloud icon to retry.", false};
+        "Background sync failed. Click the cloud icon to retry.", false};
     EXPECT_NE(std::find(a->indicator->issues.begin(), a->indicator->issues.end(), failed),
               a->indicator->issues.end());
 

@@ -23,6 +23,7 @@
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/festive/festive_providers.h"
 #include "features/home_screen/providers/home_recommendations_provider.h"
+#include "features/home_screen/providers/sensitive_tab_guard_providers.h"
 #include "features/settings_screen/data_hub/logic/hub_texts.h"
 #include "features/settings_screen/data_hub/ui/data_management_screen.h"
 #include "features/settings_screen/ui/shell/settings_navigator.h"
@@ -156,6 +157,12 @@ AccountWiring::AccountWiring(AccountWiringInputs inputs)
         firstSync_ = std::make_shared<home::FirstSyncSetup>(
             firstSyncPorts(), *in_.container->notifier(notes::firstSyncStateProvider));
         firstSync_->finished = [this](bool announce) { firstSyncFinished(announce); };
+        ProviderContainer* container = in_.container;
+        firstSyncHold_ = container->listen(
+            notes::firstSyncStateProvider, [container](const home::FirstSyncState& state) {
+                container->notifier(cloud_sync::syncIndicatorProvider)
+                    ->setWaitingForUser(state.hold == home::FirstSyncHold::paused);
+            });
     }
     listener_ = account_->listen(
         [this](const cloud_account::CloudAccountState& state) { onAccountChanged(state); });
@@ -268,9 +275,26 @@ std::function<void(std::function<void()>)> syncInvitation(std::function<Gtk::Win
 
 }  // namespace
 
+Task<void> AccountWiring::runManualSyncFromIcon() {
+    auto holder = in_.container->notifier(notes::firstSyncStateProvider);
+    if (holder->state().hold == home::FirstSyncHold::paused) {
+        holder->clear();  // the user asked: the put-off first download runs now
+    }
+    auto running = runManualSync(true, false);
+    co_await std::move(running);
+}
+
 std::unique_ptr<Gtk::Widget> AccountWiring::makeSyncIndicator() {
+    std::weak_ptr<char> alive = alive_;
     return std::make_unique<cloud_account::SyncIndicatorButton>(
-        account_, *in_.container, [](const std::string& route) { appRouter().pushNamed(route); },
+        account_, *in_.container,
+        [this, alive](const std::string& route) {
+            if (route != cloud_account::kSyncNowRoute) {
+                appRouter().pushNamed(route);
+            } else if (!alive.expired()) {
+                spawn(runManualSyncFromIcon(), "sync from the cloud icon");
+            }
+        },
         syncInvitation(in_.window));
 }
 
@@ -328,6 +352,9 @@ std::unique_ptr<Gtk::Widget> AccountWiring::makeAccountPage(std::function<void()
     auto prefs = in_.container->read(preferencesStoreProvider);
     card.preferences = [prefs] { return prefs.get(); };
     card.policyChanged = [engine = in_.engine] { engine->pokeMediaPrefetch(); };
+    card.indicator = [container = in_.container] {
+        return container->read(cloud_sync::syncIndicatorProvider);
+    };
     auto* shown = Gtk::make_managed<cloud_account::CloudSyncCard>(account_, std::move(card));
     page->body().pack_start(*shown, Gtk::PACK_SHRINK);
     page->show_all();
@@ -355,6 +382,9 @@ std::unique_ptr<Gtk::Widget> AccountWiring::makeDataManagementScreen(std::functi
         auto prefs = in_.container->read(preferencesStoreProvider);
         card.preferences = [prefs] { return prefs.get(); };
         card.policyChanged = [engine = in_.engine] { engine->pokeMediaPrefetch(); };
+        card.indicator = [container = in_.container] {
+            return container->read(cloud_sync::syncIndicatorProvider);
+        };
         cloud_account::DataManagementActions actions;
         actions.goBack = std::move(back);
         actions.openDestructiveActions = std::move(openDestructiveActions);

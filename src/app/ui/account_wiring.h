@@ -118,6 +118,8 @@ class AccountWiring {
     void runFirstSyncSetup();
     // A sync the user asked for: none when a check stopped it (its message shown), when the
     // user cancelled the password, or when the app went away.
+    // The cloud icon's click on an issue or a put-off first download: the user's own sync.
+    Task<void> runManualSyncFromIcon();
     Task<std::optional<cloud_sync::SyncResult>> runManualSync(bool showSuccessToast,
                                                               bool forceFullSync);
     // The home's empty-list card while the first download runs (its button downloads).
@@ -172,7 +174,8 @@ class AccountWiring {
     bool setupAsked_ = false;    // the trigger rose while a run held the slot
     std::string lastUserId_;
     bool trackUsers_ = false;
-    ProviderSubscription syncRuns_;  // a finished run may have completed the first sync
+    ProviderSubscription syncRuns_;       // a finished run may have completed the first sync
+    ProviderSubscription firstSyncHold_;  // "Not now" shows on the icon as waiting for the user
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
     std::unique_ptr<cloud_account::InitialSyncFlag>
         initialSync_;  // last: its listener reaches the rest

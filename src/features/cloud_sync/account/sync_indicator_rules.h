@@ -9,13 +9,15 @@
 
 namespace kestrova::cloud_account {
 
+inline constexpr const char* kSyncNowRoute = "sync-now";
+
 enum class CloudIconState { signedOut, syncing, issue, reauth, paused, disabled, synced };
 
 struct CloudIconLook {
     CloudIconState state = CloudIconState::signedOut;
     std::string iconName;
     std::string tooltip;
-    // The named route a click opens.
+    // The named route a click opens, or kSyncNowRoute: a click runs "Sync now".
     std::string route;
 };
 
@@ -27,6 +29,12 @@ struct CloudSyncCardTexts {
     std::string pill;
     std::string status;
 };
-CloudSyncCardTexts cloudSyncCardTexts(const CloudAccountState& account);
+CloudSyncCardTexts cloudSyncCardTexts(const CloudAccountState& account,
+                                      const cloud_sync::SyncIndicatorState& indicator = {});
+
+// What the icon and the card say while the first download waits for the user.
+inline constexpr const char* kWaitingForUserText =
+    "Sync is waiting for you. Click \u201cDownload now\u201d on the home screen to bring your "
+    "notes in.";
 
 }  // namespace kestrova::cloud_account

@@ -24,7 +24,7 @@ constexpr const char* kNotSignedIn = "Please sign in to sync your data.";
 constexpr const char* kMismatchIssue =
     "Sync is paused: the notes on this device belong to another account.";
 constexpr const char* kGenericIssue = "Cloud sync failed. Please try again.";
-constexpr const char* kBackgroundIssue = "Background sync failed. Tap the cloud icon to retry.";
+constexpr const char* kBackgroundIssue = "Background sync failed. Click the cloud icon to retry.";
 constexpr const char* kForeignKeyRowsIssue =
     "Some synced items were saved with a different encryption password and could not be opened.";
 constexpr const char* kConflictIssue =

@@ -44,6 +44,8 @@ struct SyncIndicatorState {
     std::int64_t sweepRows = 0;
     std::optional<std::int64_t> sweepTotalRows;
     std::int64_t importingThoughtsCount = 0;
+    // The first download was put off by the user ("Not now"): nothing syncs until they ask.
+    bool waitingForUser = false;
     friend bool operator==(const SyncIndicatorState&, const SyncIndicatorState&) = default;
 };
 
@@ -55,6 +57,7 @@ class SyncIndicatorNotifier : public Notifier<SyncIndicatorState> {
     void clearIssue();
     void markSuccess();
     void setPendingLocalChanges(std::int64_t count);
+    void setWaitingForUser(bool waiting);
     void showDownloadProgress(std::int64_t rows);
     void showImportProgress(std::int64_t done, std::int64_t total);
     void clearProgress();

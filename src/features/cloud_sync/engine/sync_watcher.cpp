@@ -23,8 +23,8 @@
 namespace kestrova::cloud_sync {
 namespace {
 
-constexpr const char* kBackgroundIssue = "Background sync failed. Tap the cloud icon to retry.";
-constexpr const char* kKeyNotReadyIssue = "Encryption key not ready. Tap the cloud icon to sync.";
+constexpr const char* kBackgroundIssue = "Background sync failed. Click the cloud icon to retry.";
+constexpr const char* kKeyNotReadyIssue = "Encryption key not ready. Click the cloud icon to sync.";
 constexpr const char* kMismatchIssue =
     "Sync is paused: the notes on this device belong to another account.";
 
@@ -343,8 +343,8 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
         auto asking = deps_.passwords->getPassword();
         const std::optional<std::string> password = co_await std::move(asking);
         if (!password || password->empty()) {
-            deps_.indicator->reportIssue("Encryption password missing. Tap the cloud icon to sync.",
-                                         false);
+            deps_.indicator->reportIssue(
+                "Encryption password missing. Click the cloud icon to sync.", false);
             uploading_ = false;
             scheduleRetry();
             co_return;

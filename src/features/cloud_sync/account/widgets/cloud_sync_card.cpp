@@ -163,7 +163,8 @@ CloudSyncCard::~CloudSyncCard() {
 void CloudSyncCard::refresh() {
     const CloudAccountState& s = account_->state();
     updating_ = true;
-    const auto texts = cloudSyncCardTexts(s);
+    const auto texts = cloudSyncCardTexts(
+        s, hooks_.indicator ? hooks_.indicator() : cloud_sync::SyncIndicatorState{});
     pill_.set_text(texts.pill);
     auto style = pill_.get_style_context();
     style->remove_class("account-success");

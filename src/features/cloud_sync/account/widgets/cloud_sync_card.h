@@ -16,6 +16,7 @@
 #include "features/cloud_sync/account/cloud_account.h"
 #include "features/cloud_sync/account/widgets/account_styles.h"
 #include "features/cloud_sync/account/widgets/legal_acceptance_dialog.h"
+#include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/cloud_sync/models/sync_enums.h"
 
 namespace kestrova::cloud_account {
@@ -32,6 +33,9 @@ struct CloudSyncCardHooks {
     std::function<PreferencesStore*()> preferences = [] { return nullptr; };
     // After the user chose another download policy (a sweep may now be allowed).
     std::function<void()> policyChanged = [] {};
+    // The sync state the status line tells (a failed try, a put-off first download); unset:
+    // the account's alone. Read when the card is shown and when the account changes.
+    std::function<cloud_sync::SyncIndicatorState()> indicator;
 };
 
 class CloudSyncCard : public Gtk::Box {
