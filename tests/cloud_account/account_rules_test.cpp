@@ -349,3 +349,73 @@ TEST(SensitivePinReset, ClearsThePinAndItsThrottleOnly) {
 
 }  // namespace
 }  // namespace kestrova::cloud_account
+
+#include "features/cloud_sync/account/sync_indicator_rules.h"
+#include "features/cloud_sync/engine/sync_failure_text.h"
+
+namespace kestrova::cloud_account {
+namespace {
+
+// What the cloud icon and the account card say, and where the icon's click goes, in the states
+// a desktop user meets: each tells the truth and a click does what the words promise.
+TEST(SyncIndicatorRules, IconAndCardSayWhatTheUserCanDo) {
+    CloudAccountState account;
+    account.user = AccountUser{"u1", "a@example.com", "2026-01-01T00:00:00Z"};
+    account.cloudSyncEnabled = true;
+    account.legal.status = LegalAcceptanceStatus{};
+    account.legal.status->acceptedCurrentDocuments = true;
+    ASSERT_TRUE(account.cloudSyncAllowed());
+
+    const std::string serverDown = "Background sync failed. Click the cloud icon to retry.";
+    const std::string rekeyed = cloud_sync::kPasswordChangedElsewhereText;
+    struct Case {
+        const char* name;
+        cloud_sync::SyncIndicatorState indicator;
+        bool busy;
+        CloudIconState icon;
+        std::string tooltip;
+        std::string route;
+        std::string pill;
+        std::string status;
+    };
+    cloud_sync::SyncIndicatorState quiet;
+    cloud_sync::SyncIndicatorState waiting;
+    waiting.waitingForUser = true;
+    cloud_sync::SyncIndicatorState down;
+    down.issueMessage = serverDown;
+    down.pendingLocalChanges = 6;
+    cloud_sync::SyncIndicatorState other;
+    other.issueMessage = rekeyed;
+    const std::vector<Case> cases{
+        {"in step", quiet, false, CloudIconState::synced, "Your notes are syncing.",
+         "data-management", "Connected", "Your notes are syncing."},
+        {"first download put off", waiting, false, CloudIconState::paused, kWaitingForUserText,
+         kSyncNowRoute, "Paused", kWaitingForUserText},
+        // Once the user asked, the running pass shows as such.
+        {"put off, then asked", waiting, true, CloudIconState::syncing, "Syncing\u2026",
+         "data-management", "Paused", kWaitingForUserText},
+        {"server out of reach, changes queued", down, false, CloudIconState::issue, serverDown,
+         kSyncNowRoute, "Not synced", serverDown},
+        {"password changed elsewhere", other, false, CloudIconState::issue, rekeyed, kSyncNowRoute,
+         "Not synced", rekeyed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CloudIconLook look = cloudIconLook(account, c.indicator, c.busy);
+        EXPECT_EQ(look.state, c.icon);
+        EXPECT_EQ(look.tooltip, c.tooltip);
+        EXPECT_EQ(look.route, c.route);
+        const CloudSyncCardTexts texts = cloudSyncCardTexts(account, c.indicator);
+        EXPECT_EQ(texts.pill, c.pill);
+        EXPECT_EQ(texts.status, c.status);
+    }
+
+    // Signed out, nothing of a stale issue or a put-off download shows.
+    CloudAccountState out;
+    out.cloudSyncEnabled = true;
+    EXPECT_EQ(cloudIconLook(out, down, false).route, "cloud-auth");
+    EXPECT_EQ(cloudSyncCardTexts(out, waiting).status, "Sign in to back up your notes.");
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_account

@@ -2,8 +2,10 @@
 // notes stay on the device, and a failed change stream is listened to again.
 #include <map>
 
+#include "core/async/manual_timer_source.h"
 #include "core/async/stream_controller.h"
 #include "core/async/timer.h"
+#include "services/encryption/encryption_password_service.h"
 #include "sync_engine_test_support.h"
 
 namespace kestrova::cloud_sync::testing {
@@ -98,6 +100,51 @@ TEST_F(WatcherGuards, AFailedChangeStreamIsListenedToAgain) {
     ASSERT_TRUE(isSuccess(b->sync()));
     EXPECT_EQ(b->noteBody(note), "written before the stream failed");
     EXPECT_EQ(b->noteBody(later), "written after the restart");
+}
+
+// A key that cannot be made (the stored salt damaged after the watcher agreed on it) sends
+// nothing and says so; 30 s later on the watcher's clock, the salt readable again, the edit goes
+// up by itself, and not a moment before.
+TEST_F(WatcherGuards, AKeyNotReadyIsTriedAgainAfterThirtySeconds) {
+    auto a = addDevice();
+    auto b = addDevice();
+    wait(a->passwords->savePassword(a->password));
+    ASSERT_TRUE(isSuccess(a->sync()));
+    auto clock = std::make_shared<ManualTimerSource>();
+    SyncWatcherDependencies deps = a->watchingDeps;
+    // Only the asked uploads and the retry send: no burst's upload comes between.
+    deps.debounce = std::chrono::minutes(10);
+    deps.retryTimers = clock;
+    auto watcher = std::make_shared<SyncWatcher>(deps);
+    watcher->start();
+    a->createNote("sent while the key was there");
+    wait(watcher->markTableChanged("thoughts", true));
+    ASSERT_TRUE(eventuallyHolds([&] { return watcher->uploads() == 1; }));
+
+    const std::optional<std::string> salt = a->secrets->peek(services::kEncryptionSaltKey);
+    ASSERT_TRUE(salt);
+    wait(a->secrets->write(services::kEncryptionSaltKey, "%% not a salt %%"));
+    wait(a->passwords->clearCachedKey());
+    const std::string note = a->createNote("written while the key was not ready");
+    wait(watcher->markTableChanged("thoughts", true));
+    const std::pair<std::string, bool> notReady{
+        "Encryption key not ready. Click the cloud icon to sync.", false};
+    ASSERT_TRUE(eventuallyHolds([&] {
+        return std::find(a->indicator->issues.begin(), a->indicator->issues.end(), notReady) !=
+               a->indicator->issues.end();
+    }));
+    EXPECT_EQ(watcher->uploads(), 1);
+    EXPECT_EQ(clock->pendingDelays(), std::vector{std::chrono::milliseconds(30'000)});
+
+    wait(a->secrets->write(services::kEncryptionSaltKey, *salt));
+    clock->advance(std::chrono::milliseconds(29'000));
+    holdFor(std::chrono::milliseconds(200));  // not yet: nothing may go up before the 30 s
+    EXPECT_EQ(watcher->uploads(), 1);
+    clock->advance(std::chrono::milliseconds(1'000));
+    ASSERT_TRUE(eventuallyHolds([&] { return watcher->uploads() == 2; })) << "not tried again";
+    watcher->stop();
+    ASSERT_TRUE(isSuccess(b->sync()));
+    EXPECT_EQ(b->noteBody(note), "written while the key was not ready");
 }
 
 }  // namespace

@@ -205,12 +205,12 @@ void SyncWatcher::scheduleRetry() {
         return;
     }
     retryWaiting_ = true;
-    retry_ = Timer::oneShot(deps_.retryDelay, [this, token = guard_.token()] {
+    retry_.start(deps_.retryTimers->oneShot(deps_.retryDelay, [this, token = guard_.token()] {
         if (token.isAlive()) {
             retryWaiting_ = false;
             spawn(uploadNow(), "sync watcher retry");
         }
-    });
+    }));
 }
 
 void SyncWatcher::pause() {

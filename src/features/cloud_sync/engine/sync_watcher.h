@@ -18,6 +18,7 @@
 #include "core/async/stream_subscription.h"
 #include "core/async/task.h"
 #include "core/async/timer.h"
+#include "core/async/timer_source.h"
 #include "db/query/result_row.h"
 #include "features/cloud_sync/engine/sync_engine_ports.h"
 #include "features/cloud_sync/engine/sync_quota_block.h"
@@ -57,6 +58,8 @@ struct SyncWatcherDependencies {
     SyncQuotaBlock::StoreOpener preferences;
     std::chrono::milliseconds debounce{300};
     std::chrono::milliseconds retryDelay{30'000};
+    // The clock of that retry (tests: a manual one).
+    std::shared_ptr<TimerSource> retryTimers = mainLoopTimerSource();
     // Sent with each flush's usage event (none: left out).
     std::function<std::optional<std::string>()> appVersion = [] {
         return std::optional<std::string>();
@@ -128,7 +131,7 @@ class SyncWatcher final : public SyncWatcherPort, public std::enable_shared_from
     bool idsBackfilled_ = false;  // until one backfill succeeded
     int uploads_ = 0;
     Timer debounce_;
-    Timer retry_;
+    TimerSlot retry_;
     Timer outboxTimer_;
     Timer streamFailed_;
     Timer restart_;
