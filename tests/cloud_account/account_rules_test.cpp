@@ -390,10 +390,10 @@ TEST(SyncIndicatorRules, IconAndCardSayWhatTheUserCanDo) {
         {"in step", quiet, false, CloudIconState::synced, "Your notes are syncing.",
          "data-management", "Connected", "Your notes are syncing."},
         {"first download put off", waiting, false, CloudIconState::paused, kWaitingForUserText,
-         kSyncNowRoute, "Paused", kWaitingForUserText},
+         kSyncNowRoute, "Paused", kWaitingForUserCardText},
         // Once the user asked, the running pass shows as such.
         {"put off, then asked", waiting, true, CloudIconState::syncing, "Syncing\u2026",
-         "data-management", "Paused", kWaitingForUserText},
+         "data-management", "Paused", kWaitingForUserCardText},
         {"server out of reach, changes queued", down, false, CloudIconState::issue, serverDown,
          kSyncNowRoute, "Not synced", serverDown},
         {"password changed elsewhere", other, false, CloudIconState::issue, rekeyed, kSyncNowRoute,
@@ -415,6 +415,49 @@ TEST(SyncIndicatorRules, IconAndCardSayWhatTheUserCanDo) {
     out.cloudSyncEnabled = true;
     EXPECT_EQ(cloudIconLook(out, down, false).route, "cloud-auth");
     EXPECT_EQ(cloudSyncCardTexts(out, waiting).status, "Sign in to back up your notes.");
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_account
+
+#include "features/cloud_sync/models/sync_result.h"
+
+namespace kestrova::cloud_account {
+namespace {
+
+// Kept conflicted copies are told on the icon and the card until the user has seen them (a click
+// on the icon): later passes that succeed do not wipe the notice away.
+TEST(SyncIndicatorRules, AConflictNoticeStaysUntilSeen) {
+    CloudAccountState account;
+    account.user = AccountUser{"u1", "a@example.com", "2026-01-01T00:00:00Z"};
+    account.cloudSyncEnabled = true;
+    account.legal.status = LegalAcceptanceStatus{};
+    account.legal.status->acceptedCurrentDocuments = true;
+    ProviderContainer container;
+    cloud_sync::ContainerSyncIndicator port(container);
+    auto indicator = container.notifier(cloud_sync::syncIndicatorProvider);
+    const std::string notice = cloud_sync::conflictCopiesMessage(1);
+
+    port.reportConflictCopies(notice);
+    port.markSuccess();  // the next pass
+    port.clearIssue();
+    const CloudIconLook look = cloudIconLook(account, indicator->state(), false);
+    EXPECT_EQ(look.state, CloudIconState::issue);
+    EXPECT_EQ(look.tooltip, notice);
+    EXPECT_EQ(look.route, kConflictNoticeRoute);
+    const CloudSyncCardTexts texts = cloudSyncCardTexts(account, indicator->state());
+    EXPECT_EQ(texts.status, notice);
+    EXPECT_EQ(texts.pill, "Connected");  // nothing failed
+
+    // A failure meanwhile is told first, and its click retries; the notice waits behind it.
+    port.reportIssue("Background sync failed. Click the cloud icon to retry.", false);
+    EXPECT_EQ(cloudIconLook(account, indicator->state(), false).route, kSyncNowRoute);
+    port.markSuccess();
+    EXPECT_EQ(cloudIconLook(account, indicator->state(), false).tooltip, notice);
+
+    indicator->conflictNoticeSeen();
+    EXPECT_EQ(cloudIconLook(account, indicator->state(), false).state, CloudIconState::synced);
+    EXPECT_EQ(cloudSyncCardTexts(account, indicator->state()).status, "Your notes are syncing.");
 }
 
 }  // namespace

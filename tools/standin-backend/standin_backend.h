@@ -179,6 +179,12 @@ struct Switches {
     // The current legal documents; a change asks every user to accept again.
     std::string termsVersion = "2025-01-01";
     std::string privacyVersion = "2025-01-01";
+    // The server out of reach (an outage): every request is refused with 503 and the realtime
+    // sockets are closed, new ones refused, until the switch is off again.
+    bool down = false;
+    // A sign-up's "pending_legal_acceptance" is left unrecorded (a backend that does not take
+    // the form's box as the acceptance).
+    bool signupAcceptanceIgnored = false;
     // What "delete-account" answers instead of deleting; none: it deletes.
     std::optional<ScriptedAnswer> deleteAccountAnswer;
 };

@@ -384,6 +384,10 @@ void StandinBackend::Impl::dispatch(SoupServerMessage* msg) {
         g_bytes_unref(bytes);
     }
     const Switches switches = currentSwitches();
+    if (switches.down) {
+        respondJson(msg, 503, Json{{"message", "Service unavailable"}});
+        return;
+    }
     if (switches.silentPathPrefix && request.path.rfind(*switches.silentPathPrefix, 0) == 0) {
         // Accept the request and never answer: the client's stall guard must end it.
         soup_server_message_pause(msg);
@@ -443,7 +447,7 @@ void StandinBackend::Impl::dispatch(SoupServerMessage* msg) {
     }
 }
 
-void StandinBackend::Impl::garble(SoupServerMessage* msg, const Request& request,
+void StandinBackend::Impl::garble(SoupServerMessage* msg, const Request& /*request*/,
                                   GarbledBody body) {
     std::string text;
     if (body == GarbledBody::binaryJunk) {
@@ -576,8 +580,21 @@ void StandinBackend::setSwitches(Switches switches) {
         std::lock_guard lock(impl_->garbledMutex);
         impl_->garbleMatches = 0;
     }
-    std::lock_guard lock(impl_->switchMutex);
-    impl_->switchState = std::move(switches);
+    const bool down = switches.down;
+    {
+        std::lock_guard lock(impl_->switchMutex);
+        impl_->switchState = std::move(switches);
+    }
+    if (down && impl_->context != nullptr) {
+        // On the server's own thread: its sockets are its own.
+        g_main_context_invoke(
+            impl_->context,
+            +[](gpointer data) -> gboolean {
+                static_cast<StandinBackend::Impl*>(data)->closeRealtime();
+                return G_SOURCE_REMOVE;
+            },
+            impl_.get());
+    }
 }
 Switches StandinBackend::switches() const {
     return impl_->currentSwitches();

@@ -230,6 +230,8 @@ struct StandinBackend::Impl {
     void acceptRealtime(SoupServerMessage* msg, SoupWebsocketConnection* connection);
     void onRealtimeMessage(RealtimeConnection& connection, const std::string& text);
     void dropRealtime(SoupWebsocketConnection* connection);
+    // Closes every realtime socket (the server going down).
+    void closeRealtime();
     void dispatch(SoupServerMessage* msg);
 };
 

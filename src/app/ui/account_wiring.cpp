@@ -284,15 +284,41 @@ Task<void> AccountWiring::runManualSyncFromIcon() {
     co_await std::move(running);
 }
 
+void AccountWiring::fillCardSyncHooks(cloud_account::CloudSyncCardHooks& card) {
+    ProviderContainer* container = in_.container;
+    card.indicator = [container] { return container->read(cloud_sync::syncIndicatorProvider); };
+    card.watchIndicator = [container](std::function<void()> changed) {
+        return container->listen(
+            cloud_sync::syncIndicatorProvider,
+            [changed = std::move(changed)](const cloud_sync::SyncIndicatorState&) { changed(); });
+    };
+    std::weak_ptr<char> alive = alive_;
+    card.syncNow = [this, alive] {
+        if (!alive.expired()) {
+            spawn(runManualSyncFromIcon(), "sync from the account card");
+        }
+    };
+}
+
 std::unique_ptr<Gtk::Widget> AccountWiring::makeSyncIndicator() {
     std::weak_ptr<char> alive = alive_;
     return std::make_unique<cloud_account::SyncIndicatorButton>(
         account_, *in_.container,
         [this, alive](const std::string& route) {
-            if (route != cloud_account::kSyncNowRoute) {
-                appRouter().pushNamed(route);
-            } else if (!alive.expired()) {
+            if (alive.expired()) {
+                return;
+            }
+            if (route == cloud_account::kConflictNoticeRoute) {
+                // Seen now: said once more where it stays readable, then the icon lets it go.
+                auto indicator = in_.container->notifier(cloud_sync::syncIndicatorProvider);
+                if (const auto notice = indicator->state().conflictNotice) {
+                    in_.toast(*notice, false);
+                }
+                indicator->conflictNoticeSeen();
+            } else if (route == cloud_account::kSyncNowRoute) {
                 spawn(runManualSyncFromIcon(), "sync from the cloud icon");
+            } else {
+                appRouter().pushNamed(route);
             }
         },
         syncInvitation(in_.window));
@@ -352,9 +378,7 @@ std::unique_ptr<Gtk::Widget> AccountWiring::makeAccountPage(std::function<void()
     auto prefs = in_.container->read(preferencesStoreProvider);
     card.preferences = [prefs] { return prefs.get(); };
     card.policyChanged = [engine = in_.engine] { engine->pokeMediaPrefetch(); };
-    card.indicator = [container = in_.container] {
-        return container->read(cloud_sync::syncIndicatorProvider);
-    };
+    fillCardSyncHooks(card);
     auto* shown = Gtk::make_managed<cloud_account::CloudSyncCard>(account_, std::move(card));
     page->body().pack_start(*shown, Gtk::PACK_SHRINK);
     page->show_all();
@@ -382,9 +406,7 @@ std::unique_ptr<Gtk::Widget> AccountWiring::makeDataManagementScreen(std::functi
         auto prefs = in_.container->read(preferencesStoreProvider);
         card.preferences = [prefs] { return prefs.get(); };
         card.policyChanged = [engine = in_.engine] { engine->pokeMediaPrefetch(); };
-        card.indicator = [container = in_.container] {
-            return container->read(cloud_sync::syncIndicatorProvider);
-        };
+        fillCardSyncHooks(card);
         cloud_account::DataManagementActions actions;
         actions.goBack = std::move(back);
         actions.openDestructiveActions = std::move(openDestructiveActions);

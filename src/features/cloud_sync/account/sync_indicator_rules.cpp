@@ -42,8 +42,17 @@ CloudIconLook cloudIconLook(const CloudAccountState& account,
         look.state = CloudIconState::issue;
         look.iconName = "dialog-warning-symbolic";
         look.tooltip = *indicator.issueMessage;
-        // The issue's words promise a retry on a click: the click runs one.
-        look.route = kSyncNowRoute;
+        // The issue's words promise a retry on a click: the click runs one (a kept conflict
+        // notice is shown and marked seen instead).
+        look.route = indicator.issueMessage == indicator.conflictNotice ? kConflictNoticeRoute
+                                                                        : kSyncNowRoute;
+        return look;
+    }
+    if (indicator.conflictNotice) {
+        look.state = CloudIconState::issue;
+        look.iconName = "dialog-warning-symbolic";
+        look.tooltip = *indicator.conflictNotice;
+        look.route = kConflictNoticeRoute;
         return look;
     }
     if (!account.cloudSyncAllowed()) {
@@ -78,7 +87,7 @@ CloudSyncCardTexts cloudSyncCardTexts(const CloudAccountState& account,
         texts.pill = "Offline";
     } else if (!account.cloudSyncAllowed() || indicator.waitingForUser) {
         texts.pill = "Paused";
-    } else if (indicator.issueMessage) {
+    } else if (indicator.issueMessage && indicator.issueMessage != indicator.conflictNotice) {
         texts.pill = "Not synced";
     } else {
         texts.pill = "Connected";
@@ -96,10 +105,12 @@ CloudSyncCardTexts cloudSyncCardTexts(const CloudAccountState& account,
     } else if (!account.cloudSyncAllowed()) {
         texts.status = "Signed in, but sync is paused.";
     } else if (indicator.waitingForUser) {
-        texts.status = kWaitingForUserText;
+        texts.status = kWaitingForUserCardText;
     } else if (indicator.issueMessage) {
         // Connected it is not: the last try failed, and what is queued waits.
         texts.status = *indicator.issueMessage;
+    } else if (indicator.conflictNotice) {
+        texts.status = *indicator.conflictNotice;
     } else {
         texts.status = "Your notes are syncing.";
     }

@@ -10,6 +10,8 @@
 namespace kestrova::cloud_account {
 
 inline constexpr const char* kSyncNowRoute = "sync-now";
+// A click shows the kept conflict notice once more and marks it seen.
+inline constexpr const char* kConflictNoticeRoute = "conflict-notice";
 
 enum class CloudIconState { signedOut, syncing, issue, reauth, paused, disabled, synced };
 
@@ -34,7 +36,8 @@ CloudSyncCardTexts cloudSyncCardTexts(const CloudAccountState& account,
 
 // What the icon and the card say while the first download waits for the user.
 inline constexpr const char* kWaitingForUserText =
-    "Sync is waiting for you. Click \u201cDownload now\u201d on the home screen to bring your "
-    "notes in.";
+    "Sync is waiting for you. Click the cloud icon to start syncing.";
+inline constexpr const char* kWaitingForUserCardText =
+    "Sync is waiting for you. Click \u201cSync now\u201d to start syncing.";
 
 }  // namespace kestrova::cloud_account

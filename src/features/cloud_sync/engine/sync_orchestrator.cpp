@@ -328,7 +328,7 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
     }
     if (copies > 0) {
         // Told once per pass, in the pass that kept them.
-        deps_.indicator->reportIssue(conflictCopiesMessage(copies), true);
+        deps_.indicator->reportConflictCopies(conflictCopiesMessage(copies));
         co_return SyncConflict{copies, conflictCopiesMessage(copies)};
     }
     if (m.conflicts > 0) {

@@ -119,6 +119,24 @@ void SyncIndicatorNotifier::setWaitingForUser(bool waiting) {
     publishIfChanged(next);
 }
 
+void SyncIndicatorNotifier::keepConflictNotice(const std::string& message) {
+    reportIssue(message, true);
+    SyncIndicatorState next = state();
+    next.conflictNotice = message;
+    publishIfChanged(next);
+}
+
+void SyncIndicatorNotifier::conflictNoticeSeen() {
+    SyncIndicatorState next = state();
+    next.conflictNotice.reset();
+    if (next.issueMessage && next.issueMessage == state().conflictNotice) {
+        next.issueMessage.reset();
+        next.lastErrorAt.reset();
+        next.lastErrorWasUserVisible = false;
+    }
+    publishIfChanged(next);
+}
+
 void SyncIndicatorNotifier::showDownloadProgress(std::int64_t rows) {
     SyncIndicatorState next = state();
     next.sweepPhase = SyncSweepPhase::downloading;

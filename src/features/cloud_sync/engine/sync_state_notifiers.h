@@ -46,6 +46,8 @@ struct SyncIndicatorState {
     std::int64_t importingThoughtsCount = 0;
     // The first download was put off by the user ("Not now"): nothing syncs until they ask.
     bool waitingForUser = false;
+    // Conflicted copies were kept: stays through later passes until the user has seen it.
+    std::optional<std::string> conflictNotice;
     friend bool operator==(const SyncIndicatorState&, const SyncIndicatorState&) = default;
 };
 
@@ -58,6 +60,8 @@ class SyncIndicatorNotifier : public Notifier<SyncIndicatorState> {
     void markSuccess();
     void setPendingLocalChanges(std::int64_t count);
     void setWaitingForUser(bool waiting);
+    void keepConflictNotice(const std::string& message);
+    void conflictNoticeSeen();
     void showDownloadProgress(std::int64_t rows);
     void showImportProgress(std::int64_t done, std::int64_t total);
     void clearProgress();
@@ -105,6 +109,9 @@ class ContainerSyncIndicator final : public SyncIndicatorPort {
         container_.notifier(syncIndicatorProvider)->showImportProgress(done, total);
     }
     void clearProgress() override { container_.notifier(syncIndicatorProvider)->clearProgress(); }
+    void reportConflictCopies(const std::string& message) override {
+        container_.notifier(syncIndicatorProvider)->keepConflictNotice(message);
+    }
 
   private:
     ProviderContainer& container_;

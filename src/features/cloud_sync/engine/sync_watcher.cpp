@@ -671,7 +671,7 @@ Task<void> SyncWatcher::flushOutbox(std::vector<std::uint8_t> key) {
             co_await std::move(writing);
         }
         if (const std::int64_t copies = deps_.importer->takeConflictCopies(); copies > 0) {
-            deps_.indicator->reportIssue(conflictCopiesMessage(copies), true);
+            deps_.indicator->reportConflictCopies(conflictCopiesMessage(copies));
         }
     } catch (...) {
         failure = std::current_exception();
