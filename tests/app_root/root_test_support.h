@@ -49,6 +49,7 @@ struct FakeSync {
     std::exception_ptr fetchFailure;
     std::vector<std::string> fetchExcluding;
     int clearedIssues = 0;
+    int serverAnswers = 0;  // back-off restarts asked of the watcher
     std::vector<std::pair<std::string, bool>> issues;
     std::vector<std::string> reauth;
     std::optional<bool> powerSaving;
@@ -57,9 +58,14 @@ struct FakeSync {
 struct FakeRealtime final : RealtimeSignals {
     std::vector<std::string>* subscribed;
     int* stops;
-    FakeRealtime(std::vector<std::string>* s, int* st) : subscribed(s), stops(st) {}
+    std::function<void()>* rejoin;
+    FakeRealtime(std::vector<std::string>* s, int* st, std::function<void()>* r)
+        : subscribed(s), stops(st), rejoin(r) {}
     void subscribe(const std::string& userId) override { subscribed->push_back(userId); }
     void stop() override { ++*stops; }
+    void setRejoinTrigger(std::function<void()> rejoined) override {
+        *rejoin = std::move(rejoined);
+    }
 };
 
 class RootHarness {
@@ -73,6 +79,7 @@ class RootHarness {
     std::vector<std::string> subscribedUsers;
     int realtimeStops = 0;
     std::function<void()> realtimeTrigger;
+    std::function<void()> realtimeRejoin;
     Ms realtimeWindow{0};
     std::optional<std::string> deferredLocation, currentLocation;
     std::vector<std::string> pushed;
@@ -151,7 +158,8 @@ class RootHarness {
         s.makeRealtimeSignals = [this](std::function<void()> trigger, Ms window) {
             realtimeTrigger = std::move(trigger);
             realtimeWindow = window;
-            return std::make_unique<FakeRealtime>(&subscribedUsers, &realtimeStops);
+            return std::make_unique<FakeRealtime>(&subscribedUsers, &realtimeStops,
+                                                  &realtimeRejoin);
         };
         s.isPowerSaving = [this] { return ready(sync.powerSaving); };
         s.requireReauth = [this](std::string m) { sync.reauth.push_back(m); };
@@ -159,6 +167,10 @@ class RootHarness {
             sync.issues.emplace_back(m, visible);
         };
         s.clearGenericIssue = [this] { ++sync.clearedIssues; };
+        s.serverAnswered = [this] {
+            ++sync.serverAnswers;
+            return done();
+        };
         RootServices& v = d.services;
         v.seedWelcomeNotes = [this] {
             events.push_back("seedWelcomeNotes");

@@ -190,6 +190,33 @@ TEST(RootSchedule, SignalsDuringAPassProbeOnceItEnds) {
     EXPECT_FALSE(root.autoSyncRunning());
 }
 
+// Two minutes without the server (failed passes, a retry waiting), then the realtime channel
+// joins again: a pass at once, not at the retry's time or the next probe, and the watcher's
+// backed-off rows are due again; the retry ladder starts over.
+TEST(RootSchedule, ARejoinAfterAnOutageRunsAPassAtOnce) {
+    RootHarness h;
+    h.sync.results.assign(3, failedWith(Code::syncFailed));
+    MainAppState& root = h.makeRunning();
+    h.timers->advance(120s);  // failures at 2 s, 32 s and 92 s; the next retry waits until 212 s
+    ASSERT_EQ(h.sync.runTimes, (std::vector<Ms>{2s, 32s, 92s}));
+    ASSERT_TRUE(root.autoSyncRetryPending());
+    ASSERT_TRUE(h.realtimeRejoin);
+    const int answersBefore = h.sync.serverAnswers;
+    h.realtimeRejoin();
+    pumpMainLoop();
+    EXPECT_EQ(h.sync.runTimes.back(), 122s);
+    EXPECT_GT(h.sync.serverAnswers, answersBefore);
+    EXPECT_FALSE(root.autoSyncRetryPending());
+    EXPECT_EQ(root.autoSyncRetryCount(), 0);
+    h.timers->advance(200s);  // no retry left over from the outage
+    EXPECT_EQ(h.sync.runTimes.size(), 4U);
+
+    // A probe that reaches the server restarts the watcher's back-off too.
+    const int answersAtProbe = h.sync.serverAnswers;
+    h.timers->advance(300s);
+    EXPECT_GT(h.sync.serverAnswers, answersAtProbe);
+}
+
 TEST(RootSchedule, RecapRunsOnceAtTheEarlierOfSyncEndAnd15Seconds) {
     {  // No sync ends: the 15 s mark.
         RootHarness h;

@@ -286,7 +286,7 @@ TEST(SyncIndicatorRules, RepeatsAreQuietAndGenericFailuresSurfaceOncePerFiveMinu
     indicator->reportIssue("Cloud sync failed. Please try again.", true);
     EXPECT_TRUE(indicator->state().lastErrorWasUserVisible);
     advance(240);
-    indicator->reportIssue("Background sync failed. Tap the cloud icon to retry.", true);
+    indicator->reportIssue("Background sync failed. Click the cloud icon to retry.", true);
     EXPECT_FALSE(indicator->state().lastErrorWasUserVisible);  // a generic text, too soon
     advance(60);
     indicator->reportIssue("Cloud sync failed. Please try again.", true);
@@ -345,6 +345,119 @@ TEST(SensitivePinReset, ClearsThePinAndItsThrottleOnly) {
     auto failing = std::make_shared<FirstRemoveFails>();
     EXPECT_THROW(runUntilComplete(clearSensitivePin(failing)), std::runtime_error);
     EXPECT_EQ(failing->removed, (std::vector<std::string>{"", kSensitivePinThrottleKey}));
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_account
+
+#include "features/cloud_sync/account/sync_indicator_rules.h"
+#include "features/cloud_sync/engine/sync_failure_text.h"
+
+namespace kestrova::cloud_account {
+namespace {
+
+// What the cloud icon and the account card say, and where the icon's click goes, in the states
+// a desktop user meets: each tells the truth and a click does what the words promise.
+TEST(SyncIndicatorRules, IconAndCardSayWhatTheUserCanDo) {
+    CloudAccountState account;
+    account.user = AccountUser{"u1", "a@example.com", "2026-01-01T00:00:00Z"};
+    account.cloudSyncEnabled = true;
+    account.legal.status = LegalAcceptanceStatus{};
+    account.legal.status->acceptedCurrentDocuments = true;
+    ASSERT_TRUE(account.cloudSyncAllowed());
+
+    const std::string serverDown = "Background sync failed. Click the cloud icon to retry.";
+    const std::string rekeyed = cloud_sync::kPasswordChangedElsewhereText;
+    struct Case {
+        const char* name;
+        cloud_sync::SyncIndicatorState indicator;
+        bool busy;
+        CloudIconState icon;
+        std::string tooltip;
+        std::string route;
+        std::string pill;
+        std::string status;
+    };
+    cloud_sync::SyncIndicatorState quiet;
+    cloud_sync::SyncIndicatorState waiting;
+    waiting.waitingForUser = true;
+    cloud_sync::SyncIndicatorState down;
+    down.issueMessage = serverDown;
+    down.pendingLocalChanges = 6;
+    cloud_sync::SyncIndicatorState other;
+    other.issueMessage = rekeyed;
+    const std::vector<Case> cases{
+        {"in step", quiet, false, CloudIconState::synced, "Your notes are syncing.",
+         "data-management", "Connected", "Your notes are syncing."},
+        {"first download put off", waiting, false, CloudIconState::paused, kWaitingForUserText,
+         kSyncNowRoute, "Paused", kWaitingForUserCardText},
+        // Once the user asked, the running pass shows as such.
+        {"put off, then asked", waiting, true, CloudIconState::syncing, "Syncing\u2026",
+         "data-management", "Paused", kWaitingForUserCardText},
+        {"server out of reach, changes queued", down, false, CloudIconState::issue, serverDown,
+         kSyncNowRoute, "Not synced", serverDown},
+        {"password changed elsewhere", other, false, CloudIconState::issue, rekeyed, kSyncNowRoute,
+         "Not synced", rekeyed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CloudIconLook look = cloudIconLook(account, c.indicator, c.busy);
+        EXPECT_EQ(look.state, c.icon);
+        EXPECT_EQ(look.tooltip, c.tooltip);
+        EXPECT_EQ(look.route, c.route);
+        const CloudSyncCardTexts texts = cloudSyncCardTexts(account, c.indicator);
+        EXPECT_EQ(texts.pill, c.pill);
+        EXPECT_EQ(texts.status, c.status);
+    }
+
+    // Signed out, nothing of a stale issue or a put-off download shows.
+    CloudAccountState out;
+    out.cloudSyncEnabled = true;
+    EXPECT_EQ(cloudIconLook(out, down, false).route, "cloud-auth");
+    EXPECT_EQ(cloudSyncCardTexts(out, waiting).status, "Sign in to back up your notes.");
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_account
+
+#include "features/cloud_sync/models/sync_result.h"
+
+namespace kestrova::cloud_account {
+namespace {
+
+// Kept conflicted copies are told on the icon and the card until the user has seen them (a click
+// on the icon): later passes that succeed do not wipe the notice away.
+TEST(SyncIndicatorRules, AConflictNoticeStaysUntilSeen) {
+    CloudAccountState account;
+    account.user = AccountUser{"u1", "a@example.com", "2026-01-01T00:00:00Z"};
+    account.cloudSyncEnabled = true;
+    account.legal.status = LegalAcceptanceStatus{};
+    account.legal.status->acceptedCurrentDocuments = true;
+    ProviderContainer container;
+    cloud_sync::ContainerSyncIndicator port(container);
+    auto indicator = container.notifier(cloud_sync::syncIndicatorProvider);
+    const std::string notice = cloud_sync::conflictCopiesMessage(1);
+
+    port.reportConflictCopies(notice);
+    port.markSuccess();  // the next pass
+    port.clearIssue();
+    const CloudIconLook look = cloudIconLook(account, indicator->state(), false);
+    EXPECT_EQ(look.state, CloudIconState::issue);
+    EXPECT_EQ(look.tooltip, notice);
+    EXPECT_EQ(look.route, kConflictNoticeRoute);
+    const CloudSyncCardTexts texts = cloudSyncCardTexts(account, indicator->state());
+    EXPECT_EQ(texts.status, notice);
+    EXPECT_EQ(texts.pill, "Connected");  // nothing failed
+
+    // A failure meanwhile is told first, and its click retries; the notice waits behind it.
+    port.reportIssue("Background sync failed. Click the cloud icon to retry.", false);
+    EXPECT_EQ(cloudIconLook(account, indicator->state(), false).route, kSyncNowRoute);
+    port.markSuccess();
+    EXPECT_EQ(cloudIconLook(account, indicator->state(), false).tooltip, notice);
+
+    indicator->conflictNoticeSeen();
+    EXPECT_EQ(cloudIconLook(account, indicator->state(), false).state, CloudIconState::synced);
+    EXPECT_EQ(cloudSyncCardTexts(account, indicator->state()).status, "Your notes are syncing.");
 }
 
 }  // namespace

@@ -77,11 +77,12 @@ TEST_F(SignInFlow, AccountWaitsForItsConfirmationBeforeItSignsIn) {
     EXPECT_EQ(wentHome, 1);
     EXPECT_TRUE(account->account->state().signedIn());
     EXPECT_TRUE(account->account->state().syncSetupTrigger);
-    // A new user must accept the terms before sync is allowed.
+    // The terms box ticked on the sign-up form was the acceptance: sync is allowed without
+    // asking again.
     ASSERT_TRUE(pumpUntil(
         [&] { return account->account->state().legalGate() != CloudSyncLegalGate::checking; }));
-    EXPECT_EQ(account->account->state().legalGate(), CloudSyncLegalGate::acceptanceRequired);
-    EXPECT_FALSE(account->account->state().cloudSyncAllowed());
+    EXPECT_EQ(account->account->state().legalGate(), CloudSyncLegalGate::accepted);
+    EXPECT_TRUE(account->account->state().cloudSyncAllowed());
 }
 
 TEST_F(SignInFlow, WrongPasswordKeepsTheFieldsAndSaysWhy) {

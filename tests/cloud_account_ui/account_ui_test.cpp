@@ -429,3 +429,87 @@ TEST_F(AccountUiTest, DataPageOffersTheWaysOutOnlyWhileSignedIn) {
 
 }  // namespace
 }  // namespace kestrova::cloud_account
+
+#include <gtkmm/radiobutton.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "core/prefs/preferences_store.h"
+
+namespace kestrova::cloud_account {
+namespace {
+
+void eachWidget(Gtk::Widget& root, const std::function<void(Gtk::Widget&)>& visit) {
+    visit(root);
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            eachWidget(*child, visit);
+        }
+    }
+}
+
+// Settings › Account › "Manage Account" while signed in: only the signed-in state shows (the
+// account and "Sign Out"), even after the page around it was shown as a whole; none of the
+// sign-in form, its buttons or its empty banners.
+TEST_F(AccountUiTest, ManageAccountShowsOnlyTheStateItIsIn) {
+    signUp("manage@example.com");
+    CloudAuthScreen screen(account, {}, "/cloud-auth", "https://app.invalid/#/reset-password", {},
+                           "https://legal.invalid/terms", "https://legal.invalid/privacy");
+    show(screen);
+    window().show_all();  // as a drawer pushing the page does
+    gtk_test::pump(50);
+    EXPECT_EQ(screen.heading().get_text(), "Connected");
+    EXPECT_TRUE(screen.signOutButton().get_mapped());
+    EXPECT_FALSE(screen.primaryButton().get_mapped()) << "Sign In beside Sign Out";
+    EXPECT_FALSE(screen.passwordEntry().get_mapped());
+    EXPECT_FALSE(screen.emailEntry().get_mapped());
+    EXPECT_FALSE(screen.toggleButton().get_mapped());
+    EXPECT_TRUE(screen.errorText().empty());
+    EXPECT_TRUE(screen.successText().empty());
+    bothThemes(window(), "manage-account");
+}
+
+// The caption under "Download attachments" tells what the chosen option does.
+TEST_F(AccountUiTest, TheAttachmentsCaptionFollowsTheChoice) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("kestrova-caption-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    PreferencesStore prefs(folder);
+    CloudSyncCardHooks hooks;
+    hooks.preferences = [&prefs] { return &prefs; };
+    CloudSyncCard card(account, hooks);
+    show(card);
+    auto captionAfter = [&](const std::string& choice) {
+        Gtk::RadioButton* button = nullptr;
+        eachWidget(card, [&](Gtk::Widget& w) {
+            if (auto* r = dynamic_cast<Gtk::RadioButton*>(&w); r && r->get_label() == choice) {
+                button = r;
+            }
+        });
+        EXPECT_NE(button, nullptr) << choice;
+        if (button != nullptr) {
+            button->clicked();
+        }
+        gtk_test::pump(20);
+        std::string caption;
+        eachWidget(card, [&](Gtk::Widget& w) {
+            if (auto* l = dynamic_cast<Gtk::Label*>(&w);
+                l && l->get_mapped() && l->get_text().find("download") != Glib::ustring::npos) {
+                caption = l->get_text();
+            }
+        });
+        return caption;
+    };
+    EXPECT_EQ(captionAfter("Always"),
+              mediaDownloadPolicyDescription(cloud_sync::MediaDownloadPolicy::always));
+    EXPECT_EQ(prefs.getString(kMediaDownloadPolicyKey), std::optional<std::string>("always"));
+    EXPECT_EQ(captionAfter("When opened"),
+              mediaDownloadPolicyDescription(cloud_sync::MediaDownloadPolicy::onDemand));
+    EXPECT_EQ(captionAfter("Wi-Fi only"),
+              mediaDownloadPolicyDescription(cloud_sync::MediaDownloadPolicy::wifiOnly));
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_account

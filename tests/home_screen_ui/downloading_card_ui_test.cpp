@@ -109,6 +109,28 @@ TEST_F(DownloadingCardUi, AHeldFirstSyncShowsTheCardOnTheEmptyListUntilTheSyncIs
     EXPECT_TRUE(list.emptyStatePainted());
 }
 
+// A card with nothing to ask (the download runs by itself) shows no button: not even after a
+// window around it is shown again as a whole, which shows every child that was only hidden.
+TEST_F(DownloadingCardUi, ACardWithNothingToAskShowsNoEmptyButton) {
+    Gtk::Window window;
+    app::DownloadingNotesCard card([] {});
+    window.add(card);
+    card.update({});
+    window.show_all();
+    gtk_test::pump(50);
+    EXPECT_FALSE(card.button().get_visible());
+    app::DownloadingNotesInput held;
+    held.hold = FirstSyncHold::paused;
+    card.update(held);
+    EXPECT_TRUE(card.button().get_visible());
+    EXPECT_EQ(card.button().get_label(), "Download now");
+    card.update({});
+    window.show_all();
+    gtk_test::pump(50);
+    EXPECT_FALSE(card.button().get_visible()) << "an empty, unlabelled button";
+    window.remove();
+}
+
 // Seeded once: the marker answers "not yet" the first time only.
 class OnceMarker final : public notes::WelcomeNotesMarker {
   public:

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "journeys/home_steps.h"
@@ -100,10 +101,13 @@ struct Backend {
     std::string url;
     std::string key;
 
-    bool start() {
+    bool start(std::vector<std::string> arguments = {}) {
         int out = -1;
-        if (!process.start({std::string(KESTROVA_BINARY_DIR) + "/bin/standin-backend"}, nullptr,
-                           &out)) {
+        arguments.insert(arguments.begin(),
+                         std::string(KESTROVA_BINARY_DIR) + "/bin/standin-backend");
+        url.clear();
+        key.clear();
+        if (!process.start(arguments, nullptr, &out)) {
             return false;
         }
         FILE* lines = fdopen(out, "r");
@@ -266,6 +270,156 @@ void clickText(JourneyApp& app, const std::string& text, std::chrono::millisecon
     GtkWidget* widget = app.waitForText(text, bound);
     ASSERT_NE(widget, nullptr) << text << app.describeShown();
     app.click(widget);
+}
+
+// The window's picture, kept beside the other test pictures (to look at, not to compare).
+void saveShot(const JourneyApp& app, const std::string& name) {
+    GtkWidget* any = app.findNamed("cloud-sync-indicator");
+    GtkWidget* top = any != nullptr ? gtk_widget_get_toplevel(any) : nullptr;
+    if (top == nullptr || gtk_widget_get_window(top) == nullptr) {
+        return;
+    }
+    GdkWindow* window = gtk_widget_get_window(top);
+    g_autoptr(GdkPixbuf) shot = gdk_pixbuf_get_from_window(
+        window, 0, 0, gdk_window_get_width(window), gdk_window_get_height(window));
+    const fs::path folder = fs::path(KESTROVA_BINARY_DIR) / "test-artifacts" / "journeys";
+    fs::create_directories(folder);
+    const char* theme = g_getenv("GTK_THEME");
+    const std::string file =
+        (folder /
+         (name +
+          (theme != nullptr && std::string(theme).find("dark") != std::string::npos ? "-dark"
+                                                                                    : "") +
+          ".png"))
+            .string();
+    if (shot != nullptr) {
+        gdk_pixbuf_save(shot, file.c_str(), "png", nullptr, nullptr);
+    }
+}
+
+// The window narrow, then wide, each pictured.
+void shotsNarrowAndWide(JourneyApp& app, const std::string& name) {
+    GtkWidget* any = app.findNamed("cloud-sync-indicator");
+    if (any == nullptr) {
+        return;
+    }
+    GtkWindow* top = GTK_WINDOW(gtk_widget_get_toplevel(any));
+    for (const auto& [suffix, width] : {std::pair<const char*, int>{"-narrow", 720},
+                                        std::pair<const char*, int>{"-wide", 1440}}) {
+        gtk_window_resize(top, width, 860);
+        app.waitFor(
+            [&] { return std::abs(gtk_widget_get_allocated_width(GTK_WIDGET(top)) - width) < 40; },
+            3s);
+        app.pump(400ms);  // a deliberate hold: the page lays itself out before its picture
+        saveShot(app, name + suffix);
+    }
+}
+
+std::string tooltipOf(GtkWidget* widget) {
+    g_autofree char* text = widget != nullptr ? gtk_widget_get_tooltip_text(widget) : nullptr;
+    return text != nullptr ? text : "";
+}
+
+// Signs up on the sign-in page (the terms box ticked once), sets the encryption password and
+// runs the first sync from the offer.
+void signUpAndSync(JourneyApp& app, const std::string& email) {
+    app.laterStart({"kestrova://cloud-auth"});
+    ASSERT_NO_FATAL_FAILURE(clickText(app, "Don't have an account? Sign up"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(app, "Email", email));
+    ASSERT_NO_FATAL_FAILURE(typeInto(app, "Password", "correct horse"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(app, "Confirm password", "correct horse"));
+    GtkWidget* agree = app.find([](GtkWidget* w) { return GTK_IS_CHECK_BUTTON(w); });
+    ASSERT_NE(agree, nullptr) << app.describeShown();
+    app.click(agree);
+    ASSERT_NO_FATAL_FAILURE(clickText(app, "Create Account"));
+    // The box on the form was the acceptance: "Terms for cloud sync" is not asked again.
+    bool termsAgain = false;
+    ASSERT_TRUE(app.waitFor(
+        [&] {
+            termsAgain = termsAgain || app.findNamed("legal-accept") != nullptr;
+            return termsAgain || app.findText("Encryption Password") != nullptr;
+        },
+        20s))
+        << app.describeShown();
+    ASSERT_FALSE(termsAgain) << "the terms were asked a second time";
+    ASSERT_NO_FATAL_FAILURE(typeInto(app, "Encryption Password", "Lantern-river-77"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(app, "Confirm Password", "Lantern-river-77"));
+    ASSERT_NO_FATAL_FAILURE(clickText(app, "Set Password"));
+    bool setUp = false;
+    ASSERT_TRUE(app.waitFor(
+        [&] {
+            if (GtkWidget* offer = app.findText("Sync now")) {
+                app.click(offer);
+            } else if (GtkWidget* setup = app.findText("Setup Sync"); setup && !setUp) {
+                setUp = true;
+                app.click(setup);
+            }
+            return app.queryValue("SELECT last_sync_status FROM sync_metadata") == "success";
+        },
+        60s))
+        << app.describeShown();
+}
+
+// What the status says when it matters, through the real app on the stand-in it started: the
+// terms are asked once at sign-up; the Manage Account page shows the signed-in state alone; with
+// the server out of reach the cloud icon says so in words, not "Your notes are syncing.".
+TEST(SyncStatusJourney, TheStatusSaysWhatIsWrongInWordsWithTheWayOut) {
+    struct Forget {
+        ~Forget() { forgetAppSecrets(); }
+    } forgetAtEnd;
+    char pattern[] = "/tmp/kestrova-journey-cloud-XXXXXX";
+    ASSERT_NE(g_mkdtemp(pattern), nullptr);
+    struct Remove {
+        fs::path path;
+        ~Remove() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } removeCloud{pattern};
+    const std::string cloud = (fs::path(pattern) / "cloud.sqlite").string();
+    Backend backend;
+    ASSERT_TRUE(backend.start({"--db", cloud})) << "the backend stand-in did not start";
+    g_setenv("KESTROVA_BACKEND_URL", backend.url.c_str(), TRUE);
+    g_setenv("KESTROVA_BACKEND_KEY", backend.key.c_str(), TRUE);
+    forgetAppSecrets();
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    ASSERT_NO_FATAL_FAILURE(signUpAndSync(app, "status@example.com"));
+
+    // Settings › Account › "Manage Account": the account and "Sign Out", nothing of signing in.
+    ASSERT_TRUE(runPaletteCommand(app, "settings", "Go to Settings")) << app.describeShown();
+    ASSERT_NO_FATAL_FAILURE(clickText(app, "Account"));
+    ASSERT_NO_FATAL_FAILURE(clickText(app, "Manage Account"));
+    ASSERT_NE(app.waitForText("Sign Out"), nullptr) << app.describeShown();
+    EXPECT_NE(app.findText("status@example.com"), nullptr) << app.describeShown();
+    for (const char* other : {"Sign In", "Create Account", "Password", "Email",
+                              "Don't have an account? Sign up", "Forgot your password?"}) {
+        EXPECT_EQ(app.findText(other), nullptr) << other << " shows on Manage Account";
+    }
+    shotsNarrowAndWide(app, "manage-account");
+    for (int i = 0; i < 4 && !homeOnTop(app); ++i) {
+        app.keys({GDK_KEY_Escape});
+        app.waitFor([&] { return homeOnTop(app); }, 2s);
+    }
+
+    // The server out of reach, a note written meanwhile.
+    backend.process.stop();
+    app.keys({GDK_KEY_Control_L, GDK_KEY_n});
+    app.pump(500ms);  // a deliberate hold: the new note's page comes in before the typing
+    app.type("Written while the server is away");
+    const std::set<std::string> outOfReach = {
+        "Background sync failed. Click the cloud icon to retry.",
+        "Can't reach the sync server. Check your internet connection; sync tries again by itself.",
+        "Sync couldn't finish. It tries again by itself."};
+    std::string told;
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            told = tooltipOf(app.findNamed("cloud-sync-indicator"));
+            return outOfReach.contains(told);
+        },
+        60s))
+        << "the cloud icon says: " << told;
+    shotsNarrowAndWide(app, "home-server-down");
 }
 
 TEST(TwoProfileSyncJourney, WhatIsTypedOnOneComputerShowsOnTheOtherWithoutASync) {

@@ -214,5 +214,72 @@ TEST_F(AutomaticSync, WithoutRealtimeThePeriodicProbeFindsTheOtherDevicesUpload)
         << appB.root->autoSyncRetryPending() << ", issues " << b->indicator->issues.size();
 }
 
+// Two minutes without the server, edits on both sides meanwhile: once the server is back, the
+// realtime channels' rejoin brings both edits across in seconds, while the roots' clocks stand
+// still (no retry or probe of theirs falls due) and the rows the watchers backed off are due
+// again at once.
+TEST_F(AutomaticSync, AfterAnOutageBothSidesCatchUpWhenTheServerIsBack) {
+    auto a = addDevice();
+    auto b = addDevice();
+    AppComposition appA(*a);
+    AppComposition appB(*b);
+    const std::string shared = a->createNote("Moth trap, first night");
+    ASSERT_TRUE(isSuccess(wait(appA.engine->sync(a->password, SyncActivitySource::manual))));
+    ASSERT_TRUE(isSuccess(wait(appB.engine->sync(b->password, SyncActivitySource::manual))));
+    appA.start();
+    appB.start();
+    ASSERT_TRUE(loopUntil(
+        [&] { return appA.root->syncWatcherStarted() && appB.root->syncWatcherStarted(); }, 5s));
+    ASSERT_TRUE(loopUntil(
+        [&] { return !appA.root->autoSyncRunning() && !appB.root->autoSyncRunning(); }, 5s));
+    // Both watchers have sent something before (their salt agreed), as on any day of use.
+    a->editNote(shared, "Moth trap, first night: one hawk-moth");
+    const std::string before = b->createNote("Bat detector, before");
+    ASSERT_TRUE(loopUntil(
+        [&] {
+            return b->noteBody(shared) == "Moth trap, first night: one hawk-moth" &&
+                   a->noteBody(before) == "Bat detector, before";
+        },
+        10s));
+
+    standin::Switches down = server->switches();
+    down.down = true;
+    server->setSwitches(down);
+    a->editNote(shared, "Moth trap, first night: two hawk-moths");
+    const std::string fromB = b->createNote("Bat detector readings");
+    // Each watcher tries, fails and queues its edit.
+    ASSERT_TRUE(loopUntil(
+        [&] {
+            return a->count("SELECT COUNT(*) FROM sync_outbox WHERE attempt_count > 0") > 0 &&
+                   b->count("SELECT COUNT(*) FROM sync_outbox WHERE attempt_count > 0") > 0;
+        },
+        10s));
+    // What two minutes of failed tries leave behind: the queued rows backed off well past the
+    // outage, and on each root's clock the failed passes and a retry still minutes away.
+    for (SyncDevice* d : {a.get(), b.get()}) {
+        wait(d->database->customUpdate(
+            "UPDATE sync_outbox SET attempt_count = 5, next_attempt_at = ?",
+            {db::toSqlValue(DateTime::nowUtc().add(Duration(160'000'000)))}, {}));
+    }
+    for (AppComposition* app : {&appA, &appB}) {
+        app->timers->advance(120s);
+    }
+    ASSERT_TRUE(loopUntil(
+        [&] { return !appA.root->autoSyncRunning() && !appB.root->autoSyncRunning(); }, 10s));
+    EXPECT_NE(b->noteBody(shared), "Moth trap, first night: two hawk-moths");
+
+    standin::Switches up = server->switches();
+    up.down = false;
+    server->setSwitches(up);
+    EXPECT_TRUE(loopUntil(
+        [&] {
+            return b->noteBody(shared) == "Moth trap, first night: two hawk-moths" &&
+                   a->noteBody(fromB) == "Bat detector readings";
+        },
+        10s))
+        << "b holds: " << b->noteBody(shared).value_or("(none)")
+        << "; a holds b's note: " << a->noteBody(fromB).value_or("(none)");
+}
+
 }  // namespace
 }  // namespace kestrova::cloud_sync::testing

@@ -59,6 +59,8 @@ SyncDevice::SyncDevice(const standin::StandinBackend& server, const std::filesys
     imports.database = database;
     imports.decrypt = syncImportDecryptor();
     imports.deviceId = deviceIdSource;
+    // Each computer of a test by a name of its own, as two machines on one network are.
+    imports.deviceName = [name = "Computer " + dir.filename().string()] { return name; };
     importer = std::make_shared<SyncImportService>(imports);
     exporter = std::make_shared<SyncExportService>(database);
     syncIds = std::make_shared<SyncIdService>(database, deviceIdSource);
@@ -78,7 +80,6 @@ SyncDevice::SyncDevice(const standin::StandinBackend& server, const std::filesys
     watching.syncIds = syncIds;
     watching.indicator = indicator;
     watching.preferences = [prefsForWatcher] { return prefsForWatcher; };
-    watcher = std::make_shared<SyncWatcher>(watching);
     PreferencesStore* prefsForOwner = preferences.get();
     backend::BackendClient* clientRef = client.get();
     ownerGuard = std::make_shared<LocalDataOwnerGuard>(
@@ -87,6 +88,9 @@ SyncDevice::SyncDevice(const standin::StandinBackend& server, const std::filesys
             const auto& session = clientRef->auth().currentSession();
             return session ? std::optional(session->user.email) : std::nullopt;
         });
+    watching.ownerCheck = ownerCheckOf(ownerGuard);
+    watchingDeps = watching;
+    watcher = std::make_shared<SyncWatcher>(watching);
     SyncOrchestratorDependencies deps;
     deps.watcher = watcher;
     deps.ownerCheck = ownerCheckOf(ownerGuard);

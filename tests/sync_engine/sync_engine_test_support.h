@@ -120,6 +120,7 @@ class SyncDevice {
     }
     std::shared_ptr<MediaSyncService> media;
     std::shared_ptr<SyncWatcher> watcher;  // not started unless a test starts it
+    SyncWatcherDependencies watchingDeps;  // what it was made with (a test makes its own)
     std::shared_ptr<AccountMismatchNotifier> mismatches =
         std::make_shared<AccountMismatchNotifier>();
     std::shared_ptr<LocalDataOwnerGuard> ownerGuard;

@@ -25,7 +25,7 @@ TEST(SyncStateNotifiers, ProgressClampsAndClears) {
     EXPECT_EQ(indicator->state().sweepTotalRows, 20);
     indicator->showImportProgress(3, 0);
     EXPECT_FALSE(indicator->state().sweepPhase);
-    indicator->reportIssue("Background sync failed. Tap the cloud icon to retry.", false);
+    indicator->reportIssue("Background sync failed. Click the cloud icon to retry.", false);
     indicator->clearStaleGenericIssue();
     EXPECT_FALSE(indicator->state().issueMessage);
     indicator->requireReauth("Please sign in to sync your data.");

@@ -1,5 +1,6 @@
 // Two and three devices on one account: content travels both ways, deletions and conflicts
 // settle, and the pass keeps its cursors and status in the bookkeeping row.
+#include "features/home_screen/logic/note_row_content.h"
 #include "sync_engine_test_support.h"
 
 namespace kestrova::cloud_sync::testing {
@@ -97,7 +98,7 @@ std::vector<ConflictCopy> conflictCopies(SyncDevice& d) {
     std::vector<ConflictCopy> copies;
     for (const auto& row : wait(d.database->customSelect(
              "SELECT sync_id, title, body FROM thoughts WHERE deleted = 0 AND title LIKE "
-             "'%(conflicted copy from this device)' ORDER BY id"))) {
+             "'%(conflicted copy from %)' ORDER BY id"))) {
         copies.push_back({row.read<std::string>("sync_id"), row.read<std::string>("title"),
                           row.read<std::string>("body")});
     }
@@ -126,9 +127,10 @@ TEST_F(TwoDeviceSync, OfflineEditsOnBothKeepBothTexts) {
     const auto copies = conflictCopies(*a);
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].body, "Heron nesting season, offline edit on a");
+    // Named after the computer that kept it, which reads right on the other one too.
     EXPECT_EQ(copies[0].title,
               "Heron nesting season, offline edit on a (conflicted copy from "
-              "this device)");
+              "Computer 0)");
     EXPECT_EQ(a->count("SELECT COUNT(*) FROM sync_conflict_events WHERE table_name = 'thoughts' "
                        "AND row_id = ? AND local_copy_sync_id = ?",
                        {db::toSqlValue(note), db::toSqlValue(copies[0].syncId)}),
@@ -146,6 +148,19 @@ TEST_F(TwoDeviceSync, OfflineEditsOnBothKeepBothTexts) {
     // The copy reaches b; nobody's next pass makes another one.
     ASSERT_TRUE(isSuccess(b->sync()));
     EXPECT_EQ(b->noteBody(copies[0].syncId), "Heron nesting season, offline edit on a");
+    // In both lists the row reads as the copy, not as a second row of the original's text.
+    for (SyncDevice* d : {a.get(), b.get()}) {
+        const auto rows =
+            wait(d->database->customSelect("SELECT title, preview FROM thoughts WHERE sync_id = ?",
+                                           {db::toSqlValue(copies[0].syncId)}));
+        ASSERT_EQ(rows.size(), 1u);
+        db::Thought row;
+        row.title = rows[0].read<std::string>("title");
+        if (const auto* preview = std::get_if<std::string>(&rows[0].value(1))) {
+            row.preview = *preview;
+        }
+        EXPECT_EQ(home::rowLabel(row, false, 0), copies[0].title);
+    }
     EXPECT_EQ(b->noteBody(note), "edit on b");
     ASSERT_TRUE(isSuccess(a->sync()));
     EXPECT_EQ(conflictCopies(*a).size(), 1u);

@@ -135,6 +135,25 @@ void StandinBackend::Impl::handleAuth(Request& request) {
             .bind(6, confirmFirst ? Json(nullptr) : Json(nowSeconds()))
             .bind(7, body.value("data", Json::object()).dump())
             .step();
+        // The box ticked on the sign-up form comes as "pending_legal_acceptance": the backend
+        // records it as the account's acceptance of those documents when they are the current
+        // ones, so the app need not ask again.
+        const Switches now = currentSwitches();
+        const Json data = body.value("data", Json::object());
+        if (!now.signupAcceptanceIgnored && data.is_object() &&
+            data.contains("pending_legal_acceptance") &&
+            data["pending_legal_acceptance"].is_object()) {
+            const Json& pending = data["pending_legal_acceptance"];
+            if (pending.value("terms_version", Json()) == Json(now.termsVersion) &&
+                pending.value("privacy_version", Json()) == Json(now.privacyVersion)) {
+                Statement accept(db, "INSERT OR REPLACE INTO legal_acceptance VALUES(?,?,?,?)");
+                accept.bind(1, id)
+                    .bind(2, now.termsVersion)
+                    .bind(3, now.privacyVersion)
+                    .bind(4, nowSeconds())
+                    .step();
+            }
+        }
         if (confirmFirst) {
             // The confirmation e-mail goes out; the user signs in after following its link.
             respondJson(request.msg, 200, userJson(id));

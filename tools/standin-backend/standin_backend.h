@@ -44,6 +44,20 @@ enum class HostileBody {
     gzipBomb,        // Content-Encoding gzip, an endless stream of compressed zeros
 };
 
+// What a broken proxy or server answers with a 200 in place of the real answer.
+enum class GarbledBody {
+    binaryJunk,     // bytes that are no JSON at all
+    truncatedJson,  // the real answer cut off half way
+    wrongShape,     // well-formed JSON of another shape: an object where rows belong
+};
+
+// Requests whose path starts with `pathPrefix` are carried out, and their answers replaced.
+struct GarbledAnswers {
+    std::string pathPrefix = "/rest/v1/";
+    GarbledBody body = GarbledBody::binaryJunk;
+    std::int64_t after = 0;  // matching requests answered properly first, counted from the switch
+};
+
 struct HostileAnswer {
     std::string pathPrefix;  // requests whose path starts with it get this answer
     HostileBody body = HostileBody::deepJson;
@@ -125,6 +139,10 @@ struct Switches {
     // What "error-report" answers to a well-formed upload instead of 200 {"ok": true}.
     std::optional<ScriptedAnswer> errorReportAnswer;
     std::optional<HostileAnswer> hostileAnswer;
+    // While set, the answers to those requests are garbled, and every REST request is recorded
+    // ("<method> <path>", with " (garbled)" after those answered so: `garbledRequests()`), so a
+    // test sees what a client sent after a read it could not have understood.
+    std::optional<GarbledAnswers> garbledAnswers;
     // Before each join reply, a reply and a broadcast on the topic nested this deep.
     std::optional<std::size_t> deepRealtimeFrames;
 
@@ -161,6 +179,12 @@ struct Switches {
     // The current legal documents; a change asks every user to accept again.
     std::string termsVersion = "2025-01-01";
     std::string privacyVersion = "2025-01-01";
+    // The server out of reach (an outage): every request is refused with 503 and the realtime
+    // sockets are closed, new ones refused, until the switch is off again.
+    bool down = false;
+    // A sign-up's "pending_legal_acceptance" is left unrecorded (a backend that does not take
+    // the form's box as the acceptance).
+    bool signupAcceptanceIgnored = false;
     // What "delete-account" answers instead of deleting; none: it deletes.
     std::optional<ScriptedAnswer> deleteAccountAnswer;
 };
@@ -195,6 +219,10 @@ class StandinBackend {
     std::vector<ReceivedAiRequest> receivedAiRequests() const;
     void addAiUsageEvent(AiUsageEvent event);
     std::vector<AiUsageEvent> aiUsageEvents() const;
+
+    // The REST requests made while answers were garbled ("GET /rest/v1/sync_rows (garbled)"),
+    // oldest first.
+    std::vector<std::string> garbledRequests() const;
 
     // The parameters of every sync usage event recorded, as JSON texts, oldest first.
     std::vector<std::string> syncUsageEvents() const;

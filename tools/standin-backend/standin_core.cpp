@@ -384,6 +384,10 @@ void StandinBackend::Impl::dispatch(SoupServerMessage* msg) {
         g_bytes_unref(bytes);
     }
     const Switches switches = currentSwitches();
+    if (switches.down) {
+        respondJson(msg, 503, Json{{"message", "Service unavailable"}});
+        return;
+    }
     if (switches.silentPathPrefix && request.path.rfind(*switches.silentPathPrefix, 0) == 0) {
         // Accept the request and never answer: the client's stall guard must end it.
         soup_server_message_pause(msg);
@@ -426,7 +430,47 @@ void StandinBackend::Impl::dispatch(SoupServerMessage* msg) {
     }
     if (fault == 3) {
         respondJson(msg, 503, Json{{"message", "Service unavailable"}});
+    } else if (switches.garbledAnswers &&
+               request.path.rfind(switches.garbledAnswers->pathPrefix, 0) == 0) {
+        bool due = false;
+        {
+            std::lock_guard lock(garbledMutex);
+            due = ++garbleMatches > switches.garbledAnswers->after;
+            garbled.push_back(request.method + " " + request.path + (due ? " (garbled)" : ""));
+        }
+        if (due) {
+            garble(msg, request, switches.garbledAnswers->body);
+        }
+    } else if (switches.garbledAnswers && request.path.rfind("/rest/v1/", 0) == 0) {
+        std::lock_guard lock(garbledMutex);
+        garbled.push_back(request.method + " " + request.path);
     }
+}
+
+void StandinBackend::Impl::garble(SoupServerMessage* msg, const Request& /*request*/,
+                                  GarbledBody body) {
+    std::string text;
+    if (body == GarbledBody::binaryJunk) {
+        static constexpr char kJunk[] = "\x89PNG\r\n\x1a\n\0\xff\xfe garbage";
+        text.assign(kJunk, sizeof kJunk - 1);
+    } else if (body == GarbledBody::wrongShape) {
+        text = R"({"status":"ok","items":"none"})";
+    } else {
+        SoupMessageBody* answer = soup_server_message_get_response_body(msg);
+        GBytes* bytes = soup_message_body_flatten(answer);
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        text.assign(data == nullptr ? "" : data, size);
+        g_bytes_unref(bytes);
+        // Half of it, and never less than an opened list: an empty answer is no cut-off one.
+        text = text.size() < 4 ? std::string("[{\"row_id\":") : text.substr(0, text.size() / 2);
+    }
+    soup_server_message_set_status(msg, 200, nullptr);
+    soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Content-Type",
+                                 "application/json");
+    SoupMessageBody* answer = soup_server_message_get_response_body(msg);
+    soup_message_body_truncate(answer);
+    soup_message_body_append(answer, SOUP_MEMORY_COPY, text.data(), text.size());
 }
 
 int StandinBackend::Impl::drawFault() {
@@ -532,8 +576,25 @@ std::string StandinBackend::publicKey() const {
     return impl_->publicKey;
 }
 void StandinBackend::setSwitches(Switches switches) {
-    std::lock_guard lock(impl_->switchMutex);
-    impl_->switchState = std::move(switches);
+    {
+        std::lock_guard lock(impl_->garbledMutex);
+        impl_->garbleMatches = 0;
+    }
+    const bool down = switches.down;
+    {
+        std::lock_guard lock(impl_->switchMutex);
+        impl_->switchState = std::move(switches);
+    }
+    if (down && impl_->context != nullptr) {
+        // On the server's own thread: its sockets are its own.
+        g_main_context_invoke(
+            impl_->context,
+            +[](gpointer data) -> gboolean {
+                static_cast<StandinBackend::Impl*>(data)->closeRealtime();
+                return G_SOURCE_REMOVE;
+            },
+            impl_.get());
+    }
 }
 Switches StandinBackend::switches() const {
     return impl_->currentSwitches();
@@ -546,6 +607,10 @@ std::string StandinBackend::recoveryTokenFor(const std::string& email) const {
     std::lock_guard lock(impl_->mailMutex);
     const auto found = impl_->recoveryTokens.find(email);
     return found == impl_->recoveryTokens.end() ? std::string() : found->second;
+}
+std::vector<std::string> StandinBackend::garbledRequests() const {
+    std::lock_guard lock(impl_->garbledMutex);
+    return impl_->garbled;
 }
 std::vector<std::string> StandinBackend::syncUsageEvents() const {
     std::lock_guard lock(impl_->usageMutex);

@@ -181,6 +181,11 @@ struct StandinBackend::Impl {
 
     // Mail the stand-in "sent" and the links users followed (shared with tests).
     // The parameters of every record_sync_usage_event, in order (tests read them).
+    mutable std::mutex garbledMutex;
+    std::vector<std::string> garbled;
+    std::int64_t garbleMatches = 0;  // since the switches were last set
+    void garble(SoupServerMessage* msg, const Request& request, GarbledBody body);
+
     mutable std::mutex usageMutex;
     std::vector<std::string> syncUsage;
     mutable std::mutex mailMutex;
@@ -225,6 +230,8 @@ struct StandinBackend::Impl {
     void acceptRealtime(SoupServerMessage* msg, SoupWebsocketConnection* connection);
     void onRealtimeMessage(RealtimeConnection& connection, const std::string& text);
     void dropRealtime(SoupWebsocketConnection* connection);
+    // Closes every realtime socket (the server going down).
+    void closeRealtime();
     void dispatch(SoupServerMessage* msg);
 };
 

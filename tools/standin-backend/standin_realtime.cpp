@@ -36,6 +36,10 @@ void StandinBackend::Impl::acceptRealtime(SoupServerMessage* msg,
                                         "No API key");
         return;
     }
+    if (currentSwitches().down) {
+        soup_websocket_connection_close(connection, SOUP_WEBSOCKET_CLOSE_GOING_AWAY, "Down");
+        return;
+    }
     auto entry = std::make_unique<RealtimeConnection>();
     entry->connection = SOUP_WEBSOCKET_CONNECTION(g_object_ref(connection));
     RealtimeConnection* raw = entry.get();
@@ -62,6 +66,19 @@ void StandinBackend::Impl::acceptRealtime(SoupServerMessage* msg,
                          static_cast<StandinBackend::Impl*>(data)->dropRealtime(self);
                      }),
                      this);
+}
+
+void StandinBackend::Impl::closeRealtime() {
+    std::vector<SoupWebsocketConnection*> open;
+    for (const auto& entry : realtime) {
+        open.push_back(SOUP_WEBSOCKET_CONNECTION(g_object_ref(entry->connection)));
+    }
+    for (SoupWebsocketConnection* connection : open) {
+        if (soup_websocket_connection_get_state(connection) == SOUP_WEBSOCKET_STATE_OPEN) {
+            soup_websocket_connection_close(connection, SOUP_WEBSOCKET_CLOSE_GOING_AWAY, "Down");
+        }
+        g_object_unref(connection);
+    }
 }
 
 void StandinBackend::Impl::dropRealtime(SoupWebsocketConnection* connection) {

@@ -73,7 +73,7 @@ class MainAppState {
     static constexpr std::array<Ms, 4> kRetryDelays{Ms{30'000}, Ms{60'000}, Ms{120'000},
                                                     Ms{300'000}};
     static constexpr const char* kGenericSyncFailure =
-        "Background sync failed. Tap the cloud icon to retry.";
+        "Background sync failed. Click the cloud icon to retry.";
     static constexpr const char* kSessionExpired = "Your session expired. Please sign in again.";
     static constexpr const char* kStorageFull =
         "Cloud sync is full. Deleting notes or files on this device frees space on the next "
@@ -155,6 +155,8 @@ class MainAppState {
     void restartProbeTimer();
     void startRealtimeSignals(const std::string& userId);
     void stopAutoSyncTriggers();
+    void catchUpAfterRejoin();
+    void noteServerAnswered();
     Task<void> performAutoSyncProbe();
     void scheduleAutoSyncRetry(bool probeOnly);
     void clearAutoSyncRetry();

@@ -71,9 +71,36 @@ void MainAppState::startRealtimeSignals(const std::string& userId) {
                 }
             },
             kRealtimeWindow);
+        if (realtimeSignals_) {
+            realtimeSignals_->setRejoinTrigger([this, alive = alive_.token()] {
+                if (alive) {
+                    catchUpAfterRejoin();
+                }
+            });
+        }
     }
     if (realtimeSignals_) {
         realtimeSignals_->subscribe(userId);
+    }
+}
+
+// The realtime channel came back after its connection was lost: the server answers again, and
+// edits on both sides may be waiting (this device's behind the watcher's back-off, the other's
+// behind a retry that can be five minutes away). One pass now brings both across.
+void MainAppState::catchUpAfterRejoin() {
+    if (!syncGatesOpen()) {
+        return;
+    }
+    clearAutoSyncRetry();
+    noteServerAnswered();
+    spawn(debugPerformanceProfiler().measure("auto sync", {{"trigger", "realtime_rejoin"}},
+                                             [this] { return performAutoSync("realtime_rejoin"); }),
+          "automatic sync after rejoin");
+}
+
+void MainAppState::noteServerAnswered() {
+    if (deps_.sync.serverAnswered) {
+        spawn(deps_.sync.serverAnswered(), "sync watcher back-off restart");
     }
 }
 
@@ -140,6 +167,7 @@ Task<void> MainAppState::performAutoSyncProbe() {
         }
         // Only a real answer says the cloud is reachable again.
         deps_.sync.clearGenericIssue();
+        noteServerAnswered();
         if (!autoSyncRetryTimer_.isSet()) {
             autoSyncRetryCount_ = 0;
         }

@@ -69,6 +69,7 @@ void forEachPort(Deps& deps, Visit&& visit) {
     visit("sync.requireReauth", sync.requireReauth);
     visit("sync.reportIssue", sync.reportIssue);
     visit("sync.clearGenericIssue", sync.clearGenericIssue);
+    visit("sync.serverAnswered", sync.serverAnswered);
     auto& services = deps.services;
     visit("services.reportLifecycleToVault", services.reportLifecycleToVault);
     visit("services.bringUpAiRunCoordinator", services.bringUpAiRunCoordinator);

@@ -67,6 +67,8 @@ class RealtimeSignals {
     virtual ~RealtimeSignals() = default;
     virtual void subscribe(const std::string& userId) = 0;
     virtual void stop() = 0;
+    // Called on each join after the first: the connection came back after an outage.
+    virtual void setRejoinTrigger(std::function<void()> rejoined) = 0;
 };
 
 struct SyncPorts {
@@ -92,6 +94,8 @@ struct SyncPorts {
     std::function<void(std::string message)> requireReauth;
     std::function<void(std::string message, bool userVisible)> reportIssue;
     std::function<void()> clearGenericIssue;
+    // The server answered again: the watcher's rows backed off after failures go up now.
+    std::function<Task<void>()> serverAnswered;
     // This device's bookkeeping row (device id, download cursor). Unset: read from the database.
     std::function<Task<std::optional<LocalSyncMark>>()> readSyncMark;
     // Gives rows without a sync id theirs; the start-up runs it on a database that never synced

@@ -13,6 +13,9 @@ class EngineRealtimeSignals final : public RealtimeSignals {
         : service_(std::move(service)) {}
     void subscribe(const std::string& userId) override { service_->subscribe(userId); }
     void stop() override { service_->stop(); }
+    void setRejoinTrigger(std::function<void()> rejoined) override {
+        service_->setRejoinTrigger(std::move(rejoined));
+    }
 
   private:
     std::unique_ptr<cloud_sync::SyncRealtimeSignalService> service_;
@@ -102,6 +105,7 @@ void connectSyncEngine(SyncPorts& ports, std::shared_ptr<cloud_sync::AppSyncEngi
     ports.hasPassword = [engine] { return engine->hasPassword(); };
     ports.getPassword = [engine] { return engine->getPassword(); };
     ports.backfillSyncIds = [engine] { return engine->backfillSyncIds(); };
+    ports.serverAnswered = [engine] { return engine->serverAnswered(); };
     ports.makeRealtimeSignals =
         [engine](std::function<void()> trigger,
                  std::chrono::milliseconds window) -> std::unique_ptr<RealtimeSignals> {

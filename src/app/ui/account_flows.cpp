@@ -375,7 +375,24 @@ Task<bool> AccountWiring::wipe(bool recoverOnly, bool ask, std::function<void()>
                     co_return;
                 }
                 auto downloading = self->runManualSync(false, false);
-                (void)co_await std::move(downloading);
+                std::optional<cloud_sync::SyncResult> result = co_await std::move(downloading);
+                // The server out of reach: the empty device would wait for a button. Ask the
+                // server every 15 s and download again once it answers.
+                while (!alive.expired() && self->account_->state().signedIn() && result &&
+                       std::holds_alternative<cloud_sync::SyncError>(*result) &&
+                       std::get<cloud_sync::SyncError>(*result).code ==
+                           cloud_sync::SyncErrorCode::syncFailed) {
+                    co_await delay(std::chrono::seconds(15));
+                    if (alive.expired() || !self->account_->state().signedIn()) {
+                        co_return;
+                    }
+                    auto asking = cloudHoldsRows();
+                    if (!(co_await std::move(asking)).has_value()) {
+                        continue;
+                    }
+                    auto again = self->runManualSync(false, false);
+                    result = co_await std::move(again);
+                }
             }(this, alive),
             "download after local wipe");
     } else {

@@ -23,6 +23,7 @@
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/festive/festive_providers.h"
 #include "features/home_screen/providers/home_recommendations_provider.h"
+#include "features/home_screen/providers/sensitive_tab_guard_providers.h"
 #include "features/settings_screen/data_hub/logic/hub_texts.h"
 #include "features/settings_screen/data_hub/ui/data_management_screen.h"
 #include "features/settings_screen/ui/shell/settings_navigator.h"
@@ -156,6 +157,12 @@ AccountWiring::AccountWiring(AccountWiringInputs inputs)
         firstSync_ = std::make_shared<home::FirstSyncSetup>(
             firstSyncPorts(), *in_.container->notifier(notes::firstSyncStateProvider));
         firstSync_->finished = [this](bool announce) { firstSyncFinished(announce); };
+        ProviderContainer* container = in_.container;
+        firstSyncHold_ = container->listen(
+            notes::firstSyncStateProvider, [container](const home::FirstSyncState& state) {
+                container->notifier(cloud_sync::syncIndicatorProvider)
+                    ->setWaitingForUser(state.hold == home::FirstSyncHold::paused);
+            });
     }
     listener_ = account_->listen(
         [this](const cloud_account::CloudAccountState& state) { onAccountChanged(state); });
@@ -268,9 +275,52 @@ std::function<void(std::function<void()>)> syncInvitation(std::function<Gtk::Win
 
 }  // namespace
 
+Task<void> AccountWiring::runManualSyncFromIcon() {
+    auto holder = in_.container->notifier(notes::firstSyncStateProvider);
+    if (holder->state().hold == home::FirstSyncHold::paused) {
+        holder->clear();  // the user asked: the put-off first download runs now
+    }
+    auto running = runManualSync(true, false);
+    co_await std::move(running);
+}
+
+void AccountWiring::fillCardSyncHooks(cloud_account::CloudSyncCardHooks& card) {
+    ProviderContainer* container = in_.container;
+    card.indicator = [container] { return container->read(cloud_sync::syncIndicatorProvider); };
+    card.watchIndicator = [container](std::function<void()> changed) {
+        return container->listen(
+            cloud_sync::syncIndicatorProvider,
+            [changed = std::move(changed)](const cloud_sync::SyncIndicatorState&) { changed(); });
+    };
+    std::weak_ptr<char> alive = alive_;
+    card.syncNow = [this, alive] {
+        if (!alive.expired()) {
+            spawn(runManualSyncFromIcon(), "sync from the account card");
+        }
+    };
+}
+
 std::unique_ptr<Gtk::Widget> AccountWiring::makeSyncIndicator() {
+    std::weak_ptr<char> alive = alive_;
     return std::make_unique<cloud_account::SyncIndicatorButton>(
-        account_, *in_.container, [](const std::string& route) { appRouter().pushNamed(route); },
+        account_, *in_.container,
+        [this, alive](const std::string& route) {
+            if (alive.expired()) {
+                return;
+            }
+            if (route == cloud_account::kConflictNoticeRoute) {
+                // Seen now: said once more where it stays readable, then the icon lets it go.
+                auto indicator = in_.container->notifier(cloud_sync::syncIndicatorProvider);
+                if (const auto notice = indicator->state().conflictNotice) {
+                    in_.toast(*notice, false);
+                }
+                indicator->conflictNoticeSeen();
+            } else if (route == cloud_account::kSyncNowRoute) {
+                spawn(runManualSyncFromIcon(), "sync from the cloud icon");
+            } else {
+                appRouter().pushNamed(route);
+            }
+        },
         syncInvitation(in_.window));
 }
 
@@ -328,6 +378,7 @@ std::unique_ptr<Gtk::Widget> AccountWiring::makeAccountPage(std::function<void()
     auto prefs = in_.container->read(preferencesStoreProvider);
     card.preferences = [prefs] { return prefs.get(); };
     card.policyChanged = [engine = in_.engine] { engine->pokeMediaPrefetch(); };
+    fillCardSyncHooks(card);
     auto* shown = Gtk::make_managed<cloud_account::CloudSyncCard>(account_, std::move(card));
     page->body().pack_start(*shown, Gtk::PACK_SHRINK);
     page->show_all();
@@ -355,6 +406,7 @@ std::unique_ptr<Gtk::Widget> AccountWiring::makeDataManagementScreen(std::functi
         auto prefs = in_.container->read(preferencesStoreProvider);
         card.preferences = [prefs] { return prefs.get(); };
         card.policyChanged = [engine = in_.engine] { engine->pokeMediaPrefetch(); };
+        fillCardSyncHooks(card);
         cloud_account::DataManagementActions actions;
         actions.goBack = std::move(back);
         actions.openDestructiveActions = std::move(openDestructiveActions);

@@ -22,6 +22,7 @@
 #include "features/cloud_sync/account/cloud_account.h"
 #include "features/cloud_sync/account/initial_sync_flag.h"
 #include "features/cloud_sync/account/logout_service.h"
+#include "features/cloud_sync/account/widgets/cloud_sync_card.h"
 #include "features/cloud_sync/account/widgets/legal_acceptance_dialog.h"
 #include "features/cloud_sync/models/sync_enums.h"
 #include "features/cloud_sync/models/sync_result.h"
@@ -116,6 +117,8 @@ class AccountWiring {
     void changeEncryptionPassword();
     void deleteCloudAccount();
     void runFirstSyncSetup();
+    // The cloud icon's click on an issue or a put-off first download: the user's own sync.
+    Task<void> runManualSyncFromIcon();
     // A sync the user asked for: none when a check stopped it (its message shown), when the
     // user cancelled the password, or when the app went away.
     Task<std::optional<cloud_sync::SyncResult>> runManualSync(bool showSuccessToast,
@@ -124,6 +127,8 @@ class AccountWiring {
     std::unique_ptr<Gtk::Widget> makeDownloadingNotesCard();
 
   private:
+    // The account card's sync state, its changes and its "Sync now".
+    void fillCardSyncHooks(cloud_account::CloudSyncCardHooks& card);
     class PromptPort;
     std::unique_ptr<Gtk::Widget> makeDataManagementScreen(std::function<void()> leave);
     enum class PasswordAcceptance { accepted, rejected, failed };
@@ -172,7 +177,8 @@ class AccountWiring {
     bool setupAsked_ = false;    // the trigger rose while a run held the slot
     std::string lastUserId_;
     bool trackUsers_ = false;
-    ProviderSubscription syncRuns_;  // a finished run may have completed the first sync
+    ProviderSubscription syncRuns_;       // a finished run may have completed the first sync
+    ProviderSubscription firstSyncHold_;  // "Not now" shows on the icon as waiting for the user
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
     std::unique_ptr<cloud_account::InitialSyncFlag>
         initialSync_;  // last: its listener reaches the rest

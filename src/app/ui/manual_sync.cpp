@@ -13,6 +13,7 @@
 #include "features/cloud_sync/engine/app_sync_engine.h"
 #include "features/cloud_sync/engine/sync_failure_text.h"
 #include "features/cloud_sync/engine/sync_quota_block.h"
+#include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "services/backend/backend_client.h"
 #include "services/backend/supabase_startup.h"
 #include "services/backend/supabase_sync_service.h"
@@ -111,6 +112,14 @@ Task<std::optional<std::string>> AccountWiring::ensureManualSyncPassword(bool cl
     auto passwords = in_.engine->passwords();
     auto checking = passwords->hasPassword();
     if (!co_await std::move(checking)) {
+        // A background pass found the cloud sealed again with another device's new password
+        // (and let go of the old one): ask for that one, not as on a first device.
+        const auto& issue = in_.container->read(cloud_sync::syncIndicatorProvider).issueMessage;
+        if (issue == cloud_sync::kPasswordChangedElsewhereText) {
+            auto asking =
+                promptManualSyncPassword(false, cloud_sync::kPasswordChangedElsewhereText);
+            co_return co_await std::move(asking);
+        }
         auto asking = cloudHasData ? promptManualSyncPassword(false, kEnterPasswordMessage)
                                    : promptManualSyncPassword(true, kSetPasswordMessage);
         co_return co_await std::move(asking);

@@ -41,6 +41,27 @@ class PostgrestException : public BackendException {
     std::string hint_;
 };
 
+// A successful status whose body is not what was asked for: bytes that are no JSON, JSON cut
+// short, or JSON of another shape (an object where rows were asked for). Never read as "no rows":
+// a caller that took it for an empty answer would write on the strength of a read that failed.
+class UnreadableResponseException : public PostgrestException {
+  public:
+    UnreadableResponseException(const std::string& message, int statusCode)
+        : PostgrestException(message, statusCode, "unreadable_response",
+                             "The response could not be read", "") {}
+};
+
+// Rethrows an unreadable answer as one again, its text after `prefix`: callers that wrap a
+// failure in words of their own keep what kind of failure it was. Any other failure returns.
+inline void rethrowIfUnreadable(const std::exception_ptr& failure, const std::string& prefix) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const UnreadableResponseException& error) {
+        throw UnreadableResponseException(prefix + error.what(), error.statusCode());
+    } catch (...) {
+    }
+}
+
 class StorageException : public BackendException {
   public:
     using BackendException::BackendException;

@@ -25,9 +25,9 @@ inline constexpr std::size_t kStorageObjectCap = std::size_t{256} << 20;    // b
 // whose status already says what went wrong, and realtime frames, which are dropped.
 Json parseJsonOrNull(const std::string& text);
 
-// The JSON of a successful response body, or null for empty or malformed text. A body nested
-// deeper than kMaxJsonDepth cannot be what was asked for: it fails with the service's own error,
-// `makeError(message)`.
+// The JSON of a successful response body, or null for an empty one. A body that does not parse
+// (binary junk, JSON cut short) or is nested deeper than kMaxJsonDepth cannot be what was asked
+// for: it fails with the service's own error, `makeError(message)`, never reads as "nothing".
 template <typename MakeError>
 Json parseResponseJson(const std::string& text, MakeError makeError) {
     if (text.empty()) {
@@ -38,10 +38,7 @@ Json parseResponseJson(const std::string& text, MakeError makeError) {
     if (value) {
         return std::move(*value);
     }
-    if (failure == JsonReadFailure::tooDeep) {
-        throw makeError(jsonReadFailureMessage(failure));
-    }
-    return nullptr;
+    throw makeError(jsonReadFailureMessage(failure));
 }
 
 // The first text among the keys of a JSON object ("" when none).

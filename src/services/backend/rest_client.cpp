@@ -36,10 +36,10 @@ void throwPostgrestError(const BufferedResponse& response) {
 
 namespace {
 
-// Rows or a procedure's answer; one nested past the reader's bound fails as a bad response.
+// Rows or a procedure's answer; one that does not parse fails as an unreadable answer.
 Json restBody(const BufferedResponse& response) {
-    return parseResponseJson(response.body, [](const std::string& message) {
-        return PostgrestException(message, 502, "502", "The response could not be read", "");
+    return parseResponseJson(response.body, [&response](const std::string& message) {
+        return UnreadableResponseException(message, response.statusCode);
     });
 }
 
@@ -179,7 +179,15 @@ Task<Json> PostgrestQuery::run(PostgrestQuery query) {
     if (response.statusCode < 200 || response.statusCode >= 300) {
         throwPostgrestError(response);
     }
-    co_return restBody(response);
+    Json answer = restBody(response);
+    // A table answers a list of rows: to every read, and to a write that asked for them back (a
+    // write without "return=representation" answers nothing).
+    const bool rowsAsked = query.method_ == "GET" || !answer.is_null();
+    if (rowsAsked && !answer.is_array()) {
+        throw UnreadableResponseException(
+            std::string("Expected a list of rows, got ") + answer.type_name(), response.statusCode);
+    }
+    co_return answer;
 }
 
 Task<std::optional<Json>> PostgrestQuery::maybeSingle() const {
@@ -191,13 +199,17 @@ Task<std::optional<Json>> PostgrestQuery::maybeSingle() const {
 Task<std::optional<Json>> PostgrestQuery::runMaybeSingle(PostgrestQuery query) {
     auto pending = run(std::move(query));
     const Json rows = co_await std::move(pending);
-    if (!rows.is_array() || rows.empty()) {
+    if (rows.empty()) {
         co_return std::nullopt;
     }
     if (rows.size() > 1) {
         throw PostgrestException(
             "JSON object requested, multiple (or no) rows returned", 406, "PGRST116",
             "The result contains " + std::to_string(rows.size()) + " rows", "");
+    }
+    if (!rows[0].is_object()) {
+        throw UnreadableResponseException(std::string("Expected a row, got ") + rows[0].type_name(),
+                                          200);
     }
     co_return rows[0];
 }

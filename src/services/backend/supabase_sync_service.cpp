@@ -58,7 +58,12 @@ Task<services::EncryptionSaltQueryResult> SupabaseSyncService::readEncryptionSal
         if (row) {
             result.bytesRead = static_cast<std::int64_t>(cloud_sync::compactJson(*row).size());
             const auto it = row->find("encrypted_data");
-            if (it != row->end() && it->is_string() && !it->get_ref<const std::string&>().empty()) {
+            // The salt row is there but says nothing readable: not "no salt", or this device
+            // would write a salt of its own over an account that has one.
+            if (it == row->end() || !(it->is_string() || it->is_null())) {
+                throw UnreadableResponseException("The salt row has no readable salt", 200);
+            }
+            if (it->is_string() && !it->get_ref<const std::string&>().empty()) {
                 result.salt = it->get<std::string>();
             }
         }
@@ -67,6 +72,7 @@ Task<services::EncryptionSaltQueryResult> SupabaseSyncService::readEncryptionSal
         failure = std::current_exception();
     }
     rethrowIfSessionExpired(failure);
+    rethrowIfUnreadable(failure, "Failed to read encryption salt: ");
     throw std::runtime_error("Failed to read encryption salt: " + describeError(failure));
 }
 
@@ -93,6 +99,7 @@ Task<std::string> SupabaseSyncService::saveEncryptionSalt(std::string saltBase64
         failure = std::current_exception();
     }
     rethrowIfSessionExpired(failure);
+    rethrowIfUnreadable(failure, "Failed to save encryption salt: ");
     throw std::runtime_error("Failed to save encryption salt: " + describeError(failure));
 }
 

@@ -35,13 +35,22 @@ constexpr std::size_t kIdsPerRead = 200;
 
 // Appends the page's readable data rows, moving their cipher texts out of the page (its other
 // members stay for the paging); the number of elements the page had.
+// An element that is no row at all (not an object, or without its table and key) makes the
+// whole answer unreadable: it is not what was asked for, and reading past it as "fewer rows"
+// would end the download early as if it were complete. A row of the right form whose other
+// fields cannot be read is left out alone.
 std::size_t keepRows(Json& page, std::vector<EncryptedSyncRow>& out) {
     if (!page.is_array()) {
-        return 0;
+        throw UnreadableResponseException(
+            std::string("Expected a list of sync rows, got ") + page.type_name(), 200);
     }
     for (Json& element : page) {
-        if (!element.is_object()) {
-            continue;
+        const bool isRow = element.is_object() && element.contains("table_name") &&
+                           element["table_name"].is_string() && element.contains("row_id") &&
+                           element["row_id"].is_string();
+        if (!isRow) {
+            throw UnreadableResponseException(
+                "Expected sync rows, got " + element.dump().substr(0, 80), 200);
         }
         try {
             EncryptedSyncRow row = EncryptedSyncRow::fromJson(std::move(element));
@@ -92,6 +101,7 @@ Task<void> handOver(SupabaseSyncService::DownloadPageSink sink, std::vector<Encr
         throw;  // a page that did not advance keeps its own text
     } catch (...) {
     }
+    rethrowIfUnreadable(error, prefix);
     throw cloud_sync::SyncDownloadException(prefix + describeError(error));
 }
 
@@ -306,6 +316,7 @@ Task<DownloadRowsResult> SupabaseSyncService::downloadTableRows(std::set<std::st
     for (const std::string& table : tableNames) {
         names += (names.empty() ? "" : ", ") + table;
     }
+    rethrowIfUnreadable(failure, "Failed to download rows of {" + names + "}: ");
     throw cloud_sync::SyncDownloadException("Failed to download rows of {" + names +
                                             "}: " + describeError(failure));
 }
@@ -425,6 +436,7 @@ Task<std::optional<EncryptedSyncRow>> SupabaseSyncService::fetchKeyCheckRow() {
         failure = std::current_exception();
     }
     rethrowIfSessionExpired(failure);
+    rethrowIfUnreadable(failure, "Failed to download the key check row: ");
     throw cloud_sync::SyncDownloadException("Failed to download the key check row: " +
                                             describeError(failure));
 }

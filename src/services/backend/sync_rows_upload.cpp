@@ -216,14 +216,23 @@ Task<std::vector<UploadRowOutcome>> callCas(const BackendClient& client, std::st
     if (answer.is_object()) {
         answer = Json::array({answer});
     }
+    // No outcomes at all is no answer to these rows: read as "none applied" the rows would wait
+    // as refused, and the pass would report an upload that never happened as done.
+    if (!answer.is_array()) {
+        throw UnreadableResponseException(
+            std::string("Expected upload outcomes, got ") + answer.type_name(), 200);
+    }
     std::vector<UploadRowOutcome> outcomes;
     std::set<std::string> answered;
     if (answer.is_array()) {
         for (const Json& object : answer) {
-            if (auto outcome = outcomeFromJson(object)) {
-                answered.insert(outcome->key());
-                outcomes.push_back(std::move(*outcome));
+            auto outcome = outcomeFromJson(object);
+            if (!outcome) {
+                throw UnreadableResponseException(
+                    "Expected upload outcomes, got " + object.dump().substr(0, 80), 200);
             }
+            answered.insert(outcome->key());
+            outcomes.push_back(std::move(*outcome));
         }
     }
     for (const Sending& item : sending) {
@@ -341,6 +350,7 @@ Task<UploadRowsResult> SupabaseSyncService::uploadSliceOrFail(std::vector<Encryp
         failure = std::current_exception();
     }
     rethrowIfSessionExpired(failure);
+    rethrowIfUnreadable(failure, "Failed to upload rows: ");
     throw cloud_sync::SyncUploadException("Failed to upload rows: " + describeError(failure));
 }
 

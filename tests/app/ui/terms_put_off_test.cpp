@@ -42,6 +42,10 @@ class TermsPutOffTest : public ::testing::Test {
             GTEST_SKIP() << "the display has no XTEST";
         }
         server = std::make_unique<standin::StandinBackend>();
+        // A backend that does not take the sign-up form's box as the acceptance: the app asks.
+        standin::Switches switches = server->switches();
+        switches.signupAcceptanceIgnored = true;
+        server->setSwitches(switches);
         testing::startOverStandin(*server);
     }
     void TearDown() override {
@@ -161,6 +165,33 @@ class TermsPutOffTest : public ::testing::Test {
                   cloud_sync::CloudSyncLegalGate::acceptanceRequired);
     }
 
+    // Through the sign-in page's form: "Create Account", the fields typed, the terms box ticked.
+    void signUpThroughTheForm(const std::string& email) {
+        appRouter().goNamed("cloud-auth");
+        cloud_account::CloudAuthScreen* screen = nullptr;
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] {
+                screen = dynamic_cast<cloud_account::CloudAuthScreen*>(page());
+                return screen != nullptr && screen->get_mapped();
+            },
+            10000));
+        if (screen->primaryButton().get_label() != "Create Account") {
+            ASSERT_NO_FATAL_FAILURE(click(screen->toggleButton()));
+            ASSERT_TRUE(gtk_test::pumpUntil(
+                [&] { return screen->primaryButton().get_label() == "Create Account"; }, 5000));
+        }
+        ASSERT_NO_FATAL_FAILURE(typeInto(screen->emailEntry(), email));
+        ASSERT_NO_FATAL_FAILURE(typeInto(screen->passwordEntry(), "correct horse"));
+        ASSERT_NO_FATAL_FAILURE(typeInto(screen->confirmEntry(), "correct horse"));
+        ASSERT_NO_FATAL_FAILURE(click(screen->legalCheck()));
+        ASSERT_TRUE(
+            gtk_test::pumpUntil([&] { return screen->primaryButton().get_sensitive(); }, 3000));
+        ASSERT_NO_FATAL_FAILURE(click(screen->primaryButton()));
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] { return app->account().account()->state().signedIn(); }, 15000))
+            << screen->errorText();
+    }
+
     std::unique_ptr<standin::StandinBackend> server;
     std::shared_ptr<services::MemorySecretStore> session =
         std::make_shared<services::MemorySecretStore>();
@@ -177,29 +208,7 @@ TEST_F(TermsPutOffTest, PutOffAfterASignUpTheyAreAskedOncePerStart) {
                    app->account().account()->backend().available();
         },
         15000));
-    appRouter().goNamed("cloud-auth");
-    cloud_account::CloudAuthScreen* screen = nullptr;
-    ASSERT_TRUE(gtk_test::pumpUntil(
-        [&] {
-            screen = dynamic_cast<cloud_account::CloudAuthScreen*>(page());
-            return screen != nullptr && screen->get_mapped();
-        },
-        10000));
-    if (screen->primaryButton().get_label() != "Create Account") {
-        ASSERT_NO_FATAL_FAILURE(click(screen->toggleButton()));
-        ASSERT_TRUE(gtk_test::pumpUntil(
-            [&] { return screen->primaryButton().get_label() == "Create Account"; }, 5000));
-    }
-    ASSERT_NO_FATAL_FAILURE(typeInto(screen->emailEntry(), "later@example.com"));
-    ASSERT_NO_FATAL_FAILURE(typeInto(screen->passwordEntry(), "correct horse"));
-    ASSERT_NO_FATAL_FAILURE(typeInto(screen->confirmEntry(), "correct horse"));
-    ASSERT_NO_FATAL_FAILURE(click(screen->legalCheck()));
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen->primaryButton().get_sensitive(); }, 3000));
-    ASSERT_NO_FATAL_FAILURE(click(screen->primaryButton()));
-    ASSERT_TRUE(
-        gtk_test::pumpUntil([&] { return app->account().account()->state().signedIn(); }, 15000))
-        << screen->errorText();
-
+    ASSERT_NO_FATAL_FAILURE(signUpThroughTheForm("later@example.com"));
     ASSERT_NO_FATAL_FAILURE(putOffTheTerms());
     ASSERT_NO_FATAL_FAILURE(expectTheTermsStayPutOff());
 
@@ -208,6 +217,36 @@ TEST_F(TermsPutOffTest, PutOffAfterASignUpTheyAreAskedOncePerStart) {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(putOffTheTerms());
     ASSERT_NO_FATAL_FAILURE(expectTheTermsStayPutOff());
+}
+
+// The terms box ticked on the sign-up form is the acceptance: the terms are not asked a second
+// time ("Terms for cloud sync") once the account exists.
+TEST_F(TermsPutOffTest, TheSignUpFormsBoxIsAskedOnce) {
+    standin::Switches switches = server->switches();
+    switches.signupAcceptanceIgnored = false;
+    server->setSwitches(switches);
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return window->has_toplevel_focus() && app->root().startupChoresDone() &&
+                   app->account().account()->backend().available();
+        },
+        15000));
+    ASSERT_NO_FATAL_FAILURE(signUpThroughTheForm("once@example.com"));
+    bool asked = false;
+    const bool settled = gtk_test::pumpUntil(
+        [&] {
+            asked = asked || shownTerms() != nullptr;
+            return asked || (app->account().account()->state().legalGate() ==
+                                 cloud_sync::CloudSyncLegalGate::accepted &&
+                             testing::shownPasswordDialog() != nullptr);
+        },
+        20000);
+    EXPECT_FALSE(asked) << "the terms were asked again after the form's box";
+    EXPECT_TRUE(settled);
+    if (auto* password = testing::shownPasswordDialog()) {
+        password->response(Gtk::RESPONSE_CANCEL);  // the setup's next step, answered
+    }
 }
 
 }  // namespace

@@ -35,6 +35,12 @@ DownloadingNotesCard::DownloadingNotesCard(std::function<void()> onDownload)
     });
     pack_start(button_, Gtk::PACK_SHRINK);
     show_all();
+    // Shown only when `update` says so: a show_all() of the page around the card must not bring
+    // back a part it hid (an empty, unlabelled button).
+    for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{loader_.get(), &icon_, &progress_,
+                                                                 &button_, &issue_}) {
+        part->set_no_show_all(true);
+    }
     update({});
 }
 

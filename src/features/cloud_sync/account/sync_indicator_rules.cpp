@@ -25,6 +25,13 @@ CloudIconLook cloudIconLook(const CloudAccountState& account,
         look.tooltip = "Sync is off.";
         return look;
     }
+    if (indicator.waitingForUser && !busy) {
+        look.state = CloudIconState::paused;
+        look.iconName = "media-playback-pause-symbolic";
+        look.tooltip = kWaitingForUserText;
+        look.route = kSyncNowRoute;
+        return look;
+    }
     if (busy) {
         look.state = CloudIconState::syncing;
         look.iconName = "emblem-synchronizing-symbolic";
@@ -35,6 +42,17 @@ CloudIconLook cloudIconLook(const CloudAccountState& account,
         look.state = CloudIconState::issue;
         look.iconName = "dialog-warning-symbolic";
         look.tooltip = *indicator.issueMessage;
+        // The issue's words promise a retry on a click: the click runs one (a kept conflict
+        // notice is shown and marked seen instead).
+        look.route = indicator.issueMessage == indicator.conflictNotice ? kConflictNoticeRoute
+                                                                        : kSyncNowRoute;
+        return look;
+    }
+    if (indicator.conflictNotice) {
+        look.state = CloudIconState::issue;
+        look.iconName = "dialog-warning-symbolic";
+        look.tooltip = *indicator.conflictNotice;
+        look.route = kConflictNoticeRoute;
         return look;
     }
     if (!account.cloudSyncAllowed()) {
@@ -51,7 +69,8 @@ CloudIconLook cloudIconLook(const CloudAccountState& account,
     return look;
 }
 
-CloudSyncCardTexts cloudSyncCardTexts(const CloudAccountState& account) {
+CloudSyncCardTexts cloudSyncCardTexts(const CloudAccountState& account,
+                                      const cloud_sync::SyncIndicatorState& indicator) {
     const bool enabled = account.cloudSyncEnabled.value_or(true);
     const CloudSyncLegalGate gate = account.legalGate();
     const bool checking = gate == CloudSyncLegalGate::checking;
@@ -66,8 +85,10 @@ CloudSyncCardTexts cloudSyncCardTexts(const CloudAccountState& account) {
         texts.pill = "Disabled";
     } else if (!account.signedIn()) {
         texts.pill = "Offline";
-    } else if (!account.cloudSyncAllowed()) {
+    } else if (!account.cloudSyncAllowed() || indicator.waitingForUser) {
         texts.pill = "Paused";
+    } else if (indicator.issueMessage && indicator.issueMessage != indicator.conflictNotice) {
+        texts.pill = "Not synced";
     } else {
         texts.pill = "Connected";
     }
@@ -83,6 +104,13 @@ CloudSyncCardTexts cloudSyncCardTexts(const CloudAccountState& account) {
         texts.status = "Sign in to back up your notes.";
     } else if (!account.cloudSyncAllowed()) {
         texts.status = "Signed in, but sync is paused.";
+    } else if (indicator.waitingForUser) {
+        texts.status = kWaitingForUserCardText;
+    } else if (indicator.issueMessage) {
+        // Connected it is not: the last try failed, and what is queued waits.
+        texts.status = *indicator.issueMessage;
+    } else if (indicator.conflictNotice) {
+        texts.status = *indicator.conflictNotice;
     } else {
         texts.status = "Your notes are syncing.";
     }

@@ -9,13 +9,17 @@
 
 namespace kestrova::cloud_account {
 
+inline constexpr const char* kSyncNowRoute = "sync-now";
+// A click shows the kept conflict notice once more and marks it seen.
+inline constexpr const char* kConflictNoticeRoute = "conflict-notice";
+
 enum class CloudIconState { signedOut, syncing, issue, reauth, paused, disabled, synced };
 
 struct CloudIconLook {
     CloudIconState state = CloudIconState::signedOut;
     std::string iconName;
     std::string tooltip;
-    // The named route a click opens.
+    // The named route a click opens, or kSyncNowRoute: a click runs "Sync now".
     std::string route;
 };
 
@@ -27,6 +31,13 @@ struct CloudSyncCardTexts {
     std::string pill;
     std::string status;
 };
-CloudSyncCardTexts cloudSyncCardTexts(const CloudAccountState& account);
+CloudSyncCardTexts cloudSyncCardTexts(const CloudAccountState& account,
+                                      const cloud_sync::SyncIndicatorState& indicator = {});
+
+// What the icon and the card say while the first download waits for the user.
+inline constexpr const char* kWaitingForUserText =
+    "Sync is waiting for you. Click the cloud icon to start syncing.";
+inline constexpr const char* kWaitingForUserCardText =
+    "Sync is waiting for you. Click \u201cSync now\u201d to start syncing.";
 
 }  // namespace kestrova::cloud_account

@@ -86,6 +86,16 @@ bool AppSyncEngine::ensureBuilt() {
         syncIds_ = std::make_shared<SyncIdService>(database, deviceId);
     }
     watching.syncIds = syncIds_;
+    std::shared_ptr<PreferencesStore> ownerPrefs = inputs_.preferences;
+    backend::BackendClient* sessionClient = client;
+    // One guard for the passes and the watcher: neither sends notes of another account.
+    const LocalDataOwnerCheck ownerCheck = ownerCheckOf(std::make_shared<LocalDataOwnerGuard>(
+        std::make_shared<LocalDataOwnerService>([ownerPrefs] { return ownerPrefs.get(); }),
+        database, inputs_.mismatches, [sessionClient]() -> std::optional<std::string> {
+            const auto& session = sessionClient->auth().currentSession();
+            return session ? std::optional(session->user.email) : std::nullopt;
+        }));
+    watching.ownerCheck = ownerCheck;
     watcher_ = std::make_shared<SyncWatcher>(std::move(watching));
     SyncOrchestratorDependencies deps;
     deps.watcher = watcher_;
@@ -103,14 +113,7 @@ bool AppSyncEngine::ensureBuilt() {
     std::shared_ptr<PreferencesStore> preferences = inputs_.preferences;
     deps.preferences = [preferences] { return preferences.get(); };
     deps.appVersion = [] { return syncAppVersion(); };
-    std::shared_ptr<PreferencesStore> ownerPrefs = inputs_.preferences;
-    backend::BackendClient* sessionClient = client;
-    deps.ownerCheck = ownerCheckOf(std::make_shared<LocalDataOwnerGuard>(
-        std::make_shared<LocalDataOwnerService>([ownerPrefs] { return ownerPrefs.get(); }),
-        database, inputs_.mismatches, [sessionClient]() -> std::optional<std::string> {
-            const auto& session = sessionClient->auth().currentSession();
-            return session ? std::optional(session->user.email) : std::nullopt;
-        }));
+    deps.ownerCheck = ownerCheck;
     deps.onPassBegin = inputs_.onPassBegin;
     deps.onPassFailure = inputs_.onFailure;
     // A finished pass may have brought rows whose files are not here yet.
@@ -258,6 +261,13 @@ Task<void> AppSyncEngine::flushWatcher() {
     if (watcher_) {
         auto flushing = watcher_->flushNow();
         co_await std::move(flushing);
+    }
+}
+
+Task<void> AppSyncEngine::serverAnswered() {
+    if (watcher_) {
+        auto restarting = watcher_->serverAnswered();
+        co_await std::move(restarting);
     }
 }
 

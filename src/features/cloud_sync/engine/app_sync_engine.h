@@ -86,6 +86,8 @@ class AppSyncEngine {
     void startWatcher();
     void stopWatcher(bool clearPendingState);
     Task<void> flushWatcher();
+    // The server answered again: the watcher's backed-off rows are due now.
+    Task<void> serverAnswered();
     // Gives rows without a sync id theirs (the service the passes and the watcher share; needs
     // no backend). Throws the error of a failed step.
     Task<void> backfillSyncIds();

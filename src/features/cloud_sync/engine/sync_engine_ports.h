@@ -25,6 +25,8 @@ class SyncIndicatorPort {
     virtual void showDownloadProgress(std::int64_t /*rows*/) {}
     virtual void showImportProgress(std::int64_t /*done*/, std::int64_t /*total*/) {}
     virtual void clearProgress() {}
+    // Conflicted copies were kept: told like an issue, and kept until the user has seen it.
+    virtual void reportConflictCopies(const std::string& message) { reportIssue(message, true); }
 };
 
 // The local-change watcher: pauses nest, each resume undoes one pause.

@@ -21,6 +21,8 @@ std::string syncFailureText(const std::exception_ptr& failure) {
         return kAnswerNotUnderstoodText;
     } catch (const SyncTypeError&) {
         return kAnswerNotUnderstoodText;
+    } catch (const backend::UnreadableResponseException&) {
+        return kAnswerNotUnderstoodText;
     } catch (const backend::BackendException& error) {
         if (error.statusCode() == 0) {
             return kServerUnreachableText;

@@ -24,7 +24,7 @@ constexpr const char* kNotSignedIn = "Please sign in to sync your data.";
 constexpr const char* kMismatchIssue =
     "Sync is paused: the notes on this device belong to another account.";
 constexpr const char* kGenericIssue = "Cloud sync failed. Please try again.";
-constexpr const char* kBackgroundIssue = "Background sync failed. Tap the cloud icon to retry.";
+constexpr const char* kBackgroundIssue = "Background sync failed. Click the cloud icon to retry.";
 constexpr const char* kForeignKeyRowsIssue =
     "Some synced items were saved with a different encryption password and could not be opened.";
 constexpr const char* kConflictIssue =
@@ -224,11 +224,14 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
             deps_.onPassFailure(saltFailure);
         }
         deps_.indicator->reportIssue(kGenericIssue, false);
+        const std::string cause =
+            saltFailure ? "SALT_UNCONFIRMED: " + describeError(saltFailure) : "SALT_UNCONFIRMED";
+        // Stored as a failed pass, so the status and the next probe see it as one.
+        auto writing = writeMetadata(meta.id, "error", cause);
+        co_await std::move(writing);
         // The user reads what kind of trouble stopped the pass; the stored error keeps the cause.
-        co_return errorResult(
-            saltFailure ? syncFailureText(saltFailure) : kSyncUnfinishedText,
-            SyncErrorCode::syncFailed,
-            saltFailure ? "SALT_UNCONFIRMED: " + describeError(saltFailure) : "SALT_UNCONFIRMED");
+        co_return errorResult(saltFailure ? syncFailureText(saltFailure) : kSyncUnfinishedText,
+                              SyncErrorCode::syncFailed, cause);
     }
     m.readRequests += salt->reads;
     m.writeRequests += salt->writes;
@@ -325,7 +328,7 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
     }
     if (copies > 0) {
         // Told once per pass, in the pass that kept them.
-        deps_.indicator->reportIssue(conflictCopiesMessage(copies), true);
+        deps_.indicator->reportConflictCopies(conflictCopiesMessage(copies));
         co_return SyncConflict{copies, conflictCopiesMessage(copies)};
     }
     if (m.conflicts > 0) {

@@ -178,6 +178,22 @@ Task<void> SyncOutboxService::holdForQuota(std::vector<std::string> rowKeys) {
     return reschedule(std::move(rowKeys), std::string("QUOTA_EXCEEDED"), true);
 }
 
+Task<std::int64_t> SyncOutboxService::restartBackoff() {
+    const DateTime now = DateTime::nowUtc();
+    auto writing = database_->transaction([now](db::Session& s) {
+        const std::int64_t changed = s.runUpdate(
+            "UPDATE sync_outbox SET next_attempt_at = ?, attempt_count = 0 "
+            "WHERE attempt_count > 0 AND next_attempt_at > ? "
+            "AND COALESCE(last_error, '') <> 'QUOTA_EXCEEDED'",
+            {db::toSqlValue(now), db::toSqlValue(now)});
+        if (changed > 0) {
+            s.notify({db::TableUpdate{"sync_outbox", db::UpdateKind::update}});
+        }
+        return changed;
+    });
+    co_return co_await std::move(writing);
+}
+
 Task<std::optional<DateTime>> SyncOutboxService::earliestNextAttemptAt() {
     auto reading = database_->customSelect(
         "SELECT next_attempt_at FROM sync_outbox ORDER BY next_attempt_at ASC LIMIT 1");

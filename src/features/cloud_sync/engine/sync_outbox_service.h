@@ -42,6 +42,9 @@ class SyncOutboxService {
     Task<void> markFailed(std::vector<std::string> rowKeys, std::string error);
     Task<void> holdForQuota(std::vector<std::string> rowKeys);
     Task<std::optional<DateTime>> earliestNextAttemptAt();
+    // Rows backed off after failed attempts are due now, their count of attempts back at 0
+    // (rows held for the quota keep their hold); how many were waiting.
+    Task<std::int64_t> restartBackoff();
     // Every queued row key ("<table>::<row id>").
     Task<std::set<std::string>> queuedKeys();
     Task<void> clear();

@@ -34,10 +34,15 @@ void SyncRealtimeSignalService::subscribe(const std::string& userId) {
         });
     // Every join, the first and each rejoin after the connection came back, catches up on
     // what was sent meanwhile.
+    joinedOnce_ = false;
     joins_ = channel_->joins().listen([this, token = guard_.token()](backend::Json) {
         if (token.isAlive() && !stopped_) {
             timer_.cancel();
-            trigger_();
+            if (std::exchange(joinedOnce_, true) && rejoined_) {
+                rejoined_();
+            } else {
+                trigger_();
+            }
         }
     });
     spawn(join(channel_), "sync realtime join");

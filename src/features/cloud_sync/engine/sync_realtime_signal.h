@@ -30,6 +30,9 @@ class SyncRealtimeSignalService {
     void subscribe(const std::string& userId);
     // Leaves the channel; a pending burst does not trigger.
     void stop();
+    // Called instead of the trigger on every join after the first of a subscription: the
+    // connection was lost and came back, so changes on both sides may wait (unset: the trigger).
+    void setRejoinTrigger(std::function<void()> rejoined) { rejoined_ = std::move(rejoined); }
 
     bool hasChannel() const noexcept { return channel_ != nullptr; }
 
@@ -42,6 +45,8 @@ class SyncRealtimeSignalService {
     backend::RealtimeClient& realtime_;
     DeviceIdSource deviceId_;
     std::function<void()> trigger_;
+    std::function<void()> rejoined_;
+    bool joinedOnce_ = false;
     std::chrono::milliseconds window_;
     std::shared_ptr<backend::RealtimeChannel> channel_;
     std::optional<std::string> userId_;

@@ -5,7 +5,7 @@
 namespace kestrova::cloud_sync {
 namespace {
 
-constexpr const char* kBackgroundIssue = "Background sync failed. Tap the cloud icon to retry.";
+constexpr const char* kBackgroundIssue = "Background sync failed. Click the cloud icon to retry.";
 constexpr const char* kGenericIssue = "Cloud sync failed. Please try again.";
 constexpr std::int64_t kRepeatGuardMicros = 30'000'000;
 constexpr std::int64_t kGenericSurfaceMicros = 300'000'000;
@@ -110,6 +110,30 @@ void SyncIndicatorNotifier::markSuccess() {
 void SyncIndicatorNotifier::setPendingLocalChanges(std::int64_t count) {
     SyncIndicatorState next = state();
     next.pendingLocalChanges = std::max<std::int64_t>(count, 0);
+    publishIfChanged(next);
+}
+
+void SyncIndicatorNotifier::setWaitingForUser(bool waiting) {
+    SyncIndicatorState next = state();
+    next.waitingForUser = waiting;
+    publishIfChanged(next);
+}
+
+void SyncIndicatorNotifier::keepConflictNotice(const std::string& message) {
+    reportIssue(message, true);
+    SyncIndicatorState next = state();
+    next.conflictNotice = message;
+    publishIfChanged(next);
+}
+
+void SyncIndicatorNotifier::conflictNoticeSeen() {
+    SyncIndicatorState next = state();
+    next.conflictNotice.reset();
+    if (next.issueMessage && next.issueMessage == state().conflictNotice) {
+        next.issueMessage.reset();
+        next.lastErrorAt.reset();
+        next.lastErrorWasUserVisible = false;
+    }
     publishIfChanged(next);
 }
 

@@ -44,6 +44,10 @@ struct SyncIndicatorState {
     std::int64_t sweepRows = 0;
     std::optional<std::int64_t> sweepTotalRows;
     std::int64_t importingThoughtsCount = 0;
+    // The first download was put off by the user ("Not now"): nothing syncs until they ask.
+    bool waitingForUser = false;
+    // Conflicted copies were kept: stays through later passes until the user has seen it.
+    std::optional<std::string> conflictNotice;
     friend bool operator==(const SyncIndicatorState&, const SyncIndicatorState&) = default;
 };
 
@@ -55,6 +59,9 @@ class SyncIndicatorNotifier : public Notifier<SyncIndicatorState> {
     void clearIssue();
     void markSuccess();
     void setPendingLocalChanges(std::int64_t count);
+    void setWaitingForUser(bool waiting);
+    void keepConflictNotice(const std::string& message);
+    void conflictNoticeSeen();
     void showDownloadProgress(std::int64_t rows);
     void showImportProgress(std::int64_t done, std::int64_t total);
     void clearProgress();
@@ -102,6 +109,9 @@ class ContainerSyncIndicator final : public SyncIndicatorPort {
         container_.notifier(syncIndicatorProvider)->showImportProgress(done, total);
     }
     void clearProgress() override { container_.notifier(syncIndicatorProvider)->clearProgress(); }
+    void reportConflictCopies(const std::string& message) override {
+        container_.notifier(syncIndicatorProvider)->keepConflictNotice(message);
+    }
 
   private:
     ProviderContainer& container_;

@@ -23,7 +23,10 @@
 namespace kestrova::cloud_sync {
 namespace {
 
-constexpr const char* kBackgroundIssue = "Background sync failed. Tap the cloud icon to retry.";
+constexpr const char* kBackgroundIssue = "Background sync failed. Click the cloud icon to retry.";
+constexpr const char* kKeyNotReadyIssue = "Encryption key not ready. Click the cloud icon to sync.";
+constexpr const char* kMismatchIssue =
+    "Sync is paused: the notes on this device belong to another account.";
 
 }  // namespace
 
@@ -60,25 +63,85 @@ void SyncWatcher::start() {
     }
     running_ = true;
     pauseDepth_ = 0;
+    restart_.cancel();
     for (const std::string& table : watchedTables()) {
         // A watched query emits once on listen: that first answer is not a change.
-        auto first = std::make_shared<bool>(true);
-        listeners_.push_back(
-            deps_.database->watchCustom("SELECT 0", {}, {table})
-                .listen([this, table, first, token = guard_.token()](std::vector<db::ResultRow>) {
-                    if (std::exchange(*first, false) || !token.isAlive() || !running_) {
-                        return;
-                    }
-                    recordChange(table);
-                    if (pauseDepth_ == 0) {
-                        scheduleUpload();
-                    }
-                }));
+        auto first = std::make_shared<bool>(!deps_.tableChanges);
+        Stream<std::vector<db::ResultRow>> changes =
+            deps_.tableChanges ? deps_.tableChanges(table)
+                               : deps_.database->watchCustom("SELECT 0", {}, {table});
+        auto onChange = [this, table, first, token = guard_.token()](std::vector<db::ResultRow>) {
+            if (std::exchange(*first, false) || !token.isAlive() || !running_) {
+                return;
+            }
+            recordChange(table);
+            if (pauseDepth_ == 0) {
+                scheduleUpload();
+            }
+        };
+        auto onError = [this, table, token = guard_.token()](std::exception_ptr error) {
+            if (token.isAlive()) {
+                onTableStreamError(table, error);
+            }
+        };
+        listeners_.push_back(changes.listen(std::move(onChange), std::move(onError)));
+    }
+    spawn(afterStart(), "sync watcher start");
+}
+
+Task<void> SyncWatcher::afterStart() {
+    const LifetimeToken token = guard_.token();
+    auto checking = checkOwnership();
+    const bool owned = co_await std::move(checking);
+    // Another account's notes: the watcher keeps listening, but neither flushes nor uploads.
+    if (!token.isAlive() || !owned || !running_) {
+        co_return;
     }
     spawn(armOutboxTimer(), "sync outbox timer");
     if (retryWaiting_ || !pending_.empty()) {
         retryWaiting_ = false;
         scheduleUpload();
+    }
+}
+
+// A failed change stream would leave later edits unheard: stop, keeping what is pending, and
+// start again shortly.
+void SyncWatcher::onTableStreamError(const std::string& table, std::exception_ptr error) {
+    debugLog("SYNC_UPLOAD change stream of " + table + " failed: ", {}, error);
+    deps_.indicator->reportIssue(kBackgroundIssue, false);
+    // Out of the failing stream's own callback: stopping cancels its subscription.
+    streamFailed_ = Timer::oneShot(std::chrono::milliseconds(0), [this, token = guard_.token()] {
+        if (!token.isAlive() || !running_) {
+            return;
+        }
+        stop(false);
+        restart_ = Timer::oneShot(deps_.restartDelay, [this, token] {
+            if (token.isAlive()) {
+                start();
+            }
+        });
+    });
+}
+
+Task<bool> SyncWatcher::checkOwnership() {
+    if (!deps_.ownerCheck) {
+        co_return true;
+    }
+    const auto& session = deps_.gateway->client().auth().currentSession();
+    if (!session || session->user.id.empty()) {
+        co_return true;
+    }
+    try {
+        auto checking = deps_.ownerCheck(session->user.id, false);
+        const std::optional<std::string> mismatch = co_await std::move(checking);
+        if (mismatch) {
+            deps_.indicator->reportIssue(kMismatchIssue, false);
+            co_return false;
+        }
+        co_return true;
+    } catch (const std::exception& error) {
+        debugLog(std::string("SYNC_UPLOAD ownership check failed: ") + error.what());
+        co_return false;
     }
 }
 
@@ -90,6 +153,7 @@ void SyncWatcher::stop(bool clearPendingState) {
     debounce_.cancel();
     retry_.cancel();
     outboxTimer_.cancel();
+    restart_.cancel();
     listeners_.clear();
     if (clearPendingState) {
         pending_.clear();
@@ -141,12 +205,12 @@ void SyncWatcher::scheduleRetry() {
         return;
     }
     retryWaiting_ = true;
-    retry_ = Timer::oneShot(deps_.retryDelay, [this, token = guard_.token()] {
+    retry_.start(deps_.retryTimers->oneShot(deps_.retryDelay, [this, token = guard_.token()] {
         if (token.isAlive()) {
             retryWaiting_ = false;
             spawn(uploadNow(), "sync watcher retry");
         }
-    });
+    }));
 }
 
 void SyncWatcher::pause() {
@@ -181,6 +245,16 @@ Task<void> SyncWatcher::flushNow() {
 
 Task<void> SyncWatcher::uploadNow() {
     return uploadPending(true);
+}
+
+Task<void> SyncWatcher::serverAnswered() {
+    const LifetimeToken token = guard_.token();
+    auto restarting = deps_.outbox->restartBackoff();
+    const std::int64_t due = co_await std::move(restarting);
+    if (token.isAlive() && due > 0) {
+        auto arming = armOutboxTimer();
+        co_await std::move(arming);
+    }
 }
 
 Task<void> SyncWatcher::armOutboxTimer() {
@@ -249,6 +323,17 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
         co_return;
     }
     uploading_ = true;
+    {
+        auto checking = checkOwnership();
+        const bool owned = co_await std::move(checking);
+        if (!token.isAlive()) {
+            co_return;
+        }
+        if (!owned) {
+            uploading_ = false;
+            co_return;
+        }
+    }
     changedWhileUploading_.clear();
     const std::vector<std::string> snapshot = pending_;
     std::exception_ptr failure;
@@ -258,8 +343,8 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
         auto asking = deps_.passwords->getPassword();
         const std::optional<std::string> password = co_await std::move(asking);
         if (!password || password->empty()) {
-            deps_.indicator->reportIssue("Encryption password missing. Tap the cloud icon to sync.",
-                                         false);
+            deps_.indicator->reportIssue(
+                "Encryption password missing. Click the cloud icon to sync.", false);
             uploading_ = false;
             scheduleRetry();
             co_return;
@@ -278,8 +363,25 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
                 co_return;
             }
         }
-        auto deriving = deps_.passwords->getOrDeriveKey(*password);
-        const std::vector<std::uint8_t> key = co_await std::move(deriving);
+        std::optional<std::vector<std::uint8_t>> resolved;
+        try {
+            auto deriving = deps_.passwords->getOrDeriveKey(*password);
+            resolved = co_await std::move(deriving);
+        } catch (const SessionExpiredException&) {
+            throw;
+        } catch (const std::exception& error) {
+            debugLog(std::string("SYNC_UPLOAD key not derived: ") + error.what());
+        }
+        if (!token.isAlive()) {
+            co_return;
+        }
+        if (!resolved || resolved->empty()) {
+            deps_.indicator->reportIssue(kKeyNotReadyIssue, false);
+            uploading_ = false;
+            scheduleRetry();
+            co_return;
+        }
+        const std::vector<std::uint8_t> key = std::move(*resolved);
         const bool filesChanged =
             std::find(snapshot.begin(), snapshot.end(), "media_assets") != snapshot.end();
         if (filesChanged && deps_.media) {
@@ -569,7 +671,7 @@ Task<void> SyncWatcher::flushOutbox(std::vector<std::uint8_t> key) {
             co_await std::move(writing);
         }
         if (const std::int64_t copies = deps_.importer->takeConflictCopies(); copies > 0) {
-            deps_.indicator->reportIssue(conflictCopiesMessage(copies), true);
+            deps_.indicator->reportConflictCopies(conflictCopiesMessage(copies));
         }
     } catch (...) {
         failure = std::current_exception();

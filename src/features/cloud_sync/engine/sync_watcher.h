@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "core/async/lifetime_guard.h"
+#include "core/async/stream.h"
 #include "core/async/stream_subscription.h"
 #include "core/async/task.h"
 #include "core/async/timer.h"
+#include "core/async/timer_source.h"
+#include "db/query/result_row.h"
 #include "features/cloud_sync/engine/sync_engine_ports.h"
 #include "features/cloud_sync/engine/sync_quota_block.h"
 #include "services/sync_wire/sync_row.h"
@@ -55,10 +58,19 @@ struct SyncWatcherDependencies {
     SyncQuotaBlock::StoreOpener preferences;
     std::chrono::milliseconds debounce{300};
     std::chrono::milliseconds retryDelay{30'000};
+    // The clock of that retry (tests: a manual one).
+    std::shared_ptr<TimerSource> retryTimers = mainLoopTimerSource();
     // Sent with each flush's usage event (none: left out).
     std::function<std::optional<std::string>()> appVersion = [] {
         return std::optional<std::string>();
     };
+    // Whether this device's notes belong to the signed-in account (a mismatch names it); unset:
+    // not checked. Asked at start and before every upload: nothing goes up under another account.
+    LocalDataOwnerCheck ownerCheck;
+    // After a table's change stream failed, how long until the watcher starts again.
+    std::chrono::milliseconds restartDelay{1'000};
+    // The change stream of one table; unset: the database's watch of it.
+    std::function<Stream<std::vector<db::ResultRow>>(const std::string& table)> tableChanges;
     // Every failure that ended an upload (the app counts database lock errors toward a reopen).
     std::function<void(std::exception_ptr)> onUploadFailure = [](std::exception_ptr) {};
 };
@@ -80,6 +92,9 @@ class SyncWatcher final : public SyncWatcherPort, public std::enable_shared_from
     void pause() override;
     void resume() override;
     Task<void> uploadNow();
+    // The server answered again (a probe, a rejoined realtime channel): rows backed off after
+    // failures are due now instead of waiting out up to five minutes.
+    Task<void> serverAnswered();
 
     bool running() const noexcept { return running_; }
     int pauseDepth() const noexcept { return pauseDepth_; }
@@ -97,6 +112,9 @@ class SyncWatcher final : public SyncWatcherPort, public std::enable_shared_from
                                 std::int64_t downloadedRows, std::int64_t egressBytes,
                                 std::int64_t readRequests);
     Task<void> runMediaPass(std::vector<std::uint8_t> key);
+    Task<bool> checkOwnership();
+    Task<void> afterStart();
+    void onTableStreamError(const std::string& table, std::exception_ptr error);
 
     SyncWatcherDependencies deps_;
     SyncQuotaBlock quota_;
@@ -113,8 +131,10 @@ class SyncWatcher final : public SyncWatcherPort, public std::enable_shared_from
     bool idsBackfilled_ = false;  // until one backfill succeeded
     int uploads_ = 0;
     Timer debounce_;
-    Timer retry_;
+    TimerSlot retry_;
     Timer outboxTimer_;
+    Timer streamFailed_;
+    Timer restart_;
     LifetimeGuard guard_;
 };
 

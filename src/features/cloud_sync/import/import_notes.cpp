@@ -61,8 +61,9 @@ db::ColumnMap contentColumns(const Json& data) {
 }
 
 // What a user sees of a conflicted copy in the list: the note's own title, or the start of its
-// text, marked as the copy.
-std::string conflictCopyTitle(const db::Thought& note) {
+// text, marked as the copy of the computer that kept it. The title travels to every device, so
+// it names the computer, never "this device" (which is another one over there).
+std::string conflictCopyTitle(const db::Thought& note, const std::string& deviceName) {
     std::string base = note.title.value_or("");
     if (base.find_first_not_of(" \t\r\n") == std::string::npos) {
         const std::string& text = note.bodyPlaintext.empty() ? note.body : note.bodyPlaintext;
@@ -79,7 +80,8 @@ std::string conflictCopyTitle(const db::Thought& note) {
     if (base.empty()) {
         base = "Untitled note";
     }
-    return base + " (conflicted copy from this device)";
+    return deviceName.empty() ? base + " (conflicted copy)"
+                              : base + " (conflicted copy from " + deviceName + ")";
 }
 
 }  // namespace
@@ -111,8 +113,10 @@ void ImportPass::keepConflictCopy(const db::Thought& local, const SyncRow& row,
     c.add("body_json", toSqlValue(local.bodyJson));
     c.add("body_format", local.bodyFormat);
     c.add("body_plaintext", local.bodyPlaintext);
-    c.add("title", conflictCopyTitle(local));
-    c.add("preview", toSqlValue(local.preview));
+    c.add("title", conflictCopyTitle(local, options_.deviceName));
+    // No preview: the list labels a row by its preview first, and the original's would make the
+    // copy look like the original; without one the row shows the copy's title.
+    c.add("preview", toSqlValue(std::optional<std::string>()));
     c.add("status", local.status);
     c.add("is_task", toSqlValue(local.isTask));
     c.add("is_insight", toSqlValue(false));

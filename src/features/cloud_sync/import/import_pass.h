@@ -33,6 +33,7 @@ struct PendingLink {
 
 struct ImportPassOptions {
     std::string deviceId;                        // this device
+    std::string deviceName;                      // this device's name for people; may be empty
     std::set<std::string> forcedRowKeys;         // conflict winners, applied unconditionally
     std::set<std::int64_t> editingProtectedIds;  // local notes open in an editor
     SyncEditorPort* editor = nullptr;            // none: no drafts and no undo history

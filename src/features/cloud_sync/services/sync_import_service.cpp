@@ -214,6 +214,7 @@ Task<SyncResult> SyncImportService::runImport(OpenedRows rows, ImportRowsOptions
     auto preparing = prepare(std::move(noteSyncIds));
     Preparation preparation = co_await std::move(preparing);
     pass.deviceId = std::move(preparation.deviceId);
+    pass.deviceName = deps_.deviceName ? deps_.deviceName() : std::string();
     pass.editingProtectedIds = std::move(preparation.editingProtectedIds);
 
     std::int64_t noteRows = 0;
@@ -275,6 +276,7 @@ Task<PendingLinkReport> SyncImportService::consolidatePendingLinks() {
         ImportPassOptions options;
         auto deviceRead = deps_.deviceId();
         options.deviceId = co_await std::move(deviceRead);
+        options.deviceName = deps_.deviceName ? deps_.deviceName() : std::string();
         options.editor = deps_.editor.get();
         options.batchSize = static_cast<std::int64_t>(retry.size());
         auto running = runPass(std::move(retry), std::move(options));

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/async/task.h"
+#include "core/platform/device_name.h"
 #include "db/tables/device_id_source.h"
 #include "features/cloud_sync/import/import_pass.h"
 #include "features/cloud_sync/import/pending_links.h"
@@ -58,6 +59,8 @@ struct SyncImportDependencies {
     std::shared_ptr<db::AppDatabase> database;
     RowDecryptor decrypt;
     db::DeviceIdSource deviceId;
+    // The name a conflicted copy says it comes from (every device reads the copy's title).
+    std::function<std::string()> deviceName = &localDeviceName;
     std::shared_ptr<SyncEditorPort> editor = std::make_shared<DatabaseSyncEditorPort>();
     std::shared_ptr<SyncImportIndicator> indicator;  // may be null
 };

@@ -215,6 +215,15 @@ CloudAuthScreen::CloudAuthScreen(std::shared_ptr<CloudAccount> account, CloudAut
     model_->setOnChanged([this] { refresh(); });
     accountListener_ = account_->listen([this](const CloudAccountState&) { refresh(); });
     show_all();
+    // Which of these show is refresh()'s to say: a show_all() of the page that holds the screen
+    // (a settings drawer pushing it) must not show every state at once.
+    for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{
+             &connectedEmail_, &connectedId_,  &intro_, &resetInfo_, &resetSent_, &createInfo_,
+             &unconfirmed_,    &verification_, &form_,  &password_,  &confirm_,   &legalRow_,
+             &success_,        &setupSync_,    &error_, &spinner_,   &signOut_,   &primary_,
+             &forgot_,         &backToSignIn_, &toggle_}) {
+        part->set_no_show_all(true);
+    }
     refresh();
 }
 

@@ -114,6 +114,13 @@ CloudSyncCard::CloudSyncCard(std::shared_ptr<CloudAccount> account, CloudSyncCar
     status_.set_xalign(0);
     status_.set_line_wrap(true);
     pack_start(status_, Gtk::PACK_SHRINK);
+    syncNow_.set_halign(Gtk::ALIGN_START);
+    syncNow_.signal_clicked().connect([this] {
+        if (hooks_.syncNow) {
+            hooks_.syncNow();
+        }
+    });
+    pack_start(syncNow_, Gtk::PACK_SHRINK);
 
     termsNotice_.get_style_context()->add_class("account-notice");
     termsNotice_.get_style_context()->add_class("account-offer");
@@ -147,12 +154,15 @@ CloudSyncCard::CloudSyncCard(std::shared_ptr<CloudAccount> account, CloudSyncCar
     accountButton_.signal_clicked().connect([this] { hooks_.openSignIn(); });
     pack_start(accountButton_, Gtk::PACK_SHRINK);
 
-    for (Gtk::Widget* w :
-         std::initializer_list<Gtk::Widget*>{&policy_, &termsNotice_, &verifyNotice_, &badge_}) {
+    for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&policy_, &termsNotice_,
+                                                              &verifyNotice_, &badge_, &syncNow_}) {
         w->set_no_show_all(true);
     }
     show_all();
     listener_ = account_->listen([this](const CloudAccountState&) { refresh(); });
+    if (hooks_.watchIndicator) {
+        indicatorWatch_ = hooks_.watchIndicator([this] { refresh(); });
+    }
     refresh();
 }
 
@@ -163,7 +173,9 @@ CloudSyncCard::~CloudSyncCard() {
 void CloudSyncCard::refresh() {
     const CloudAccountState& s = account_->state();
     updating_ = true;
-    const auto texts = cloudSyncCardTexts(s);
+    const cloud_sync::SyncIndicatorState indicator =
+        hooks_.indicator ? hooks_.indicator() : cloud_sync::SyncIndicatorState{};
+    const auto texts = cloudSyncCardTexts(s, indicator);
     pill_.set_text(texts.pill);
     auto style = pill_.get_style_context();
     style->remove_class("account-success");
@@ -184,6 +196,11 @@ void CloudSyncCard::refresh() {
         .set_active(true);
     policyDescription_.set_text(mediaDownloadPolicyDescription(policy));
     status_.set_text(texts.status);
+    // What the status asks of the user is one click away, on this card.
+    syncNow_.set_visible(
+        hooks_.syncNow && s.cloudSyncAllowed() &&
+        (indicator.waitingForUser ||
+         (indicator.issueMessage && indicator.issueMessage != indicator.conflictNotice)));
     const auto gate = s.legalGate();
     termsNotice_.set_visible(s.signedIn() &&
                              gate == cloud_sync::CloudSyncLegalGate::acceptanceRequired &&

@@ -13,9 +13,11 @@
 #include <memory>
 
 #include "core/prefs/preferences_store.h"
+#include "core/state/provider_container.h"
 #include "features/cloud_sync/account/cloud_account.h"
 #include "features/cloud_sync/account/widgets/account_styles.h"
 #include "features/cloud_sync/account/widgets/legal_acceptance_dialog.h"
+#include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/cloud_sync/models/sync_enums.h"
 
 namespace kestrova::cloud_account {
@@ -32,6 +34,13 @@ struct CloudSyncCardHooks {
     std::function<PreferencesStore*()> preferences = [] { return nullptr; };
     // After the user chose another download policy (a sweep may now be allowed).
     std::function<void()> policyChanged = [] {};
+    // The sync state the status line tells (a failed try, a put-off first download); unset:
+    // the account's alone. Read when the card is shown and when the account changes.
+    std::function<cloud_sync::SyncIndicatorState()> indicator;
+    // Calls `changed` whenever that state changes, for as long as the subscription is kept.
+    std::function<ProviderSubscription(std::function<void()> changed)> watchIndicator;
+    // The card's "Sync now", shown while sync waits for the user or the last try failed.
+    std::function<void()> syncNow;
 };
 
 class CloudSyncCard : public Gtk::Box {
@@ -43,6 +52,7 @@ class CloudSyncCard : public Gtk::Box {
     const Gtk::Label& status() const { return status_; }
     Gtk::Switch& syncSwitch() { return switch_; }
     Gtk::Button& accountButton() { return accountButton_; }
+    Gtk::Button& syncNowButton() { return syncNow_; }
     bool termsNoticeShown() const { return termsNotice_.get_visible(); }
 
   private:
@@ -64,6 +74,8 @@ class CloudSyncCard : public Gtk::Box {
     Gtk::RadioButton onDemand_{"When opened"};
     Gtk::Label policyDescription_;
     Gtk::Label status_;
+    Gtk::Button syncNow_{"Sync now"};
+    ProviderSubscription indicatorWatch_;
     Gtk::Box termsNotice_{Gtk::ORIENTATION_VERTICAL, 6};
     Gtk::Box verifyNotice_{Gtk::ORIENTATION_VERTICAL, 6};
     Gtk::Label badge_;

@@ -1,0 +1,151 @@
+// What keeps the watcher from sending what it must not, and from going deaf: another account's
+// notes stay on the device, and a failed change stream is listened to again.
+#include <map>
+
+#include "core/async/manual_timer_source.h"
+#include "core/async/stream_controller.h"
+#include "core/async/timer.h"
+#include "services/encryption/encryption_password_service.h"
+#include "sync_engine_test_support.h"
+
+namespace kestrova::cloud_sync::testing {
+namespace {
+
+using WatcherGuards = SyncEngineTest;
+
+void holdFor(std::chrono::milliseconds duration) {
+    wait([](std::chrono::milliseconds d) -> Task<void> {
+        auto waiting = delay(d);
+        co_await std::move(waiting);
+    }(duration));
+}
+
+bool eventuallyHolds(const std::function<bool()>& condition) {
+    for (int i = 0; i < 500 * kSlowdown; ++i) {
+        if (condition()) {
+            return true;
+        }
+        holdFor(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+// The first account's notes on this device, another account signed in: the watcher sends none of
+// them (a pass stops at its own check; the watcher has to as well) and says why.
+TEST_F(WatcherGuards, AnotherAccountsNotesNeverGoUp) {
+    auto a = addDevice();
+    a->createNote("first account's note");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    wait(a->client->auth().signOut());
+    wait(a->client->auth().signUp("second@example.com", "correct horse"));
+    wait(a->passwords->savePassword(a->password));
+    a->watcher->start();
+    a->createNote("written while the second account is signed in");
+    wait(a->watcher->markTableChanged("thoughts", true));
+    holdFor(std::chrono::milliseconds(400));
+    EXPECT_EQ(a->watcher->uploads(), 0);
+    EXPECT_EQ(a->count("SELECT COUNT(*) FROM sync_outbox"), 0);
+    const std::pair<std::string, bool> paused{
+        "Sync is paused: the notes on this device belong to another account.", false};
+    EXPECT_NE(std::find(a->indicator->issues.begin(), a->indicator->issues.end(), paused),
+              a->indicator->issues.end());
+    EXPECT_FALSE(a->watcher->pendingTables().empty()) << "the change is kept for its own account";
+    a->watcher->stop();
+
+    // The second account's cloud holds nothing of the first's.
+    auto other = std::make_unique<SyncDevice>(*server, folder / "other");
+    wait(other->client->auth().signInWithPassword("second@example.com", "correct horse"));
+    ASSERT_TRUE(isSuccess(other->sync()));
+    EXPECT_EQ(other->count("SELECT COUNT(*) FROM thoughts"), 0);
+}
+
+// A change stream that fails stops the watcher, keeping what is pending, and after the restart
+// delay it listens again: the edit waiting and the next one go up.
+TEST_F(WatcherGuards, AFailedChangeStreamIsListenedToAgain) {
+    auto a = addDevice();
+    auto b = addDevice();
+    wait(a->passwords->savePassword(a->password));
+    ASSERT_TRUE(isSuccess(a->sync()));
+    std::map<std::string, std::vector<StreamController<std::vector<db::ResultRow>>>> streams;
+    SyncWatcherDependencies deps = a->watchingDeps;
+    deps.restartDelay = std::chrono::milliseconds(50);
+    deps.debounce = std::chrono::milliseconds(20);
+    deps.tableChanges = [&streams](const std::string& table) {
+        auto& list = streams[table];
+        list.emplace_back();
+        return list.back().stream();
+    };
+    auto watcher = std::make_shared<SyncWatcher>(deps);
+    watcher->start();
+    ASSERT_EQ(streams["thoughts"].size(), 1U);
+
+    const std::string note = a->createNote("written before the stream failed");
+    watcher->pause();  // recorded, not sent yet
+    streams["thoughts"].back().add({});
+    streams["rivers"].back().addError(std::runtime_error("database connection lost"));
+    ASSERT_TRUE(eventuallyHolds([&] { return !watcher->running(); }));
+    EXPECT_EQ(watcher->pendingTables(), std::vector<std::string>{"thoughts"});
+    const std::pair<std::string, bool> failed{
+        "Background sync failed. Click the cloud icon to retry.", false};
+    EXPECT_NE(std::find(a->indicator->issues.begin(), a->indicator->issues.end(), failed),
+              a->indicator->issues.end());
+
+    ASSERT_TRUE(eventuallyHolds([&] { return streams["thoughts"].size() == 2U; }))
+        << "not listened to again";
+    ASSERT_TRUE(eventuallyHolds([&] { return watcher->uploads() >= 1; })) << "the kept edit";
+    const std::string later = a->createNote("written after the restart");
+    streams["thoughts"].back().add({});
+    ASSERT_TRUE(eventuallyHolds([&] { return watcher->uploads() >= 2; }));
+    watcher->stop();
+    ASSERT_TRUE(isSuccess(b->sync()));
+    EXPECT_EQ(b->noteBody(note), "written before the stream failed");
+    EXPECT_EQ(b->noteBody(later), "written after the restart");
+}
+
+// A key that cannot be made (the stored salt damaged after the watcher agreed on it) sends
+// nothing and says so; 30 s later on the watcher's clock, the salt readable again, the edit goes
+// up by itself, and not a moment before.
+TEST_F(WatcherGuards, AKeyNotReadyIsTriedAgainAfterThirtySeconds) {
+    auto a = addDevice();
+    auto b = addDevice();
+    wait(a->passwords->savePassword(a->password));
+    ASSERT_TRUE(isSuccess(a->sync()));
+    auto clock = std::make_shared<ManualTimerSource>();
+    SyncWatcherDependencies deps = a->watchingDeps;
+    // Only the asked uploads and the retry send: no burst's upload comes between.
+    deps.debounce = std::chrono::minutes(10);
+    deps.retryTimers = clock;
+    auto watcher = std::make_shared<SyncWatcher>(deps);
+    watcher->start();
+    a->createNote("sent while the key was there");
+    wait(watcher->markTableChanged("thoughts", true));
+    ASSERT_TRUE(eventuallyHolds([&] { return watcher->uploads() == 1; }));
+
+    const std::optional<std::string> salt = a->secrets->peek(services::kEncryptionSaltKey);
+    ASSERT_TRUE(salt);
+    wait(a->secrets->write(services::kEncryptionSaltKey, "%% not a salt %%"));
+    wait(a->passwords->clearCachedKey());
+    const std::string note = a->createNote("written while the key was not ready");
+    wait(watcher->markTableChanged("thoughts", true));
+    const std::pair<std::string, bool> notReady{
+        "Encryption key not ready. Click the cloud icon to sync.", false};
+    ASSERT_TRUE(eventuallyHolds([&] {
+        return std::find(a->indicator->issues.begin(), a->indicator->issues.end(), notReady) !=
+               a->indicator->issues.end();
+    }));
+    EXPECT_EQ(watcher->uploads(), 1);
+    EXPECT_EQ(clock->pendingDelays(), std::vector{std::chrono::milliseconds(30'000)});
+
+    wait(a->secrets->write(services::kEncryptionSaltKey, *salt));
+    clock->advance(std::chrono::milliseconds(29'000));
+    holdFor(std::chrono::milliseconds(200));  // not yet: nothing may go up before the 30 s
+    EXPECT_EQ(watcher->uploads(), 1);
+    clock->advance(std::chrono::milliseconds(1'000));
+    ASSERT_TRUE(eventuallyHolds([&] { return watcher->uploads() == 2; })) << "not tried again";
+    watcher->stop();
+    ASSERT_TRUE(isSuccess(b->sync()));
+    EXPECT_EQ(b->noteBody(note), "written while the key was not ready");
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_sync::testing
