@@ -268,52 +268,8 @@ class DamageMeter {
     }
     ~DamageMeter() {
         drawing_.disconnect();
+        // The tracing hooks (set once for the process) stay; only this window's handler goes.
         if (std::getenv("KESTROVA_BENCH_TRACE_DAMAGE") != nullptr) {
-            static bool hooked = false;
-            if (!hooked) {
-                hooked = true;
-                std::function<void(GtkWidget*, int)> dump = [&dump](GtkWidget* w, int depth) {
-                    if (depth > 4) {
-                        return;
-                    }
-                    std::fprintf(
-                        stderr, "%*s%s %s %s%dx%d\n", depth * 2, "", G_OBJECT_TYPE_NAME(w),
-                        gtk_widget_get_name(w), gtk_widget_get_has_window(w) ? "(own window) " : "",
-                        gtk_widget_get_allocated_width(w), gtk_widget_get_allocated_height(w));
-                    if (GTK_IS_CONTAINER(w)) {
-                        std::vector<GtkWidget*> children;
-                        gtk_container_forall(
-                            GTK_CONTAINER(w),
-                            +[](GtkWidget* c, gpointer out) {
-                                static_cast<std::vector<GtkWidget*>*>(out)->push_back(c);
-                            },
-                            &children);
-                        for (GtkWidget* c : children) {
-                            dump(c, depth + 1);
-                        }
-                    }
-                };
-                dump(GTK_WIDGET(window_->gobj()), 0);
-                g_signal_add_emission_hook(
-                    g_signal_lookup("size-allocate", GTK_TYPE_WIDGET), 0,
-                    +[](GSignalInvocationHint*, guint, const GValue* values, gpointer) -> gboolean {
-                        auto* w = GTK_WIDGET(g_value_get_object(&values[0]));
-                        auto* a = static_cast<GdkRectangle*>(g_value_get_boxed(&values[1]));
-                        GtkAllocation old;
-                        gtk_widget_get_allocation(w, &old);
-                        const bool moved = a->width != old.width || a->height != old.height ||
-                                           a->x != old.x || a->y != old.y;
-                        if (a->width * a->height > 100000 || moved) {
-                            std::fprintf(
-                                stderr, "allocated %s%s %s %dx%d+%d+%d (was %dx%d+%d+%d)\n",
-                                gtk_widget_get_has_window(w) ? "(own window) " : "",
-                                G_OBJECT_TYPE_NAME(w), gtk_widget_get_name(w), a->width, a->height,
-                                a->x, a->y, old.width, old.height, old.x, old.y);
-                        }
-                        return TRUE;
-                    },
-                    nullptr, nullptr);
-            }
             gdk_window_set_invalidate_handler(window_->get_window()->gobj(), nullptr);
         }
     }
