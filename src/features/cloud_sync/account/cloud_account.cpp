@@ -14,6 +14,8 @@ CloudAccount::CloudAccount(std::shared_ptr<AccountBackend> backend,
 
 CloudAccount::~CloudAccount() {
     backend_->removeSessionListener(sessionListener_);
+    // A reload still waiting for a newer answer wakes, finds the account gone and ends.
+    legalAnswered_.complete();
 }
 
 Task<void> CloudAccount::start() {
@@ -83,6 +85,8 @@ void CloudAccount::sessionChanged() {
     publish(std::move(next));
     if (userChanged && state_.user) {
         spawn(loadLegal(legalGeneration_), "legal status");
+    } else if (userChanged) {
+        legalSettled(legalGeneration_);  // signed out: no load will answer
     }
 }
 
@@ -97,8 +101,22 @@ Task<void> CloudAccount::reloadLegalStatus() {
     if (!state_.user) {
         co_return;
     }
+    std::weak_ptr<char> alive = alive_;
     auto loading = loadLegal(++legalGeneration_);
     co_await std::move(loading);
+    // A newer load overtook this one and dropped its answer: the caller reads the state next, so
+    // wait for the newest answer rather than hand back a state that holds none.
+    while (!alive.expired() && answeredGeneration_ != legalGeneration_) {
+        auto answered = legalAnswered_.future();
+        co_await std::move(answered);
+    }
+}
+
+void CloudAccount::legalSettled(int generation) {
+    answeredGeneration_ = generation;
+    Completer<> answered = std::move(legalAnswered_);
+    legalAnswered_ = Completer<>();
+    answered.complete();
 }
 
 Task<std::optional<LegalAcceptanceStatus>> CloudAccount::fetchLegalStatus() {
@@ -140,6 +158,9 @@ Task<void> CloudAccount::loadLegal(int generation) {
     CloudAccountState next = state_;
     next.legal = std::move(result);
     publish(std::move(next));
+    if (!alive.expired()) {
+        legalSettled(generation);
+    }
 }
 
 Task<void> CloudAccount::acceptLegalDocuments(std::string source) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "core/async/completer.h"
 #include "core/async/task.h"
 #include "features/cloud_sync/account/account_backend.h"
 #include "features/cloud_sync/account/legal_acceptance.h"
@@ -60,6 +61,7 @@ class CloudAccount {
 
     // Loads the terms status again; the gate keeps its answer until the new one arrives.
     void refreshLegalStatus();
+    // Ends once the state holds the newest load's answer, also when a newer load overtook it.
     Task<void> reloadLegalStatus();
     // Records the acceptance with its source, then reloads the status and refreshes the
     // session (its failure is ignored). Throws when the acceptance could not be recorded.
@@ -77,6 +79,7 @@ class CloudAccount {
     Task<void> loadLegal(int generation);
     Task<std::optional<LegalAcceptanceStatus>> fetchLegalStatus();
     void publish(CloudAccountState next);
+    void legalSettled(int generation);
 
     std::shared_ptr<AccountBackend> backend_;
     std::shared_ptr<services::SecretStore> secrets_;
@@ -85,6 +88,8 @@ class CloudAccount {
     int nextListener_ = 1;
     int sessionListener_ = 0;
     int legalGeneration_ = 0;
+    int answeredGeneration_ = 0;  // the load whose answer state_.legal holds
+    Completer<> legalAnswered_;   // completed (and replaced) at each answer
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 
