@@ -1,6 +1,9 @@
 #include "document/editor.h"
 
 #include <algorithm>
+#include <unordered_map>
+
+#include "document/history_splice.h"
 
 namespace kestrova::thought_editor {
 
@@ -22,6 +25,18 @@ void appendChange(std::vector<BlockChange>& log, BlockChange change) {
         }
     }
     log.push_back(std::move(change));
+}
+
+// The history's log: as a transaction's, but a long text block's replacement is kept as a
+// splice, and a burst of keys in it folds into one.
+void appendToHistory(std::vector<BlockChange>& log, BlockChange change) {
+    if (!log.empty() && foldIntoSplice(log.back(), change)) {
+        return;
+    }
+    appendChange(log, std::move(change));
+    if (shouldSplice(log.back())) {
+        log.back() = toSplice(log.back());
+    }
 }
 
 std::optional<std::size_t> locate(const Document& doc, std::size_t hint, const BlockPtr& block) {
@@ -68,6 +83,19 @@ void swapIn(Document& doc, std::size_t hint, const BlockPtr& from, const BlockPt
     }
 }
 
+void swapInRebuilt(Document& doc, const BlockChange& change, bool forward,
+                   std::vector<ChangeEvent>* events) {
+    auto i = locate(doc, change.index, change.after);
+    if (!i) {
+        return;
+    }
+    if (BlockPtr rebuilt = rebuildFromSplice(change, *doc.at(*i), forward)) {
+        const std::string id = rebuilt->id;
+        doc.replace(*i, std::move(rebuilt));
+        emit(events, ChangeType::NodeChanged, id, *i);
+    }
+}
+
 }  // namespace
 
 void applyBlockChange(Document& document, const BlockChange& change, bool forward,
@@ -83,6 +111,10 @@ void applyBlockChange(Document& document, const BlockChange& change, bool forwar
                     : putBack(document, change.index, change.before, events);
             break;
         case Kind::Replaced:
+            if (change.splice) {
+                swapInRebuilt(document, change, forward, events);
+                break;
+            }
             forward ? swapIn(document, change.index, change.before, change.after, events)
                     : swapIn(document, change.index, change.after, change.before, events);
             break;
@@ -101,7 +133,7 @@ void EditContext::replaceNode(BlockPtr block) {
         return;
     }
     const std::string id = block->id;
-    record({BlockChange::Kind::Replaced, *i, document_.at(*i), block});
+    record({BlockChange::Kind::Replaced, *i, document_.at(*i), block, {}});
     document_.replace(*i, std::move(block));
     events_.push_back({ChangeType::NodeChanged, id, {}, {}, *i});
 }
@@ -109,7 +141,7 @@ void EditContext::replaceNode(BlockPtr block) {
 void EditContext::insertNode(std::size_t index, BlockPtr block) {
     const std::string id = block->id;
     index = std::min(index, document_.size());
-    record({BlockChange::Kind::Inserted, index, nullptr, block});
+    record({BlockChange::Kind::Inserted, index, nullptr, block, {}});
     document_.insert(index, std::move(block));
     events_.push_back({ChangeType::NodeInserted, id, {}, {}, index});
 }
@@ -141,7 +173,7 @@ void EditContext::insertNodes(std::size_t index, std::vector<BlockPtr> blocks,
             events_.push_back(std::move(event));
             continue;
         }
-        record({BlockChange::Kind::Inserted, index + k, nullptr, blocks[k]});
+        record({BlockChange::Kind::Inserted, index + k, nullptr, blocks[k], {}});
         events_.push_back({ChangeType::NodeInserted, blocks[k]->id, {}, {}, index + k});
     }
     if (fresh && runs_ != nullptr && runsOpen_ && blocks.size() >= kLongRun) {
@@ -229,7 +261,7 @@ PreparedInserts prepareInserts(const std::vector<BlockPtr>& blocks) {
     prepared.anyTable = false;
     for (std::size_t k = 0; k < blocks.size(); ++k) {
         prepared.events.push_back({ChangeType::NodeInserted, blocks[k]->id, {}, {}, k});
-        prepared.changes.push_back({BlockChange::Kind::Inserted, k, nullptr, blocks[k]});
+        prepared.changes.push_back({BlockChange::Kind::Inserted, k, nullptr, blocks[k], {}});
         prepared.anyCode = prepared.anyCode || blocks[k]->isCodeBlock();
         prepared.anyTable = prepared.anyTable || blocks[k]->kind == BlockKind::Table;
     }
@@ -247,7 +279,7 @@ void EditContext::removeNodeAt(std::size_t index) {
         return;
     }
     const BlockPtr block = document_.at(index);
-    record({BlockChange::Kind::Removed, index, block, nullptr});
+    record({BlockChange::Kind::Removed, index, block, nullptr, {}});
     document_.remove(index);
     events_.push_back({ChangeType::NodeRemoved, block->id, {}, {}, index});
 }
@@ -376,7 +408,7 @@ void Editor::record(Transaction& t, const std::optional<DocumentSelection>& sele
         now - history_.back().at <= kEditBurstWindow) {
         HistoryEntry& last = history_.back();
         for (auto& c : t.changes) {
-            appendChange(last.changes, std::move(c));
+            appendToHistory(last.changes, std::move(c));
         }
         last.selectionAfter = selection_;
         last.at = now;
@@ -393,13 +425,18 @@ void Editor::record(Transaction& t, const std::optional<DocumentSelection>& sele
         if (last.typingNode == t.typingNode && continues && now - last.at <= kTypingGroupWindow &&
             !newWord) {
             for (auto& c : t.changes) {
-                appendChange(last.changes, std::move(c));
+                appendToHistory(last.changes, std::move(c));
             }
             last.selectionAfter = selection_;
             last.at = now;
             last.lastTyped = t.lastTyped;
             undoIndex_ = history_.size();
             return;
+        }
+    }
+    for (auto& c : t.changes) {
+        if (shouldSplice(c)) {
+            c = toSplice(c);
         }
     }
     history_.push_back({std::move(t.changes), selectionBefore, selection_, now,
@@ -439,8 +476,46 @@ void Editor::executeOutsideHistory(const std::vector<RequestPtr>& requests) {
         return;
     }
     typingBroken_ = true;
+    expandSplicesOf(t.changes);
     updateTypingStyle(t.events, true, t.runs);
     notifyAndRelease(t);
+}
+
+void Editor::expandSplicesOf(const std::vector<BlockChange>& outside) {
+    const bool anySplice = std::any_of(history_.begin(), history_.end(), [](const auto& e) {
+        return std::any_of(e.changes.begin(), e.changes.end(),
+                           [](const BlockChange& c) { return c.splice != nullptr; });
+    });
+    if (!anySplice) {
+        return;
+    }
+    const auto idOf = [](const BlockChange& c) -> const std::string& {
+        return c.before ? c.before->id : c.after->id;
+    };
+    // Each block the outside change touched, as the document held it before.
+    std::unordered_map<std::string, BlockPtr> held;
+    for (const auto& c : outside) {
+        held.try_emplace(idOf(c), c.before);
+    }
+    for (const auto& [id, block] : held) {
+        BlockPtr current = block;
+        for (std::size_t i = undoIndex_; i-- > 0;) {
+            auto& changes = history_[i].changes;
+            for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
+                if (idOf(*it) == id) {
+                    expandGoingBack(*it, current);
+                }
+            }
+        }
+        current = block;
+        for (std::size_t i = undoIndex_; i < history_.size(); ++i) {
+            for (auto& c : history_[i].changes) {
+                if (idOf(c) == id) {
+                    expandGoingForward(c, current);
+                }
+            }
+        }
+    }
 }
 
 void Editor::replaceDocument(Document document, std::optional<DocumentSelection> selection) {

@@ -53,6 +53,15 @@ class EditCommand {
 };
 using CommandPtr = std::unique_ptr<EditCommand>;
 
+// The units a replacement of a text block changed: both sides share their first `at` and last
+// `tail` UTF-16 units; `removed` is what stood between them before, `inserted` after.
+struct TextSplice {
+    std::size_t at = 0;
+    std::size_t tail = 0;
+    std::u16string removed;
+    std::u16string inserted;
+};
+
 // One block-level change of a transaction with the values on both sides, which is all undo,
 // redo and a rollback need: history costs what the edit touched, not the size of the note.
 struct BlockChange {
@@ -61,6 +70,9 @@ struct BlockChange {
     std::size_t index = 0;  // where the block stood (after an insert, before a removal)
     BlockPtr before;        // null for an insert
     BlockPtr after;         // null for a removal
+    // Set (replacements of long text blocks in the history only): `before` and `after` hold no
+    // characters, and each side is rebuilt from the other (history_splice.h).
+    std::shared_ptr<const TextSplice> splice;
 };
 
 // The insert records of a run of blocks, made before its edit and off the main thread (a paste
@@ -265,6 +277,9 @@ class Editor {
     // are freed on a thread of their own.
     void notifyAndRelease(Transaction& t);
     void applyHistory(const HistoryEntry& entry, bool forward);
+    // Makes the history's splices of the blocks a change outside it touched whole again: they
+    // could no longer be rebuilt from the document's blocks.
+    void expandSplicesOf(const std::vector<BlockChange>& outside);
     void updateTypingStyle(const std::vector<ChangeEvent>& events, bool moved,
                            const std::vector<InsertedRun>& runs = {});
 

@@ -84,6 +84,92 @@ TEST(History, MemoryFollowsTheEditNotTheNote) {
     EXPECT_EQ(f.at(10000)->text.length(), 199u + 10);
 }
 
+TEST(History, StepsInALongBlockUndoAndRedoToTheirExactVersions) {
+    std::string words;
+    for (int i = 0; words.size() < 9000; ++i) {
+        words += "word " + std::to_string(i) + " \xF0\x9F\x98\x80 ";  // surrogate pairs too
+    }
+    auto first = std::make_shared<Block>(*para(words));
+    first->text.addAttribution(Attribution::bold(), 100, 300);
+    first->text.addAttribution(Attribution::link("https://a.example"), 2990, 3010);
+    const std::size_t math = first->text.text.find(u' ', 50);
+    first->text.placeholders[math] = MathPlaceholder{"y", false};
+    first->text.text[math] = kPlaceholderChar;
+    EditFixture f({std::move(first), para("short")});
+    const std::weak_ptr<const Block> firstVersion = f.at(0);
+    auto now = std::chrono::steady_clock::time_point{};
+    f.editor.setClock([&] { return now; });
+    const std::string id = f.id(0);
+    const auto step = [&](const std::function<void()>& edit) {
+        now += std::chrono::seconds(1);
+        edit();
+    };
+    std::vector<Block> versions{*f.at(0)};
+    const std::vector<std::function<void()>> edits{
+        [&] { f.editor.execute(typeAt(id, 3000, "x")); },  // inside the link
+        [&] {                                              // a burst that folds into one step
+            f.editor.execute(typeAt(id, 200, "a"));
+            for (std::size_t k = 1; k < 4; ++k) {
+                now += std::chrono::milliseconds(20);
+                f.editor.execute(typeAt(id, 200 + k, std::string("bcd").substr(k - 1, 1)));
+            }
+        },
+        [&] {  // through the bold span's end
+            f.select(0, 250, 0, 420);
+            f.editor.execute(std::make_shared<DeleteSelectionRequest>());
+        },
+        [&] {
+            f.editor.execute(request<AddAttributionsRequest>([&](AddAttributionsRequest& r) {
+                r.range = {{id, 10}, {id, 5000}};
+                r.attributions = {Attribution::italics()};
+            }));
+        },
+        [&] {
+            f.caret(0, 12);
+            f.editor.execute(request<InsertPlaceholderAtCaretRequest>(
+                [](InsertPlaceholderAtCaretRequest& r) { r.placeholder = MathPlaceholder{"x"}; }));
+        },
+        [&] { f.editor.execute(typeAt(id, f.at(0)->text.length(), "!")); },
+        [&] { f.editor.execute(typeAt(id, 0, "\xF0\x9F\x98\x80")); },
+    };
+    for (const auto& edit : edits) {
+        step(edit);
+        versions.push_back(*f.at(0));
+    }
+    ASSERT_EQ(f.editor.historySize(), edits.size());
+    EXPECT_EQ(f.editor.historyChangeCount(), edits.size());
+    EXPECT_TRUE(firstVersion.expired());  // the history keeps the changed units, not the block
+    for (std::size_t k = edits.size(); k-- > 0;) {
+        f.editor.undo();
+        ASSERT_EQ(*f.at(0), versions[k]) << "undo to version " << k;
+    }
+    for (std::size_t k = 1; k <= edits.size(); ++k) {
+        f.editor.redo();
+        ASSERT_EQ(*f.at(0), versions[k]) << "redo to version " << k;
+    }
+
+    // A change from outside the history: undo and redo put back the versions they recorded,
+    // over it, on either side of it.
+    const auto remote = [&](const char* text) {
+        f.editor.executeOutsideHistory({request<ReplaceNodeRequest>([&](ReplaceNodeRequest& r) {
+            r.block = withText(*f.at(0), AttributedText::fromUtf8(text + words));
+        })});
+    };
+    remote("remote ");
+    f.editor.undo();
+    EXPECT_EQ(*f.at(0), versions[edits.size() - 1]);
+    f.editor.undo();
+    remote("again ");
+    f.editor.redo();
+    EXPECT_EQ(*f.at(0), versions[edits.size() - 1]);
+    f.editor.redo();
+    EXPECT_EQ(*f.at(0), versions[edits.size()]);
+    while (f.editor.canUndo()) {
+        f.editor.undo();
+    }
+    EXPECT_EQ(*f.at(0), versions[0]);
+}
+
 TEST(Document, IdIndexFollowsEditsAndBuiltDocumentsAreSealedByAMove) {
     Document built;
     for (int i = 0; i < 50; ++i) {
