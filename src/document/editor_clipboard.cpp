@@ -3,6 +3,8 @@
 #include <gumbo.h>
 
 #include <memory>
+#include <set>
+#include <utility>
 
 #include "core/text/base64.h"
 #include "core/text/case.h"
@@ -195,9 +197,7 @@ class HtmlReader {
             }
             AttributedText t = inlineText(pending, depth);
             pending.clear();
-            if (!t.empty()) {
-                blocks.push_back(makeParagraph(std::move(t), typeOr(blockType)));
-            }
+            pushParagraphs(std::move(t), typeOr(blockType), false);
         };
         for (const auto* n : nodes) {
             const std::string tag = tagName(n);
@@ -229,6 +229,7 @@ class HtmlReader {
             } else if (tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6') {
                 blocks.push_back(makeParagraph(inlineText(children(n), depth + 1),
                                                std::string("header") + tag[1]));
+                pushPicturesAfter();
             } else {
                 const auto kids = children(n);
                 const bool hasBlock = std::any_of(
@@ -236,15 +237,68 @@ class HtmlReader {
                 if (hasBlock) {
                     parseBlocks(kids, blockType, depth + 1);
                 } else {
-                    blocks.push_back(makeParagraph(inlineText(kids, depth + 1), typeOr(blockType)));
+                    pushParagraphs(inlineText(kids, depth + 1), typeOr(blockType), true);
                 }
             }
         }
         flush();
     }
 
+    std::vector<EmbeddedHtmlPicture> pictures;
+
   private:
+    // Pictures met by the inline text read last: where in its text each stood, and its address.
+    std::vector<std::pair<std::size_t, std::string>> inlinePictures_;
+
     static std::string typeOr(const std::string& t) { return t.empty() ? "paragraph" : t; }
+
+    BlockPtr pictureStandIn(std::string dataUrl) {
+        auto b = std::make_shared<Block>();
+        b->id = newNodeId();
+        b->kind = BlockKind::Image;
+        b->metadata["blockType"] = "image";
+        pictures.push_back({b->id, std::move(dataUrl)});
+        return b;
+    }
+
+    // A picture is a block of its own: the paragraph it stood in is cut around it.
+    void pushParagraphs(AttributedText t, const std::string& type, bool keepEmpty) {
+        auto found = std::exchange(inlinePictures_, {});
+        if (found.empty()) {
+            if (keepEmpty || !t.empty()) {
+                blocks.push_back(makeParagraph(std::move(t), type));
+            }
+            return;
+        }
+        std::size_t from = 0;
+        for (auto& [at, url] : found) {
+            pushPiece(t, from, at, type);
+            blocks.push_back(pictureStandIn(std::move(url)));
+            from = at;
+        }
+        pushPiece(t, from, t.length(), type);
+    }
+
+    void pushPiece(const AttributedText& t, std::size_t start, std::size_t end,
+                   const std::string& type) {
+        const auto blank = [&](std::size_t i) { return t.text[i] == u' ' || t.text[i] == u'\n'; };
+        while (start < end && blank(start)) {
+            ++start;
+        }
+        while (end > start && blank(end - 1)) {
+            --end;
+        }
+        if (start < end) {
+            blocks.push_back(makeParagraph(t.slice(start, end), type));
+        }
+    }
+
+    // A list item, heading or table cannot hold a picture: its pictures follow it.
+    void pushPicturesAfter() {
+        for (auto& [at, url] : std::exchange(inlinePictures_, {})) {
+            blocks.push_back(pictureStandIn(std::move(url)));
+        }
+    }
 
     AttributedText inlineText(const std::vector<const GumboNode*>& nodes, int depth) {
         AttributedText out;
@@ -276,6 +330,16 @@ class HtmlReader {
         }
         if (tag == "br") {
             out.appendPlain(u"\n");
+            return;
+        }
+        if (tag == "img") {
+            // Only a picture carried in the markup itself can be kept; one at another address
+            // would have to be fetched from there.
+            const char* src = attr(n, "src");
+            const std::string_view address = src != nullptr ? text::trim(src) : "";
+            if (text::toLower(address.substr(0, 5)) == "data:") {
+                inlinePictures_.emplace_back(out.text.size(), std::string(address));
+            }
             return;
         }
         if (tag == "b" || tag == "strong")
@@ -396,6 +460,7 @@ class HtmlReader {
                     std::const_pointer_cast<Block>(makeListItem(std::move(text), ordered, indent));
                 b->metadata["blockType"] = "listItem";
                 blocks.push_back(b);
+                pushPicturesAfter();
             } else {
                 const char* checked = attr(item, "data-checked");
                 const bool done = box ? attr(box, "checked") != nullptr
@@ -403,6 +468,7 @@ class HtmlReader {
                 auto b = std::const_pointer_cast<Block>(makeTask(std::move(text), done, indent));
                 b->metadata["blockType"] = "task";
                 blocks.push_back(b);
+                pushPicturesAfter();
             }
             if (depth < kMaxDepth) {
                 collectLists(item, indent + 1, depth + 1);
@@ -439,6 +505,7 @@ class HtmlReader {
             }
         }
         if (rows.empty()) {
+            pushPicturesAfter();
             return;
         }
         for (auto& r : rows) {
@@ -451,6 +518,7 @@ class HtmlReader {
         b->kind = BlockKind::Table;
         b->rows = std::move(rows);
         blocks.push_back(b);
+        pushPicturesAfter();
     }
 };
 
@@ -614,24 +682,49 @@ bool rangeConsistsOfImageBlocks(const Document& document, const DocumentSelectio
     });
 }
 
-Document documentFromClipboardHtml(std::string_view html) {
+ClipboardHtml readClipboardHtml(std::string_view html) {
     std::unique_ptr<GumboOutput, GumboOutputDeleter> output(
         gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size()));
     if (!output) {
-        return Document();
+        return {};
     }
     const GumboNode* body = findBody(output->root);
     if (const GumboNode* marker = findMarker(body, 0)) {
         if (auto doc = readMarker(marker)) {
             sanitizeLinks(*doc);
-            return std::move(*doc);
+            return {std::move(*doc), {}};
         }
     }
     HtmlReader reader;
     reader.parseBlocks(children(body), "", 0);
-    Document doc(std::move(reader.blocks));
-    normalizeEmailLinks(doc);
-    return doc;
+    ClipboardHtml out{Document(std::move(reader.blocks)), std::move(reader.pictures)};
+    normalizeEmailLinks(out.document);
+    return out;
+}
+
+Document withoutPictureStandIns(const ClipboardHtml& pasted) {
+    if (pasted.pictures.empty()) {
+        return pasted.document;
+    }
+    std::set<std::string> standIns;
+    for (const auto& picture : pasted.pictures) {
+        standIns.insert(picture.nodeId);
+    }
+    std::vector<BlockPtr> kept;
+    for (const auto& block : pasted.document.blocks()) {
+        if (!standIns.contains(block->id)) {
+            kept.push_back(block);
+        }
+    }
+    return Document(std::move(kept));
+}
+
+Document documentFromClipboardHtml(std::string_view html) {
+    ClipboardHtml pasted = readClipboardHtml(html);
+    if (pasted.pictures.empty()) {
+        return std::move(pasted.document);
+    }
+    return withoutPictureStandIns(pasted);
 }
 
 }  // namespace kestrova::thought_editor

@@ -27,8 +27,25 @@ std::vector<std::string> imageAssetIdsInRange(const Document& document,
                                               const DocumentSelection& range);
 bool rangeConsistsOfImageBlocks(const Document& document, const DocumentSelection& range);
 
-// Reads pasted HTML; the result may have no blocks. Links keep only safe schemes.
+// A picture that pasted HTML carries in its own markup (an "img" whose address is a data: URL).
+// It stands in the document as an image block without an address until its bytes are stored.
+struct EmbeddedHtmlPicture {
+    std::string nodeId;  // the stand-in image block
+    std::string dataUrl;
+};
+
+struct ClipboardHtml {
+    Document document;
+    std::vector<EmbeddedHtmlPicture> pictures;  // in document order
+};
+
+// Reads pasted HTML, embedded pictures as stand-ins; the document may have no blocks. Links keep
+// only safe schemes; images at any other address are left out.
+ClipboardHtml readClipboardHtml(std::string_view html);
+// The same without the stand-ins: for a paste that cannot store pictures.
 Document documentFromClipboardHtml(std::string_view html);
+// The document without the stand-ins of the pictures.
+Document withoutPictureStandIns(const ClipboardHtml& pasted);
 
 // True for the link schemes pasted content may keep: http, https, mailto and the app's own.
 bool isAllowedPastedLink(std::string_view url);

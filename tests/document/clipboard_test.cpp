@@ -119,6 +119,55 @@ TEST(ForeignHtml, InlineStylesListsTablesAndLooseText) {
     }
 }
 
+// A picture written into the markup stands where it was, as a block of its own; a picture at any
+// other address is left out.
+TEST(ForeignHtml, PicturesInTheMarkupStandAsImageBlocks) {
+    struct Case {
+        const char* html;
+        std::vector<std::string> blocks;
+        std::vector<std::string> urls;
+    };
+    const std::string img = R"(Img {"blockType":"image"})";
+    const std::vector<Case> cases{
+        {R"(<p><b>Before</b> <img src="data:image/png;base64,iVBO"> after</p>)",
+         {R"(P {"blockType":"paragraph"} 'Before' <0 0-6>)", img,
+          R"(P {"blockType":"paragraph"} 'after')"},
+         {"data:image/png;base64,iVBO"}},
+        {"<div><img src=\" DATA:image/gif;base64,R0lG \"><img src=\"data:,x\"></div>",
+         {img, img},
+         {"DATA:image/gif;base64,R0lG", "data:,x"}},
+        {R"(<ul><li>item <img src="data:a"></li></ul><table><tr><td><img src="data:b">)"
+         R"(</td></tr></table><h1>T<img src="data:c"></h1>)",
+         {R"(L {"blockType":"listItem"} 'item ')", img,
+          R"(Table [(P {"blockType":"paragraph"} '')])", img, R"(P {"blockType":"header1"} 'T')",
+          img},
+         {"data:a", "data:b", "data:c"}},
+        {R"(<img src="https://example.org/a.png"><img src="javascript:x"><img>text)",
+         {R"(P {"blockType":"paragraph"} 'text')"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        const ClipboardHtml pasted = readClipboardHtml(c.html);
+        EXPECT_EQ(describe(pasted.document), c.blocks) << c.html;
+        std::vector<std::string> urls;
+        for (const auto& picture : pasted.pictures) {
+            urls.push_back(picture.dataUrl);
+            const auto block = pasted.document.byId(picture.nodeId);
+            ASSERT_TRUE(block) << c.html;
+            EXPECT_EQ(block->kind, BlockKind::Image);
+        }
+        EXPECT_EQ(urls, c.urls) << c.html;
+        // Where the pictures cannot be kept, the rest of the paste stays.
+        std::vector<std::string> rest;
+        for (const auto& b : c.blocks) {
+            if (b != img) {
+                rest.push_back(b);
+            }
+        }
+        EXPECT_EQ(describe(documentFromClipboardHtml(c.html)), rest) << c.html;
+    }
+}
+
 TEST(ForeignHtml, LinksKeepOnlySafeSchemes) {
     auto d = documentFromClipboardHtml(
         R"x(<a href="javascript:alert(1)">x</a> <a href="https://ok.org">y</a> )x"

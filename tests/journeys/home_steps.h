@@ -25,6 +25,14 @@ inline std::string nowSeconds(std::chrono::seconds offset = {}) {
         std::chrono::duration_cast<std::chrono::seconds>(at.time_since_epoch()).count());
 }
 
+// The open note's text view (the first one shown).
+inline GtkWidget* noteTextView(const JourneyApp& app) {
+    return app.find([](GtkWidget* w) {
+        return GTK_IS_TEXT_VIEW(w) &&
+               gtk_style_context_has_class(gtk_widget_get_style_context(w), "kv-document-view");
+    });
+}
+
 // The titles of the editor tabs on screen.
 inline std::vector<std::string> openTabTitles(const JourneyApp& app) {
     std::vector<std::string> titles;

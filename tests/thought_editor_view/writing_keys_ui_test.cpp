@@ -351,6 +351,48 @@ TEST_F(WritingKeys, MathIsTypesetInlineAndInDisplayStyle) {
     screenshot("math-typeset");
 }
 
+// A formula wider than its column keeps to the column and scrolls sideways to its end, in a
+// plain line and in an indented list item (it was laid out past the edge and cut there).
+TEST_F(WritingKeys, AFormulaWiderThanItsColumnScrollsWithinIt) {
+    std::string sum = "s";
+    for (int k = 1; k <= 60; ++k) {
+        sum += "+a_{" + std::to_string(k) + "}";
+    }
+    open(createNote("Wide\n\nSum $" + sum + "$ end\n\n- item\n  - deeper $" + sum + "$"));
+    // Each wide formula's scroller (the formula sits in it through a viewport).
+    const auto scrollers = [&] {
+        std::vector<Gtk::Widget*> all;
+        collect(view(), all);
+        std::vector<Gtk::ScrolledWindow*> out;
+        for (Gtk::Widget* w : all) {
+            auto* formula = dynamic_cast<design::TexFormulaView*>(w);
+            if (formula == nullptr || formula->source() != sum || !formula->get_mapped()) {
+                continue;
+            }
+            Gtk::Widget* up = formula->get_parent() ? formula->get_parent()->get_parent() : nullptr;
+            if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(up)) {
+                out.push_back(scroller);
+            }
+        }
+        return out;
+    };
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return scrollers().size() == 2; }, 3000));
+    gtk_test::pump(100);
+    const int rightEdge = view().get_allocated_width() - view().get_right_margin();
+    for (Gtk::ScrolledWindow* scroller : scrollers()) {
+        int x = 0;
+        int y = 0;
+        ASSERT_TRUE(scroller->translate_coordinates(view(), 0, 0, x, y));
+        EXPECT_GT(x, 0);
+        EXPECT_LE(x + scroller->get_allocated_width(), rightEdge)
+            << "the formula keeps to the column";
+        const auto h = scroller->get_hadjustment();
+        EXPECT_GT(h->get_upper(), h->get_page_size() + 100) << "the rest is there to scroll to";
+        h->set_value(h->get_upper() - h->get_page_size());
+    }
+    screenshot("math-wide-formula");
+}
+
 // Only a paragraph's start turns typed markers into a block; inline markers typed mid-line are
 // text, and stay the same text once saved and opened again (the markdown form escapes them, so
 // reading it back styles nothing).

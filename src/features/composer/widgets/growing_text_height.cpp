@@ -28,11 +28,20 @@ GrowingTextHeight::GrowingTextHeight(Gtk::TextView& view, Gtk::ScrolledWindow& s
     // the view's vertical adjustment.
     handlers_.push_back(view_.get_vadjustment()->signal_changed().connect([this] { schedule(); }));
     handlers_.push_back(view_.signal_style_updated().connect([this] { schedule(); }));
+    handlers_.push_back(view_.signal_size_allocate().connect([this](Gtk::Allocation&) {
+        if (!settling_.connected()) {
+            settling_ = Glib::signal_idle().connect([this] {
+                settle();
+                return false;
+            });
+        }
+    }));
     fit();
 }
 
 GrowingTextHeight::~GrowingTextHeight() {
     pending_.disconnect();
+    settling_.disconnect();
     for (auto& handler : handlers_)
         handler.disconnect();
     if (tick_ != 0)
@@ -88,6 +97,21 @@ void GrowingTextHeight::fit() {
         tick_ = 0;
         return false;
     });
+}
+
+// After growing, the view can keep the page size of the height it grew out of (seen while the
+// copy buttons of addresses are placed): it then scrolls text that fits by the difference, and
+// the first line and its buttons sit above the shown part. A new allocation sets the page again.
+void GrowingTextHeight::settle() {
+    auto adjustment = view_.get_vadjustment();
+    const int height = view_.get_allocated_height();
+    if (static_cast<int>(std::lround(adjustment->get_page_size())) != height) {
+        view_.queue_resize();
+        return;
+    }
+    if (adjustment->get_upper() <= height && adjustment->get_value() > 0) {
+        adjustment->set_value(0);
+    }
 }
 
 void GrowingTextHeight::show(int height) {

@@ -23,6 +23,7 @@ class GrowingTextHeight {
     void schedule();
     void fit();
     void show(int height);
+    void settle();
     int lineHeight();
 
     Gtk::TextView& view_;
@@ -32,6 +33,7 @@ class GrowingTextHeight {
     int target_ = 0;
     guint tick_ = 0;
     sigc::connection pending_;
+    sigc::connection settling_;
     std::vector<sigc::connection> handlers_;
 };
 

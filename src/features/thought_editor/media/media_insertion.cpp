@@ -109,7 +109,9 @@ Task<void> rollBack(MediaInsertionPorts ports, Stored stored, std::string messag
     if (ports.rememberLocation) {
         ports.rememberLocation(stored.assetId, std::nullopt);
     }
-    toast(ports, message, true);
+    if (!message.empty()) {
+        toast(ports, message, true);
+    }
 }
 
 Task<InsertedBlock> finish(MediaInsertionPorts ports, Stored stored, BlockPtr block,
@@ -215,7 +217,11 @@ Task<InsertedBlock> insertPickedAttachment(MediaInsertionPorts ports, PickedAtta
     co_return co_await insertFileAttachment(std::move(ports), std::move(file));
 }
 
-Task<InsertedBlock> insertImageAttachment(MediaInsertionPorts ports, PickedAttachment file) {
+namespace {
+
+// The file and row of a picture, and its block, not yet placed.
+Task<std::optional<std::pair<Stored, BlockPtr>>> storeImage(const MediaInsertionPorts& ports,
+                                                            const PickedAttachment& file) {
     const auto note = co_await startInsertion(ports, file, true);
     if (!note) {
         co_return std::nullopt;
@@ -227,8 +233,37 @@ Task<InsertedBlock> insertImageAttachment(MediaInsertionPorts ports, PickedAttac
                                   lowerTrimmedOrNone(file.mimeType)));
     const auto width =
         initialImageDisplayWidth(stored.size ? std::optional(stored.size->width) : std::nullopt);
-    co_return co_await finish(ports, stored, makeImageNode(stored.assetId, width),
+    co_return std::pair(stored, makeImageNode(stored.assetId, width));
+}
+
+}  // namespace
+
+Task<InsertedBlock> insertImageAttachment(MediaInsertionPorts ports, PickedAttachment file) {
+    auto stored = co_await storeImage(ports, file);
+    if (!stored) {
+        co_return std::nullopt;
+    }
+    co_return co_await finish(ports, stored->first, stored->second,
                               "Could not insert image at current position");
+}
+
+Task<std::optional<StoredImage>> storeImageAttachment(MediaInsertionPorts ports,
+                                                      PickedAttachment file) {
+    auto stored = co_await storeImage(ports, file);
+    if (!stored) {
+        co_return std::nullopt;
+    }
+    if (ports.rememberLocation) {
+        ports.rememberLocation(stored->first.assetId, stored->first.location);
+    }
+    co_return StoredImage{stored->second, stored->first.assetId, stored->first.location};
+}
+
+Task<void> discardStoredImage(MediaInsertionPorts ports, StoredImage image) {
+    Stored stored;
+    stored.assetId = std::move(image.assetId);
+    stored.location = std::move(image.location);
+    co_await rollBack(std::move(ports), std::move(stored), {});
 }
 
 Task<InsertedBlock> insertAudioAttachment(MediaInsertionPorts ports, PickedAttachment file) {

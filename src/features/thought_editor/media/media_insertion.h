@@ -64,6 +64,18 @@ Task<InsertedBlock> insertImageAttachment(MediaInsertionPorts ports, PickedAttac
 Task<InsertedBlock> insertAudioAttachment(MediaInsertionPorts ports, PickedAttachment file);
 Task<InsertedBlock> insertFileAttachment(MediaInsertionPorts ports, PickedAttachment file);
 
+// A picture stored (file and row) for a block placed later, with other blocks: pasted HTML's
+// pictures go in with its text.
+struct StoredImage {
+    thought_editor::BlockPtr block;
+    std::string assetId;
+    std::string location;
+};
+Task<std::optional<StoredImage>> storeImageAttachment(MediaInsertionPorts ports,
+                                                      PickedAttachment file);
+// Takes a stored picture's file and row away again, for a block that could not be placed.
+Task<void> discardStoredImage(MediaInsertionPorts ports, StoredImage image);
+
 // Places an already stored block at the insertion point (an image only into a paragraph).
 bool insertMediaBlockAtCaret(thought_editor::Editor& editor, const thought_editor::BlockPtr& block);
 

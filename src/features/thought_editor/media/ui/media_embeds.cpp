@@ -269,75 +269,105 @@ void MediaEmbeds::pasteFromClipboard(std::function<void(bool)> done) {
         if (!*alive) {
             return;
         }
-        const auto has = [&](const std::string& target) {
-            return std::find(offered.begin(), offered.end(), target) != offered.end();
-        };
-        // A picture first, in the order of the image formats.
-        for (const auto& mime : droppedImageMimeTypes()) {
-            if (!has(mime)) {
-                continue;
-            }
-            clipboard->request_contents(mime,
-                                        [this, alive, mime, done](const Gtk::SelectionData& data) {
-                                            if (!*alive) {
-                                                return;
-                                            }
-                                            if (data.get_length() <= 0) {
-                                                done(false);
-                                                return;
-                                            }
-                                            const auto* raw = data.get_data();
-                                            PickedAttachment file;
-                                            file.bytes.assign(raw, raw + data.get_length());
-                                            file.mimeType = mime;
-                                            file.fileName = defaultPastedImageName();
-                                            insertFiles({std::move(file)});
-                                            done(true);
-                                        });
+        // Pictures written into pasted HTML go in with its text, ahead of any other form of them
+        // the clipboard's owner offers.
+        if (std::find(offered.begin(), offered.end(), "text/html") == offered.end()) {
+            pasteFileTargets(offered, done);
             return;
         }
-        // Files copied in a file manager: the first local one.
-        if (has("text/uri-list")) {
-            clipboard->request_uris([this, alive, done](const std::vector<Glib::ustring>& uris) {
+        clipboard->request_contents(
+            "text/html", [this, alive, offered, done](const Gtk::SelectionData& data) {
                 if (!*alive) {
                     return;
                 }
-                for (const auto& uri : uris) {
-                    const auto file = Gio::File::create_for_uri(uri);
-                    if (!file->is_native() || file->get_path().empty()) {
-                        continue;
-                    }
-                    std::error_code ec;
-                    const auto size = std::filesystem::file_size(file->get_path(), ec);
-                    if (ec || size == 0) {
-                        continue;
-                    }
-                    if (size >= static_cast<std::uintmax_t>(kMaxSyncableFileBytes)) {
-                        // The file pasted is refused, and explained; its path is not pasted
-                        // as text instead.
-                        refuseTooLarge({static_cast<std::int64_t>(size)});
+                const std::string html =
+                    data.get_length() > 0 ? data.get_data_as_string() : std::string();
+                if (!html.empty() && html.find('\0') == std::string::npos &&
+                    g_utf8_validate(html.data(), static_cast<gssize>(html.size()), nullptr)) {
+                    auto pasted = thought_editor::readClipboardHtml(html);
+                    if (!pasted.pictures.empty()) {
+                        pasteHtmlWithPictures(std::move(pasted));
                         done(true);
                         return;
                     }
-                    std::ifstream in(file->get_path(), std::ios::binary);
-                    PickedAttachment picked;
-                    picked.bytes.assign(std::istreambuf_iterator<char>(in),
-                                        std::istreambuf_iterator<char>());
-                    picked.fileName = file->get_basename();
-                    picked.mimeType = effectiveMimeType(std::nullopt, picked.fileName);
-                    if (picked.bytes.empty()) {
-                        continue;
-                    }
-                    insertFiles({std::move(picked)});
+                }
+                pasteFileTargets(offered, done);
+            });
+    });
+}
+
+void MediaEmbeds::pasteFileTargets(const std::vector<Glib::ustring>& offered,
+                                   std::function<void(bool)> done) {
+    auto clipboard = Gtk::Clipboard::get();
+    const auto alive = alive_;
+    const auto has = [&](const std::string& target) {
+        return std::find(offered.begin(), offered.end(), target) != offered.end();
+    };
+    // A picture first, in the order of the image formats.
+    for (const auto& mime : droppedImageMimeTypes()) {
+        if (!has(mime)) {
+            continue;
+        }
+        clipboard->request_contents(mime,
+                                    [this, alive, mime, done](const Gtk::SelectionData& data) {
+                                        if (!*alive) {
+                                            return;
+                                        }
+                                        if (data.get_length() <= 0) {
+                                            done(false);
+                                            return;
+                                        }
+                                        const auto* raw = data.get_data();
+                                        PickedAttachment file;
+                                        file.bytes.assign(raw, raw + data.get_length());
+                                        file.mimeType = mime;
+                                        file.fileName = defaultPastedImageName();
+                                        insertFiles({std::move(file)});
+                                        done(true);
+                                    });
+        return;
+    }
+    // Files copied in a file manager: the first local one.
+    if (has("text/uri-list")) {
+        clipboard->request_uris([this, alive, done](const std::vector<Glib::ustring>& uris) {
+            if (!*alive) {
+                return;
+            }
+            for (const auto& uri : uris) {
+                const auto file = Gio::File::create_for_uri(uri);
+                if (!file->is_native() || file->get_path().empty()) {
+                    continue;
+                }
+                std::error_code ec;
+                const auto size = std::filesystem::file_size(file->get_path(), ec);
+                if (ec || size == 0) {
+                    continue;
+                }
+                if (size >= static_cast<std::uintmax_t>(kMaxSyncableFileBytes)) {
+                    // The file pasted is refused, and explained; its path is not pasted
+                    // as text instead.
+                    refuseTooLarge({static_cast<std::int64_t>(size)});
                     done(true);
                     return;
                 }
-                done(false);
-            });
-            return;
-        }
-        done(false);
-    });
+                std::ifstream in(file->get_path(), std::ios::binary);
+                PickedAttachment picked;
+                picked.bytes.assign(std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>());
+                picked.fileName = file->get_basename();
+                picked.mimeType = effectiveMimeType(std::nullopt, picked.fileName);
+                if (picked.bytes.empty()) {
+                    continue;
+                }
+                insertFiles({std::move(picked)});
+                done(true);
+                return;
+            }
+            done(false);
+        });
+        return;
+    }
+    done(false);
 }
 
 void MediaEmbeds::insertDropped(const std::vector<std::string>& paths,

@@ -14,6 +14,7 @@
 
 #include "core/async/timer_source.h"
 #include "document/editor.h"
+#include "document/editor_clipboard.h"
 #include "features/thought_editor/media/local_media_store.h"
 #include "features/thought_editor/media/media_availability.h"
 #include "features/thought_editor/media/media_insertion.h"
@@ -92,9 +93,13 @@ class MediaEmbeds {
     void insertDropped(const std::vector<std::string>& paths, const std::string& imageMimeType,
                        std::vector<std::uint8_t> imageBytes,
                        std::optional<thought_editor::DocumentPosition> at);
-    // Takes the first picture or copied file from the clipboard; `done(false)` when there is
-    // none, so the caller pastes text instead.
+    // Takes HTML carrying pictures in its markup (text and pictures together), else the first
+    // picture or copied file from the clipboard; `done(false)` when there is none, so the caller
+    // pastes text instead.
     void pasteFromClipboard(std::function<void(bool taken)> done);
+    // Stores the pictures of pasted HTML, then pastes its blocks at the caret with them; a
+    // picture that cannot be kept is left out and said so, the rest goes in.
+    void pasteHtmlWithPictures(thought_editor::ClipboardHtml pasted);
 
     // The media blocks' own actions, asked from their widgets.
     void deleteBlock(Gtk::Widget& parent, const std::string& nodeId);
@@ -144,6 +149,9 @@ class MediaEmbeds {
     LocalMediaStore store() const;
 
   private:
+    void pasteFileTargets(const std::vector<Glib::ustring>& offered,
+                          std::function<void(bool)> done);
+
     MediaEmbedContext context_;
     int editorListener_ = 0;
     sigc::signal<void> selectionChanged_;

@@ -291,10 +291,29 @@ void DocumentView::pasteFrom(std::vector<PasteSource> sources, std::size_t at, b
                         return;
                     }
                     const std::string text = bytesOf(data);
-                    if (isPastableText(text) && pasteDocument(documentFromClipboardHtml(text))) {
+                    if (!isPastableText(text)) {
+                        next();
                         return;
                     }
-                    next();
+                    ClipboardHtml pasted = readClipboardHtml(text);
+                    Document rest = withoutPictureStandIns(pasted);
+                    if (!pasted.pictures.empty() && hooks_.pasteFiles) {
+                        // Pictures written into the markup are stored by the media host, which
+                        // pastes the blocks with them.
+                        hooks_.pasteFiles(
+                            [this, alive, next, rest = std::move(rest)](bool taken) mutable {
+                                if (*alive && !taken && !pasteDocument(std::move(rest))) {
+                                    next();
+                                }
+                            });
+                        return;
+                    }
+                    if (!pasted.pictures.empty() && hooks_.showMessage) {
+                        hooks_.showMessage("Couldn't paste pictures here");
+                    }
+                    if (!pasteDocument(std::move(rest))) {
+                        next();
+                    }
                 });
             return;
         case PasteSource::files:

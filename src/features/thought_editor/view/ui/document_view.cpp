@@ -63,6 +63,7 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
         submit({request});
     };
     callbacks.contentWidth = [this] { return contentWidth(); };
+    callbacks.lineIndentOf = [this](const Block& block) { return tags_->leftMarginOf(block); };
     callbacks.textSizeOf = [this](const Block& block) {
         const auto& blocks = tags_->style().blocks;
         auto it = blocks.find(block.blockType());
@@ -387,7 +388,8 @@ void DocumentView::on_size_allocate(Gtk::Allocation& allocation) {
             }
             for (Gtk::Widget* child : get_children()) {
                 if (dynamic_cast<FullWidthEmbed*>(child) != nullptr ||
-                    dynamic_cast<InteractiveTable*>(child) != nullptr) {
+                    dynamic_cast<InteractiveTable*>(child) != nullptr ||
+                    dynamic_cast<FormulaScroller*>(child) != nullptr) {
                     child->queue_resize();
                 }
             }

@@ -94,8 +94,9 @@ struct DocumentViewHooks {
     // Widgets of media blocks; a plain card when not given.
     std::function<Gtk::Widget*(const BlockPtr& block)> createMediaWidget;
     std::function<bool(Gtk::Widget& widget, const BlockPtr& block)> updateMediaWidget;
-    // Files on the clipboard (a picture, a copied file) are pasted through this first; it calls
-    // back with false when it took nothing, and the text paste follows.
+    // Files on the clipboard (a picture, a copied file, HTML with pictures in its markup) are
+    // pasted through this first; it calls back with false when it took nothing, and the text
+    // paste follows.
     std::function<void(std::function<void(bool taken)>)> pasteFiles;
     // Files dropped from the desktop at a document position (none: no position there). Only
     // when given does the view take file and picture drops; text drops stay the view's own.

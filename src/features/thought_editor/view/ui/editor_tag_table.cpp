@@ -260,14 +260,19 @@ Glib::RefPtr<Gtk::TextTag> EditorTagTable::inlineTag(const Attribution& a) {
     return tag;
 }
 
-std::array<Glib::RefPtr<Gtk::TextTag>, 4> EditorTagTable::lineTags(const Block& block) {
-    std::array<Glib::RefPtr<Gtk::TextTag>, 4> out;
-    out[0] = table_->lookup(blockTagName(block));
+int EditorTagTable::leftMarginOf(const Block& block) const {
     const std::string key = blockKey(block);
     int margin = style_.blocks.count(key) ? style_.blocks.at(key).leftMargin : 0;
     if (block.isTextBlock()) {
         margin += style_.indentStep * std::max(0, block.indent);
     }
+    return margin;
+}
+
+std::array<Glib::RefPtr<Gtk::TextTag>, 4> EditorTagTable::lineTags(const Block& block) {
+    std::array<Glib::RefPtr<Gtk::TextTag>, 4> out;
+    out[0] = table_->lookup(blockTagName(block));
+    const int margin = leftMarginOf(block);
     // A task in a right-to-left script reads from the right: its check box (the line's first
     // character) and its indent go to the right edge, its text aligns right.
     const bool rightToLeft = block.kind == BlockKind::Task && isRightToLeftText(block.text);

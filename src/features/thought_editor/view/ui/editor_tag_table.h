@@ -43,6 +43,8 @@ class EditorTagTable {
     // Recolours and resizes every tag for a theme and density (no text is touched).
     void applyStyle(const EditorTextStyle& style);
     const EditorTextStyle& style() const { return style_; }
+    // The pixels a block's lines are set in from the column's edge (its style and indent).
+    int leftMarginOf(const Block& block) const;
 
     // Removes every tag of [start, end) and tags it as `block` with its text runs; `prefix` is
     // the number of buffer characters in front of the text. `fresh`: the range was just inserted

@@ -165,7 +165,13 @@ Gtk::Widget* EmbedFactory::createPlaceholder(const Block& block, std::size_t off
         formula->set_margin_top(6);
         formula->set_margin_bottom(6);
     }
-    return formula;
+    const int indent = callbacks_.lineIndentOf ? callbacks_.lineIndentOf(block) : 0;
+    auto lineWidth = [width = callbacks_.contentWidth, indent] {
+        return width ? std::max(0, width() - indent) : 0;
+    };
+    auto* scroller = Gtk::manage(new FormulaScroller(*formula, std::move(lineWidth)));
+    scroller->show_all();
+    return scroller;
 }
 
 bool EmbedFactory::updateBlockWidget(Gtk::Widget& widget, const BlockPtr& block) {

@@ -28,6 +28,9 @@ struct EmbedCallbacks {
     // card otherwise. `updateMediaWidget` answers false when the widget must be remade.
     std::function<Gtk::Widget*(const BlockPtr& block)> createMediaWidget;
     std::function<bool(Gtk::Widget& widget, const BlockPtr& block)> updateMediaWidget;
+    // How far a block's lines are set in from the content's edge: an inline formula wider than
+    // the rest of the line scrolls sideways within it.
+    std::function<int(const Block& block)> lineIndentOf;
     // The font size (pixels) of a block's text, which its inline formulas take; 16 without it.
     std::function<double(const Block& block)> textSizeOf;
     // Tables are interactive when the view hosts them; a drawn grid otherwise.

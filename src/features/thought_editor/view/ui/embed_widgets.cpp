@@ -80,4 +80,34 @@ bool FullWidthEmbed::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     return true;
 }
 
+FormulaScroller::FormulaScroller(Gtk::Widget& formula, std::function<int()> lineWidth)
+    : formula_(formula), lineWidth_(std::move(lineWidth)) {
+    set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+    set_shadow_type(Gtk::SHADOW_NONE);
+    set_propagate_natural_height(true);
+    get_style_context()->add_class("kv-math-scroller");
+    add(formula_);
+}
+
+void FormulaScroller::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    int formulaMinimum = 0;
+    int formulaNatural = 0;
+    formula_.get_preferred_width(formulaMinimum, formulaNatural);
+    formulaNatural += formula_.get_margin_start() + formula_.get_margin_end();
+    const int line = lineWidth_ ? lineWidth_() : 0;
+    // The text view gives anchored children their minimum width.
+    minimum = natural = line > 0 ? std::max(1, std::min(formulaNatural, line)) : formulaNatural;
+}
+
+void FormulaScroller::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    int formulaMinimum = 0;
+    int formulaNatural = 0;
+    formula_.get_preferred_height(formulaMinimum, formulaNatural);
+    minimum = natural = formulaNatural + formula_.get_margin_top() + formula_.get_margin_bottom();
+}
+
+void FormulaScroller::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
+    get_preferred_height_vfunc(minimum, natural);
+}
+
 }  // namespace kestrova::thought_editor::view

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <functional>
 #include <string>
@@ -26,6 +27,23 @@ class FullWidthEmbed : public Gtk::DrawingArea {
     BlockPtr block_;
     std::function<int()> width_;
     std::vector<std::vector<std::string>> cells_;  // tables: first line of every cell
+};
+
+// An inline formula in its line: as wide as the formula up to the line's width, and a formula
+// wider than that scrolls sideways (the text view gives anchored children what they ask for, so
+// a wider one ran past the column's edge, cut).
+class FormulaScroller : public Gtk::ScrolledWindow {
+  public:
+    FormulaScroller(Gtk::Widget& formula, std::function<int()> lineWidth);
+
+  protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+
+  private:
+    Gtk::Widget& formula_;
+    std::function<int()> lineWidth_;
 };
 
 }  // namespace kestrova::thought_editor::view

@@ -80,7 +80,8 @@ struct ThoughtEditorPageOptions {
         std::function<Gtk::Widget*(const BlockPtr&)> createWidget;
         std::function<bool(Gtk::Widget&, const BlockPtr&)> updateWidget;
         std::function<void(Gtk::Widget& parent, bool imagesOnly)> pickAndInsert;
-        // Pastes files from the clipboard; answers false through the callback when it took none.
+        // Pastes files from the clipboard, and HTML whose pictures are in its markup (stored,
+        // then pasted with its text); answers false through the callback when it took none.
         std::function<void(std::function<void(bool)>)> pasteFiles;
         // One picture's clipboard forms (MIME type and bytes) for a copy of a range; answers an
         // empty list when it cannot be read.

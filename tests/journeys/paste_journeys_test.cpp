@@ -1,0 +1,93 @@
+// Pasting what another program copied into an open note: HTML whose pictures are written into
+// its markup (as browsers and office programs copy pictures) brings its text and its pictures.
+#include <gtest/gtest.h>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
+
+#include "journeys/home_steps.h"
+#include "journeys/journey_app.h"
+
+namespace kestrova::journeys {
+namespace {
+
+std::string pngBase64(int width, int height) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+    gdk_pixbuf_fill(pixbuf, 0x3366ccff);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
+    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(buffer), size);
+    std::string out = encoded;
+    g_free(encoded);
+    g_free(buffer);
+    g_object_unref(pixbuf);
+    return out;
+}
+
+// Offers `html` as the clipboard's only form, as a browser's copy of a page part does.
+void offerHtml(const std::string& html) {
+    static std::string offered;
+    offered = html;
+    static const GtkTargetEntry target{const_cast<gchar*>("text/html"), 0, 0};
+    gtk_clipboard_set_with_data(
+        gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), &target, 1,
+        [](GtkClipboard*, GtkSelectionData* data, guint, gpointer) {
+            gtk_selection_data_set(data, gdk_atom_intern_static_string("text/html"), 8,
+                                   reinterpret_cast<const guchar*>(offered.data()),
+                                   static_cast<gint>(offered.size()));
+        },
+        [](GtkClipboard*, gpointer) {}, nullptr);
+}
+
+TEST(PasteJourney, HtmlWithAPictureInItsMarkupBringsTheTextAndThePicture) {
+    JourneyOptions options;
+    options.seedSql = {noteSeed(21, "Trip", nowSeconds())};
+    options.arguments = {"kestrova://thought/21"};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    ASSERT_TRUE(app.waitFor([&] { return showsOpenNote(app, "Trip"); })) << app.describeShown();
+    GtkWidget* view = nullptr;
+    ASSERT_TRUE(app.waitFor([&] { return (view = noteTextView(app)) != nullptr; }));
+    app.click(view);
+    app.keys({GDK_KEY_Control_L, GDK_KEY_End});
+    // A picture the note keeps, and one it cannot (a drawing in SVG): the second is said, and
+    // everything else goes in.
+    offerHtml("<meta charset=\"utf-8\"><p>Before the map</p><img src=\"data:image/png;base64," +
+              pngBase64(24, 16) +
+              "\"><p><img src=\"data:image/svg+xml;base64,PHN2Zz48L3N2Zz4=\">After the map</p>");
+    app.keys({GDK_KEY_Control_L, GDK_KEY_v});
+
+    ASSERT_TRUE(app.waitFor([&] {
+        return app.queryValue(
+                   "SELECT count(*) FROM media_assets WHERE thought_id = 21 AND "
+                   "mime_type = 'image/png' AND intrinsic_width = 24") == "1";
+    })) << app.describeShown();
+    EXPECT_TRUE(app.waitFor([&] { return app.showsTextContaining("Couldn't paste a picture"); }))
+        << app.describeShown();
+    const std::string asset =
+        app.queryValue("SELECT asset_id FROM media_assets WHERE thought_id = 21").value_or("");
+    ASSERT_FALSE(asset.empty());
+    // Saved in the order pasted: the text before, the picture, the text after.
+    std::string body;
+    ASSERT_TRUE(app.waitFor(
+        [&] {
+            body = app.queryValue("SELECT body_json FROM thoughts WHERE id = 21").value_or("");
+            return body.find("After the map") != std::string::npos;
+        },
+        std::chrono::seconds(20)))
+        << body;
+    const auto before = body.find("Before the map");
+    const auto picture = body.find(asset);
+    const auto after = body.find("After the map");
+    ASSERT_NE(before, std::string::npos) << body;
+    ASSERT_NE(picture, std::string::npos) << body;
+    EXPECT_LT(before, picture) << body;
+    EXPECT_LT(picture, after) << body;
+    EXPECT_EQ(body.find("data:"), std::string::npos) << "no picture is kept as its address";
+    saveScreenshot(app, "paste-html-picture");
+}
+
+}  // namespace
+}  // namespace kestrova::journeys
