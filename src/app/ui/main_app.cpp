@@ -1,5 +1,6 @@
 #include "app/ui/main_app.h"
 #include "app/ui/advanced_views_wiring.h"
+#include "app/ui/app_container_overrides.h"
 #include "app/ui/ai_chat_views_wiring.h"
 
 #include <gio/gio.h>
@@ -253,38 +254,6 @@ embeddings::AppLifecycleState toEmbeddingLifecycle(AppLifecycleState state) {
     return embeddings::AppLifecycleState::detached;
 }
 
-std::vector<ProviderOverride> containerOverrides(design::ThemeStartupSnapshot snapshot,
-                                                 const LaunchOptions& launch) {
-    const std::filesystem::path& assets = launch.assets;
-    std::vector<ProviderOverride> overrides{
-        themeStartupSnapshotProvider.overrideWithValue(snapshot),
-        databaseProvider.overrideWith(
-            [](Ref&) { return std::shared_ptr<db::AppDatabase>(db::openDefaultAppDatabase()); })};
-    // Search by meaning runs on llama.cpp when the library loads.
-    for (auto& embedding : embeddings::embeddingOverrides()) {
-        overrides.push_back(std::move(embedding));
-    }
-    for (auto& ai : aiContainerOverrides(assets)) {
-        overrides.push_back(std::move(ai));
-    }
-    for (auto& recap : recapContainerOverrides()) {
-        overrides.push_back(std::move(recap));
-    }
-    for (auto& notification : notificationContainerOverrides()) {
-        overrides.push_back(std::move(notification));
-    }
-    for (auto& pin : sensitiveContainerOverrides()) {
-        overrides.push_back(std::move(pin));
-    }
-    for (auto& chat : aiChatContainerOverrides()) {
-        overrides.push_back(std::move(chat));
-    }
-    // Last, so they win over the app's own.
-    overrides.insert(overrides.end(), launch.containerOverrides.begin(),
-                     launch.containerOverrides.end());
-    return overrides;
-}
-
 // The desktop's view of the connection: offline, metered (a phone's hotspot) or not.
 cloud_sync::NetworkKind currentNetworkKind() {
     GNetworkMonitor* monitor = g_network_monitor_get_default();
@@ -335,7 +304,7 @@ std::unique_ptr<ScreenRegistry> crashGuardedScreens() {
 
 MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
                  engine::PluginRegistry* plugins, LaunchOptions launch)
-    : container_(containerOverrides(snapshot, launch)),
+    : container_(appContainerOverrides(snapshot, launch)),
       themeSettings_(std::make_unique<ThemeSettings>()),
       afterFirstList_(std::make_unique<AfterFirstList>(kFirstListLatest)) {
     if (window != nullptr) {
