@@ -1,7 +1,7 @@
 #include "app/ui/main_app.h"
 #include "app/ui/advanced_views_wiring.h"
-#include "app/ui/app_container_overrides.h"
 #include "app/ui/ai_chat_views_wiring.h"
+#include "app/ui/app_container_overrides.h"
 
 #include <gio/gio.h>
 
@@ -196,10 +196,6 @@ void unloadLocalModelOnExit(ProviderContainer& container) {
     }
 }
 
-Task<void> discardCount(Task<std::int64_t> task) {
-    (void)co_await std::move(task);
-}
-
 // What the local-change watcher holds, uploaded now (nothing once the engine is gone).
 Task<void> flushSyncWatcher(std::weak_ptr<cloud_sync::AppSyncEngine> weak) {
     if (const auto engine = weak.lock()) {
@@ -252,19 +248,6 @@ embeddings::AppLifecycleState toEmbeddingLifecycle(AppLifecycleState state) {
             break;
     }
     return embeddings::AppLifecycleState::detached;
-}
-
-// The desktop's view of the connection: offline, metered (a phone's hotspot) or not.
-cloud_sync::NetworkKind currentNetworkKind() {
-    GNetworkMonitor* monitor = g_network_monitor_get_default();
-    if (monitor == nullptr) {
-        return cloud_sync::NetworkKind::unknown;
-    }
-    if (!g_network_monitor_get_network_available(monitor)) {
-        return cloud_sync::NetworkKind::offline;
-    }
-    return g_network_monitor_get_network_metered(monitor) ? cloud_sync::NetworkKind::metered
-                                                          : cloud_sync::NetworkKind::unmetered;
 }
 
 sensitive::AppLifecycleState toVaultLifecycle(AppLifecycleState state) {
@@ -337,76 +320,10 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     // desktop keyring, markers and quota blocks in the preferences.
     auto secrets = std::make_shared<services::LibsecretStore>();
     auto mismatches = std::make_shared<cloud_sync::AccountMismatchNotifier>();
-    cloud_sync::AppSyncEngineInputs syncInputs;
-    syncInputs.database = [this] { return container_.read(databaseProvider); };
-    syncInputs.client = [] { return backend::supabaseClientOrNull(); };
-    syncInputs.secrets = secrets;
-    syncInputs.preferences = container_.read(preferencesStoreProvider);
-    syncInputs.indicator = std::make_shared<cloud_sync::ContainerSyncIndicator>(container_);
-    syncInputs.editor = container_.read(thought_editor::syncEditorPortProvider);
-    syncInputs.mismatches = mismatches;
-    // Downloaded files are named as the editor names the files it stores.
-    syncInputs.extensionForMime = [](const std::optional<std::string>& mimeType) {
-        return media::fileExtensionForMimeType(mimeType);
-    };
-    syncInputs.onPassBegin = [this](cloud_sync::SyncActivitySource source) {
-        container_.notifier(cloud_sync::syncActivityProvider)->begin(source);
-    };
-    syncInputs.onPassEnd = [this](cloud_sync::SyncActivitySource source) {
-        container_.notifier(cloud_sync::syncActivityProvider)->end(source);
-    };
-    // Lock errors a pass or an upload met count toward the reopen like any other.
-    syncInputs.onFailure = [recovery = std::weak_ptr<db::DatabaseLockRecovery>(lockRecovery_)](
-                               std::exception_ptr error) {
-        if (const auto lock = recovery.lock(); lock && db::isDatabaseLockedError(error)) {
-            spawn(lock->recordFailure(error), "database lock recovery");
-        }
-    };
-    // Files from other devices: fetched with the account's key while its switch and sign-in
-    // allow, and swept in the background as the download policy and the network allow.
-    syncInputs.mediaAccess = [this]() -> Task<cloud_sync::MediaDownloadAccess> {
-        if (!account_ || !syncEngine_ || !syncEngine_->passwords()) {
-            co_return cloud_sync::MediaDownloadAccess{
-                std::nullopt, "Sign in to cloud sync to download this file."};
-        }
-        auto asking =
-            cloud_account::mediaDownloadAccess(*account_->account(), *syncEngine_->passwords());
-        co_return co_await std::move(asking);
-    };
-    syncInputs.mediaSweepAllowed = [this] {
-        if (!account_) {
-            return false;
-        }
-        const auto prefs = container_.read(preferencesStoreProvider);
-        return cloud_account::mediaSweepAllowed(account_->account()->state().cloudSyncAllowed(),
-                                                cloud_account::readMediaDownloadPolicy(prefs.get()),
-                                                currentNetworkKind());
-    };
-    syncEngine_ = std::make_shared<cloud_sync::AppSyncEngine>(std::move(syncInputs));
-    // The sweep's gate reads the network on demand; a change is its moment to look again.
-    // (GLib's default monitor is borrowed, never owned: no reference is taken or dropped.)
-    if (GNetworkMonitor* monitor = g_network_monitor_get_default()) {
-        networkWatch_ =
-            g_signal_connect(monitor, "network-changed",
-                             G_CALLBACK(+[](GNetworkMonitor*, gboolean available, gpointer self) {
-                                 auto* app = static_cast<MainApp*>(self);
-                                 if (available && app->syncEngine_) {
-                                     app->syncEngine_->pokeMediaPrefetch();
-                                 }
-                             }),
-                             this);
-    }
-    // The end of a pass (the first download above all) retires the untouched welcome notes once
-    // the account's own notes are here.
-    welcomeNotesCleanup_ = container_.listen(
-        cloud_sync::syncActivityProvider, [this](const cloud_sync::SyncActivityState* previous,
-                                                 const cloud_sync::SyncActivityState& next) {
-            if (previous != nullptr && !previous->activeSources.empty() &&
-                next.activeSources.empty()) {
-                spawn(discardCount(removeUntouchedWelcomeNotes(container_.read(databaseProvider))),
-                      "welcome notes cleanup");
-            }
-        });
+    syncEngine_ =
+        std::make_shared<cloud_sync::AppSyncEngine>(syncEngineInputs(secrets, mismatches));
+    networkWatch_ = pokeMediaSweepOnNetworkChange();
+    welcomeNotesCleanup_ = retireWelcomeNotesAfterPasses();
 
     // The cloud account: session, switch and terms, its pages and flows.
     std::shared_ptr<platform::UrlLauncher> urls =

@@ -40,7 +40,13 @@ class UrlLauncher;
 }
 
 namespace kestrova::cloud_sync {
+class AccountMismatchNotifier;
 class AppSyncEngine;
+struct AppSyncEngineInputs;
+}  // namespace kestrova::cloud_sync
+
+namespace kestrova::services {
+class SecretStore;
 }
 
 namespace kestrova::db {
@@ -114,6 +120,13 @@ class MainApp {
 
   private:
     class ThemeSettings;
+    // The sync engine (main_app_sync.cpp): its inputs, the network watch that wakes its sweep
+    // for missing files, and the welcome notes' retirement after a pass.
+    cloud_sync::AppSyncEngineInputs syncEngineInputs(
+        std::shared_ptr<services::SecretStore> secrets,
+        std::shared_ptr<cloud_sync::AccountMismatchNotifier> mismatches);
+    unsigned long pokeMediaSweepOnNetworkChange();
+    ProviderSubscription retireWelcomeNotesAfterPasses();
     // Whether the user is signed in and syncing, for the feedback mail's device details.
     std::function<FeedbackAccountState()> feedbackAccountState();
     // The settings screens on their routes, over the account and the frame's toasts.
