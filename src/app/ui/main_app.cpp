@@ -326,35 +326,10 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     welcomeNotesCleanup_ = retireWelcomeNotesAfterPasses();
 
     // The cloud account: session, switch and terms, its pages and flows.
-    std::shared_ptr<platform::UrlLauncher> urls =
-        plugins != nullptr ? plugins->find<platform::UrlLauncher>() : nullptr;
-    urls_ = urls;
+    urls_ = plugins != nullptr ? plugins->find<platform::UrlLauncher>() : nullptr;
     promptSlot_ = std::make_shared<RootPromptCoordinator>();
     legalAsked_ = std::make_shared<LegalPromptMemory>();
-    AccountWiringInputs accountInputs;
-    accountInputs.promptSlot = promptSlot_;
-    accountInputs.legalAsked = legalAsked_;
-    accountInputs.container = &container_;
-    accountInputs.engine = syncEngine_;
-    accountInputs.secrets = secrets;
-    accountInputs.mismatches = mismatches;
-    accountInputs.slot = slot;
-    accountInputs.window = [] { return rootNavigatorKey().window(); };
-    accountInputs.toast = [this](const std::string& message, bool isError) {
-        if (frame_) {
-            SnackbarOptions options;
-            options.isError = isError;
-            showCustomSnackbar(*frame_, message, std::move(options));
-        }
-    };
-    accountInputs.openUrl = [urls](const std::string& url) {
-        if (urls == nullptr || !urls->canLaunch(url)) {
-            return false;
-        }
-        urls->launchUrl(url, [](auto) {});
-        return true;
-    };
-    account_ = std::make_unique<AccountWiring>(std::move(accountInputs));
+    account_ = std::make_unique<AccountWiring>(accountWiringInputs(secrets, mismatches, slot));
     account_->installScreens();
     account_->setNotificationReplanner(notificationReplanner(container_));
     cloudAiSignIn_ = std::make_unique<CloudAiSignInWatch>(container_, account_->account());
@@ -380,8 +355,8 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
                          return makeThoughtEditorPage(id, false, true, controller, false, false,
                                                       sourcePane);
                      },
-                     urls});
-    installSettings(urls, launch.assets);
+                     urls_});
+    installSettings(urls_, launch.assets);
     installFeedbackScreen(feedbackAccountState());
     themeSettings_->store = [this](const std::string& name) {
         spawn(container_.read(settings::settingsRepositoryProvider)->setThemeName(name),

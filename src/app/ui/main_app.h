@@ -79,6 +79,7 @@ class SyncAuroraGlow;
 namespace kestrova::app {
 
 class AccountWiring;
+struct AccountWiringInputs;
 class AfterFirstList;
 class AiChatWiring;
 class AppFrame;
@@ -127,6 +128,12 @@ class MainApp {
         std::shared_ptr<cloud_sync::AccountMismatchNotifier> mismatches);
     unsigned long pokeMediaSweepOnNetworkChange();
     ProviderSubscription retireWelcomeNotesAfterPasses();
+    // The cloud account's inputs (main_app_account.cpp): its session, switch and terms over the
+    // sync engine, with the shell's window, toasts and browser.
+    AccountWiringInputs accountWiringInputs(
+        std::shared_ptr<services::SecretStore> secrets,
+        std::shared_ptr<cloud_sync::AccountMismatchNotifier> mismatches,
+        const db::DatabaseSlot& slot);
     // Whether the user is signed in and syncing, for the feedback mail's device details.
     std::function<FeedbackAccountState()> feedbackAccountState();
     // The settings screens on their routes, over the account and the frame's toasts.
