@@ -424,48 +424,8 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     host_ = std::make_unique<design::AppHostView>(*frame_);
 
     auto reporter = container_.read(error_report::errorReporterProvider);
-    GtkRootPromptUi::Hooks promptHooks;
-    promptHooks.legalAcceptance = [this](Gtk::Window& window, const LegalAcceptanceStatus& status,
-                                         std::function<void(bool)> done) {
-        account_->runLegalPrompt(window, status, std::move(done));
-    };
-    promptHooks.accountMismatchDialog =
-        [this](Gtk::Window& window, const AccountMismatch& mismatch,
-               std::function<void(std::optional<AccountMismatchChoice>)> done) {
-            account_->showMismatchDialog(window, mismatch, std::move(done));
-        };
-    promptHooks.removeLocalNotesDialog = [this](Gtk::Window& window,
-                                                const AccountMismatch& mismatch,
-                                                std::function<void(bool)> done) {
-        account_->showRemoveNotesDialog(window, mismatch, std::move(done));
-    };
-    promptHooks.mainWindow = [] { return rootNavigatorKey().window(); };
-    promptHooks.openRoute = [](const std::string& name, std::function<void()> closed) {
-        appRouter().pushNamed(name, {}, {}, {}, [closed = std::move(closed)](std::any) {
-            if (closed) {
-                closed();
-            }
-        });
-    };
-    promptUi_ = std::make_shared<GtkRootPromptUi>(std::move(promptHooks));
-    prompts_ = std::make_unique<RootPromptController>(RootPromptController::Inputs{
-        .coordinator = promptSlot_,
-        .account = account_->promptPort(),
-        .ui = promptUi_,
-        .clock = nullptr,
-        .reporter = reporter,
-        .host = {
-            .startupChoresDone = [this] { return root_ && root_->startupChoresDone(); },
-            .inForeground =
-                [this] {
-                    const auto state = root_ ? root_->lifecycleState() : std::nullopt;
-                    return !state || *state == AppLifecycleState::resumed;
-                },
-            .userIsActive = [this] { return promptRoom_ && promptRoom_->userIsActive(); },
-            .screenNeedsUser = [this] { return promptRoom_ && promptRoom_->screenNeedsUser(); },
-        },
-        .legalAsked = legalAsked_,
-    });
+    promptUi_ = makeRootPromptUi();
+    prompts_ = makeRootPrompts(reporter);
 
     RootDependencies deps;
     deps.database = [this] { return container_.read(databaseProvider); };

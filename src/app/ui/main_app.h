@@ -54,6 +54,10 @@ class DatabaseLockRecovery;
 struct DatabaseSlot;
 }  // namespace kestrova::db
 
+namespace kestrova::error_report {
+class ErrorReporter;
+}
+
 namespace kestrova::engine {
 class PluginRegistry;
 }
@@ -134,6 +138,11 @@ class MainApp {
         std::shared_ptr<services::SecretStore> secrets,
         std::shared_ptr<cloud_sync::AccountMismatchNotifier> mismatches,
         const db::DatabaseSlot& slot);
+    // The root prompts (main_app_prompts.cpp): their dialogs from the account, and when they
+    // may ask.
+    std::shared_ptr<GtkRootPromptUi> makeRootPromptUi();
+    std::unique_ptr<RootPromptController> makeRootPrompts(
+        std::shared_ptr<error_report::ErrorReporter> reporter);
     // Whether the user is signed in and syncing, for the feedback mail's device details.
     std::function<FeedbackAccountState()> feedbackAccountState();
     // The settings screens on their routes, over the account and the frame's toasts.
