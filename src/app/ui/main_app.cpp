@@ -52,6 +52,7 @@
 #include "app/ui/finder_wiring.h"
 #include "app/ui/header_search_glyphs.h"
 #include "app/ui/insight_screens.h"
+#include "app/ui/lifecycle_relay.h"
 #include "app/ui/notes_readable_gate.h"
 #include "app/ui/notification_wiring.h"
 #include "app/ui/prompt_room.h"
@@ -216,54 +217,6 @@ Task<void> flushBacklinkRelabels(std::shared_ptr<notes::ThoughtsRepository> thou
         auto flushing = thoughts->flushPendingBacklinkRelabels();
         co_await std::move(flushing);
     }
-}
-
-thought_editor::AppLifecycleState toEditorLifecycle(AppLifecycleState state) {
-    switch (state) {
-        case AppLifecycleState::resumed:
-            return thought_editor::AppLifecycleState::resumed;
-        case AppLifecycleState::inactive:
-            return thought_editor::AppLifecycleState::inactive;
-        case AppLifecycleState::hidden:
-            return thought_editor::AppLifecycleState::hidden;
-        case AppLifecycleState::paused:
-            return thought_editor::AppLifecycleState::paused;
-        case AppLifecycleState::detached:
-            break;
-    }
-    return thought_editor::AppLifecycleState::detached;
-}
-
-embeddings::AppLifecycleState toEmbeddingLifecycle(AppLifecycleState state) {
-    switch (state) {
-        case AppLifecycleState::resumed:
-            return embeddings::AppLifecycleState::resumed;
-        case AppLifecycleState::inactive:
-            return embeddings::AppLifecycleState::inactive;
-        case AppLifecycleState::hidden:
-            return embeddings::AppLifecycleState::hidden;
-        case AppLifecycleState::paused:
-            return embeddings::AppLifecycleState::paused;
-        case AppLifecycleState::detached:
-            break;
-    }
-    return embeddings::AppLifecycleState::detached;
-}
-
-sensitive::AppLifecycleState toVaultLifecycle(AppLifecycleState state) {
-    switch (state) {
-        case AppLifecycleState::resumed:
-            return sensitive::AppLifecycleState::resumed;
-        case AppLifecycleState::inactive:
-            return sensitive::AppLifecycleState::inactive;
-        case AppLifecycleState::hidden:
-            return sensitive::AppLifecycleState::hidden;
-        case AppLifecycleState::paused:
-            return sensitive::AppLifecycleState::paused;
-        case AppLifecycleState::detached:
-            break;
-    }
-    return sensitive::AppLifecycleState::detached;
 }
 
 // Every screen the router builds; one that fails to build is replaced by the crash view.
@@ -477,14 +430,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     connectSyncBackend(
         deps.sync, [] { return backend::supabaseClientOrNull(); },
         [this] { return container_.read(databaseProvider); });
-    // The vault hears of every lifecycle change first, so the cover is up before anything else
-    // reacts to the app going away.
-    deps.services.reportLifecycleToVault = [this](AppLifecycleState state) {
-        container_.notifier(sensitive::sensitiveVaultProvider)
-            ->onLifecycleChanged(toVaultLifecycle(state));
-        editorLifecycle_.emit(state);
-        container_.notifier(embeddings::appLifecycleProvider)->report(toEmbeddingLifecycle(state));
-    };
+    deps.services.reportLifecycleToVault = lifecycleRelay(container_, editorLifecycle_);
     deps.navigation = {
         .currentLocation = [] { return std::optional<std::string>(appRouter().currentLocation()); },
         .push = [](std::string location) { appRouter().push(location); },
@@ -507,23 +453,10 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
         Gtk::Window* toplevel = Glib::wrap(window);
         promptRoom_ = std::make_unique<PromptRoom>(
             *toplevel, [ui = promptUi_.get()] { return ui->consentDialog(); });
-        lifecycle_ = std::make_unique<RootWindowAdapter>(
-            *toplevel, *root_,
-            [window] {
-                // Quitting lets the launcher tear the window down from its own code: destroying
-                // it from here would unload this library while its code still runs. The window
-                // goes from the screen at once, as the launcher hides it after the quit.
-                gtk_widget_hide(GTK_WIDGET(window));
-                if (GApplication* application = g_application_get_default()) {
-                    g_application_quit(application);
-                }
-            },
-            plugins != nullptr ? plugins->find<platform::WindowIntegration>() : nullptr);
-        // A note whose latest text the database refused is not closed over without asking.
-        lifecycle_->setCloseGuard([this, toplevel]() -> Task<bool> {
-            return confirmCloseWithUnsavedNotes(
-                toplevel, container_.read(thought_editor::pendingNoteWritesProvider));
-        });
+        lifecycle_ = windowLifecycle(
+            window, *root_,
+            plugins != nullptr ? plugins->find<platform::WindowIntegration>() : nullptr,
+            container_);
         if (aiChat_) {
             aiChat_->watchWindow(*toplevel);
         }
@@ -1014,16 +947,7 @@ std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(
     };
     auto page = std::make_unique<thought_editor::view::ThoughtEditorPage>(
         thoughtId, std::move(services), std::move(options));
-    // Tracked by the page: the connection goes with it.
-    editorLifecycle_.connect(sigc::track_obj(
-        [raw = page.get()](AppLifecycleState state) {
-            // A paste still being read lands first, so the flush on leaving holds it.
-            if (state != AppLifecycleState::resumed && raw->documentView() != nullptr) {
-                raw->documentView()->landPendingPastes();
-            }
-            raw->state().appLifecycleChanged(toEditorLifecycle(state));
-        },
-        *page));
+    relayLifecycleToEditor(editorLifecycle_, *page);
     if (finder_) {
         finder_->attachJumps(*page, thoughtId);
     }
