@@ -99,6 +99,7 @@ class MainAppState;
 class RootPromptController;
 class RootPromptCoordinator;
 class RootWindowAdapter;
+struct RootDependencies;
 
 class MainApp {
   public:
@@ -138,6 +139,11 @@ class MainApp {
         std::shared_ptr<services::SecretStore> secrets,
         std::shared_ptr<cloud_sync::AccountMismatchNotifier> mismatches,
         const db::DatabaseSlot& slot);
+    // The root state's ports (main_app_root.cpp): the database, the lock recovery, the reporter,
+    // sync, the account, navigation, the prompts and the services its chores reach.
+    RootDependencies rootDependencies(
+        std::shared_ptr<error_report::ErrorReporter> reporter,
+        std::shared_ptr<cloud_sync::AccountMismatchNotifier> mismatches);
     // The root prompts (main_app_prompts.cpp): their dialogs from the account, and when they
     // may ask.
     std::shared_ptr<GtkRootPromptUi> makeRootPromptUi();
