@@ -307,34 +307,10 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     routerView_ = std::make_unique<RouterView>(appRouter(), *screens_);
     routerView_->setExpandPainter(starMapExpandPainter());
     frame_ = std::make_unique<AppFrame>();
-    finder_ = std::make_unique<FinderWiring>(container_, *routerView_);
-    // The palette's sync shows its outcome and may run a whole pass again.
-    finder_->setSyncNow([this]() -> Task<void> {
-        if (account_) {
-            auto running = account_->runManualSync(true, true);
-            co_await std::move(running);
-        }
-    });
-    finder_->setScreenPorts(makeFinderScreenPorts(container_, *routerView_, theme_.get()));
+    finder_ = makeFinder();
     frame_->setPage(&finder_->host());
-    privacyCover_ = std::make_unique<sensitive::SensitivePrivacyCover>(container_);
-    frame_->setLayer(FrameLayer::privacyCover, privacyCover_.get());
-    syncGlow_ = std::make_unique<cloud_account::SyncAuroraGlow>(container_);
-    frame_->setLayer(FrameLayer::syncGlow, syncGlow_.get());
-    syncBanner_ = std::make_unique<cloud_account::FirstSyncProgressBanner>(container_);
-    frame_->setLayer(FrameLayer::firstSyncBanner, syncBanner_.get());
-    festive_ = std::make_unique<FestiveWiring>(container_);
-    frame_->setLayer(FrameLayer::festiveBats, &festive_->batLayer());
-    frame_->setLayer(FrameLayer::festiveBatColony, &festive_->batColonyLayer());
-    festive_->installSkyLayer([this]() -> Gtk::Widget* { return frame_.get(); });
-    frame_->setLayer(FrameLayer::festiveCatCrossing, &festive_->blackCatLayer());
-    frame_->setLayer(FrameLayer::festiveCat, &festive_->catLayer());
-    performanceSwitch_ = container_.listen(
-        debugPerformanceEnabledProvider,
-        [this](const AsyncValue<bool>& on) {
-            showPerformanceOverlay(on.valueOrNull() != nullptr && *on.valueOrNull());
-        },
-        true);
+    layerFrame();
+    performanceSwitch_ = followPerformanceSwitch();
     noteChatSensitivity_ = container_.listen(sensitive::noteChatSensitivityProvider, [](bool) {});
     host_ = std::make_unique<design::AppHostView>(*frame_);
 
@@ -989,17 +965,6 @@ Task<void> MainApp::recoverFromCorruption() {
 
 GtkWidget* MainApp::rootWidget() {
     return GTK_WIDGET(host_->gobj());
-}
-
-void MainApp::showPerformanceOverlay(bool on) {
-    if (on && !performanceOverlay_) {
-        performanceOverlay_ =
-            std::make_unique<DebugPerformanceOverlay>([](DebugPerformanceSnapshot snapshot) {
-                appRouter().push("/debug-performance", std::move(snapshot));
-            });
-    }
-    frame_->setLayer(FrameLayer::performance, performanceOverlay_.get());
-    frame_->setPerformanceEnabled(on);
 }
 
 }  // namespace kestrova::app

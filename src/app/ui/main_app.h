@@ -144,6 +144,12 @@ class MainApp {
     RootDependencies rootDependencies(
         std::shared_ptr<error_report::ErrorReporter> reporter,
         std::shared_ptr<cloud_sync::AccountMismatchNotifier> mismatches);
+    // The frame (main_app_frame.cpp): the finder around the router's pages, the layers over them,
+    // and the performance layer, which follows the switch (off while it has no value).
+    std::unique_ptr<FinderWiring> makeFinder();
+    void layerFrame();
+    ProviderSubscription followPerformanceSwitch();
+    void showPerformanceOverlay(bool on);
     // The root prompts (main_app_prompts.cpp): their dialogs from the account, and when they
     // may ask.
     std::shared_ptr<GtkRootPromptUi> makeRootPromptUi();
@@ -177,8 +183,6 @@ class MainApp {
     // the home screen, an account link its page.
     void openLink(const std::string& link);
     void openThoughtLink(std::string key);
-    // The frame's performance layer follows the switch (off while it has no value).
-    void showPerformanceOverlay(bool on);
 
     ProviderContainer container_;
     std::unique_ptr<ThemeSettings> themeSettings_;
