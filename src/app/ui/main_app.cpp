@@ -248,55 +248,9 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     account_->installScreens();
     account_->setNotificationReplanner(notificationReplanner(container_));
     cloudAiSignIn_ = std::make_unique<CloudAiSignInWatch>(container_, account_->account());
-    installSensitiveScreens(container_, account_->account(), syncEngine_,
-                            [this]() -> Gtk::Widget* { return frame_.get(); });
-
-    appScreenRegistry().setFactory(
-        ScreenKind::thoughtEditor,
-        [this](const ScreenContext& context) -> std::unique_ptr<Gtk::Widget> {
-            const auto* args = std::get_if<ThoughtEditorArgs>(&context.entry.route.args);
-            return makeThoughtEditorPage(args ? args->thoughtId : 0,
-                                         args && args->activateKeyboard);
-        });
-
-    installHomeScreen(slot, plugins, launch);
-    installBoardScreens(
-        container_, {[this]() -> Gtk::Widget* { return frame_.get(); },
-                     [this](std::int64_t id) { return makeThoughtEditorPage(id, true, true); }});
-    installInsightScreens(
-        container_, {[this]() -> Gtk::Widget* { return frame_.get(); },
-                     [this](std::int64_t id, thought_editor::ThoughtEditorController* controller,
-                            bool sourcePane) {
-                         return makeThoughtEditorPage(id, false, true, controller, false, false,
-                                                      sourcePane);
-                     },
-                     urls_});
-    installSettings(urls_, launch.assets);
-    installFeedbackScreen(feedbackAccountState());
-    themeSettings_->store = [this](const std::string& name) {
-        spawn(container_.read(settings::settingsRepositoryProvider)->setThemeName(name),
-              "theme name");
-    };
-    themeRow_ = container_.listen(
-        settings::userSettingsProvider,
-        [this](const AsyncValue<std::optional<db::UserSetting>>& row) {
-            if (row.hasError()) {
-                theme_->state().rowLoadFailed();
-                showThemePicture(std::nullopt);
-            } else if (const auto* value = row.valueOrNull()) {
-                theme_->state().applyRow(*value ? std::optional((*value)->themeName) : std::nullopt,
-                                         value->has_value());
-                showThemePicture(*value);
-            }
-        },
-        true);
-    installStarMapScreens(
-        container_, [this]() -> Gtk::Widget* { return frame_.get(); },
-        [this] { return finder_.get(); });
-    installCalendarScreen(
-        container_, {[this](std::int64_t id) { return makeThoughtEditorPage(id, true, true); },
-                     [this] { return account_->recoverDatabase(); },
-                     [this] { return account_->account()->state().cloudSyncAllowed(); }});
+    installScreens(slot, plugins, launch);
+    themeRow_ = followThemeRow();
+    installSectionScreens();
     // The search index's background work binds the on-device runtime's libraries first: nothing
     // the first list frame needs.
     afterFirstList_->add([this] {

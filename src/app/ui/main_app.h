@@ -172,6 +172,13 @@ class MainApp {
         bool homePane = false, bool sourcePane = false);
     void installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegistry* plugins,
                            LaunchOptions launch);
+    // The routes' screens (main_app_screens.cpp): the note page, the sensitive notes', the home,
+    // the boards, the insights, settings and feedback; then, after the theme row, the star map
+    // and the calendar.
+    void installScreens(const db::DatabaseSlot& slot, engine::PluginRegistry* plugins,
+                        const LaunchOptions& launch);
+    ProviderSubscription followThemeRow();
+    void installSectionScreens();
     // Links from the browser and the command lines of later starts (main_app_starts.cpp).
     void connectStarts();
     // The capture box on the home screen, brought up from wherever the app is.
