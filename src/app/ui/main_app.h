@@ -69,7 +69,26 @@ class ThemeSession;
 
 namespace kestrova::thought_editor {
 class ThoughtEditorController;
+class ThoughtEditorState;
+struct ThoughtEditorServices;
+}  // namespace kestrova::thought_editor
+
+namespace kestrova::thought_editor::view {
+struct ThoughtEditorPageOptions;
 }
+
+namespace kestrova::media {
+struct MediaEmbedContext;
+}
+
+namespace kestrova::notes {
+class MediaAssetsRepository;
+}
+
+namespace kestrova::home {
+struct HomeHost;
+struct ListFileDrop;
+}  // namespace kestrova::home
 
 namespace kestrova::sensitive {
 class SensitivePrivacyCover;
@@ -90,6 +109,7 @@ class AppFrame;
 class CloudAiSignInWatch;
 class FestiveWiring;
 class DebugPerformanceOverlay;
+class EditorProcessingSheet;
 class FinderWiring;
 struct FeedbackAccountState;
 class GtkRootPromptUi;
@@ -172,6 +192,17 @@ class MainApp {
         bool homePane = false, bool sourcePane = false);
     void installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegistry* plugins,
                            LaunchOptions launch);
+    // The home screen's parts (main_app_home.cpp): its host, the notes made from files dropped
+    // on its list, the header's status row, the chat panel, and the route.
+    home::HomeHost homeHost(const db::DatabaseSlot& slot, engine::PluginRegistry* plugins,
+                            const LaunchOptions& launch);
+    std::function<void(Gtk::Widget&, home::ListFileDrop)> notesFromDroppedFiles();
+    std::function<std::unique_ptr<Gtk::Widget>()> homeHeaderStatus();
+    std::unique_ptr<AiChatWiring> makeAiChat();
+    void installHomeRoute(home::HomeHost host);
+    // The "File Too Large" notice over the app's frame for a file of `bytes`; files under the
+    // limit pass. Every file taken into a note is checked, whether cloud sync is on or not.
+    static Task<bool> confirmAttachmentSize(Gtk::Widget* frame, std::int64_t bytes);
     // The routes' screens (main_app_screens.cpp): the note page, the sensitive notes', the home,
     // the boards, the insights, settings and feedback; then, after the theme row, the star map
     // and the calendar.
