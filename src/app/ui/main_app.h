@@ -203,6 +203,20 @@ class MainApp {
     // The "File Too Large" notice over the app's frame for a file of `bytes`; files under the
     // limit pass. Every file taken into a note is checked, whether cloud sync is on or not.
     static Task<bool> confirmAttachmentSize(Gtk::Widget* frame, std::int64_t bytes);
+    // The note page's parts (main_app_editor.cpp), in the order the page's options are filled.
+    void addInsightViews(thought_editor::view::ThoughtEditorPageOptions& options);
+    void addEditorToasts(thought_editor::view::ThoughtEditorPageOptions& options);
+    void addVaultOptions(thought_editor::view::ThoughtEditorPageOptions& options);
+    std::shared_ptr<EditorProcessingSheet> addProcessingPane(
+        thought_editor::view::ThoughtEditorPageOptions& options, bool homePane);
+    void addEditorNavigation(thought_editor::view::ThoughtEditorPageOptions& options, bool embedded,
+                             bool sourcePane);
+    void addEditorTextAids(thought_editor::view::ThoughtEditorPageOptions& options);
+    thought_editor::ThoughtEditorServices editorServices();
+    void addMediaHost(thought_editor::view::ThoughtEditorPageOptions& options,
+                      notes::MediaAssetsRepository* assets);
+    media::MediaEmbedContext mediaEmbedContext(thought_editor::ThoughtEditorState& state,
+                                               notes::MediaAssetsRepository* assets);
     // The routes' screens (main_app_screens.cpp): the note page, the sensitive notes', the home,
     // the boards, the insights, settings and feedback; then, after the theme row, the star map
     // and the calendar.
