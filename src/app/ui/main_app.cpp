@@ -188,6 +188,58 @@ std::unique_ptr<ScreenRegistry> crashGuardedScreens() {
     return screens;
 }
 
+// Before any other key handler of the window: keys typed ahead of a note being made or opened are
+// held for it, and the quit key typed after them waits behind them. The composer's and the chat's
+// fields put the app's copy button behind addresses.
+void prepareTextFields(GtkWindow* window) {
+    if (window != nullptr) {
+        design::TypeAhead::install(*Glib::wrap(window));
+    }
+    turnOffLabelSelectOnFocus();
+    home::setEmailCopyButtonFactory([](const std::string& address) -> Gtk::Widget* {
+        return Gtk::manage(new EmailCopyButton(address));
+    });
+    home::setLinkCopyFeedback(
+        [](Gtk::Widget& field, const std::string& message) { showCopyFeedback(field, message); });
+}
+
+// Bursts of lock errors reopen the app's database: the recovery swaps the holder's instance.
+db::DatabaseSlot appDatabaseSlot(ProviderContainer& container) {
+    return db::DatabaseSlot{
+        .read = [&container] { return container.read(databaseProvider); },
+        .invalidate = [&container] { container.invalidate(databaseProvider); },
+    };
+}
+
+std::shared_ptr<db::DatabaseLockRecovery> reopeningLockRecovery(db::DatabaseSlot slot) {
+    return std::make_shared<db::DatabaseLockRecovery>([slot]() -> Task<void> {
+        db::DatabaseRecoveryController controller(slot);
+        auto reopening = controller.reopen();
+        co_await std::move(reopening);
+    });
+}
+
+// Settings that can be neither read nor kept: the app runs on its defaults and says why. Text an
+// earlier run could not store waits in its kept copies: offered back now.
+void showStartNotices(ProviderContainer& container, AppFrame& frame) {
+    if (const auto prefs = container.read(preferencesStoreProvider)) {
+        if (const auto problem = preferencesFileProblem(prefs->filePath())) {
+            SnackbarOptions options;
+            options.isError = true;
+            options.duration = std::chrono::seconds(20);
+            showCustomSnackbar(frame, *problem, std::move(options));
+        }
+    }
+    try {
+        offerKeptNoteCopies(
+            frame.overlay(), container.read(notes::thoughtsRepositoryProvider),
+            container.read(thought_editor::pendingNoteWritesProvider)->unsaved().folders(),
+            [](std::int64_t id) { appRouter().push("/edit-thought/" + std::to_string(id)); });
+    } catch (...) {
+        debugLog("Kept note copies not looked for: ", {}, std::current_exception());
+    }
+}
+
 }  // namespace
 
 MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
@@ -195,31 +247,12 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     : container_(appContainerOverrides(snapshot, launch)),
       themeSettings_(std::make_unique<ThemeSettings>()),
       afterFirstList_(std::make_unique<AfterFirstList>(kFirstListLatest)) {
-    if (window != nullptr) {
-        // Before any other key handler of the window: keys typed ahead of a note being made or
-        // opened are held for it, and the quit key typed after them waits behind them.
-        design::TypeAhead::install(*Glib::wrap(window));
-    }
-    turnOffLabelSelectOnFocus();
-    // The composer's and the chat's fields put the app's copy button behind addresses.
-    home::setEmailCopyButtonFactory([](const std::string& address) -> Gtk::Widget* {
-        return Gtk::manage(new EmailCopyButton(address));
-    });
-    home::setLinkCopyFeedback(
-        [](Gtk::Widget& field, const std::string& message) { showCopyFeedback(field, message); });
+    prepareTextFields(window);
     theme_ = design::startThemeSession(container_.read(preferencesStoreProvider), *themeSettings_);
     themeSettings_->session = theme_.get();
 
-    // Bursts of lock errors reopen the app's database: the recovery swaps the holder's instance.
-    db::DatabaseSlot slot{
-        .read = [this] { return container_.read(databaseProvider); },
-        .invalidate = [this] { container_.invalidate(databaseProvider); },
-    };
-    lockRecovery_ = std::make_shared<db::DatabaseLockRecovery>([slot]() -> Task<void> {
-        db::DatabaseRecoveryController controller(slot);
-        auto reopening = controller.reopen();
-        co_await std::move(reopening);
-    });
+    const db::DatabaseSlot slot = appDatabaseSlot(container_);
+    lockRecovery_ = reopeningLockRecovery(slot);
 
     // The sync engine: passes over the app's database and backend client, the password in the
     // desktop keyring, markers and quota blocks in the preferences.
@@ -267,36 +300,21 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     account_->connectRoot(*root_);
 
     connectStarts();
-
     if (window != nullptr) {
-        Gtk::Window* toplevel = Glib::wrap(window);
-        promptRoom_ = std::make_unique<PromptRoom>(
-            *toplevel, [ui = promptUi_.get()] { return ui->consentDialog(); });
-        lifecycle_ = windowLifecycle(
-            window, *root_,
-            plugins != nullptr ? plugins->find<platform::WindowIntegration>() : nullptr,
-            container_);
-        if (aiChat_) {
-            aiChat_->watchWindow(*toplevel);
-        }
+        watchWindow(window, plugins);
     }
-    // Settings that can be neither read nor kept: the app runs on its defaults and says why.
-    if (const auto prefs = container_.read(preferencesStoreProvider)) {
-        if (const auto problem = preferencesFileProblem(prefs->filePath())) {
-            SnackbarOptions options;
-            options.isError = true;
-            options.duration = std::chrono::seconds(20);
-            showCustomSnackbar(*frame_, *problem, std::move(options));
-        }
-    }
-    // Text an earlier run could not store waits in its kept copies: offered back now.
-    try {
-        offerKeptNoteCopies(
-            frame_->overlay(), container_.read(notes::thoughtsRepositoryProvider),
-            container_.read(thought_editor::pendingNoteWritesProvider)->unsaved().folders(),
-            [](std::int64_t id) { appRouter().push("/edit-thought/" + std::to_string(id)); });
-    } catch (...) {
-        debugLog("Kept note copies not looked for: ", {}, std::current_exception());
+    showStartNotices(container_, *frame_);
+}
+
+void MainApp::watchWindow(GtkWindow* window, engine::PluginRegistry* plugins) {
+    Gtk::Window* toplevel = Glib::wrap(window);
+    promptRoom_ = std::make_unique<PromptRoom>(
+        *toplevel, [ui = promptUi_.get()] { return ui->consentDialog(); });
+    lifecycle_ = windowLifecycle(
+        window, *root_, plugins != nullptr ? plugins->find<platform::WindowIntegration>() : nullptr,
+        container_);
+    if (aiChat_) {
+        aiChat_->watchWindow(*toplevel);
     }
 }
 

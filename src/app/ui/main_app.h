@@ -224,6 +224,8 @@ class MainApp {
                         const LaunchOptions& launch);
     ProviderSubscription followThemeRow();
     void installSectionScreens();
+    // The main window's parts: the prompts' pause, the lifecycle and close, the chat's Ctrl+J.
+    void watchWindow(GtkWindow* window, engine::PluginRegistry* plugins);
     // Links from the browser and the command lines of later starts (main_app_starts.cpp).
     void connectStarts();
     // The capture box on the home screen, brought up from wherever the app is.
