@@ -222,6 +222,7 @@ class MainApp {
     // and the calendar.
     void installScreens(const db::DatabaseSlot& slot, engine::PluginRegistry* plugins,
                         const LaunchOptions& launch);
+    std::function<void(const std::string&)> themeNameStore();
     ProviderSubscription followThemeRow();
     void installSectionScreens();
     // The main window's parts: the prompts' pause, the lifecycle and close, the chat's Ctrl+J.

@@ -22,6 +22,7 @@
 #include "db/database_provider.h"
 #include "document/formulas/inline_calculator_editor.h"
 #include "features/ai/chat/widgets/ai_chat_feature.h"
+#include "features/ai/chat/widgets/ai_chat_panel.h"
 #include "features/cloud_sync/account/sync_state_rules.h"
 #include "features/cloud_sync/engine/app_sync_engine.h"
 #include "features/home_screen/providers/editor_workspace_provider.h"

@@ -49,11 +49,14 @@ void MainApp::installScreens(const db::DatabaseSlot& slot, engine::PluginRegistr
 }
 
 // A picked theme is stored in the settings row, whose change the theme state follows.
-ProviderSubscription MainApp::followThemeRow() {
-    themeSettings_->store = [this](const std::string& name) {
+std::function<void(const std::string&)> MainApp::themeNameStore() {
+    return [this](const std::string& name) {
         spawn(container_.read(settings::settingsRepositoryProvider)->setThemeName(name),
               "theme name");
     };
+}
+
+ProviderSubscription MainApp::followThemeRow() {
     return container_.listen(
         settings::userSettingsProvider,
         [this](const AsyncValue<std::optional<db::UserSetting>>& row) {
