@@ -1,13 +1,11 @@
 #include "app/ui/main_app.h"
-#include "app/ui/advanced_views_wiring.h"
 #include "app/ui/ai_chat_views_wiring.h"
+#include "app/ui/app_container_overrides.h"
 
 #include <gio/gio.h>
 
 #include <chrono>
 #include <utility>
-
-#include <sigc++/adaptors/track_obj.h>
 
 #include "app/cloud_ai_wiring.h"
 #include "app/debug_flags.h"
@@ -18,53 +16,34 @@
 #include "app/prompts/root_prompt_coordinator.h"
 #include "app/prompts/ui/gtk_root_prompt_ui.h"
 #include "app/root/main_app_state.h"
-#include "app/root/root_services.h"
-#include "app/root/sync_engine_ports.h"
-#include "app/root/ui/power_state_channel.h"
 #include "app/root/ui/root_window_adapter.h"
-#include "app/router/route_restoration.h"
 #include "app/router/route_table.h"
 #include "app/router/ui/root_navigator.h"
 #include "app/router/ui/router_view.h"
 #include "app/router/ui/screen_registry.h"
-#include "app/startup/media_download_source.h"
 #include "app/ui/debug_performance_overlay.h"
-#include "app/ui/festive_editor_wiring.h"
 #include "app/ui/festive_wiring.h"
 
 #include "app/startup/deep_link.h"
 #include "app/startup/later_starts.h"
-#include "app/startup/theme_startup_snapshot_provider.h"
 #include "app/ui/account_wiring.h"
 #include "app/ui/ai_chat_wiring.h"
-#include "app/ui/ai_editor_wiring.h"
 #include "app/ui/ai_run_wiring.h"
-#include "app/ui/ai_wiring.h"
 #include "app/ui/board_screens.h"
-#include "app/ui/calendar_wiring.h"
 #include "app/ui/crash_screen.h"
 #include "app/ui/database_recovery_prompt.h"
-#include "app/ui/editor_link_search.h"
-#include "app/ui/editor_processing_sheet.h"
 #include "app/ui/feedback_wiring.h"
-#include "app/ui/finder_screen_ports.h"
 #include "app/ui/finder_wiring.h"
-#include "app/ui/header_search_glyphs.h"
 #include "app/ui/insight_screens.h"
-#include "app/ui/notes_readable_gate.h"
+#include "app/ui/lifecycle_relay.h"
 #include "app/ui/notification_wiring.h"
 #include "app/ui/prompt_room.h"
 #include "app/ui/recap_wiring.h"
-#include "app/ui/reminder_sheet_wiring.h"
-#include "app/ui/section_navigation.h"
 #include "app/ui/sensitive_wiring.h"
 #include "app/ui/settings_wiring.h"
 #include "app/ui/star_map_screens.h"
 #include "app/ui/startup_probe.h"
-#include "app/ui/theme_picture_wiring.h"
 #include "app/ui/unsaved_notes_prompt.h"
-#include "app/widgets/app_header_actions.h"
-#include "app/widgets/confirm_sync_file_size.h"
 #include "app/widgets/email_copy_button.h"
 #include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
@@ -81,55 +60,26 @@
 #include "design/widgets/type_ahead.h"
 #include "engine/method_channel.h"
 #include "engine/plugin_registry.h"
-#include "engine/plugins/audio_recording.h"
-#include "engine/plugins/clipboard.h"
 #include "features/ai/chat/coordination/ai_bounded_wait.h"
-#include "features/ai/chat/widgets/ai_chat_feature.h"
-#include "features/ai/chat/widgets/ai_chat_panel.h"
 #include "features/ai/embeddings/providers/embedding_providers.h"
 #include "features/ai/runtime/llama/llama_runtime_host.h"
 #include "features/ai/runtime/providers/local_ai_providers.h"
-#include "features/ai/runtime/widgets/local_model_dialogs.h"
-#include "features/cloud_sync/account/media_download_access.h"
-#include "features/cloud_sync/account/sync_state_rules.h"
-#include "features/cloud_sync/account/widgets/cloud_sync_card.h"
 #include "features/cloud_sync/engine/app_sync_engine.h"
-#include "features/hover_peek/widgets/text_link_peek.h"
 #include "features/markdown_field/widgets/email_copy_overlay.h"
 #include "features/markdown_field/widgets/markdown_text_field.h"
-#include "features/settings_screen/providers/preference_controllers.h"
-#include "features/settings_screen/providers/settings_repository.h"
-#include "utils/sync_file_size_limits.h"
 
 #include "core/log/debug_log.h"
-#include "document/formulas/inline_calculator_editor.h"
 #include "engine/plugins/url_launcher.h"
 #include "features/cloud_sync/account/widgets/first_sync_progress_banner.h"
 #include "features/cloud_sync/account/widgets/sync_aurora_glow.h"
-#include "features/cloud_sync/engine/local_data_owner.h"
 #include "features/cloud_sync/engine/local_database_wipe.h"
-#include "features/cloud_sync/engine/sync_environment.h"
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
-#include "features/composer/ui/transcription_channel.h"
-#include "features/composer/widgets/composer_factory.h"
-#include "features/home_screen/providers/editor_workspace_provider.h"
 #include "features/home_screen/providers/note_list_providers.h"
-#include "features/home_screen/widgets/home_screen.h"
-#include "features/search/sheets/services/search_providers.h"
 #include "features/search/sheets/widgets/palette_host.h"
-#include "features/sensitive/widgets/sensitive_marking.h"
 #include "features/sensitive/widgets/sensitive_privacy_cover.h"
-#include "features/thought_editor/export/ui/pdf_export_action.h"
-#include "features/thought_editor/media/dropped_notes.h"
-#include "features/thought_editor/media/media_transfer.h"
-#include "features/thought_editor/media/media_types.h"
-#include "features/thought_editor/media/ui/media_embeds.h"
 #include "features/thought_editor/providers/thought_editor_providers.h"
-#include "features/thought_editor/state/insight_source_ports.h"
-#include "features/thought_editor/view/ui/thought_editor_page.h"
 #include "notes/providers/folder_providers.h"
 #include "notes/providers/repository_providers.h"
-#include "notes/providers/task_providers.h"
 #include "notes/sensitive/sensitive_providers.h"
 #include "services/backend/supabase_startup.h"
 #include "services/secure_storage/libsecret_store.h"
@@ -157,32 +107,6 @@ namespace {
 // not show first.
 constexpr std::chrono::milliseconds kFirstListLatest{2000};
 
-// The "File Too Large" notice over the app's frame for a file of `bytes`; files under the limit
-// pass. Every file taken into a note is checked, whether cloud sync is on or not.
-Task<bool> confirmAttachmentSize(Gtk::Widget* frame, std::int64_t bytes) {
-    if (frame == nullptr) {
-        co_return bytes < utils::kSyncFileSizeLimitBytes;
-    }
-    auto asking = confirmSyncFileSize(*frame, bytes, true);
-    co_return co_await std::move(asking);
-}
-
-// The reporter as the root state sees it. The root prompts listen to the reporter's one change
-// callback themselves, so this side takes only the account source and the resume notice.
-class RootReporter final : public RootErrorReporter {
-  public:
-    explicit RootReporter(std::shared_ptr<error_report::ErrorReporter> reporter)
-        : reporter_(std::move(reporter)) {}
-    void setAccountSource(AccountSource source) override {
-        reporter_->setAccountSource(std::move(source));
-    }
-    void setConsentListener(std::function<void()>) override {}
-    void onAppResumed() override { reporter_->onAppResumed(); }
-
-  private:
-    std::shared_ptr<error_report::ErrorReporter> reporter_;
-};
-
 // The on-device model goes with its engine's worker before the process ends; the wait is bounded,
 // as the window is gone already.
 void unloadLocalModelOnExit(ProviderContainer& container) {
@@ -193,125 +117,6 @@ void unloadLocalModelOnExit(ProviderContainer& container) {
     if (host && host->hasEngine()) {
         (void)runUntilComplete(ai::waitAtMost(host->unload(), std::chrono::seconds(2)));
     }
-}
-
-Task<void> discardCount(Task<std::int64_t> task) {
-    (void)co_await std::move(task);
-}
-
-// What the local-change watcher holds, uploaded now (nothing once the engine is gone).
-Task<void> flushSyncWatcher(std::weak_ptr<cloud_sync::AppSyncEngine> weak) {
-    if (const auto engine = weak.lock()) {
-        auto flushing = engine->flushWatcher();
-        co_await std::move(flushing);
-    }
-}
-
-// Holds the engine until its plan snapshot is read again.
-Task<void> refreshPlanSnapshot(std::shared_ptr<cloud_sync::AppSyncEngine> engine) {
-    auto refreshing = engine->refreshUsageSnapshot();
-    co_await std::move(refreshing);
-}
-
-// Holds the repository until the delayed backlink relabels it runs now are written.
-Task<void> flushBacklinkRelabels(std::shared_ptr<notes::ThoughtsRepository> thoughts) {
-    if (thoughts) {
-        auto flushing = thoughts->flushPendingBacklinkRelabels();
-        co_await std::move(flushing);
-    }
-}
-
-thought_editor::AppLifecycleState toEditorLifecycle(AppLifecycleState state) {
-    switch (state) {
-        case AppLifecycleState::resumed:
-            return thought_editor::AppLifecycleState::resumed;
-        case AppLifecycleState::inactive:
-            return thought_editor::AppLifecycleState::inactive;
-        case AppLifecycleState::hidden:
-            return thought_editor::AppLifecycleState::hidden;
-        case AppLifecycleState::paused:
-            return thought_editor::AppLifecycleState::paused;
-        case AppLifecycleState::detached:
-            break;
-    }
-    return thought_editor::AppLifecycleState::detached;
-}
-
-embeddings::AppLifecycleState toEmbeddingLifecycle(AppLifecycleState state) {
-    switch (state) {
-        case AppLifecycleState::resumed:
-            return embeddings::AppLifecycleState::resumed;
-        case AppLifecycleState::inactive:
-            return embeddings::AppLifecycleState::inactive;
-        case AppLifecycleState::hidden:
-            return embeddings::AppLifecycleState::hidden;
-        case AppLifecycleState::paused:
-            return embeddings::AppLifecycleState::paused;
-        case AppLifecycleState::detached:
-            break;
-    }
-    return embeddings::AppLifecycleState::detached;
-}
-
-std::vector<ProviderOverride> containerOverrides(design::ThemeStartupSnapshot snapshot,
-                                                 const LaunchOptions& launch) {
-    const std::filesystem::path& assets = launch.assets;
-    std::vector<ProviderOverride> overrides{
-        themeStartupSnapshotProvider.overrideWithValue(snapshot),
-        databaseProvider.overrideWith(
-            [](Ref&) { return std::shared_ptr<db::AppDatabase>(db::openDefaultAppDatabase()); })};
-    // Search by meaning runs on llama.cpp when the library loads.
-    for (auto& embedding : embeddings::embeddingOverrides()) {
-        overrides.push_back(std::move(embedding));
-    }
-    for (auto& ai : aiContainerOverrides(assets)) {
-        overrides.push_back(std::move(ai));
-    }
-    for (auto& recap : recapContainerOverrides()) {
-        overrides.push_back(std::move(recap));
-    }
-    for (auto& notification : notificationContainerOverrides()) {
-        overrides.push_back(std::move(notification));
-    }
-    for (auto& pin : sensitiveContainerOverrides()) {
-        overrides.push_back(std::move(pin));
-    }
-    for (auto& chat : aiChatContainerOverrides()) {
-        overrides.push_back(std::move(chat));
-    }
-    // Last, so they win over the app's own.
-    overrides.insert(overrides.end(), launch.containerOverrides.begin(),
-                     launch.containerOverrides.end());
-    return overrides;
-}
-
-// The desktop's view of the connection: offline, metered (a phone's hotspot) or not.
-cloud_sync::NetworkKind currentNetworkKind() {
-    GNetworkMonitor* monitor = g_network_monitor_get_default();
-    if (monitor == nullptr) {
-        return cloud_sync::NetworkKind::unknown;
-    }
-    if (!g_network_monitor_get_network_available(monitor)) {
-        return cloud_sync::NetworkKind::offline;
-    }
-    return g_network_monitor_get_network_metered(monitor) ? cloud_sync::NetworkKind::metered
-                                                          : cloud_sync::NetworkKind::unmetered;
-}
-
-sensitive::AppLifecycleState toVaultLifecycle(AppLifecycleState state) {
-    switch (state) {
-        case AppLifecycleState::resumed:
-            return sensitive::AppLifecycleState::resumed;
-        case AppLifecycleState::inactive:
-            return sensitive::AppLifecycleState::inactive;
-        case AppLifecycleState::hidden:
-            return sensitive::AppLifecycleState::hidden;
-        case AppLifecycleState::paused:
-            return sensitive::AppLifecycleState::paused;
-        case AppLifecycleState::detached:
-            break;
-    }
-    return sensitive::AppLifecycleState::detached;
 }
 
 // Every screen the router builds; one that fails to build is replaced by the crash view.
@@ -331,196 +136,93 @@ std::unique_ptr<ScreenRegistry> crashGuardedScreens() {
     return screens;
 }
 
-}  // namespace
-
-MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
-                 engine::PluginRegistry* plugins, LaunchOptions launch)
-    : container_(containerOverrides(snapshot, launch)),
-      themeSettings_(std::make_unique<ThemeSettings>()),
-      afterFirstList_(std::make_unique<AfterFirstList>(kFirstListLatest)) {
+// Before any other key handler of the window: keys typed ahead of a note being made or opened are
+// held for it, and the quit key typed after them waits behind them. The composer's and the chat's
+// fields put the app's copy button behind addresses.
+void prepareTextFields(GtkWindow* window) {
     if (window != nullptr) {
-        // Before any other key handler of the window: keys typed ahead of a note being made or
-        // opened are held for it, and the quit key typed after them waits behind them.
         design::TypeAhead::install(*Glib::wrap(window));
     }
     turnOffLabelSelectOnFocus();
-    // The composer's and the chat's fields put the app's copy button behind addresses.
     home::setEmailCopyButtonFactory([](const std::string& address) -> Gtk::Widget* {
         return Gtk::manage(new EmailCopyButton(address));
     });
     home::setLinkCopyFeedback(
         [](Gtk::Widget& field, const std::string& message) { showCopyFeedback(field, message); });
-    theme_ = design::startThemeSession(container_.read(preferencesStoreProvider), *themeSettings_);
-    themeSettings_->session = theme_.get();
+}
 
-    // Bursts of lock errors reopen the app's database: the recovery swaps the holder's instance.
-    db::DatabaseSlot slot{
-        .read = [this] { return container_.read(databaseProvider); },
-        .invalidate = [this] { container_.invalidate(databaseProvider); },
+// Bursts of lock errors reopen the app's database: the recovery swaps the holder's instance.
+db::DatabaseSlot appDatabaseSlot(ProviderContainer& container) {
+    return db::DatabaseSlot{
+        .read = [&container] { return container.read(databaseProvider); },
+        .invalidate = [&container] { container.invalidate(databaseProvider); },
     };
-    lockRecovery_ = std::make_shared<db::DatabaseLockRecovery>([slot]() -> Task<void> {
+}
+
+std::shared_ptr<db::DatabaseLockRecovery> reopeningLockRecovery(db::DatabaseSlot slot) {
+    return std::make_shared<db::DatabaseLockRecovery>([slot]() -> Task<void> {
         db::DatabaseRecoveryController controller(slot);
         auto reopening = controller.reopen();
         co_await std::move(reopening);
     });
+}
+
+// Settings that can be neither read nor kept: the app runs on its defaults and says why. Text an
+// earlier run could not store waits in its kept copies: offered back now.
+void showStartNotices(ProviderContainer& container, AppFrame& frame) {
+    if (const auto prefs = container.read(preferencesStoreProvider)) {
+        if (const auto problem = preferencesFileProblem(prefs->filePath())) {
+            SnackbarOptions options;
+            options.isError = true;
+            options.duration = std::chrono::seconds(20);
+            showCustomSnackbar(frame, *problem, std::move(options));
+        }
+    }
+    try {
+        offerKeptNoteCopies(
+            frame.overlay(), container.read(notes::thoughtsRepositoryProvider),
+            container.read(thought_editor::pendingNoteWritesProvider)->unsaved().folders(),
+            [](std::int64_t id) { appRouter().push("/edit-thought/" + std::to_string(id)); });
+    } catch (...) {
+        debugLog("Kept note copies not looked for: ", {}, std::current_exception());
+    }
+}
+
+}  // namespace
+
+MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
+                 engine::PluginRegistry* plugins, LaunchOptions launch)
+    : container_(appContainerOverrides(snapshot, launch)),
+      themeSettings_(std::make_unique<ThemeSettings>()),
+      afterFirstList_(std::make_unique<AfterFirstList>(kFirstListLatest)) {
+    prepareTextFields(window);
+    theme_ = design::startThemeSession(container_.read(preferencesStoreProvider), *themeSettings_);
+    themeSettings_->session = theme_.get();
+
+    const db::DatabaseSlot slot = appDatabaseSlot(container_);
+    lockRecovery_ = reopeningLockRecovery(slot);
 
     // The sync engine: passes over the app's database and backend client, the password in the
     // desktop keyring, markers and quota blocks in the preferences.
     auto secrets = std::make_shared<services::LibsecretStore>();
     auto mismatches = std::make_shared<cloud_sync::AccountMismatchNotifier>();
-    cloud_sync::AppSyncEngineInputs syncInputs;
-    syncInputs.database = [this] { return container_.read(databaseProvider); };
-    syncInputs.client = [] { return backend::supabaseClientOrNull(); };
-    syncInputs.secrets = secrets;
-    syncInputs.preferences = container_.read(preferencesStoreProvider);
-    syncInputs.indicator = std::make_shared<cloud_sync::ContainerSyncIndicator>(container_);
-    syncInputs.editor = container_.read(thought_editor::syncEditorPortProvider);
-    syncInputs.mismatches = mismatches;
-    // Downloaded files are named as the editor names the files it stores.
-    syncInputs.extensionForMime = [](const std::optional<std::string>& mimeType) {
-        return media::fileExtensionForMimeType(mimeType);
-    };
-    syncInputs.onPassBegin = [this](cloud_sync::SyncActivitySource source) {
-        container_.notifier(cloud_sync::syncActivityProvider)->begin(source);
-    };
-    syncInputs.onPassEnd = [this](cloud_sync::SyncActivitySource source) {
-        container_.notifier(cloud_sync::syncActivityProvider)->end(source);
-    };
-    // Lock errors a pass or an upload met count toward the reopen like any other.
-    syncInputs.onFailure = [recovery = std::weak_ptr<db::DatabaseLockRecovery>(lockRecovery_)](
-                               std::exception_ptr error) {
-        if (const auto lock = recovery.lock(); lock && db::isDatabaseLockedError(error)) {
-            spawn(lock->recordFailure(error), "database lock recovery");
-        }
-    };
-    // Files from other devices: fetched with the account's key while its switch and sign-in
-    // allow, and swept in the background as the download policy and the network allow.
-    syncInputs.mediaAccess = [this]() -> Task<cloud_sync::MediaDownloadAccess> {
-        if (!account_ || !syncEngine_ || !syncEngine_->passwords()) {
-            co_return cloud_sync::MediaDownloadAccess{
-                std::nullopt, "Sign in to cloud sync to download this file."};
-        }
-        auto asking =
-            cloud_account::mediaDownloadAccess(*account_->account(), *syncEngine_->passwords());
-        co_return co_await std::move(asking);
-    };
-    syncInputs.mediaSweepAllowed = [this] {
-        if (!account_) {
-            return false;
-        }
-        const auto prefs = container_.read(preferencesStoreProvider);
-        return cloud_account::mediaSweepAllowed(account_->account()->state().cloudSyncAllowed(),
-                                                cloud_account::readMediaDownloadPolicy(prefs.get()),
-                                                currentNetworkKind());
-    };
-    syncEngine_ = std::make_shared<cloud_sync::AppSyncEngine>(std::move(syncInputs));
-    // The sweep's gate reads the network on demand; a change is its moment to look again.
-    // (GLib's default monitor is borrowed, never owned: no reference is taken or dropped.)
-    if (GNetworkMonitor* monitor = g_network_monitor_get_default()) {
-        networkWatch_ =
-            g_signal_connect(monitor, "network-changed",
-                             G_CALLBACK(+[](GNetworkMonitor*, gboolean available, gpointer self) {
-                                 auto* app = static_cast<MainApp*>(self);
-                                 if (available && app->syncEngine_) {
-                                     app->syncEngine_->pokeMediaPrefetch();
-                                 }
-                             }),
-                             this);
-    }
-    // The end of a pass (the first download above all) retires the untouched welcome notes once
-    // the account's own notes are here.
-    welcomeNotesCleanup_ = container_.listen(
-        cloud_sync::syncActivityProvider, [this](const cloud_sync::SyncActivityState* previous,
-                                                 const cloud_sync::SyncActivityState& next) {
-            if (previous != nullptr && !previous->activeSources.empty() &&
-                next.activeSources.empty()) {
-                spawn(discardCount(removeUntouchedWelcomeNotes(container_.read(databaseProvider))),
-                      "welcome notes cleanup");
-            }
-        });
+    syncEngine_ =
+        std::make_shared<cloud_sync::AppSyncEngine>(syncEngineInputs(secrets, mismatches));
+    networkWatch_ = pokeMediaSweepOnNetworkChange();
+    welcomeNotesCleanup_ = retireWelcomeNotesAfterPasses();
 
     // The cloud account: session, switch and terms, its pages and flows.
-    std::shared_ptr<platform::UrlLauncher> urls =
-        plugins != nullptr ? plugins->find<platform::UrlLauncher>() : nullptr;
-    urls_ = urls;
+    urls_ = plugins != nullptr ? plugins->find<platform::UrlLauncher>() : nullptr;
     promptSlot_ = std::make_shared<RootPromptCoordinator>();
     legalAsked_ = std::make_shared<LegalPromptMemory>();
-    AccountWiringInputs accountInputs;
-    accountInputs.promptSlot = promptSlot_;
-    accountInputs.legalAsked = legalAsked_;
-    accountInputs.container = &container_;
-    accountInputs.engine = syncEngine_;
-    accountInputs.secrets = secrets;
-    accountInputs.mismatches = mismatches;
-    accountInputs.slot = slot;
-    accountInputs.window = [] { return rootNavigatorKey().window(); };
-    accountInputs.toast = [this](const std::string& message, bool isError) {
-        if (frame_) {
-            SnackbarOptions options;
-            options.isError = isError;
-            showCustomSnackbar(*frame_, message, std::move(options));
-        }
-    };
-    accountInputs.openUrl = [urls](const std::string& url) {
-        if (urls == nullptr || !urls->canLaunch(url)) {
-            return false;
-        }
-        urls->launchUrl(url, [](auto) {});
-        return true;
-    };
-    account_ = std::make_unique<AccountWiring>(std::move(accountInputs));
+    account_ = std::make_unique<AccountWiring>(accountWiringInputs(secrets, mismatches, slot));
     account_->installScreens();
     account_->setNotificationReplanner(notificationReplanner(container_));
     cloudAiSignIn_ = std::make_unique<CloudAiSignInWatch>(container_, account_->account());
-    installSensitiveScreens(container_, account_->account(), syncEngine_,
-                            [this]() -> Gtk::Widget* { return frame_.get(); });
-
-    appScreenRegistry().setFactory(
-        ScreenKind::thoughtEditor,
-        [this](const ScreenContext& context) -> std::unique_ptr<Gtk::Widget> {
-            const auto* args = std::get_if<ThoughtEditorArgs>(&context.entry.route.args);
-            return makeThoughtEditorPage(args ? args->thoughtId : 0,
-                                         args && args->activateKeyboard);
-        });
-
-    installHomeScreen(slot, plugins, launch);
-    installBoardScreens(
-        container_, {[this]() -> Gtk::Widget* { return frame_.get(); },
-                     [this](std::int64_t id) { return makeThoughtEditorPage(id, true, true); }});
-    installInsightScreens(
-        container_, {[this]() -> Gtk::Widget* { return frame_.get(); },
-                     [this](std::int64_t id, thought_editor::ThoughtEditorController* controller,
-                            bool sourcePane) {
-                         return makeThoughtEditorPage(id, false, true, controller, false, false,
-                                                      sourcePane);
-                     },
-                     urls});
-    installSettings(urls, launch.assets);
-    installFeedbackScreen(feedbackAccountState());
-    themeSettings_->store = [this](const std::string& name) {
-        spawn(container_.read(settings::settingsRepositoryProvider)->setThemeName(name),
-              "theme name");
-    };
-    themeRow_ = container_.listen(
-        settings::userSettingsProvider,
-        [this](const AsyncValue<std::optional<db::UserSetting>>& row) {
-            if (row.hasError()) {
-                theme_->state().rowLoadFailed();
-                showThemePicture(std::nullopt);
-            } else if (const auto* value = row.valueOrNull()) {
-                theme_->state().applyRow(*value ? std::optional((*value)->themeName) : std::nullopt,
-                                         value->has_value());
-                showThemePicture(*value);
-            }
-        },
-        true);
-    installStarMapScreens(
-        container_, [this]() -> Gtk::Widget* { return frame_.get(); },
-        [this] { return finder_.get(); });
-    installCalendarScreen(
-        container_, {[this](std::int64_t id) { return makeThoughtEditorPage(id, true, true); },
-                     [this] { return account_->recoverDatabase(); },
-                     [this] { return account_->account()->state().cloudSyncAllowed(); }});
+    installScreens(slot, plugins, launch);
+    themeSettings_->store = themeNameStore();
+    themeRow_ = followThemeRow();
+    installSectionScreens();
     // The search index's background work binds the on-device runtime's libraries first: nothing
     // the first list frame needs.
     afterFirstList_->add([this] {
@@ -531,685 +233,38 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     routerView_ = std::make_unique<RouterView>(appRouter(), *screens_);
     routerView_->setExpandPainter(starMapExpandPainter());
     frame_ = std::make_unique<AppFrame>();
-    finder_ = std::make_unique<FinderWiring>(container_, *routerView_);
-    // The palette's sync shows its outcome and may run a whole pass again.
-    finder_->setSyncNow([this]() -> Task<void> {
-        if (account_) {
-            auto running = account_->runManualSync(true, true);
-            co_await std::move(running);
-        }
-    });
-    finder_->setScreenPorts(makeFinderScreenPorts(container_, *routerView_, theme_.get()));
+    finder_ = makeFinder();
     frame_->setPage(&finder_->host());
-    privacyCover_ = std::make_unique<sensitive::SensitivePrivacyCover>(container_);
-    frame_->setLayer(FrameLayer::privacyCover, privacyCover_.get());
-    syncGlow_ = std::make_unique<cloud_account::SyncAuroraGlow>(container_);
-    frame_->setLayer(FrameLayer::syncGlow, syncGlow_.get());
-    syncBanner_ = std::make_unique<cloud_account::FirstSyncProgressBanner>(container_);
-    frame_->setLayer(FrameLayer::firstSyncBanner, syncBanner_.get());
-    festive_ = std::make_unique<FestiveWiring>(container_);
-    frame_->setLayer(FrameLayer::festiveBats, &festive_->batLayer());
-    frame_->setLayer(FrameLayer::festiveBatColony, &festive_->batColonyLayer());
-    festive_->installSkyLayer([this]() -> Gtk::Widget* { return frame_.get(); });
-    frame_->setLayer(FrameLayer::festiveCatCrossing, &festive_->blackCatLayer());
-    frame_->setLayer(FrameLayer::festiveCat, &festive_->catLayer());
-    performanceSwitch_ = container_.listen(
-        debugPerformanceEnabledProvider,
-        [this](const AsyncValue<bool>& on) {
-            showPerformanceOverlay(on.valueOrNull() != nullptr && *on.valueOrNull());
-        },
-        true);
+    layerFrame();
+    performanceSwitch_ = followPerformanceSwitch();
     noteChatSensitivity_ = container_.listen(sensitive::noteChatSensitivityProvider, [](bool) {});
     host_ = std::make_unique<design::AppHostView>(*frame_);
 
     auto reporter = container_.read(error_report::errorReporterProvider);
-    GtkRootPromptUi::Hooks promptHooks;
-    promptHooks.legalAcceptance = [this](Gtk::Window& window, const LegalAcceptanceStatus& status,
-                                         std::function<void(bool)> done) {
-        account_->runLegalPrompt(window, status, std::move(done));
-    };
-    promptHooks.accountMismatchDialog =
-        [this](Gtk::Window& window, const AccountMismatch& mismatch,
-               std::function<void(std::optional<AccountMismatchChoice>)> done) {
-            account_->showMismatchDialog(window, mismatch, std::move(done));
-        };
-    promptHooks.removeLocalNotesDialog = [this](Gtk::Window& window,
-                                                const AccountMismatch& mismatch,
-                                                std::function<void(bool)> done) {
-        account_->showRemoveNotesDialog(window, mismatch, std::move(done));
-    };
-    promptHooks.mainWindow = [] { return rootNavigatorKey().window(); };
-    promptHooks.openRoute = [](const std::string& name, std::function<void()> closed) {
-        appRouter().pushNamed(name, {}, {}, {}, [closed = std::move(closed)](std::any) {
-            if (closed) {
-                closed();
-            }
-        });
-    };
-    promptUi_ = std::make_shared<GtkRootPromptUi>(std::move(promptHooks));
-    prompts_ = std::make_unique<RootPromptController>(RootPromptController::Inputs{
-        .coordinator = promptSlot_,
-        .account = account_->promptPort(),
-        .ui = promptUi_,
-        .clock = nullptr,
-        .reporter = reporter,
-        .host = {
-            .startupChoresDone = [this] { return root_ && root_->startupChoresDone(); },
-            .inForeground =
-                [this] {
-                    const auto state = root_ ? root_->lifecycleState() : std::nullopt;
-                    return !state || *state == AppLifecycleState::resumed;
-                },
-            .userIsActive = [this] { return promptRoom_ && promptRoom_->userIsActive(); },
-            .screenNeedsUser = [this] { return promptRoom_ && promptRoom_->screenNeedsUser(); },
-        },
-        .legalAsked = legalAsked_,
-    });
+    promptUi_ = makeRootPromptUi();
+    prompts_ = makeRootPrompts(reporter);
 
-    RootDependencies deps;
-    deps.database = [this] { return container_.read(databaseProvider); };
-    deps.lockRecovery = lockRecovery_;
-    if (reporter) {
-        deps.errorReporter = std::make_unique<RootReporter>(reporter);
-    }
-    deps.services.prepareModelFolders = prepareModelFolders;
-    connectNotesReadableGate(deps.services, container_);
-    connectRecapAggregation(deps.services, container_);
-    connectAiRunCoordinator(
-        deps.services, container_,
-        [this] { return root_ ? root_->lifecycleState() : std::nullopt; },
-        {.allowed = [this] { return account_ && account_->account()->state().cloudSyncAllowed(); },
-         .uploadNow = [engine = std::weak_ptr<cloud_sync::AppSyncEngine>(
-                           syncEngine_)] { return flushSyncWatcher(engine); }});
-    connectNotifications(deps.services, container_);
-    deps.services.bringUpCompanionSync = [this] { festive_->startCompanionSync(); };
-    deps.sync.isPowerSaving = powerStateQuery();
-    deps.sync.requireReauth = [this](std::string message) {
-        container_.notifier(cloud_sync::syncIndicatorProvider)->requireReauth(message);
-    };
-    deps.sync.reportIssue = [this](std::string message, bool userVisible) {
-        container_.notifier(cloud_sync::syncIndicatorProvider)->reportIssue(message, userVisible);
-    };
-    deps.sync.clearGenericIssue = [this] {
-        container_.notifier(cloud_sync::syncIndicatorProvider)->clearStaleGenericIssue();
-    };
-    deps.account.invalidateLegalStatus = [account = account_->account()] {
-        account->refreshLegalStatus();
-    };
-    deps.account.invalidateSyncUsage = [engine = syncEngine_] {
-        spawn(refreshPlanSnapshot(engine), "plan snapshot");
-    };
-    deps.account.clearAccountMismatch = [mismatches] { mismatches->clear(); };
-    deps.services.requestMediaPrefetch = [engine = syncEngine_] { engine->pokeMediaPrefetch(); };
-    deps.services.seedWelcomeNotes = [this] {
-        return seedWelcomeNotes(container_.read(databaseProvider),
-                                [this] { return root_ && root_->account().user.has_value(); });
-    };
-    deps.services.runMarkdownMigration = [this] {
-        return migrateNoteBodies(container_.read(databaseProvider));
-    };
-    deps.services.flushPendingRelabels = [this] {
-        return flushBacklinkRelabels(container_.read(notes::thoughtsRepositoryProvider));
-    };
-    deps.sync.errorCodeOf = &sessionOrGenericFailure;
-    connectSyncEngine(deps.sync, syncEngine_);
-    connectSyncBackend(
-        deps.sync, [] { return backend::supabaseClientOrNull(); },
-        [this] { return container_.read(databaseProvider); });
-    // The vault hears of every lifecycle change first, so the cover is up before anything else
-    // reacts to the app going away.
-    deps.services.reportLifecycleToVault = [this](AppLifecycleState state) {
-        container_.notifier(sensitive::sensitiveVaultProvider)
-            ->onLifecycleChanged(toVaultLifecycle(state));
-        editorLifecycle_.emit(state);
-        container_.notifier(embeddings::appLifecycleProvider)->report(toEmbeddingLifecycle(state));
-    };
-    deps.navigation = {
-        .currentLocation = [] { return std::optional<std::string>(appRouter().currentLocation()); },
-        .push = [](std::string location) { appRouter().push(location); },
-        .takeDeferredLocation = [] { return takePendingRestoredLocation(); },
-    };
-    RootPromptController* prompts = prompts_.get();
-    deps.prompts = {
-        .maybePromptLegalAcceptance = [prompts] { prompts->maybePromptLegalAcceptance(); },
-        .showAccountMismatchPrompt = [prompts] { prompts->showAccountMismatchPrompt(); },
-        .onErrorReportConsentNeeded = [prompts] { prompts->onErrorReportConsentNeeded(); },
-        .forgetLegalPromptKey = [prompts] { prompts->onSignedInUserChanged(); },
-        .cancelPending = [prompts] { prompts->cancelPending(); },
-    };
-    root_ = std::make_unique<MainAppState>(std::move(deps), AccountSnapshot{});
+    root_ =
+        std::make_unique<MainAppState>(rootDependencies(reporter, mismatches), AccountSnapshot{});
     account_->connectRoot(*root_);
 
     connectStarts();
-
     if (window != nullptr) {
-        Gtk::Window* toplevel = Glib::wrap(window);
-        promptRoom_ = std::make_unique<PromptRoom>(
-            *toplevel, [ui = promptUi_.get()] { return ui->consentDialog(); });
-        lifecycle_ = std::make_unique<RootWindowAdapter>(
-            *toplevel, *root_,
-            [window] {
-                // Quitting lets the launcher tear the window down from its own code: destroying
-                // it from here would unload this library while its code still runs. The window
-                // goes from the screen at once, as the launcher hides it after the quit.
-                gtk_widget_hide(GTK_WIDGET(window));
-                if (GApplication* application = g_application_get_default()) {
-                    g_application_quit(application);
-                }
-            },
-            plugins != nullptr ? plugins->find<platform::WindowIntegration>() : nullptr);
-        // A note whose latest text the database refused is not closed over without asking.
-        lifecycle_->setCloseGuard([this, toplevel]() -> Task<bool> {
-            return confirmCloseWithUnsavedNotes(
-                toplevel, container_.read(thought_editor::pendingNoteWritesProvider));
-        });
-        if (aiChat_) {
-            aiChat_->watchWindow(*toplevel);
-        }
+        watchWindow(window, plugins);
     }
-    // Settings that can be neither read nor kept: the app runs on its defaults and says why.
-    if (const auto prefs = container_.read(preferencesStoreProvider)) {
-        if (const auto problem = preferencesFileProblem(prefs->filePath())) {
-            SnackbarOptions options;
-            options.isError = true;
-            options.duration = std::chrono::seconds(20);
-            showCustomSnackbar(*frame_, *problem, std::move(options));
-        }
-    }
-    // Text an earlier run could not store waits in its kept copies: offered back now.
-    try {
-        offerKeptNoteCopies(
-            frame_->overlay(), container_.read(notes::thoughtsRepositoryProvider),
-            container_.read(thought_editor::pendingNoteWritesProvider)->unsaved().folders(),
-            [](std::int64_t id) { appRouter().push("/edit-thought/" + std::to_string(id)); });
-    } catch (...) {
-        debugLog("Kept note copies not looked for: ", {}, std::current_exception());
-    }
+    showStartNotices(container_, *frame_);
 }
 
-void MainApp::installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegistry* plugins,
-                                LaunchOptions launch) {
-    home::HomeHost host;
-    composer::ComposerEnvironment composerEnvironment;
-    if (plugins != nullptr) {
-        composerEnvironment.recorder = plugins->find<platform::AudioRecorder>();
+void MainApp::watchWindow(GtkWindow* window, engine::PluginRegistry* plugins) {
+    Gtk::Window* toplevel = Glib::wrap(window);
+    promptRoom_ = std::make_unique<PromptRoom>(
+        *toplevel, [ui = promptUi_.get()] { return ui->consentDialog(); });
+    lifecycle_ = windowLifecycle(
+        window, *root_, plugins != nullptr ? plugins->find<platform::WindowIntegration>() : nullptr,
+        container_);
+    if (aiChat_) {
+        aiChat_->watchWindow(*toplevel);
     }
-    composerEnvironment.transcription = composer::channelTranscriptionInvoker();
-    host.composerFactory = composer::makeComposerFactory(container_, composerEnvironment);
-    host.startInComposer = launch.capture;
-    host.showSnackbar = [](Gtk::Widget& context, home::HomeSnackbar message) {
-        SnackbarOptions options;
-        options.isError = message.isError;
-        options.duration = message.duration;
-        if (!message.actionLabel.empty()) {
-            options.actionLabel = message.actionLabel;
-            options.onActionPressed = [action = message.onAction](std::function<void()> done) {
-                if (action) {
-                    action();
-                }
-                done();
-            };
-        }
-        if (!message.tappableText.empty()) {
-            options.tappableText = message.tappableText;
-            options.onTappableTextPressed =
-                [tap = message.onTappableText](std::function<void()> done) {
-                    if (tap) {
-                        tap();
-                    }
-                    done();
-                };
-        }
-        showCustomSnackbar(context, message.message, std::move(options));
-    };
-    host.pushRoute = [](const std::string& name) { appRouter().pushNamed(name); };
-    host.reopenDatabase = [slot]() -> Task<void> {
-        db::DatabaseRecoveryController controller(slot);
-        auto reopening = controller.reopen();
-        co_await std::move(reopening);
-    };
-    // The home's recovery is the data management screen's, without its dialog: the damaged file
-    // is kept aside, and the steps go to the app's one recovery state, which the home shows.
-    host.wipeDatabase = [this]() -> Task<void> {
-        if (!account_) {
-            throw std::runtime_error("The account is not set up yet.");
-        }
-        auto wiping = account_->wipeForRecovery();
-        co_await std::move(wiping);
-    };
-    host.resyncAfterWipe = [this, alive = lifetime_.token()]() -> Task<bool> {
-        if (!alive.isAlive() || !account_ || !account_->account()->state().cloudSyncAllowed()) {
-            co_return false;
-        }
-        auto syncing = account_->runManualSync(false, false);
-        const auto result = co_await std::move(syncing);
-        co_return result.has_value();
-    };
-    host.recoverLockedDatabase = [this](std::exception_ptr error) {
-        return lockRecovery_->recoverNow(std::move(error));
-    };
-    host.cloudSyncAllowed = [this] {
-        return account_ && account_->account()->state().cloudSyncAllowed();
-    };
-    host.syncIndicator = [this]() -> std::unique_ptr<Gtk::Widget> {
-        return account_ ? account_->makeSyncIndicator() : nullptr;
-    };
-    host.editorFactory = [this](std::int64_t thoughtId) -> std::unique_ptr<Gtk::Widget> {
-        return makeThoughtEditorPage(thoughtId, false, true, nullptr, true, true);
-    };
-    // The Labs switches that add Tasks and Calendar to the sidebar and the rail.
-    host.advancedViews = [this] {
-        const auto views = advancedViewsNow(container_);
-        return home::HomeViews{.tasks = views && views->showTasks,
-                               .calendar = views && views->showCalendar};
-    };
-    host.watchAdvancedViews = [this](std::function<void()> changed) {
-        return container_.listen(
-            settings::advancedViewsSettingsProvider,
-            [changed = std::move(changed)](const auto&) { changed(); }, false);
-    };
-    host.downloadingNotesCard = [this] {
-        return account_ ? account_->makeDownloadingNotesCard() : nullptr;
-    };
-    // Each file dropped on the note list becomes a note of its own in the selected folder.
-    host.filesDroppedOnList = [this](Gtk::Widget&, home::ListFileDrop drop) {
-        auto services = thought_editor::readThoughtEditorServices(container_);
-        if (services.thoughts == nullptr || services.media == nullptr) {
-            return;
-        }
-        std::vector<media::PickedAttachment> pictures;
-        if (!drop.imageBytes.empty()) {
-            pictures.push_back(
-                {std::move(drop.imageBytes), drop.imageMimeType, media::defaultPastedImageName()});
-        }
-        auto run = [](MainApp* self, LifetimeToken alive,
-                      Task<media::DroppedNotesResult> creating) -> Task<void> {
-            const media::DroppedNotesResult result = co_await std::move(creating);
-            if (!alive.isAlive() || !self->frame_) {
-                co_return;
-            }
-            // Each file refused for its size is explained in turn before the list says more.
-            for (int i = 0; i < result.tooLarge; ++i) {
-                auto telling =
-                    confirmAttachmentSize(self->frame_.get(), utils::kSyncFileSizeLimitBytes);
-                co_await std::move(telling);
-                if (!alive.isAlive() || !self->frame_) {
-                    co_return;
-                }
-            }
-            if (result.created.empty()) {
-                showCustomSnackbar(*self->frame_, "Drop files onto the note list to create notes");
-            }
-        };
-        spawn(run(this, lifetime_.token(),
-                  media::createThoughtsFromDroppedFiles(
-                      services.thoughts, services.media,
-                      services.mediaFolder ? media::LocalMediaStore(*services.mediaFolder)
-                                           : media::LocalMediaStore(),
-                      std::move(drop.paths), std::move(pictures), drop.folderId)),
-              "notes from dropped files");
-    };
-    aiChat_ = std::make_unique<AiChatWiring>(
-        container_, [this]() -> Gtk::Overlay* { return frame_.get(); },
-        [this](const std::string& message, bool isError) {
-            SnackbarOptions options;
-            options.isError = isError;
-            showCustomSnackbar(*frame_, message, options);
-        });
-    aiChat_->fillHomeHost(host);
-    aiChat_->setUrlLauncher(plugins != nullptr ? plugins->find<platform::UrlLauncher>() : nullptr);
-    // The sidebar's search box, the header's search button, the pull to search and the empty
-    // pane's "Search notes" open quick open, as Ctrl+O does (the sheet host refuses a second sheet
-    // while one is open). The finder is made after the home screen, so it is looked up when asked.
-    host.openSearch = [this] {
-        if (finder_) {
-            finder_->openQuickOpen();
-        }
-    };
-    // The header's action row with its status glyphs: the on-device models' download ring (shown
-    // while one downloads), the search model's pill and the indexing mark. The home screen has
-    // its own folder, settings and sync controls, so the row carries no section buttons.
-    host.headerStatus = [this]() -> std::unique_ptr<Gtk::Widget> {
-        AppHeaderActionsConfig config;
-        config.showSections = false;
-        config.signedOutTrailing = AppHeaderSignedOutTrailing::none;
-        AppHeaderActionsPorts ports;
-        ports.statusGlyph = [this, searchGlyphs = headerSearchGlyphs(container_)](
-                                HeaderItemKind kind, bool compact) -> std::unique_ptr<Gtk::Widget> {
-            auto glyph = kind == HeaderItemKind::modelDownloads
-                             ? ai::makeLocalModelDownloadGlyph(container_, compact)
-                             : searchGlyphs(kind, compact);
-            if (!glyph) {
-                return nullptr;
-            }
-            // The row shows what it packs; the slot keeps a glyph's own hidden state.
-            auto slot = std::make_unique<Gtk::Box>();
-            slot->pack_start(*Gtk::manage(glyph.release()), Gtk::PACK_SHRINK);
-            return slot;
-        };
-        ports.sensitiveIndicator = [this](const HeaderButtonMetrics&) {
-            return sensitiveHeaderEye(container_);
-        };
-        auto row = std::make_unique<AppHeaderActions>(config, std::move(ports));
-        row->show();
-        return row;
-    };
-    appScreenRegistry().setFactory(
-        ScreenKind::home,
-        [this, host](const ScreenContext& context) -> std::unique_ptr<Gtk::Widget> {
-            auto screen = std::make_unique<home::HomeScreen>(container_, host);
-            // Leaving home on a wide window keeps the folder it showed for the way back; a page
-            // pushed over it (home still under it) is not leaving.
-            screen->signal_unmap().connect([this, raw = screen.get()] {
-                if (raw->desktopLayout() && !homeInStack()) {
-                    rememberDesktopHomeFolder(container_);
-                }
-            });
-            // The note, chat or new note the route carries (a notification, a link, a file, the
-            // palette): the router builds a new screen for every home navigation.
-            if (const auto* args = std::get_if<HomeScreenArgs>(&context.entry.route.args)) {
-                screen->applyRouteTarget({.thoughtId = args->thoughtId,
-                                          .folderId = args->folderId,
-                                          .revealInList = args->openInEditor,
-                                          .openAi = args->openAi,
-                                          .compose = args->compose});
-            }
-            aiChat_->bindHome(*screen);
-            useReminderSheet(*screen);
-            probeFirstListDraw(*screen);
-            onFirstListDraw(*screen, [this] { afterFirstList_->listDrawn(); });
-            releaseMemoryAfterFirstListDraw(*screen);
-            screen->show();
-            return screen;
-        });
-}
-
-std::unique_ptr<Gtk::Widget> MainApp::makeThoughtEditorPage(
-    std::int64_t thoughtId, bool activateKeyboard, bool embedded,
-    thought_editor::ThoughtEditorController* controller, bool insightViews, bool homePane,
-    bool sourcePane) {
-    thought_editor::view::ThoughtEditorPageOptions options;
-    options.focusOnOpen = activateKeyboard;
-    options.embedded = embedded;
-    options.controller = controller;
-    addStarMapEditorAction(container_, options);
-    if (insightViews) {
-        options.insightSourceChip = [this](std::int64_t insightId, std::function<void()> open) {
-            return insightSourceChip(container_, insightId, std::move(open));
-        };
-        options.insightSourcesSection = [this](std::int64_t insightId) {
-            return insightSourcesSection(
-                container_, insightId, [this]() -> Gtk::Widget* { return frame_.get(); }, urls_);
-        };
-    }
-    auto snackbar = [](const thought_editor::EditorToast& toast) {
-        SnackbarOptions shown;
-        shown.isError = toast.isError;
-        shown.duration = toast.duration;
-        if (!toast.icon.empty()) {
-            shown.icon = toast.icon;
-        }
-        if (toast.actionLabel && toast.onAction) {
-            shown.actionLabel = toast.actionLabel;
-            shown.onActionPressed = [action = toast.onAction](std::function<void()> done) {
-                action();
-                done();
-            };
-        }
-        return shown;
-    };
-    options.actionToast = [snackbar](Gtk::Widget& page, const thought_editor::EditorToast& t) {
-        showCustomSnackbar(page, t.message, snackbar(t));
-    };
-    // Archive and delete toasts stay on the frame, so their Undo works after the editor went.
-    options.rootToast = [this, snackbar](const thought_editor::EditorToast& t) {
-        if (frame_) {
-            auto shown = snackbar(t);
-            shown.belowTopAppBar = true;
-            showCustomSnackbar(*frame_, t.message, std::move(shown));
-        }
-    };
-    // Heard from the first editor on (the database is open by then).
-    if (!sensitiveFoldersListener_.isActive()) {
-        sensitiveFoldersListener_ = container_.listen(
-            notes::sensitiveRiverIdsProvider,
-            [folders = sensitiveFolders_](const AsyncValue<std::set<std::int64_t>>& value) {
-                if (const auto* ids = value.valueOrNull()) {
-                    *folders = *ids;
-                }
-            },
-            true);
-    }
-    options.sensitiveFolders = [folders = sensitiveFolders_] { return *folders; };
-    options.taskMetadata = container_.read(notes::taskMetadataRepositoryProvider).get();
-    options.editReminder = editorReminderSheet();
-    std::shared_ptr<EditorProcessingSheet> processingSheet;
-    if (homePane) {
-        // The home list beside the pane opens the note's processing pane at its row.
-        options.processNote = [this](const db::Thought& note) {
-            container_.notifier(notes::processingThoughtIdProvider)->set(note.id);
-        };
-    } else {
-        // Elsewhere the pane opens over the editor itself.
-        processingSheet = std::make_shared<EditorProcessingSheet>(
-            container_, [this]() -> Gtk::Widget* { return frame_.get(); });
-        options.processNote = [processingSheet](const db::Thought& note) {
-            processingSheet->open(note);
-        };
-    }
-    options.emailCopyButton = [](const std::string& address) -> Gtk::Widget* {
-        return Gtk::manage(new EmailCopyButton(address));
-    };
-    options.showFolder = [this](std::optional<std::int64_t> folder) {
-        container_.notifier(notes::selectedRiverIdProvider)->select(folder);
-        if (appRouter().currentLocation() != "/") {
-            appRouter().go("/");
-        }
-    };
-    if (embedded) {
-        // A note link clicked with Control held opens beside the pane (or as a tab).
-        options.onOpenThought = [this](std::int64_t thoughtId) {
-            if (auto workspace = container_.read(notes::editorWorkspaceProvider)) {
-                workspace->openInNewPane(thoughtId);
-            }
-        };
-        options.openFullScreen = [](std::int64_t thoughtId) {
-            appRouter().push(namedLocation("edit-thought", {{"id", std::to_string(thoughtId)}}));
-        };
-    }
-    if (sourcePane) {
-        // A source taken out of (or deleted from) its insight closes the twin editor, when
-        // there is a screen below it to go back to.
-        options.isSourcePane = true;
-        options.leaveEditor = [] {
-            if (appRouter().canPop()) {
-                appRouter().pop();
-            }
-        };
-    }
-    if (!embedded) {
-        options.leaveEditor = [] {
-            if (appRouter().canPop()) {
-                appRouter().pop();
-            } else {
-                appRouter().go("/");
-            }
-        };
-    }
-    options.vaultHidden = [this] {
-        return container_.read(sensitive::sensitiveAccessProvider).isHidden();
-    };
-    // A note link rested on with Control held shows that note's peek card.
-    options.linkPeek =
-        [this](Gtk::Widget& view) -> thought_editor::view::ThoughtEditorPageOptions::LinkHover {
-        auto peek = std::make_shared<peek::TextLinkPeek>(container_, view);
-        return [peek](const std::string* url, const Gdk::Rectangle& box, bool modifierHeld) {
-            peek->pointerAt(url, box, modifierHeld);
-        };
-    };
-    // A mark from the editor tells the user as the folders' marks do: the first one on a device
-    // without a PIN offers to set one.
-    options.beginSensitiveMark = [this](Gtk::Widget& page) -> std::function<Task<void>()> {
-        auto marking = std::make_shared<sensitive::SensitiveMarking>(
-            sensitive::SensitiveMarking::of(container_, page));
-        return [marking]() -> Task<void> {
-            auto announcing = marking->announce();
-            co_await std::move(announcing);
-        };
-    };
-    options.watchVault = [this](std::function<void()> changed) -> std::shared_ptr<void> {
-        return std::make_shared<ProviderSubscription>(container_.listen(
-            sensitive::sensitiveAccessProvider,
-            [changed = std::move(changed)](const sensitive::SensitiveAccess&) { changed(); }));
-    };
-    options.toast = [](Gtk::Widget& page, const std::string& message) {
-        showCustomSnackbar(page, message);
-    };
-    // The calculator follows its stored settings as they are now.
-    options.calculatorSettings = [store = container_.read(preferencesStoreProvider)] {
-        return store ? calculator::loadInlineCalculatorSettings(*store)
-                     : calculator::InlineCalculatorSettings{};
-    };
-    options.wikiLinkSearch = wikiLinkSearchOver(container_.read(search::thoughtSearchProvider));
-    options.recommendedLinks = recommendedLinksOver(container_.read(databaseProvider));
-    options.pickNoteToLink = [this](std::int64_t excludedId,
-                                    std::function<void(std::optional<std::int64_t>)> done) {
-        if (finder_) {
-            finder_->pickThoughtToLink(excludedId, std::move(done));
-        } else {
-            done(std::nullopt);
-        }
-    };
-    options.insightSources =
-        notes::insightSourcePortsOver(container_.read(notes::insightsRepositoryProvider));
-    wireAiEditor(container_, thoughtId, options);
-    wireFestiveEditor(options);
-    // The AI sheet over the note shows the chat panel in its sheet host.
-    options.ai.sheet.content = [this](std::function<void()> close) -> std::unique_ptr<Gtk::Widget> {
-        return aiChat_ ? aiChat_->feature().makePanel(ai::AiChatHostKind::sheet, std::move(close))
-                       : nullptr;
-    };
-    auto services = thought_editor::readThoughtEditorServices(container_);
-    services.showToast = [this](const std::string& message, bool) {
-        if (frame_) {
-            showCustomSnackbar(*frame_, message);
-        }
-    };
-    services.recoverFromCorruption = [this] { return recoverFromCorruption(); };
-    options.mediaHost = [assets = services.media, this](thought_editor::ThoughtEditorState& state) {
-        media::MediaEmbedContext context;
-        context.editor = &state.editor();
-        context.assets = assets;
-        context.openNoteId = [&state]() -> std::optional<std::int64_t> {
-            const auto& note = state.currentThought();
-            return note ? std::optional(note->id) : std::nullopt;
-        };
-        context.toast = [this](const std::string& message, bool isError) {
-            if (frame_) {
-                SnackbarOptions options;
-                options.isError = isError;
-                showCustomSnackbar(*frame_, message, options);
-            }
-        };
-        context.confirmFileSize = [this](std::int64_t bytes) {
-            return confirmAttachmentSize(frame_.get(), bytes);
-        };
-        // Files of notes from other devices come through the sync engine's coordinator.
-        context.downloads = coordinatorDownloadSource(
-            [this]() -> std::shared_ptr<cloud_sync::MediaDownloadCoordinator> {
-                return syncEngine_ ? syncEngine_->mediaDownloads() : nullptr;
-            },
-            [this]() -> std::optional<std::int64_t> {
-                return syncEngine_
-                           ? cloud_sync::remainingFileSyncBytes(syncEngine_->usageSnapshot())
-                           : std::nullopt;
-            });
-        auto embeds = std::make_shared<media::MediaEmbeds>(std::move(context));
-        auto host = std::make_shared<thought_editor::view::ThoughtEditorPageOptions::MediaHost>();
-        host->createWidget = [embeds](const thought_editor::BlockPtr& block) {
-            return embeds->create(block);
-        };
-        host->updateWidget = [embeds](Gtk::Widget& widget, const thought_editor::BlockPtr& block) {
-            return embeds->update(widget, block);
-        };
-        host->setStartBlockDrag =
-            [embeds](std::function<bool(const std::string&, double, double)> start) {
-                embeds->context().startBlockDrag = std::move(start);
-            };
-        host->editorReplaced = [embeds](thought_editor::Editor& editor) {
-            embeds->setEditor(&editor);
-        };
-        host->blockDragged = [embeds](const std::string* nodeId) {
-            embeds->setDraggedBlock(nodeId != nullptr ? std::optional(*nodeId) : std::nullopt);
-        };
-        host->blockDragImage = [embeds](const std::string& nodeId) {
-            return embeds->blockDragImage(nodeId);
-        };
-        host->pickAndInsert = [embeds](Gtk::Widget& parent, bool imagesOnly) {
-            embeds->pickAndInsert(parent, imagesOnly);
-        };
-        host->pasteFiles = [embeds](std::function<void(bool)> fallback) {
-            embeds->pasteFromClipboard(std::move(fallback));
-        };
-        host->clipboardPicture =
-            [embeds](
-                const std::string& assetId,
-                std::function<void(std::vector<thought_editor::view::ClipboardPicture>)> done) {
-                embeds->clipboardFormsOf(
-                    assetId, [done = std::move(done)](media::MediaEmbeds::ClipboardForms forms) {
-                        std::vector<thought_editor::view::ClipboardPicture> pictures;
-                        for (auto& [mime, bytes] : forms) {
-                            pictures.push_back({mime, std::move(bytes)});
-                        }
-                        done(std::move(pictures));
-                    });
-            };
-        host->assetsAreLocal = [embeds](std::vector<std::string> ids,
-                                        std::function<void(bool)> done) {
-            embeds->assetsBelongToOpenNote(std::move(ids), std::move(done));
-        };
-        host->dropFiles = [embeds](thought_editor::view::DroppedFiles files,
-                                   std::optional<thought_editor::DocumentPosition> at) {
-            embeds->insertDropped(files.paths, files.imageMimeType, std::move(files.imageBytes),
-                                  at);
-        };
-        host->exportPdf = [&state, assets, this](Gtk::Widget& parent, const std::string& title) {
-            pdf::PdfExportRequest request;
-            request.note = state.currentThought();
-            request.document = state.editor().document();
-            request.title = title;
-            request.assets = assets;
-            request.insights = container_.read(notes::insightsRepositoryProvider);
-            request.toast = [this](const std::string& message, bool isError) {
-                if (frame_) {
-                    SnackbarOptions options;
-                    options.isError = isError;
-                    showCustomSnackbar(*frame_, message, options);
-                }
-            };
-            pdf::exportNoteAsPdf(parent, std::move(request));
-        };
-        return host;
-    };
-    auto page = std::make_unique<thought_editor::view::ThoughtEditorPage>(
-        thoughtId, std::move(services), std::move(options));
-    // Tracked by the page: the connection goes with it.
-    editorLifecycle_.connect(sigc::track_obj(
-        [raw = page.get()](AppLifecycleState state) {
-            // A paste still being read lands first, so the flush on leaving holds it.
-            if (state != AppLifecycleState::resumed && raw->documentView() != nullptr) {
-                raw->documentView()->landPendingPastes();
-            }
-            raw->state().appLifecycleChanged(toEditorLifecycle(state));
-        },
-        *page));
-    if (finder_) {
-        finder_->attachJumps(*page, thoughtId);
-    }
-    if (processingSheet) {
-        processingSheet->attachTo(*page);
-    }
-    return page;
 }
 
 MainApp::~MainApp() {
@@ -1345,17 +400,6 @@ Task<void> MainApp::recoverFromCorruption() {
 
 GtkWidget* MainApp::rootWidget() {
     return GTK_WIDGET(host_->gobj());
-}
-
-void MainApp::showPerformanceOverlay(bool on) {
-    if (on && !performanceOverlay_) {
-        performanceOverlay_ =
-            std::make_unique<DebugPerformanceOverlay>([](DebugPerformanceSnapshot snapshot) {
-                appRouter().push("/debug-performance", std::move(snapshot));
-            });
-    }
-    frame_->setLayer(FrameLayer::performance, performanceOverlay_.get());
-    frame_->setPerformanceEnabled(on);
 }
 
 }  // namespace kestrova::app

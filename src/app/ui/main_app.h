@@ -40,13 +40,23 @@ class UrlLauncher;
 }
 
 namespace kestrova::cloud_sync {
+class AccountMismatchNotifier;
 class AppSyncEngine;
+struct AppSyncEngineInputs;
+}  // namespace kestrova::cloud_sync
+
+namespace kestrova::services {
+class SecretStore;
 }
 
 namespace kestrova::db {
 class DatabaseLockRecovery;
 struct DatabaseSlot;
 }  // namespace kestrova::db
+
+namespace kestrova::error_report {
+class ErrorReporter;
+}
 
 namespace kestrova::engine {
 class PluginRegistry;
@@ -59,7 +69,26 @@ class ThemeSession;
 
 namespace kestrova::thought_editor {
 class ThoughtEditorController;
+class ThoughtEditorState;
+struct ThoughtEditorServices;
+}  // namespace kestrova::thought_editor
+
+namespace kestrova::thought_editor::view {
+struct ThoughtEditorPageOptions;
 }
+
+namespace kestrova::media {
+struct MediaEmbedContext;
+}
+
+namespace kestrova::notes {
+class MediaAssetsRepository;
+}
+
+namespace kestrova::home {
+struct HomeHost;
+struct ListFileDrop;
+}  // namespace kestrova::home
 
 namespace kestrova::sensitive {
 class SensitivePrivacyCover;
@@ -73,12 +102,14 @@ class SyncAuroraGlow;
 namespace kestrova::app {
 
 class AccountWiring;
+struct AccountWiringInputs;
 class AfterFirstList;
 class AiChatWiring;
 class AppFrame;
 class CloudAiSignInWatch;
 class FestiveWiring;
 class DebugPerformanceOverlay;
+class EditorProcessingSheet;
 class FinderWiring;
 struct FeedbackAccountState;
 class GtkRootPromptUi;
@@ -88,6 +119,7 @@ class MainAppState;
 class RootPromptController;
 class RootPromptCoordinator;
 class RootWindowAdapter;
+struct RootDependencies;
 
 class MainApp {
   public:
@@ -114,6 +146,35 @@ class MainApp {
 
   private:
     class ThemeSettings;
+    // The sync engine (main_app_sync.cpp): its inputs, the network watch that wakes its sweep
+    // for missing files, and the welcome notes' retirement after a pass.
+    cloud_sync::AppSyncEngineInputs syncEngineInputs(
+        std::shared_ptr<services::SecretStore> secrets,
+        std::shared_ptr<cloud_sync::AccountMismatchNotifier> mismatches);
+    unsigned long pokeMediaSweepOnNetworkChange();
+    ProviderSubscription retireWelcomeNotesAfterPasses();
+    // The cloud account's inputs (main_app_account.cpp): its session, switch and terms over the
+    // sync engine, with the shell's window, toasts and browser.
+    AccountWiringInputs accountWiringInputs(
+        std::shared_ptr<services::SecretStore> secrets,
+        std::shared_ptr<cloud_sync::AccountMismatchNotifier> mismatches,
+        const db::DatabaseSlot& slot);
+    // The root state's ports (main_app_root.cpp): the database, the lock recovery, the reporter,
+    // sync, the account, navigation, the prompts and the services its chores reach.
+    RootDependencies rootDependencies(
+        std::shared_ptr<error_report::ErrorReporter> reporter,
+        std::shared_ptr<cloud_sync::AccountMismatchNotifier> mismatches);
+    // The frame (main_app_frame.cpp): the finder around the router's pages, the layers over them,
+    // and the performance layer, which follows the switch (off while it has no value).
+    std::unique_ptr<FinderWiring> makeFinder();
+    void layerFrame();
+    ProviderSubscription followPerformanceSwitch();
+    void showPerformanceOverlay(bool on);
+    // The root prompts (main_app_prompts.cpp): their dialogs from the account, and when they
+    // may ask.
+    std::shared_ptr<GtkRootPromptUi> makeRootPromptUi();
+    std::unique_ptr<RootPromptController> makeRootPrompts(
+        std::shared_ptr<error_report::ErrorReporter> reporter);
     // Whether the user is signed in and syncing, for the feedback mail's device details.
     std::function<FeedbackAccountState()> feedbackAccountState();
     // The settings screens on their routes, over the account and the frame's toasts.
@@ -131,6 +192,41 @@ class MainApp {
         bool homePane = false, bool sourcePane = false);
     void installHomeScreen(const db::DatabaseSlot& slot, engine::PluginRegistry* plugins,
                            LaunchOptions launch);
+    // The home screen's parts (main_app_home.cpp): its host, the notes made from files dropped
+    // on its list, the header's status row, the chat panel, and the route.
+    home::HomeHost homeHost(const db::DatabaseSlot& slot, engine::PluginRegistry* plugins,
+                            const LaunchOptions& launch);
+    std::function<void(Gtk::Widget&, home::ListFileDrop)> notesFromDroppedFiles();
+    std::function<std::unique_ptr<Gtk::Widget>()> homeHeaderStatus();
+    std::unique_ptr<AiChatWiring> makeAiChat();
+    void installHomeRoute(home::HomeHost host);
+    // The "File Too Large" notice over the app's frame for a file of `bytes`; files under the
+    // limit pass. Every file taken into a note is checked, whether cloud sync is on or not.
+    static Task<bool> confirmAttachmentSize(Gtk::Widget* frame, std::int64_t bytes);
+    // The note page's parts (main_app_editor.cpp), in the order the page's options are filled.
+    void addInsightViews(thought_editor::view::ThoughtEditorPageOptions& options);
+    void addEditorToasts(thought_editor::view::ThoughtEditorPageOptions& options);
+    void addVaultOptions(thought_editor::view::ThoughtEditorPageOptions& options);
+    std::shared_ptr<EditorProcessingSheet> addProcessingPane(
+        thought_editor::view::ThoughtEditorPageOptions& options, bool homePane);
+    void addEditorNavigation(thought_editor::view::ThoughtEditorPageOptions& options, bool embedded,
+                             bool sourcePane);
+    void addEditorTextAids(thought_editor::view::ThoughtEditorPageOptions& options);
+    thought_editor::ThoughtEditorServices editorServices();
+    void addMediaHost(thought_editor::view::ThoughtEditorPageOptions& options,
+                      notes::MediaAssetsRepository* assets);
+    media::MediaEmbedContext mediaEmbedContext(thought_editor::ThoughtEditorState& state,
+                                               notes::MediaAssetsRepository* assets);
+    // The routes' screens (main_app_screens.cpp): the note page, the sensitive notes', the home,
+    // the boards, the insights, settings and feedback; then, after the theme row, the star map
+    // and the calendar.
+    void installScreens(const db::DatabaseSlot& slot, engine::PluginRegistry* plugins,
+                        const LaunchOptions& launch);
+    std::function<void(const std::string&)> themeNameStore();
+    ProviderSubscription followThemeRow();
+    void installSectionScreens();
+    // The main window's parts: the prompts' pause, the lifecycle and close, the chat's Ctrl+J.
+    void watchWindow(GtkWindow* window, engine::PluginRegistry* plugins);
     // Links from the browser and the command lines of later starts (main_app_starts.cpp).
     void connectStarts();
     // The capture box on the home screen, brought up from wherever the app is.
@@ -142,8 +238,6 @@ class MainApp {
     // the home screen, an account link its page.
     void openLink(const std::string& link);
     void openThoughtLink(std::string key);
-    // The frame's performance layer follows the switch (off while it has no value).
-    void showPerformanceOverlay(bool on);
 
     ProviderContainer container_;
     std::unique_ptr<ThemeSettings> themeSettings_;

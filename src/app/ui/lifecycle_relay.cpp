@@ -1,0 +1,119 @@
+#include "app/ui/lifecycle_relay.h"
+
+#include <gtkmm/window.h>
+
+#include <sigc++/adaptors/track_obj.h>
+
+#include "app/root/ui/root_window_adapter.h"
+#include "app/ui/unsaved_notes_prompt.h"
+#include "engine/plugins/window_integration.h"
+#include "features/ai/embeddings/providers/embedding_providers.h"
+#include "features/thought_editor/providers/thought_editor_providers.h"
+#include "features/thought_editor/view/ui/thought_editor_page.h"
+#include "notes/sensitive/sensitive_providers.h"
+
+namespace kestrova::app {
+
+namespace {
+
+thought_editor::AppLifecycleState toEditorLifecycle(AppLifecycleState state) {
+    switch (state) {
+        case AppLifecycleState::resumed:
+            return thought_editor::AppLifecycleState::resumed;
+        case AppLifecycleState::inactive:
+            return thought_editor::AppLifecycleState::inactive;
+        case AppLifecycleState::hidden:
+            return thought_editor::AppLifecycleState::hidden;
+        case AppLifecycleState::paused:
+            return thought_editor::AppLifecycleState::paused;
+        case AppLifecycleState::detached:
+            break;
+    }
+    return thought_editor::AppLifecycleState::detached;
+}
+
+embeddings::AppLifecycleState toEmbeddingLifecycle(AppLifecycleState state) {
+    switch (state) {
+        case AppLifecycleState::resumed:
+            return embeddings::AppLifecycleState::resumed;
+        case AppLifecycleState::inactive:
+            return embeddings::AppLifecycleState::inactive;
+        case AppLifecycleState::hidden:
+            return embeddings::AppLifecycleState::hidden;
+        case AppLifecycleState::paused:
+            return embeddings::AppLifecycleState::paused;
+        case AppLifecycleState::detached:
+            break;
+    }
+    return embeddings::AppLifecycleState::detached;
+}
+
+sensitive::AppLifecycleState toVaultLifecycle(AppLifecycleState state) {
+    switch (state) {
+        case AppLifecycleState::resumed:
+            return sensitive::AppLifecycleState::resumed;
+        case AppLifecycleState::inactive:
+            return sensitive::AppLifecycleState::inactive;
+        case AppLifecycleState::hidden:
+            return sensitive::AppLifecycleState::hidden;
+        case AppLifecycleState::paused:
+            return sensitive::AppLifecycleState::paused;
+        case AppLifecycleState::detached:
+            break;
+    }
+    return sensitive::AppLifecycleState::detached;
+}
+
+}  // namespace
+
+std::function<void(AppLifecycleState)> lifecycleRelay(
+    ProviderContainer& container, sigc::signal<void(AppLifecycleState)>& editors) {
+    // The vault hears of every lifecycle change first, so the cover is up before anything else
+    // reacts to the app going away.
+    return [&container, &editors](AppLifecycleState state) {
+        container.notifier(sensitive::sensitiveVaultProvider)
+            ->onLifecycleChanged(toVaultLifecycle(state));
+        editors.emit(state);
+        container.notifier(embeddings::appLifecycleProvider)->report(toEmbeddingLifecycle(state));
+    };
+}
+
+void relayLifecycleToEditor(sigc::signal<void(AppLifecycleState)>& editors,
+                            thought_editor::view::ThoughtEditorPage& page) {
+    // Tracked by the page: the connection goes with it.
+    editors.connect(sigc::track_obj(
+        [raw = &page](AppLifecycleState state) {
+            // A paste still being read lands first, so the flush on leaving holds it.
+            if (state != AppLifecycleState::resumed && raw->documentView() != nullptr) {
+                raw->documentView()->landPendingPastes();
+            }
+            raw->state().appLifecycleChanged(toEditorLifecycle(state));
+        },
+        page));
+}
+
+std::unique_ptr<RootWindowAdapter> windowLifecycle(
+    GtkWindow* window, MainAppState& root, std::shared_ptr<platform::WindowIntegration> integration,
+    ProviderContainer& container) {
+    Gtk::Window* toplevel = Glib::wrap(window);
+    auto lifecycle = std::make_unique<RootWindowAdapter>(
+        *toplevel, root,
+        [window] {
+            // Quitting lets the launcher tear the window down from its own code: destroying
+            // it from here would unload this library while its code still runs. The window
+            // goes from the screen at once, as the launcher hides it after the quit.
+            gtk_widget_hide(GTK_WIDGET(window));
+            if (GApplication* application = g_application_get_default()) {
+                g_application_quit(application);
+            }
+        },
+        std::move(integration));
+    // A note whose latest text the database refused is not closed over without asking.
+    lifecycle->setCloseGuard([&container, toplevel]() -> Task<bool> {
+        return confirmCloseWithUnsavedNotes(
+            toplevel, container.read(thought_editor::pendingNoteWritesProvider));
+    });
+    return lifecycle;
+}
+
+}  // namespace kestrova::app
