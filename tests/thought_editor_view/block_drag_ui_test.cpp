@@ -3,6 +3,7 @@
 // (one undo step); a short press is only a caret, Escape cancels, and the preview texts.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include <gtkmm/eventbox.h>
@@ -233,6 +234,16 @@ TEST_F(BlockDragPageTest, AHoldOverAnEmbeddedWidgetPicksUpTheBlockUnderIt) {
     view().add_child_in_window(card, Gtk::TEXT_WINDOW_TEXT, bx, by);
     card.show();
     settle();
+    // The view places its child at its next allocation, which a busy machine can hold past the
+    // settle: until then the card's window stands at the view's corner.
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            int x = 0;
+            int y = 0;
+            return card.get_window() && card.translate_coordinates(view(), 0, 0, x, y) &&
+                   std::abs(y - static_cast<int>(third.y + 2)) <= 2;
+        },
+        5000));
     ASSERT_TRUE(card.get_window());
     int cx = 0;
     int cy = 0;
