@@ -124,8 +124,8 @@ TEST_F(WikiLinkPageTest, RowsReadAsTheNoteAndTheCardEndsUnderTheLastRow) {
     }
     // One row: the card is as tall as what it holds, under the room it is first given. The card
     // takes the model's rows at its next layout, which a busy machine can hold past the settle.
-    EXPECT_TRUE(gtk_test::pumpUntil(
-        [&] { return panel->card().get_allocated_height() < 62 + 44; }, 3000));
+    EXPECT_TRUE(
+        gtk_test::pumpUntil([&] { return panel->card().get_allocated_height() < 62 + 44; }, 3000));
     int minimum = 0;
     int natural = 0;
     panel->card().get_preferred_height_for_width(panel->card().get_allocated_width(), minimum,
