@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "journeys/ai_steps.h"
 #include "journeys/home_steps.h"
 #include "journeys/journey_app.h"
 #include "standin_backend.h"
@@ -15,7 +16,7 @@ namespace {
 
 // Every secret the app keeps lives in the desktop keyring under its application's name: the
 // journey starts and ends signed out.
-void forgetAppSecrets() {
+void forgetKeyringSecrets() {
     static const SecretSchema kSchema = {"app.kestrova.Secret",
                                          SECRET_SCHEMA_NONE,
                                          {
@@ -33,20 +34,6 @@ void forgetAppSecrets() {
                                          nullptr};
     g_autoptr(GError) error = nullptr;
     secret_password_clear_sync(&kSchema, nullptr, &error, "application", "app.kestrova", nullptr);
-}
-
-void typeInto(JourneyApp& app, const std::string& label, const std::string& text) {
-    GtkWidget* entry = app.waitForText(label);
-    ASSERT_NE(entry, nullptr) << label << app.describeShown();
-    app.click(entry);
-    app.type(text);
-    ASSERT_EQ(gtk_entry_get_text(GTK_ENTRY(entry)), text) << label;
-}
-
-void clickText(JourneyApp& app, const std::string& text, std::chrono::milliseconds bound = 20s) {
-    GtkWidget* widget = app.waitForText(text, bound);
-    ASSERT_NE(widget, nullptr) << text << app.describeShown();
-    app.click(widget);
 }
 
 // An account made elsewhere (its terms never accepted on this computer), as a user signs in to.
@@ -81,7 +68,7 @@ bool menuOffersTheCloudModel(JourneyApp& app) {
 // sync terms are for sync alone.
 TEST(CloudConsentJourney, AgreeingToTheCloudNoticeIsEnoughWithoutTheSyncTerms) {
     struct Forget {
-        ~Forget() { forgetAppSecrets(); }
+        ~Forget() { forgetKeyringSecrets(); }
     } forgetAtEnd;
     standin::StandinBackend backend;
     for (int i = 0; i < 4; ++i) {
@@ -93,17 +80,17 @@ TEST(CloudConsentJourney, AgreeingToTheCloudNoticeIsEnoughWithoutTheSyncTerms) {
     }
     g_setenv("KESTROVA_BACKEND_URL", backend.baseUrl().c_str(), TRUE);
     g_setenv("KESTROVA_BACKEND_KEY", backend.publicKey().c_str(), TRUE);
-    forgetAppSecrets();
+    forgetKeyringSecrets();
     ASSERT_NO_FATAL_FAILURE(makeAccount(backend, "cloud@example.com", "correct horse"));
     JourneyApp app;
     ASSERT_TRUE(app.start()) << app.failure();
     app.laterStart({"kestrova://cloud-auth"});
-    ASSERT_NO_FATAL_FAILURE(typeInto(app, "Email", "cloud@example.com"));
-    ASSERT_NO_FATAL_FAILURE(typeInto(app, "Password", "correct horse"));
-    ASSERT_NO_FATAL_FAILURE(clickText(app, "Sign In"));
+    ASSERT_NO_FATAL_FAILURE(typeIntoEntry(app, "Email", "cloud@example.com"));
+    ASSERT_NO_FATAL_FAILURE(typeIntoEntry(app, "Password", "correct horse"));
+    ASSERT_NO_FATAL_FAILURE(pressText(app, "Sign In"));
     // The sync terms come up after the sign-in: put off.
     ASSERT_NE(app.waitForNamed("legal-accept", 20s), nullptr) << app.describeShown();
-    ASSERT_NO_FATAL_FAILURE(clickText(app, "Not now"));
+    ASSERT_NO_FATAL_FAILURE(pressText(app, "Not now"));
     ASSERT_TRUE(app.waitFor([&] { return app.findNamed("legal-accept") == nullptr; }));
     for (int i = 0; i < 4 && !homeOnTop(app); ++i) {
         app.keys({GDK_KEY_Escape});
@@ -113,7 +100,7 @@ TEST(CloudConsentJourney, AgreeingToTheCloudNoticeIsEnoughWithoutTheSyncTerms) {
     app.keys({GDK_KEY_Control_L, GDK_KEY_j});
     ASSERT_NE(app.waitForNamed("home-chat-column"), nullptr) << app.describeShown();
     // The chat's setup offers the cloud model; the chat takes it.
-    ASSERT_NO_FATAL_FAILURE(clickText(app, "GPT-6 Sarvo"));
+    ASSERT_NO_FATAL_FAILURE(pressText(app, "GPT-6 Sarvo"));
     GtkWidget* field = app.waitForText("Message…");
     ASSERT_NE(field, nullptr) << app.describeShown();
     app.click(field);
@@ -121,7 +108,7 @@ TEST(CloudConsentJourney, AgreeingToTheCloudNoticeIsEnoughWithoutTheSyncTerms) {
     app.keys({GDK_KEY_Return});
     ASSERT_NE(app.waitForText("GPT-6 Sarvo runs in the cloud", 20s), nullptr)
         << "no cloud AI notice: " << app.describeShown();
-    ASSERT_NO_FATAL_FAILURE(clickText(app, "Agree"));
+    ASSERT_NO_FATAL_FAILURE(pressText(app, "Agree"));
     EXPECT_EQ(app.findNamed("legal-accept"), nullptr) << "the sync terms were asked for the chat";
     const auto reply = [&] {
         return app
