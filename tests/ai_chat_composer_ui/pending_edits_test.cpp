@@ -157,5 +157,59 @@ TEST_F(PendingEditsUi, RenameOnlyTileAndDroppingAnOffer) {
     EXPECT_TRUE(messages.empty());
 }
 
+void collectLabels(Gtk::Widget& widget, std::vector<Gtk::Label*>& out) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget); label && label->get_mapped())
+        out.push_back(label);
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget))
+        for (Gtk::Widget* child : container->get_children())
+            collectLabels(*child, out);
+}
+
+// Each of the card's lines gets the height its wrapped text needs at the width it was given, and
+// shows inside the card's scrolled area (a docked chat column is this narrow).
+TEST_F(PendingEditsUi, TheCardShowsItsLastLineWhole) {
+    const auto id = note("Garden plan for the balcony", "Tomatoes");
+    add({.id = "w",
+         .thoughtId = id,
+         .operation = Op::insertAfter,
+         .anchor = "Tomatoes",
+         .text = "Peppers in the sunny corner, basil between them, and a row of marigolds along "
+                 "the rail to keep the aphids away from the tomatoes all summer long.",
+         .summary = "Add the peppers, the basil and the marigolds after the tomatoes."});
+    window->resize(340, 480);
+    ASSERT_EQ(list->tiles().size(), 1u);
+    for (const bool darkTheme : {false, true}) {
+        design::ThemeRuntime::instance().apply(
+            darkTheme ? design::AppThemeMode::softDark : design::AppThemeMode::softWhite, false);
+        composer->refresh();
+        gtk_test::pumpUntil([&] { return window->get_allocated_width() <= 360; }, 2000);
+        gtk_test::drawNow(*window);
+        saveScreen(*window,
+                   std::string("pending-edit-long-340") + (darkTheme ? "-dark" : "-light"));
+        std::vector<Gtk::Label*> labels;
+        collectLabels(*list, labels);
+        ASSERT_GE(labels.size(), 4u);
+        for (Gtk::Label* label : labels) {
+            int needed = 0;
+            int ignored = 0;
+            label->get_layout()->get_pixel_size(ignored, needed);
+            EXPECT_GE(label->get_allocated_height(), needed)
+                << "cut: \"" << label->get_text() << "\" (" << (darkTheme ? "dark" : "light")
+                << ")";
+            // Inside the scrolled area that holds the tiles.
+            GtkWidget* area =
+                gtk_widget_get_ancestor(GTK_WIDGET(label->gobj()), GTK_TYPE_SCROLLED_WINDOW);
+            if (area == nullptr)
+                continue;
+            int x = 0;
+            int y = 0;
+            gtk_widget_translate_coordinates(GTK_WIDGET(label->gobj()), area, 0, 0, &x, &y);
+            EXPECT_LE(y + label->get_allocated_height(), gtk_widget_get_allocated_height(area))
+                << "below the card's edge: \"" << label->get_text() << "\"";
+        }
+    }
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+}
+
 }  // namespace
 }  // namespace kestrova::ai::testing

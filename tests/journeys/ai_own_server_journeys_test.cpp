@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "journeys/ai_steps.h"
 #include "journeys/home_steps.h"
 #include "journeys/journey_app.h"
 #include "standin_ollama.h"
@@ -27,12 +28,6 @@ std::unique_ptr<standin::StandinOllama> serverWithTwoModels() {
     server->addModel("llama3.2:3b", 2000000000, showReply());
     server->addModel("qwen3:4b", 2500000000, showReply());
     return server;
-}
-
-// Opens the chat column; its setup stands in place of the conversation.
-void openChat(JourneyApp& app) {
-    app.keys({GDK_KEY_Control_L, GDK_KEY_j});
-    ASSERT_NE(app.waitForNamed("home-chat-column"), nullptr) << app.describeShown();
 }
 
 // Turns the wheel over the scrolled view around `widget` until the widget is wholly in sight.
@@ -232,18 +227,6 @@ TEST(ChatOptionsJourney, TheHeaderMenuRenamesAndOffersPinOrUnpinByState) {
 
 namespace kestrova::journeys {
 namespace {
-
-// A graphics card that passes the on-device gate, for the length of a test.
-class StandInGraphicsCard {
-  public:
-    StandInGraphicsCard() {
-        setenv("KESTROVA_DEVICE_PROFILE",
-               R"({"gpuMemoryBytes": 8589934592, "totalMemoryBytes": 34359738368})", 1);
-    }
-    ~StandInGraphicsCard() { unsetenv("KESTROVA_DEVICE_PROFILE"); }
-    StandInGraphicsCard(const StandInGraphicsCard&) = delete;
-    StandInGraphicsCard& operator=(const StandInGraphicsCard&) = delete;
-};
 
 TEST(PaletteSetupJourney, SetUpLocalAiSetsTheOpenChatsModel) {
     const StandInGraphicsCard card;

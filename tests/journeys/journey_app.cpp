@@ -119,10 +119,13 @@ struct SqliteClose {
 
 JourneyApp::JourneyApp(JourneyOptions options) : options_(std::move(options)) {
     char pattern[] = "/tmp/kestrova-journey-XXXXXX";
-    if (g_mkdtemp(pattern) == nullptr) {
+    if (!options_.profile.empty()) {
+        profile_ = options_.profile;
+    } else if (g_mkdtemp(pattern) == nullptr) {
         throw std::runtime_error("cannot make the profile folder");
+    } else {
+        profile_ = pattern;
     }
-    profile_ = pattern;
     // GLib reads these once per process; the application library reads XDG_DATA_HOME and HOME
     // itself. Both see the fresh profile only.
     setPath("HOME", profile_ / "home");
@@ -138,8 +141,10 @@ JourneyApp::JourneyApp(JourneyOptions options) : options_(std::move(options)) {
 
 JourneyApp::~JourneyApp() {
     stop();
-    std::error_code ignored;
-    fs::remove_all(profile_, ignored);
+    if (options_.profile.empty()) {
+        std::error_code ignored;
+        fs::remove_all(profile_, ignored);
+    }
 }
 
 fs::path JourneyApp::databaseFile() const {

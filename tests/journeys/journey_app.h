@@ -42,6 +42,8 @@ struct JourneyOptions {
     std::function<void(const std::filesystem::path& databaseFile)> beforeStart;
     // The widget whose showing ends start(): the home list, or what shows in its place.
     std::string readyWidget = "home-note-list";
+    // An earlier start's profile folder to start on again (kept at the end); empty: a fresh one.
+    std::filesystem::path profile;
 };
 
 // The profile's database rows as text (NULL as an empty optional).

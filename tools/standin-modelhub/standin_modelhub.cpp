@@ -10,15 +10,29 @@
 
 namespace kestrova::standin {
 
+// A file's first bytes as given, then zeros up to its size (a model of catalogue size costs no
+// memory: the zeros go out from one static block).
+struct HubFile {
+    std::string head;
+    std::size_t size = 0;
+};
+
+struct HeldAnswer {
+    SoupServerMessage* msg = nullptr;
+    std::shared_ptr<const HubFile> file;
+    std::size_t from = 0;
+    std::size_t to = 0;
+};
+
 struct StandinModelHub::Impl {
     mutable std::mutex mutex;
-    std::map<std::string, std::string> files;
+    std::map<std::string, std::shared_ptr<const HubFile>> files;
     std::map<std::string, ModelHubPublished> published;
     std::vector<std::string> methods;
     ModelHubSwitches switches;
     std::vector<std::string> requests;
     // Answers paused after their first bytes, with what is left to send.
-    std::vector<std::pair<SoupServerMessage*, std::string>> held;
+    std::vector<HeldAnswer> held;
     GMainContext* context = nullptr;
     GMainLoop* loop = nullptr;
     SoupServer* server = nullptr;
@@ -27,6 +41,21 @@ struct StandinModelHub::Impl {
 };
 
 namespace {
+
+// Appends the file's bytes [from, to) to the body.
+void appendRange(SoupMessageBody* body, const HubFile& file, std::size_t from, std::size_t to) {
+    static const std::string kZeros(1 << 20, '\0');
+    if (from < file.head.size()) {
+        const std::size_t end = std::min(to, file.head.size());
+        soup_message_body_append(body, SOUP_MEMORY_COPY, file.head.data() + from, end - from);
+        from = end;
+    }
+    while (from < to) {
+        const std::size_t n = std::min(to - from, kZeros.size());
+        soup_message_body_append(body, SOUP_MEMORY_STATIC, kZeros.data(), n);
+        from += n;
+    }
+}
 
 void onRequest(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer data) {
     auto* impl = static_cast<StandinModelHub::Impl*>(data);
@@ -57,17 +86,18 @@ void onRequest(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable
         soup_server_message_set_status(msg, 302, nullptr);
         return;
     }
-    std::string content = it->second;
-    if (impl->switches.truncateAfter && content.size() > *impl->switches.truncateAfter) {
-        content.resize(*impl->switches.truncateAfter);
+    const std::shared_ptr<const HubFile> file = it->second;
+    std::size_t served = file->size;
+    if (impl->switches.truncateAfter && served > *impl->switches.truncateAfter) {
+        served = *impl->switches.truncateAfter;
     }
     std::size_t from = 0;
     if (range.rfind("bytes=", 0) == 0 && !impl->switches.ignoreRange) {
-        from = std::min<std::size_t>(std::stoull(range.substr(6)), content.size());
+        from = std::min<std::size_t>(std::stoull(range.substr(6)), served);
         soup_server_message_set_status(msg, 206, nullptr);
         const std::string contentRange = "bytes " + std::to_string(from) + "-" +
-                                         std::to_string(it->second.size() - 1) + "/" +
-                                         std::to_string(it->second.size());
+                                         std::to_string(file->size - 1) + "/" +
+                                         std::to_string(file->size);
         soup_message_headers_replace(soup_server_message_get_response_headers(msg), "content-range",
                                      contentRange.c_str());
     } else {
@@ -76,37 +106,36 @@ void onRequest(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable
         soup_message_headers_remove(soup_server_message_get_request_headers(msg), "range");
         soup_server_message_set_status(msg, 200, nullptr);
     }
-    const std::size_t length = content.size() - from;
+    const std::size_t length = served - from;
+    SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
+    soup_message_headers_set_content_type(headers, "application/octet-stream", nullptr);
+    soup_message_headers_set_content_length(headers, static_cast<goffset>(length));
+    SoupMessageBody* body = soup_server_message_get_response_body(msg);
     if (impl->switches.holdAfter && length > *impl->switches.holdAfter) {
-        const std::size_t first = *impl->switches.holdAfter;
-        SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
-        soup_message_headers_set_content_type(headers, "application/octet-stream", nullptr);
-        soup_message_headers_set_content_length(headers, static_cast<goffset>(length));
-        soup_message_body_append(soup_server_message_get_response_body(msg), SOUP_MEMORY_COPY,
-                                 content.data() + from, first);
+        const std::size_t first = from + *impl->switches.holdAfter;
+        appendRange(body, *file, from, first);
         // The body is left open: the server sends what it has, then waits for the rest.
-        impl->held.emplace_back(SOUP_SERVER_MESSAGE(g_object_ref(msg)),
-                                content.substr(from + first));
+        impl->held.push_back({SOUP_SERVER_MESSAGE(g_object_ref(msg)), file, first, served});
         return;
     }
-    soup_server_message_set_response(msg, "application/octet-stream", SOUP_MEMORY_COPY,
-                                     content.data() + from, length);
+    appendRange(body, *file, from, served);
+    soup_message_body_complete(body);
 }
 
 // On the server's thread: sends the rest of each held answer and lets it finish.
 gboolean releaseOnServer(gpointer data) {
     auto* impl = static_cast<StandinModelHub::Impl*>(data);
-    std::vector<std::pair<SoupServerMessage*, std::string>> held;
+    std::vector<HeldAnswer> held;
     {
         std::lock_guard lock(impl->mutex);
         held.swap(impl->held);
     }
-    for (auto& [msg, rest] : held) {
-        SoupMessageBody* body = soup_server_message_get_response_body(msg);
-        soup_message_body_append(body, SOUP_MEMORY_COPY, rest.data(), rest.size());
+    for (HeldAnswer& answer : held) {
+        SoupMessageBody* body = soup_server_message_get_response_body(answer.msg);
+        appendRange(body, *answer.file, answer.from, answer.to);
         soup_message_body_complete(body);
-        soup_server_message_unpause(msg);
-        g_object_unref(msg);
+        soup_server_message_unpause(answer.msg);
+        g_object_unref(answer.msg);
     }
     return G_SOURCE_REMOVE;
 }
@@ -192,8 +221,18 @@ void StandinModelHub::addFile(const std::string& path, std::string content) {
         G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(content.data()), content.size());
     ModelHubPublished published{"\"" + std::string(digest) + "\"", std::to_string(content.size())};
     g_free(digest);
+    const std::size_t size = content.size();
     std::lock_guard lock(impl_->mutex);
-    impl_->files[path] = std::move(content);
+    impl_->files[path] = std::make_shared<const HubFile>(HubFile{std::move(content), size});
+    impl_->published[path] = std::move(published);
+}
+
+void StandinModelHub::addSizedFile(const std::string& path, std::size_t size, std::string head,
+                                   std::string publishedDigest) {
+    ModelHubPublished published{"\"" + publishedDigest + "\"", std::to_string(size)};
+    head.resize(std::min(head.size(), size));
+    std::lock_guard lock(impl_->mutex);
+    impl_->files[path] = std::make_shared<const HubFile>(HubFile{std::move(head), size});
     impl_->published[path] = std::move(published);
 }
 

@@ -7,6 +7,7 @@
 // thread.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,11 @@ class StandinModelHub {
     std::string baseUrl() const;
     // Publishes the content's SHA-256 and size for HEAD requests of the path.
     void addFile(const std::string& path, std::string content);
+    // A file of `size` bytes, `head` then zeros, served without holding it in memory (a model of
+    // its catalogue size); HEAD publishes `publishedDigest` as its SHA-256, so a download of it
+    // that runs to the end fails its check: it is for downloads stopped on the way.
+    void addSizedFile(const std::string& path, std::size_t size, std::string head = {},
+                      std::string publishedDigest = std::string(64, 'a'));
     void setPublished(const std::string& path, ModelHubPublished published);
     void setSwitches(ModelHubSwitches switches);
     // Sends the rest of every held answer.

@@ -5,6 +5,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/separator.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "design/widgets/theme_runtime.h"
@@ -64,6 +65,33 @@ void tint(Gtk::Widget& box, Glib::RefPtr<Gtk::CssProvider>& provider) {
                              "; border: 1px solid " + rgba(s.outlineVariant, 1) +
                              "; border-radius: 10px; }");
 }
+
+// The tiles' scrolled area. Its natural height is the tiles' height at the width it is given, up
+// to `maxHeight`: GTK 3's scrolled window asks its content for the height at the content's own
+// natural width, which is wider than a chat column, so the wrapped last line was cut off.
+class FittingScroll : public Gtk::ScrolledWindow {
+  public:
+    explicit FittingScroll(int maxHeight) : maxHeight_(maxHeight) {
+        set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        set_propagate_natural_height(true);
+        set_max_content_height(maxHeight);
+    }
+
+  protected:
+    void get_preferred_height_for_width_vfunc(int width, int& minimum,
+                                              int& natural) const override {
+        Gtk::ScrolledWindow::get_preferred_height_for_width_vfunc(width, minimum, natural);
+        if (const Gtk::Widget* content = get_child()) {
+            int contentMinimum = 0;
+            int contentNatural = 0;
+            content->get_preferred_height_for_width(width, contentMinimum, contentNatural);
+            natural = std::max(minimum, std::min(contentNatural, maxHeight_));
+        }
+    }
+
+  private:
+    int maxHeight_;
+};
 
 }  // namespace
 
@@ -140,10 +168,7 @@ void AiPendingEditsList::rebuild() {
         head->pack_end(*applyAll_, Gtk::PACK_SHRINK);
         frame_.pack_start(*head, Gtk::PACK_SHRINK);
     }
-    auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scroll->set_propagate_natural_height(true);
-    scroll->set_max_content_height(280);
+    auto* scroll = Gtk::make_managed<FittingScroll>(280);
     auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     scroll->add(*list);
     for (std::size_t i = 0; i < offers.size(); ++i) {

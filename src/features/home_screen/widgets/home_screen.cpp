@@ -324,12 +324,21 @@ void HomeScreen::buildLayout() {
         if (auto indicator = host_.syncIndicator()) {
             rail_.pack_end(*Gtk::manage(indicator.release()), Gtk::PACK_SHRINK);
         }
-        if (auto indicator = host_.syncIndicator()) {
-            indicator->set_halign(Gtk::ALIGN_START);
-            indicator->set_margin_start(8);
-            sidebar_.pack_end(*Gtk::manage(indicator.release()), Gtk::PACK_SHRINK);
-        }
     }
+    // The wide layout's foot: the cloud icon and, while the list is hidden, the status glyphs.
+    auto* foot = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+    foot->set_halign(Gtk::ALIGN_START);
+    foot->set_margin_start(8);
+    if (auto indicator = host_.syncIndicator ? host_.syncIndicator() : nullptr) {
+        foot->pack_start(*Gtk::manage(indicator.release()), Gtk::PACK_SHRINK);
+    }
+    if (auto status = host_.headerStatus ? host_.headerStatus() : nullptr) {
+        sidebarStatus_ = Gtk::manage(status.release());
+        sidebarStatus_->set_no_show_all(true);
+        sidebarStatus_->set_valign(Gtk::ALIGN_CENTER);
+        foot->pack_start(*sidebarStatus_, Gtk::PACK_SHRINK);
+    }
+    sidebar_.pack_end(*foot, Gtk::PACK_SHRINK);
     // The eye that shows and hides sensitive notes; it appears only once a PIN is set.
     auto* sidebarEye = Gtk::make_managed<sensitive::SensitiveEyeButton>(container_);
     sidebarEye->set_halign(Gtk::ALIGN_START);

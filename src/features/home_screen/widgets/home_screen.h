@@ -397,6 +397,9 @@ class HomeScreen : public Gtk::Box {
     sigc::connection paneFlagsSave_;
     Gtk::Button hideListButton_;
     Gtk::Button showListButton_;
+    // The header's status glyphs (the model download ring first) again at the sidebar's foot,
+    // shown while the list column, whose header holds them, is hidden.
+    Gtk::Widget* sidebarStatus_ = nullptr;
     Gtk::Button showRightButton_;
     Gtk::Button hideCardButton_;
     std::unique_ptr<Gtk::Widget> askLine_;

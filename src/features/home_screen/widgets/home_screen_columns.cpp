@@ -229,6 +229,9 @@ void HomeScreen::applyColumns() {
     }
     sidebar_.setAiChat(aiEnabled(), c.chatOn);
     applyRail();
+    if (sidebarStatus_ != nullptr) {
+        sidebarStatus_->set_visible(desktop_ && !c.showList);
+    }
     if (!desktop_) {
         hideListButton_.hide();
         showListButton_.hide();
