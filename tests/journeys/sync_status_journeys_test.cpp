@@ -4,8 +4,6 @@
 // window tells in words, with the way out.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <set>
 #include <string>
@@ -51,19 +49,6 @@ class SignedUpApp {
             arguments.push_back(backend.url.substr(backend.url.rfind(':') + 1));
         }
         return backend.start(arguments);
-    }
-
-    // Runs `sql` on the cloud's own file, as another computer's writes would change it.
-    bool changeCloud(const std::string& sql) const {
-        sqlite3* db = nullptr;
-        bool ok = sqlite3_open(cloud_.c_str(), &db) == SQLITE_OK;
-        if (ok) {
-            sqlite3_busy_timeout(db, 5000);
-            ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
-                 sqlite3_changes(db) > 0;
-        }
-        sqlite3_close(db);
-        return ok;
     }
 
     Backend backend;
