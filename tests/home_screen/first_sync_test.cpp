@@ -27,6 +27,8 @@ struct World {
     bool deriveWorks = true;
     std::optional<std::string> stored;
     std::vector<bool> askedCreate;
+    std::vector<std::string> askedWith;
+    std::optional<std::string> passwordIssue;
     bool seen = false;
     bool syncNow = true;
     int offers = 0;
@@ -64,8 +66,10 @@ FirstSyncPorts portsFor(World& w) {
         }
         co_return w.cloudRows;
     };
-    p.askPassword = [&w](bool create, std::string) -> Task<std::optional<std::string>> {
+    p.passwordIssue = [&w] { return w.passwordIssue; };
+    p.askPassword = [&w](bool create, std::string message) -> Task<std::optional<std::string>> {
         w.askedCreate.push_back(create);
+        w.askedWith.push_back(std::move(message));
         co_return w.typed;
     };
     p.savePassword = [&w](std::string password) -> Task<void> {
@@ -209,6 +213,20 @@ TEST_F(FirstSyncTest, ANewAccountCreatesItsPasswordAndAKnownOneEntersIt) {
         world.cloudCheckFails = c.checkFails;
         run();
         EXPECT_EQ(world.askedCreate, std::vector<bool>{c.create});
+    }
+}
+
+// Another device changed the password (the pass let go of this one): the setup asks for the
+// new one in the pass's words, whatever the cloud holds, never to create one.
+TEST_F(FirstSyncTest, APasswordChangedElsewhereIsAskedForInThoseWords) {
+    const std::string changed = "The encryption password was changed on another device.";
+    for (const bool cloudRows : {true, false}) {
+        world = World{};
+        world.cloudRows = cloudRows;
+        world.passwordIssue = changed;
+        run();
+        EXPECT_EQ(world.askedWith, std::vector<std::string>{changed});
+        EXPECT_EQ(world.askedCreate, std::vector<bool>{false});
     }
 }
 

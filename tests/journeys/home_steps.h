@@ -91,10 +91,36 @@ inline std::map<std::string, int> rowsOfNotes(JourneyApp& app, GtkWidget* list,
     return rows;
 }
 
+// Whether a routed page (or its dimmed barrier) lies over the home: the home stays shown under
+// a page that does not cover the window, such as the settings drawer.
+inline bool pageOverHome(const JourneyApp& app) {
+    GtkWidget* home = app.findNamed("HomeScreen");
+    GtkWidget* router = home != nullptr ? gtk_widget_get_ancestor(home, GTK_TYPE_OVERLAY) : nullptr;
+    while (router != nullptr && std::string(gtk_widget_get_name(router)) != "RouterView") {
+        router = gtk_widget_get_ancestor(gtk_widget_get_parent(router), GTK_TYPE_OVERLAY);
+    }
+    if (router == nullptr) {
+        return false;
+    }
+    bool aboveHome = false;
+    bool covered = false;
+    GList* layers = gtk_container_get_children(GTK_CONTAINER(router));
+    for (GList* l = layers; l != nullptr; l = l->next) {
+        GtkWidget* layer = GTK_WIDGET(l->data);
+        if (layer == home || gtk_widget_is_ancestor(home, layer)) {
+            aboveHome = true;
+        } else if (aboveHome && gtk_widget_get_mapped(layer)) {
+            covered = true;
+        }
+    }
+    g_list_free(layers);
+    return covered;
+}
+
 // The home screen with its list is the page on top, and the palette is closed.
 inline bool homeOnTop(const JourneyApp& app) {
     return app.findNamed("HomeScreen") != nullptr && app.findText("Go to Notes") == nullptr &&
-           app.findNamed("home-note-list") != nullptr;
+           app.findNamed("home-note-list") != nullptr && !pageOverHome(app);
 }
 
 // Opens the command palette with Ctrl+K, types the query and clicks the command titled `title`.

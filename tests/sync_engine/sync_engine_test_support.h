@@ -48,6 +48,9 @@ struct RecordingIndicator : SyncIndicatorPort {
     void reportIssue(const std::string& message, bool visible) override {
         issues.emplace_back(message, visible);
     }
+    std::optional<std::string> issue() const override {
+        return issues.empty() ? std::nullopt : std::optional(issues.back().first);
+    }
     void markSuccess() override {
         ++successes;
         if (onSuccess) {

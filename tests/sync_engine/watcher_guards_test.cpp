@@ -5,6 +5,7 @@
 #include "core/async/manual_timer_source.h"
 #include "core/async/stream_controller.h"
 #include "core/async/timer.h"
+#include "features/cloud_sync/engine/sync_failure_text.h"
 #include "services/encryption/encryption_password_service.h"
 #include "sync_engine_test_support.h"
 
@@ -145,6 +146,35 @@ TEST_F(WatcherGuards, AKeyNotReadyIsTriedAgainAfterThirtySeconds) {
     watcher->stop();
     ASSERT_TRUE(isSuccess(b->sync()));
     EXPECT_EQ(b->noteBody(note), "written while the key was not ready");
+}
+
+// The password gone: the watcher says so, unless a pass said why it went (another device changed
+// it), which stays what the user reads.
+TEST_F(WatcherGuards, AMissingPasswordKeepsThePassesWordsForWhyItWent) {
+    const std::string missing = "Encryption password missing. Click the cloud icon to sync.";
+    for (const std::string& before :
+         {std::string(kPasswordChangedElsewhereText),
+          std::string("Sync couldn't finish. It tries again by itself.")}) {
+        SCOPED_TRACE(before);
+        auto a = addDevice();
+        wait(a->passwords->savePassword(a->password));
+        ASSERT_TRUE(isSuccess(a->sync()));
+        SyncWatcherDependencies deps = a->watchingDeps;
+        auto clock = std::make_shared<ManualTimerSource>();
+        deps.retryTimers = clock;
+        auto watcher = std::make_shared<SyncWatcher>(deps);
+        watcher->start();
+        a->indicator->reportIssue(before, true);
+        wait(a->passwords->clearPassword());
+        a->createNote("written with no password");
+        wait(watcher->markTableChanged("thoughts", true));
+        // The upload found no password once it asks to be tried again.
+        ASSERT_TRUE(eventuallyHolds([&] { return !clock->pendingDelays().empty(); }));
+        EXPECT_EQ(a->indicator->issue(),
+                  before == kPasswordChangedElsewhereText ? before : missing);
+        EXPECT_EQ(watcher->uploads(), 0);
+        watcher->stop();
+    }
 }
 
 }  // namespace

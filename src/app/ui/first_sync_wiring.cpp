@@ -15,6 +15,7 @@
 #include "features/cloud_sync/account/manual_sync_key_check.h"
 #include "features/cloud_sync/account/widgets/encryption_password_dialog.h"
 #include "features/cloud_sync/engine/app_sync_engine.h"
+#include "features/cloud_sync/engine/sync_failure_text.h"
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/cloud_sync/services/device_identity_service.h"
 #include "features/home_screen/widgets/sync_now_dialog.h"
@@ -187,6 +188,13 @@ home::FirstSyncPorts AccountWiring::firstSyncPorts() {
     };
     p.hasPassword = [engine] { return hasStoredPassword(engine); };
     p.cloudHasSyncedData = [] { return cloudHasSyncedData(); };
+    p.passwordIssue = [container = in_.container]() -> std::optional<std::string> {
+        const auto& issue = container->read(cloud_sync::syncIndicatorProvider).issueMessage;
+        if (issue == cloud_sync::kPasswordChangedElsewhereText) {
+            return issue;
+        }
+        return std::nullopt;
+    };
     p.askPassword = [window = in_.window, engine, toast = in_.toast, alive](bool create,
                                                                             std::string message) {
         return askCheckedPassword(window, engine, toast, alive, create, std::move(message));

@@ -20,6 +20,8 @@ class SyncIndicatorPort {
     virtual ~SyncIndicatorPort() = default;
     virtual void requireReauth(const std::string& /*message*/) {}
     virtual void reportIssue(const std::string& /*message*/, bool /*userVisible*/) {}
+    // The issue the icon shows now, if any.
+    virtual std::optional<std::string> issue() const { return std::nullopt; }
     virtual void clearIssue() {}
     virtual void markSuccess() {}
     virtual void showDownloadProgress(std::int64_t /*rows*/) {}

@@ -100,6 +100,9 @@ class ContainerSyncIndicator final : public SyncIndicatorPort {
     void reportIssue(const std::string& message, bool userVisible) override {
         container_.notifier(syncIndicatorProvider)->reportIssue(message, userVisible);
     }
+    std::optional<std::string> issue() const override {
+        return container_.read(syncIndicatorProvider).issueMessage;
+    }
     void clearIssue() override { container_.notifier(syncIndicatorProvider)->clearIssue(); }
     void markSuccess() override { container_.notifier(syncIndicatorProvider)->markSuccess(); }
     void showDownloadProgress(std::int64_t rows) override {

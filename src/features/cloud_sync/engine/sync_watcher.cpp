@@ -8,6 +8,7 @@
 #include "db/app_database.h"
 #include "db/tables/sync_metadata.h"
 #include "features/cloud_sync/engine/sync_cursors.h"
+#include "features/cloud_sync/engine/sync_failure_text.h"
 #include "features/cloud_sync/engine/sync_outbox_service.h"
 #include "features/cloud_sync/export/sync_export_service.h"
 #include "features/cloud_sync/media/media_sync_service.h"
@@ -343,8 +344,13 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
         auto asking = deps_.passwords->getPassword();
         const std::optional<std::string> password = co_await std::move(asking);
         if (!password || password->empty()) {
-            deps_.indicator->reportIssue(
-                "Encryption password missing. Click the cloud icon to sync.", false);
+            // A pass that found another device's new password let go of the old one and said
+            // so: that stays what the user reads, so "Sync now" asks for the new one in those
+            // words.
+            if (deps_.indicator->issue() != kPasswordChangedElsewhereText) {
+                deps_.indicator->reportIssue(
+                    "Encryption password missing. Click the cloud icon to sync.", false);
+            }
             uploading_ = false;
             scheduleRetry();
             co_return;

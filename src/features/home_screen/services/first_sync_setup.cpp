@@ -134,13 +134,17 @@ Task<bool> FirstSyncSetup::ensureEncryptionPassword() {
         co_return false;
     }
     passwordPromptVisible_ = true;
-    // A new account (nothing in the cloud yet) creates its password, typed twice.
+    // A new account (nothing in the cloud yet) creates its password, typed twice; a password
+    // changed on another device is asked for as that, not as on a first device.
+    const std::optional<std::string> issue =
+        ports_.passwordIssue ? ports_.passwordIssue() : std::nullopt;
     auto dialog = ports_.askPassword(
-        !cloudHasRows,
-        cloudHasRows ? "Enter the encryption password you created on your first device to decrypt "
-                       "your cloud data."
-                     : "Create a password to encrypt your data before uploading to the cloud. "
-                       "This is separate from your login password.");
+        !cloudHasRows && !issue,
+        issue          ? *issue
+        : cloudHasRows ? "Enter the encryption password you created on your first device to "
+                         "decrypt your cloud data."
+                       : "Create a password to encrypt your data before uploading to the cloud. "
+                         "This is separate from your login password.");
     const std::optional<std::string> password = co_await std::move(dialog);
     passwordPromptVisible_ = false;
     if (!password || disposed_) {

@@ -38,6 +38,9 @@ struct FirstSyncPorts {
     std::function<bool()> claimLegalPrompt;
     std::function<Task<bool>()> hasPassword;
     std::function<Task<bool>()> cloudHasSyncedData;  // throws when the check fails
+    // What the sync pass last said, when it gave up on the stored password (another device
+    // changed it): the dialog asks in those words. Unset or none: the usual question.
+    std::function<std::optional<std::string>()> passwordIssue;
     // The password dialog: in create mode it asks twice and gives a password only when both
     // entries match; none when dismissed.
     std::function<Task<std::optional<std::string>>(bool create, std::string message)> askPassword;

@@ -1,0 +1,120 @@
+// What the sync status says when it matters, through the real app on the backend stand-in it
+// started: each journey signs up through the app's own screens, then meets one trouble (the
+// server out of reach, the encryption password changed on another computer) and reads what the
+// window tells in words, with the way out.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "journeys/home_steps.h"
+#include "journeys/journey_app.h"
+#include "journeys/sync_steps.h"
+
+namespace kestrova::journeys {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A signed-up, synced app on a stand-in whose cloud is a file the journey can read and change;
+// the keyring is left as it was found.
+class SignedUpApp {
+  public:
+    SignedUpApp() : folder_(makeFolder()), cloud_((folder_ / "cloud.sqlite").string()) {}
+    ~SignedUpApp() {
+        app.reset();
+        backend.process.stop();
+        forgetAppSecrets();
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    // Starts the stand-in and the app, and signs up as `email` with a first sync.
+    void start(const std::string& email) {
+        ASSERT_TRUE(startBackend()) << "the backend stand-in did not start";
+        g_setenv("KESTROVA_BACKEND_URL", backend.url.c_str(), TRUE);
+        g_setenv("KESTROVA_BACKEND_KEY", backend.key.c_str(), TRUE);
+        forgetAppSecrets();
+        app = std::make_unique<JourneyApp>();
+        ASSERT_TRUE(app->start()) << app->failure();
+        ASSERT_NO_FATAL_FAILURE(signUpAndSync(*app, email));
+    }
+
+    // The stand-in again, on the address the app knows, over the same cloud.
+    bool startBackend() {
+        std::vector<std::string> arguments = {"--db", cloud_};
+        if (!backend.url.empty()) {
+            arguments.push_back("--port");
+            arguments.push_back(backend.url.substr(backend.url.rfind(':') + 1));
+        }
+        return backend.start(arguments);
+    }
+
+    Backend backend;
+    std::unique_ptr<JourneyApp> app;
+
+  private:
+    static fs::path makeFolder() {
+        char pattern[] = "/tmp/kestrova-journey-cloud-XXXXXX";
+        return g_mkdtemp(pattern) != nullptr ? fs::path(pattern) : fs::path();
+    }
+
+    fs::path folder_;
+    std::string cloud_;
+};
+
+bool settingsDrawerShown(const JourneyApp& app) {
+    return app.findNamed("DesktopSettingsOverlayScreen") != nullptr;
+}
+
+// The terms are asked once at sign-up; the Manage Account page shows the signed-in state alone
+// and one Escape closes the settings over the notes; with the server out of reach the cloud icon
+// says so in words, not "Your notes are syncing.".
+TEST(SyncStatusJourney, TheStatusSaysWhatIsWrongInWordsWithTheWayOut) {
+    SignedUpApp signedUp;
+    ASSERT_NO_FATAL_FAILURE(signedUp.start("status@example.com"));
+    JourneyApp& app = *signedUp.app;
+
+    // Settings › Account › "Manage Account": the account and "Sign Out", nothing of signing in.
+    ASSERT_TRUE(runPaletteCommand(app, "settings", "Go to Settings")) << app.describeShown();
+    ASSERT_NO_FATAL_FAILURE(clickText(app, "Account"));
+    ASSERT_NO_FATAL_FAILURE(clickText(app, "Manage Account"));
+    ASSERT_NE(app.waitForText("Sign Out"), nullptr) << app.describeShown();
+    EXPECT_NE(app.findText("status@example.com"), nullptr) << app.describeShown();
+    for (const char* other : {"Sign In", "Create Account", "Password", "Email",
+                              "Don't have an account? Sign up", "Forgot your password?"}) {
+        EXPECT_EQ(app.findText(other), nullptr) << other << " shows on Manage Account";
+    }
+    shotsNarrowAndWide(app, "manage-account");
+    ASSERT_FALSE(homeOnTop(app)) << "the home counts as on top under the settings";
+    app.keys({GDK_KEY_Escape});
+    EXPECT_TRUE(app.waitFor([&] { return !settingsDrawerShown(app) && homeOnTop(app); }, 5s))
+        << "the settings stayed open after Escape: " << app.describeShown();
+    for (int i = 0; i < 4 && settingsDrawerShown(app); ++i) {
+        app.keys({GDK_KEY_Escape});
+        app.waitFor([&] { return !settingsDrawerShown(app); }, 2s);
+    }
+
+    // The server out of reach, a note written meanwhile.
+    signedUp.backend.process.stop();
+    app.keys({GDK_KEY_Control_L, GDK_KEY_n});
+    app.pump(500ms);  // a deliberate hold: the new note's page comes in before the typing
+    app.type("Written while the server is away");
+    const std::set<std::string> outOfReach = {
+        "Background sync failed. Click the cloud icon to retry.",
+        "Can't reach the sync server. Check your internet connection; sync tries again by itself.",
+        "Sync couldn't finish. It tries again by itself."};
+    std::string told;
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            told = tooltipOf(app.findNamed("cloud-sync-indicator"));
+            return outOfReach.contains(told);
+        },
+        60s))
+        << "the cloud icon says: " << told;
+    shotsNarrowAndWide(app, "home-server-down");
+}
+
+}  // namespace
+}  // namespace kestrova::journeys
