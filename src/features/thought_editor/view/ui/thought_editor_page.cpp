@@ -236,10 +236,18 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     titleBlock_.pack_start(titleLinks_, false, false);
     titleBlock_.set_margin_bottom(8);
     titleBlock_.show_all();
-    insightChipSlot_.set_margin_start(12);
-    insightChipSlot_.set_margin_bottom(6);
+    // The pills and chips scroll with the title they belong to, under it.
+    pillsRow_.set_margin_top(14);
+    pillsRow_.set_no_show_all(true);
     insightChipSlot_.set_no_show_all(true);
-    pack_start(insightChipSlot_, false, false);
+    insightChipSlot_.set_halign(Gtk::ALIGN_START);
+    pillsRow_.pack_start(insightChipSlot_, false, false);
+    titleBlock_.pack_start(pillsRow_, false, false);
+    const auto followPills = [this] {
+        pillsRow_.set_visible(insightChipSlot_.get_visible() || (chips_ && chips_->get_visible()));
+    };
+    pillsFollow_.push_back(insightChipSlot_.signal_show().connect(followPills));
+    pillsFollow_.push_back(insightChipSlot_.signal_hide().connect(followPills));
     buildAi();
     buildNoteActions();
     if (options_.taskMetadata != nullptr) {
@@ -256,10 +264,10 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
         chips.confirmRestore = options_.confirmRestore;
         chips.editReminder = options_.editReminder;
         chips_ = std::make_unique<ScheduleChipsRow>(std::move(chips));
-        chips_->set_margin_start(12);
-        chips_->set_margin_end(12);
-        chips_->set_margin_bottom(8);
-        pack_start(*chips_, false, false);
+        pillsRow_.pack_start(*chips_, false, false);
+        pillsFollow_.push_back(chips_->signal_show().connect(followPills));
+        pillsFollow_.push_back(chips_->signal_hide().connect(followPills));
+        followPills();
     }
     findBar_ = std::make_unique<FindBar>(*state_, [this] {
         if (view_) {
@@ -359,6 +367,9 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
 
 ThoughtEditorPage::~ThoughtEditorPage() {
     *alive_ = false;
+    for (auto& follow : pillsFollow_) {
+        follow.disconnect();
+    }
     surfaceTheme_.disconnect();
     ai_.reset();
     vaultWatch_.reset();

@@ -452,6 +452,10 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     LinkHold linkHold_;
     bool insightOutline_ = false;
     Gtk::Box insightChipSlot_{Gtk::ORIENTATION_HORIZONTAL};
+    // The title block's row of pills and chips (the insight chip, then the schedule chips), 14
+    // under the title; shown while either holds something.
+    Gtk::Box pillsRow_{Gtk::ORIENTATION_VERTICAL, 6};
+    std::vector<sigc::connection> pillsFollow_;  // dropped first: the row's parts go at the end
     Gtk::Box insightSectionSlot_{Gtk::ORIENTATION_VERTICAL};
     std::optional<std::int64_t> chipInsight_;     // the insight the chip shows
     std::optional<std::int64_t> sectionInsight_;  // the insight the sources list shows
