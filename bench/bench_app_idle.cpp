@@ -11,7 +11,10 @@
 #include <cstdlib>
 
 #include "bench_app.h"
+#include "core/prefs/preferences_store.h"
+#include "design/theme/theme_preferences.h"
 #include "features/constellation_graph/providers/constellation_providers.h"
+#include "features/constellation_graph/widgets/constellation_backdrop.h"
 
 namespace {
 
@@ -46,15 +49,27 @@ void idleApp(benchmark::State& state, bool starMap) {
         return;
     }
     for (auto _ : state) {
-        design::ThemeStartupSnapshot theme;
-        theme.themeName = starMap ? "AppThemeMode.softDark" : "AppThemeMode.softWhite";
-        theme.followsSystem = false;
-        ComposedApp app(theme);
+        // The theme as the settings store it: the app's theme is read from there at its start.
+        {
+            const auto preferences = openPreferencesStore();
+            preferences->setString(design::kThemeStartupSelectionKey,
+                                   starMap ? "softDark" : "softWhite");
+            preferences->setBool(design::kInkThemeFollowsSystemKey, false);
+        }
+        ComposedApp app;
         app.app->container()
             .notifier(constellation::starMapSwitchesProvider)
             ->set({starMap, starMap});
         if (!app.settle(std::chrono::seconds(6))) {
             state.SkipWithError("the window never became active (no window manager?)");
+            return;
+        }
+        const auto* backdrop = findShown<constellation::ConstellationBackdrop>(
+            app.window, [](constellation::ConstellationBackdrop& b) {
+                return b.view() != nullptr && b.view()->mapShown();
+            });
+        if (starMap && backdrop == nullptr) {
+            state.SkipWithError("no star map behind the home screen");
             return;
         }
         measureIdle(state, app.window);

@@ -17,6 +17,8 @@ namespace {
 using PagedPasses = SyncEngineTest;
 
 constexpr int kMoreThanAPage = 1'050;
+// The rows of one page of a download.
+constexpr int kDownloadPage = 1'000;
 
 // `count` notes in a new folder, written in one transaction as this device.
 std::int64_t addFolderOfNotes(SyncDevice& d, int count) {
@@ -116,11 +118,14 @@ TEST_F(PagedPasses, ALongFirstDownloadNeverCountsNotesAtHomeBeforeTheirFolderIsK
         }
     };
     settle();
+    const std::size_t readsBefore = atHome.size();
     std::optional<Task<void>> stall;
-    b->indicator->onImportProgress = [&](std::int64_t, std::int64_t) {
-        if (!stall) {
-            // The disk stalls after the first page: the pass outlasts any refresh timer a list
-            // would be given while it runs.
+    b->indicator->onImportProgress = [&](std::int64_t done, std::int64_t) {
+        if (!stall && done >= kDownloadPage) {
+            // The disk stalls once the first page is stored (its notes at Home, their folder
+            // not yet known) and before the second is: the pass outlasts any refresh timer a
+            // list would be given while it runs, and a read it queued would run before the
+            // links place the notes.
             stall.emplace(b->database->runStarted([](db::Session&) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(4500));
             }));
@@ -131,7 +136,7 @@ TEST_F(PagedPasses, ALongFirstDownloadNeverCountsNotesAtHomeBeforeTheirFolderIsK
     wait(std::move(*stall));
     settle();
     list.cancel();
-    ASSERT_FALSE(atHome.empty());
+    ASSERT_GT(atHome.size(), readsBefore);
     EXPECT_EQ(atHome.back(), 0);
     for (const std::int64_t count : atHome) {
         EXPECT_EQ(count, 0) << "a read during the download counted notes at Home";

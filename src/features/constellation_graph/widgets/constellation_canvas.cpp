@@ -1,6 +1,7 @@
 #include "features/constellation_graph/widgets/constellation_canvas.h"
 #include "features/constellation_graph/widgets/field_plan.h"
 
+#include <cairomm/region.h>
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
@@ -86,6 +87,7 @@ void ConstellationCanvas::setFolderNames(std::map<std::int64_t, std::string> nam
 
 void ConstellationCanvas::modelChanged() {
     updateClock();
+    shownSignals_.reset();  // the whole view draws the signals anew
     queue_draw();
 }
 
@@ -148,40 +150,25 @@ bool ConstellationCanvas::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
 
 void ConstellationCanvas::queueMovingArea() {
     // The field is a kept image: a frame of the clock that moves only the light signals draws
-    // where they were and where they are, not the whole sky (and what lies over it).
-    const std::optional<Rect> world =
+    // where what they paint changed, not the whole sky (and what lies over it); a frame in which
+    // nothing they paint changed as a pixel can show it (a slow fade) draws nothing.
+    std::optional<std::vector<SignalPiece>> pieces =
         transitionRunning_ || (sky_ && sky_->active()) || model_.scene() ? std::nullopt
-                                                                         : signalsPaintArea(model_);
-    if (!world) {
-        lastSignalArea_.reset();
+                                                                         : signalPieces(model_);
+    if (!pieces || !shownSignals_) {
+        shownSignals_ = std::move(pieces);
         queue_draw();
         return;
     }
-    std::optional<Gdk::Rectangle> area;
-    if (world->width() > 0 && world->height() > 0) {
-        const Point a = model_.camera().toScreen({world->left, world->top});
-        const Point b = model_.camera().toScreen({world->right, world->bottom});
-        const int x = static_cast<int>(std::floor(std::min(a.x, b.x)));
-        const int y = static_cast<int>(std::floor(std::min(a.y, b.y)));
-        area = Gdk::Rectangle(x, y, static_cast<int>(std::ceil(std::max(a.x, b.x))) - x + 1,
-                              static_cast<int>(std::ceil(std::max(a.y, b.y))) - y + 1);
+    const std::vector<Rect> changed = changedSignalAreas(*shownSignals_, *pieces);
+    shownSignals_ = std::move(pieces);
+    if (changed.empty()) {
+        return;
     }
-    std::optional<Gdk::Rectangle> dirty = area;
-    if (lastSignalArea_) {
-        if (dirty) {
-            dirty->join(*lastSignalArea_);
-        } else {
-            dirty = lastSignalArea_;
-        }
-    }
-    lastSignalArea_ = area;
-    if (dirty) {
-        const Gdk::Rectangle view(0, 0, get_allocated_width(), get_allocated_height());
-        bool inside = false;
-        const Gdk::Rectangle shown = dirty->intersect(view, inside);
-        if (inside) {
-            queue_draw_area(shown.get_x(), shown.get_y(), shown.get_width(), shown.get_height());
-        }
+    auto dirty = screenRegion(changed, model_.camera());
+    dirty->intersect(Cairo::RectangleInt{0, 0, get_allocated_width(), get_allocated_height()});
+    if (!dirty->empty()) {
+        queue_draw_region(dirty);
     }
 }
 
@@ -193,6 +180,7 @@ void ConstellationCanvas::restUntil(double until) {
     restTimer_ = Glib::signal_timeout().connect(
         [this, until] {
             model_.setClock(std::fmod(until, 3600));
+            queueMovingArea();  // a draw before the next frame shows the signals at `until`
             ensureTicking();
             return false;
         },

@@ -3,18 +3,19 @@
 // wheel, clicks and keys into the map model's operations.
 #pragma once
 
-#include <gdkmm/rectangle.h>
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/gesturezoom.h>
 
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "design/widgets/drawn_view.h"
 #include "features/constellation_graph/logic/map_model.h"
 #include "features/constellation_graph/widgets/constellation_sky_layer.h"
 #include "features/constellation_graph/widgets/field_raster.h"
+#include "features/constellation_graph/widgets/map_painters.h"
 #include "features/constellation_graph/widgets/star_sprites.h"
 
 namespace kestrova::constellation {
@@ -51,7 +52,7 @@ class ConstellationCanvas : public design::DrawnView {
     bool onTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
     void ensureTicking();
     void restUntil(double until);
-    // Queues the clock's frame: where the light signals move, or all of it.
+    // Queues the clock's frame: where what the light signals paint changed, or all of it.
     void queueMovingArea();
     void paintRaster(const Cairo::RefPtr<Cairo::Context>& cr, Size view);
     void feedModality(GdkEvent* event);
@@ -77,8 +78,9 @@ class ConstellationCanvas : public design::DrawnView {
     bool clockRunning_ = false;
     bool windowActive_ = true;
     sigc::connection restTimer_;
-    // Where the signals painted at the last frame of the clock (cleared there by the next).
-    std::optional<Gdk::Rectangle> lastSignalArea_;
+    // What the light signals paint at the clock's present value, as the view shows it; none
+    // until a whole draw shows them.
+    std::optional<std::vector<SignalPiece>> shownSignals_;
     sigc::connection activeConnection_;
     sigc::connection stateConnection_;
 };

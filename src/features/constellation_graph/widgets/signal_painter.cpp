@@ -1,5 +1,9 @@
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
 #include <unordered_map>
+#include <vector>
 
 #include "design/widgets/cairo_effects.h"
 #include "features/constellation_graph/widgets/map_painters.h"
@@ -18,6 +22,8 @@ constexpr double kFadeSeconds = 2.2;
 constexpr double kAmbientLinesGone = 5;
 constexpr double kAmbientPeriod = 7;
 constexpr double kClockPeriod = 3600;
+// The length on screen of the pieces a lit line is redrawn in.
+constexpr double kPiecePixels = 32;
 
 double settledAfter(const HopList& hops) {
     int last = 0;
@@ -175,33 +181,139 @@ void paintSignals(const Cairo::RefPtr<Cairo::Context>& cr, const PaintInputs& in
     }
 }
 
-std::optional<Rect> signalsPaintArea(const ConstellationMapModel& model) {
+namespace {
+
+std::int64_t level(double alpha, int levels) {
+    return std::lround(std::clamp(alpha, 0.0, 1.0) * levels);
+}
+
+// What `SignalPass::burst` paints at `t`, piece by piece: each lit line as a chain of short
+// pieces along its hop (a long diagonal line's bounding box would take in most of the sky), each
+// travelling head with its tail and glow, each star whose flare or icon shows. A piece's key
+// holds what it paints as a pixel can show it: opacities in 255 steps (the icon's in the 12 it is
+// drawn in), a moving head exactly.
+struct SignalRegion {
+    const ConstellationMapModel& model;
+    double scale;
+    std::vector<SignalPiece>& out;
+
+    void burst(const HopList& hops, double t, double strength, bool held, std::int64_t tag) {
+        const auto& layout = model.layout();
+        const auto& snap = *model.snapshot();
+        std::map<std::int64_t, std::pair<double, double>> stars;  // flare, icon
+        for (std::size_t j = 0; j < hops.size(); ++j) {
+            const auto& hop = hops[j];
+            const auto from = layout.position(hop.from);
+            const auto to = layout.position(hop.to);
+            if (!from || !to || snap.node(hop.to) == nullptr) {
+                continue;
+            }
+            const double g = (t - (hop.hop - 1) * kHopSeconds) / kHopSeconds;
+            if (g <= 0) {
+                continue;
+            }
+            const auto index = static_cast<std::int64_t>(j);
+            const double h = std::pow(0.76, hop.hop - 1) * strength;
+            const double p = std::clamp(g, 0.0, 1.0);
+            const double o = held ? 1 : std::clamp(1 - std::max(0.0, t - 3) / 2, 0.0, 1.0);
+            // The 0.8 px line from the hop's start to its head, in pieces fixed along the hop:
+            // only the piece the head is in changes while it travels.
+            if (const std::int64_t line = level(h * 0.17 * o, 255); line > 0) {
+                const int pieces = std::max(
+                    1, static_cast<int>(std::ceil(distance(*from, *to) * scale / kPiecePixels)));
+                for (int i = 0; i < pieces && static_cast<double>(i) / pieces < p; ++i) {
+                    const double end = static_cast<double>(i + 1) / pieces;
+                    const Rect area =
+                        Rect::fromPoints(lerp(*from, *to, static_cast<double>(i) / pieces),
+                                         lerp(*from, *to, end))
+                            .inflate(2 / scale);
+                    const std::int64_t reach = end <= p ? -1 : std::llround(p * 1e9);
+                    out.push_back({area, {0, tag, index, i, line, reach}});
+                }
+            }
+            if (g < 1) {
+                // The tail's 1.6 px stroke, the head's dot and its 10 px glow.
+                const Point head = lerp(*from, *to, p);
+                const Point tail = lerp(*from, *to, std::clamp(p - 0.18, 0.0, 1.0));
+                out.push_back({Rect::fromPoints(tail, head).inflate(12 / scale),
+                               {1, tag, index, 0, level(h, 255), std::llround(p * 1e9)}});
+            } else {
+                const double since = (g - 1) * kHopSeconds;
+                const double floor = held ? 0.12 : 0;
+                auto alphaFor = [&](double d) {
+                    return h * std::max(floor, 0.8 * std::clamp(1 - since / d, 0.0, 1.0));
+                };
+                auto& star = stars[hop.to];
+                star.first = std::max(star.first, alphaFor(1.1));
+                star.second = std::max(star.second, alphaFor(2.2));
+            }
+        }
+        for (const auto& [id, values] : stars) {
+            // The star's 28 px flare and its 23 px icon.
+            const double flare = values.first * 0.4;
+            const double icon = std::clamp(values.second, 0.0, 1.0);
+            const std::int64_t flareLevel =
+                flare > 0.004 ? std::max<std::int64_t>(1, level(flare, 255)) : 0;
+            const std::int64_t iconLevel = icon > 0.004 ? level(icon, 12) : 0;
+            if (flareLevel > 0 || iconLevel > 0) {
+                const Point at = *layout.position(id);
+                out.push_back({Rect::fromPoints(at, at).inflate(30 / scale),
+                               {2, tag, id, 0, flareLevel, iconLevel}});
+            }
+        }
+    }
+};
+
+}  // namespace
+
+std::optional<std::vector<SignalPiece>> signalPieces(const ConstellationMapModel& model) {
     const double scale = std::clamp(model.camera().scale, kMinScale, 18.0);
     if (scale >= 5 && !model.snapshot()->nodes.empty()) {
         return std::nullopt;  // the cards fill the view
     }
-    std::optional<Rect> area;
-    const auto& layout = model.layout();
-    const auto add = [&](const HopList& hops) {
-        for (const auto& hop : hops) {
-            const auto from = layout.position(hop.from);
-            const auto to = layout.position(hop.to);
-            if (from && to) {
-                const Rect r = Rect::fromPoints(*from, *to);
-                area = area ? area->unite(r) : r;
-            }
-        }
-    };
+    std::vector<SignalPiece> pieces;
+    SignalRegion add{model, scale, pieces};
     const double clock = model.clock();
     if (const auto& ambient = model.ambientSignals(); !ambient.empty()) {
-        add(ambient[static_cast<std::size_t>(std::floor(clock / kAmbientPeriod)) % ambient.size()]);
+        const auto k =
+            static_cast<std::size_t>(std::floor(clock / kAmbientPeriod)) % ambient.size();
+        add.burst(ambient[k], std::fmod(clock, kAmbientPeriod), 0.24, false,
+                  static_cast<std::int64_t>(k));
     }
-    add(model.signalHops());
-    if (!area) {
-        return Rect{};
+    add.burst(model.signalHops(),
+              std::fmod(clock - model.signalStart() + kClockPeriod, kClockPeriod), 1.0, true, -1);
+    return pieces;
+}
+
+std::vector<Rect> changedSignalAreas(std::vector<SignalPiece> before,
+                                     std::vector<SignalPiece> after) {
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    std::vector<SignalPiece> changed;
+    std::set_symmetric_difference(before.begin(), before.end(), after.begin(), after.end(),
+                                  std::back_inserter(changed));
+    std::vector<Rect> areas;
+    areas.reserve(changed.size());
+    for (const SignalPiece& piece : changed) {
+        areas.push_back(piece.area);
     }
-    // The widest thing a signal draws around a star is its flare's glow (28 px), its icon 23 px.
-    return area->inflate(32 / scale);
+    return areas;
+}
+
+Cairo::RefPtr<Cairo::Region> screenRegion(const std::vector<Rect>& world, const MapCamera& camera) {
+    std::vector<Cairo::RectangleInt> rects;
+    rects.reserve(world.size());
+    for (const Rect& r : world) {
+        const Point a = camera.toScreen({r.left, r.top});
+        const Point b = camera.toScreen({r.right, r.bottom});
+        // A pixel more on every side for the antialiased edges.
+        const int x = static_cast<int>(std::floor(std::min(a.x, b.x))) - 1;
+        const int y = static_cast<int>(std::floor(std::min(a.y, b.y))) - 1;
+        rects.push_back({x, y, static_cast<int>(std::ceil(std::max(a.x, b.x))) - x + 1,
+                         static_cast<int>(std::ceil(std::max(a.y, b.y))) - y + 1});
+    }
+    // Made from all the rectangles at once: adding them one by one costs more than the draw.
+    return Cairo::Region::create(rects);
 }
 
 double signalsStillUntil(const ConstellationMapModel& model) {

@@ -114,9 +114,10 @@ Glib::RefPtr<Pango::Layout> StarSprites::card(const Cairo::RefPtr<Cairo::Context
 }
 
 Cairo::RefPtr<Cairo::ImageSurface> StarSprites::iconSurface(StarIcon icon, Argb colour, int px) {
-    const std::string key =
-        std::to_string(static_cast<int>(icon)) + ":" + std::to_string(colourKey(colour)) + ":" +
-        std::to_string(design::alphaOf(colour) * 10 / 255) + ":" + std::to_string(px);
+    // Opaque: drawIcon lays it down at the colour's opacity. (Kept per opacity in tenths, an icon
+    // faded to nothing came back at a twelfth from the entry a faint one had made.)
+    const std::string key = std::to_string(static_cast<int>(icon)) + ":" +
+                            std::to_string(colourKey(colour)) + ":" + std::to_string(px);
     return icons_.get(key, [&]() -> Cairo::RefPtr<Cairo::ImageSurface> {
         auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, px, px);
         auto cr = Cairo::Context::create(surface);
@@ -133,14 +134,14 @@ Cairo::RefPtr<Cairo::ImageSurface> StarSprites::iconSurface(StarIcon icon, Argb 
                     bool symbolic = false;
                     auto pixbuf = info.load_symbolic(rgba, rgba, rgba, rgba, symbolic);
                     Gdk::Cairo::set_source_pixbuf(cr, pixbuf, 0, 0);
-                    cr->paint_with_alpha(c.a);
+                    cr->paint();
                     drawn = true;
                 }
             } catch (const Glib::Error&) {
             }
         }
         if (!drawn) {
-            dc::setColor(cr, colour);
+            dc::setColor(cr, design::withAlpha(colour, 255));
             cr->arc(px / 2.0, px / 2.0, px * 0.32, 0, 2 * M_PI);
             cr->fill();
         }
@@ -151,12 +152,16 @@ Cairo::RefPtr<Cairo::ImageSurface> StarSprites::iconSurface(StarIcon icon, Argb 
 void StarSprites::drawIcon(const Cairo::RefPtr<Cairo::Context>& cr, StarIcon icon, double x,
                            double y, double size, Argb colour, double pixelSize) {
     const int px = std::max(4, static_cast<int>(std::ceil(pixelSize / 4) * 4));
+    const double opacity = design::opacityOf(colour);
+    if (opacity <= 0) {
+        return;
+    }
     auto surface = iconSurface(icon, colour, px);
     cr->save();
     cr->translate(x - size / 2, y - size / 2);
     cr->scale(size / px, size / px);
     cr->set_source(surface, 0, 0);
-    cr->paint();
+    cr->paint_with_alpha(opacity);
     cr->restore();
 }
 
