@@ -460,5 +460,48 @@ TEST(SyncIndicatorRules, AConflictNoticeStaysUntilSeen) {
     EXPECT_EQ(cloudSyncCardTexts(account, indicator->state()).status, "Your notes are syncing.");
 }
 
+// The data hub's line tells a failed try in the icon's words, also when the same unreachable
+// server left the terms unchecked, and offers "Sync now" (which checks them again) then; a kept
+// conflict notice or a switched-off sync asks nothing.
+TEST(SyncIndicatorRules, TheDataHubLineTellsAFailureWithItsWayOut) {
+    const std::string failure = "Cloud sync failed. Please try again.";
+    const std::string notice = cloud_sync::conflictCopiesMessage(1);
+    struct Case {
+        const char* name;
+        bool termsChecked;
+        bool enabled;
+        std::optional<std::string> issue;
+        std::optional<std::string> conflictNotice;
+        std::string text;
+        bool offersSyncNow;
+    };
+    const std::vector<Case> cases = {
+        {"failed", true, true, failure, std::nullopt, failure, true},
+        {"failed, terms unchecked", false, true, failure, std::nullopt, failure, true},
+        {"terms unchecked alone", false, true, std::nullopt, std::nullopt,
+         "Could not verify legal terms. Sync stays paused.", true},
+        {"conflict notice", true, true, notice, notice, notice, false},
+        {"synced", true, true, std::nullopt, std::nullopt, "Your notes are syncing.", false},
+        {"switched off", true, false, failure, std::nullopt, "Sync is off.", false},
+    };
+    for (const Case& c : cases) {
+        CloudAccountState account;
+        account.user = AccountUser{"u1", "a@example.com", "2026-01-01T00:00:00Z"};
+        account.cloudSyncEnabled = c.enabled;
+        if (c.termsChecked) {
+            account.legal.status = LegalAcceptanceStatus{};
+            account.legal.status->acceptedCurrentDocuments = true;
+        } else {
+            account.legal.failed = true;
+        }
+        cloud_sync::SyncIndicatorState indicator;
+        indicator.issueMessage = c.issue;
+        indicator.conflictNotice = c.conflictNotice;
+        const SyncStatusLine line = dataHubSyncLine(account, indicator);
+        EXPECT_EQ(line.text, c.text) << c.name;
+        EXPECT_EQ(line.offersSyncNow, c.offersSyncNow) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace kestrova::cloud_account

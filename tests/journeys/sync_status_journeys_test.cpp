@@ -4,6 +4,7 @@
 // window tells in words, with the way out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -114,6 +115,88 @@ TEST(SyncStatusJourney, TheStatusSaysWhatIsWrongInWordsWithTheWayOut) {
         60s))
         << "the cloud icon says: " << told;
     shotsNarrowAndWide(app, "home-server-down");
+}
+
+// Scrolls the page holding `widget` until it is in view, as the wheel would.
+void scrollIntoView(GtkWidget* widget) {
+    GtkWidget* scroller = gtk_widget_get_ancestor(widget, GTK_TYPE_SCROLLED_WINDOW);
+    GtkWidget* content = scroller != nullptr ? gtk_bin_get_child(GTK_BIN(scroller)) : nullptr;
+    int x = 0;
+    int y = 0;
+    if (content != nullptr && gtk_widget_translate_coordinates(widget, content, 0, 0, &x, &y)) {
+        GtkAdjustment* v = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller));
+        gtk_adjustment_set_value(v, std::max(0, y - 120));
+    }
+}
+
+std::string labelText(GtkWidget* label) {
+    return label != nullptr && GTK_IS_LABEL(label) ? gtk_label_get_text(GTK_LABEL(label)) : "";
+}
+
+// With the server out of reach, Data & backups (opened from the settings, not the cloud icon)
+// tells the failure in words beside "Sync now"; once the server is back, that button syncs and
+// the line says so.
+TEST(SyncStatusJourney, DataAndBackupsTellsTheFailureAndItsSyncNowRetries) {
+    SignedUpApp signedUp;
+    ASSERT_NO_FATAL_FAILURE(signedUp.start("hub-status@example.com"));
+    JourneyApp& app = *signedUp.app;
+
+    signedUp.backend.process.stop();
+    app.keys({GDK_KEY_Control_L, GDK_KEY_n});
+    app.pump(500ms);  // a deliberate hold: the new note's page comes in before the typing
+    app.type("Written while the server is away");
+    const std::set<std::string> outOfReach = {
+        "Background sync failed. Click the cloud icon to retry.",
+        "Can't reach the sync server. Check your internet connection; sync tries again by itself.",
+        "Sync couldn't finish. It tries again by itself.", "Cloud sync failed. Please try again."};
+    ASSERT_TRUE(app.waitFor(
+        [&] { return outOfReach.contains(tooltipOf(app.findNamed("cloud-sync-indicator"))); }, 60s))
+        << "the cloud icon says: " << tooltipOf(app.findNamed("cloud-sync-indicator"));
+
+    // From the settings, not the cloud icon: the failure is readable wherever the hub opens.
+    GtkWidget* settings = app.findNamed("desktop-sidebar-settings");
+    ASSERT_NE(settings, nullptr) << app.describeShown();
+    app.click(settings);
+    GtkWidget* data = app.waitForText("Data & backups");
+    ASSERT_NE(data, nullptr) << app.describeShown();
+    scrollIntoView(data);  // the signed-in list runs past the drawer's bottom
+    app.click(data);
+    GtkWidget* status = app.waitForNamed("data-hub-sync-status");
+    GtkWidget* section = app.findNamed("data-hub-sync");
+    ASSERT_NE(status, nullptr) << "Data & backups shows no sync status: " << app.describeShown();
+    std::string told;
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            told = labelText(status);
+            return outOfReach.contains(told);
+        },
+        10s))
+        << "Data & backups says: " << told;
+    shotsNarrowAndWide(app, "data-hub-server-down");
+
+    const std::string address = signedUp.backend.url;
+    ASSERT_TRUE(signedUp.startBackend()) << "the backend stand-in did not start again";
+    ASSERT_EQ(signedUp.backend.url, address) << "the stand-in came back elsewhere";
+    GtkWidget* syncNow = app.find([&](GtkWidget* w) {
+        const char* label = GTK_IS_BUTTON(w) ? gtk_button_get_label(GTK_BUTTON(w)) : nullptr;
+        return label != nullptr && gtk_widget_is_ancestor(w, section) &&
+               std::string(label) == "Sync now";
+    });
+    ASSERT_NE(syncNow, nullptr) << "no \"Sync now\" beside the failure: " << app.describeShown();
+    app.click(syncNow);
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            told = labelText(status);
+            return told == "Your notes are syncing." &&
+                   app.queryValue("SELECT last_sync_status FROM sync_metadata") == "success";
+        },
+        60s))
+        << "Data & backups says: " << told << "; the last pass: "
+        << app.queryValue(
+                  "SELECT last_sync_status || ' ' || IFNULL(last_sync_error, '') FROM "
+                  "sync_metadata")
+               .value_or("")
+        << app.describeShown();
 }
 
 }  // namespace

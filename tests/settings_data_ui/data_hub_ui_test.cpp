@@ -16,8 +16,11 @@
 
 #include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
+#include "core/state/provider_container.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/cloud_sync/account/cloud_account.h"
+#include "features/cloud_sync/engine/sync_state_notifiers.h"
+#include "features/cloud_sync/models/sync_result.h"
 #include "features/settings_screen/data_hub/ui/clear_local_dialog.h"
 #include "features/settings_screen/data_hub/ui/cloud_account_screens.h"
 #include "features/settings_screen/data_hub/ui/cloud_usage_section.h"
@@ -204,6 +207,61 @@ TEST_F(DataHubUi, SignedInShowsUsageAndOpensTheAccountPage) {
     account->sessionChanged();
     ASSERT_TRUE(
         gtk_test::pumpUntil([&] { return hub.usage().headline() == "Sign in required"; }, 3000));
+}
+
+// The sync state reads on the hub as on the account card: a failed try in its own words with
+// "Sync now" beside it, success once a pass went through, a kept conflict notice without the
+// button, and nothing of it while signed out.
+TEST_F(DataHubUi, SyncStatusTellsTheFailureAndOffersSyncNow) {
+    ProviderContainer container;
+    auto indicator = container.notifier(cloud_sync::syncIndicatorProvider);
+    int syncs = 0;
+    auto withSync = [&] {
+        DataHubPorts p = ports();
+        p.syncIndicator = [&] { return container.read(cloud_sync::syncIndicatorProvider); };
+        p.watchSyncIndicator = [&](std::function<void()> changed) {
+            return container.listen(cloud_sync::syncIndicatorProvider,
+                                    [changed = std::move(changed)](
+                                        const cloud_sync::SyncIndicatorState&) { changed(); });
+        };
+        p.syncNow = [&] { ++syncs; };
+        return p;
+    };
+    const std::string unreachable =
+        "Can't reach the sync server. Check your internet connection; sync tries again by itself.";
+    indicator->reportIssue(unreachable, false);
+    {
+        DataManagementScreen signedOut(withSync());
+        show(signedOut, 500);
+        EXPECT_FALSE(signedOut.syncStatusShown());
+    }
+
+    signIn();
+    wait(account->acceptLegalDocuments("settings_screen"));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return account->state().cloudSyncAllowed(); }, 5000));
+    DataManagementScreen hub(withSync());
+    show(hub, 900);
+    ASSERT_TRUE(hub.syncStatusShown());
+    EXPECT_EQ(hub.syncStatusText().get_text(), unreachable);
+    ASSERT_TRUE(hub.syncNowButton().get_visible());
+    shot("hub-sync-failed-900");
+    hub.syncNowButton().clicked();
+    EXPECT_EQ(syncs, 1);
+
+    indicator->markSuccess();
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return hub.syncStatusText().get_text() == "Your notes are syncing."; }, 3000));
+    EXPECT_FALSE(hub.syncNowButton().get_visible());
+
+    const std::string notice = cloud_sync::receivedConflictCopiesMessage(1);
+    indicator->keepConflictNotice(notice);
+    gtk_test::pump(20);
+    EXPECT_EQ(hub.syncStatusText().get_text(), notice);
+    EXPECT_FALSE(hub.syncNowButton().get_visible());  // nothing to retry
+
+    wait(client->auth().signOut());
+    account->sessionChanged();
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !hub.syncStatusShown(); }, 3000));
 }
 
 // "Leave cloud sync permanently" leads to the destructive actions; each cloud action has its

@@ -51,6 +51,10 @@ struct RecordingIndicator : SyncIndicatorPort {
     std::optional<std::string> issue() const override {
         return issues.empty() ? std::nullopt : std::optional(issues.back().first);
     }
+    void reportConflictCopies(const std::string& message) override {
+        conflictNotices.push_back(message);
+        reportIssue(message, true);
+    }
     void markSuccess() override {
         ++successes;
         if (onSuccess) {
@@ -68,6 +72,7 @@ struct RecordingIndicator : SyncIndicatorPort {
     std::function<void()> onSuccess;
     std::vector<std::string> reauth;
     std::vector<std::pair<std::string, bool>> issues;
+    std::vector<std::string> conflictNotices;  // kept until the user has seen them
     int successes = 0;
     int progressUpdates = 0;
 };

@@ -148,6 +148,10 @@ TEST_F(TwoDeviceSync, OfflineEditsOnBothKeepBothTexts) {
     // The copy reaches b; nobody's next pass makes another one.
     ASSERT_TRUE(isSuccess(b->sync()));
     EXPECT_EQ(b->noteBody(copies[0].syncId), "Heron nesting season, offline edit on a");
+    // b is told too, in its own words (the other device kept the copy), once, and keeps it.
+    ASSERT_EQ(b->indicator->conflictNotices.size(), 1u);
+    EXPECT_EQ(b->indicator->conflictNotices[0], receivedConflictCopiesMessage(1));
+    EXPECT_EQ(lastSyncStatus(*b), "success:");
     // In both lists the row reads as the copy, not as a second row of the original's text.
     for (SyncDevice* d : {a.get(), b.get()}) {
         const auto rows =
@@ -165,6 +169,8 @@ TEST_F(TwoDeviceSync, OfflineEditsOnBothKeepBothTexts) {
     ASSERT_TRUE(isSuccess(a->sync()));
     EXPECT_EQ(conflictCopies(*a).size(), 1u);
     EXPECT_EQ(conflictCopies(*b).size(), 1u);  // a's copy, and none of b's own
+    ASSERT_TRUE(isSuccess(b->sync()));
+    EXPECT_EQ(b->indicator->conflictNotices.size(), 1u);  // no notice for a copy already here
 }
 
 TEST_F(TwoDeviceSync, ADeleteOfAnEditNeverSentKeepsTheEditsText) {

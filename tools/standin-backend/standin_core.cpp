@@ -295,6 +295,30 @@ void StandinBackend::Impl::exec(const std::string& sql) {
     }
 }
 
+// A file cloud signs with the secret it was first given, so the same server (its public key,
+// its sessions) comes back when the program starts again on that file.
+void StandinBackend::Impl::keepSigningSecret() {
+    exec("CREATE TABLE IF NOT EXISTS standin_keys(name TEXT PRIMARY KEY, value TEXT NOT NULL);");
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT value FROM standin_keys WHERE name = 'secret'", -1, &statement,
+                       nullptr);
+    std::string kept;
+    if (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
+        kept = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    if (kept.empty()) {
+        sqlite3_prepare_v2(db, "INSERT INTO standin_keys(name, value) VALUES ('secret', ?)", -1,
+                           &statement, nullptr);
+        sqlite3_bind_text(statement, 1, secret.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(statement);
+        sqlite3_finalize(statement);
+        return;
+    }
+    secret = kept;
+    publicKey = signToken(Json{{"role", "anon"}, {"iss", "standin"}});
+}
+
 void StandinBackend::Impl::openDatabase() {
     if (sqlite3_open(options.databasePath.c_str(), &db) != SQLITE_OK) {
         throw std::runtime_error("cannot open " + options.databasePath);
@@ -501,6 +525,7 @@ StandinBackend::StandinBackend(StandinOptions options) : impl_(std::make_unique<
         g_main_context_push_thread_default(impl->context);
         try {
             impl->openDatabase();
+            impl->keepSigningSecret();
             impl->server = soup_server_new("server-header", "standin-backend", nullptr);
             soup_server_add_websocket_handler(impl->server, "/realtime/v1/websocket", nullptr,
                                               nullptr, &onWebsocket, impl, nullptr);

@@ -214,6 +214,7 @@ struct StandinBackend::Impl {
 
     // Database.
     void openDatabase();
+    void keepSigningSecret();
     void exec(const std::string& sql);
     std::int64_t nextServerSeq();
 

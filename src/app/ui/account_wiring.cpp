@@ -295,7 +295,7 @@ void AccountWiring::fillCardSyncHooks(cloud_account::CloudSyncCardHooks& card) {
     std::weak_ptr<char> alive = alive_;
     card.syncNow = [this, alive] {
         if (!alive.expired()) {
-            spawn(runManualSyncFromIcon(), "sync from the account card");
+            spawn(runManualSyncFromIcon(), "sync from a status line");
         }
     };
 }
@@ -414,6 +414,12 @@ std::unique_ptr<Gtk::Widget> AccountWiring::makeDataManagementScreen(std::functi
         return std::unique_ptr<Gtk::Widget>(std::make_unique<cloud_account::DataManagementPage>(
             account_, std::move(card), std::move(actions)));
     };
+    // The hub tells the same sync state as the account card, with the same "Sync now".
+    cloud_account::CloudSyncCardHooks sync;
+    fillCardSyncHooks(sync);
+    ports.syncIndicator = std::move(sync.indicator);
+    ports.watchSyncIndicator = std::move(sync.watchIndicator);
+    ports.syncNow = std::move(sync.syncNow);
     fillDataHubPorts(ports, {in_.container, in_.engine, in_.window});
     return std::make_unique<settings_data::DataManagementScreen>(std::move(ports));
 }

@@ -117,4 +117,25 @@ CloudSyncCardTexts cloudSyncCardTexts(const CloudAccountState& account,
     return texts;
 }
 
+SyncStatusLine dataHubSyncLine(const CloudAccountState& account,
+                               const cloud_sync::SyncIndicatorState& indicator) {
+    const bool unverified = account.legalGate() == CloudSyncLegalGate::unavailable;
+    const bool syncing = account.signedIn() && account.cloudSyncEnabled.value_or(true) &&
+                         (account.cloudSyncAllowed() || unverified);
+    const bool failed =
+        indicator.issueMessage && indicator.issueMessage != indicator.conflictNotice;
+    if (syncing && failed && !indicator.waitingForUser) {
+        return {*indicator.issueMessage, true};
+    }
+    return {cloudSyncCardTexts(account, indicator).status,
+            offersSyncNow(account, indicator) || (syncing && unverified)};
+}
+
+bool offersSyncNow(const CloudAccountState& account,
+                   const cloud_sync::SyncIndicatorState& indicator) {
+    return account.cloudSyncAllowed() &&
+           (indicator.waitingForUser ||
+            (indicator.issueMessage && indicator.issueMessage != indicator.conflictNotice));
+}
+
 }  // namespace kestrova::cloud_account

@@ -33,6 +33,20 @@ struct CloudSyncCardTexts {
 };
 CloudSyncCardTexts cloudSyncCardTexts(const CloudAccountState& account,
                                       const cloud_sync::SyncIndicatorState& indicator = {});
+// Whether the status asks for a "Sync now" beside it: sync waits for the user, or the last try
+// failed (a kept conflict notice asks nothing of the user).
+bool offersSyncNow(const CloudAccountState& account,
+                   const cloud_sync::SyncIndicatorState& indicator);
+
+// The data hub's sync line: the card's status, except that a failed try is told in the cloud
+// icon's words even while the terms could not be checked (an unreachable server fails both),
+// and "Sync now" is offered then too, since a manual sync checks the terms again first.
+struct SyncStatusLine {
+    std::string text;
+    bool offersSyncNow = false;
+};
+SyncStatusLine dataHubSyncLine(const CloudAccountState& account,
+                               const cloud_sync::SyncIndicatorState& indicator);
 
 // What the icon and the card say while the first download waits for the user.
 inline constexpr const char* kWaitingForUserText =

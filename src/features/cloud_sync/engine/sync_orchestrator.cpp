@@ -341,6 +341,12 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
     } else if (!m.filesQuotaExceeded) {
         deps_.indicator->markSuccess();
     }
+    // Another device kept them, but the user reads the list here too: the same kept notice. A
+    // first download brings the library as it is, old copies included: nothing changed here.
+    const std::int64_t received = deps_.importer->takeReceivedConflictCopies();
+    if (received > 0 && (meta.lastSyncAt || meta.lastSyncSeq)) {
+        deps_.indicator->reportConflictCopies(receivedConflictCopiesMessage(received));
+    }
     co_return success;
 }
 

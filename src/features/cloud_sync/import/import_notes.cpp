@@ -84,6 +84,16 @@ std::string conflictCopyTitle(const db::Thought& note, const std::string& device
                               : base + " (conflicted copy from " + deviceName + ")";
 }
 
+// Whether a title reads as one conflictCopyTitle made (on whichever device).
+bool isConflictCopyTitle(const std::optional<std::string>& title) {
+    if (!title || title->empty() || title->back() != ')') {
+        return false;
+    }
+    const std::string& t = *title;
+    return t.ends_with(" (conflicted copy)") ||
+           t.rfind(" (conflicted copy from ") != std::string::npos;
+}
+
 }  // namespace
 
 bool ImportPass::holdsUnsyncedText(const db::Thought& local, const SyncRow& row) {
@@ -218,6 +228,10 @@ void ImportPass::importThought(const SyncRow& row) {
             pendingHistory_.push_back(id);
         }
         acceptedThoughts_.insert(row.rowId);
+        if (!db::isOwnDeviceId(basics.writer, options_.deviceId) &&
+            isConflictCopyTitle(readText(row.data, "title"))) {
+            ++counters_.receivedConflictCopies;  // told here too, not only where it was kept
+        }
         return;
     }
     if (!local) {

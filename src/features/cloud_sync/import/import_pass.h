@@ -51,6 +51,8 @@ struct ImportCounters {
     std::int64_t failedRows = 0;
     // Local versions never uploaded that an accepted incoming row replaced, kept as new notes.
     std::int64_t conflictCopies = 0;
+    // Conflicted copies another device kept, arriving here for the first time.
+    std::int64_t receivedConflictCopies = 0;
     std::optional<DateTime> earliestFailedUpdatedAt;
     std::optional<std::int64_t> earliestFailedServerSeq;
 };

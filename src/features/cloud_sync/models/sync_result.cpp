@@ -47,4 +47,14 @@ std::string conflictCopiesMessage(std::int64_t copies) {
            "cloud. This device's versions are kept beside them as conflicted copies.";
 }
 
+std::string receivedConflictCopiesMessage(std::int64_t copies) {
+    if (copies == 1) {
+        return "A note was changed on two devices before both versions reached the cloud. The "
+               "other device's version is kept beside it as a conflicted copy.";
+    }
+    return std::to_string(copies) +
+           " notes were changed on two devices before both versions reached the cloud. The other "
+           "device's versions are kept beside them as conflicted copies.";
+}
+
 }  // namespace kestrova::cloud_sync

@@ -42,5 +42,7 @@ SyncErrorCode syncErrorCodeFromMessage(std::string_view message, std::string_vie
 
 // What the user is told when a sync kept this device's unsent versions as conflicted copies.
 std::string conflictCopiesMessage(std::int64_t copies);
+// What the user is told when a sync brought in copies another device kept that way.
+std::string receivedConflictCopiesMessage(std::int64_t copies);
 
 }  // namespace kestrova::cloud_sync

@@ -240,6 +240,7 @@ Task<SyncResult> SyncImportService::runImport(OpenedRows rows, ImportRowsOptions
     }
     deferredRowKeys_ = std::move(outcome.deferredKeys);
     conflictCopies_ += outcome.counters.conflictCopies;
+    receivedConflictCopies_ += outcome.counters.receivedConflictCopies;
 
     ImportCounters& c = outcome.counters;
     c.skipped += early.skipped;

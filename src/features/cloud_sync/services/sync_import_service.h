@@ -102,6 +102,10 @@ class SyncImportService {
     const std::vector<PendingLink>& pendingLinks() const noexcept { return pendingLinks_; }
     // Conflicted copies the imports kept since the last call (the caller tells the user once).
     std::int64_t takeConflictCopies() noexcept { return std::exchange(conflictCopies_, 0); }
+    // Conflicted copies other devices kept that the imports brought in since the last call.
+    std::int64_t takeReceivedConflictCopies() noexcept {
+        return std::exchange(receivedConflictCopies_, 0);
+    }
     const std::set<std::string>& syncDeferredRowKeys() const noexcept { return deferredRowKeys_; }
     std::size_t waitingRowCount() const noexcept { return waitingRows_.size(); }
     const std::set<std::string>& forcedRowKeys() const noexcept { return forcedRowKeys_; }
@@ -127,6 +131,7 @@ class SyncImportService {
     SyncImportDependencies deps_;
     std::set<std::string> forcedRowKeys_;
     std::int64_t conflictCopies_ = 0;
+    std::int64_t receivedConflictCopies_ = 0;
     std::vector<PendingLink> pendingLinks_;
     std::set<std::string> deferredRowKeys_;
     std::map<std::string, SyncRow> waitingRows_;  // by row key, the latest copy

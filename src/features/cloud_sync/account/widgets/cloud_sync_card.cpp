@@ -197,10 +197,7 @@ void CloudSyncCard::refresh() {
     policyDescription_.set_text(mediaDownloadPolicyDescription(policy));
     status_.set_text(texts.status);
     // What the status asks of the user is one click away, on this card.
-    syncNow_.set_visible(
-        hooks_.syncNow && s.cloudSyncAllowed() &&
-        (indicator.waitingForUser ||
-         (indicator.issueMessage && indicator.issueMessage != indicator.conflictNotice)));
+    syncNow_.set_visible(hooks_.syncNow && offersSyncNow(s, indicator));
     const auto gate = s.legalGate();
     termsNotice_.set_visible(s.signedIn() &&
                              gate == cloud_sync::CloudSyncLegalGate::acceptanceRequired &&

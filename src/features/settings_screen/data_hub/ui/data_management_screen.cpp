@@ -3,6 +3,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
+#include "features/cloud_sync/account/sync_indicator_rules.h"
 #include "features/settings_screen/data_hub/logic/hub_texts.h"
 #include "features/settings_screen/data_hub/ui/cloud_account_screens.h"
 #include "features/settings_screen/data_hub/ui/cloud_usage_section.h"
@@ -20,10 +21,16 @@ DataManagementScreen::DataManagementScreen(DataHubPorts ports)
     pack_start(stack_, Gtk::PACK_EXPAND_WIDGET);
     buildHub();
     if (ports_.account) {
-        listener_ = ports_.account->listen(
-            [this](const cloud_account::CloudAccountState&) { refreshSignedIn(); });
+        listener_ = ports_.account->listen([this](const cloud_account::CloudAccountState&) {
+            refreshSignedIn();
+            refreshSyncStatus();
+        });
+    }
+    if (ports_.watchSyncIndicator) {
+        syncWatch_ = ports_.watchSyncIndicator([this] { refreshSyncStatus(); });
     }
     refreshSignedIn();
+    refreshSyncStatus();
     loadHealth();
     show_all_children();
 }
@@ -42,6 +49,33 @@ void DataManagementScreen::buildHub() {
     banner_.get_style_context()->add_class("hub-tint");
     banner_.get_style_context()->add_class("hub-red");
     body.pack_start(banner_, Gtk::PACK_SHRINK);
+    // Where the cloud icon's failure can be read and retried without finding the icon again.
+    syncStatus_.set_name("data-hub-sync");
+    syncStatus_.set_no_show_all(true);
+    auto* syncTitle = Gtk::make_managed<Gtk::Label>("Sync");
+    syncTitle->set_xalign(0);
+    syncTitle->get_style_context()->add_class("hub-section-title");
+    syncStatus_.pack_start(*syncTitle, Gtk::PACK_SHRINK);
+    auto* syncCard = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+    syncCard->get_style_context()->add_class("hub-section-card");
+    syncCard->get_style_context()->add_class("hub-tint");
+    syncStatusText_.set_name("data-hub-sync-status");
+    syncStatusText_.set_xalign(0);
+    syncStatusText_.set_line_wrap(true);
+    syncCard->pack_start(syncStatusText_, Gtk::PACK_SHRINK);
+    syncNow_.set_halign(Gtk::ALIGN_START);
+    syncNow_.set_no_show_all(true);
+    syncNow_.signal_clicked().connect([this] {
+        if (ports_.syncNow) {
+            ports_.syncNow();
+        }
+    });
+    syncCard->pack_start(syncNow_, Gtk::PACK_SHRINK);
+    syncStatus_.pack_start(*syncCard, Gtk::PACK_SHRINK);
+    syncTitle->show();
+    syncCard->show();
+    syncStatusText_.show();
+    body.pack_start(syncStatus_, Gtk::PACK_SHRINK);
     usage_ = Gtk::make_managed<CloudUsageSection>([this] { loadUsage(); }, ports_.toast);
     body.pack_start(*usage_, Gtk::PACK_SHRINK);
 
@@ -232,6 +266,20 @@ void DataManagementScreen::refreshSignedIn() {
     if (signedIn) {
         loadUsage();  // once when the hub opens, and again after each sign-in
     }
+}
+
+void DataManagementScreen::refreshSyncStatus() {
+    const bool signedIn = ports_.account && ports_.account->state().signedIn();
+    if (!signedIn || !ports_.syncIndicator) {
+        syncStatus_.hide();
+        return;
+    }
+    const cloud_account::CloudAccountState& account = ports_.account->state();
+    const cloud_sync::SyncIndicatorState indicator = ports_.syncIndicator();
+    const cloud_account::SyncStatusLine line = cloud_account::dataHubSyncLine(account, indicator);
+    syncStatusText_.set_text(line.text);
+    syncNow_.set_visible(ports_.syncNow && line.offersSyncNow);
+    syncStatus_.show();
 }
 
 void DataManagementScreen::loadHealth() {

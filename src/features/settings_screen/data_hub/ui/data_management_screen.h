@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "core/async/task.h"
+#include "core/state/provider_container.h"
 #include "design/widgets/page_back.h"
 #include "features/cloud_sync/account/cloud_account.h"
+#include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/cloud_sync/models/sync_usage_snapshot.h"
 #include "features/settings_screen/data_hub/providers/database_health.h"
 #include "features/settings_screen/data_hub/services/notes_export_service.h"
@@ -52,6 +54,11 @@ struct DataHubPorts {
         return sensitive::SensitiveAccess::hidden();
     };
     std::function<Task<bool>(std::string reason)> confirmSensitivePin;
+    // The sync state the hub's status line tells while signed in (a failed try, a put-off
+    // first download), its changes, and the "Sync now" that line offers. Unset: no line.
+    std::function<cloud_sync::SyncIndicatorState()> syncIndicator;
+    std::function<ProviderSubscription(std::function<void()> changed)> watchSyncIndicator;
+    std::function<void()> syncNow;
 };
 
 class DataManagementScreen : public Gtk::Box, public design::StepsBackWithin {
@@ -68,6 +75,10 @@ class DataManagementScreen : public Gtk::Box, public design::StepsBackWithin {
     bool stepBack() override;
     void push(std::unique_ptr<Gtk::Widget> page);
     bool healthBannerShown() const;
+    // The sync status line and its "Sync now" (shown only while signed in).
+    bool syncStatusShown() const { return syncStatus_.get_visible(); }
+    const Gtk::Label& syncStatusText() const { return syncStatusText_; }
+    Gtk::Button& syncNowButton() { return syncNow_; }
     const std::string& healthBannerText() const { return bannerText_; }
     CloudUsageSection& usage() { return *usage_; }
     Gtk::Button& row(const std::string& title);
@@ -82,6 +93,7 @@ class DataManagementScreen : public Gtk::Box, public design::StepsBackWithin {
   private:
     void buildHub();
     void refreshSignedIn();
+    void refreshSyncStatus();
     void loadHealth();
     void loadUsage();
 
@@ -94,6 +106,10 @@ class DataManagementScreen : public Gtk::Box, public design::StepsBackWithin {
     CloudUsageSection* usage_ = nullptr;
     std::map<std::string, Gtk::Button*> rows_;
     Gtk::Box cloudSection_{Gtk::ORIENTATION_VERTICAL, 0};
+    Gtk::Box syncStatus_{Gtk::ORIENTATION_VERTICAL, 6};
+    Gtk::Label syncStatusText_;
+    Gtk::Button syncNow_{"Sync now"};
+    ProviderSubscription syncWatch_;
     int listener_ = 0;
     std::optional<bool> signedIn_;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
