@@ -62,14 +62,7 @@ void chooseServerModel(JourneyApp& app, const std::string& address, const std::s
     GtkWidget* field = app.waitForText("Ollama server address");
     ASSERT_NE(field, nullptr) << app.describeShown();
     scrollIntoSight(app, field);
-    // The wheel's smooth scroll can still be moving the form when a loaded machine's frames come
-    // late, so a click may land beside the field: click again while it has not taken the keyboard.
-    bool focused = false;
-    for (int attempt = 0; attempt < 3 && !focused; ++attempt) {
-        app.click(field);
-        focused = app.waitFor([&] { return gtk_widget_has_focus(field); }, 3s);
-    }
-    ASSERT_TRUE(focused) << "the address field never took the keyboard";
+    ASSERT_TRUE(app.clickToFocus(field)) << "the address field never took the keyboard";
     app.type(address);
     ASSERT_TRUE(app.waitFor([&] { return address == gtk_entry_get_text(GTK_ENTRY(field)); }))
         << "typed: " << gtk_entry_get_text(GTK_ENTRY(field));

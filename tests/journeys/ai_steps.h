@@ -38,13 +38,7 @@ inline void typeIntoEntry(JourneyApp& app, const std::string& label, const std::
     GtkWidget* entry = app.waitForText(label);
     ASSERT_NE(entry, nullptr) << label << app.describeShown();
     // A page still coming in may not take the first click: the keys go once the field has them.
-    ASSERT_TRUE(app.waitFor([&] {
-        if (!gtk_widget_has_focus(entry)) {
-            app.click(entry);
-        }
-        return gtk_widget_has_focus(entry) != FALSE;
-    })) << label
-        << " never took the keyboard";
+    ASSERT_TRUE(app.clickToFocus(entry)) << label << " never took the keyboard";
     app.type(text);
     ASSERT_EQ(gtk_entry_get_text(GTK_ENTRY(entry)), text) << label;
 }

@@ -65,7 +65,7 @@ TEST(ComposerJourney, AnAddressTypedInTheCaptureFieldIsCopiedFromItsButton) {
     ASSERT_TRUE(GTK_IS_TEXT_VIEW(field));
     GtkWidget* scroller = gtk_widget_get_ancestor(field, GTK_TYPE_SCROLLED_WINDOW);
     ASSERT_NE(scroller, nullptr);
-    app.click(field);
+    ASSERT_TRUE(app.clickToFocus(field)) << "the capture field never took the keyboard";
     const std::string typed = "mail ana@example.org";
     app.type(typed);
     ASSERT_TRUE(app.waitFor([&] { return textOf(field) == typed; })) << textOf(field);
@@ -84,7 +84,7 @@ TEST(ComposerJourney, AnAddressTypedInTheCaptureFieldIsCopiedFromItsButton) {
     const int oneLine = gtk_widget_get_allocated_height(scroller);
     const std::string more =
         "mail ana@example.org about the trip to the coast, and bob@example.org";
-    app.click(field);
+    ASSERT_TRUE(app.clickToFocus(field)) << "the capture field never took the keyboard";
     app.keys({GDK_KEY_Control_L, GDK_KEY_a});
     app.keys({GDK_KEY_Delete});
     ASSERT_TRUE(app.waitFor([&] { return textOf(field).empty(); })) << textOf(field);

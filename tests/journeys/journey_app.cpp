@@ -390,6 +390,16 @@ void JourneyApp::click(GtkWidget* widget) {
             gtk_widget_get_allocated_height(widget) / 2);
 }
 
+bool JourneyApp::clickToFocus(GtkWidget* widget) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        click(widget);
+        if (waitFor([&] { return gtk_widget_has_focus(widget); }, 3s)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void JourneyApp::keys(std::initializer_list<unsigned> keysyms) {
     for (const unsigned sym : keysyms) {
         XTestFakeKeyEvent(xDisplay(), XKeysymToKeycode(xDisplay(), sym), True, CurrentTime);

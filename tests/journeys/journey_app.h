@@ -97,6 +97,10 @@ class JourneyApp {
     void pointerTo(GtkWidget* widget, int x, int y);
     void click(GtkWidget* widget);
     void clickAt(GtkWidget* widget, int x, int y, unsigned button = 1);
+    // Clicks the widget until it has the keyboard (at most three clicks, each given 3 s): on a
+    // loaded machine a page still scrolling or laying itself out can move the widget from under
+    // a click that was aimed at it. False when it never took the keyboard.
+    bool clickToFocus(GtkWidget* widget);
     // Presses the keys in order and releases them in reverse (Control + k).
     void keys(std::initializer_list<unsigned> keysyms);
     // Types the text key by key (characters of the keyboard map, Shift where needed).

@@ -50,14 +50,8 @@ TEST(PasteJourney, HtmlWithAPictureInItsMarkupBringsTheTextAndThePicture) {
     ASSERT_TRUE(app.waitFor([&] { return showsOpenNote(app, "Trip"); })) << app.describeShown();
     GtkWidget* view = nullptr;
     ASSERT_TRUE(app.waitFor([&] { return (view = noteTextView(app)) != nullptr; }));
-    // The paste must reach the note's text: a click while a loaded machine still lays the note
-    // out can land before the text takes the keyboard, so click until it has it.
-    bool focused = false;
-    for (int attempt = 0; attempt < 3 && !focused; ++attempt) {
-        app.click(view);
-        focused = app.waitFor([&] { return gtk_widget_has_focus(view); }, 3s);
-    }
-    ASSERT_TRUE(focused) << "the note's text never took the keyboard";
+    // The paste must reach the note's text, not what had the keyboard before.
+    ASSERT_TRUE(app.clickToFocus(view)) << "the note's text never took the keyboard";
     app.keys({GDK_KEY_Control_L, GDK_KEY_End});
     // A picture the note keeps, and one it cannot (a drawing in SVG): the second is said, and
     // everything else goes in.

@@ -92,7 +92,7 @@ TEST(ReadingWidthJourney, BesideTheContextCardTheLinesEndWhereThePaneEnds) {
     EXPECT_LE(pane.second, edges(card, window).first);
 
     // Typed at the end of the first line, the words show where they land.
-    app.click(shown.view);
+    ASSERT_TRUE(app.clickToFocus(shown.view)) << "the note's text never took the keyboard";
     app.keys({GDK_KEY_Control_L, GDK_KEY_End});
     app.type(" See you");
     ASSERT_TRUE(app.waitFor([&] {

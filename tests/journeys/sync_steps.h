@@ -123,7 +123,7 @@ struct Backend {
 inline void typeInto(JourneyApp& app, const std::string& label, const std::string& text) {
     GtkWidget* entry = app.waitForText(label);
     ASSERT_NE(entry, nullptr) << label << app.describeShown();
-    app.click(entry);
+    ASSERT_TRUE(app.clickToFocus(entry)) << label << " never took the keyboard";
     app.type(text);
     ASSERT_EQ(gtk_entry_get_text(GTK_ENTRY(entry)), text) << label;
 }

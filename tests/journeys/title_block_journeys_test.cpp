@@ -134,9 +134,7 @@ TEST(TitleBlockJourney, TypingInTheTitleRetitlesTheNoteAndEnterGoesOnIntoTheText
         GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(text));
         return gtk_text_buffer_get_char_count(buffer) > 0 && gtk_widget_get_mapped(title);
     })) << app.describeShown();
-    app.click(title);
-    ASSERT_TRUE(app.waitFor([&] { return gtk_widget_has_focus(title); }))
-        << "a click in the title does not put the caret there";
+    ASSERT_TRUE(app.clickToFocus(title)) << "a click in the title does not put the caret there";
     app.keys({GDK_KEY_Control_L, GDK_KEY_End});
     app.type(" 2026");
     EXPECT_TRUE(app.waitFor([&] {

@@ -72,7 +72,7 @@ TEST(WritingJourney, TheCaretLineKeepsItsMarginAboveTheBottomEdge) {
     GtkWidget* view = nullptr;
     ASSERT_TRUE(app.waitFor([&] { return (view = noteText(app)) != nullptr; }));
     app.pump(300ms);
-    app.click(view);
+    ASSERT_TRUE(app.clickToFocus(view)) << "the note's text never took the keyboard";
     app.keys({GDK_KEY_Control_L, GDK_KEY_Home});
     ASSERT_TRUE(app.waitFor([&] { return caretInScroller(view).first < 100; }));
     constexpr int kKept = 20;
@@ -119,7 +119,7 @@ TEST(WritingJourney, UndoAndRedoWalkEveryStepAndNeverStick) {
     ASSERT_TRUE(app.waitFor([&] { return showsOpenNote(app, "Steps"); })) << app.describeShown();
     GtkWidget* view = nullptr;
     ASSERT_TRUE(app.waitFor([&] { return (view = noteText(app)) != nullptr; }));
-    app.click(view);
+    ASSERT_TRUE(app.clickToFocus(view)) << "the note's text never took the keyboard";
     app.keys({GDK_KEY_Control_L, GDK_KEY_End});
     app.keys({GDK_KEY_Return});
     // The pause: a checkpoint of the new line (400 ms after the key) lands in the history.
