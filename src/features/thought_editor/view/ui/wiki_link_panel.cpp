@@ -328,6 +328,14 @@ void WikiLinkPanel::apply(const Current& current, std::vector<db::Thought> resul
     }
     shown_ = true;
     card_.show();
+    // The rows' natural height is only right once the card is shown and styled: a measure taken
+    // on the hidden card can keep the whole reckoned room, an empty band under the last row.
+    std::weak_ptr<bool> alive = alive_;
+    Glib::signal_idle().connect_once([this, alive] {
+        if (!alive.expired() && shown_) {
+            place();
+        }
+    });
 }
 
 bool WikiLinkPanel::place() {
