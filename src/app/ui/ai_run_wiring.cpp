@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/ai_reply_engine_notes.h"
+#include "app/ui/lifecycle_mapping.h"
 #include "core/async/run_until_complete.h"
 #include "core/platform/app_directories.h"
 #include "core/prefs/preferences_provider.h"
@@ -23,22 +24,6 @@ Task<void> uploadWith(std::function<Task<void>()> upload) {
         auto uploading = upload();
         co_await std::move(uploading);
     }
-}
-
-ai::AiAppLifecycle toAiLifecycle(AppLifecycleState state) {
-    switch (state) {
-        case AppLifecycleState::resumed:
-            return ai::AiAppLifecycle::resumed;
-        case AppLifecycleState::inactive:
-            return ai::AiAppLifecycle::inactive;
-        case AppLifecycleState::hidden:
-            return ai::AiAppLifecycle::hidden;
-        case AppLifecycleState::paused:
-            return ai::AiAppLifecycle::paused;
-        case AppLifecycleState::detached:
-            return ai::AiAppLifecycle::detached;
-    }
-    return ai::AiAppLifecycle::resumed;
 }
 
 // The launcher locks the profile for its process and writes that process's id into the lock
@@ -66,7 +51,7 @@ void connectAiRunCoordinator(RootServices& services, ProviderContainer& containe
     };
     hooks->lifecycle = [lifecycle]() -> std::optional<ai::AiAppLifecycle> {
         const auto state = lifecycle ? lifecycle() : std::nullopt;
-        return state ? std::optional(toAiLifecycle(*state)) : std::nullopt;
+        return state ? std::optional(lifecycleAs<ai::AiAppLifecycle>(*state)) : std::nullopt;
     };
     hooks->sensitiveHidden = [&container] {
         return container.read(sensitive::sensitiveAccessProvider).isHidden();

@@ -5,6 +5,7 @@
 #include <sigc++/adaptors/track_obj.h>
 
 #include "app/root/ui/root_window_adapter.h"
+#include "app/ui/lifecycle_mapping.h"
 #include "app/ui/unsaved_notes_prompt.h"
 #include "engine/plugins/window_integration.h"
 #include "features/ai/embeddings/providers/embedding_providers.h"
@@ -14,67 +15,16 @@
 
 namespace kestrova::app {
 
-namespace {
-
-thought_editor::AppLifecycleState toEditorLifecycle(AppLifecycleState state) {
-    switch (state) {
-        case AppLifecycleState::resumed:
-            return thought_editor::AppLifecycleState::resumed;
-        case AppLifecycleState::inactive:
-            return thought_editor::AppLifecycleState::inactive;
-        case AppLifecycleState::hidden:
-            return thought_editor::AppLifecycleState::hidden;
-        case AppLifecycleState::paused:
-            return thought_editor::AppLifecycleState::paused;
-        case AppLifecycleState::detached:
-            break;
-    }
-    return thought_editor::AppLifecycleState::detached;
-}
-
-embeddings::AppLifecycleState toEmbeddingLifecycle(AppLifecycleState state) {
-    switch (state) {
-        case AppLifecycleState::resumed:
-            return embeddings::AppLifecycleState::resumed;
-        case AppLifecycleState::inactive:
-            return embeddings::AppLifecycleState::inactive;
-        case AppLifecycleState::hidden:
-            return embeddings::AppLifecycleState::hidden;
-        case AppLifecycleState::paused:
-            return embeddings::AppLifecycleState::paused;
-        case AppLifecycleState::detached:
-            break;
-    }
-    return embeddings::AppLifecycleState::detached;
-}
-
-sensitive::AppLifecycleState toVaultLifecycle(AppLifecycleState state) {
-    switch (state) {
-        case AppLifecycleState::resumed:
-            return sensitive::AppLifecycleState::resumed;
-        case AppLifecycleState::inactive:
-            return sensitive::AppLifecycleState::inactive;
-        case AppLifecycleState::hidden:
-            return sensitive::AppLifecycleState::hidden;
-        case AppLifecycleState::paused:
-            return sensitive::AppLifecycleState::paused;
-        case AppLifecycleState::detached:
-            break;
-    }
-    return sensitive::AppLifecycleState::detached;
-}
-
-}  // namespace
-
 std::function<void(AppLifecycleState)> lifecycleRelay(
     ProviderContainer& container, sigc::signal<void(AppLifecycleState)>& editors) {
     // The vault hears of every lifecycle change first, so the cover is up before anything else
     // reacts to the app going away.
     return [&container, &editors](AppLifecycleState state) {
         container.notifier(sensitive::sensitiveVaultProvider)
-            ->onLifecycleChanged(toVaultLifecycle(state));
+            ->onLifecycleChanged(lifecycleAs<sensitive::AppLifecycleState>(state));
         editors.emit(state);
-        container.notifier(embeddings::appLifecycleProvider)->report(toEmbeddingLifecycle(state));
+        container.notifier(embeddings::appLifecycleProvider)
+            ->report(lifecycleAs<embeddings::AppLifecycleState>(state));
     };
 }
 
@@ -87,7 +37,7 @@ void relayLifecycleToEditor(sigc::signal<void(AppLifecycleState)>& editors,
             if (state != AppLifecycleState::resumed && raw->documentView() != nullptr) {
                 raw->documentView()->landPendingPastes();
             }
-            raw->state().appLifecycleChanged(toEditorLifecycle(state));
+            raw->state().appLifecycleChanged(lifecycleAs<thought_editor::AppLifecycleState>(state));
         },
         page));
 }
