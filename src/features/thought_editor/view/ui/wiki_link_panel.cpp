@@ -351,6 +351,9 @@ bool WikiLinkPanel::place() {
     int minimum = 0;
     int natural = 0;
     card_.get_preferred_height_for_width(width, minimum, natural);
+    // A widget's measure includes its margins, and the card is placed by its top margin: without
+    // taking it off, a card low on the page measures taller than its room and keeps all of it.
+    natural -= card_.get_margin_top() + card_.get_margin_bottom();
     double height = placement->height;
     double top = placement->top;
     if (natural > 0 && natural < height) {
