@@ -3,6 +3,7 @@
 // server out of reach, the encryption password changed on another computer) and reads what the
 // window tells in words, with the way out.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -50,6 +51,23 @@ class SignedUpApp {
             arguments.push_back(backend.url.substr(backend.url.rfind(':') + 1));
         }
         return backend.start(arguments);
+    }
+
+    // Seals the cloud again as another computer's password change does: its salt row gets a
+    // salt this app has never seen. With the stand-in stopped, so no answer is half old.
+    bool replaceCloudSalt() {
+        backend.process.stop();
+        sqlite3* db = nullptr;
+        bool done = sqlite3_open(cloud_.c_str(), &db) == SQLITE_OK &&
+                    sqlite3_exec(db,
+                                 "UPDATE sync_rows SET encrypted_data = "
+                                 "'c2FsdCBvZiBhbm90aGVyIGNvbXB1dGVyLCAzMiBieXQ=', "
+                                 "updated_at_us = updated_at_us + 1 "
+                                 "WHERE row_id = '__ENCRYPTION_SALT__'",
+                                 nullptr, nullptr, nullptr) == SQLITE_OK &&
+                    sqlite3_changes(db) == 1;
+        sqlite3_close(db);
+        return done && startBackend();
     }
 
     Backend backend;
@@ -197,6 +215,107 @@ TEST(SyncStatusJourney, DataAndBackupsTellsTheFailureAndItsSyncNowRetries) {
                   "sync_metadata")
                .value_or("")
         << app.describeShown();
+}
+
+}  // namespace
+}  // namespace kestrova::journeys
+
+namespace kestrova::journeys {
+namespace {
+
+constexpr const char* kChangedElsewhere =
+    "The encryption password was changed on another device. Enter the new password to keep "
+    "syncing.";
+
+GtkWidget* openDataHub(JourneyApp& app) {
+    GtkWidget* settings = app.findNamed("desktop-sidebar-settings");
+    if (settings == nullptr) {
+        return nullptr;
+    }
+    app.click(settings);
+    GtkWidget* data = app.waitForText("Data & backups");
+    if (data == nullptr) {
+        return nullptr;
+    }
+    scrollIntoView(data);
+    app.click(data);
+    return app.waitForNamed("data-hub-sync-status");
+}
+
+GtkWidget* syncNowIn(JourneyApp& app, GtkWidget* section) {
+    return app.find([&](GtkWidget* w) {
+        const char* label = GTK_IS_BUTTON(w) ? gtk_button_get_label(GTK_BUTTON(w)) : nullptr;
+        return label != nullptr && gtk_widget_is_ancestor(w, section) &&
+               std::string(label) == "Sync now";
+    });
+}
+
+// Another computer changed the encryption password (the cloud sealed again under a new salt).
+// The way back to the server runs a pass by itself: the status tells the change in those words
+// and the password is asked for as that, never as on a first computer; the old password typed
+// again is told the same; Data & backups says it beside "Sync now", which asks the same way.
+TEST(SyncStatusJourney, APasswordChangedOnAnotherComputerIsToldAndAskedForInThoseWords) {
+    SignedUpApp signedUp;
+    ASSERT_NO_FATAL_FAILURE(signedUp.start("changed@example.com"));
+    JourneyApp& app = *signedUp.app;
+    const std::string address = signedUp.backend.url;
+    ASSERT_TRUE(signedUp.replaceCloudSalt()) << "the stand-in's salt row was not replaced";
+    ASSERT_EQ(signedUp.backend.url, address) << "the stand-in came back elsewhere";
+
+    auto inDialog = [&](const std::string& text) {
+        return app.find([&](GtkWidget* w) {
+            return GTK_IS_LABEL(w) && gtk_label_get_text(GTK_LABEL(w)) == text &&
+                   GTK_IS_DIALOG(gtk_widget_get_toplevel(w));
+        });
+    };
+    auto lastPass = [&] {
+        return app
+            .queryValue(
+                "SELECT last_sync_status || ' ' || IFNULL(last_sync_error, '') FROM sync_metadata")
+            .value_or("");
+    };
+    const std::string firstDevice =
+        "Enter the encryption password you created on your first device to decrypt your cloud "
+        "data.";
+    std::string told;
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            told = tooltipOf(app.findNamed("cloud-sync-indicator"));
+            return told == kChangedElsewhere && inDialog(kChangedElsewhere) != nullptr;
+        },
+        60s))
+        << "the cloud icon says: " << told << "; the last pass: " << lastPass()
+        << app.describeShown();
+    EXPECT_EQ(inDialog(firstDevice), nullptr) << "asked for as on a first computer";
+
+    // The old password again is refused (nothing goes up under it), and the status keeps the
+    // change's words.
+    ASSERT_NO_FATAL_FAILURE(typeInto(app, "Encryption Password", "Lantern-river-77"));
+    ASSERT_NO_FATAL_FAILURE(clickText(app, "Continue"));
+    const std::string refused =
+        "That password does not open your cloud data. Enter the encryption password you created "
+        "on your first device.";
+    EXPECT_TRUE(app.waitFor([&] { return inDialog(refused) != nullptr; }, 30s))
+        << "the old password was not refused: " << app.describeShown();
+    EXPECT_EQ(tooltipOf(app.findNamed("cloud-sync-indicator")), kChangedElsewhere);
+    ASSERT_NO_FATAL_FAILURE(clickText(app, "Cancel"));
+    ASSERT_TRUE(app.waitFor(
+        [&] { return app.find([](GtkWidget* w) { return GTK_IS_DIALOG(w); }) == nullptr; }, 10s))
+        << app.describeShown();
+
+    GtkWidget* status = openDataHub(app);
+    ASSERT_NE(status, nullptr) << "Data & backups shows no sync status: " << app.describeShown();
+    EXPECT_TRUE(app.waitFor([&] { return labelText(status) == kChangedElsewhere; }, 10s))
+        << "Data & backups says: " << labelText(status);
+    shotsNarrowAndWide(app, "data-hub-password-changed");
+    GtkWidget* syncNow = syncNowIn(app, app.findNamed("data-hub-sync"));
+    ASSERT_NE(syncNow, nullptr) << "no \"Sync now\" beside the notice: " << app.describeShown();
+    app.click(syncNow);
+    EXPECT_TRUE(app.waitFor([&] { return inDialog(kChangedElsewhere) != nullptr; }, 20s))
+        << "\"Sync now\" does not ask for the password as changed elsewhere: "
+        << app.describeShown();
+    EXPECT_EQ(inDialog(firstDevice), nullptr);
+    app.keys({GDK_KEY_Escape});
 }
 
 }  // namespace

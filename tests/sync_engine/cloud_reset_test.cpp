@@ -2,6 +2,7 @@
 // library goes up again whole, and other devices need the new password.
 #include "features/cloud_sync/engine/cloud_data_reset_service.h"
 #include "features/cloud_sync/engine/sync_failure_text.h"
+#include "services/encryption/sync_salt_coordinator.h"
 #include "sync_engine_test_support.h"
 
 namespace kestrova::cloud_sync::testing {
@@ -68,18 +69,37 @@ TEST_F(CloudReset, RekeyAsksOtherDevicesForTheNewPassword) {
 // sends nothing up, also while the cloud copy still waits to be uploaded again.
 class PasswordChangedElsewhere : public SyncEngineTest {
   protected:
-    void changeOnAThenSyncB(bool uploadedAgain) {
+    // How the new salt can reach b before its pass does: a watcher's or a check's agreement on
+    // the salt, and then perhaps a restart before the pass.
+    enum class FirstToSee { thePass, anotherCaller, anotherCallerThenARestart };
+
+    // With `bWasFirst`, b was the account's first device and has only ever uploaded.
+    void changeOnAThenSyncB(bool uploadedAgain, FirstToSee first = FirstToSee::thePass,
+                            bool bWasFirst = false) {
         const std::string changed = "another device's new passphrase";
         auto a = addDevice();
         auto b = addDevice();
-        a->createNote("sealed twice");
-        ASSERT_TRUE(isSuccess(a->sync()));
-        ASSERT_TRUE(isSuccess(b->sync()));
+        if (bWasFirst) {
+            b->createNote("sealed twice");
+            ASSERT_TRUE(isSuccess(b->sync()));
+            ASSERT_TRUE(isSuccess(a->sync()));
+        } else {
+            a->createNote("sealed twice");
+            ASSERT_TRUE(isSuccess(a->sync()));
+            ASSERT_TRUE(isSuccess(b->sync()));
+        }
 
         wait(resetter(*a)->rekey(a->password, changed));
         a->password = changed;
         if (uploadedAgain) {
             ASSERT_TRUE(isSuccess(a->sync(SyncActivitySource::manual, true)));
+        }
+        if (first != FirstToSee::thePass) {
+            services::SyncSaltCoordinator salt(*b->gateway, *b->passwords);
+            wait(salt.sync());
+        }
+        if (first == FirstToSee::anotherCallerThenARestart) {
+            b->restartEngine();
         }
         const std::string unsent = b->createNote("typed on b under the old password");
         const SyncResult result = b->sync();
@@ -93,6 +113,13 @@ class PasswordChangedElsewhere : public SyncEngineTest {
         EXPECT_FALSE(wait(b->passwords->hasPassword()));
         for (const auto& row : wait(a->gateway->downloadRowsSince({}, std::nullopt)).rows) {
             EXPECT_NE(row.rowId, unsent);
+        }
+
+        if (uploadedAgain) {
+            // The old password typed again is told the same, until the new one is typed.
+            const SyncResult retold = b->sync();
+            ASSERT_TRUE(std::holds_alternative<SyncError>(retold)) << describe(retold);
+            EXPECT_EQ(std::get<SyncError>(retold).error, kPasswordChangedElsewhereText);
         }
 
         // With the new password b goes on, and what it sends opens on a.
@@ -111,6 +138,18 @@ TEST_F(PasswordChangedElsewhere, AfterTheCloudWasSealedAgain) {
 
 TEST_F(PasswordChangedElsewhere, WhileTheCloudWaitsToBeUploadedAgain) {
     changeOnAThenSyncB(false);
+}
+
+TEST_F(PasswordChangedElsewhere, AfterAWatcherOrACheckAgreedOnTheNewSaltFirst) {
+    changeOnAThenSyncB(true, FirstToSee::anotherCaller);
+}
+
+TEST_F(PasswordChangedElsewhere, AfterAnotherCallerAgreedOnTheNewSaltAndTheAppRestarted) {
+    changeOnAThenSyncB(false, FirstToSee::anotherCallerThenARestart);
+}
+
+TEST_F(PasswordChangedElsewhere, OnTheFirstDeviceThatHadOnlyUploaded) {
+    changeOnAThenSyncB(true, FirstToSee::thePass, true);
 }
 
 }  // namespace

@@ -282,21 +282,45 @@ Task<std::string> EncryptionPasswordService::readOrCreateSaltText() {
     co_return text;
 }
 
+Task<bool> EncryptionPasswordService::saltReplacementPending() {
+    if (!saltReplaced_) {
+        auto read = store_->read(kEncryptionSaltReplacedKey);
+        saltReplaced_ = (co_await std::move(read)).has_value();
+    }
+    co_return *saltReplaced_;
+}
+
 Task<bool> EncryptionPasswordService::noteAgreedSalt(std::string saltBase64) {
-    if (agreedSalt_ == saltBase64) {
-        co_return false;
+    if (agreedSalt_ != saltBase64) {
+        if (!agreedSalt_) {
+            auto read = store_->read(kEncryptionAgreedSaltKey);
+            agreedSalt_ = (co_await std::move(read)).value_or(std::string());
+        }
+        const bool replaced = !agreedSalt_->empty() && *agreedSalt_ != saltBase64;
+        if (replaced) {
+            // Stored before the new salt counts as agreed: a quit in between still tells it.
+            auto marking = writeWithDuplicateRetry(*store_, kEncryptionSaltReplacedKey, "1");
+            co_await std::move(marking);
+            saltReplaced_ = true;
+        }
+        if (*agreedSalt_ != saltBase64) {
+            auto write = writeWithDuplicateRetry(*store_, kEncryptionAgreedSaltKey, saltBase64);
+            co_await std::move(write);
+            agreedSalt_ = saltBase64;
+        }
     }
-    if (!agreedSalt_) {
-        auto read = store_->read(kEncryptionAgreedSaltKey);
-        agreedSalt_ = (co_await std::move(read)).value_or(std::string());
+    auto pending = saltReplacementPending();
+    co_return co_await std::move(pending);
+}
+
+Task<void> EncryptionPasswordService::settleSaltReplacement() {
+    auto pending = saltReplacementPending();
+    if (!co_await std::move(pending)) {
+        co_return;
     }
-    const bool replaced = !agreedSalt_->empty() && *agreedSalt_ != saltBase64;
-    if (*agreedSalt_ != saltBase64) {
-        auto write = writeWithDuplicateRetry(*store_, kEncryptionAgreedSaltKey, saltBase64);
-        co_await std::move(write);
-        agreedSalt_ = saltBase64;
-    }
-    co_return replaced;
+    auto removal = store_->remove(kEncryptionSaltReplacedKey);
+    co_await std::move(removal);
+    saltReplaced_ = false;
 }
 
 Task<bool> EncryptionPasswordService::adoptSalt(std::string saltBase64) {

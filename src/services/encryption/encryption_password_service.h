@@ -29,6 +29,9 @@ inline constexpr const char* kEncryptionConfirmedKeyKey = "encryption_confirmed_
 // salt the cloud later holds instead tells that another device changed the password (a salt
 // made here for a password typed again never counts).
 inline constexpr const char* kEncryptionAgreedSaltKey = "encryption_salt_agreed";
+// Set when the cloud's salt was found replaced by another device, until a sync pass has dealt
+// with it: whichever caller adopts the new salt first, the pass still learns of it.
+inline constexpr const char* kEncryptionSaltReplacedKey = "encryption_salt_replaced";
 
 struct EncryptionPasswordOptions {
     // The current time (tests move it); local time, like the stored "derivedAt".
@@ -60,10 +63,14 @@ class EncryptionPasswordService {
     // The device's salt as base64, created (and stored) on first use.
     Task<std::string> localSaltBase64();
     // Makes the backend's salt the device's; a different salt drops the cached and stored key.
-    // True when it differs from the salt last agreed with the cloud (the cloud copy was sealed
-    // again under a new password elsewhere). Throws SyncFormatException for text that is not
-    // base64.
+    // True while a replacement of the salt last agreed with the cloud (the cloud copy sealed
+    // again under a new password elsewhere) has not been settled: found by this call or by any
+    // earlier one, so a watcher or a check adopting the salt first does not swallow the news.
+    // Throws SyncFormatException for text that is not base64.
     Task<bool> adoptSalt(std::string saltBase64);
+    // The replacement is no longer news: a sync pass has told the user of it, or found that the
+    // key opens the cloud, or this device sealed the cloud again itself.
+    Task<void> settleSaltReplacement();
 
     // base64(SHA-256(saltBase64 + ":" + password)): binds a stored key to what made it.
     static std::string fingerprint(const std::string& saltBase64, const std::string& password);
@@ -88,8 +95,9 @@ class EncryptionPasswordService {
     Task<std::string> readOrCreateSaltText();
     Task<void> deleteDerivedKeyQuietly();
     Task<std::optional<Bytes>> readStoredKey(std::string saltText, std::string password);
-    // Records the cloud's salt as agreed; true when another one had been agreed before.
+    // Records the cloud's salt as agreed; true while a replacement of an agreed one is unsettled.
     Task<bool> noteAgreedSalt(std::string saltBase64);
+    Task<bool> saltReplacementPending();
     Task<void> runDerivation(std::string password, Bytes salt, std::string saltText,
                              std::uint64_t generation, std::shared_ptr<Completer<Bytes>> result);
 
@@ -102,6 +110,7 @@ class EncryptionPasswordService {
     std::optional<std::string> cachedFingerprint_;
     std::optional<std::string> confirmedKey_;
     std::optional<std::string> agreedSalt_;  // empty text: none agreed yet
+    std::optional<bool> saltReplaced_;       // unknown until first read from the store
     std::optional<InFlight> inFlight_;
     std::shared_ptr<Completer<std::string>> saltCreation_;
     std::uint64_t generation_ = 0;

@@ -48,6 +48,9 @@ Task<void> CloudDataResetService::rekey(std::string currentPassword, std::string
     co_await std::move(saving);
     auto adopting = deps_.passwords->adoptSalt(salt);
     co_await std::move(adopting);
+    // This device sealed the cloud again: its own next pass is no password change elsewhere.
+    auto settling = deps_.passwords->settleSaltReplacement();
+    co_await std::move(settling);
     auto marking = deps_.database->customUpdate(
         "UPDATE media_assets SET status = 'pending_upload', remote_object_path = NULL WHERE "
         "deleted = 0 AND local_path IS NOT NULL AND remote_object_path IS NOT NULL",

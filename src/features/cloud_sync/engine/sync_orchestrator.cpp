@@ -243,13 +243,28 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
     // A device that synced before and finds a new salt in the cloud: another device changed the
     // password. Nothing may go up under a key made from the old one, so it must open the cloud's
     // newest row first (a cloud emptied for the change proves nothing either).
-    pass->saltReplaced = salt->replacedStoredSalt && meta.lastSyncAt.has_value();
+    // Synced before in either direction: a device that only ever uploaded (a first device
+    // whose cloud was empty) has no download cursor and still sealed rows with the old key.
+    const bool syncedBefore = meta.lastSyncAt.has_value() || meta.lastUploadAt.has_value() ||
+                              meta.lastSyncSeq.has_value();
+    pass->saltReplaced = salt->replacedStoredSalt && syncedBefore;
     if (pass->saltReplaced) {
         auto checking = keyOpensNewestCloudRow(pass->key);
-        if (!co_await std::move(checking)) {
+        const std::optional<bool> opens = co_await std::move(checking);
+        // Until the key opens the cloud, every pass tells of the change, also one with the old
+        // password typed again. A cloud emptied for the change proves nothing either way: it is
+        // told once. A check that could not reach the server leaves it all for the next pass.
+        if (opens.value_or(true)) {
+            auto settling = deps_.passwords->settleSaltReplacement();
+            co_await std::move(settling);
+        }
+        if (!opens.value_or(false)) {
             auto handling = wrongPassword(pass);
             co_return co_await std::move(handling);
         }
+    } else if (salt->replacedStoredSalt) {
+        auto settling = deps_.passwords->settleSaltReplacement();
+        co_await std::move(settling);
     }
 
     auto downloading = downloadAndImport(pass);

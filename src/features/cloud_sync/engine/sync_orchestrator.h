@@ -141,8 +141,8 @@ class SyncOrchestrator {
     Task<void> catchUpNewTables(std::shared_ptr<PassContext> pass, bool downloadedEverything);
     // False (and the session signed out) when the auth server says the account was deleted.
     Task<bool> accountStillExists();
-    // Whether the key opens the account's newest live row (false when the cloud holds none).
-    Task<bool> keyOpensNewestCloudRow(std::vector<std::uint8_t> key);
+    // Whether the key opens the account's newest live row; none when the cloud holds none.
+    Task<std::optional<bool>> keyOpensNewestCloudRow(std::vector<std::uint8_t> key);
     Task<void> uploadLocalChanges(std::shared_ptr<PassContext> pass);
     Task<void> uploadWithoutMap(std::shared_ptr<PassContext> pass);
     struct SealedBatch;  // one upload batch, encrypted (sync_pass_upload.cpp)

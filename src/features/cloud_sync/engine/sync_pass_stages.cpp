@@ -274,17 +274,17 @@ Task<SyncResult> SyncOrchestrator::wrongPassword(std::shared_ptr<PassContext> pa
     co_return error;
 }
 
-Task<bool> SyncOrchestrator::keyOpensNewestCloudRow(std::vector<std::uint8_t> key) {
+Task<std::optional<bool>> SyncOrchestrator::keyOpensNewestCloudRow(std::vector<std::uint8_t> key) {
     auto fetching = deps_.gateway->fetchKeyCheckRow();
     std::optional<EncryptedSyncRow> row = co_await std::move(fetching);
     if (!row) {
-        co_return false;
+        co_return std::nullopt;
     }
     std::vector<EncryptedSyncRow> rows;
     rows.push_back(std::move(*row));
     auto decrypting = services::decryptSyncRowsInWorker(std::move(rows), std::move(key));
     const auto opened = co_await std::move(decrypting);
-    co_return opened.failures.empty() && !opened.rows.empty();
+    co_return std::optional<bool>(opened.failures.empty() && !opened.rows.empty());
 }
 
 Task<std::vector<SyncRow>> SyncOrchestrator::raiseOverCloudVersions(std::vector<SyncRow> rows) {
