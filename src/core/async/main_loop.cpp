@@ -1,6 +1,7 @@
 #include "core/async/main_loop.h"
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <stdexcept>
@@ -159,7 +160,11 @@ void detail::postResumeOnMain(std::coroutine_handle<> handle) {
 void pumpMainLoop() {
     const MainContextOwnership owner;
     GMainContext* context = mainContext();
-    while (g_main_context_iteration(context, FALSE) != FALSE) {
+    // A source that is ready again every time (an idle that never stops, a connection left
+    // readable) would hold the pump, as the one at shutdown, forever.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (g_main_context_iteration(context, FALSE) != FALSE &&
+           std::chrono::steady_clock::now() < deadline) {
     }
 }
 

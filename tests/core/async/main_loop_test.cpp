@@ -121,5 +121,27 @@ TEST(MainLoopTest, NestedRunUntilCompleteInsideAPostedCallback) {
     EXPECT_EQ(inner, 9);
 }
 
+// A source that is ready on every turn (here an idle that never ends) cannot hold a pump, as
+// the one at shutdown, forever; what is ready beside it still runs.
+TEST(MainLoopTest, APumpEndsBesideASourceThatIsAlwaysReady) {
+    int spins = 0;
+    GSource* spinning = g_idle_source_new();
+    g_source_set_callback(
+        spinning,
+        [](gpointer count) -> gboolean {
+            ++*static_cast<int*>(count);
+            return G_SOURCE_CONTINUE;
+        },
+        &spins, nullptr);
+    g_source_attach(spinning, mainContext());
+    bool posted = false;
+    runOnMain([&] { posted = true; });
+    pumpMainLoop();  // gives up after two seconds of it
+    g_source_destroy(spinning);
+    g_source_unref(spinning);
+    EXPECT_TRUE(posted);
+    EXPECT_GT(spins, 1);
+}
+
 }  // namespace
 }  // namespace kestrova
