@@ -190,6 +190,24 @@ class DamageMeter {
                         px += list->rectangles[i].width * list->rectangles[i].height;
                     }
                 }
+                // KESTROVA_BENCH_TRACE_FRAMES=1: each frame, when after the key and what it drew.
+                if (std::getenv("KESTROVA_BENCH_TRACE_FRAMES") != nullptr &&
+                    list->status == CAIRO_STATUS_SUCCESS) {
+                    std::string rects;
+                    for (int i = 0; i < list->num_rectangles; ++i) {
+                        const cairo_rectangle_t& r = list->rectangles[i];
+                        rects += " " + std::to_string(static_cast<int>(r.width)) + "x" +
+                                 std::to_string(static_cast<int>(r.height)) + "+" +
+                                 std::to_string(static_cast<int>(r.x)) + "+" +
+                                 std::to_string(static_cast<int>(r.y));
+                    }
+                    std::fprintf(stderr, "frame +%lld ms:%s\n",
+                                 static_cast<long long>(
+                                     std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         Clock::now() - lastKey)
+                                         .count()),
+                                 rects.c_str());
+                }
                 cairo_rectangle_list_destroy(list);
                 pixels += px;
                 largest = std::max(largest, px);
@@ -276,7 +294,12 @@ class DamageMeter {
     DamageMeter(const DamageMeter&) = delete;
     DamageMeter& operator=(const DamageMeter&) = delete;
 
-    void keyed() { lastKey = Clock::now(); }
+    void keyed() {
+        lastKey = Clock::now();
+        if (std::getenv("KESTROVA_BENCH_TRACE_FRAMES") != nullptr) {
+            std::fprintf(stderr, "key\n");
+        }
+    }
     void report(benchmark::State& state, double keys, double windowPx) const {
         state.counters["damage_px_per_key"] = pixels / keys;
         state.counters["largest_frame_px"] = largest;
