@@ -275,8 +275,8 @@ class DamageMeter {
                 scrollbars(GTK_WIDGET(window_->gobj()));
                 // A scrolled window shows its scroll indicator, and animates it for a second,
                 // when its adjustment moves or its range changes.
-                const auto adjusted = +[](GSignalInvocationHint* hint, guint,
-                                          const GValue* values, gpointer) -> gboolean {
+                const auto adjusted = +[](GSignalInvocationHint* hint, guint, const GValue* values,
+                                          gpointer) -> gboolean {
                     auto* a = GTK_ADJUSTMENT(g_value_get_object(&values[0]));
                     std::fprintf(stderr, "adjustment %s: %.1f (of %.1f, page %.1f):\n%s\n",
                                  g_signal_name(hint->signal_id), gtk_adjustment_get_value(a),
