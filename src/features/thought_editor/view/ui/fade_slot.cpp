@@ -39,7 +39,7 @@ void FadeSlot::setShown(bool shown) {
     if (!stepping_.connected() && step()) {
         stepping_ = Glib::signal_timeout().connect(
             sigc::mem_fun(*this, &FadeSlot::step),
-            static_cast<unsigned>(std::max<long>(1, duration_.count() / kSteps)));
+            static_cast<unsigned>(std::max<long>(1, duration_.count() / (kSteps - 1))));
     }
 }
 

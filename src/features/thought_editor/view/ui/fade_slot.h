@@ -20,8 +20,7 @@ class FadeSlot : public Gtk::Box {
     void setShown(bool shown);
     bool isShown() const { return shown_; }
 
-    // The fade's steps: the first is taken at once, each next one a step's share of the
-    // duration later.
+    // The fade's steps: the first is taken at once, the last once the duration has passed.
     static constexpr int kSteps = 2;
 
   private:
