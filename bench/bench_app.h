@@ -190,6 +190,24 @@ class DamageMeter {
                         px += list->rectangles[i].width * list->rectangles[i].height;
                     }
                 }
+                // KESTROVA_BENCH_TRACE_FRAMES=1: each frame, when after the key and what it drew.
+                if (std::getenv("KESTROVA_BENCH_TRACE_FRAMES") != nullptr &&
+                    list->status == CAIRO_STATUS_SUCCESS) {
+                    std::string rects;
+                    for (int i = 0; i < list->num_rectangles; ++i) {
+                        const cairo_rectangle_t& r = list->rectangles[i];
+                        rects += " " + std::to_string(static_cast<int>(r.width)) + "x" +
+                                 std::to_string(static_cast<int>(r.height)) + "+" +
+                                 std::to_string(static_cast<int>(r.x)) + "+" +
+                                 std::to_string(static_cast<int>(r.y));
+                    }
+                    std::fprintf(stderr, "frame +%lld ms:%s\n",
+                                 static_cast<long long>(
+                                     std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         Clock::now() - lastKey)
+                                         .count()),
+                                 rects.c_str());
+                }
                 cairo_rectangle_list_destroy(list);
                 pixels += px;
                 largest = std::max(largest, px);
@@ -228,6 +246,50 @@ class DamageMeter {
                     }
                 };
                 dump(GTK_WIDGET(window_->gobj()), 0);
+                // Where each shown scrollbar is, and whose it is.
+                std::function<void(GtkWidget*)> scrollbars = [&](GtkWidget* w) {
+                    if (GTK_IS_SCROLLBAR(w) && gtk_widget_get_mapped(w)) {
+                        int x = 0;
+                        int y = 0;
+                        gtk_widget_translate_coordinates(w, GTK_WIDGET(window_->gobj()), 0, 0, &x,
+                                                         &y);
+                        std::string owners;
+                        for (GtkWidget* p = gtk_widget_get_parent(w); p != nullptr;
+                             p = gtk_widget_get_parent(p)) {
+                            owners += std::string(" < ") + G_OBJECT_TYPE_NAME(p) + ":" +
+                                      gtk_widget_get_name(p);
+                        }
+                        std::fprintf(stderr, "scrollbar %dx%d+%d+%d%s\n",
+                                     gtk_widget_get_allocated_width(w),
+                                     gtk_widget_get_allocated_height(w), x, y, owners.c_str());
+                    }
+                    if (GTK_IS_CONTAINER(w)) {
+                        gtk_container_forall(
+                            GTK_CONTAINER(w),
+                            +[](GtkWidget* c, gpointer self) {
+                                (*static_cast<std::function<void(GtkWidget*)>*>(self))(c);
+                            },
+                            &scrollbars);
+                    }
+                };
+                scrollbars(GTK_WIDGET(window_->gobj()));
+                // A scrolled window shows its scroll indicator, and animates it for a second,
+                // when its adjustment moves or its range changes.
+                const auto adjusted = +[](GSignalInvocationHint* hint, guint, const GValue* values,
+                                          gpointer) -> gboolean {
+                    auto* a = GTK_ADJUSTMENT(g_value_get_object(&values[0]));
+                    std::fprintf(stderr, "adjustment %s: %.1f (of %.1f, page %.1f):\n%s\n",
+                                 g_signal_name(hint->signal_id), gtk_adjustment_get_value(a),
+                                 gtk_adjustment_get_upper(a), gtk_adjustment_get_page_size(a),
+                                 std::getenv("KESTROVA_BENCH_TRACE_DAMAGE")[0] == '2'
+                                     ? captureStackTrace().text().c_str()
+                                     : "");
+                    return TRUE;
+                };
+                for (const char* name : {"value-changed", "changed"}) {
+                    g_signal_add_emission_hook(g_signal_lookup(name, GTK_TYPE_ADJUSTMENT), 0,
+                                               adjusted, nullptr, nullptr);
+                }
                 g_signal_add_emission_hook(
                     g_signal_lookup("size-allocate", GTK_TYPE_WIDGET), 0,
                     +[](GSignalInvocationHint*, guint, const GValue* values, gpointer) -> gboolean {
@@ -252,8 +314,11 @@ class DamageMeter {
                 window.get_window()->gobj(), +[](GdkWindow* w, cairo_region_t* region) {
                     cairo_rectangle_int_t box;
                     cairo_region_get_extents(region, &box);
-                    if (box.width * box.height * 16 >
-                        gdk_window_get_width(w) * gdk_window_get_height(w)) {
+                    // KESTROVA_BENCH_TRACE_DAMAGE_MIN=<px>: smaller invalidations too.
+                    const char* least = std::getenv("KESTROVA_BENCH_TRACE_DAMAGE_MIN");
+                    if (least != nullptr ? box.width * box.height >= std::atoi(least)
+                                         : box.width * box.height * 16 >
+                                               gdk_window_get_width(w) * gdk_window_get_height(w)) {
                         gpointer owner = nullptr;
                         gdk_window_get_user_data(w, &owner);
                         std::fprintf(stderr, "invalidated %dx%d at %d,%d of %s's window:\n%s\n",
@@ -276,7 +341,12 @@ class DamageMeter {
     DamageMeter(const DamageMeter&) = delete;
     DamageMeter& operator=(const DamageMeter&) = delete;
 
-    void keyed() { lastKey = Clock::now(); }
+    void keyed() {
+        lastKey = Clock::now();
+        if (std::getenv("KESTROVA_BENCH_TRACE_FRAMES") != nullptr) {
+            std::fprintf(stderr, "key\n");
+        }
+    }
     void report(benchmark::State& state, double keys, double windowPx) const {
         state.counters["damage_px_per_key"] = pixels / keys;
         state.counters["largest_frame_px"] = largest;

@@ -1,7 +1,8 @@
 // What a key and its save repaint in the composed app: the window's draws are recorded (each
 // frame's clip rectangles) from a key typed into a note open beside the home list until its save
 // is stored and the frames go quiet. Only the typed note's text, the saving badge, that note's
-// row in the list and its tab row may be drawn; the rest of the window shows what it showed.
+// row in the list and its own tab may be drawn; the rest of the window shows what it showed, and
+// the note's tab strip keeps its tabs (a save that rebuilt them laid out and drew the strip).
 #include <gtest/gtest.h>
 
 #include <gdk/gdkkeysyms.h>
@@ -59,6 +60,23 @@ Gdk::Rectangle areaIn(Gtk::Widget& widget, Gtk::Window& window) {
     int y = 0;
     widget.translate_coordinates(window, 0, 0, x, y);
     return {x, y, widget.get_allocated_width(), widget.get_allocated_height()};
+}
+
+// The tabs in the strip's row, in order.
+std::vector<GtkWidget*> tabsOf(home::EditorTabStrip& strip) {
+    std::vector<GtkWidget*> tabs;
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(strip.scroller().gobj()));
+    if (GTK_IS_VIEWPORT(child)) {
+        child = gtk_bin_get_child(GTK_BIN(child));
+    }
+    if (GTK_IS_CONTAINER(child)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(child));
+        for (GList* c = children; c != nullptr; c = c->next) {
+            tabs.push_back(GTK_WIDGET(c->data));
+        }
+        g_list_free(children);
+    }
+    return tabs;
 }
 
 bool inside(const Gdk::Rectangle& inner, const Gdk::Rectangle& outer) {
@@ -142,6 +160,10 @@ TEST(SaveRepaintTest, AKeyAndItsSaveRepaintOnlyTheNoteItsBadgeAndItsRow) {
     gtk_test::keyChord({GDK_KEY_q});
     ASSERT_TRUE(stored("q"));
     ASSERT_TRUE(quiet());
+    auto* tabs = findShown<home::EditorTabStrip>(GTK_WIDGET(window->gobj()));
+    ASSERT_NE(tabs, nullptr);
+    const std::vector<GtkWidget*> tabsBefore = tabsOf(*tabs);
+    ASSERT_EQ(tabsBefore.size(), 1u);
     drawn.clear();
     gtk_test::keyChord({GDK_KEY_z});
     ASSERT_TRUE(stored("qz"));
@@ -157,13 +179,12 @@ TEST(SaveRepaintTest, AKeyAndItsSaveRepaintOnlyTheNoteItsBadgeAndItsRow) {
            row.get_height()};
     const Gdk::Rectangle note = areaIn(text, *window);
     const Gdk::Rectangle badge = areaIn(page->savingBadge(), *window);
-    // The note's tab row still draws itself again after the save (its tabs' strip, 40 px high);
-    // what must not happen is a repaint beyond these places, the whole window above all.
-    auto* tabs = findShown<home::EditorTabStrip>(GTK_WIDGET(window->gobj()));
-    ASSERT_NE(tabs, nullptr);
-    const Gdk::Rectangle tabRow = areaIn(*tabs, *window);
+    // The saved note's new label reaches its tab, which keeps its widget and may redraw only
+    // itself (its glyph, its title); the strip around it is neither rebuilt nor drawn.
+    EXPECT_EQ(tabsOf(*tabs), tabsBefore) << "the save rebuilt the note's tabs";
+    const Gdk::Rectangle tab = areaIn(*Glib::wrap(tabsBefore.front()), *window);
     for (const Gdk::Rectangle& r : drawn) {
-        EXPECT_TRUE(inside(r, note) || inside(r, badge) || inside(r, row) || inside(r, tabRow))
+        EXPECT_TRUE(inside(r, note) || inside(r, badge) || inside(r, row) || inside(r, tab))
             << "drew " << r.get_width() << "x" << r.get_height() << " at " << r.get_x() << ","
             << r.get_y() << " (the window is " << window->get_allocated_width() << "x"
             << window->get_allocated_height() << ")";

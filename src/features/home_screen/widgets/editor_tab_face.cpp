@@ -62,14 +62,11 @@ std::unique_ptr<Gtk::Widget> EditorTabStrip::makeTab(const EditorTab& tab, bool 
     if (active)
         style->add_class(focused_ && severalPanes_ ? "active-tab-focused" : "active-tab");
 
-    std::optional<notes::ThoughtLabel> label =
-        callbacks_.thoughtLabelOf ? callbacks_.thoughtLabelOf(tab.thoughtId) : std::nullopt;
-    std::string title;
-    if (label) {
-        title = label->title;
-    } else if (callbacks_.labelOf) {
-        title = callbacks_.labelOf(tab.thoughtId).value_or("");
-    }
+    const FaceLabel shown = faceLabelOf(tab.thoughtId);
+    const std::optional<notes::ThoughtLabel>& label = shown.label;
+    const std::string& title = shown.title;
+    // The tooltip reads the title when it shows: a new label may have come since.
+    auto titleText = std::make_shared<std::string>(title);
 
     auto* select = Gtk::make_managed<Gtk::Button>();
     select->set_name("editor-tab-select");
@@ -77,9 +74,9 @@ std::unique_ptr<Gtk::Widget> EditorTabStrip::makeTab(const EditorTab& tab, bool 
     // The title shows as a tooltip once the mouse rests on the tab (see armTabTooltip); a press
     // or a drag drops it.
     select->signal_enter_notify_event().connect(
-        [this, select, tabId, title](GdkEventCrossing* event) {
+        [this, select, tabId, titleText](GdkEventCrossing* event) {
             if (!fromFinger(reinterpret_cast<const GdkEvent*>(event)) && !buttonHeld(event->state))
-                armTabTooltip(*select, tabId, title);
+                armTabTooltip(*select, tabId, *titleText);
             return false;
         },
         false);
@@ -121,7 +118,7 @@ std::unique_ptr<Gtk::Widget> EditorTabStrip::makeTab(const EditorTab& tab, bool 
     text->set_xalign(0);
     text->get_style_context()->add_class(active ? "tab-title-emphasised" : "tab-title");
     face->pack_start(*text, Gtk::PACK_SHRINK);
-    if (label && callbacks_.sensitiveMark && callbacks_.sensitiveMark(*label)) {
+    if (shown.sensitive) {
         auto* dot = Gtk::make_managed<design::SensitiveDot>(
             std::nullopt, 16.0, std::string(design::kSensitiveDotLabel));
         dot->set_name("editor-tab-sensitive-dot");
@@ -130,6 +127,7 @@ std::unique_ptr<Gtk::Widget> EditorTabStrip::makeTab(const EditorTab& tab, bool 
         face->pack_start(*dot, Gtk::PACK_SHRINK);
     }
     select->add(*face);
+    faces_.push_back({tab.thoughtId, select, text, glyph, shown.sensitive, titleText});
     select->signal_clicked().connect([this, tabId] {
         if (callbacks_.select)
             callbacks_.select(tabId);

@@ -227,13 +227,58 @@ void EditorTabStrip::dropNoteAt(std::int64_t thoughtId, double x) {
 void EditorTabStrip::showPane(const EditorPane& pane, bool focused, bool severalPanes) {
     const bool reveal = pane.activeTabId != pane_.activeTabId ||
                         pane.tabs.size() != pane_.tabs.size() || tabs_.empty();
+    // The same tabs in the same places and states: only their labels may have changed.
+    const bool sameTabs =
+        !tabs_.empty() && !reveal && focused == focused_ && severalPanes == severalPanes_ &&
+        std::equal(pane.tabs.begin(), pane.tabs.end(), tabIds_.begin(), tabIds_.end(),
+                   [](const EditorTab& tab, std::int64_t id) { return tab.id == id; });
     pane_ = pane;
     focused_ = focused;
     severalPanes_ = severalPanes;
-    rebuild();
+    if (!sameTabs || !refreshFaces())
+        rebuild();
     if (reveal) {
         Glib::signal_idle().connect_once(sigc::track_obj([this] { revealActive(true); }, *this));
     }
+}
+
+EditorTabStrip::FaceLabel EditorTabStrip::faceLabelOf(std::int64_t thoughtId) const {
+    FaceLabel face;
+    face.label = callbacks_.thoughtLabelOf ? callbacks_.thoughtLabelOf(thoughtId) : std::nullopt;
+    if (face.label) {
+        face.title = face.label->title;
+        face.sensitive = callbacks_.sensitiveMark && callbacks_.sensitiveMark(*face.label);
+    } else if (callbacks_.labelOf) {
+        face.title = callbacks_.labelOf(thoughtId).value_or("");
+    }
+    return face;
+}
+
+bool EditorTabStrip::refreshFaces() {
+    std::vector<FaceLabel> labels;
+    for (std::size_t i = 0; i < faces_.size() && i < pane_.tabs.size(); ++i) {
+        labels.push_back(faceLabelOf(pane_.tabs[i].thoughtId));
+        if (labels.back().sensitive != faces_[i].sensitive)
+            return false;
+    }
+    if (labels.size() != pane_.tabs.size())
+        return false;
+    const auto festive =
+        callbacks_.festiveEvent ? callbacks_.festiveEvent() : std::optional<std::string>();
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        TabFace& face = faces_[i];
+        const FaceLabel& label = labels[i];
+        face.thoughtId = pane_.tabs[i].thoughtId;
+        // Setting a label's text lays it out again even when the text is the same.
+        if (face.title->get_text() != label.title) {
+            face.title->set_text(label.title);
+            face.select->get_accessible()->set_name(label.title);
+            *face.titleText = label.title;
+        }
+        face.glyph->setTraits(label.label ? std::optional(label.label->traits) : std::nullopt);
+        face.glyph->setFestiveEvent(festive);
+    }
+    return true;
 }
 
 void EditorTabStrip::rebuild() {
@@ -243,6 +288,7 @@ void EditorTabStrip::rebuild() {
         row_.remove(*tab);
     tabs_.clear();
     tabIds_.clear();
+    faces_.clear();
     tabWidth_ = editorTabWidth(scroll_.get_allocated_width() > 1
                                    ? std::optional<double>(scroll_.get_allocated_width())
                                    : std::nullopt,

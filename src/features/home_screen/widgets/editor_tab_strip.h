@@ -62,6 +62,8 @@ struct EditorTabStripCallbacks {
     std::function<std::optional<std::string>()> festiveEvent;
 };
 
+class ThoughtGlyphIcon;
+
 class EditorTabStrip : public Gtk::Box {
   public:
     EditorTabStrip(std::int64_t paneId, std::shared_ptr<TabDragRecord> drag,
@@ -103,6 +105,27 @@ class EditorTabStrip : public Gtk::Box {
                                                 double grabY) const;
 
   private:
+    // The parts of a tab that show its note's label, kept so that a new label (a save changes
+    // the note's traits, a rename its title) updates them in place: rebuilding the row would lay
+    // out the window again and draw the whole strip.
+    struct TabFace {
+        std::int64_t thoughtId = 0;
+        Gtk::Button* select = nullptr;
+        Gtk::Label* title = nullptr;
+        ThoughtGlyphIcon* glyph = nullptr;
+        bool sensitive = false;
+        // What the tooltip shows once the mouse rests on the tab.
+        std::shared_ptr<std::string> titleText;
+    };
+    struct FaceLabel {
+        std::optional<notes::ThoughtLabel> label;
+        std::string title;
+        bool sensitive = false;
+    };
+    FaceLabel faceLabelOf(std::int64_t thoughtId) const;
+    // Updates each tab's title and glyph from its label; false when a tab must be made anew
+    // (its sensitive dot comes or goes).
+    bool refreshFaces();
     void rebuild();
     // After the pointer kind changed: once no finger holds or carries a tab (the first touch
     // after a mouse must not lose the tab it landed on).
@@ -165,6 +188,7 @@ class EditorTabStrip : public Gtk::Box {
     Gtk::DrawingArea markLayer_;
     std::vector<std::unique_ptr<Gtk::Widget>> tabs_;
     std::vector<std::int64_t> tabIds_;  // beside tabs_
+    std::vector<TabFace> faces_;        // beside tabs_
     // The tabs' long-press drags (fingers and pens), let go before their tabs.
     std::vector<std::unique_ptr<TabLongPressDrag>> longPresses_;
     // Where the pointer went down inside the tab last pressed.

@@ -60,11 +60,30 @@ ThoughtGlyphIcon::ThoughtGlyphIcon(double size) : size_(size) {
     set_valign(Gtk::ALIGN_CENTER);
 }
 
+namespace {
+
+// What the icon paints of traits: most changes of a note (its length after each save) leave it.
+bool paintsAlike(const std::optional<notes::ThoughtTraits>& a,
+                 const std::optional<notes::ThoughtTraits>& b,
+                 const std::optional<std::string>& festiveEventId) {
+    if (!a || !b)
+        return a.has_value() == b.has_value();
+    if (a->isTask || b->isTask)
+        return a->isTask == b->isTask && a->isDoneTask == b->isDoneTask;
+    const design::AppThemeData& t = design::ThemeRuntime::instance().drawn();
+    return notes::ThoughtVisual::resolve(t, *a, true, festiveEventId) ==
+           notes::ThoughtVisual::resolve(t, *b, true, festiveEventId);
+}
+
+}  // namespace
+
 void ThoughtGlyphIcon::setTraits(std::optional<notes::ThoughtTraits> traits) {
     if (traits == traits_)
         return;
+    const bool redraw = !paintsAlike(traits, traits_, festiveEventId_);
     traits_ = std::move(traits);
-    queue_draw();
+    if (redraw)
+        queue_draw();
 }
 
 void ThoughtGlyphIcon::setFestiveEvent(std::optional<std::string> eventId) {

@@ -18,6 +18,8 @@ void setSource(const Cairo::RefPtr<Cairo::Context>& cr, design::Argb c, double o
 }
 
 using design::cairo::roundedRect;
+
+constexpr double kCodeBoxBelow = 6;
 }  // namespace
 
 LayoutRect DocumentView::widgetRect(const Gdk::Rectangle& r) const {
@@ -151,12 +153,24 @@ bool DocumentView::drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr) {
     int topY = 0;
     get_line_at_y(top, shownBufferRect().get_y(), topY);
     std::optional<std::size_t> next = static_cast<std::size_t>(top.get_line());
+    // Only the blocks across the area being drawn: a frame of the saving badge or of one line
+    // draws a strip of the view, and placing every shown block's marks lays out each of their
+    // lines again (the text layout keeps one line's layout at a time).
+    double clipX0 = 0;
+    double clipY0 = 0;
+    double clipX1 = 0;
+    double clipY1 = 0;
+    cr->get_clip_extents(clipX0, clipY0, clipX1, clipY1);
     for (const auto& [id, rect] : blockRects()) {
         auto line = binding_->lineOf(id, next);
         if (!line) {
             continue;
         }
         next = static_cast<std::size_t>(*line + binding_->linesOf(id));
+        // A code block's box reaches 6 below its lines.
+        if (rect.y > clipY1 || rect.y + rect.height + kCodeBoxBelow < clipY0) {
+            continue;
+        }
         const Block& block = *binding_->renderedAtLine(*line);
         if (block.kind == BlockKind::Paragraph && block.blockType() == "code" && style.sheet) {
             // The code block's rounded box. Its fill (the surface at half opacity) vanishes on
@@ -170,7 +184,7 @@ bool DocumentView::drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr) {
                 const double x = rect.x + 0.5;
                 const double y = rect.y + above + 0.5;
                 const double w = rect.width - 1;
-                const double h = rect.height - above + 6;
+                const double h = rect.height - above + kCodeBoxBelow;
                 roundedRect(cr, x, y, w, h, code.codeBox->cornerRadius);
                 setSource(cr, style.sheet->key().scheme.onSurface, 0.04);
                 cr->fill_preserve();

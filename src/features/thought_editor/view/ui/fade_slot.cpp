@@ -3,7 +3,6 @@
 #include <gtkmm/settings.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace kestrova::thought_editor::view {
 namespace {
@@ -20,9 +19,7 @@ FadeSlot::FadeSlot(std::chrono::milliseconds duration) : duration_(duration) {
 }
 
 FadeSlot::~FadeSlot() {
-    if (tick_ != 0) {
-        remove_tick_callback(tick_);
-    }
+    stepping_.disconnect();
 }
 
 void FadeSlot::setShown(bool shown) {
@@ -31,42 +28,26 @@ void FadeSlot::setShown(bool shown) {
     }
     shown_ = shown;
     if (!animationsEnabled() || !get_mapped() || duration_.count() <= 0) {
-        if (tick_ != 0) {
-            remove_tick_callback(tick_);
-            tick_ = 0;
-        }
-        progress_ = shown_ ? 1 : 0;
-        set_opacity(progress_);
+        stepping_.disconnect();
+        level_ = shown_ ? kSteps : 0;
+        set_opacity(shown_ ? 1.0 : 0.0);
         return;
     }
-    if (tick_ == 0) {
-        lastFrame_ = 0;
-        tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
-            const bool moving = step(clock->get_frame_time());
-            if (!moving) {
-                tick_ = 0;
-            }
-            return moving;
-        });
+    // Each step repaints what lies beneath the slot (the note's text for the saving badge), so
+    // the fade takes a few steps on a timer rather than one per frame: the first goes out with
+    // the frame that is coming anyway (the key's, the save's), and no frame runs between steps.
+    if (!stepping_.connected() && step()) {
+        stepping_ = Glib::signal_timeout().connect(
+            sigc::mem_fun(*this, &FadeSlot::step),
+            static_cast<unsigned>(std::max<long>(1, duration_.count() / (kSteps - 1))));
     }
 }
 
-bool FadeSlot::step(gint64 frameTime) {
-    // The first frame moves by one frame's worth: the fade starts at once.
-    const double seconds =
-        lastFrame_ == 0 ? 0.016 : static_cast<double>(frameTime - lastFrame_) / 1e6;
-    lastFrame_ = frameTime;
-    const double by = seconds * 1000.0 / static_cast<double>(duration_.count());
-    const double target = shown_ ? 1.0 : 0.0;
-    progress_ =
-        progress_ < target ? std::min(target, progress_ + by) : std::max(target, progress_ - by);
-    // In quarter steps: each step repaints what lies beneath the slot (the note's text for the
-    // saving badge), and a fade of four steps reads as one while costing a sixth of the frames.
-    const double stepped = std::round(progress_ * kSteps) / kSteps;
-    if (stepped != get_opacity()) {
-        set_opacity(stepped);
-    }
-    return progress_ != target;
+bool FadeSlot::step() {
+    const int target = shown_ ? kSteps : 0;
+    level_ += level_ < target ? 1 : (level_ > target ? -1 : 0);
+    set_opacity(static_cast<double>(level_) / kSteps);
+    return level_ != target;
 }
 
 }  // namespace kestrova::thought_editor::view

@@ -4,6 +4,7 @@
 // the window around it) on every key.
 #pragma once
 
+#include <glibmm/main.h>
 #include <gtkmm/box.h>
 
 #include <chrono>
@@ -19,16 +20,17 @@ class FadeSlot : public Gtk::Box {
     void setShown(bool shown);
     bool isShown() const { return shown_; }
 
-  private:
-    bool step(gint64 frameTime);
+    // The fade's steps: the first is taken at once, the last once the duration has passed.
+    static constexpr int kSteps = 2;
 
-    static constexpr double kSteps = 4;
+  private:
+    // One step towards the target; false once there.
+    bool step();
 
     std::chrono::milliseconds duration_;
     bool shown_ = false;
-    double progress_ = 0;  // where the fade is, 0 to 1
-    guint tick_ = 0;
-    gint64 lastFrame_ = 0;
+    int level_ = 0;  // shown in steps, 0 to kSteps
+    sigc::connection stepping_;
 };
 
 }  // namespace kestrova::thought_editor::view

@@ -993,7 +993,11 @@ void ThoughtEditorPage::showSaveState() {
                      "Undo cloud-sync change"},
           std::tuple{&redo_, available.redoCloud && available.canRedo, "Redo",
                      "Redo cloud-sync change"}}) {
-        button->set_tooltip_text(cloud ? synced : plain);
+        // Setting a tooltip, even the same, asks the X server where the pointer is.
+        const char* tip = cloud ? synced : plain;
+        if (button->get_tooltip_text() != tip) {
+            button->set_tooltip_text(tip);
+        }
     }
     paintHeaderButtons();
 }
