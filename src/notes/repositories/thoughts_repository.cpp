@@ -15,6 +15,7 @@
 #include "db/tables/thoughts.h"
 #include "notes/logic/capture_text.h"
 #include "notes/logic/note_links.h"
+#include "notes/logic/thought_body_facts.h"
 #include "notes/services/body_forms.h"
 
 namespace kestrova::notes {
@@ -466,6 +467,10 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
     toWrite.updatedAt = now;
     toWrite.version = stored.version + 1;
     toWrite.lastWriterDeviceId = device;
+    if (columns.contains("body_json")) {
+        // One read of a long body for what this save and the list's read of the row count.
+        rememberBodyJson(toWrite.bodyJson);
+    }
     toWrite = db::syncChecklistCompletion(stored, std::move(toWrite), now);
     if (toWrite.completedAt != stored.completedAt && !columns.contains("completed_at")) {
         columns.add("completed_at", db::toSqlValue(toWrite.completedAt));

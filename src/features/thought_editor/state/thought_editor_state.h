@@ -285,7 +285,7 @@ class ThoughtEditorState {
     void scheduleHistoryCheckpoint();
     void applyHistoryState(ThoughtEditorHistoryState state);
     ThoughtEditorHistorySnapshot currentHistorySnapshot();
-    ThoughtEditorHistorySnapshot historyBaselineSnapshot();
+    Task<ThoughtEditorHistorySnapshot> historyBaseline();
     void restoreHistoryEntry(ThoughtEditorHistoryState state);
 
     // focus, scrolling and reading time (thought_editor_state_focus.cpp)
