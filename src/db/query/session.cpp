@@ -29,13 +29,11 @@ void bindArguments(sqlite3* db, sqlite3_stmt* stmt, const std::vector<SqlValue>&
         } else if (const auto* d = std::get_if<double>(&value)) {
             rc = sqlite3_bind_double(stmt, index, *d);
         } else if (const auto* s = std::get_if<std::string>(&value)) {
-            rc = sqlite3_bind_text64(stmt, index, s->data(), s->size(), SQLITE_STATIC,
-                                     SQLITE_UTF8);
+            rc = sqlite3_bind_text64(stmt, index, s->data(), s->size(), SQLITE_STATIC, SQLITE_UTF8);
         } else if (const auto* b = std::get_if<Blob>(&value)) {
             // An empty blob is still a blob, not NULL.
-            rc = b->empty()
-                     ? sqlite3_bind_zeroblob(stmt, index, 0)
-                     : sqlite3_bind_blob64(stmt, index, b->data(), b->size(), SQLITE_STATIC);
+            rc = b->empty() ? sqlite3_bind_zeroblob(stmt, index, 0)
+                            : sqlite3_bind_blob64(stmt, index, b->data(), b->size(), SQLITE_STATIC);
         } else {
             rc = sqlite3_bind_null(stmt, index);
         }

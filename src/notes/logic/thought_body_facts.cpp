@@ -125,8 +125,8 @@ ThoughtBodyFacts cachedBodyFacts(std::int64_t id, const std::optional<std::strin
         reused = ThoughtBodyFacts::fromBodyJson(bodyJson);
     }
     cache.order.push_back(id);
-    cache.map.emplace(id,
-                      std::make_pair(CachedFacts{std::move(key), *reused}, std::prev(cache.order.end())));
+    cache.map.emplace(
+        id, std::make_pair(CachedFacts{std::move(key), *reused}, std::prev(cache.order.end())));
     if (cache.map.size() > kFactsCacheSize) {
         cache.map.erase(cache.order.front());
         cache.order.pop_front();

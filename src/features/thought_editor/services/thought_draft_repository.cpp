@@ -112,21 +112,20 @@ void ThoughtDraftRepository::saveDraftIn(db::Session& s, const ThoughtDraftSnaps
         return v ? db::SqlValue(*v) : db::SqlValue(nullptr);
     };
     const std::vector<db::TableUpdate> announced{
-        {std::string(drafts().sqlName()), existing ? db::UpdateKind::update
-                                                   : db::UpdateKind::insert}};
+        {std::string(drafts().sqlName()),
+         existing ? db::UpdateKind::update : db::UpdateKind::insert}};
     if (differs) {
         // The base is pinned at the first write after the row was last deleted: each base
         // column keeps its value, or takes the note's as stored now.
-        const std::vector<db::SqlValue> args{
-            text(syncId),
-            snapshot.title,
-            snapshot.markdown,
-            text(jsonOrNull(snapshot.bodyJson)),
-            snapshot.bodyFormat,
-            snapshot.plaintext,
-            std::string(hasRemote ? "conflict" : "dirty"),
-            db::toSqlValue(now),
-            thoughtId};
+        const std::vector<db::SqlValue> args{text(syncId),
+                                             snapshot.title,
+                                             snapshot.markdown,
+                                             text(jsonOrNull(snapshot.bodyJson)),
+                                             snapshot.bodyFormat,
+                                             snapshot.plaintext,
+                                             std::string(hasRemote ? "conflict" : "dirty"),
+                                             db::toSqlValue(now),
+                                             thoughtId};
         if (existing) {
             s.customUpdate(
                 "UPDATE thought_drafts SET thought_sync_id = ?1, dirty = 1, "

@@ -266,12 +266,11 @@ Task<ThoughtEditorHistorySnapshot> ThoughtEditorState::historyBaseline() {
     }
     // The stored plain text of a note just opened is not trusted to match its JSON: it is made
     // again, on the pool (a whole conversion of a 1 MB note held the first key's turn 110 ms).
-    auto converting = compute(
-        [baseline = std::move(baseline), stored = currentThought_->bodyPlaintext]() mutable {
-            baseline.bodyPlaintext =
-                documentToPlaintext(documentFromJson(*baseline.bodyJson, stored));
-            return std::move(baseline);
-        });
+    auto converting = compute([baseline = std::move(baseline),
+                               stored = currentThought_->bodyPlaintext]() mutable {
+        baseline.bodyPlaintext = documentToPlaintext(documentFromJson(*baseline.bodyJson, stored));
+        return std::move(baseline);
+    });
     co_return co_await std::move(converting);
 }
 
@@ -294,8 +293,7 @@ Task<void> ThoughtEditorState::recordHistoryCheckpoint(bool force) {
     if (!alive.isAlive() || activeThoughtId_ != id || !currentThought_) {
         co_return;
     }
-    auto recording =
-        services_.history->recordLocal(id, std::move(baseline), std::move(snapshot));
+    auto recording = services_.history->recordLocal(id, std::move(baseline), std::move(snapshot));
     ThoughtEditorHistoryState state = co_await std::move(recording);
     if (alive.isAlive() && activeThoughtId_ == id) {
         applyHistoryState(std::move(state));
