@@ -175,11 +175,19 @@ void ThoughtDraftRepository::saveDraftIn(db::Session& s, const ThoughtDraftSnaps
 Task<void> ThoughtDraftRepository::saveDraft(ThoughtDraftSnapshot snapshot, std::int64_t thoughtId,
                                              std::optional<std::string> thoughtSyncId,
                                              std::uint64_t writer) {
+    return saveDraft(std::make_shared<const ThoughtDraftSnapshot>(std::move(snapshot)), thoughtId,
+                     std::move(thoughtSyncId), writer);
+}
+
+Task<void> ThoughtDraftRepository::saveDraft(std::shared_ptr<const ThoughtDraftSnapshot> snapshot,
+                                             std::int64_t thoughtId,
+                                             std::optional<std::string> thoughtSyncId,
+                                             std::uint64_t writer) {
     const DateTime now = clock_();
     return db_.transaction(
         [snapshot = std::move(snapshot), thoughtId, thoughtSyncId, now, writer](db::Session& s) {
             s.signWrites(writer);
-            saveDraftIn(s, snapshot, thoughtId, thoughtSyncId, now);
+            saveDraftIn(s, *snapshot, thoughtId, thoughtSyncId, now);
         });
 }
 

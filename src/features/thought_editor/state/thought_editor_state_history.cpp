@@ -288,10 +288,16 @@ Task<void> ThoughtEditorState::recordHistoryCheckpoint(bool force) {
     }
     const std::int64_t id = currentThought_->id;
     const LifetimeToken alive = token();
-    auto baselining = historyBaseline();
-    ThoughtEditorHistorySnapshot baseline = co_await std::move(baselining);
-    if (!alive.isAlive() || activeThoughtId_ != id || !currentThought_) {
-        co_return;
+    // The baseline only seeds a history without entries: while the editor holds some, neither
+    // a copy of the last saved forms nor their plain text is made for it (a conversion of the
+    // whole note on every checkpoint of a note opened but not yet saved).
+    std::optional<ThoughtEditorHistorySnapshot> baseline;
+    if (historyState_.entries.empty()) {
+        auto baselining = historyBaseline();
+        baseline = co_await std::move(baselining);
+        if (!alive.isAlive() || activeThoughtId_ != id || !currentThought_) {
+            co_return;
+        }
     }
     auto recording = services_.history->recordLocal(id, std::move(baseline), std::move(snapshot));
     ThoughtEditorHistoryState state = co_await std::move(recording);
