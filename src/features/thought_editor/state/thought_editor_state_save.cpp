@@ -2,6 +2,7 @@
 // after it; every write that outlives the editor is registered in PendingNoteWrites.
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "core/async/completer.h"
 #include "core/async/worker_pool.h"
@@ -202,6 +203,19 @@ Task<void> handOverSave(std::shared_ptr<HandOver> h, std::shared_ptr<Completer<v
     }
 }
 
+// The open row without the three long forms a save replaces with its own: copied with them, a
+// 20 MB note's row was 80 MB of copies and page faults on the main thread for each save.
+db::Thought rowWithoutForms(db::Thought& row) {
+    std::string body = std::exchange(row.body, {});
+    std::optional<std::string> json = std::exchange(row.bodyJson, std::nullopt);
+    std::string plaintext = std::exchange(row.bodyPlaintext, {});
+    db::Thought shell = row;
+    row.body = std::move(body);
+    row.bodyJson = std::move(json);
+    row.bodyPlaintext = std::move(plaintext);
+    return shell;
+}
+
 Task<void> waitFor(TimerSource& timers, std::chrono::milliseconds delay) {
     auto done = std::make_shared<Completer<void>>();
     auto handle = timers.oneShot(delay, [done] { done->complete(); });
@@ -284,9 +298,9 @@ void ThoughtEditorState::handOverUnsavedEdits() {
     }
     const std::int64_t id = currentThought_->id;
     services_.tracker->recordLocalEdit(id);
-    auto handOver = std::make_shared<HandOver>(HandOver{services_.drafts, services_.thoughts,
-                                                        services_.pendingWrites, *currentThought_,
-                                                        services_.clock, writeObserver_});
+    auto handOver = std::make_shared<HandOver>(
+        HandOver{services_.drafts, services_.thoughts, services_.pendingWrites,
+                 rowWithoutForms(*currentThought_), services_.clock, writeObserver_});
     const WriteTurn turn = takeWriteTurn();
     services_.pendingWrites->track(id, handOverDraft(handOver, snapshotInTurn(turn)));
     services_.pendingWrites->track(id, handOverSave(handOver, turn.mine));
@@ -390,7 +404,7 @@ Task<void> ThoughtEditorState::saveImmediately() {
         co_return;
     }
     tickSaveState();
-    db::Thought note = noteToStore(*currentThought_, snapshot, services_.clock());
+    db::Thought note = noteToStore(rowWithoutForms(*currentThought_), snapshot, services_.clock());
     std::optional<db::Thought> saved;
     std::exception_ptr failure;
     // Signed: the saved row comes back below, so this editor's watch need not read it again.
