@@ -141,6 +141,70 @@ TEST(ListBodySummaries, OneLongBodyParsesOffTheMainThread) {
     EXPECT_EQ(notes[0].bodyPlaintext, "1");
 }
 
+class QuietRecorder : public RecapMetricsRecorder {
+  public:
+    void recordContentDelta(db::Session&, const RecapContentDelta& delta,
+                            const db::Thought&) override {
+        checked += delta.checkboxesChecked;
+    }
+    void recordThoughtCreated(db::Session&, const db::Thought&) override {}
+    void recordThoughtDeleted(db::Session&, const db::Thought&) override {}
+    void recordThoughtArchived(db::Session&, const db::Thought&) override {}
+    void recordThoughtUnarchived(db::Session&, const db::Thought&) override {}
+    void recordOpen(db::Session&, std::int64_t) override {}
+    void recordReadTime(db::Session&, std::chrono::milliseconds, std::int64_t) override {}
+    void recordTaskStatusChange(db::Session&, const db::Thought&, const db::Thought&) override {}
+    std::int64_t checked = 0;
+};
+
+std::int64_t bodyDecodes() {
+    return bodyFactsDecodeCount() + db::taskStatsDecodeCount();
+}
+
+// A key in a long note with tasks: its save counts the tasks before and after (the checklist's
+// completion, the recap's delta) and the list reads the saved row for its facts and counts. All of
+// them together decode the body JSON once, not once each (five decodes of megabytes per key).
+TEST(ThoughtBodyFacts, ASaveOfALongNoteAndTheListsReadOfItDecodeItsBodyOnce) {
+    auto db = openTestDatabase();
+    QuietRecorder recap;
+    ThoughtsRepository repo(*db, {.recap = &recap});
+    const std::int64_t id = wait(repo.create("long"));
+    auto bodyWith = [](const std::string& box, const std::string& last) {
+        std::string json = R"({"ops":[)";
+        for (int i = 0; i < 3000; ++i) {
+            json += R"({"insert":"line of the long note )" + std::to_string(i) + R"("},)";
+            json += R"({"insert":"\n","attributes":{"list":")" +
+                    std::string(i % 2 == 0 ? "checked" : box) + R"("}},)";
+        }
+        return json + R"({"insert":")" + last + R"(\n"}]})";
+    };
+    auto save = [&](std::string json) {
+        db::Thought row = *wait(repo.getThoughtById(id));
+        row.bodyFormat = "superdoc";
+        row.bodyJson = std::move(json);
+        row.body = "body " + std::to_string(row.bodyJson->size());
+        row.bodyPlaintext = row.body;
+        return wait(repo.updateThought(std::move(row)));
+    };
+    save(bodyWith("unchecked", "x"));
+    recap.checked = 0;
+    const std::int64_t before = bodyDecodes();
+    const db::Thought saved = save(bodyWith("checked", "xy"));
+    const ThoughtBodyFacts facts = ThoughtBodyFacts::fromBodyJson(saved.bodyJson);
+    const db::TaskStats tasks = db::taskStatsForBody(saved.bodyFormat, saved.bodyJson);
+    EXPECT_EQ(bodyDecodes() - before, 1);
+    // What each reader was given is what a decode of its own gives.
+    EXPECT_EQ(tasks, (db::TaskStats{3000, 3000}));
+    EXPECT_TRUE(saved.completedAt.has_value());
+    EXPECT_EQ(recap.checked, 1500);
+    EXPECT_TRUE(facts.leadingText.starts_with("line of the long note 0 line of the long note 1"));
+    std::int64_t visible = 2;  // "xy"; white space is not counted
+    for (int i = 0; i < 3000; ++i) {
+        visible += 17 + static_cast<std::int64_t>(std::to_string(i).size());
+    }
+    EXPECT_EQ(facts.textLength, visible);
+}
+
 // A list's bodies read in bulk leave no pages of the file mapped: the list's rows are spread over
 // the whole notes table, so the read would otherwise keep all of it resident. Both ways a list
 // reads them: after a watched list's rows, and with the rows on the worker.

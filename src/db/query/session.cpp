@@ -17,6 +17,9 @@ void bindArguments(sqlite3* db, sqlite3_stmt* stmt, const std::vector<SqlValue>&
                                   std::to_string(args.size()),
                               std::string(sql));
     }
+    // Bound without a copy: `args` outlives every step of the statement, and the ResetGuard
+    // declared before this call clears the bindings before it goes (a long note's save copied
+    // each of its forms once more here).
     for (int i = 0; i < expected; ++i) {
         const SqlValue& value = args[static_cast<std::size_t>(i)];
         const int index = i + 1;
@@ -26,13 +29,11 @@ void bindArguments(sqlite3* db, sqlite3_stmt* stmt, const std::vector<SqlValue>&
         } else if (const auto* d = std::get_if<double>(&value)) {
             rc = sqlite3_bind_double(stmt, index, *d);
         } else if (const auto* s = std::get_if<std::string>(&value)) {
-            rc = sqlite3_bind_text64(stmt, index, s->data(), s->size(), SQLITE_TRANSIENT,
-                                     SQLITE_UTF8);
+            rc = sqlite3_bind_text64(stmt, index, s->data(), s->size(), SQLITE_STATIC, SQLITE_UTF8);
         } else if (const auto* b = std::get_if<Blob>(&value)) {
             // An empty blob is still a blob, not NULL.
-            rc = b->empty()
-                     ? sqlite3_bind_zeroblob(stmt, index, 0)
-                     : sqlite3_bind_blob64(stmt, index, b->data(), b->size(), SQLITE_TRANSIENT);
+            rc = b->empty() ? sqlite3_bind_zeroblob(stmt, index, 0)
+                            : sqlite3_bind_blob64(stmt, index, b->data(), b->size(), SQLITE_STATIC);
         } else {
             rc = sqlite3_bind_null(stmt, index);
         }

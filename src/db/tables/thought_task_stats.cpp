@@ -1,6 +1,9 @@
 #include "db/tables/thought_task_stats.h"
 
+#include <atomic>
+
 #include "core/json/json_reader.h"
+#include "core/text/long_text_memo.h"
 #include "core/text/whitespace.h"
 
 namespace kestrova::db {
@@ -49,22 +52,57 @@ std::optional<TaskStats> taskStatsFromDelta(const Json& delta) {
     return std::nullopt;
 }
 
+namespace {
+
+std::atomic<std::int64_t> decodedBodies{0};
+
+// A long note's save counts its tasks before and after, and the list's read of its row again:
+// the same megabytes are decoded once.
+text::LongTextMemo<TaskStats>& remembered() {
+    static text::LongTextMemo<TaskStats> memo(64 * 1024);
+    return memo;
+}
+
+bool mayHoldTasks(std::string_view trimmed) {
+    // A body without the text of a task list value has no tasks: most notes are saved without
+    // decoding their whole body, which for a long note costs milliseconds on every save.
+    return !trimmed.empty() && trimmed.find("checked\"") != std::string_view::npos;
+}
+
+TaskStats decodeTaskStats(std::string_view trimmed) {
+    decodedBodies.fetch_add(1, std::memory_order_relaxed);
+    const Json decoded = readJsonOrDiscarded<Json>(trimmed);
+    if (decoded.is_discarded()) {
+        return {};
+    }
+    return taskStatsFromDelta(decoded).value_or(TaskStats{});
+}
+
+}  // namespace
+
+std::int64_t taskStatsDecodeCount() {
+    return decodedBodies.load(std::memory_order_relaxed);
+}
+
 TaskStats taskStatsForBody(std::string_view bodyFormat,
                            const std::optional<std::string>& bodyJson) {
     if (bodyFormat != "superdoc" || !bodyJson) {
         return {};
     }
     const std::string_view trimmed = text::trim(*bodyJson);
-    // A body without the text of a task list value has no tasks: most notes are saved without
-    // decoding their whole body, which for a long note costs milliseconds on every save.
-    if (trimmed.empty() || trimmed.find("checked\"") == std::string_view::npos) {
+    if (!mayHoldTasks(trimmed)) {
         return {};
     }
-    const Json decoded = readJsonOrDiscarded<Json>(trimmed);
-    if (decoded.is_discarded()) {
-        return {};
+    return remembered().get(trimmed, decodeTaskStats);
+}
+
+void rememberDecodedBody(std::string_view bodyJson, const Json& decoded) {
+    const std::string_view trimmed = text::trim(bodyJson);
+    if (mayHoldTasks(trimmed)) {
+        remembered().put(trimmed, decoded.is_discarded()
+                                      ? TaskStats{}
+                                      : taskStatsFromDelta(decoded).value_or(TaskStats{}));
     }
-    return taskStatsFromDelta(decoded).value_or(TaskStats{});
 }
 
 TaskStats thoughtTaskStats(const Thought& note) {

@@ -27,5 +27,10 @@ std::optional<TaskStats> taskStatsFromDelta(const Json& delta);
 // (0, 0) unless the format is "superdoc" and the trimmed JSON is not empty and decodes.
 TaskStats taskStatsForBody(std::string_view bodyFormat, const std::optional<std::string>& bodyJson);
 TaskStats thoughtTaskStats(const Thought& note);
+// Lets taskStatsForBody answer for a long "superdoc" body JSON from a parse made elsewhere
+// (`decoded` is what reading `bodyJson` gave, discarded when unreadable).
+void rememberDecodedBody(std::string_view bodyJson, const Json& decoded);
+// For tests: how many bodies have been decoded to count their tasks.
+std::int64_t taskStatsDecodeCount();
 
 }  // namespace kestrova::db

@@ -2,9 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <list>
 
 #include "core/json/json_reader.h"
+#include "core/text/long_text_memo.h"
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
 
@@ -63,8 +65,35 @@ std::string leadingTextOf(std::string_view buffer) {
     return collapsed;
 }
 
+constexpr std::size_t kLongBodyBytes = 64 * 1024;
+
+// Which body JSON the facts were made from: a short one as its text, a long one by its length
+// and hash (a copy of each long note's JSON stayed here after the note was closed).
+struct BodyKey {
+    bool present = false;
+    std::size_t size = 0;
+    std::size_t hash = 0;
+    std::string text;
+
+    static BodyKey of(const std::optional<std::string>& json) {
+        BodyKey key;
+        if (!json) {
+            return key;
+        }
+        key.present = true;
+        key.size = json->size();
+        if (json->size() < kLongBodyBytes) {
+            key.text = *json;
+        } else {
+            key.hash = std::hash<std::string_view>{}(*json);
+        }
+        return key;
+    }
+    friend bool operator==(const BodyKey&, const BodyKey&) = default;
+};
+
 struct CachedFacts {
-    std::optional<std::string> bodyJson;
+    BodyKey bodyJson;
     ThoughtBodyFacts facts;
 };
 
@@ -83,8 +112,9 @@ FactsCache& factsCache() {
 ThoughtBodyFacts cachedBodyFacts(std::int64_t id, const std::optional<std::string>& bodyJson) {
     FactsCache& cache = factsCache();
     std::optional<ThoughtBodyFacts> reused;
+    BodyKey key = BodyKey::of(bodyJson);
     if (const auto it = cache.map.find(id); it != cache.map.end()) {
-        if (it->second.first.bodyJson == bodyJson) {
+        if (it->second.first.bodyJson == key) {
             reused = it->second.first.facts;
         }
         cache.order.erase(it->second.second);
@@ -95,8 +125,8 @@ ThoughtBodyFacts cachedBodyFacts(std::int64_t id, const std::optional<std::strin
         reused = ThoughtBodyFacts::fromBodyJson(bodyJson);
     }
     cache.order.push_back(id);
-    cache.map.emplace(id,
-                      std::make_pair(CachedFacts{bodyJson, *reused}, std::prev(cache.order.end())));
+    cache.map.emplace(
+        id, std::make_pair(CachedFacts{std::move(key), *reused}, std::prev(cache.order.end())));
     if (cache.map.size() > kFactsCacheSize) {
         cache.map.erase(cache.order.front());
         cache.order.pop_front();
@@ -104,18 +134,10 @@ ThoughtBodyFacts cachedBodyFacts(std::int64_t id, const std::optional<std::strin
     return *reused;
 }
 
-}  // namespace
+std::atomic<std::int64_t> decodedBodies{0};
 
-ThoughtBodyFacts ThoughtBodyFacts::fromBodyJson(const std::optional<std::string>& bodyJson) {
+ThoughtBodyFacts factsOf(const Json& decoded) {
     ThoughtBodyFacts facts;
-    if (!bodyJson) {
-        return facts;
-    }
-    const std::string_view trimmed = text::trim(*bodyJson);
-    if (trimmed.empty()) {
-        return facts;
-    }
-    const Json decoded = readJsonOrDiscarded<Json>(trimmed);
     const Json* ops = nullptr;
     if (decoded.is_object() && decoded.contains("ops")) {
         ops = &decoded["ops"];
@@ -148,6 +170,48 @@ ThoughtBodyFacts ThoughtBodyFacts::fromBodyJson(const std::optional<std::string>
     }
     facts.leadingText = leadingTextOf(buffer);
     return facts;
+}
+
+ThoughtBodyFacts decodeFacts(std::string_view trimmed) {
+    decodedBodies.fetch_add(1, std::memory_order_relaxed);
+    return factsOf(readJsonOrDiscarded<Json>(trimmed));
+}
+
+// The list reads a saved long note's row on the database thread and again on the pool.
+text::LongTextMemo<ThoughtBodyFacts>& rememberedFacts() {
+    static text::LongTextMemo<ThoughtBodyFacts> memo(kLongBodyBytes);
+    return memo;
+}
+
+}  // namespace
+
+ThoughtBodyFacts ThoughtBodyFacts::fromBodyJson(const std::optional<std::string>& bodyJson) {
+    if (!bodyJson) {
+        return {};
+    }
+    const std::string_view trimmed = text::trim(*bodyJson);
+    if (trimmed.empty()) {
+        return {};
+    }
+    return rememberedFacts().get(trimmed, decodeFacts);
+}
+
+void rememberBodyJson(const std::optional<std::string>& bodyJson) {
+    if (!bodyJson) {
+        return;
+    }
+    const std::string_view trimmed = text::trim(*bodyJson);
+    if (trimmed.size() < kLongBodyBytes) {
+        return;
+    }
+    decodedBodies.fetch_add(1, std::memory_order_relaxed);
+    const Json decoded = readJsonOrDiscarded<Json>(trimmed);
+    rememberedFacts().put(trimmed, factsOf(decoded));
+    db::rememberDecodedBody(trimmed, decoded);
+}
+
+std::int64_t bodyFactsDecodeCount() {
+    return decodedBodies.load(std::memory_order_relaxed);
 }
 
 const ListBodySummary* ListBodySummaries::lookup(std::int64_t id, const DateTime& updatedAt,

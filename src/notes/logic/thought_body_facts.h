@@ -61,7 +61,13 @@ ThoughtBodyFacts bodyFactsOf(const db::Thought& note);
 // Checklist counts of a note row: from its body JSON, else from its list summary, else zero.
 db::TaskStats taskStatsOf(const db::Thought& note);
 
+// Reads a long body JSON once for both its facts and its checklist counts, so the readers that
+// follow (a save's checklist and recap counts, the list's read of the saved row) decode nothing.
+void rememberBodyJson(const std::optional<std::string>& bodyJson);
+
 // For tests: how many parses the full-note cache has done.
 std::int64_t bodyFactsParseCount();
+// For tests: how many body JSON texts have been decoded for their facts, on any thread.
+std::int64_t bodyFactsDecodeCount();
 
 }  // namespace kestrova::notes

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "core/async/task.h"
 #include "core/log/debug_log.h"
@@ -15,6 +16,7 @@
 #include "db/tables/thoughts.h"
 #include "notes/logic/capture_text.h"
 #include "notes/logic/note_links.h"
+#include "notes/logic/thought_body_facts.h"
 #include "notes/services/body_forms.h"
 
 namespace kestrova::notes {
@@ -428,8 +430,27 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
                                      static_cast<std::int64_t>(text::utf16Length(candidate.body)) -
                                          static_cast<std::int64_t>(text::utf16Length(stored.body)));
     const DateTime now = options_.clock();
-    // The stored row (as it is now) with only the changed columns taken from the candidate.
+    // The stored row (as it is now) with only the changed columns taken from the candidate. The
+    // long forms the candidate replaces are set aside rather than copied (a 20 MB note's save
+    // copied 80 MB only to drop it).
+    const bool newBody = columns.contains("body");
+    const bool newJson = columns.contains("body_json");
+    const bool newPlaintext = columns.contains("body_plaintext");
+    std::string storedBody = newBody ? std::exchange(stored.body, {}) : std::string();
+    std::optional<std::string> storedJson =
+        newJson ? std::exchange(stored.bodyJson, std::nullopt) : std::nullopt;
+    std::string storedPlaintext =
+        newPlaintext ? std::exchange(stored.bodyPlaintext, {}) : std::string();
     db::Thought toWrite = stored;
+    if (newBody) {
+        stored.body = std::move(storedBody);
+    }
+    if (newJson) {
+        stored.bodyJson = std::move(storedJson);
+    }
+    if (newPlaintext) {
+        stored.bodyPlaintext = std::move(storedPlaintext);
+    }
     auto take = [&](auto member, std::string_view column) {
         if (columns.contains(column)) {
             // The candidate is not read again: long bodies move instead of being copied.
@@ -466,6 +487,10 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
     toWrite.updatedAt = now;
     toWrite.version = stored.version + 1;
     toWrite.lastWriterDeviceId = device;
+    if (columns.contains("body_json")) {
+        // One read of a long body for what this save and the list's read of the row count.
+        rememberBodyJson(toWrite.bodyJson);
+    }
     toWrite = db::syncChecklistCompletion(stored, std::move(toWrite), now);
     if (toWrite.completedAt != stored.completedAt && !columns.contains("completed_at")) {
         columns.add("completed_at", db::toSqlValue(toWrite.completedAt));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/text/long_text_memo.h"
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
 #include "db/tables/thought_task_stats.h"
@@ -46,7 +47,9 @@ std::int64_t recapWordCount(const db::Thought& note) {
     // A plain text that is only white space falls back to the markdown body.
     const std::string_view plain = text::jsTrim(note.bodyPlaintext);
     const std::string_view body = plain.empty() ? text::jsTrim(note.body) : plain;
-    return countWords(note.title.value_or("")) + countWords(body);
+    // A long note's save counts the text before and after: the one before is the last save's.
+    static text::LongTextMemo<std::int64_t> bodyWords(64 * 1024);
+    return countWords(note.title.value_or("")) + bodyWords.get(body, countWords);
 }
 
 RecapContentDelta recapContentDelta(const db::Thought& after, const db::Thought& before) {

@@ -20,12 +20,6 @@ std::optional<db::Thought> thoughtIn(db::Session& s, std::int64_t id) {
     return s.selectSingleOrNull(thoughts(), {.where = thoughts().id.equals(id)});
 }
 
-bool differsFromThought(const ThoughtDraftSnapshot& snapshot, const db::Thought& note) {
-    return snapshot.title != note.title.value_or("") || snapshot.markdown != note.body ||
-           snapshot.bodyJson != note.bodyJson.value_or("") ||
-           snapshot.bodyFormat != note.bodyFormat || snapshot.plaintext != note.bodyPlaintext;
-}
-
 std::optional<std::string> jsonOrNull(const std::string& json) {
     return json.empty() ? std::nullopt : std::optional<std::string>(json);
 }
@@ -93,57 +87,78 @@ void ThoughtDraftRepository::saveDraftIn(db::Session& s, const ThoughtDraftSnaps
                                          std::int64_t thoughtId,
                                          const std::optional<std::string>& thoughtSyncId,
                                          const DateTime& now) {
-    const auto note = thoughtIn(s, thoughtId);
-    if (!note) {
+    // The note and the draft are compared and copied inside SQLite: a long note's forms are
+    // neither read out of the row nor copied into a row object for each key's draft (8 MB of
+    // copies per key of a 1 MB note).
+    const std::vector<db::ResultRow> notes = s.select(
+        "SELECT sync_id, title, body_format, body = ?1 AND body_plaintext = ?2 AND "
+        "COALESCE(body_json, '') = ?3 AS same_forms FROM thoughts WHERE id = ?4",
+        {snapshot.markdown, snapshot.plaintext, snapshot.bodyJson, thoughtId});
+    if (notes.empty()) {
         return;
     }
-    const auto existing = draftIn(s, thoughtId);
-    const auto syncId = thoughtSyncId ? thoughtSyncId : note->syncId;
-    if (differsFromThought(snapshot, *note)) {
-        db::ThoughtDraft row;
-        row.thoughtId = thoughtId;
-        row.thoughtSyncId = syncId;
-        row.dirty = true;
-        row.draftRevision = existing ? existing->draftRevision + 1 : 1;
-        row.draftTitle = snapshot.title;
-        row.draftBody = snapshot.markdown;
-        row.draftBodyJson = jsonOrNull(snapshot.bodyJson);
-        row.draftBodyFormat = snapshot.bodyFormat;
-        row.draftBodyPlaintext = snapshot.plaintext;
-        // The base is pinned at the first write after the row was last deleted.
-        auto keep = [&](auto member, auto fallback) {
-            return existing && (*existing).*member ? (*existing).*member : fallback;
-        };
-        row.baseVersion = keep(&db::ThoughtDraft::baseVersion, std::optional(note->version));
-        row.baseUpdatedAt = keep(&db::ThoughtDraft::baseUpdatedAt, std::optional(note->updatedAt));
-        row.baseTitle = keep(&db::ThoughtDraft::baseTitle, note->title);
-        row.baseBody = keep(&db::ThoughtDraft::baseBody, std::optional(note->body));
-        row.baseBodyJson = keep(&db::ThoughtDraft::baseBodyJson, note->bodyJson);
-        row.baseBodyFormat =
-            keep(&db::ThoughtDraft::baseBodyFormat, std::optional(note->bodyFormat));
-        row.baseBodyPlaintext =
-            keep(&db::ThoughtDraft::baseBodyPlaintext, std::optional(note->bodyPlaintext));
+    const db::ResultRow& note = notes.front();
+    const std::vector<db::ResultRow> draftRows = s.select(
+        "SELECT remote_version IS NOT NULL OR remote_updated_at IS NOT NULL OR "
+        "remote_deleted IS NOT NULL AS has_remote FROM thought_drafts WHERE thought_id = ?",
+        {thoughtId});
+    const bool existing = !draftRows.empty();
+    const bool hasRemote = existing && draftRows.front().read<bool>("has_remote");
+    const auto syncId = thoughtSyncId ? thoughtSyncId : note.readNullable<std::string>("sync_id");
+    const bool differs = snapshot.title != note.readNullable<std::string>("title").value_or("") ||
+                         snapshot.bodyFormat != note.read<std::string>("body_format") ||
+                         !note.read<bool>("same_forms");
+    auto text = [](const std::optional<std::string>& v) {
+        return v ? db::SqlValue(*v) : db::SqlValue(nullptr);
+    };
+    const std::vector<db::TableUpdate> announced{
+        {std::string(drafts().sqlName()),
+         existing ? db::UpdateKind::update : db::UpdateKind::insert}};
+    if (differs) {
+        // The base is pinned at the first write after the row was last deleted: each base
+        // column keeps its value, or takes the note's as stored now.
+        const std::vector<db::SqlValue> args{text(syncId),
+                                             snapshot.title,
+                                             snapshot.markdown,
+                                             text(jsonOrNull(snapshot.bodyJson)),
+                                             snapshot.bodyFormat,
+                                             snapshot.plaintext,
+                                             std::string(hasRemote ? "conflict" : "dirty"),
+                                             db::toSqlValue(now),
+                                             thoughtId};
         if (existing) {
-            row.remoteDeleted = existing->remoteDeleted;
-            row.remoteVersion = existing->remoteVersion;
-            row.remoteUpdatedAt = existing->remoteUpdatedAt;
-            row.remoteLastWriterDeviceId = existing->remoteLastWriterDeviceId;
-            row.remoteTitle = existing->remoteTitle;
-            row.remoteBody = existing->remoteBody;
-            row.remoteBodyJson = existing->remoteBodyJson;
-            row.remoteBodyFormat = existing->remoteBodyFormat;
-            row.remoteBodyPlaintext = existing->remoteBodyPlaintext;
+            s.customUpdate(
+                "UPDATE thought_drafts SET thought_sync_id = ?1, dirty = 1, "
+                "draft_revision = draft_revision + 1, draft_title = ?2, draft_body = ?3, "
+                "draft_body_json = ?4, draft_body_format = ?5, draft_body_plaintext = ?6, "
+                "base_version = COALESCE(base_version, t.version), "
+                "base_updated_at = COALESCE(base_updated_at, t.updated_at), "
+                "base_title = COALESCE(base_title, t.title), "
+                "base_body = COALESCE(base_body, t.body), "
+                "base_body_json = COALESCE(base_body_json, t.body_json), "
+                "base_body_format = COALESCE(base_body_format, t.body_format), "
+                "base_body_plaintext = COALESCE(base_body_plaintext, t.body_plaintext), "
+                "merge_state = ?7, last_local_edit_at = ?8, updated_at = ?8 "
+                "FROM (SELECT version, updated_at, title, body, body_json, body_format, "
+                "body_plaintext FROM thoughts WHERE id = ?9) AS t WHERE thought_id = ?9",
+                args, announced);
+        } else {
+            s.customInsert(
+                "INSERT INTO thought_drafts (thought_id, thought_sync_id, dirty, draft_revision, "
+                "draft_title, draft_body, draft_body_json, draft_body_format, "
+                "draft_body_plaintext, base_version, base_updated_at, base_title, base_body, "
+                "base_body_json, base_body_format, base_body_plaintext, merge_state, "
+                "last_local_edit_at, updated_at) "
+                "SELECT ?9, ?1, 1, 1, ?2, ?3, ?4, ?5, ?6, version, updated_at, title, body, "
+                "body_json, body_format, body_plaintext, ?7, ?8, ?8 FROM thoughts WHERE id = ?9",
+                args, announced);
         }
-        row.mergeState = existing && hasRemoteVersion(*existing) ? "conflict" : "dirty";
-        row.lastLocalEditAt = now;
-        row.updatedAt = now;
-        s.insert(drafts(), row.toCompanion(), db::InsertMode::insertOrReplace);
         return;
     }
     if (!existing) {
         return;
     }
-    if (!hasRemoteVersion(*existing)) {
+    if (!hasRemote) {
         deleteDraft(s, thoughtId);
         return;
     }
@@ -160,11 +175,19 @@ void ThoughtDraftRepository::saveDraftIn(db::Session& s, const ThoughtDraftSnaps
 Task<void> ThoughtDraftRepository::saveDraft(ThoughtDraftSnapshot snapshot, std::int64_t thoughtId,
                                              std::optional<std::string> thoughtSyncId,
                                              std::uint64_t writer) {
+    return saveDraft(std::make_shared<const ThoughtDraftSnapshot>(std::move(snapshot)), thoughtId,
+                     std::move(thoughtSyncId), writer);
+}
+
+Task<void> ThoughtDraftRepository::saveDraft(std::shared_ptr<const ThoughtDraftSnapshot> snapshot,
+                                             std::int64_t thoughtId,
+                                             std::optional<std::string> thoughtSyncId,
+                                             std::uint64_t writer) {
     const DateTime now = clock_();
     return db_.transaction(
         [snapshot = std::move(snapshot), thoughtId, thoughtSyncId, now, writer](db::Session& s) {
             s.signWrites(writer);
-            saveDraftIn(s, snapshot, thoughtId, thoughtSyncId, now);
+            saveDraftIn(s, *snapshot, thoughtId, thoughtSyncId, now);
         });
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,10 @@ class ThoughtDraftRepository {
     Task<void> saveDraft(ThoughtDraftSnapshot snapshot, std::int64_t thoughtId,
                          std::optional<std::string> thoughtSyncId = std::nullopt,
                          std::uint64_t writer = 0);
+    // The same with forms the caller keeps too (the editor's last converted forms): not copied.
+    Task<void> saveDraft(std::shared_ptr<const ThoughtDraftSnapshot> snapshot,
+                         std::int64_t thoughtId, std::optional<std::string> thoughtSyncId,
+                         std::uint64_t writer);
 
     // The step a save runs inside its own transaction: the draft is deleted, or keeps only its
     // cloud version ("remote_pending") when it has one.

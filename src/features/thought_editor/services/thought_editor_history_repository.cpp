@@ -253,8 +253,9 @@ namespace {
 // reads its current entry back to compare: those pages are let go after the transaction, or each
 // key's entry would stay mapped (the process grew by the note's size per key).
 Task<ThoughtEditorHistoryState> recordReleasingPages(
-    db::AppDatabase& database, std::int64_t thoughtId, ThoughtEditorHistorySnapshot baseline,
-    ThoughtEditorHistorySnapshot snapshot, ThoughtEditorHistorySource source, DateTime now) {
+    db::AppDatabase& database, std::int64_t thoughtId,
+    std::optional<ThoughtEditorHistorySnapshot> baseline, ThoughtEditorHistorySnapshot snapshot,
+    ThoughtEditorHistorySource source, DateTime now) {
     return database.run([thoughtId, baseline = std::move(baseline), snapshot = std::move(snapshot),
                          source, now](db::Session& s) {
         std::optional<db::MappedPagesRelease> release;
@@ -262,8 +263,9 @@ Task<ThoughtEditorHistoryState> recordReleasingPages(
             release.emplace(s);
         }
         return s.transaction([&](db::Session& inner) {
-            return ThoughtEditorHistoryRepository::recordIn(inner, thoughtId, baseline, snapshot,
-                                                            source, now);
+            // Without a baseline a history found empty starts at the text recorded now.
+            return ThoughtEditorHistoryRepository::recordIn(
+                inner, thoughtId, baseline ? *baseline : snapshot, snapshot, source, now);
         });
     });
 }
@@ -271,7 +273,7 @@ Task<ThoughtEditorHistoryState> recordReleasingPages(
 }  // namespace
 
 Task<ThoughtEditorHistoryState> ThoughtEditorHistoryRepository::recordLocal(
-    std::int64_t thoughtId, ThoughtEditorHistorySnapshot baseline,
+    std::int64_t thoughtId, std::optional<ThoughtEditorHistorySnapshot> baseline,
     ThoughtEditorHistorySnapshot snapshot) {
     return recordReleasingPages(db_, thoughtId, std::move(baseline), std::move(snapshot),
                                 ThoughtEditorHistorySource::local, clock_());

@@ -71,9 +71,12 @@ class ThoughtEditorHistoryRepository {
     // The note's history when it has one (nothing is seeded): an editor opening a long note
     // copies its row for a seed only when there is none.
     Task<std::optional<ThoughtEditorHistoryState>> loadExisting(std::int64_t thoughtId);
-    Task<ThoughtEditorHistoryState> recordLocal(std::int64_t thoughtId,
-                                                ThoughtEditorHistorySnapshot baseline,
-                                                ThoughtEditorHistorySnapshot snapshot);
+    // `baseline` seeds a history that has no entry yet; none: the editor holds entries already,
+    // and a history emptied meanwhile starts at `snapshot` (no copy of the note's last saved
+    // forms is made for each checkpoint).
+    Task<ThoughtEditorHistoryState> recordLocal(
+        std::int64_t thoughtId, std::optional<ThoughtEditorHistorySnapshot> baseline,
+        ThoughtEditorHistorySnapshot snapshot);
     Task<ThoughtEditorHistoryState> recordCloud(std::int64_t thoughtId,
                                                 ThoughtEditorHistorySnapshot baseline,
                                                 ThoughtEditorHistorySnapshot snapshot);

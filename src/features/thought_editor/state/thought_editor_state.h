@@ -37,6 +37,9 @@
 
 namespace kestrova::thought_editor {
 
+// One write's converted forms, shared (never copied) by the write and the editor's last forms.
+using SharedForms = std::shared_ptr<const ThoughtDraftSnapshot>;
+
 enum class RemoteChangePreviewSide { local, cloud };
 enum class AppLifecycleState { resumed, inactive, hidden, paused, detached };
 
@@ -262,7 +265,7 @@ class ThoughtEditorState {
         std::shared_ptr<Completer<void>> mine;
     };
     WriteTurn takeWriteTurn();
-    Task<ThoughtDraftSnapshot> snapshotInTurn(const WriteTurn& turn);
+    Task<SharedForms> snapshotInTurn(const WriteTurn& turn);
     void handOverUnsavedEdits();
     void restartSaveTimer();
     Task<void> syncMediaReferences();
@@ -285,7 +288,7 @@ class ThoughtEditorState {
     void scheduleHistoryCheckpoint();
     void applyHistoryState(ThoughtEditorHistoryState state);
     ThoughtEditorHistorySnapshot currentHistorySnapshot();
-    ThoughtEditorHistorySnapshot historyBaselineSnapshot();
+    Task<ThoughtEditorHistorySnapshot> historyBaseline();
     void restoreHistoryEntry(ThoughtEditorHistoryState state);
 
     // focus, scrolling and reading time (thought_editor_state_focus.cpp)
@@ -401,14 +404,14 @@ class ThoughtEditorState {
     std::shared_ptr<Completer<void>> writeTail_;
     // The forms last converted, reused while the document's blocks are the same objects.
     std::vector<BlockPtr> convertedBlocks_;
-    std::optional<ThoughtDraftSnapshot> convertedForms_;
+    SharedForms convertedForms_;
     // The forms converted last are the open row's own (the save stored them as they were), so
     // they are read there rather than kept twice.
     bool convertedFormsAreRows_ = false;
     // The converted forms of convertedBlocks_, if this editor knows them, or none.
-    std::optional<ThoughtDraftSnapshot> readyForms() const;
+    SharedForms readyForms() const;
     // Keeps `forms` as the converted forms of `blocks` (the document's blocks now).
-    void keepConvertedForms(std::vector<BlockPtr> blocks, const ThoughtDraftSnapshot& forms);
+    void keepConvertedForms(std::vector<BlockPtr> blocks, SharedForms forms);
     void forgetConvertedRow();
     // The blocks a draft's conversion is writing the forms of on a worker, while it runs.
     std::vector<BlockPtr> convertingBlocks_;

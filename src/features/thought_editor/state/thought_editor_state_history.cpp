@@ -1,5 +1,6 @@
 // The persisted undo history as the editor drives it: a checkpoint 400 ms after the last edit,
 // and undo/redo that put a whole entry back and save it like any edit.
+#include "core/async/worker_pool.h"
 #include "core/platform/memory_release.h"
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
@@ -242,11 +243,11 @@ ThoughtEditorHistorySnapshot ThoughtEditorState::currentHistorySnapshot() {
             "superdoc", s.plaintext};
 }
 
-ThoughtEditorHistorySnapshot ThoughtEditorState::historyBaselineSnapshot() {
+Task<ThoughtEditorHistorySnapshot> ThoughtEditorState::historyBaseline() {
     const std::string& savedBody = lastSavedBody();
     const std::string& savedJson = lastSavedBodyJson();
     if (lastSavedTitle_.empty() && savedBody.empty() && savedJson.empty()) {
-        return historySnapshotOfThought(*currentThought_);
+        co_return historySnapshotOfThought(*currentThought_);
     }
     ThoughtEditorHistorySnapshot baseline;
     baseline.title = lastSavedTitle_;
@@ -257,14 +258,20 @@ ThoughtEditorHistorySnapshot ThoughtEditorState::historyBaselineSnapshot() {
     baseline.bodyFormat = currentThought_->bodyFormat;
     if (!baseline.bodyJson || baseline.bodyFormat != "superdoc") {
         baseline.bodyPlaintext = savedBody;
-    } else {
-        const std::string* plaintext = lastSavedPlaintext();
-        baseline.bodyPlaintext =
-            plaintext != nullptr
-                ? *plaintext
-                : documentToPlaintext(documentFromJson(savedJson, currentThought_->bodyPlaintext));
+        co_return baseline;
     }
-    return baseline;
+    if (const std::string* plaintext = lastSavedPlaintext()) {
+        baseline.bodyPlaintext = *plaintext;
+        co_return baseline;
+    }
+    // The stored plain text of a note just opened is not trusted to match its JSON: it is made
+    // again, on the pool (a whole conversion of a 1 MB note held the first key's turn 110 ms).
+    auto converting = compute([baseline = std::move(baseline),
+                               stored = currentThought_->bodyPlaintext]() mutable {
+        baseline.bodyPlaintext = documentToPlaintext(documentFromJson(*baseline.bodyJson, stored));
+        return std::move(baseline);
+    });
+    co_return co_await std::move(converting);
 }
 
 Task<void> ThoughtEditorState::recordHistoryCheckpoint(bool force) {
@@ -281,8 +288,18 @@ Task<void> ThoughtEditorState::recordHistoryCheckpoint(bool force) {
     }
     const std::int64_t id = currentThought_->id;
     const LifetimeToken alive = token();
-    auto recording =
-        services_.history->recordLocal(id, historyBaselineSnapshot(), std::move(snapshot));
+    // The baseline only seeds a history without entries: while the editor holds some, neither
+    // a copy of the last saved forms nor their plain text is made for it (a conversion of the
+    // whole note on every checkpoint of a note opened but not yet saved).
+    std::optional<ThoughtEditorHistorySnapshot> baseline;
+    if (historyState_.entries.empty()) {
+        auto baselining = historyBaseline();
+        baseline = co_await std::move(baselining);
+        if (!alive.isAlive() || activeThoughtId_ != id || !currentThought_) {
+            co_return;
+        }
+    }
+    auto recording = services_.history->recordLocal(id, std::move(baseline), std::move(snapshot));
     ThoughtEditorHistoryState state = co_await std::move(recording);
     if (alive.isAlive() && activeThoughtId_ == id) {
         applyHistoryState(std::move(state));

@@ -2,6 +2,7 @@
 // after it; every write that outlives the editor is registered in PendingNoteWrites.
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "core/async/completer.h"
 #include "core/async/worker_pool.h"
@@ -55,29 +56,37 @@ ThoughtDraftSnapshot convertForms(const Document& document, BlockFormsCache& pie
     return forms;
 }
 
-Task<ThoughtDraftSnapshot> formsInTurn(std::string title, Document document,
-                                       std::optional<ThoughtDraftSnapshot> ready,
-                                       std::shared_ptr<Completer<void>> previous,
-                                       std::function<Task<ThoughtDraftSnapshot>(Document)> convert,
-                                       std::shared_ptr<BlockFormsCache> pieces) {
-    ThoughtDraftSnapshot snapshot;
-    if (ready) {
-        snapshot = std::move(*ready);
-    } else if (convert) {
-        auto converting = convert(std::move(document));
-        snapshot = co_await std::move(converting);
+// The forms of one write, shared by the write, the forms kept for the next one and the observer:
+// each copy of a 20 MB note's forms on the main thread was tens of milliseconds of page faults.
+Task<SharedForms> formsInTurn(std::string title, Document document, SharedForms ready,
+                              std::shared_ptr<Completer<void>> previous,
+                              std::function<Task<ThoughtDraftSnapshot>(Document)> convert,
+                              std::shared_ptr<BlockFormsCache> pieces) {
+    SharedForms shared;
+    if (ready && ready->title == title && ready->bodyFormat == "superdoc") {
+        shared = std::move(ready);
     } else {
-        auto converting = compute(
-            [document = std::move(document), pieces] { return convertForms(document, *pieces); });
-        snapshot = co_await std::move(converting);
+        ThoughtDraftSnapshot snapshot;
+        if (ready) {
+            snapshot = *ready;  // a new title over the same text
+        } else if (convert) {
+            auto converting = convert(std::move(document));
+            snapshot = co_await std::move(converting);
+        } else {
+            auto converting = compute([document = std::move(document), pieces] {
+                return convertForms(document, *pieces);
+            });
+            snapshot = co_await std::move(converting);
+        }
+        snapshot.title = std::move(title);
+        snapshot.bodyFormat = "superdoc";
+        shared = std::make_shared<const ThoughtDraftSnapshot>(std::move(snapshot));
     }
-    snapshot.title = std::move(title);
-    snapshot.bodyFormat = "superdoc";
     if (previous) {
         auto waiting = previous->future();
         co_await std::move(waiting);
     }
-    co_return snapshot;
+    co_return shared;
 }
 
 template <typename T>
@@ -107,20 +116,19 @@ Task<T> startNow(Task<T> task, PendingNoteWrites* pending = nullptr, std::int64_
     return done->future();
 }
 
-Task<void> writeDraftDetached(ThoughtDraftRepository* drafts, ThoughtDraftSnapshot snapshot,
-                              std::int64_t id, std::optional<std::string> syncId,
+Task<void> writeDraftDetached(ThoughtDraftRepository* drafts, SharedForms snapshot, std::int64_t id,
+                              std::optional<std::string> syncId,
                               ThoughtEditorState::WriteObserver observer,
                               std::uint64_t writer = 0) {
     auto writing = drafts->saveDraft(snapshot, id, std::move(syncId), writer);
     co_await std::move(writing);
     if (observer) {
-        observer(ThoughtEditorState::WriteKind::draft, snapshot);
+        observer(ThoughtEditorState::WriteKind::draft, *snapshot);
     }
 }
 
 Task<void> saveInBackground(notes::ThoughtsRepository* thoughts, ThoughtDraftRepository* drafts,
-                            PendingNoteWrites* pending, db::Thought note,
-                            ThoughtDraftSnapshot snapshot,
+                            PendingNoteWrites* pending, db::Thought note, SharedForms snapshot,
                             ThoughtEditorState::WriteObserver observer) {
     const std::int64_t id = note.id;
     std::exception_ptr failure;
@@ -134,7 +142,7 @@ Task<void> saveInBackground(notes::ThoughtsRepository* thoughts, ThoughtDraftRep
         debugLog("Background thought save failed: ", {}, failure);
         // The editor is gone: the copy on disk is what is left of the text.
         if (pending != nullptr) {
-            auto keeping = pending->unsaved().keep(id, snapshot.title, snapshot.markdown,
+            auto keeping = pending->unsaved().keep(id, snapshot->title, snapshot->markdown,
                                                    describeWriteFailure(failure));
             co_await std::move(keeping);
         }
@@ -144,7 +152,7 @@ Task<void> saveInBackground(notes::ThoughtsRepository* thoughts, ThoughtDraftRep
         pending->unsaved().release(id);
     }
     if (observer) {
-        observer(ThoughtEditorState::WriteKind::save, snapshot);
+        observer(ThoughtEditorState::WriteKind::save, *snapshot);
     }
 }
 
@@ -156,12 +164,11 @@ struct HandOver {
     db::Thought loaded;
     std::function<DateTime()> clock;
     ThoughtEditorState::WriteObserver observer;
-    std::shared_ptr<Completer<ThoughtDraftSnapshot>> snapshot =
-        std::make_shared<Completer<ThoughtDraftSnapshot>>();
+    std::shared_ptr<Completer<SharedForms>> snapshot = std::make_shared<Completer<SharedForms>>();
 };
 
-Task<void> handOverDraft(std::shared_ptr<HandOver> h, Task<ThoughtDraftSnapshot> forms) {
-    ThoughtDraftSnapshot snapshot;
+Task<void> handOverDraft(std::shared_ptr<HandOver> h, Task<SharedForms> forms) {
+    SharedForms snapshot;
     try {
         snapshot = co_await std::move(forms);
     } catch (...) {
@@ -179,10 +186,10 @@ Task<void> handOverSave(std::shared_ptr<HandOver> h, std::shared_ptr<Completer<v
     {
         TurnDone done{std::move(turn)};
         auto waiting = h->snapshot->future();
-        const ThoughtDraftSnapshot snapshot = co_await std::move(waiting);
-        large = snapshot.markdown.size() + snapshot.bodyJson.size() >= kLargeSaveBytes;
+        const SharedForms snapshot = co_await std::move(waiting);
+        large = snapshot->markdown.size() + snapshot->bodyJson.size() >= kLargeSaveBytes;
         auto saving = startNow(saveInBackground(h->thoughts, h->drafts, h->pending,
-                                                noteToStore(h->loaded, snapshot, h->clock()),
+                                                noteToStore(h->loaded, *snapshot, h->clock()),
                                                 snapshot, h->observer));
         done.complete();
         co_await std::move(saving);
@@ -194,6 +201,19 @@ Task<void> handOverSave(std::shared_ptr<HandOver> h, std::shared_ptr<Completer<v
     if (large) {
         releaseFreedMemory();
     }
+}
+
+// The open row without the three long forms a save replaces with its own: copied with them, a
+// 20 MB note's row was 80 MB of copies and page faults on the main thread for each save.
+db::Thought rowWithoutForms(db::Thought& row) {
+    std::string body = std::exchange(row.body, {});
+    std::optional<std::string> json = std::exchange(row.bodyJson, std::nullopt);
+    std::string plaintext = std::exchange(row.bodyPlaintext, {});
+    db::Thought shell = row;
+    row.body = std::move(body);
+    row.bodyJson = std::move(json);
+    row.bodyPlaintext = std::move(plaintext);
+    return shell;
 }
 
 Task<void> waitFor(TimerSource& timers, std::chrono::milliseconds delay) {
@@ -222,28 +242,27 @@ db::Thought noteToStore(const db::Thought& loaded, const ThoughtDraftSnapshot& s
     return note;
 }
 
-std::optional<ThoughtDraftSnapshot> ThoughtEditorState::readyForms() const {
+SharedForms ThoughtEditorState::readyForms() const {
     if (convertedBlocks_ != document().blocks()) {
-        return std::nullopt;
+        return nullptr;
     }
     if (convertedForms_) {
         return convertedForms_;
     }
     if (convertedFormsAreRows_ && currentThought_) {
-        ThoughtDraftSnapshot forms;
-        forms.markdown = currentThought_->body;
-        forms.bodyJson = currentThought_->bodyJson.value_or("");
-        forms.plaintext = currentThought_->bodyPlaintext;
+        auto forms = std::make_shared<ThoughtDraftSnapshot>();
+        forms->markdown = currentThought_->body;
+        forms->bodyJson = currentThought_->bodyJson.value_or("");
+        forms->plaintext = currentThought_->bodyPlaintext;
         return forms;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
-void ThoughtEditorState::keepConvertedForms(std::vector<BlockPtr> blocks,
-                                            const ThoughtDraftSnapshot& forms) {
+void ThoughtEditorState::keepConvertedForms(std::vector<BlockPtr> blocks, SharedForms forms) {
     convertedBlocks_ = std::move(blocks);
-    // A fresh copy: assigning over the last forms would double their strings' capacity.
-    convertedForms_.emplace(forms);
+    // The write's own forms, not a copy (they were converted to their exact size).
+    convertedForms_ = std::move(forms);
     convertedFormsAreRows_ = false;
 }
 
@@ -255,8 +274,8 @@ void ThoughtEditorState::forgetConvertedRow() {
 }
 
 ThoughtDraftSnapshot ThoughtEditorState::currentForms() {
-    std::optional<ThoughtDraftSnapshot> ready = readyForms();
-    ThoughtDraftSnapshot forms = ready ? std::move(*ready) : convertForms(document(), *blockForms_);
+    const SharedForms ready = readyForms();
+    ThoughtDraftSnapshot forms = ready ? *ready : convertForms(document(), *blockForms_);
     forms.title = titleSync_.text();
     forms.bodyFormat = "superdoc";
     return forms;
@@ -268,9 +287,8 @@ ThoughtEditorState::WriteTurn ThoughtEditorState::takeWriteTurn() {
     return turn;
 }
 
-Task<ThoughtDraftSnapshot> ThoughtEditorState::snapshotInTurn(const WriteTurn& turn) {
-    std::optional<ThoughtDraftSnapshot> ready = readyForms();
-    return formsInTurn(titleSync_.text(), document(), std::move(ready), turn.previous,
+Task<SharedForms> ThoughtEditorState::snapshotInTurn(const WriteTurn& turn) {
+    return formsInTurn(titleSync_.text(), document(), readyForms(), turn.previous,
                        services_.convertBodyForms, blockForms_);
 }
 
@@ -280,9 +298,9 @@ void ThoughtEditorState::handOverUnsavedEdits() {
     }
     const std::int64_t id = currentThought_->id;
     services_.tracker->recordLocalEdit(id);
-    auto handOver = std::make_shared<HandOver>(HandOver{services_.drafts, services_.thoughts,
-                                                        services_.pendingWrites, *currentThought_,
-                                                        services_.clock, writeObserver_});
+    auto handOver = std::make_shared<HandOver>(
+        HandOver{services_.drafts, services_.thoughts, services_.pendingWrites,
+                 rowWithoutForms(*currentThought_), services_.clock, writeObserver_});
     const WriteTurn turn = takeWriteTurn();
     services_.pendingWrites->track(id, handOverDraft(handOver, snapshotInTurn(turn)));
     services_.pendingWrites->track(id, handOverSave(handOver, turn.mine));
@@ -304,7 +322,7 @@ Task<void> ThoughtEditorState::writeDraft() {
     const std::vector<BlockPtr> blocksAtStart = document().blocks();
     convertingBlocks_ = blocksAtStart;
     auto snapshotting = snapshotInTurn(turn);
-    const ThoughtDraftSnapshot snapshot = co_await std::move(snapshotting);
+    const SharedForms snapshot = co_await std::move(snapshotting);
     const LifetimeToken alive = token();
     if (alive.isAlive() && convertingBlocks_ == blocksAtStart) {
         convertingBlocks_.clear();
@@ -321,7 +339,7 @@ Task<void> ThoughtEditorState::writeDraft() {
     } catch (...) {
         debugLog("Thought draft write failed: ", {}, std::current_exception());
         if (alive.isAlive() && activeThoughtId_ == id) {
-            noteWriteFailed(std::current_exception(), snapshot);
+            noteWriteFailed(std::current_exception(), *snapshot);
         }
     }
 }
@@ -350,7 +368,7 @@ Task<void> ThoughtEditorState::saveImmediately() {
     const WriteTurn turn = takeWriteTurn();
     TurnDone done{turn.mine};
     auto snapshotting = snapshotInTurn(turn);
-    std::optional<ThoughtDraftSnapshot> converted;
+    SharedForms converted;
     try {
         converted = co_await std::move(snapshotting);
     } catch (...) {
@@ -367,7 +385,7 @@ Task<void> ThoughtEditorState::saveImmediately() {
     }
     const ThoughtDraftSnapshot& snapshot = *converted;
     if (document().blocks() == blocksAtStart) {
-        keepConvertedForms(blocksAtStart, snapshot);
+        keepConvertedForms(blocksAtStart, converted);
     }
     const bool editedMeanwhile = documentRevision_ != revision || titleSync_.text() != titleAtStart;
     if (snapshot.title == lastSavedTitle_ && snapshot.markdown == lastSavedBody() &&
@@ -386,7 +404,7 @@ Task<void> ThoughtEditorState::saveImmediately() {
         co_return;
     }
     tickSaveState();
-    db::Thought note = noteToStore(*currentThought_, snapshot, services_.clock());
+    db::Thought note = noteToStore(rowWithoutForms(*currentThought_), snapshot, services_.clock());
     std::optional<db::Thought> saved;
     std::exception_ptr failure;
     // Signed: the saved row comes back below, so this editor's watch need not read it again.
