@@ -6,7 +6,6 @@
 #include <pthread.h>
 
 #include <exception>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -23,22 +22,20 @@ inline void nameCurrentThread(const std::string& name) {
     pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
 }
 
-// Runs `job` where it is called, leaves its result in `slot` and completes `done` (or hands it
-// the exception the job threw). The result is moved out of the slot by the one caller, not
-// copied out of a completer that any number of waiters could read: a page of a thousand rows
-// copied on the main loop after every cipher job cost the UI thread as much as a frame.
+// Runs `job` where it is called and hands its result, or the exception it threw, to `done`.
 template <typename R, typename F>
-void completeWithJob(Completer<void>& done, std::optional<R>& slot, F& job) {
+void completeWithJob(Completer<R>& done, F& job) {
+    std::optional<R> result;
     std::exception_ptr error;
     try {
-        slot.emplace(job());
+        result.emplace(job());
     } catch (...) {
         error = std::current_exception();
     }
     if (error) {
         done.completeError(error);
     } else {
-        done.complete();
+        done.complete(std::move(*result));
     }
 }
 
@@ -46,16 +43,15 @@ template <typename F>
 Task<std::invoke_result_t<F&>> runOnNamedThread(std::string name, F job) {
     using R = std::invoke_result_t<F&>;
     static_assert(!std::is_void_v<R>, "named jobs return their result");
-    Completer<void> done;
-    auto slot = std::make_shared<std::optional<R>>();
-    std::jthread thread([done, slot, name, job = std::move(job)]() mutable {
+    Completer<R> done;
+    std::jthread thread([done, name, job = std::move(job)]() mutable {
         nameCurrentThread(name);
-        completeWithJob(done, *slot, job);
+        completeWithJob(done, job);
     });
     auto pending = done.future();
-    co_await std::move(pending);
+    R value = co_await std::move(pending);
     thread.join();
-    co_return std::move(**slot);
+    co_return value;
 }
 
 }  // namespace kestrova::services

@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -35,12 +34,11 @@ class SerialWorker {
     Task<std::invoke_result_t<F&>> run(F job) {
         using R = std::invoke_result_t<F&>;
         static_assert(!std::is_void_v<R>, "worker jobs return their result");
-        Completer<void> done;
-        auto slot = std::make_shared<std::optional<R>>();
-        post([done, slot, job = std::move(job)]() mutable { completeWithJob(done, *slot, job); });
+        Completer<R> done;
+        post([done, job = std::move(job)]() mutable { completeWithJob(done, job); });
         auto pending = done.future();
-        co_await std::move(pending);
-        co_return std::move(**slot);
+        R value = co_await std::move(pending);
+        co_return value;
     }
 
   private:
