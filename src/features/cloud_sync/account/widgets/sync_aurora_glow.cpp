@@ -23,6 +23,11 @@ struct Ribbon {
 };
 constexpr Ribbon kRibbons[] = {
     {0xFF7CF7D4, 0xFF7AA8FF, 0.26}, {0xFFFF8FD8, 0xFFFFD36E, 0.20}, {0xFFB28CFF, 0xFF8EF0A7, 0.17}};
+constexpr double kRibbonWidth = 252;
+constexpr double kRibbonHeights[] = {30, 26, 34};
+constexpr double kRibbonBlur = 8;
+// Room for the blur around a ribbon's image (three sigmas).
+constexpr double kRibbonPad = 3 * kRibbonBlur;
 
 design::Argb withAlpha(design::Argb color, double alpha) {
     const auto a = static_cast<design::Argb>(std::clamp(alpha, 0.0, 1.0) * 255.0 + 0.5);
@@ -113,6 +118,37 @@ bool SyncAuroraGlow::tick(gint64 frameTimeUs) {
     return true;
 }
 
+// A ribbon, flat and blurred, at (kRibbonPad, kRibbonPad) in its image. Made once: a frame only
+// turns and places it. Blurred again every frame, the three ribbons took most of the main
+// thread's time for as long as a sync ran (a first download's whole pass).
+const Cairo::RefPtr<Cairo::ImageSurface>& SyncAuroraGlow::ribbonImage(int index) {
+    Cairo::RefPtr<Cairo::ImageSurface>& image = ribbonImages_[index];
+    if (image) {
+        return image;
+    }
+    const Ribbon& ribbon = kRibbons[index];
+    const double height = kRibbonHeights[index];
+    image = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32,
+                                        static_cast<int>(kRibbonWidth + 2 * kRibbonPad) + 1,
+                                        static_cast<int>(height + 2 * kRibbonPad) + 1);
+    auto layer = Cairo::Context::create(image);
+    layer->translate(kRibbonPad, kRibbonPad);
+    design::cairo::paintBlurred(layer, {0, 0, kRibbonWidth, height}, kRibbonBlur,
+                                [&](const Cairo::RefPtr<Cairo::Context>& flat) {
+                                    auto fill = design::cairo::linearGradient(
+                                        0, 0, kRibbonWidth, 0,
+                                        {{0, withAlpha(ribbon.from, 0)},
+                                         {0.34, withAlpha(ribbon.from, 0.8 * ribbon.strength)},
+                                         {0.72, withAlpha(ribbon.to, ribbon.strength)},
+                                         {1, withAlpha(ribbon.to, 0)}});
+                                    design::cairo::roundedRect(flat, 0, 0, kRibbonWidth, height,
+                                                               height / 2);
+                                    flat->set_source(fill);
+                                    flat->fill();
+                                });
+    return image;
+}
+
 bool SyncAuroraGlow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double w = get_allocated_width();
     const double h = get_allocated_height();
@@ -124,37 +160,25 @@ bool SyncAuroraGlow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double s2 = std::sin(angle + 1.9);
     const double c = std::cos(1.35 * angle);
     struct Placement {
-        double rotation, rightOffset, top, height;
+        double rotation, rightOffset, top;
     };
-    const Placement placements[] = {{0.05 * s1 - 0.46, 14 * s1, 7 * c + 6, 30},
-                                    {0.05 * c - 0.34, -12 * s2, 8 * s1 + 20, 26},
-                                    {0.04 * s2 - 0.55, 10 * c, 6 * s2 + 34, 34}};
+    const Placement placements[] = {{0.05 * s1 - 0.46, 14 * s1, 7 * c + 6},
+                                    {0.05 * c - 0.34, -12 * s2, 8 * s1 + 20},
+                                    {0.04 * s2 - 0.55, 10 * c, 6 * s2 + 34}};
 
     cr->push_group();
     for (int i = 0; i < 3; ++i) {
-        const Ribbon& ribbon = kRibbons[i];
         const Placement& p = placements[i];
-        const double width = 252;
         const double right = w - (p.rightOffset - 57.12);
-        const double x = right - width;
-        design::cairo::paintBlurred(cr, {x - 40, p.top - 40, width + 80, p.height + 80}, 8,
-                                    [&](const Cairo::RefPtr<Cairo::Context>& layer) {
-                                        layer->save();
-                                        layer->translate(x + width / 2, p.top + p.height / 2);
-                                        layer->rotate(p.rotation);
-                                        layer->translate(-width / 2, -p.height / 2);
-                                        auto fill = design::cairo::linearGradient(
-                                            0, 0, width, 0,
-                                            {{0, withAlpha(ribbon.from, 0)},
-                                             {0.34, withAlpha(ribbon.from, 0.8 * ribbon.strength)},
-                                             {0.72, withAlpha(ribbon.to, ribbon.strength)},
-                                             {1, withAlpha(ribbon.to, 0)}});
-                                        design::cairo::roundedRect(layer, 0, 0, width, p.height,
-                                                                   p.height / 2);
-                                        layer->set_source(fill);
-                                        layer->fill();
-                                        layer->restore();
-                                    });
+        const double x = right - kRibbonWidth;
+        // Turned after the blur rather than before: the blur is round, so the two agree.
+        cr->save();
+        cr->translate(x + kRibbonWidth / 2, p.top + kRibbonHeights[i] / 2);
+        cr->rotate(p.rotation);
+        cr->translate(-kRibbonWidth / 2 - kRibbonPad, -kRibbonHeights[i] / 2 - kRibbonPad);
+        cr->set_source(ribbonImage(i), 0, 0);
+        cr->paint();
+        cr->restore();
     }
     // The sweeping line along the top edge.
     const double mix = (s1 + 1) / 2;

@@ -4,8 +4,10 @@
 // pointer input.
 #pragma once
 
+#include <cairomm/surface.h>
 #include <gtkmm/drawingarea.h>
 
+#include <array>
 #include <cstdint>
 
 #include "core/state/provider_container.h"
@@ -28,6 +30,7 @@ class SyncAuroraGlow : public Gtk::DrawingArea {
     void setActive(bool active);
     bool tick(gint64 frameTimeUs);
     static gboolean onTick(GtkWidget* widget, GdkFrameClock* clock, gpointer self);
+    const Cairo::RefPtr<Cairo::ImageSurface>& ribbonImage(int index);
 
     ProviderContainer& container_;
     ProviderSubscription activity_;
@@ -39,6 +42,7 @@ class SyncAuroraGlow : public Gtk::DrawingArea {
     double ribbonPhase_ = 0.5;  // 0..1 over 9 s
     double sweepPhase_ = 0.5;   // 0..1 over 3.4 s
     guint tickId_ = 0;
+    std::array<Cairo::RefPtr<Cairo::ImageSurface>, 3> ribbonImages_;
 };
 
 }  // namespace kestrova::cloud_account
