@@ -2,6 +2,8 @@
 // 200 ms, the own save coming back, note switches and disposal handing unsaved edits over.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "document/conversions.h"
 #include "editor_state_support.h"
 #include "support/wait_bound.h"
@@ -87,6 +89,40 @@ TEST_F(EditorStateSaveTest, DraftAfterFiftyAndSaveAfterTwoHundredMillisecondsOfQ
     EXPECT_FALSE(state->hasUnsavedChanges());
     EXPECT_FALSE(state->isSaving());
     EXPECT_EQ(state->savedDocumentRevision(), state->documentRevision());
+}
+
+TEST_F(EditorStateSaveTest, DraftsQueuedBehindABusyWorkerWriteOnlyTheLastText) {
+    const auto id = createNote("Title\nbody");
+    auto state = openEditor(id);
+    std::vector<std::string> written;
+    state->setWriteObserver([&written](ThoughtEditorState::WriteKind kind, const auto& forms) {
+        if (kind == ThoughtEditorState::WriteKind::draft) {
+            written.push_back(forms.plaintext);
+        }
+    });
+    // The worker is busy, as with a long note's writes: each key's draft waits in its queue.
+    std::promise<void> release;
+    auto held =
+        db->runStarted([gate = release.get_future().share()](db::Session&) { gate.wait(); });
+    for (const char* key : {"1", "2", "3", "4", "5"}) {
+        typeAtEnd(*state, key);
+        timers->advance(60ms);  // the key's draft is converted and queued
+        for (int i = 0; i < 5; ++i) {
+            pumpMainLoop();
+        }
+    }
+    release.set_value();
+    wait(std::move(held));
+    settle();
+    EXPECT_EQ(written, std::vector<std::string>{"body12345"})
+        << "each waiting draft is dropped once a later one is queued behind it";
+    ASSERT_TRUE(draft(id));
+    EXPECT_EQ(draft(id)->draftBodyPlaintext, "body12345");
+
+    advance(200ms);
+    EXPECT_EQ(row(id).bodyPlaintext, "body12345");
+    EXPECT_FALSE(draft(id));
+    EXPECT_FALSE(state->hasUnsavedChanges());
 }
 
 TEST_F(EditorStateSaveTest, OwnSaveComingBackChangesNothingOnScreen) {

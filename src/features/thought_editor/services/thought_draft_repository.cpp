@@ -191,6 +191,24 @@ Task<void> ThoughtDraftRepository::saveDraft(std::shared_ptr<const ThoughtDraftS
         });
 }
 
+Task<void> ThoughtDraftRepository::saveDraft(std::shared_ptr<QueuedDraft> draft,
+                                             std::int64_t thoughtId,
+                                             std::optional<std::string> thoughtSyncId,
+                                             std::uint64_t writer) {
+    const DateTime now = clock_();
+    return db_.runStarted([draft = std::move(draft), thoughtId,
+                           thoughtSyncId = std::move(thoughtSyncId), now, writer](db::Session& s) {
+        const std::shared_ptr<const ThoughtDraftSnapshot> forms = draft->start();
+        if (!forms) {
+            return;  // a later write of the note, queued behind this one, holds its text
+        }
+        s.transaction([&](db::Session& inner) {
+            inner.signWrites(writer);
+            saveDraftIn(inner, *forms, thoughtId, thoughtSyncId, now);
+        });
+    });
+}
+
 void ThoughtDraftRepository::markThoughtCommitted(db::Session& s, const db::Thought& saved,
                                                   const DateTime& now) {
     const auto existing = draftIn(s, saved.id);

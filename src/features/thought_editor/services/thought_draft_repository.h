@@ -15,6 +15,7 @@
 #include "core/time/date_time.h"
 #include "db/app_database.h"
 #include "document/serialization_cache.h"
+#include "features/thought_editor/services/queued_draft.h"
 #include "features/thought_editor/services/remote_thought_snapshot.h"
 #include "notes/repositories/thoughts_repository.h"
 #include "notes/services/thought_merge_service.h"
@@ -38,6 +39,10 @@ class ThoughtDraftRepository {
     Task<void> saveDraft(std::shared_ptr<const ThoughtDraftSnapshot> snapshot,
                          std::int64_t thoughtId, std::optional<std::string> thoughtSyncId,
                          std::uint64_t writer);
+    // The same, queued before this returns (not once awaited), as a draft that a later write of
+    // the note may cover: it then writes nothing.
+    Task<void> saveDraft(std::shared_ptr<QueuedDraft> draft, std::int64_t thoughtId,
+                         std::optional<std::string> thoughtSyncId, std::uint64_t writer);
 
     // The step a save runs inside its own transaction: the draft is deleted, or keeps only its
     // cloud version ("remote_pending") when it has one.

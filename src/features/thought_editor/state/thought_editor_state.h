@@ -28,6 +28,7 @@
 #include "document/formulas/table_calculation.h"
 #include "document/serialization_cache.h"
 #include "features/thought_editor/media/local_media_store.h"
+#include "features/thought_editor/services/queued_draft.h"
 #include "features/thought_editor/services/thought_draft_streams.h"
 #include "features/thought_editor/services/thought_editor_history_repository.h"
 #include "features/thought_editor/state/dead_key_ime_guard.h"
@@ -390,6 +391,9 @@ class ThoughtEditorState {
     // Signs this editor's drafts and saves, so its own watches skip them: it already holds
     // what it wrote, and reading a long note back after every key cost as much as the write.
     const std::uint64_t writer_ = db::newWriterId();
+    // This editor's drafts still waiting in the database worker's queue (shared with the writes
+    // handed over at a switch or disposal, which outlive it).
+    const std::shared_ptr<QueuedDrafts> queuedDrafts_ = std::make_shared<QueuedDrafts>();
     StreamSubscription thoughtSubscription_;
     StreamSubscription draftSubscription_;
     TimerSlot draftTimer_;

@@ -116,14 +116,21 @@ Task<T> startNow(Task<T> task, PendingNoteWrites* pending = nullptr, std::int64_
     return done->future();
 }
 
-Task<void> writeDraftDetached(ThoughtDraftRepository* drafts, SharedForms snapshot, std::int64_t id,
+// Queues `draft` and covers the editor's draft of the note queued before it, once this one is in
+// the worker's queue behind it (never sooner: the earlier one is the text on disk until then).
+// The forms are held by the queued draft alone while it waits, so covering it frees them.
+Task<void> writeDraftDetached(ThoughtDraftRepository* drafts, std::shared_ptr<QueuedDrafts> queue,
+                              std::shared_ptr<QueuedDraft> draft, std::int64_t id,
                               std::optional<std::string> syncId,
                               ThoughtEditorState::WriteObserver observer,
                               std::uint64_t writer = 0) {
-    auto writing = drafts->saveDraft(snapshot, id, std::move(syncId), writer);
+    auto writing = drafts->saveDraft(draft, id, std::move(syncId), writer);
+    queue->queued(id, draft);
     co_await std::move(writing);
     if (observer) {
-        observer(ThoughtEditorState::WriteKind::draft, *snapshot);
+        if (const SharedForms written = draft->forms()) {
+            observer(ThoughtEditorState::WriteKind::draft, *written);
+        }
     }
 }
 
@@ -164,6 +171,7 @@ struct HandOver {
     db::Thought loaded;
     std::function<DateTime()> clock;
     ThoughtEditorState::WriteObserver observer;
+    std::shared_ptr<QueuedDrafts> queuedDrafts;
     std::shared_ptr<Completer<SharedForms>> snapshot = std::make_shared<Completer<SharedForms>>();
 };
 
@@ -175,8 +183,9 @@ Task<void> handOverDraft(std::shared_ptr<HandOver> h, Task<SharedForms> forms) {
         h->snapshot->completeError(std::current_exception());
         throw;
     }
-    auto writing = startNow(
-        writeDraftDetached(h->drafts, snapshot, h->loaded.id, h->loaded.syncId, h->observer));
+    auto writing = startNow(writeDraftDetached(h->drafts, h->queuedDrafts,
+                                               std::make_shared<QueuedDraft>(snapshot),
+                                               h->loaded.id, h->loaded.syncId, h->observer));
     h->snapshot->complete(snapshot);
     co_await std::move(writing);
 }
@@ -298,9 +307,9 @@ void ThoughtEditorState::handOverUnsavedEdits() {
     }
     const std::int64_t id = currentThought_->id;
     services_.tracker->recordLocalEdit(id);
-    auto handOver = std::make_shared<HandOver>(
-        HandOver{services_.drafts, services_.thoughts, services_.pendingWrites,
-                 rowWithoutForms(*currentThought_), services_.clock, writeObserver_});
+    auto handOver = std::make_shared<HandOver>(HandOver{
+        services_.drafts, services_.thoughts, services_.pendingWrites,
+        rowWithoutForms(*currentThought_), services_.clock, writeObserver_, queuedDrafts_});
     const WriteTurn turn = takeWriteTurn();
     services_.pendingWrites->track(id, handOverDraft(handOver, snapshotInTurn(turn)));
     services_.pendingWrites->track(id, handOverSave(handOver, turn.mine));
@@ -322,7 +331,7 @@ Task<void> ThoughtEditorState::writeDraft() {
     const std::vector<BlockPtr> blocksAtStart = document().blocks();
     convertingBlocks_ = blocksAtStart;
     auto snapshotting = snapshotInTurn(turn);
-    const SharedForms snapshot = co_await std::move(snapshotting);
+    SharedForms snapshot = co_await std::move(snapshotting);
     const LifetimeToken alive = token();
     if (alive.isAlive() && convertingBlocks_ == blocksAtStart) {
         convertingBlocks_.clear();
@@ -332,14 +341,17 @@ Task<void> ThoughtEditorState::writeDraft() {
     if (alive.isAlive() && activeThoughtId_ == id && document().blocks() == blocksAtStart) {
         keepConvertedForms(blocksAtStart, snapshot);
     }
-    auto writing = startNow(writeDraftDetached(drafts, snapshot, id, syncId, observer, writer_));
+    const auto queued = std::make_shared<QueuedDraft>(std::move(snapshot));
+    auto writing =
+        startNow(writeDraftDetached(drafts, queuedDrafts_, queued, id, syncId, observer, writer_));
     done.complete();
     try {
         co_await std::move(writing);
     } catch (...) {
         debugLog("Thought draft write failed: ", {}, std::current_exception());
-        if (alive.isAlive() && activeThoughtId_ == id) {
-            noteWriteFailed(std::current_exception(), *snapshot);
+        const SharedForms failed = queued->forms();
+        if (failed && alive.isAlive() && activeThoughtId_ == id) {
+            noteWriteFailed(std::current_exception(), *failed);
         }
     }
 }
