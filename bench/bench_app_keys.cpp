@@ -169,6 +169,8 @@ void untilScrollbarsHidden(Gtk::Window& window) {
             return !shown;
         },
         std::chrono::seconds(8));
+    // The opacity is kept in 1/255 steps: it reads 0 a few frames before the fade's tick ends.
+    pumpFor(std::chrono::milliseconds(300));
 }
 
 // Twelve keys `gap` apart, then 600 ms for the last one's save, measured on `window`. The stall
