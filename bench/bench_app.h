@@ -219,6 +219,34 @@ class DamageMeter {
                 return false;
             },
             false);
+        // KESTROVA_BENCH_TRACE_FRAMES=1 also lists the pointer's events (a scrolled window shows
+        // its overlay scrollbar, and animates it for a second, on any motion over it).
+        if (std::getenv("KESTROVA_BENCH_TRACE_FRAMES") != nullptr) {
+            static bool hookedEvents = false;
+            if (!hookedEvents) {
+                hookedEvents = true;
+                gdk_event_handler_set(
+                    +[](GdkEvent* event, gpointer) {
+                        const GdkEventType type = event->type;
+                        if (type == GDK_MOTION_NOTIFY || type == GDK_ENTER_NOTIFY ||
+                            type == GDK_LEAVE_NOTIFY) {
+                            gpointer owner = nullptr;
+                            gdk_window_get_user_data(event->any.window, &owner);
+                            double x = 0;
+                            double y = 0;
+                            gdk_event_get_coords(event, &x, &y);
+                            std::fprintf(stderr, "event %s%s at %.0f,%.0f on %s's window\n",
+                                         type == GDK_MOTION_NOTIFY  ? "motion"
+                                         : type == GDK_ENTER_NOTIFY ? "enter"
+                                                                    : "leave",
+                                         event->any.send_event ? " (sent)" : "", x, y,
+                                         owner != nullptr ? G_OBJECT_TYPE_NAME(owner) : "?");
+                        }
+                        gtk_main_do_event(event);
+                    },
+                    nullptr, nullptr);
+            }
+        }
         // KESTROVA_BENCH_TRACE_DAMAGE=1: who invalidates most of the window, with the stack.
         if (std::getenv("KESTROVA_BENCH_TRACE_DAMAGE") != nullptr) {
             static bool hooked = false;

@@ -154,6 +154,25 @@ void placeCaret(Gtk::TextView& view, int line) {
     xPointerTo(view, 40, 40);
 }
 
+// The pointer resting over the note shows the scroller's overlay scrollbar (GTK hands the move
+// in with the first key's frame), which fades out two seconds later at 60 frames a second, for
+// about a second: that answers the pointer's move, once, not the keys, and is let run out before
+// they are measured.
+void untilScrollbarsHidden(Gtk::Window& window) {
+    pumpUntil(
+        [&window] {
+            bool shown = false;
+            forEachWidget(GTK_WIDGET(window.gobj()), [&shown](GtkWidget* w) {
+                shown = shown || (GTK_IS_SCROLLBAR(w) && gtk_widget_get_mapped(w) &&
+                                  gtk_widget_get_opacity(w) > 0);
+            });
+            return !shown;
+        },
+        std::chrono::seconds(8));
+    // The opacity is kept in 1/255 steps: it reads 0 a few frames before the fade's tick ends.
+    pumpFor(std::chrono::milliseconds(300));
+}
+
 // Twelve keys `gap` apart, then 600 ms for the last one's save, measured on `window`. The stall
 // probe wakes the loop every 5 ms (about 2 % of a core here), so it runs only where a stall is
 // the figure (the long notes).
@@ -199,6 +218,7 @@ void BM_AppKeysShortNote(benchmark::State& state) {
         // The first key turns the undo button on and starts the note's history; steady keys after.
         xKey(GDK_KEY_x);
         pumpFor(std::chrono::milliseconds(1200));
+        untilScrollbarsHidden(app.window);
         typeKeys(state, app.window, std::chrono::milliseconds(state.range(0)));
     }
     state.SetLabel("app, " + profileLabel());
@@ -265,6 +285,7 @@ void BM_BareTextViewKeysShortNote(benchmark::State& state) {
         pumpFor(std::chrono::milliseconds(500));
         xKey(GDK_KEY_x);
         pumpFor(std::chrono::milliseconds(600));
+        untilScrollbarsHidden(bare.window);
         typeKeys(state, bare.window, std::chrono::milliseconds(state.range(0)));
     }
     state.SetLabel("bare GtkTextView, the same note and tags");
