@@ -197,7 +197,7 @@ TEST(FirstSyncSetupTest, SignInLeadsThroughTermsAndPasswordToAFirstSync) {
     // A pass the watcher started meanwhile ends before the app goes: torn down mid-request, its
     // frames would wait for an answer that never comes.
     auto activity = app.container().notifier(cloud_sync::syncActivityProvider);
-    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !activity->isSyncRunActive(); }, 20000));
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !activity->isSyncRunActive(); }, 60000));
 }
 
 // A second computer signs in to an account whose cloud copy is encrypted: a password that does
@@ -281,7 +281,9 @@ TEST(FirstSyncSetupTest, ASignInsWrongEncryptionPasswordIsAskedForAgain) {
         password->passwordEntry().set_text(right);
         password->confirmEntry().set_text(right);
         password->submit();
-        ASSERT_TRUE(gtk_test::pumpUntil([&] { return synced->has_value(); }, 20000));
+        // A whole pass, with the key's memory-hard derivation, takes most of 20 s beside a
+        // loaded suite: the bound is for a pass that never ends.
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return synced->has_value(); }, 60000));
         ASSERT_TRUE(synced->value());
         ASSERT_TRUE(std::holds_alternative<cloud_sync::SyncSuccess>(*synced->value()));
         window->remove();
@@ -396,7 +398,7 @@ TEST(ManualSyncTest, ChecksFirstThenRunsOnePass) {
     password->passwordEntry().set_text("Lantern-river-77");
     password->confirmEntry().set_text("Lantern-river-77");
     password->submit();
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return first->has_value(); }, 20000));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return first->has_value(); }, 60000));
     ASSERT_TRUE(first->value());
     EXPECT_TRUE(std::holds_alternative<cloud_sync::SyncSuccess>(*first->value()));
 
@@ -406,7 +408,7 @@ TEST(ManualSyncTest, ChecksFirstThenRunsOnePass) {
     app.account().setNotificationReplanner([&replans] { ++replans; });
     auto second = std::make_shared<Outcome>();
     spawn(run(second), "manual sync");
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return second->has_value(); }, 20000));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return second->has_value(); }, 60000));
     ASSERT_TRUE(second->value());
     EXPECT_TRUE(std::holds_alternative<cloud_sync::SyncSuccess>(*second->value()));
     EXPECT_EQ(replans, 1);
