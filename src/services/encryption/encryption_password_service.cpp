@@ -291,23 +291,20 @@ Task<bool> EncryptionPasswordService::saltReplacementPending() {
 }
 
 Task<bool> EncryptionPasswordService::noteAgreedSalt(std::string saltBase64) {
-    if (agreedSalt_ != saltBase64) {
-        if (!agreedSalt_) {
-            auto read = store_->read(kEncryptionAgreedSaltKey);
-            agreedSalt_ = (co_await std::move(read)).value_or(std::string());
-        }
-        const bool replaced = !agreedSalt_->empty() && *agreedSalt_ != saltBase64;
-        if (replaced) {
+    if (!agreedSalt_) {
+        auto read = store_->read(kEncryptionAgreedSaltKey);
+        agreedSalt_ = (co_await std::move(read)).value_or(std::string());
+    }
+    if (*agreedSalt_ != saltBase64) {
+        if (!agreedSalt_->empty()) {
             // Stored before the new salt counts as agreed: a quit in between still tells it.
             auto marking = writeWithDuplicateRetry(*store_, kEncryptionSaltReplacedKey, "1");
             co_await std::move(marking);
             saltReplaced_ = true;
         }
-        if (*agreedSalt_ != saltBase64) {
-            auto write = writeWithDuplicateRetry(*store_, kEncryptionAgreedSaltKey, saltBase64);
-            co_await std::move(write);
-            agreedSalt_ = saltBase64;
-        }
+        auto write = writeWithDuplicateRetry(*store_, kEncryptionAgreedSaltKey, saltBase64);
+        co_await std::move(write);
+        agreedSalt_ = saltBase64;
     }
     auto pending = saltReplacementPending();
     co_return co_await std::move(pending);
