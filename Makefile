@@ -3,9 +3,16 @@ SAN ?= 0
 ifeq ($(SAN),1)
 BUILD_DIR ?= build-san
 BUILD_TYPE ?= Debug
+# The sanitizer build keeps GCC: the tree then compiles warning-free under both compilers.
+COMPILERS ?=
 else
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
+# clang compiles the tree in about three quarters of GCC's CPU time (test code at -O0 in little
+# more than half) and with half its memory: what keeps a cold two-core CI run short. A build
+# folder keeps the compiler it was configured with; COMPILERS= (empty) configures with the
+# system's default compiler instead.
+COMPILERS ?= -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 endif
 
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
@@ -29,7 +36,7 @@ deps:
 	@scripts/install-deps
 
 $(BUILD_DIR)/build.ninja:
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKESTROVA_SAN=$(if $(filter 1,$(SAN)),ON,OFF)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKESTROVA_SAN=$(if $(filter 1,$(SAN)),ON,OFF) $(COMPILERS)
 
 configure: $(BUILD_DIR)/build.ninja
 

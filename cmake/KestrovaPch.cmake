@@ -10,7 +10,7 @@
 # GoogleTest) and every target that links the core reuses the host of its flavour. A flavour is
 # read from what a target links, directly or through other targets. CMake passes -Winvalid-pch, so
 # a .gch that does not fit shows as a warning instead of silently parsing the headers again.
-option(KESTROVA_PCH "Share precompiled headers between targets (GCC)" ON)
+option(KESTROVA_PCH "Share precompiled headers between targets (GCC and clang)" ON)
 
 set(KESTROVA_PCH_STD_HEADERS
   <algorithm> <array> <atomic> <chrono> <coroutine> <cstdint> <exception> <filesystem>
@@ -114,7 +114,7 @@ endfunction()
 # Gives every C++ target in the given folders (and below) the precompiled headers of its flavour. Call once, after
 # every target exists.
 function(kestrova_apply_precompiled_headers)
-  if(NOT KESTROVA_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  if(NOT KESTROVA_PCH OR NOT CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
     return()
   endif()
   set(_all)

@@ -250,7 +250,7 @@ TEST(PowerStateChannel, OnlyATrueAnswerMeansSavingPower) {
         {true, true}, {false, false}, {"yes", std::nullopt}, {nullptr, std::nullopt}};
     for (const auto& [value, expected] : answers) {
         messenger.setHandler(kPowerStateChannel,
-                             [value](const engine::MethodCall& call, auto reply) {
+                             [value = value](const engine::MethodCall& call, auto reply) {
                                  EXPECT_EQ(call.method, "isPowerSaving");
                                  reply->success(value);
                              });

@@ -48,6 +48,7 @@ void makeAccount(const standin::StandinBackend& backend, const std::string& emai
     g_autoptr(GBytes) bytes = g_bytes_new(body.data(), body.size());
     soup_message_set_request_body_from_bytes(msg, "application/json", bytes);
     g_autoptr(GBytes) answer = soup_session_send_and_read(session, msg, nullptr, nullptr);
+    (void)answer;  // only its status is read; the body is freed with it
     ASSERT_EQ(soup_message_get_status(msg), 200u) << "the stand-in made no account";
 }
 

@@ -172,7 +172,9 @@ inline void shotsNarrowAndWide(JourneyApp& app, const std::string& name) {
                                         std::pair<const char*, int>{"-wide", 1440}}) {
         gtk_window_resize(top, width, 860);
         app.waitFor(
-            [&] { return std::abs(gtk_widget_get_allocated_width(GTK_WIDGET(top)) - width) < 40; },
+            [&, width = width] {
+                return std::abs(gtk_widget_get_allocated_width(GTK_WIDGET(top)) - width) < 40;
+            },
             3s);
         app.pump(400ms);  // a deliberate hold: the page lays itself out before its picture
         saveShot(app, name + suffix);

@@ -35,11 +35,11 @@ TEST(RecapCalendar, DaylightSavingDaysAreWholeCalendarDays) {
               std::chrono::hours(25));
     EXPECT_EQ(clock.dayOf(clock.startOfDay(autumn.addDays(1))), autumn.addDays(1));
     // Steps, weeks and months are calendar facts.
-    EXPECT_EQ(CivilDay(2025, 3, 1).addDays(-1), (CivilDay{2025, 2, 28}));
-    EXPECT_EQ(CivilDay(2025, 1, 15).addMonths(-1), (CivilDay{2024, 12, 1}));
-    EXPECT_EQ(CivilDay(2024, 2, 10).lastOfMonth(), (CivilDay{2024, 2, 29}));
-    EXPECT_EQ(CivilDay(2025, 7, 1).weekday(), 2);
-    EXPECT_EQ(CivilDay(2025, 7, 1).mondayOnOrBefore(), (CivilDay{2025, 6, 30}));
+    EXPECT_EQ((CivilDay{2025, 3, 1}.addDays(-1)), (CivilDay{2025, 2, 28}));
+    EXPECT_EQ((CivilDay{2025, 1, 15}.addMonths(-1)), (CivilDay{2024, 12, 1}));
+    EXPECT_EQ((CivilDay{2024, 2, 10}.lastOfMonth()), (CivilDay{2024, 2, 29}));
+    EXPECT_EQ((CivilDay{2025, 7, 1}.weekday()), 2);
+    EXPECT_EQ((CivilDay{2025, 7, 1}.mondayOnOrBefore()), (CivilDay{2025, 6, 30}));
     EXPECT_THROW(namedTimeZone("Mars/Olympus"), std::invalid_argument);
 }
 

@@ -142,7 +142,8 @@ TEST_F(FileBrowserUi, ColumnsFollowTheWindowWidth) {
     const std::pair<int, int> widths[] = {{1200, 6}, {960, 5}, {760, 4}, {560, 3}, {500, 2}};
     for (const auto& [width, columns] : widths) {
         window->resize(width, 800);
-        ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.columns() == columns; }, 3000))
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&, &columns = columns] { return screen.columns() == columns; }, 3000))
             << width << " px gave " << screen.columns() << " columns";
         shot("file-browser-" + std::to_string(width));
     }

@@ -293,7 +293,7 @@ TEST_F(SettingsShellTest, SyncNowSaysHowFarTheRunningSyncIs) {
     };
     for (const auto& [step, expected] : steps) {
         step();
-        EXPECT_TRUE(pumpUntil([&] { return subtitle() == expected; }))
+        EXPECT_TRUE(pumpUntil([&, &expected = expected] { return subtitle() == expected; }))
             << expected << " / " << subtitle();
     }
 

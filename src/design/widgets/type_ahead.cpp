@@ -12,7 +12,7 @@ constexpr const char* kDataKey = "kestrova-type-ahead";
 
 }  // namespace
 
-TypeAhead::TypeAhead(Gtk::Window& window) : window_(window) {
+TypeAhead::TypeAhead(Gtk::Window& window) {
     // Connected before the window's other key handlers (the quit key's among them): the first
     // handler sees each key first.
     keyPress_ = window.signal_key_press_event().connect(

@@ -57,7 +57,6 @@ class TypeAhead {
     void replay();
     bool onKey(GdkEventKey* event);
 
-    Gtk::Window& window_;
     bool holding_ = false;
     bool replaying_ = false;
     std::vector<GdkEvent*> held_;

@@ -54,7 +54,7 @@ TEST(MappedPagesReleaseScope, LetsMappedPagesGoAndGivesTheSizeBack) {
     });
     EXPECT_EQ(paused, configured);
     EXPECT_EQ(sizeWhilePaused, 0);
-    run([&](Session& s) { resumeMemoryMap(s, paused); });
+    run([&paused = paused](Session& s) { resumeMemoryMap(s, paused); });
     EXPECT_EQ(run([](Session& s) { return s.pragmaInteger("mmap_size"); }), configured);
 
     EXPECT_THROW(run([](Session& s) {

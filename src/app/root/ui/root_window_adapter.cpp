@@ -59,7 +59,7 @@ RootWindowAdapter::RootWindowAdapter(Gtk::Window& window, MainAppState& root,
     // widget, which has no use for the chord. It closes the window itself, so everything that
     // hears the close (the launcher keeps the window's size and place) hears it too.
     connections_.push_back(window.signal_key_press_event().connect(
-        [this, &window](GdkEventKey* event) {
+        [&window](GdkEventKey* event) {
             const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
             if (mods != GDK_CONTROL_MASK || gdk_keyval_to_lower(event->keyval) != GDK_KEY_q) {
                 return false;

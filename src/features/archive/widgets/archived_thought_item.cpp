@@ -73,7 +73,7 @@ ArchivedThoughtItem::ArchivedThoughtItem(db::Thought thought, ArchivedItemPorts 
     for (auto [label, action] : {std::pair{"Recover", PendingAction::recover},
                                  std::pair{"Delete permanently", PendingAction::remove}}) {
         auto* entry = Gtk::make_managed<Gtk::MenuItem>(label);
-        entry->signal_activate().connect([this, action] { swipe(action); });
+        entry->signal_activate().connect([this, action = action] { swipe(action); });
         menu_.append(*entry);
     }
     menu_.show_all();

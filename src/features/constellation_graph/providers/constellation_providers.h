@@ -27,8 +27,8 @@ class ConstellationHops : public Notifier<int> {
     int set(int value);
 };
 
-inline const auto constellationHopsProvider =
-    NotifierProvider<ConstellationHops>({.name = "constellationHopsProvider", .autoDispose = true});
+inline const auto constellationHopsProvider = NotifierProvider<ConstellationHops>(
+    ProviderOptions{.name = "constellationHopsProvider", .autoDispose = true});
 
 extern const Provider<std::shared_ptr<ConstellationCameraStore>> constellationCameraStoreProvider;
 

@@ -165,16 +165,16 @@ EditorPaneView::EditorPaneView(ProviderContainer& container, EditorFactory facto
     updateStartActions();
     listenToHosts();
     drag_dest_set(noteDragTargets(), Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_MOVE);
-    signal_drag_data_received().connect([this, noteDropped = std::move(noteDropped)](
-                                            const Glib::RefPtr<Gdk::DragContext>&, int, int,
-                                            const Gtk::SelectionData& data, guint, guint) {
-        const auto ids = noteDragIds(data);
-        if (!ids.empty() && noteDropped) {
-            // The first note of a group opens here; the pane holds one note.
-            const std::int64_t id = ids.front();
-            Glib::signal_idle().connect_once([noteDropped, id] { noteDropped(id); });
-        }
-    });
+    signal_drag_data_received().connect(
+        [noteDropped = std::move(noteDropped)](const Glib::RefPtr<Gdk::DragContext>&, int, int,
+                                               const Gtk::SelectionData& data, guint, guint) {
+            const auto ids = noteDragIds(data);
+            if (!ids.empty() && noteDropped) {
+                // The first note of a group opens here; the pane holds one note.
+                const std::int64_t id = ids.front();
+                Glib::signal_idle().connect_once([noteDropped, id] { noteDropped(id); });
+            }
+        });
     showStart();
 }
 

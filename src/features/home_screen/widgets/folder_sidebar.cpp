@@ -429,7 +429,7 @@ FolderSidebar::FolderSidebar(FolderSidebarActions actions, std::string newNoteTo
         button->set_margin_end(8);
         box->show_all();
         button->set_no_show_all(true);
-        button->signal_clicked().connect([action] {
+        button->signal_clicked().connect([action = action] {
             if (*action) {
                 (*action)();
             }

@@ -20,8 +20,7 @@ constexpr int kSaveDelayMs = 500;
 
 class PlainNoteEditor : public Gtk::ScrolledWindow {
   public:
-    PlainNoteEditor(ProviderContainer& container, std::int64_t thoughtId)
-        : container_(container), thoughtId_(thoughtId) {
+    PlainNoteEditor(ProviderContainer& container, std::int64_t thoughtId) : container_(container) {
         set_name("plain-note-editor");
         // Not NEVER across: a text view asks for its laid-out width as its minimum, which would
         // widen the window once several panes stand side by side; wrapped text needs no scrollbar.
@@ -115,7 +114,6 @@ class PlainNoteEditor : public Gtk::ScrolledWindow {
     }
 
     ProviderContainer& container_;
-    std::int64_t thoughtId_;
     Gtk::TextView text_;
     db::Thought note_;
     bool loaded_ = false;

@@ -30,7 +30,7 @@ ProcessingSheet::ProcessingSheet(Gtk::Widget& pane, std::function<void()> close)
     handle_.set_margin_top(8);
     handle_.set_tooltip_text("Swipe down or left to close the processing sheet.");
     handle_.get_accessible()->set_name("Drag handle");
-    handle_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) {
+    handle_.signal_draw().connect([](const Cairo::RefPtr<Cairo::Context>& cr) {
         const design::AppThemeData& t = design::ThemeRuntime::instance().drawn();
         design::cairo::roundedRect(cr, 0, 0, 44, 5, 2.5);
         design::cairo::setColor(cr,

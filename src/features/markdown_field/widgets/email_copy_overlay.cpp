@@ -154,8 +154,9 @@ void EmailCopyOverlay::refresh() {
         placed.y = rect.get_y() + std::max(0, (rect.get_height() - kGap) / 2);
         // A button for the same address is moved rather than made again (it may be showing
         // its "copied" mark).
-        const auto reuse = std::find_if(old.begin(), old.end(),
-                                        [&](const Placed& p) { return p.address == address; });
+        const auto reuse =
+            std::find_if(old.begin(), old.end(),
+                         [&address = address](const Placed& p) { return p.address == address; });
         if (reuse != old.end()) {
             placed.widget = reuse->widget;
             const bool moved = reuse->x != placed.x || reuse->y != placed.y;

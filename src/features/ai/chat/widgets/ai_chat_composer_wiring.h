@@ -19,7 +19,7 @@ AiChatComposerFacts containerComposerFacts(ProviderContainer& container,
                                            const AiChatSessionController& controller,
                                            const std::string& text);
 
-class AiChatReplyState;
+struct AiChatReplyState;
 
 // The own Ollama server's listing for the pickers (none while no address is set).
 std::optional<AiServerModelsState> containerServerModels(ProviderContainer& container,

@@ -56,8 +56,9 @@ Task<std::vector<AiSkill>> AiSkillLibrary::loadSkills() {
     }
     const AiStoredSkills stored = co_await store_->load();
     for (const auto& [name, entry] : stored) {
-        const auto shipped = std::find_if(builtIns().begin(), builtIns().end(),
-                                          [&](const AiSkill& s) { return s.name == name; });
+        const auto shipped =
+            std::find_if(builtIns().begin(), builtIns().end(),
+                         [&name = name](const AiSkill& s) { return s.name == name; });
         if (shipped != builtIns().end()) {
             byName[name] = skillWithAdditions(*shipped, skillAdditionsOf(*shipped, entry));
             continue;

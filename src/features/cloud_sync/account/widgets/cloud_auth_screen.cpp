@@ -169,7 +169,7 @@ CloudAuthScreen::CloudAuthScreen(std::shared_ptr<CloudAccount> account, CloudAut
     body_.pack_start(*info, Gtk::PACK_SHRINK);
 
     // Each control calls one operation; requests run on the main loop.
-    auto run = [this](Task<void> task) { spawn(std::move(task), "cloud auth"); };
+    auto run = [](Task<void> task) { spawn(std::move(task), "cloud auth"); };
     email_.signal_changed().connect([this] {
         if (!updating_) {
             model_->fields().email = email_.get_text();

@@ -151,8 +151,9 @@ void EmailCopyButtons::refresh() {
         placed.x = rect.get_x() + rect.get_width();
         placed.y = rect.get_y();
         // A button for the same address is moved rather than made again.
-        const auto reuse = std::find_if(old.begin(), old.end(),
-                                        [&](const Placed& p) { return p.address == address; });
+        const auto reuse =
+            std::find_if(old.begin(), old.end(),
+                         [&address = address](const Placed& p) { return p.address == address; });
         if (reuse != old.end()) {
             placed.widget = reuse->widget;
             old.erase(reuse);
