@@ -377,11 +377,18 @@ Task<bool> AccountWiring::wipe(bool recoverOnly, bool ask, std::function<void()>
                 auto downloading = self->runManualSync(false, false);
                 std::optional<cloud_sync::SyncResult> result = co_await std::move(downloading);
                 // The server out of reach: the empty device would wait for a button. Ask the
-                // server every 15 s and download again once it answers.
-                while (!alive.expired() && self->account_->state().signedIn() && result &&
-                       std::holds_alternative<cloud_sync::SyncError>(*result) &&
-                       std::get<cloud_sync::SyncError>(*result).code ==
-                           cloud_sync::SyncErrorCode::syncFailed) {
+                // server every 15 s and download again once it answers. Out of reach includes a
+                // download that could not start because the terms' status could not be loaded
+                // (the pass never ran, so there is no failed result to go by).
+                const auto serverAway = [self](const std::optional<cloud_sync::SyncResult>& r) {
+                    if (!r) {
+                        return !self->account_->state().legal.status.has_value();
+                    }
+                    const auto* error = std::get_if<cloud_sync::SyncError>(&*r);
+                    return error != nullptr && error->code == cloud_sync::SyncErrorCode::syncFailed;
+                };
+                while (!alive.expired() && self->account_->state().signedIn() &&
+                       serverAway(result)) {
                     co_await delay(std::chrono::seconds(15));
                     if (alive.expired() || !self->account_->state().signedIn()) {
                         co_return;

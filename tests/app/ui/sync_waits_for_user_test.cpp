@@ -261,7 +261,15 @@ TEST_F(SyncWaitsForUserTest, AWipesDownloadTriesAgainWhenTheServerIsBack) {
         "recover");
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return wiped->has_value(); }, 20000));
     ASSERT_TRUE(**wiped);
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return lastSyncStatus() == "error"; }, 20000))
+    // The download meets the outage either in its pass (a failed status) or before it, when the
+    // terms' status cannot be loaded: which comes first is a matter of timing, and both must be
+    // retried once the server answers.
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return lastSyncStatus() == "error" ||
+                   !app->account().account()->state().legal.status.has_value();
+        },
+        20000))
         << "the first download did not meet the server out of reach";
     EXPECT_EQ(count(heron), 0);
 
