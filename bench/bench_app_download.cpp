@@ -157,8 +157,10 @@ void BM_AppFirstDownload10kNotes(benchmark::State& state) {
         // For a profile of the database's worker alone: its thread id, then a wait (30 s at
         // most) until the file the variable names exists (perf record -t <id> started meanwhile).
         if (const char* gate = std::getenv("KESTROVA_BENCH_PROFILE_GATE")) {
-            const long tid = runUntilComplete(app.app->container().read(databaseProvider)->run(
-                [](db::Session&) { return static_cast<long>(::gettid()); }));
+            const long tid =
+                runUntilComplete(app.app->container().read(databaseProvider)->run([](db::Session&) {
+                    return static_cast<long>(::gettid());
+                }));
             std::fprintf(stderr, "DBTID %ld\n", tid);
             pumpUntil([&] { return std::filesystem::exists(gate); }, std::chrono::seconds(30));
         }

@@ -580,7 +580,8 @@ TEST_F(HomeScreenUi, ASavedNoteChangesItsOwnRowAndTheListKeepsItsRows) {
 
 // The first label under `root` that reads `text`.
 Gtk::Label* findLabel(Gtk::Widget& root, const std::string& text) {
-    if (auto* label = dynamic_cast<Gtk::Label*>(&root); label != nullptr && label->get_text() == text) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&root);
+        label != nullptr && label->get_text() == text) {
         return label;
     }
     if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {

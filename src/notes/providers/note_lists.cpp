@@ -245,15 +245,14 @@ Task<std::vector<db::Thought>> thoughtsFromListRows(db::AppDatabase& database, L
             args.emplace_back(stale[i]);
         }
         sql += ")";
-        return database.runStarted(
-            [sql = std::move(sql), args = std::move(args),
-             bulk = stale.size() >= kBulkBodyRead](db::Session& s) {
-                std::optional<db::MappedPagesRelease> release;
-                if (bulk) {
-                    release.emplace(s);
-                }
-                return s.select(sql, args);
-            });
+        return database.runStarted([sql = std::move(sql), args = std::move(args),
+                                    bulk = stale.size() >= kBulkBodyRead](db::Session& s) {
+            std::optional<db::MappedPagesRelease> release;
+            if (bulk) {
+                release.emplace(s);
+            }
+            return s.select(sql, args);
+        });
     };
     std::optional<Task<std::vector<db::ResultRow>>> next;
     if (!stale.empty()) {

@@ -17,30 +17,30 @@
 #include "app/ui/main_app.h"
 #include "app_ui_support.h"
 #include "core/async/main_loop.h"
-#include "db/creation/schema_creation.h"
-#include "db/tables/sync_metadata.h"
-#include "features/cloud_sync/engine/sync_orchestrator.h"
-#include "features/cloud_sync/engine/tombstone_cleaner.h"
-#include "features/cloud_sync/export/sync_export_service.h"
-#include "features/cloud_sync/services/sync_id_service.h"
-#include "features/cloud_sync/services/sync_import_decryptor.h"
-#include "features/cloud_sync/services/sync_import_service.h"
-#include "services/backend/backend_client.h"
-#include "services/backend/soup_http_client.h"
-#include "services/backend/supabase_sync_service.h"
 #include "core/async/run_until_complete.h"
 #include "db/app_database.h"
+#include "db/creation/schema_creation.h"
 #include "db/database_provider.h"
+#include "db/tables/sync_metadata.h"
 #include "db/tables/user_settings.h"
 #include "features/cloud_sync/account/widgets/encryption_password_dialog.h"
 #include "features/cloud_sync/account/widgets/legal_acceptance_dialog.h"
+#include "features/cloud_sync/engine/sync_orchestrator.h"
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
+#include "features/cloud_sync/engine/tombstone_cleaner.h"
+#include "features/cloud_sync/export/sync_export_service.h"
 #include "features/cloud_sync/services/device_identity_service.h"
+#include "features/cloud_sync/services/sync_id_service.h"
+#include "features/cloud_sync/services/sync_import_decryptor.h"
+#include "features/cloud_sync/services/sync_import_service.h"
 #include "features/home_screen/providers/sensitive_tab_guard_providers.h"
 #include "features/home_screen/widgets/home_screen.h"
 #include "features/home_screen/widgets/sync_now_dialog.h"
 #include "notes/welcome/welcome_notes.h"
+#include "services/backend/backend_client.h"
+#include "services/backend/soup_http_client.h"
 #include "services/backend/supabase_startup.h"
+#include "services/backend/supabase_sync_service.h"
 #include "services/encryption/encryption_password_service.h"
 #include "services/secure_storage/libsecret_store.h"
 #include "standin_backend.h"
@@ -410,9 +410,7 @@ TEST(FirstSyncSetupTest, AFirstDownloadNeverCountsTheWelcomeNotesBesideTheAccoun
     };
     auto acceptTerms = [](cloud_account::CloudAccount& account) {
         ASSERT_TRUE(gtk_test::pumpUntil(
-            [&] {
-                return account.state().legalGate() != cloud_sync::CloudSyncLegalGate::checking;
-            },
+            [&] { return account.state().legalGate() != cloud_sync::CloudSyncLegalGate::checking; },
             10000));
         runUntilComplete(account.acceptLegalDocuments("manual_sync"));
     };
@@ -425,8 +423,9 @@ TEST(FirstSyncSetupTest, AFirstDownloadNeverCountsTheWelcomeNotesBesideTheAccoun
             std::make_shared<db::AppDatabase>((dir.path() / "kestrova_db.sqlite").string());
         db::installSchemaCreation(*database);
         auto secrets = std::make_shared<services::MemorySecretStore>();
-        backend::BackendClient client(backend::BackendSettings{server.baseUrl(), server.publicKey()},
-                                      std::make_shared<backend::SoupHttpClient>(), secrets);
+        backend::BackendClient client(
+            backend::BackendSettings{server.baseUrl(), server.publicKey()},
+            std::make_shared<backend::SoupHttpClient>(), secrets);
         runUntilComplete(client.auth().signUp(email, "correct horse"));
         const std::string device = runUntilComplete(db::getDeviceId(*database));
         runUntilComplete(database->run([&](db::Session& s) {
@@ -471,10 +470,10 @@ TEST(FirstSyncSetupTest, AFirstDownloadNeverCountsTheWelcomeNotesBesideTheAccoun
     auto database = app->container().read(databaseProvider);
     const auto liveWelcome = [&] {
         return std::get<std::int64_t>(
-            runUntilComplete(database->customSelect(
-                                 "SELECT COUNT(*) FROM thoughts WHERE deleted = 0 AND "
-                                 "last_writer_device_id = ?",
-                                 {db::SqlValue(std::string(notes::kWelcomeNotesWriter))}))
+            runUntilComplete(
+                database->customSelect("SELECT COUNT(*) FROM thoughts WHERE deleted = 0 AND "
+                                       "last_writer_device_id = ?",
+                                       {db::SqlValue(std::string(notes::kWelcomeNotesWriter))}))
                 .front()
                 .value(0));
     };
