@@ -7,11 +7,15 @@
 // second (`rows_per_s`), and every count the home list showed after the pass began, of which
 // those that were not the final one (`counts_not_final`, goal 0). `cpu_ms.*`: each thread's CPU
 // over that span. Needs a keyring on the session bus (scripts/run-app-bench starts one).
+// KESTROVA_BENCH_PROFILE_GATE=<file>: prints "DBTID <id>" (the database worker's thread) and waits
+// for <file> before the pass, so a profiler can attach to that thread alone.
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -149,6 +153,16 @@ void BM_AppFirstDownload10kNotes(benchmark::State& state) {
         if (count == nullptr) {
             state.SkipWithError("no count over the home list");
             return;
+        }
+        // For a profile of the database's worker alone: its thread id, then a wait (30 s at
+        // most) until the file the variable names exists (perf record -t <id> started meanwhile).
+        if (const char* gate = std::getenv("KESTROVA_BENCH_PROFILE_GATE")) {
+            const long tid =
+                runUntilComplete(app.app->container().read(databaseProvider)->run([](db::Session&) {
+                    return static_cast<long>(::gettid());
+                }));
+            std::fprintf(stderr, "DBTID %ld\n", tid);
+            pumpUntil([&] { return std::filesystem::exists(gate); }, std::chrono::seconds(30));
         }
         const std::string before = count->get_text();
         std::vector<Shown> shown;

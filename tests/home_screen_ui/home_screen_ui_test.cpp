@@ -578,6 +578,51 @@ TEST_F(HomeScreenUi, ASavedNoteChangesItsOwnRowAndTheListKeepsItsRows) {
     screenshot(rig.window(), "home-saved-row");
 }
 
+// The first label under `root` that reads `text`.
+Gtk::Label* findLabel(Gtk::Widget& root, const std::string& text) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&root);
+        label != nullptr && label->get_text() == text) {
+        return label;
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            if (Gtk::Label* found = findLabel(*child, text)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Notes that leave the list keep their rows for their exit (the welcome notes a first download
+// retires, a note deleted elsewhere), but the count over the list is of the notes listed.
+TEST_F(HomeScreenUi, TheCountLeavesOutTheRowsPlayingTheirExit) {
+    design::ManualMotionClock clock;  // the exits stand still
+    HomeRig rig(freshFile("exit-count"), 1280, 720, true);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return rig.listFilled(); }, 5000));
+    const auto atHome = [&] {
+        return std::get<std::int64_t>(
+            runUntilComplete(rig.database().customSelect(
+                                 "SELECT COUNT(*) FROM thoughts WHERE deleted = 0 AND archived = 0 "
+                                 "AND insight_id IS NULL AND river_id IS NULL"))
+                .front()
+                .value(0));
+    };
+    const auto countText = [](std::int64_t n) { return std::to_string(n) + " notes"; };
+    auto* count = findLabel(rig.screen(), countText(atHome()));
+    ASSERT_NE(count, nullptr);
+    const std::size_t rowsBefore = rig.screen().list().data()->notes->size();
+    runUntilComplete(rig.database().customUpdate(
+        "UPDATE thoughts SET deleted = 1 WHERE id IN (SELECT id FROM thoughts WHERE deleted = 0 "
+        "AND archived = 0 AND insight_id IS NULL AND river_id IS NULL ORDER BY id LIMIT 2)",
+        {}, {db::TableUpdate{"thoughts", db::UpdateKind::update}}));
+    const std::string left = countText(atHome());
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return count->get_text() == left; }, 5000))
+        << "shown: " << count->get_text();
+    // The two rows are still there, sliding away.
+    EXPECT_EQ(rig.screen().list().data()->notes->size(), rowsBefore);
+}
+
 TEST_F(HomeScreenUi, CreateRenameAndRecolourAFolderWithUndo) {
     HomeRig rig(freshFile("folders"), 1280, 720, false);
     EXPECT_TRUE(rig.screen().list().data()->model.entries.empty());

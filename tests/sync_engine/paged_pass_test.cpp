@@ -89,6 +89,10 @@ TEST_F(PagedPasses, ALibraryOfSeveralPagesArrivesWholeWithItsFolder) {
               kMoreThanAPage);
     EXPECT_EQ(b->count("SELECT COUNT(*) FROM thoughts_fts WHERE thoughts_fts MATCH 'note'"),
               kMoreThanAPage);
+    // The notes placed in their folder after the download still match their index entries (the
+    // links set the folder without the index's trigger): the index's own check over its content.
+    EXPECT_NO_THROW(wait(b->database->customStatement(
+        "INSERT INTO thoughts_fts(thoughts_fts, rank) VALUES ('integrity-check', 1)")));
     EXPECT_GT(b->indicator->progressUpdates, 0);
     const SyncResult again = b->sync();
     ASSERT_TRUE(isSuccess(again)) << describe(again);

@@ -209,7 +209,6 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     syncEngine_ =
         std::make_shared<cloud_sync::AppSyncEngine>(syncEngineInputs(secrets, mismatches));
     networkWatch_ = pokeMediaSweepOnNetworkChange();
-    welcomeNotesCleanup_ = retireWelcomeNotesAfterPasses();
 
     // The cloud account: session, switch and terms, its pages and flows.
     urls_ = plugins != nullptr ? plugins->find<platform::UrlLauncher>() : nullptr;

@@ -146,13 +146,12 @@ class MainApp {
 
   private:
     class ThemeSettings;
-    // The sync engine (main_app_sync.cpp): its inputs, the network watch that wakes its sweep
-    // for missing files, and the welcome notes' retirement after a pass.
+    // The sync engine (main_app_sync.cpp): its inputs (the welcome notes' retirement after a
+    // pass among them) and the network watch that wakes its sweep for missing files.
     cloud_sync::AppSyncEngineInputs syncEngineInputs(
         std::shared_ptr<services::SecretStore> secrets,
         std::shared_ptr<cloud_sync::AccountMismatchNotifier> mismatches);
     unsigned long pokeMediaSweepOnNetworkChange();
-    ProviderSubscription retireWelcomeNotesAfterPasses();
     // The cloud account's inputs (main_app_account.cpp): its session, switch and terms over the
     // sync engine, with the shell's window, toasts and browser.
     AccountWiringInputs accountWiringInputs(
@@ -273,7 +272,6 @@ class MainApp {
     std::unique_ptr<RootPromptController> prompts_;
     std::shared_ptr<cloud_sync::AppSyncEngine> syncEngine_;
     ProviderSubscription themeRow_;  // the settings row feeds the theme state
-    ProviderSubscription welcomeNotesCleanup_;
     std::unique_ptr<AccountWiring> account_;
     // Feeds sign-in changes to the container's cloud AI account.
     std::unique_ptr<CloudAiSignInWatch> cloudAiSignIn_;

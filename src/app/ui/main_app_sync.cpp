@@ -1,6 +1,6 @@
 // The sync engine's place in the app: its inputs over the app's database, backend client, keyring
-// and preferences, the network watch that wakes the background sweep for missing files, and the
-// retirement of the untouched welcome notes after a pass.
+// and preferences (with the retirement of the untouched welcome notes after a pass), and the
+// network watch that wakes the background sweep for missing files.
 #include <gio/gio.h>
 
 #include "app/root/root_services.h"
@@ -36,10 +36,6 @@ cloud_sync::NetworkKind currentNetworkKind() {
                                                           : cloud_sync::NetworkKind::unmetered;
 }
 
-Task<void> discardCount(Task<std::int64_t> task) {
-    (void)co_await std::move(task);
-}
-
 }  // namespace
 
 // Passes over the app's database and backend client, the password in the desktop keyring, markers
@@ -64,6 +60,12 @@ cloud_sync::AppSyncEngineInputs MainApp::syncEngineInputs(
     };
     syncInputs.onPassEnd = [this](cloud_sync::SyncActivitySource source) {
         container_.notifier(cloud_sync::syncActivityProvider)->end(source);
+    };
+    // The untouched welcome notes go once the account's own notes are here (the first download
+    // above all), before the lists read the pass: they are never counted beside them.
+    syncInputs.beforeListsRead = [this]() -> Task<void> {
+        auto retiring = removeUntouchedWelcomeNotes(container_.read(databaseProvider));
+        co_await std::move(retiring);
     };
     // Lock errors a pass or an upload met count toward the reopen like any other.
     syncInputs.onFailure = [recovery = std::weak_ptr<db::DatabaseLockRecovery>(lockRecovery_)](
@@ -110,20 +112,6 @@ unsigned long MainApp::pokeMediaSweepOnNetworkChange() {
                                 }
                             }),
                             this);
-}
-
-// The end of a pass (the first download above all) retires the untouched welcome notes once
-// the account's own notes are here.
-ProviderSubscription MainApp::retireWelcomeNotesAfterPasses() {
-    return container_.listen(
-        cloud_sync::syncActivityProvider, [this](const cloud_sync::SyncActivityState* previous,
-                                                 const cloud_sync::SyncActivityState& next) {
-            if (previous != nullptr && !previous->activeSources.empty() &&
-                next.activeSources.empty()) {
-                spawn(discardCount(removeUntouchedWelcomeNotes(container_.read(databaseProvider))),
-                      "welcome notes cleanup");
-            }
-        });
 }
 
 }  // namespace kestrova::app

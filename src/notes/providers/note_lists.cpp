@@ -232,7 +232,9 @@ Task<std::vector<db::Thought>> thoughtsFromListRows(db::AppDatabase& database, L
             stale.push_back(note.id);
         }
     }
-    for (std::size_t from = 0; from < stale.size(); from += kBodySlice) {
+    // Each slice's bodies are read while the slice before is parsed: the whole list after a
+    // first download (10k new notes) otherwise waited on the read and the parse in turn.
+    const auto readSlice = [&](std::size_t from) {
         const std::size_t to = std::min(stale.size(), from + kBodySlice);
         std::string sql =
             "SELECT id, version, updated_at, body_format, body_json, length(body_json) AS "
@@ -243,15 +245,26 @@ Task<std::vector<db::Thought>> thoughtsFromListRows(db::AppDatabase& database, L
             args.emplace_back(stale[i]);
         }
         sql += ")";
-        auto reading =
-            database.run([sql, args, bulk = stale.size() >= kBulkBodyRead](db::Session& s) {
-                std::optional<db::MappedPagesRelease> release;
-                if (bulk) {
-                    release.emplace(s);
-                }
-                return s.select(sql, args);
-            });
+        return database.runStarted([sql = std::move(sql), args = std::move(args),
+                                    bulk = stale.size() >= kBulkBodyRead](db::Session& s) {
+            std::optional<db::MappedPagesRelease> release;
+            if (bulk) {
+                release.emplace(s);
+            }
+            return s.select(sql, args);
+        });
+    };
+    std::optional<Task<std::vector<db::ResultRow>>> next;
+    if (!stale.empty()) {
+        next.emplace(readSlice(0));
+    }
+    for (std::size_t from = 0; from < stale.size(); from += kBodySlice) {
+        auto reading = std::move(*next);
+        next.reset();
         const std::vector<db::ResultRow> bodies = co_await std::move(reading);
+        if (from + kBodySlice < stale.size()) {
+            next.emplace(readSlice(from + kBodySlice));
+        }
         if (stats != nullptr) {
             ++stats->statements;
         }

@@ -1,6 +1,7 @@
 // The ports of the composed application reach their real work: every root port is set, quitting
-// runs the pending backlink relabels, a pass's end retires the untouched welcome notes, a wipe
-// forgets the editor workspace, and the home section keeps its folder across the other sections.
+// runs the pending backlink relabels, a wipe forgets the editor workspace, and the home section
+// keeps its folder across the other sections. (A pass's end retiring the untouched welcome notes
+// is seen through a real download: FirstSyncSetupTest.AFirstDownloadNeverCounts….)
 #include <gtest/gtest.h>
 
 #include <gtkmm/messagedialog.h>
@@ -30,7 +31,6 @@
 #include "features/home_screen/services/editor_workspace_notifier.h"
 #include "notes/providers/folder_providers.h"
 #include "notes/providers/repository_providers.h"
-#include "notes/welcome/welcome_notes.h"
 #include "support/gtk_pump.h"
 #include "ui/gallery/gallery_support.h"
 
@@ -79,35 +79,6 @@ TEST_F(ComposedPortsTest, QuittingRunsTheBacklinkRelabelsARenameLeftPending) {
     ASSERT_EQ(thoughts->pendingRelabelIds(), std::vector<std::int64_t>{id});
     runUntilComplete(app.root().flushBeforeQuit());
     EXPECT_TRUE(thoughts->pendingRelabelIds().empty());
-    settleComposedApp(app);
-}
-
-TEST_F(ComposedPortsTest, TheEndOfAPassRetiresTheUntouchedWelcomeNotes) {
-    MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
-    auto thoughts = app.container().read(notes::thoughtsRepositoryProvider);
-    auto database = app.container().read(databaseProvider);
-    const std::int64_t welcome = runUntilComplete(thoughts->create("Welcome"));
-    const std::int64_t arrived = runUntilComplete(thoughts->create("From the account"));
-    const auto writer = [&](std::int64_t id, const char* device) {
-        runUntilComplete(
-            database->customUpdate("UPDATE thoughts SET last_writer_device_id = ? WHERE id = ?",
-                                   {db::SqlValue(std::string(device)), db::SqlValue(id)},
-                                   {db::TableUpdate{"thoughts", db::UpdateKind::update}}));
-    };
-    writer(welcome, notes::kWelcomeNotesWriter);
-    writer(arrived, "another-device");
-    const auto deleted = [&](std::int64_t id) {
-        const auto rows = runUntilComplete(database->customSelect(
-            "SELECT deleted FROM thoughts WHERE id = ?", {db::SqlValue(id)}));
-        return !rows.empty() && rows.front().read<bool>("deleted");
-    };
-    auto activity = app.container().notifier(cloud_sync::syncActivityProvider);
-    activity->begin(cloud_sync::SyncActivitySource::auto_);
-    pump();
-    EXPECT_FALSE(deleted(welcome));  // not while the pass runs
-    activity->end(cloud_sync::SyncActivitySource::auto_);
-    EXPECT_TRUE(gtk_test::pumpUntil([&] { return deleted(welcome); }, 5000));
-    EXPECT_FALSE(deleted(arrived));
     settleComposedApp(app);
 }
 

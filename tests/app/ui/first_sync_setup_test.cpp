@@ -19,20 +19,33 @@
 #include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
 #include "db/app_database.h"
+#include "db/creation/schema_creation.h"
 #include "db/database_provider.h"
+#include "db/tables/sync_metadata.h"
 #include "db/tables/user_settings.h"
 #include "features/cloud_sync/account/widgets/encryption_password_dialog.h"
 #include "features/cloud_sync/account/widgets/legal_acceptance_dialog.h"
+#include "features/cloud_sync/engine/sync_orchestrator.h"
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
+#include "features/cloud_sync/engine/tombstone_cleaner.h"
+#include "features/cloud_sync/export/sync_export_service.h"
 #include "features/cloud_sync/services/device_identity_service.h"
+#include "features/cloud_sync/services/sync_id_service.h"
+#include "features/cloud_sync/services/sync_import_decryptor.h"
+#include "features/cloud_sync/services/sync_import_service.h"
 #include "features/home_screen/providers/sensitive_tab_guard_providers.h"
 #include "features/home_screen/widgets/home_screen.h"
 #include "features/home_screen/widgets/sync_now_dialog.h"
+#include "notes/welcome/welcome_notes.h"
+#include "services/backend/backend_client.h"
+#include "services/backend/soup_http_client.h"
 #include "services/backend/supabase_startup.h"
+#include "services/backend/supabase_sync_service.h"
 #include "services/encryption/encryption_password_service.h"
 #include "services/secure_storage/libsecret_store.h"
 #include "standin_backend.h"
 #include "support/gtk_pump.h"
+#include "support/temp_dir.h"
 #include "support/xtest_input.h"
 #include "ui/gallery/gallery_support.h"
 
@@ -338,6 +351,165 @@ TEST(FirstSyncSetupTest, ASignInsWrongEncryptionPasswordIsAskedForAgain) {
         gtk_test::pumpUntil([&] { return shownDialog<home::SyncNowDialog>() == nullptr; }, 5000));
     drainDetachedTasks();
     window->remove();
+    forgetStoredSecrets();
+}
+
+// A second computer's first download of a library large enough for the lists to wait for the
+// pass: the home list shows the account's notes once, and never the welcome notes counted beside
+// them (they are retired before the list reads the pass, and their rows' exit is no note).
+TEST(FirstSyncSetupTest, AFirstDownloadNeverCountsTheWelcomeNotesBesideTheAccountsNotes) {
+    privateDataHome();
+    if (!design::gallery::initGtk()) {
+        GTEST_SKIP() << "no display";
+    }
+    bindMainContext();
+    forgetStoredSecrets();
+    standin::StandinBackend server;
+    if (!hasAppRouter()) {
+        configureAppRouter(AppRouteRestorePlan{});
+    }
+    const std::string email = "library@example.com";
+    const std::string password = "Lantern-river-77";
+    // Half a download page and more: the lists then read once the pass is done.
+    constexpr int kNotes = 600;
+    auto compose = [&server](std::unique_ptr<MainApp>& app, std::unique_ptr<Gtk::Window>& window) {
+        backend::setBackendStartupOverrides(
+            {nullptr, std::make_shared<services::MemorySecretStore>(),
+             backend::BackendSettings{server.baseUrl(), server.publicKey()}});
+        appRouter().go("/");
+        pump();
+        app = std::make_unique<MainApp>(design::ThemeStartupSnapshot{}, nullptr, nullptr);
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(1280, 720);
+        window->add(*Glib::wrap(app->rootWidget()));
+        window->show_all();
+        auto account = app->account().account();
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return account->backend().available(); }, 10000));
+    };
+    auto syncAnswering = [&password](MainApp& app) {
+        auto synced = std::make_shared<std::optional<std::optional<cloud_sync::SyncResult>>>();
+        spawn(
+            [](MainApp& a, auto out) -> Task<void> {
+                auto running = a.account().runManualSync(false, false);
+                *out = co_await std::move(running);
+            }(app, synced),
+            "manual sync");
+        cloud_account::EncryptionPasswordDialog* asked = nullptr;
+        EXPECT_TRUE(gtk_test::pumpUntil(
+            [&] {
+                return (asked = shownDialog<cloud_account::EncryptionPasswordDialog>()) != nullptr;
+            },
+            20000));
+        if (asked != nullptr) {
+            asked->passwordEntry().set_text(password);
+            asked->submit();
+        }
+        EXPECT_TRUE(gtk_test::pumpUntil([&] { return synced->has_value(); }, 60000));
+        return synced->has_value() && synced->value() &&
+               std::holds_alternative<cloud_sync::SyncSuccess>(*synced->value());
+    };
+    auto acceptTerms = [](cloud_account::CloudAccount& account) {
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] { return account.state().legalGate() != cloud_sync::CloudSyncLegalGate::checking; },
+            10000));
+        runUntilComplete(account.acceptLegalDocuments("manual_sync"));
+    };
+
+    // The first computer uploads its library, none of it in a folder: the engine alone over a
+    // database of its own, with the app's key settings.
+    {
+        kestrova::testing::TempDir dir;
+        auto database =
+            std::make_shared<db::AppDatabase>((dir.path() / "kestrova_db.sqlite").string());
+        db::installSchemaCreation(*database);
+        auto secrets = std::make_shared<services::MemorySecretStore>();
+        backend::BackendClient client(
+            backend::BackendSettings{server.baseUrl(), server.publicKey()},
+            std::make_shared<backend::SoupHttpClient>(), secrets);
+        runUntilComplete(client.auth().signUp(email, "correct horse"));
+        const std::string device = runUntilComplete(db::getDeviceId(*database));
+        runUntilComplete(database->run([&](db::Session& s) {
+            s.transaction([&](db::Session& t) {
+                for (int i = 0; i < kNotes; ++i) {
+                    const std::string body = "Library note " + std::to_string(i);
+                    t.runInsert(
+                        "INSERT INTO thoughts (title, body, body_format, body_plaintext, "
+                        "created_at, updated_at, sync_id, version, last_writer_device_id) VALUES "
+                        "(?, ?, 'markdown', ?, 1767348000, 1767348000, ?, 1, ?)",
+                        {body, body, body, "library-" + std::to_string(i), device});
+                }
+            });
+        }));
+        auto gateway = std::make_shared<backend::SupabaseSyncService>(client);
+        auto deviceId = [database] { return db::getDeviceId(*database); };
+        cloud_sync::SyncImportDependencies imports;
+        imports.database = database;
+        imports.decrypt = cloud_sync::syncImportDecryptor();
+        imports.deviceId = deviceId;
+        cloud_sync::SyncOrchestratorDependencies deps;
+        deps.database = database;
+        deps.gateway = gateway;
+        deps.importer = std::make_shared<cloud_sync::SyncImportService>(imports);
+        deps.exporter = std::make_shared<cloud_sync::SyncExportService>(database);
+        deps.passwords = std::make_shared<services::EncryptionPasswordService>(
+            secrets, std::make_shared<services::KeyDerivationService>());
+        deps.tombstones = std::make_shared<cloud_sync::TombstoneCleaner>(database, gateway.get());
+        deps.syncIds = std::make_shared<cloud_sync::SyncIdService>(database, deviceId);
+        cloud_sync::SyncOrchestrator first(deps);
+        const cloud_sync::SyncResult up =
+            runUntilComplete(first.sync(password, cloud_sync::SyncActivitySource::manual));
+        ASSERT_TRUE(std::holds_alternative<cloud_sync::SyncSuccess>(up));
+        runUntilComplete(database->close());
+    }
+
+    // The second computer starts with the welcome notes, then signs in and downloads.
+    forgetStoredSecrets();
+    std::unique_ptr<MainApp> app;
+    std::unique_ptr<Gtk::Window> window;
+    compose(app, window);
+    auto database = app->container().read(databaseProvider);
+    const auto liveWelcome = [&] {
+        return std::get<std::int64_t>(
+            runUntilComplete(
+                database->customSelect("SELECT COUNT(*) FROM thoughts WHERE deleted = 0 AND "
+                                       "last_writer_device_id = ?",
+                                       {db::SqlValue(std::string(notes::kWelcomeNotesWriter))}))
+                .front()
+                .value(0));
+    };
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return liveWelcome() > 0; }, 10000));
+    Gtk::Label* count = nullptr;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            count = findShown<Gtk::Label>(GTK_WIDGET(window->gobj()), [](Gtk::Label& label) {
+                const std::string text = label.get_text();
+                return label.get_style_context()->has_class("dim-label") &&
+                       text.ends_with(" notes") &&
+                       label.get_ancestor(home::HomeScreen::get_type()) != nullptr;
+            });
+            return count != nullptr;
+        },
+        10000));
+    const std::string before = count->get_text();
+    std::vector<std::string> shown;
+    auto counting = count->property_label().signal_changed().connect(
+        [&] { shown.push_back(count->get_text()); });
+    auto account = app->account().account();
+    runUntilComplete(account->backend().signIn(email, "correct horse"));
+    account->sessionChanged();
+    acceptTerms(*account);
+    ASSERT_TRUE(syncAnswering(*app));
+    const std::string final = std::to_string(kNotes) + " notes";
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return count->get_text() == final; }, 10000));
+    pump();
+    counting.disconnect();
+    EXPECT_EQ(liveWelcome(), 0);
+    for (const std::string& text : shown) {
+        EXPECT_TRUE(text == before || text == final)
+            << "the home list showed " << text << " on the way to " << final;
+    }
+    window->remove();
+    drainDetachedTasks();
     forgetStoredSecrets();
 }
 

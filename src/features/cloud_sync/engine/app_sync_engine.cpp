@@ -116,6 +116,7 @@ bool AppSyncEngine::ensureBuilt() {
     deps.ownerCheck = ownerCheck;
     deps.onPassBegin = inputs_.onPassBegin;
     deps.onPassFailure = inputs_.onFailure;
+    deps.beforeListsRead = inputs_.beforeListsRead;
     // A finished pass may have brought rows whose files are not here yet.
     deps.onPassEnd = [this, end = inputs_.onPassEnd](SyncActivitySource source) {
         end(source);

@@ -58,6 +58,9 @@ struct AppSyncEngineInputs {
         std::make_shared<AccountMismatchNotifier>();
     std::function<void(SyncActivitySource)> onPassBegin = [](SyncActivitySource) {};
     std::function<void(SyncActivitySource)> onPassEnd = [](SyncActivitySource) {};
+    // The app's own work after each pass, read by the lists together with the pass's writes
+    // (SyncOrchestratorDependencies::beforeListsRead).
+    std::function<Task<void>()> beforeListsRead;
     // Every failure that ended a pass or a watcher upload.
     std::function<void(std::exception_ptr)> onFailure = [](std::exception_ptr) {};
     // Whether a file may be fetched now, with the key (the account's switch, sign-in and

@@ -45,11 +45,15 @@ SyncError errorResult(std::string message, SyncErrorCode code, std::string error
     return result;
 }
 
-// Resumes the watcher exactly once, clears the progress the pass showed and lets the lists read
-// what it wrote, on every way out.
+// Resumes the watcher exactly once and clears the progress the pass showed, on every way out;
+// the lists' hold goes to `keep`, which lets them read once beforeListsRead has run.
 struct PassExit {
     std::shared_ptr<SyncOrchestrator::PassContext> pass;
+    std::optional<db::NotificationBurst>* keep;
     ~PassExit() {
+        if (pass->listRefreshes && !*keep) {
+            *keep = std::move(pass->listRefreshes);
+        }
         pass->listRefreshes.reset();
         if (pass->progressStarted) {
             pass->indicator->clearProgress();
@@ -114,14 +118,28 @@ Task<void> SyncOrchestrator::runQueued(Completer<void> previous, Completer<void>
     } catch (...) {
     }
     deps_.onPassBegin(source);
+    std::optional<SyncResult> outcome;
+    std::exception_ptr failure;
     try {
         auto pass = syncOnce(std::move(password), source, forceFullSync, true);
-        SyncResult outcome = co_await std::move(pass);
-        deps_.onPassEnd(source);
-        result.complete(std::move(outcome));
+        outcome = co_await std::move(pass);
     } catch (...) {
-        deps_.onPassEnd(source);
-        result.completeError(std::current_exception());
+        failure = std::current_exception();
+    }
+    if (deps_.beforeListsRead) {
+        try {
+            auto finishing = deps_.beforeListsRead();
+            co_await std::move(finishing);
+        } catch (...) {
+            debugLog("SYNC_UPLOAD work after the pass failed: ", {}, std::current_exception());
+        }
+    }
+    heldListRefreshes_.reset();
+    deps_.onPassEnd(source);
+    if (failure) {
+        result.completeError(failure);
+    } else {
+        result.complete(std::move(*outcome));
     }
     done.complete();
 }
@@ -136,19 +154,19 @@ Task<SyncResult> SyncOrchestrator::syncOnce(std::string password, SyncActivitySo
     pass->indicator = deps_.indicator;
     pass->watcher = deps_.watcher;
     deps_.watcher->pause();
-    PassExit exit{pass};
+    PassExit exit{pass, &heldListRefreshes_};
     std::exception_ptr failure;
     try {
         auto body = passBody(pass);
         SyncResult result = co_await std::move(body);
         // The download's last checkpoint ran beside the rest of the pass.
-        auto settling = finishCheckpoints(pass);
+        auto settling = finishCheckpoints(deps_.database, pass);
         co_await std::move(settling);
         co_return result;
     } catch (...) {
         failure = std::current_exception();
     }
-    auto settling = finishCheckpoints(pass);
+    auto settling = finishCheckpoints(deps_.database, pass);
     co_await std::move(settling);
     deps_.onPassFailure(failure);
     auto handling = failurePath(pass, failure);

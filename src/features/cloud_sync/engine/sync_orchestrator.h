@@ -18,6 +18,7 @@
 #include "core/async/completer.h"
 #include "core/async/task.h"
 #include "core/time/date_time.h"
+#include "db/query/database.h"
 #include "features/cloud_sync/engine/sync_engine_ports.h"
 #include "features/cloud_sync/engine/sync_quota_block.h"
 #include "features/cloud_sync/models/sync_result.h"
@@ -75,6 +76,12 @@ struct SyncOrchestratorDependencies {
     std::function<void(SyncActivitySource)> onPassEnd = [](SyncActivitySource) {};
     // Every failure that ended a pass (the app counts database lock errors toward a reopen).
     std::function<void(std::exception_ptr)> onPassFailure = [](std::exception_ptr) {};
+    // Awaited after every pass, before the lists that watch the notes read what it wrote (a large
+    // download holds them until then) and before onPassEnd: what the app changes here because
+    // of the pass (the welcome notes it retires once the account's own notes are here) is read
+    // together with the pass's own writes, never shown a moment before them. Failures are
+    // logged; they do not change the pass's result.
+    std::function<Task<void>()> beforeListsRead;
 };
 
 // The counters and marks of one pass.
@@ -166,6 +173,8 @@ class SyncOrchestrator {
     SyncOrchestratorDependencies deps_;
     SyncQuotaBlock quota_;
     Completer<void> chain_;
+    // The lists' hold of the pass that just ended, kept until beforeListsRead has run.
+    std::optional<db::NotificationBurst> heldListRefreshes_;
     // Row key -> (updated time in µs, version) of the last copy the cloud acknowledged.
     std::map<std::string, std::pair<std::int64_t, std::int64_t>> acknowledged_;
 };

@@ -44,6 +44,9 @@ struct SyncOrchestrator::PassContext {
     // Copies the download's log frames into the database file beside the import; the pass
     // awaits its last checkpoint as it ends (sync_pass_download.cpp).
     std::shared_ptr<db::WalCheckpointer> checkpointer;
+    // The connection's own checkpoint threshold, set back once the checkpointer has finished (0:
+    // nothing to set back): the links after the download and the later stages commit beside it.
+    std::int64_t autoCheckpointToResume = 0;
     // Held from a download's first full page to the end of the pass: the lists that watch what
     // it writes read themselves once when it ends, not after each page and each later stage.
     std::optional<db::NotificationBurst> listRefreshes;
@@ -59,7 +62,9 @@ void releaseFreedMemory();
 // back at the connection's own size after it (the size it had; 0 when there was none).
 Task<std::int64_t> pauseMemoryMap(std::shared_ptr<db::AppDatabase> database);
 Task<void> resumeMemoryMap(std::shared_ptr<db::AppDatabase> database, std::int64_t size);
-// Lets the pass's checkpointer copy what the log still holds and end; never throws.
-Task<void> finishCheckpoints(std::shared_ptr<SyncOrchestrator::PassContext> pass);
+// Lets the pass's checkpointer copy what the log still holds and end, then gives the connection
+// its own checkpoint back; never throws.
+Task<void> finishCheckpoints(std::shared_ptr<db::AppDatabase> database,
+                             std::shared_ptr<SyncOrchestrator::PassContext> pass);
 
 }  // namespace kestrova::cloud_sync

@@ -90,10 +90,19 @@ Task<void> resumeAutoCheckpoint(std::shared_ptr<db::AppDatabase> database, std::
 
 }  // namespace
 
-Task<void> finishCheckpoints(std::shared_ptr<SyncOrchestrator::PassContext> pass) {
+Task<void> finishCheckpoints(std::shared_ptr<db::AppDatabase> database,
+                             std::shared_ptr<SyncOrchestrator::PassContext> pass) {
     if (std::shared_ptr<db::WalCheckpointer> checkpointer = std::exchange(pass->checkpointer, {})) {
         auto finishing = checkpointer->finish();
         co_await std::move(finishing);
+    }
+    if (const std::int64_t pages = std::exchange(pass->autoCheckpointToResume, 0); pages > 0) {
+        try {
+            auto resuming = resumeAutoCheckpoint(database, pages);
+            co_await std::move(resuming);
+        } catch (const std::exception& error) {
+            debugLog(std::string("SYNC_UPLOAD checkpoint threshold not set back: ") + error.what());
+        }
     }
 }
 
@@ -242,8 +251,10 @@ Task<std::optional<SyncResult>> SyncOrchestrator::downloadAndImport(
     auto pausing = pauseAutoCheckpoint(deps_.database);
     const std::int64_t autoCheckpoint = co_await std::move(pausing);
     const std::string path = deps_.database->openedPath();
+    bool checkpointing = false;
     if (autoCheckpoint > 0 && !path.empty() && path != ":memory:" && !pass->checkpointer) {
         pass->checkpointer = std::make_shared<db::WalCheckpointer>(path);
+        checkpointing = true;
     }
     std::optional<SyncResult> outcome;
     std::exception_ptr failure;
@@ -253,10 +264,18 @@ Task<std::optional<SyncResult>> SyncOrchestrator::downloadAndImport(
     } catch (...) {
         failure = std::current_exception();
     }
-    // Failed or not. While the checkpointer copies the last page, a checkpoint of the connection's
-    // own finds it busy and leaves the frames to it.
-    auto resuming = resumeAutoCheckpoint(deps_.database, autoCheckpoint);
-    co_await std::move(resuming);
+    if (checkpointing) {
+        // The links' frames go beside the later stages too; the connection's own checkpoint
+        // comes back when the checkpointer has finished (finishCheckpoints, as the pass ends):
+        // resumed here, the stage after the links stopped to copy them into the file itself.
+        pass->checkpointer->request();
+        pass->autoCheckpointToResume = autoCheckpoint;
+    } else {
+        // Failed or not. While the checkpointer copies the last page, a checkpoint of the
+        // connection's own finds it busy and leaves the frames to it.
+        auto resuming = resumeAutoCheckpoint(deps_.database, autoCheckpoint);
+        co_await std::move(resuming);
+    }
     if (failure) {
         std::rethrow_exception(failure);
     }

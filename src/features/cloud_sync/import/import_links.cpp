@@ -130,8 +130,11 @@ void ImportPass::relinkThoughtRivers(const std::vector<SyncRow>& rows) {
     for (const auto& [syncId, row] : kept) {
         const std::string target = *nonEmptyStringOrNull(dataValue(row->data, "riverSyncId"));
         const auto river = findRiver(target);
+        if (!river) {
+            continue;  // a pending link (its folder comes later): no need to read the note back
+        }
         const auto note = findThought(syncId);
-        if (!river || !note || note->deleted || note->riverId == river->id) {
+        if (!note || note->deleted || note->riverId == river->id) {
             continue;
         }
         const RowBasics basics = rowBasics(*row);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/log/debug_log.h"
+#include "db/fts/thoughts_fts.h"
 
 namespace kestrova::cloud_sync {
 namespace {
@@ -56,9 +57,10 @@ bool applyOne(db::Session& session, const PendingLink& link) {
             if (!target) {
                 return false;
             }
-            session.customUpdate("UPDATE thoughts SET river_id = ? WHERE sync_id = ?",
-                                 {*target, link.childSyncId},
-                                 {{"thoughts", db::UpdateKind::update}});
+            // Run with the triggers off (applyPendingLinks): the text is this scope's own.
+            session.customUpdate(
+                "UPDATE thoughts SET river_id = ? WHERE sync_id = ? /* links, no triggers */",
+                {*target, link.childSyncId}, {{"thoughts", db::UpdateKind::update}});
             return true;
         }
         case PendingLinkKind::riverParent: {
@@ -85,6 +87,11 @@ bool applyOne(db::Session& session, const PendingLink& link) {
 
 void applyPendingLinks(db::Session& session, std::span<const PendingLink> links,
                        PendingLinkReport& report) {
+    // A link writes only its link column, and no trigger has work for those: the full-text
+    // index's update trigger fires on river_id but keeps it unindexed (its external content is
+    // read from the note), so each note's entry was deleted and written again unchanged, its
+    // whole text tokenized twice; that was most of a first download's consolidation.
+    const db::TriggersOff off(session);
     for (const PendingLink& link : links) {
         if (applyOne(session, link)) {
             ++report.restored;

@@ -404,7 +404,11 @@ void HomeScreen::refresh() {
     folderMenu_.setFolder(river,
                           river && std::any_of(next->folders->begin(), next->folders->end(),
                                                [&](const db::River& r) { return r.id == *river; }));
-    const std::size_t count = notesComplete_ ? next->notes->size() : notesTotal_;
+    // The list's own notes: the rows still playing their exit (next->notes holds them beside the
+    // list until it ends) are gone, and a count that kept them showed, after a first download,
+    // the retired welcome notes beside the account's notes for a quarter of a second.
+    const std::size_t count =
+        notesComplete_ ? (data_->notes ? data_->notes->size() : 0) : notesTotal_;
     listCount_.set_text(notes::noteCountLabel(count));
     if (river && desktop_) {
         const FolderCrumbs crumbs = folderCrumbs(*next->folders, *river);
