@@ -13,6 +13,8 @@
 #include <benchmark/benchmark.h>
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm.h>
+#include <malloc.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -321,6 +323,18 @@ std::string longNoteMarkdown(int blocks) {
     return text;
 }
 
+// malloc's figures over every arena: what is allocated (small chunks and mapped blocks) and what
+// is freed but still held by the arenas (resident until trimmed).
+struct HeapFigures {
+    double usedMb = 0;
+    double freeMb = 0;
+};
+HeapFigures heapFigures() {
+    const struct mallinfo2 m = mallinfo2();
+    constexpr double mb = 1024.0 * 1024.0;
+    return {static_cast<double>(m.uordblks + m.hblkhd) / mb, static_cast<double>(m.fordblks) / mb};
+}
+
 void BM_AppKeysLongNote(benchmark::State& state) {
     if (!initAppGtk()) {
         state.SkipWithError("no display with XTEST");
@@ -336,6 +350,7 @@ void BM_AppKeysLongNote(benchmark::State& state) {
                                                      ->create(longNoteMarkdown(blocks)));
         app.settle();
         const long rssBefore = residentKb();
+        const HeapFigures heapBefore = heapFigures();
         bench::StallProbe openProbe;
         const auto start = Clock::now();
         DocumentView* view = openNote(app, id, std::chrono::minutes(10));
@@ -349,11 +364,27 @@ void BM_AppKeysLongNote(benchmark::State& state) {
         placeCaret(*view, blocks / 2);
         app.settle(std::chrono::seconds(3));
         const long rssOpen = residentKb();
+        const long rssFileOpen = statusKb("RssFile:");
+        const HeapFigures heapOpen = heapFigures();
         typeKeys(state, app.window, std::chrono::milliseconds(600), true);
         app.settle(std::chrono::seconds(2));
         const long rssKeys = residentKb();
+        // Where the growth is: the database's mapped pages, SQLite's own heap (its page cache)
+        // and the rest of the heaps.
+        state.counters["rss_file_growth_12_keys_mb"] =
+            static_cast<double>(statusKb("RssFile:") - rssFileOpen) / 1024;
+        state.counters["sqlite_heap_after_keys_mb"] =
+            static_cast<double>(sqlite3_memory_used()) / (1024 * 1024);
+        const HeapFigures heapKeys = heapFigures();
+        state.counters["heap_used_growth_12_keys_mb"] = heapKeys.usedMb - heapOpen.usedMb;
+        state.counters["heap_free_after_keys_mb"] = heapKeys.freeMb;
         openNote(app, shortId, std::chrono::seconds(60));
         app.settle(std::chrono::seconds(3));
+        state.counters["sqlite_heap_after_switch_mb"] =
+            static_cast<double>(sqlite3_memory_used()) / (1024 * 1024);
+        const HeapFigures heapSwitched = heapFigures();
+        state.counters["heap_used_kept_after_switch_mb"] = heapSwitched.usedMb - heapBefore.usedMb;
+        state.counters["heap_free_after_switch_mb"] = heapSwitched.freeMb;
         state.counters["rss_open_mb"] = static_cast<double>(rssOpen) / 1024;
         state.counters["rss_open_growth_mb"] = static_cast<double>(rssOpen - rssBefore) / 1024;
         state.counters["rss_growth_12_keys_mb"] = static_cast<double>(rssKeys - rssOpen) / 1024;

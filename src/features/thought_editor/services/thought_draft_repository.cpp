@@ -52,6 +52,19 @@ void setDraftColumns(db::ThoughtDraftsCompanion& row, const notes::ThoughtMergeS
     row.draftBodyPlaintext = text.bodyPlaintext;
 }
 
+// Whether the note has a draft row (nullopt: none) and whether a cloud version waits in it, read
+// without the row's forms.
+std::optional<bool> draftHasRemoteIn(db::Session& s, std::int64_t thoughtId) {
+    const std::vector<db::ResultRow> rows = s.select(
+        "SELECT remote_version IS NOT NULL OR remote_updated_at IS NOT NULL OR "
+        "remote_deleted IS NOT NULL AS has_remote FROM thought_drafts WHERE thought_id = ?",
+        {thoughtId});
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    return rows.front().read<bool>("has_remote");
+}
+
 bool sameOrEmpty(const std::optional<std::string>& a, const std::optional<std::string>& b) {
     return a.value_or("") == b.value_or("");
 }
@@ -98,12 +111,9 @@ void ThoughtDraftRepository::saveDraftIn(db::Session& s, const ThoughtDraftSnaps
         return;
     }
     const db::ResultRow& note = notes.front();
-    const std::vector<db::ResultRow> draftRows = s.select(
-        "SELECT remote_version IS NOT NULL OR remote_updated_at IS NOT NULL OR "
-        "remote_deleted IS NOT NULL AS has_remote FROM thought_drafts WHERE thought_id = ?",
-        {thoughtId});
-    const bool existing = !draftRows.empty();
-    const bool hasRemote = existing && draftRows.front().read<bool>("has_remote");
+    const std::optional<bool> remoteFlag = draftHasRemoteIn(s, thoughtId);
+    const bool existing = remoteFlag.has_value();
+    const bool hasRemote = remoteFlag.value_or(false);
     const auto syncId = thoughtSyncId ? thoughtSyncId : note.readNullable<std::string>("sync_id");
     const bool differs = snapshot.title != note.readNullable<std::string>("title").value_or("") ||
                          snapshot.bodyFormat != note.read<std::string>("body_format") ||
@@ -211,11 +221,13 @@ Task<void> ThoughtDraftRepository::saveDraft(std::shared_ptr<QueuedDraft> draft,
 
 void ThoughtDraftRepository::markThoughtCommitted(db::Session& s, const db::Thought& saved,
                                                   const DateTime& now) {
-    const auto existing = draftIn(s, saved.id);
-    if (!existing) {
+    // Only whether a cloud version waits beside the draft is read: the whole row of a long
+    // note's draft (its text and its base, two sets of forms) was read out for each save.
+    const std::optional<bool> hasRemote = draftHasRemoteIn(s, saved.id);
+    if (!hasRemote) {
         return;
     }
-    if (!hasRemoteVersion(*existing)) {
+    if (!*hasRemote) {
         deleteDraft(s, saved.id);
         return;
     }
