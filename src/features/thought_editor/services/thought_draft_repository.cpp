@@ -5,6 +5,7 @@
 
 #include "db/tables/detail/free_table.h"
 #include "db/tables/sync_metadata.h"
+#include "db/tables/thought_drafts.h"
 
 namespace kestrova::thought_editor {
 namespace {
@@ -89,7 +90,20 @@ ThoughtDraftRepository::ThoughtDraftRepository(db::AppDatabase& database, Clock 
 
 std::optional<db::ThoughtDraft> ThoughtDraftRepository::draftIn(db::Session& s,
                                                                 std::int64_t thoughtId) {
-    return s.selectSingleOrNull(drafts(), {.where = drafts().thoughtId.equals(thoughtId)});
+    std::optional<db::ThoughtDraft> draft =
+        s.selectSingleOrNull(drafts(), {.where = drafts().thoughtId.equals(thoughtId)});
+    if (draft && draft->baseVersion && !draft->baseBody) {
+        // A base kept by reference: the note row holds it (its trigger copies it into the
+        // draft before the row changes).
+        if (const std::optional<db::Thought> note = thoughtIn(s, thoughtId)) {
+            draft->baseTitle = note->title;
+            draft->baseBody = note->body;
+            draft->baseBodyJson = note->bodyJson;
+            draft->baseBodyFormat = note->bodyFormat;
+            draft->baseBodyPlaintext = note->bodyPlaintext;
+        }
+    }
+    return draft;
 }
 
 Task<std::optional<db::ThoughtDraft>> ThoughtDraftRepository::draftFor(std::int64_t thoughtId) {
@@ -126,7 +140,10 @@ void ThoughtDraftRepository::saveDraftIn(db::Session& s, const ThoughtDraftSnaps
          existing ? db::UpdateKind::update : db::UpdateKind::insert}};
     if (differs) {
         // The base is pinned at the first write after the row was last deleted: each base
-        // column keeps its value, or takes the note's as stored now.
+        // column keeps its value, or takes the note's as stored now. With the note's trigger in
+        // place the base's forms are the note row's own until that row changes (the trigger
+        // copies them then), so a draft writes one set of forms, not two.
+        const bool baseByReference = db::hasDraftBaseTrigger(s);
         const std::vector<db::SqlValue> args{text(syncId),
                                              snapshot.title,
                                              snapshot.markdown,
@@ -142,15 +159,19 @@ void ThoughtDraftRepository::saveDraftIn(db::Session& s, const ThoughtDraftSnaps
                 "draft_revision = draft_revision + 1, draft_title = ?2, draft_body = ?3, "
                 "draft_body_json = ?4, draft_body_format = ?5, draft_body_plaintext = ?6, "
                 "base_version = COALESCE(base_version, t.version), "
-                "base_updated_at = COALESCE(base_updated_at, t.updated_at), "
-                "base_title = COALESCE(base_title, t.title), "
-                "base_body = COALESCE(base_body, t.body), "
-                "base_body_json = COALESCE(base_body_json, t.body_json), "
-                "base_body_format = COALESCE(base_body_format, t.body_format), "
-                "base_body_plaintext = COALESCE(base_body_plaintext, t.body_plaintext), "
-                "merge_state = ?7, last_local_edit_at = ?8, updated_at = ?8 "
-                "FROM (SELECT version, updated_at, title, body, body_json, body_format, "
-                "body_plaintext FROM thoughts WHERE id = ?9) AS t WHERE thought_id = ?9",
+                "base_updated_at = COALESCE(base_updated_at, t.updated_at), " +
+                    std::string(baseByReference
+                                    ? ""
+                                    : "base_title = COALESCE(base_title, t.title), "
+                                      "base_body = COALESCE(base_body, t.body), "
+                                      "base_body_json = COALESCE(base_body_json, t.body_json), "
+                                      "base_body_format = COALESCE(base_body_format, "
+                                      "t.body_format), "
+                                      "base_body_plaintext = COALESCE(base_body_plaintext, "
+                                      "t.body_plaintext), ") +
+                    "merge_state = ?7, last_local_edit_at = ?8, updated_at = ?8 "
+                    "FROM (SELECT version, updated_at, title, body, body_json, body_format, "
+                    "body_plaintext FROM thoughts WHERE id = ?9) AS t WHERE thought_id = ?9",
                 args, announced);
         } else {
             s.customInsert(
@@ -159,8 +180,11 @@ void ThoughtDraftRepository::saveDraftIn(db::Session& s, const ThoughtDraftSnaps
                 "draft_body_plaintext, base_version, base_updated_at, base_title, base_body, "
                 "base_body_json, base_body_format, base_body_plaintext, merge_state, "
                 "last_local_edit_at, updated_at) "
-                "SELECT ?9, ?1, 1, 1, ?2, ?3, ?4, ?5, ?6, version, updated_at, title, body, "
-                "body_json, body_format, body_plaintext, ?7, ?8, ?8 FROM thoughts WHERE id = ?9",
+                "SELECT ?9, ?1, 1, 1, ?2, ?3, ?4, ?5, ?6, version, updated_at, " +
+                    std::string(baseByReference
+                                    ? "NULL, NULL, NULL, NULL, NULL, "
+                                    : "title, body, body_json, body_format, body_plaintext, ") +
+                    "?7, ?8, ?8 FROM thoughts WHERE id = ?9",
                 args, announced);
         }
         return;
