@@ -334,10 +334,9 @@ Task<void> ThoughtEditorState::recordHistoryCheckpoint(bool force) {
         }
     }
     // The checkpoint that waited for this one records the text typed since (unless a newer
-    // key's timer will).
+    // key's timer will), also when it waited in the note opened since.
     if (historyCheckpointsInFlight_ == 0 && std::exchange(historyCheckpointWaiting_, false) &&
-        !isDisposed_ && editedSinceHistory_ && activeThoughtId_ == id &&
-        !historyTimer_.isActive()) {
+        !isDisposed_ && editedSinceHistory_ && !historyTimer_.isActive()) {
         spawn(recordHistoryCheckpoint(), "editor history checkpoint");
     }
 }
