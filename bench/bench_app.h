@@ -162,6 +162,22 @@ class ThreadCpu {
     std::map<std::string, double> before_;
 };
 
+// One line of /proc/self/status in kB: "VmRSS:" the whole resident size, "RssFile:" the part
+// that is mapped files (the database's memory map), "RssAnon:" the heaps.
+inline long statusKb(const std::string& field) {
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    while (in >> key) {
+        if (key == field) {
+            long kb = 0;
+            in >> kb;
+            return kb;
+        }
+        in.ignore(256, '\n');
+    }
+    return 0;
+}
+
 inline long residentKb() {
     std::ifstream in("/proc/self/status");
     std::string key;

@@ -13,6 +13,8 @@
 #include <benchmark/benchmark.h>
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm.h>
+#include <malloc.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -22,10 +24,12 @@
 
 #include "bench_app.h"
 #include "bench_stall.h"
+#include "db/database_provider.h"
 #include "design/theme/app_theme_data.h"
 #include "design/widgets/theme_runtime.h"
 #include "document/conversions.h"
 #include "features/home_screen/widgets/home_screen.h"
+#include "features/thought_editor/providers/thought_editor_providers.h"
 #include "features/thought_editor/view/block_text.h"
 #include "features/thought_editor/view/ui/document_view.h"
 #include "features/thought_editor/view/ui/editor_tag_table.h"
@@ -321,6 +325,18 @@ std::string longNoteMarkdown(int blocks) {
     return text;
 }
 
+// malloc's figures over every arena: what is allocated (small chunks and mapped blocks) and what
+// is freed but still held by the arenas (resident until trimmed).
+struct HeapFigures {
+    double usedMb = 0;
+    double freeMb = 0;
+};
+HeapFigures heapFigures() {
+    const struct mallinfo2 m = mallinfo2();
+    constexpr double mb = 1024.0 * 1024.0;
+    return {static_cast<double>(m.uordblks + m.hblkhd) / mb, static_cast<double>(m.fordblks) / mb};
+}
+
 void BM_AppKeysLongNote(benchmark::State& state) {
     if (!initAppGtk()) {
         state.SkipWithError("no display with XTEST");
@@ -336,6 +352,7 @@ void BM_AppKeysLongNote(benchmark::State& state) {
                                                      ->create(longNoteMarkdown(blocks)));
         app.settle();
         const long rssBefore = residentKb();
+        const HeapFigures heapBefore = heapFigures();
         bench::StallProbe openProbe;
         const auto start = Clock::now();
         DocumentView* view = openNote(app, id, std::chrono::minutes(10));
@@ -349,11 +366,39 @@ void BM_AppKeysLongNote(benchmark::State& state) {
         placeCaret(*view, blocks / 2);
         app.settle(std::chrono::seconds(3));
         const long rssOpen = residentKb();
+        const long rssFileOpen = statusKb("RssFile:");
+        const HeapFigures heapOpen = heapFigures();
         typeKeys(state, app.window, std::chrono::milliseconds(600), true);
         app.settle(std::chrono::seconds(2));
         const long rssKeys = residentKb();
+        // Where the growth is: the database's mapped pages, SQLite's own heap (its page cache)
+        // and the rest of the heaps.
+        state.counters["rss_file_growth_12_keys_mb"] =
+            static_cast<double>(statusKb("RssFile:") - rssFileOpen) / 1024;
+        state.counters["sqlite_heap_after_keys_mb"] =
+            static_cast<double>(sqlite3_memory_used()) / (1024 * 1024);
+        const HeapFigures heapKeys = heapFigures();
+        state.counters["heap_used_growth_12_keys_mb"] = heapKeys.usedMb - heapOpen.usedMb;
+        state.counters["heap_free_after_keys_mb"] = heapKeys.freeMb;
         openNote(app, shortId, std::chrono::seconds(60));
         app.settle(std::chrono::seconds(3));
+        state.counters["sqlite_heap_after_switch_mb"] =
+            static_cast<double>(sqlite3_memory_used()) / (1024 * 1024);
+        const HeapFigures heapSwitched = heapFigures();
+        state.counters["heap_used_kept_after_switch_mb"] = heapSwitched.usedMb - heapBefore.usedMb;
+        state.counters["heap_free_after_switch_mb"] = heapSwitched.freeMb;
+        // Once the closed note's last writes are done (its handed-over draft and save, and what
+        // else of it waits on the database worker): what is kept then is not a queue.
+        const auto drainStart = Clock::now();
+        runUntilComplete(
+            app.app->container().read(thought_editor::pendingNoteWritesProvider)->waitForAll());
+        runUntilComplete(app.app->container().read(databaseProvider)->run([](db::Session&) {}));
+        app.settle(std::chrono::seconds(1));
+        state.counters["writes_drained_after_switch_s"] =
+            std::chrono::duration<double>(Clock::now() - drainStart).count() + 3;
+        state.counters["rss_kept_after_writes_mb"] =
+            static_cast<double>(residentKb() - rssBefore) / 1024;
+        state.counters["heap_used_kept_after_writes_mb"] = heapFigures().usedMb - heapBefore.usedMb;
         state.counters["rss_open_mb"] = static_cast<double>(rssOpen) / 1024;
         state.counters["rss_open_growth_mb"] = static_cast<double>(rssOpen - rssBefore) / 1024;
         state.counters["rss_growth_12_keys_mb"] = static_cast<double>(rssKeys - rssOpen) / 1024;

@@ -12,6 +12,7 @@
 #include "core/log/debug_log.h"
 #include "core/platform/app_directories.h"
 #include "db/legacy_database_move.h"
+#include "db/tables/thought_drafts.h"
 
 namespace kestrova::db {
 namespace {
@@ -184,6 +185,13 @@ void AppDatabase::beforeOpen(Session& session, const OpeningDetails& details) {
         session.execute("PRAGMA recursive_triggers=ON;");
     } catch (...) {
         debugLog("\u26A0\uFE0F Unable to set recursive_triggers: ", {}, std::current_exception());
+    }
+    try {
+        createDraftBaseTrigger(session);
+    } catch (...) {
+        // Drafts then copy their base, as they did before the trigger.
+        debugLog("\u26A0\uFE0F Unable to create the drafts' base trigger: ", {},
+                 std::current_exception());
     }
     if (details.wasCreated()) {
         debugLog("\U0001F195 New database created at schema " + std::to_string(details.versionNow),

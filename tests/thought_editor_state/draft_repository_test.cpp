@@ -1,6 +1,7 @@
 // The draft store's state table and the cloud-version operations on a real database.
 #include <gtest/gtest.h>
 
+#include "db/tables/thought_drafts.h"
 #include "editor_state_support.h"
 
 namespace kestrova::thought_editor {
@@ -65,6 +66,56 @@ TEST_F(DraftRepositoryTest, SaveDraftFollowsTheStateTable) {
     // A note that does not exist gets nothing.
     wait(drafts->saveDraft(snapshotOf("T", "x"), 987654));
     EXPECT_FALSE(draft(987654));
+}
+
+// A draft stores one set of forms: its base is the note row's own until that row changes, when
+// the note's trigger copies it into the draft. Whoever changes or replaces the row, the base
+// read back is the note as it was when the draft began.
+TEST_F(DraftRepositoryTest, ADraftsBaseIsStoredOnceAndKeptWhenTheNoteMovesOn) {
+    auto storedBase = [&](std::int64_t id) {
+        return wait(db->run([id](db::Session& s) {
+            return s.select("SELECT base_body FROM thought_drafts WHERE thought_id = ?", {id})
+                .front()
+                .readNullable<std::string>("base_body");
+        }));
+    };
+    struct Case {
+        const char* name;
+        const char* change;  // what another writer does to the note row ("" for nothing)
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"untouched", ""},
+             {"a newer version", "UPDATE thoughts SET version = version + 1 WHERE id = ?"},
+             {"the draft's text with a cloud version waiting",
+              "UPDATE thoughts SET body = 'typed', body_plaintext = 'typed' WHERE id = ?"},
+             {"replaced", "INSERT OR REPLACE INTO thoughts SELECT * FROM thoughts WHERE id = ?"}}) {
+        SCOPED_TRACE(c.name);
+        const auto id = plainNote("T", "stored");
+        wait(drafts->saveDraft(snapshotOf("T", "typed"), id));
+        EXPECT_EQ(storedBase(id), std::nullopt) << "the note's forms are not written twice";
+        if (std::string_view(c.name).find("cloud") != std::string_view::npos) {
+            wait(drafts->recordRemoteChange(remote("T", "cloud"), id, std::nullopt));
+        }
+        if (*c.change != '\0') {
+            wait(db->customUpdate(c.change, {id}, {{"thoughts"}}));
+            EXPECT_EQ(storedBase(id), "stored") << "copied before the row changed";
+        }
+        const auto row = draft(id);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->baseBody, "stored");
+        EXPECT_EQ(row->baseBodyPlaintext, "stored");
+        EXPECT_EQ(row->baseTitle, "T");
+        EXPECT_EQ(row->draftBody, "typed");
+    }
+
+    // A duplicate note's draft moved onto the note that survives keeps the duplicate's text as
+    // its base, not the survivor's.
+    const auto duplicate = plainNote("T", "duplicate");
+    const auto survivor = plainNote("T", "survivor");
+    wait(drafts->saveDraft(snapshotOf("T", "typed"), duplicate));
+    wait(db->run([&](db::Session& s) { db::moveThoughtDraft(s, survivor, duplicate); }));
+    ASSERT_TRUE(draft(survivor));
+    EXPECT_EQ(draft(survivor)->baseBody, "duplicate");
 }
 
 TEST_F(DraftRepositoryTest, NullTitleAndEmptyTitleAreTheSame) {

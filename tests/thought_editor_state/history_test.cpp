@@ -1,6 +1,8 @@
 // The persisted undo history: the repository's list rules and the editor's undo and redo.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "document/block_edit_requests.h"
 #include "document/body_json.h"
 #include "document/conversions.h"
@@ -119,6 +121,42 @@ TEST_F(HistoryTest, EditorCheckpointsAfterFourHundredMillisecondsAndUndoesAndRed
     settle();
     EXPECT_EQ(firstText(*state), "body one two");
     EXPECT_FALSE(state->undoRedoAvailability().canRedo);
+}
+
+// A long note's writes can keep the database worker longer than the pause between keys: each
+// checkpoint queued behind them held a whole copy of the note's forms. One waits for the last to
+// come back, then records the text as it is; undo still steps back through what was recorded.
+TEST_F(HistoryTest, CheckpointsBehindABusyWorkerWaitAndThenRecordTheLatestText) {
+    const auto id = createNote("Title\nbody");
+    auto state = openEditor(id);
+    const std::size_t before = bodies(id).size();
+    std::promise<void> release;
+    auto held =
+        db->runStarted([gate = release.get_future().share()](db::Session&) { gate.wait(); });
+    for (const char* key : {"1", "2", "3", "4", "5"}) {
+        typeAtEnd(*state, key);
+        timers->advance(450ms);  // the key's draft, save and checkpoint are due
+        for (int i = 0; i < 5; ++i) {
+            pumpMainLoop();
+        }
+    }
+    release.set_value();
+    wait(std::move(held));
+    settle();
+    const std::vector<std::string> stored = bodies(id);
+    ASSERT_EQ(stored.size(), before + 2) << "one checkpoint sent, one that waited for it";
+    EXPECT_TRUE(stored[before].ends_with("body1"));
+    EXPECT_TRUE(stored.back().ends_with("body12345"));
+    advance(250ms);
+    EXPECT_EQ(row(id).bodyPlaintext, "body12345");
+
+    // Typing goes on as before once the worker is free.
+    typeAtEnd(*state, "6");
+    advance(450ms);
+    EXPECT_TRUE(bodies(id).back().ends_with("body123456"));
+    spawn(state->performUndo());
+    settle();
+    EXPECT_EQ(firstText(*state), "body12345");
 }
 
 // A long note's editor holds no copy of its current entry; the history's own transaction then

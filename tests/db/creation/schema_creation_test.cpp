@@ -33,6 +33,8 @@ constexpr const char* kNamedIndexesSql =
     "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex_%'";
 
 const std::set<std::string> kExpectedTriggers = {
+    "thought_drafts_keep_base",
+    "thought_drafts_keep_base_delete",
     "thoughts_sensitive_clock_ai",
     "thoughts_sensitive_clock_au",
     "rivers_sensitive_clock_ai",
@@ -108,7 +110,7 @@ std::set<std::string> expectedTables(bool withFts) {
 
 TEST(SchemaCreation, NewAppDatabaseFileHoldsTheWholeSchema) {
     SchemaDatabase fixture(SchemaDatabase::Storage::appFile);
-    ASSERT_EQ(kExpectedTriggers.size(), 13u);
+    ASSERT_EQ(kExpectedTriggers.size(), 15u);
     ASSERT_EQ(kExpectedIndexes.size(), 46u);
 
     EXPECT_EQ(fixture.integer("PRAGMA user_version"), 92);

@@ -5,6 +5,7 @@
 
 #include "db/tables/detail/free_table.h"
 #include "db/tables/sync_metadata.h"
+#include "db/tables/thought_drafts.h"
 
 namespace kestrova::thought_editor {
 namespace {
@@ -52,6 +53,19 @@ void setDraftColumns(db::ThoughtDraftsCompanion& row, const notes::ThoughtMergeS
     row.draftBodyPlaintext = text.bodyPlaintext;
 }
 
+// Whether the note has a draft row (nullopt: none) and whether a cloud version waits in it, read
+// without the row's forms.
+std::optional<bool> draftHasRemoteIn(db::Session& s, std::int64_t thoughtId) {
+    const std::vector<db::ResultRow> rows = s.select(
+        "SELECT remote_version IS NOT NULL OR remote_updated_at IS NOT NULL OR "
+        "remote_deleted IS NOT NULL AS has_remote FROM thought_drafts WHERE thought_id = ?",
+        {thoughtId});
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    return rows.front().read<bool>("has_remote");
+}
+
 bool sameOrEmpty(const std::optional<std::string>& a, const std::optional<std::string>& b) {
     return a.value_or("") == b.value_or("");
 }
@@ -76,7 +90,20 @@ ThoughtDraftRepository::ThoughtDraftRepository(db::AppDatabase& database, Clock 
 
 std::optional<db::ThoughtDraft> ThoughtDraftRepository::draftIn(db::Session& s,
                                                                 std::int64_t thoughtId) {
-    return s.selectSingleOrNull(drafts(), {.where = drafts().thoughtId.equals(thoughtId)});
+    std::optional<db::ThoughtDraft> draft =
+        s.selectSingleOrNull(drafts(), {.where = drafts().thoughtId.equals(thoughtId)});
+    if (draft && draft->baseVersion && !draft->baseBody) {
+        // A base kept by reference: the note row holds it (its trigger copies it into the
+        // draft before the row changes).
+        if (const std::optional<db::Thought> note = thoughtIn(s, thoughtId)) {
+            draft->baseTitle = note->title;
+            draft->baseBody = note->body;
+            draft->baseBodyJson = note->bodyJson;
+            draft->baseBodyFormat = note->bodyFormat;
+            draft->baseBodyPlaintext = note->bodyPlaintext;
+        }
+    }
+    return draft;
 }
 
 Task<std::optional<db::ThoughtDraft>> ThoughtDraftRepository::draftFor(std::int64_t thoughtId) {
@@ -98,12 +125,9 @@ void ThoughtDraftRepository::saveDraftIn(db::Session& s, const ThoughtDraftSnaps
         return;
     }
     const db::ResultRow& note = notes.front();
-    const std::vector<db::ResultRow> draftRows = s.select(
-        "SELECT remote_version IS NOT NULL OR remote_updated_at IS NOT NULL OR "
-        "remote_deleted IS NOT NULL AS has_remote FROM thought_drafts WHERE thought_id = ?",
-        {thoughtId});
-    const bool existing = !draftRows.empty();
-    const bool hasRemote = existing && draftRows.front().read<bool>("has_remote");
+    const std::optional<bool> remoteFlag = draftHasRemoteIn(s, thoughtId);
+    const bool existing = remoteFlag.has_value();
+    const bool hasRemote = remoteFlag.value_or(false);
     const auto syncId = thoughtSyncId ? thoughtSyncId : note.readNullable<std::string>("sync_id");
     const bool differs = snapshot.title != note.readNullable<std::string>("title").value_or("") ||
                          snapshot.bodyFormat != note.read<std::string>("body_format") ||
@@ -116,7 +140,10 @@ void ThoughtDraftRepository::saveDraftIn(db::Session& s, const ThoughtDraftSnaps
          existing ? db::UpdateKind::update : db::UpdateKind::insert}};
     if (differs) {
         // The base is pinned at the first write after the row was last deleted: each base
-        // column keeps its value, or takes the note's as stored now.
+        // column keeps its value, or takes the note's as stored now. With the note's trigger in
+        // place the base's forms are the note row's own until that row changes (the trigger
+        // copies them then), so a draft writes one set of forms, not two.
+        const bool baseByReference = db::hasDraftBaseTrigger(s);
         const std::vector<db::SqlValue> args{text(syncId),
                                              snapshot.title,
                                              snapshot.markdown,
@@ -132,15 +159,19 @@ void ThoughtDraftRepository::saveDraftIn(db::Session& s, const ThoughtDraftSnaps
                 "draft_revision = draft_revision + 1, draft_title = ?2, draft_body = ?3, "
                 "draft_body_json = ?4, draft_body_format = ?5, draft_body_plaintext = ?6, "
                 "base_version = COALESCE(base_version, t.version), "
-                "base_updated_at = COALESCE(base_updated_at, t.updated_at), "
-                "base_title = COALESCE(base_title, t.title), "
-                "base_body = COALESCE(base_body, t.body), "
-                "base_body_json = COALESCE(base_body_json, t.body_json), "
-                "base_body_format = COALESCE(base_body_format, t.body_format), "
-                "base_body_plaintext = COALESCE(base_body_plaintext, t.body_plaintext), "
-                "merge_state = ?7, last_local_edit_at = ?8, updated_at = ?8 "
-                "FROM (SELECT version, updated_at, title, body, body_json, body_format, "
-                "body_plaintext FROM thoughts WHERE id = ?9) AS t WHERE thought_id = ?9",
+                "base_updated_at = COALESCE(base_updated_at, t.updated_at), " +
+                    std::string(baseByReference
+                                    ? ""
+                                    : "base_title = COALESCE(base_title, t.title), "
+                                      "base_body = COALESCE(base_body, t.body), "
+                                      "base_body_json = COALESCE(base_body_json, t.body_json), "
+                                      "base_body_format = COALESCE(base_body_format, "
+                                      "t.body_format), "
+                                      "base_body_plaintext = COALESCE(base_body_plaintext, "
+                                      "t.body_plaintext), ") +
+                    "merge_state = ?7, last_local_edit_at = ?8, updated_at = ?8 "
+                    "FROM (SELECT version, updated_at, title, body, body_json, body_format, "
+                    "body_plaintext FROM thoughts WHERE id = ?9) AS t WHERE thought_id = ?9",
                 args, announced);
         } else {
             s.customInsert(
@@ -149,8 +180,11 @@ void ThoughtDraftRepository::saveDraftIn(db::Session& s, const ThoughtDraftSnaps
                 "draft_body_plaintext, base_version, base_updated_at, base_title, base_body, "
                 "base_body_json, base_body_format, base_body_plaintext, merge_state, "
                 "last_local_edit_at, updated_at) "
-                "SELECT ?9, ?1, 1, 1, ?2, ?3, ?4, ?5, ?6, version, updated_at, title, body, "
-                "body_json, body_format, body_plaintext, ?7, ?8, ?8 FROM thoughts WHERE id = ?9",
+                "SELECT ?9, ?1, 1, 1, ?2, ?3, ?4, ?5, ?6, version, updated_at, " +
+                    std::string(baseByReference
+                                    ? "NULL, NULL, NULL, NULL, NULL, "
+                                    : "title, body, body_json, body_format, body_plaintext, ") +
+                    "?7, ?8, ?8 FROM thoughts WHERE id = ?9",
                 args, announced);
         }
         return;
@@ -211,11 +245,13 @@ Task<void> ThoughtDraftRepository::saveDraft(std::shared_ptr<QueuedDraft> draft,
 
 void ThoughtDraftRepository::markThoughtCommitted(db::Session& s, const db::Thought& saved,
                                                   const DateTime& now) {
-    const auto existing = draftIn(s, saved.id);
-    if (!existing) {
+    // Only whether a cloud version waits beside the draft is read: the whole row of a long
+    // note's draft (its text and its base, two sets of forms) was read out for each save.
+    const std::optional<bool> hasRemote = draftHasRemoteIn(s, saved.id);
+    if (!hasRemote) {
         return;
     }
-    if (!hasRemoteVersion(*existing)) {
+    if (!*hasRemote) {
         deleteDraft(s, saved.id);
         return;
     }

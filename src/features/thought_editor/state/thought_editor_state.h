@@ -384,6 +384,12 @@ class ThoughtEditorState {
     // to record first. A step's own text is its entry, even where its forms read back a little
     // differently, and recording it again would write over the steps still to redo.
     bool editedSinceHistory_ = false;
+    // Checkpoints sent to the database worker and not yet back. A checkpoint whose timer fires
+    // meanwhile waits for them (`historyCheckpointWaiting_`) and then records the text as it is
+    // then: each one queued held a whole copy of the note's forms, and a long note's writes can
+    // take the worker longer than the pause between keys (a 20 MB note grew by a gigabyte).
+    int historyCheckpointsInFlight_ = 0;
+    bool historyCheckpointWaiting_ = false;
 
     std::set<std::string> knownAssetIds_;
     std::set<std::string> syncedAssetIds_;

@@ -1,5 +1,7 @@
 // The persisted undo history as the editor drives it: a checkpoint 400 ms after the last edit,
 // and undo/redo that put a whole entry back and save it like any edit.
+#include <utility>
+
 #include "core/async/worker_pool.h"
 #include "core/platform/memory_release.h"
 #include "core/text/utf.h"
@@ -230,6 +232,10 @@ void ThoughtEditorState::scheduleHistoryCheckpoint() {
             return;
         }
         historyDeferrals_ = 0;
+        if (historyCheckpointsInFlight_ > 0) {
+            historyCheckpointWaiting_ = true;
+            return;
+        }
         spawn(recordHistoryCheckpoint(), "editor history checkpoint");
     }));
 }
@@ -300,14 +306,38 @@ Task<void> ThoughtEditorState::recordHistoryCheckpoint(bool force) {
         }
     }
     auto recording = services_.history->recordLocal(id, std::move(baseline), std::move(snapshot));
+    // Counted until it is back, also when it fails (a checkpoint left counted would hold every
+    // later one).
+    struct InFlight {
+        ThoughtEditorState* self;
+        LifetimeToken alive;
+        bool ended = false;
+        void end() {
+            if (!std::exchange(ended, true) && alive.isAlive()) {
+                --self->historyCheckpointsInFlight_;
+            }
+        }
+        ~InFlight() { end(); }
+    } inFlight{this, alive};
+    ++historyCheckpointsInFlight_;
     ThoughtEditorHistoryState state = co_await std::move(recording);
-    if (alive.isAlive() && activeThoughtId_ == id) {
+    if (!alive.isAlive()) {
+        co_return;
+    }
+    inFlight.end();
+    if (activeThoughtId_ == id) {
         applyHistoryState(std::move(state));
         if (!currentEntryKept_) {
             // The checkpoint of a long note read and wrote its forms on the database thread,
             // whose malloc arena keeps the freed megabytes resident otherwise.
             releaseFreedMemory();
         }
+    }
+    // The checkpoint that waited for this one records the text typed since (unless a newer
+    // key's timer will), also when it waited in the note opened since.
+    if (historyCheckpointsInFlight_ == 0 && std::exchange(historyCheckpointWaiting_, false) &&
+        !isDisposed_ && editedSinceHistory_ && !historyTimer_.isActive()) {
+        spawn(recordHistoryCheckpoint(), "editor history checkpoint");
     }
 }
 
