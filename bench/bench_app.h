@@ -176,6 +176,8 @@ inline long residentKb() {
     return 0;
 }
 
+inline void forEachWidget(GtkWidget* widget, const std::function<void(GtkWidget*)>& visit);
+
 // The toplevel's draws: each frame's repainted pixels (the clip's rectangles), and the frames
 // drawn more than 50 ms after the last key.
 class DamageMeter {
@@ -219,6 +221,92 @@ class DamageMeter {
                 return false;
             },
             false);
+        // KESTROVA_BENCH_TRACE_FRAMES=1 also prints the main thread's CPU in each frame clock
+        // cycle (events flushed, layout, paint) and between cycles (timers, the key, the loop).
+        if (std::getenv("KESTROVA_BENCH_TRACE_FRAMES") != nullptr && window.get_window()) {
+            GdkFrameClock* clock = gdk_window_get_frame_clock(window.get_window()->gobj());
+            const auto before = +[](GdkFrameClock*, gpointer self) {
+                auto* meter = static_cast<DamageMeter*>(self);
+                if (meter->inCycle_) {
+                    return;
+                }
+                meter->inCycle_ = true;
+                const double now = threadCpuMs();
+                timespec mono{};
+                clock_gettime(CLOCK_MONOTONIC, &mono);
+                std::fprintf(stderr, "  main %.2f ms outside frames; cycle from %ld.%09ld\n",
+                             now - meter->cycleEnd_, static_cast<long>(mono.tv_sec), mono.tv_nsec);
+                meter->cycleStart_ = now;
+            };
+            const auto after = +[](GdkFrameClock*, gpointer self) {
+                auto* meter = static_cast<DamageMeter*>(self);
+                meter->cycleEnd_ = threadCpuMs();
+                meter->inCycle_ = false;
+                std::string drawn;
+                int widgets = 0;
+                for (const auto& [type, count] : drawnTypes()) {
+                    drawn += " " + type + (count > 1 ? "×" + std::to_string(count) : "");
+                    widgets += count;
+                }
+                drawnTypes().clear();
+                if (widgets > 0) {
+                    std::fprintf(stderr, "  %d widgets drawn:%s\n", widgets, drawn.c_str());
+                }
+                if (std::getenv("KESTROVA_BENCH_TRACE_FRAMES")[0] == '2' && !meter->listed_) {
+                    meter->listed_ = true;
+                    // The drawable widgets across the saving badge's corner of the window.
+                    GtkWidget* top = GTK_WIDGET(meter->window_->gobj());
+                    int total = 0;
+                    int across = 0;
+                    forEachWidget(top, [&](GtkWidget* w) {
+                        if (!gtk_widget_is_drawable(w)) {
+                            return;
+                        }
+                        ++total;
+                        int x = 0;
+                        int y = 0;
+                        gtk_widget_translate_coordinates(w, top, 0, 0, &x, &y);
+                        const int wd = gtk_widget_get_allocated_width(w);
+                        const int ht = gtk_widget_get_allocated_height(w);
+                        if (x < 1141 + 87 && x + wd > 1141 && y < 88 + 28 && y + ht > 88) {
+                            ++across;
+                            std::fprintf(stderr, "    across the badge: %s %s %dx%d+%d+%d\n",
+                                         G_OBJECT_TYPE_NAME(w), gtk_widget_get_name(w), wd, ht, x,
+                                         y);
+                        }
+                    });
+                    std::fprintf(stderr, "  %d drawable widgets, %d across the badge\n", total,
+                                 across);
+                }
+                timespec mono{};
+                clock_gettime(CLOCK_MONOTONIC, &mono);
+                std::fprintf(
+                    stderr, "cycle +%lld ms: main %.2f ms, to %ld.%09ld\n",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               Clock::now() - meter->lastKey)
+                                               .count()),
+                    meter->cycleEnd_ - meter->cycleStart_, static_cast<long>(mono.tv_sec),
+                    mono.tv_nsec);
+            };
+            // KESTROVA_BENCH_TRACE_FRAMES=2: every widget drawn, by type, in each cycle.
+            if (std::getenv("KESTROVA_BENCH_TRACE_FRAMES")[0] == '2') {
+                g_signal_add_emission_hook(
+                    g_signal_lookup("draw", GTK_TYPE_WIDGET), 0,
+                    +[](GSignalInvocationHint*, guint, const GValue* values, gpointer) -> gboolean {
+                        drawnTypes()[G_OBJECT_TYPE_NAME(g_value_get_object(&values[0]))]++;
+                        return TRUE;
+                    },
+                    nullptr, nullptr);
+            }
+            cycleEnd_ = threadCpuMs();
+            for (const char* phase :
+                 {"flush-events", "before-paint", "update", "layout", "paint"}) {
+                clockHandlers_.push_back(g_signal_connect(clock, phase, G_CALLBACK(before), this));
+            }
+            clockHandlers_.push_back(
+                g_signal_connect(clock, "after-paint", G_CALLBACK(after), this));
+            clock_ = clock;
+        }
         // KESTROVA_BENCH_TRACE_FRAMES=1 also lists the pointer's events (a scrolled window shows
         // its overlay scrollbar, and animates it for a second, on any motion over it).
         if (std::getenv("KESTROVA_BENCH_TRACE_FRAMES") != nullptr) {
@@ -361,6 +449,9 @@ class DamageMeter {
     }
     ~DamageMeter() {
         drawing_.disconnect();
+        for (gulong handler : clockHandlers_) {
+            g_signal_handler_disconnect(clock_, handler);
+        }
         // The tracing hooks (set once for the process) stay; only this window's handler goes.
         if (std::getenv("KESTROVA_BENCH_TRACE_DAMAGE") != nullptr) {
             gdk_window_set_invalidate_handler(window_->get_window()->gobj(), nullptr);
@@ -392,8 +483,24 @@ class DamageMeter {
     Clock::time_point lastKey = Clock::now();
 
   private:
+    static std::map<std::string, int>& drawnTypes() {
+        static std::map<std::string, int> types;
+        return types;
+    }
+    static double threadCpuMs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    }
+
     Gtk::Window* window_;
     sigc::connection drawing_;
+    GdkFrameClock* clock_ = nullptr;
+    std::vector<gulong> clockHandlers_;
+    double cycleStart_ = 0;
+    double cycleEnd_ = 0;
+    bool inCycle_ = false;
+    bool listed_ = false;
 };
 
 inline Display* xDisplay() {
