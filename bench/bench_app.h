@@ -176,8 +176,6 @@ inline long residentKb() {
     return 0;
 }
 
-inline void forEachWidget(GtkWidget* widget, const std::function<void(GtkWidget*)>& visit);
-
 // The toplevel's draws: each frame's repainted pixels (the clip's rectangles), and the frames
 // drawn more than 50 ms after the last key.
 class DamageMeter {
@@ -242,42 +240,6 @@ class DamageMeter {
                 auto* meter = static_cast<DamageMeter*>(self);
                 meter->cycleEnd_ = threadCpuMs();
                 meter->inCycle_ = false;
-                std::string drawn;
-                int widgets = 0;
-                for (const auto& [type, count] : drawnTypes()) {
-                    drawn += " " + type + (count > 1 ? "×" + std::to_string(count) : "");
-                    widgets += count;
-                }
-                drawnTypes().clear();
-                if (widgets > 0) {
-                    std::fprintf(stderr, "  %d widgets drawn:%s\n", widgets, drawn.c_str());
-                }
-                if (std::getenv("KESTROVA_BENCH_TRACE_FRAMES")[0] == '2' && !meter->listed_) {
-                    meter->listed_ = true;
-                    // The drawable widgets across the saving badge's corner of the window.
-                    GtkWidget* top = GTK_WIDGET(meter->window_->gobj());
-                    int total = 0;
-                    int across = 0;
-                    forEachWidget(top, [&](GtkWidget* w) {
-                        if (!gtk_widget_is_drawable(w)) {
-                            return;
-                        }
-                        ++total;
-                        int x = 0;
-                        int y = 0;
-                        gtk_widget_translate_coordinates(w, top, 0, 0, &x, &y);
-                        const int wd = gtk_widget_get_allocated_width(w);
-                        const int ht = gtk_widget_get_allocated_height(w);
-                        if (x < 1141 + 87 && x + wd > 1141 && y < 88 + 28 && y + ht > 88) {
-                            ++across;
-                            std::fprintf(stderr, "    across the badge: %s %s %dx%d+%d+%d\n",
-                                         G_OBJECT_TYPE_NAME(w), gtk_widget_get_name(w), wd, ht, x,
-                                         y);
-                        }
-                    });
-                    std::fprintf(stderr, "  %d drawable widgets, %d across the badge\n", total,
-                                 across);
-                }
                 timespec mono{};
                 clock_gettime(CLOCK_MONOTONIC, &mono);
                 std::fprintf(
@@ -288,16 +250,6 @@ class DamageMeter {
                     meter->cycleEnd_ - meter->cycleStart_, static_cast<long>(mono.tv_sec),
                     mono.tv_nsec);
             };
-            // KESTROVA_BENCH_TRACE_FRAMES=2: every widget drawn, by type, in each cycle.
-            if (std::getenv("KESTROVA_BENCH_TRACE_FRAMES")[0] == '2') {
-                g_signal_add_emission_hook(
-                    g_signal_lookup("draw", GTK_TYPE_WIDGET), 0,
-                    +[](GSignalInvocationHint*, guint, const GValue* values, gpointer) -> gboolean {
-                        drawnTypes()[G_OBJECT_TYPE_NAME(g_value_get_object(&values[0]))]++;
-                        return TRUE;
-                    },
-                    nullptr, nullptr);
-            }
             cycleEnd_ = threadCpuMs();
             for (const char* phase :
                  {"flush-events", "before-paint", "update", "layout", "paint"}) {
@@ -483,10 +435,6 @@ class DamageMeter {
     Clock::time_point lastKey = Clock::now();
 
   private:
-    static std::map<std::string, int>& drawnTypes() {
-        static std::map<std::string, int> types;
-        return types;
-    }
     static double threadCpuMs() {
         timespec t{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -500,7 +448,6 @@ class DamageMeter {
     double cycleStart_ = 0;
     double cycleEnd_ = 0;
     bool inCycle_ = false;
-    bool listed_ = false;
 };
 
 inline Display* xDisplay() {
