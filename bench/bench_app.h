@@ -235,6 +235,46 @@ class DamageMeter {
                 return false;
             },
             false);
+        // KESTROVA_BENCH_TRACE_FRAMES=1 also prints the main thread's CPU in each frame clock
+        // cycle (events flushed, layout, paint) and between cycles (timers, the key, the loop).
+        if (std::getenv("KESTROVA_BENCH_TRACE_FRAMES") != nullptr && window.get_window()) {
+            GdkFrameClock* clock = gdk_window_get_frame_clock(window.get_window()->gobj());
+            const auto before = +[](GdkFrameClock*, gpointer self) {
+                auto* meter = static_cast<DamageMeter*>(self);
+                if (meter->inCycle_) {
+                    return;
+                }
+                meter->inCycle_ = true;
+                const double now = threadCpuMs();
+                timespec mono{};
+                clock_gettime(CLOCK_MONOTONIC, &mono);
+                std::fprintf(stderr, "  main %.2f ms outside frames; cycle from %ld.%09ld\n",
+                             now - meter->cycleEnd_, static_cast<long>(mono.tv_sec), mono.tv_nsec);
+                meter->cycleStart_ = now;
+            };
+            const auto after = +[](GdkFrameClock*, gpointer self) {
+                auto* meter = static_cast<DamageMeter*>(self);
+                meter->cycleEnd_ = threadCpuMs();
+                meter->inCycle_ = false;
+                timespec mono{};
+                clock_gettime(CLOCK_MONOTONIC, &mono);
+                std::fprintf(
+                    stderr, "cycle +%lld ms: main %.2f ms, to %ld.%09ld\n",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               Clock::now() - meter->lastKey)
+                                               .count()),
+                    meter->cycleEnd_ - meter->cycleStart_, static_cast<long>(mono.tv_sec),
+                    mono.tv_nsec);
+            };
+            cycleEnd_ = threadCpuMs();
+            for (const char* phase :
+                 {"flush-events", "before-paint", "update", "layout", "paint"}) {
+                clockHandlers_.push_back(g_signal_connect(clock, phase, G_CALLBACK(before), this));
+            }
+            clockHandlers_.push_back(
+                g_signal_connect(clock, "after-paint", G_CALLBACK(after), this));
+            clock_ = clock;
+        }
         // KESTROVA_BENCH_TRACE_FRAMES=1 also lists the pointer's events (a scrolled window shows
         // its overlay scrollbar, and animates it for a second, on any motion over it).
         if (std::getenv("KESTROVA_BENCH_TRACE_FRAMES") != nullptr) {
@@ -377,6 +417,9 @@ class DamageMeter {
     }
     ~DamageMeter() {
         drawing_.disconnect();
+        for (gulong handler : clockHandlers_) {
+            g_signal_handler_disconnect(clock_, handler);
+        }
         // The tracing hooks (set once for the process) stay; only this window's handler goes.
         if (std::getenv("KESTROVA_BENCH_TRACE_DAMAGE") != nullptr) {
             gdk_window_set_invalidate_handler(window_->get_window()->gobj(), nullptr);
@@ -408,8 +451,19 @@ class DamageMeter {
     Clock::time_point lastKey = Clock::now();
 
   private:
+    static double threadCpuMs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    }
+
     Gtk::Window* window_;
     sigc::connection drawing_;
+    GdkFrameClock* clock_ = nullptr;
+    std::vector<gulong> clockHandlers_;
+    double cycleStart_ = 0;
+    double cycleEnd_ = 0;
+    bool inCycle_ = false;
 };
 
 inline Display* xDisplay() {

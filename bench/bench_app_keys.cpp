@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -177,6 +178,14 @@ void untilScrollbarsHidden(Gtk::Window& window) {
     pumpFor(std::chrono::milliseconds(300));
 }
 
+// KESTROVA_BENCH_PERF_CTL=<fifo>: `perf record -D -1 --control fifo:<fifo>` records the measured
+// keys only, not the opening of the app and the note.
+void perfControl(const char* command) {
+    if (const char* fifo = std::getenv("KESTROVA_BENCH_PERF_CTL"); fifo != nullptr) {
+        std::ofstream(fifo) << command << '\n';
+    }
+}
+
 // Twelve keys `gap` apart, then 600 ms for the last one's save, measured on `window`. The stall
 // probe wakes the loop every 5 ms (about 2 % of a core here), so it runs only where a stall is
 // the figure (the long notes).
@@ -188,6 +197,7 @@ void typeKeys(benchmark::State& state, Gtk::Window& window, std::chrono::millise
     if (probeStalls) {
         probe.emplace();
     }
+    perfControl("enable");
     cpu.start();
     for (int k = 0; k < kKeys; ++k) {
         meter.keyed();
@@ -196,6 +206,7 @@ void typeKeys(benchmark::State& state, Gtk::Window& window, std::chrono::millise
     }
     pumpFor(std::chrono::milliseconds(600));
     cpu.report(state, kKeys);
+    perfControl("disable");
     meter.report(state, kKeys,
                  static_cast<double>(window.get_allocated_width()) * window.get_allocated_height());
     if (probe) {

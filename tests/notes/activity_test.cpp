@@ -71,6 +71,37 @@ TEST(ThoughtActivity, ANoteThatIsGoneGetsNoActivity) {
     EXPECT_EQ(wait(db->customSelect("SELECT id FROM sync_metadata")).size(), 0U);
 }
 
+// A save records its edit with the note's score as the save left the row (pinned or archived
+// in the same save), as a fresh read of the row scores it.
+TEST(ThoughtActivity, ASaveScoresTheNoteAsItWroteIt) {
+    struct Case {
+        bool pinned;
+        bool archivedBySave;
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{true, true}}) {
+        SCOPED_TRACE(std::to_string(c.pinned) + std::to_string(c.archivedBySave));
+        auto db = openTestDatabase();
+        const DateTime now = DateTime::utcFrom(2026, 12, 15, 12);
+        ThoughtActivityRepository activity(*db, nullptr, [&] { return now; });
+        ThoughtsRepository notes(*db, {.activity = &activity, .clock = [&] { return now; }});
+        const auto id = wait(notes.create("a note"));
+        if (c.pinned) {
+            wait(notes.pinThought(id));
+        }
+        db::Thought edited = *wait(notes.getThoughtById(id));
+        const db::Thought base = edited;
+        edited.body = "a note with more words in it";
+        edited.archived = c.archivedBySave;
+        wait(notes.updateThoughtFields(edited, base));
+        const auto row = wait(activity.ensureActivity(id));
+        const db::Thought stored = *wait(notes.getThoughtById(id));
+        EXPECT_EQ(row.editCount, 1);
+        EXPECT_EQ(stored.archived, c.archivedBySave);
+        EXPECT_DOUBLE_EQ(row.decayedScore,
+                         db::storedDecayedScore(computeHotScore(stored, row, now).score));
+    }
+}
+
 TEST(HotScore, Table) {
     const DateTime now = DateTime::utcFrom(2026, 5, 1, 12);
     db::Thought note;

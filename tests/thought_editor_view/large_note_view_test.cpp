@@ -3,6 +3,7 @@
 // speed), and lines put in by a bulk insert carry exactly the tags a fresh load gives them.
 #include <gtkmm/scrolledwindow.h>
 
+#include <optional>
 #include <set>
 
 #include "design/widgets/centred_scroll_column.h"
@@ -186,6 +187,75 @@ TEST_F(ViewFixture, OnlyTheBlocksThePageScrollerShowsAreMeasuredForTheOverlays) 
     window->remove();
     scroller.remove();
     column.remove(*view);
+}
+
+// The view drawn onto an image of its size, clipped to `clip` when one is given (as a frame that
+// redraws part of the window draws it).
+Cairo::RefPtr<Cairo::ImageSurface> drawnView(Gtk::Widget& view,
+                                             std::optional<Gdk::Rectangle> clip = std::nullopt) {
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, view.get_allocated_width(),
+                                               view.get_allocated_height());
+    auto cr = Cairo::Context::create(surface);
+    if (clip) {
+        cr->rectangle(clip->get_x(), clip->get_y(), clip->get_width(), clip->get_height());
+        cr->clip();
+    }
+    gtk_widget_draw(view.gobj(), cr->cobj());
+    surface->flush();
+    return surface;
+}
+
+TEST_F(ViewFixture, AFrameThatRedrawsAStripPaintsThereWhatAWholeRedrawPaints) {
+    // The marks drawn over the text (bullets, numbers, a quote's bar, a code block's box) are
+    // placed only for the blocks across the area a frame redraws: a strip through the middle
+    // of a list, a numbered run or a code box must come out as the whole view draws it.
+    std::vector<BlockPtr> blocks{makeParagraph(AttributedText::fromUtf8("Intro line"))};
+    for (int i = 0; i < 3; ++i) {
+        blocks.push_back(
+            makeListItem(AttributedText::fromUtf8("bullet " + std::to_string(i)), false, i % 2));
+    }
+    for (int i = 0; i < 4; ++i) {
+        blocks.push_back(
+            makeListItem(AttributedText::fromUtf8("numbered " + std::to_string(i)), true));
+    }
+    blocks.push_back(makeParagraph(AttributedText::fromUtf8("a quoted line"), "blockquote"));
+    blocks.push_back(
+        makeParagraph(AttributedText::fromUtf8("int a = 1;\nint b = 2;\nreturn a;"), "code"));
+    blocks.push_back(makeParagraph(AttributedText::fromUtf8("After the code")));
+    open(Document(blocks));
+    view->set_cursor_visible(false);
+    gtk_test::pump(50);
+    const auto whole = drawnView(*view);
+    const int width = whole->get_width();
+    const int bottom = std::min(whole->get_height(), 600);
+    int differing = 0;
+    std::string where;
+    // Strips starting on every row: a mark reaching a strip by one row is caught.
+    for (const auto& [height, step] : {std::pair{9, 1}, std::pair{23, 11}}) {
+        for (int top = 0; top + height <= bottom; top += step) {
+            const auto strip = drawnView(*view, Gdk::Rectangle(0, top, width, height));
+            for (int y = top; y < top + height; ++y) {
+                const auto* a = reinterpret_cast<const std::uint32_t*>(whole->get_data() +
+                                                                       y * whole->get_stride());
+                const auto* b = reinterpret_cast<const std::uint32_t*>(strip->get_data() +
+                                                                       y * strip->get_stride());
+                for (int x = 0; x < width; ++x) {
+                    // A stroke cut by a clip may round its edge a unit differently.
+                    int channel = 0;
+                    for (int shift = 0; shift < 32; shift += 8) {
+                        channel =
+                            std::max(channel, std::abs(static_cast<int>((a[x] >> shift) & 0xFF) -
+                                                       static_cast<int>((b[x] >> shift) & 0xFF)));
+                    }
+                    if (channel > 2 && differing++ == 0) {
+                        where = std::to_string(x) + "," + std::to_string(y) + " in the strip " +
+                                std::to_string(top) + "+" + std::to_string(height);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << "first at " << where;
 }
 
 Document longNote(int blocks) {

@@ -45,14 +45,19 @@ db::ThoughtActivity ThoughtActivityRepository::ensureActivity(db::Session& sessi
 bool ThoughtActivityRepository::updateActivity(
     db::Session& session, std::int64_t thoughtId,
     const std::function<db::ThoughtActivity(const db::ThoughtActivity&, const DateTime&,
-                                            const std::string&)>& transform) {
+                                            const std::string&)>& transform,
+    const db::Thought* known) {
     // A note that is gone (deleted, or the tables emptied by a sign-out or a wipe while its
     // editor was open) gets no activity: no row is made for it and nothing is written.
-    const auto& notes = db_.thoughts();
-    const auto note = session.selectSingleOrNull(notes, {.where = notes.id.equals(thoughtId)});
-    if (!note) {
-        return false;
+    std::optional<db::Thought> read;
+    if (known == nullptr) {
+        const auto& notes = db_.thoughts();
+        read = session.selectSingleOrNull(notes, {.where = notes.id.equals(thoughtId)});
+        if (!read) {
+            return false;
+        }
     }
+    const db::Thought* note = known != nullptr ? known : &*read;
     const db::ThoughtActivity activity = ensureActivity(session, thoughtId);
     const std::string device = db::deviceId(session, db_);
     db::ThoughtActivity updated = transform(activity, clock_(), device);
@@ -71,14 +76,35 @@ bool ThoughtActivityRepository::updateActivity(
     return true;
 }
 
+namespace {
+
+db::ThoughtActivity editRecorded(const db::ThoughtActivity& row, std::int64_t charsAdded,
+                                 const DateTime& now, const std::string& device) {
+    return db::recordActivityEdit(row, std::max<std::int64_t>(0, charsAdded), now, device);
+}
+
+}  // namespace
+
 void ThoughtActivityRepository::recordEdit(db::Session& session, std::int64_t thoughtId,
                                            std::int64_t charsAdded) {
     updateActivity(session, thoughtId,
                    [charsAdded](const db::ThoughtActivity& row, const DateTime& now,
                                 const std::string& device) {
-                       return db::recordActivityEdit(row, std::max<std::int64_t>(0, charsAdded),
-                                                     now, device);
+                       return editRecorded(row, charsAdded, now, device);
                    });
+}
+
+void ThoughtActivityRepository::recordEdit(db::Session& session, const db::Thought& note,
+                                           std::int64_t charsAdded) {
+    // A save's bookkeeping: the note's whole row (three body forms) was read for the save and
+    // written a moment ago in the same transaction.
+    updateActivity(
+        session, note.id,
+        [charsAdded](const db::ThoughtActivity& row, const DateTime& now,
+                     const std::string& device) {
+            return editRecorded(row, charsAdded, now, device);
+        },
+        &note);
 }
 
 Task<db::ThoughtActivity> ThoughtActivityRepository::ensureActivity(std::int64_t thoughtId) {

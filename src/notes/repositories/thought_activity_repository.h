@@ -26,6 +26,8 @@ class ThoughtActivityRepository {
     // the others removed.
     db::ThoughtActivity ensureActivity(db::Session& session, std::int64_t thoughtId);
     void recordEdit(db::Session& session, std::int64_t thoughtId, std::int64_t charsAdded);
+    // The same for the note's row as its save has just written it (the row is not read again).
+    void recordEdit(db::Session& session, const db::Thought& note, std::int64_t charsAdded);
 
     Task<db::ThoughtActivity> ensureActivity(std::int64_t thoughtId);
     Task<void> recordEdit(std::int64_t thoughtId, std::int64_t charsAdded);
@@ -34,11 +36,12 @@ class ThoughtActivityRepository {
 
   private:
     // Applies `transform` to the note's row with this device as writer and a fresh hot score;
-    // false when the note does not exist.
+    // false when the note does not exist. `known` is the note's row when the caller holds it.
     bool updateActivity(
         db::Session& session, std::int64_t thoughtId,
         const std::function<db::ThoughtActivity(const db::ThoughtActivity&, const DateTime&,
-                                                const std::string&)>& transform);
+                                                const std::string&)>& transform,
+        const db::Thought* known = nullptr);
 
     db::AppDatabase& db_;
     RecapMetricsRecorder* recorder_;

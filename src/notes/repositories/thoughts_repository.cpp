@@ -353,7 +353,7 @@ void ThoughtsRepository::recordEditBookkeeping(db::Session& s, std::int64_t char
     try {
         s.transaction([&](db::Session& inner) {
             if (options_.activity != nullptr) {
-                options_.activity->recordEdit(inner, row.id, charsAdded);
+                options_.activity->recordEdit(inner, row, charsAdded);
             }
             if (options_.recap != nullptr && delta) {
                 options_.recap->recordContentDelta(inner, *delta, row);

@@ -92,15 +92,24 @@ std::optional<std::string> DocumentView::blockAt(double x, double y) const {
 }
 
 std::vector<BlockRect> DocumentView::blockRects() const {
+    return blockRectsIn(shownBufferRect(), false);
+}
+
+std::vector<BlockRect> DocumentView::blockRectsIn(const Gdk::Rectangle& visible,
+                                                  bool wholeBlocks) const {
     std::vector<BlockRect> out;
     if (binding_->size() == 0) {
         return out;
     }
-    const Gdk::Rectangle visible = shownBufferRect();
     Gtk::TextIter top;
     int topY = 0;
     get_line_at_y(top, visible.get_y(), topY);
-    const int first = top.get_line();
+    int first = top.get_line();
+    // A block that starts above the area or ends below it keeps its own top and bottom (a code
+    // box's rounded corners).
+    while (wholeBlocks && first > 0 && binding_->continuesBlock(first)) {
+        --first;
+    }
     const int last = std::min<int>(static_cast<int>(binding_->size()) - 1,
                                    first + 2000);  // a screen never holds more
     for (int line = first; line <= last; ++line) {
@@ -108,7 +117,8 @@ std::vector<BlockRect> DocumentView::blockRects() const {
         int height = 0;
         get_line_yrange(const_cast<DocumentView*>(this)->get_buffer()->get_iter_at_line(line), y,
                         height);
-        if (y > visible.get_y() + visible.get_height()) {
+        if (y > visible.get_y() + visible.get_height() &&
+            !(wholeBlocks && !out.empty() && binding_->continuesBlock(line))) {
             break;
         }
         // A long paragraph's display segments make one block rectangle.
@@ -144,24 +154,41 @@ std::optional<LayoutRect> DocumentView::blockRectOf(const std::string& nodeId) c
 
 bool DocumentView::drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr) {
     const auto& style = tags_->style();
-    auto layout = create_pango_layout("");
-    Pango::FontDescription font(style.textFamily + " 12");
-    layout->set_font_description(font);
-    // The first shown line, as blockRects starts there: a look-up without a hint walked every
-    // line above it on each frame.
-    Gtk::TextIter top;
-    int topY = 0;
-    get_line_at_y(top, shownBufferRect().get_y(), topY);
-    std::optional<std::size_t> next = static_cast<std::size_t>(top.get_line());
+    Glib::RefPtr<Pango::Layout> layout;
     // Only the blocks across the area being drawn: a frame of the saving badge or of one line
-    // draws a strip of the view, and placing every shown block's marks lays out each of their
-    // lines again (the text layout keeps one line's layout at a time).
+    // draws a strip of the view, and measuring every shown block, or placing its marks (each
+    // lays its line out again: the text layout keeps one line's layout at a time, the caret's
+    // once typed into), costs every frame what a full redraw costs.
     double clipX0 = 0;
     double clipY0 = 0;
     double clipX1 = 0;
     double clipY1 = 0;
     cr->get_clip_extents(clipX0, clipY0, clipX1, clipY1);
-    for (const auto& [id, rect] : blockRects()) {
+    const Gdk::Rectangle shown = shownBufferRect();
+    int unused = 0;
+    int clipTop = 0;
+    int clipBottom = 0;
+    // A code box's bottom edge is stroked on the row below its reach.
+    window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, 0,
+                            static_cast<int>(std::floor(clipY0 - kCodeBoxBelow - 1)), unused,
+                            clipTop);
+    window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, 0, static_cast<int>(std::ceil(clipY1)), unused,
+                            clipBottom);
+    const int from = std::max(shown.get_y(), clipTop);
+    const int to = std::min(shown.get_y() + shown.get_height(), clipBottom);
+    const auto rects =
+        to >= from
+            ? blockRectsIn(Gdk::Rectangle(shown.get_x(), from, shown.get_width(), to - from), true)
+            : std::vector<BlockRect>{};
+    // The first block's line as the hint: a look-up without one walked every line above it.
+    std::optional<std::size_t> next;
+    if (!rects.empty()) {
+        Gtk::TextIter top;
+        int topY = 0;
+        get_line_at_y(top, from, topY);
+        next = static_cast<std::size_t>(top.get_line());
+    }
+    for (const auto& [id, rect] : rects) {
         auto line = binding_->lineOf(id, next);
         if (!line) {
             continue;
@@ -223,6 +250,10 @@ bool DocumentView::drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr) {
                 }
             }
             marker = std::to_string(number) + ".";
+        }
+        if (!layout) {
+            layout = create_pango_layout("");
+            layout->set_font_description(Pango::FontDescription(style.textFamily + " 12"));
         }
         layout->set_text(marker);
         int w = 0;

@@ -265,6 +265,9 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
                         std::span<const InsertedRun> runs = {});
     void placeCodeChrome();
     bool drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr);
+    // The blocks across `area` (buffer coordinates), each with its display segments in the
+    // area; `wholeBlocks` gives the first and the last all of theirs, beyond the area too.
+    std::vector<BlockRect> blockRectsIn(const Gdk::Rectangle& area, bool wholeBlocks) const;
     bool drawUnderlays(const Cairo::RefPtr<Cairo::Context>& cr);
     // The address of the link under the pointer as the view's tooltip.
     bool linkTooltip(int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip);

@@ -988,15 +988,17 @@ void ThoughtEditorPage::showSaveState() {
     undo_.set_sensitive(available.canUndo);
     redo_.set_sensitive(available.canRedo);
     // A step that would undo or redo a change that came by sync is marked.
-    for (auto [button, cloud, plain, synced] :
-         {std::tuple{&undo_, available.undoCloud && available.canUndo, "Undo",
+    for (auto [button, shown, cloud, plain, synced] :
+         {std::tuple{&undo_, &undoTip_, available.undoCloud && available.canUndo, "Undo",
                      "Undo cloud-sync change"},
-          std::tuple{&redo_, available.redoCloud && available.canRedo, "Redo",
+          std::tuple{&redo_, &redoTip_, available.redoCloud && available.canRedo, "Redo",
                      "Redo cloud-sync change"}}) {
-        // Setting a tooltip, even the same, asks the X server where the pointer is.
+        // Setting a tooltip, even the same, asks the X server where the pointer is; reading it
+        // back parses it as markup. The page keeps what it set.
         const char* tip = cloud ? synced : plain;
-        if (button->get_tooltip_text() != tip) {
+        if (*shown != tip) {
             button->set_tooltip_text(tip);
+            *shown = tip;
         }
     }
     paintHeaderButtons();

@@ -403,6 +403,9 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     std::unique_ptr<SaveFailureBadge> failureBadge_;
     design::AppTransparentIconButton undo_{design::AppIcon::undo, "Undo", "Undo"};
     design::AppTransparentIconButton redo_{design::AppIcon::redo, "Redo", "Redo"};
+    // The tooltips last set on the two buttons (as made: their plain names).
+    std::string undoTip_ = "Undo";
+    std::string redoTip_ = "Redo";
     design::AppTransparentIconButton actions_{design::AppIcon::moreActions, "Note actions",
                                               "Note actions"};
     design::AppTransparentIconButton fullScreen_{design::AppIcon::fullScreen, "Full screen",
