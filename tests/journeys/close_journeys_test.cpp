@@ -19,11 +19,6 @@ bool windowGone(JourneyApp& app) {
     return window == nullptr || !gtk_widget_get_visible(GTK_WIDGET(window));
 }
 
-bool textHasKeyboard(JourneyApp& app) {
-    return app.find([](GtkWidget* w) { return GTK_IS_TEXT_VIEW(w) && gtk_widget_has_focus(w); }) !=
-           nullptr;
-}
-
 // A new note, the words typed into it, then `close` sent at once. The row is read the moment the
 // window has gone.
 void typeThenClose(std::initializer_list<unsigned> close) {

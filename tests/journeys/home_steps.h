@@ -34,6 +34,12 @@ inline GtkWidget* noteTextView(const JourneyApp& app) {
 }
 
 // The titles of the editor tabs on screen.
+// Whether some text view has the keyboard (a new note's page is ready for typing).
+inline bool textHasKeyboard(const JourneyApp& app) {
+    return app.find([](GtkWidget* w) { return GTK_IS_TEXT_VIEW(w) && gtk_widget_has_focus(w); }) !=
+           nullptr;
+}
+
 inline std::vector<std::string> openTabTitles(const JourneyApp& app) {
     std::vector<std::string> titles;
     for (GtkWidget* w : app.findAll([](GtkWidget* w) {
