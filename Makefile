@@ -46,23 +46,19 @@ build: deps configure
 run: build
 	@scripts/run-app $(BUILD_DIR)
 
-# The fuzzers compile beside the suite, at idle priority (scripts/test-with-fuzz-build): on a
-# two-core machine their compile fills the gaps in which the tests wait, instead of adding its
-# minutes after the build. Either failing fails `make test`.
-test: build fuzz-configure format-check
-	@scripts/test-with-fuzz-build $(BUILD_DIR)
+# The suite holds the fuzzers too, built as replays of their seed corpora (fuzz/CMakeLists.txt).
+test: build format-check
+	@scripts/run-tests $(BUILD_DIR)
 
 bench: build
 	cmake --build $(BUILD_DIR) --target kestrova_benches
 	@scripts/run-bench $(BUILD_DIR)
 
 # libFuzzer over the parsers, clang only, in its own build folder; FUZZ_TIME seconds per fuzzer.
-# `make test` builds the fuzzers (beside the suite) without running them, so a change that breaks
-# them (a parser that reaches a new module, a construct clang cannot compile) fails there and not
-# months later.
-# They compile at the level they run at (-O1), so what make test compiles is what make fuzz runs:
-# a construct clang cannot compile may fail only once optimised. A FUZZ_CODE_FLAGS of the caller's
-# reconfigures build-fuzz; the compiler cache keeps both.
+# `make test` compiles the same fuzz targets into the ordinary build, each replaying its seed
+# corpus as a test, so a change that breaks a fuzzer fails there; the instrumented build (the
+# module libraries compiled again at -O1 with the sanitizers and coverage) is built here only.
+# A FUZZ_CODE_FLAGS of the caller's reconfigures build-fuzz; the compiler cache keeps both.
 FUZZ_CODE_FLAGS ?= -O1
 fuzz-configure:
 	@scripts/install-fuzz-deps
