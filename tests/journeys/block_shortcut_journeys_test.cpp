@@ -32,19 +32,16 @@ bool hasLine(const std::string& body, const std::string& line) {
 }
 
 struct Shortcut {
-    const char* typed;     // after a first line, as its own line
-    const char* stored;    // the line as the note's Markdown body holds it, less its indent
-    const char* plain;     // and as its plain text holds it
+    const char* typed;   // after a first line, as its own line
+    const char* stored;  // the line as the note's Markdown body holds it, less its indent
+    const char* plain;   // and as its plain text holds it
 };
 
 TEST(BlockShortcutJourney, WordsTypedRightAfterAShortcutAreKeptInTheBlockItMade) {
     const Shortcut cases[] = {
-        {"- beta", "* beta", "beta"},
-        {"* gamma", "* gamma", "gamma"},
-        {"1. delta", "1. delta", "delta"},
-        {"# Epsilon", "# Epsilon", "Epsilon"},
-        {"> zeta", "> zeta", "zeta"},
-        {"[ ] eta", "- [ ] eta", "eta"},
+        {"- beta", "* beta", "beta"},      {"* gamma", "* gamma", "gamma"},
+        {"1. delta", "1. delta", "delta"}, {"# Epsilon", "# Epsilon", "Epsilon"},
+        {"> zeta", "> zeta", "zeta"},      {"[ ] eta", "- [ ] eta", "eta"},
     };
     JourneyApp app;
     ASSERT_TRUE(app.start()) << app.failure();
@@ -62,8 +59,7 @@ TEST(BlockShortcutJourney, WordsTypedRightAfterAShortcutAreKeptInTheBlockItMade)
         app.type("after");
     }
     const auto body = [&] {
-        return app.queryValue("SELECT body FROM thoughts WHERE id > " + before +
-                              " AND deleted = 0")
+        return app.queryValue("SELECT body FROM thoughts WHERE id > " + before + " AND deleted = 0")
             .value_or("");
     };
     const auto lastSaved = [&] { return body().ends_with("after"); };
@@ -93,8 +89,7 @@ TEST(BlockShortcutJourney, ALineMadeByAShortcutKeepsItsWordsAcrossASave) {
     app.pump(1s);
     app.type(" more\nomega");
     const auto body = [&] {
-        return app.queryValue("SELECT body FROM thoughts WHERE id > " + before +
-                              " AND deleted = 0")
+        return app.queryValue("SELECT body FROM thoughts WHERE id > " + before + " AND deleted = 0")
             .value_or("");
     };
     ASSERT_TRUE(app.waitFor([&] { return body().ends_with("omega"); }, 15s))
