@@ -170,6 +170,16 @@ TEST(ModelDownloadJourney, CancelInTheChatSettingsStopsTheDownload) {
     app.click(download);
     GtkWidget* cancel = buttonStarting(app, "Cancel download", true);
     ASSERT_NE(cancel, nullptr) << app.describeShown();
+    // Stopped before its first bytes, a download keeps nothing and says so by saying nothing: the
+    // cancel waits until some of the file has arrived, as a user sees the progress first.
+    ASSERT_TRUE(app.waitFor(
+        [&] {
+            std::error_code error;
+            const auto part = partFile(app, hub);
+            return part && fs::file_size(*part, error) > 0 && !error;
+        },
+        20s))
+        << "nothing of the file arrived";
     app.click(cancel);
     EXPECT_TRUE(app.waitFor([&] { return app.showsTextContaining(keptNote(hub)); }, 20s))
         << app.describeShown();
