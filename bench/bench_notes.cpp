@@ -1,15 +1,19 @@
 // The note list of the home screen: 10k notes listed with their derived facts (the body reads in
 // slices of 500 and the parse off the main thread), the same list again once the summaries are
-// cached, and the time from opening a folder's watched list to its first delivered rows.
+// cached, and the time from opening a folder's watched list to its first delivered rows. Also
+// the read of a long note's body JSON for its facts and checklist counts, which each save of it
+// does once: as a tree (before), and in one pass without the tree.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
 #include "core/async/run_until_complete.h"
+#include "core/json/json_reader.h"
 #include "db/app_database.h"
 #include "db/creation/schema_creation.h"
 #include "db/query/session.h"
+#include "db/tables/thought_task_stats.h"
 #include "notes/logic/thought_body_facts.h"
 #include "notes/providers/note_lists.h"
 #include "notes/repositories/thoughts_repository.h"
@@ -100,5 +104,54 @@ void BM_OpenToFirstRow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenToFirstRow)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The 1 MB note of the composed app's benchmark (bench_app_keys), as its body JSON.
+const std::string& longBodyJson() {
+    static const std::string json = [] {
+        std::string text = "Long note\n";
+        const std::string words =
+            "a longer run of ordinary words that fills most of one wrapped line ";
+        for (int i = 0; i < 10'000; ++i) {
+            const std::string n = std::to_string(i);
+            switch (i % 10) {
+                case 0:
+                    text += "## Section " + n + "\n";
+                    break;
+                case 5:
+                case 6:
+                    text += "- item with " + words + n + "\n";
+                    break;
+                case 7:
+                    text += "- [ ] task with " + words + n + "\n";
+                    break;
+                default:
+                    text += "Some **bold**, *italic* and " + words + n + "\n";
+            }
+        }
+        return *kestrova::notes::storedBodyFormsFromMarkdown(text).bodyJson;
+    }();
+    return json;
+}
+
+void BM_LongBodyJsonFactsAsTree(benchmark::State& state) {
+    const std::string& json = longBodyJson();
+    for (auto _ : state) {
+        const auto tree = kestrova::readJsonOrDiscarded<nlohmann::ordered_json>(json);
+        benchmark::DoNotOptimize(kestrova::db::taskStatsFromDelta(tree));
+    }
+    state.counters["json_mb"] = static_cast<double>(json.size()) / (1024 * 1024);
+    state.SetLabel("the tree and the task count only (less than the facts took)");
+}
+BENCHMARK(BM_LongBodyJsonFactsAsTree)->Unit(benchmark::kMillisecond);
+
+void BM_LongBodyJsonFactsInOnePass(benchmark::State& state) {
+    const std::string& json = longBodyJson();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(kestrova::notes::summaryOfBodyJson(json));
+    }
+    state.counters["json_mb"] = static_cast<double>(json.size()) / (1024 * 1024);
+    state.SetLabel("facts and task count");
+}
+BENCHMARK(BM_LongBodyJsonFactsInOnePass)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json/json_reader.h"
+#include "core/text/whitespace.h"
+
 #include "notes/providers/note_lists.h"
 #include "notes/repositories/rivers_repository.h"
 #include "notes/repositories/thoughts_repository.h"
@@ -32,6 +35,62 @@ TEST(ThoughtBodyFacts, ReadsTextMediaAndLeadingWords) {
     const auto longText = ThoughtBodyFacts::fromBodyJson(R"({"ops":[{"insert":")" +
                                                          std::string(500, 'x') + R"("}]})");
     EXPECT_EQ(longText.leadingText.size(), 160U);
+}
+
+// A long body's facts and checklist counts are read in one pass that never builds the tree. It
+// gives what the tree gives for every shape of text: a list or an object's "ops" (the last one
+// when the key comes again), odd items, repeated keys inside an op, nesting too deep, a broken
+// text anywhere, white space and characters outside ASCII.
+TEST(ThoughtBodyFacts, TheOnePassSummaryGivesWhatTheTreeGives) {
+    const std::string task = R"({"insert":"\n","attributes":{"list":"checked"}})";
+    const std::string open = R"({"insert":"\n","attributes":{"list":"unchecked"}})";
+    const std::string deep = std::string(600, '[') + std::string(600, ']');
+    const std::vector<std::string> texts = {
+        "",
+        "  ",
+        "not json",
+        "42",
+        "null",
+        R"("text")",
+        "{}",
+        "[]",
+        R"({"ops":[]})",
+        "\xEF\xBB\xBF"
+        R"({"ops":[{"insert":"after a byte order mark\n"}]})",
+        "[" + task + "," + open + R"(,{"insert":"one two"}])",
+        R"({"ops":[{"insert":"kept"},)" + task + R"(],"ops":5})",
+        R"({"ops":5,"ops":[{"insert":"last"},)" + open + "]}",
+        R"({"ops":[{"insert":"first"},)" + task +
+            R"(],"other":{"a":[1,2]},"ops":[{"insert":"second"}]})",
+        R"({"\u006fps":[{"insert":"escaped key"},)" + task + "]}",
+        R"({"doc":{"ops":[{"insert":"nested"}]}})",
+        R"({"ops":[{"insert":"x"}]} trailing)",
+        R"({"ops":[{"insert":"x"}],"more":)" + deep + "}",
+        R"({"ops":[{"insert":"x","attributes":)" + deep + "}]}",
+        R"({"ops":[{"insert":"bad \xC3\x28 bytes"}]})",
+        R"({"ops":[1,"x",null,[{"insert":"in a list"}],{"insert":"y"},{"attributes":{"list":"checked"}}]})",
+        R"({"ops":[{"insert":"a","insert":{"image":{}}},{"insert":{"audio":1,"file":2}}]})",
+        R"({"ops":[{"insert":"\n","attributes":{"list":"checked","list":"bullet"}},)"
+        R"({"insert":"\n","attributes":{"list":"unchecked","taskCancelled":true}},)"
+        R"({"insert":"\n","attributes":{"list":"checked","taskCancelled":"true"}},)"
+        R"({"insert":"\n","attributes":"list"}]})",
+        R"({"ops":[{"insert":"a\u2028b\u3000c \ud83d\ude00\t\u200b\u00a0d\u000b"},{"insert":"é\n"}]})",
+        R"({"ops":[{"insert":")" + std::string(150, 'w') + R"( "},{"insert":")" +
+            std::string(30, 'v') + R"("},{"insert":"never leading"}]})",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 120));
+        const ListBodySummary summary = summaryOfBodyJson(text);
+        EXPECT_EQ(summary.facts, ThoughtBodyFacts::fromBodyJson(text));
+        const auto tree = readJsonOrDiscarded<nlohmann::ordered_json>(text::trim(text));
+        EXPECT_EQ(summary.tasks, tree.is_discarded()
+                                     ? db::TaskStats{}
+                                     : db::taskStatsFromDelta(tree).value_or(db::TaskStats{}));
+    }
+    // The table holds texts with facts and counts, not only empty ones.
+    EXPECT_EQ(summaryOfBodyJson(texts[10]).tasks, (db::TaskStats{1, 2}));
+    EXPECT_EQ(summaryOfBodyJson(texts[12]).facts.leadingText, "last");
+    EXPECT_EQ(summaryOfBodyJson(texts[13]).facts.leadingText, "second");
 }
 
 TEST(ListBodySummaries, ManyBodiesParseOffTheMainThreadInSlices) {

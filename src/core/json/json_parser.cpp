@@ -106,6 +106,65 @@ class Parser {
         return p_ == end_ || *p_ == '\0' ? ParseOutcome::ok : ParseOutcome::malformed;
     }
 
+    // See parseJsonListItems.
+    ParseOutcome runListItems(std::string_view key, const std::function<void(J&&)>& item,
+                              const std::function<void()>& restart, bool& isList) {
+        isList = false;
+        if (!byteOrderMark()) {
+            return ParseOutcome::malformed;
+        }
+        skipSpace();
+        if (p_ != end_ && *p_ == '[') {
+            if (!items(item, 0)) {
+                return failure_;
+            }
+            isList = true;
+        } else if (p_ != end_ && *p_ == '{') {
+            if (maxDepth_ <= 0) {
+                return ParseOutcome::tooDeep;
+            }
+            ++p_;
+            skipSpace();
+            if (p_ != end_ && *p_ == '}') {
+                ++p_;
+            } else {
+                for (bool more = true; more;) {
+                    std::string name;
+                    if (!memberKey(name)) {
+                        return failure_;
+                    }
+                    skipSpace();
+                    const bool listed = name == key && p_ != end_ && *p_ == '[';
+                    if (name == key) {
+                        // A repeated key: the tree keeps the last value.
+                        restart();
+                        isList = listed;
+                    }
+                    if (listed) {
+                        if (!items(item, 1)) {
+                            return failure_;
+                        }
+                    } else {
+                        J other;
+                        if (!value(other, 1)) {
+                            return failure_;
+                        }
+                    }
+                    if (!memberEnd(more)) {
+                        return failure_;
+                    }
+                }
+            }
+        } else {
+            J other;
+            if (!value(other, 0)) {
+                return failure_;
+            }
+        }
+        skipSpace();
+        return p_ == end_ || *p_ == '\0' ? ParseOutcome::ok : ParseOutcome::malformed;
+    }
+
   private:
     bool byteOrderMark() {
         if (p_ != end_ && byteAt(p_) == 0xEF) {
@@ -317,6 +376,40 @@ class Parser {
             if (!value(items.back(), depth + 1)) {
                 return false;
             }
+            skipSpace();
+            if (p_ == end_) {
+                return fail();
+            }
+            if (*p_ == ',') {
+                ++p_;
+                continue;
+            }
+            if (*p_ == ']') {
+                ++p_;
+                return true;
+            }
+            return fail();
+        }
+    }
+
+    // The array at the cursor, each item handed on as soon as it is read: the items never stand
+    // together in one tree.
+    bool items(const std::function<void(J&&)>& item, int depth) {
+        if (depth >= maxDepth_) {
+            return fail(ParseOutcome::tooDeep);
+        }
+        ++p_;
+        skipSpace();
+        if (p_ != end_ && *p_ == ']') {
+            ++p_;
+            return true;
+        }
+        while (true) {
+            J next;
+            if (!value(next, depth + 1)) {
+                return false;
+            }
+            item(std::move(next));
             skipSpace();
             if (p_ == end_) {
                 return fail();
@@ -554,6 +647,16 @@ ParseOutcome parseJsonObjectMembers(std::string_view text, int maxDepth,
     return Parser<J>(text, maxDepth).runMembers(member);
 }
 
+template <class J>
+ParseOutcome parseJsonListItems(std::string_view text, int maxDepth, std::string_view key,
+                                const std::function<void(J&&)>& item,
+                                const std::function<void()>& restart, bool& isList) {
+    return Parser<J>(text, maxDepth).runListItems(key, item, restart, isList);
+}
+
+template ParseOutcome parseJsonListItems<nlohmann::ordered_json>(
+    std::string_view, int, std::string_view, const std::function<void(nlohmann::ordered_json&&)>&,
+    const std::function<void()>&, bool&);
 template ParseOutcome parseJsonObjectMembers<nlohmann::ordered_json>(
     std::string_view, int, const std::function<void(std::string&&, nlohmann::ordered_json&&)>&);
 template ParseOutcome parseJsonText<nlohmann::json>(std::string_view, int, nlohmann::json&);

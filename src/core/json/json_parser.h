@@ -26,4 +26,14 @@ template <class J>
 ParseOutcome parseJsonObjectMembers(std::string_view text, int maxDepth,
                                     const std::function<void(std::string&&, J&&)>& member);
 
+// The same grammar for a text that should be one array, or one object whose member `key` is one,
+// handing each item of that array to `item` instead of building the list. `restart` runs when
+// the member comes again (the tree keeps the last: what was handed on before is to be dropped);
+// `isList` says whether the text's list, as the tree would hold it, is an array. Items already
+// handed on are to be dropped when the outcome is not ok.
+template <class J>
+ParseOutcome parseJsonListItems(std::string_view text, int maxDepth, std::string_view key,
+                                const std::function<void(J&&)>& item,
+                                const std::function<void()>& restart, bool& isList);
+
 }  // namespace kestrova::json_detail

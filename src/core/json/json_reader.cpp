@@ -55,6 +55,17 @@ bool readJsonObjectMembers(std::string_view text,
            json_detail::ParseOutcome::ok;
 }
 
+template <class J>
+bool readJsonListItems(std::string_view text, std::string_view key,
+                       const std::function<void(J&&)>& item, const std::function<void()>& restart,
+                       bool& isList) {
+    return json_detail::parseJsonListItems<J>(text, kMaxJsonDepth, key, item, restart, isList) ==
+           json_detail::ParseOutcome::ok;
+}
+
+template bool readJsonListItems<nlohmann::ordered_json>(
+    std::string_view, std::string_view, const std::function<void(nlohmann::ordered_json&&)>&,
+    const std::function<void()>&, bool&);
 template bool readJsonObjectMembers<nlohmann::ordered_json>(
     std::string_view, const std::function<void(std::string&&, nlohmann::ordered_json&&)>&);
 template std::optional<nlohmann::json> tryReadJson<nlohmann::json>(std::string_view,

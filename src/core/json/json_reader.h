@@ -52,6 +52,16 @@ template <class J>
 bool readJsonObjectMembers(std::string_view text,
                            const std::function<void(std::string&& key, J&& value)>& member);
 
+// Reads a text that should be one array, or one object whose member `key` holds one (the
+// editor's ops: {"ops": [...]} or a bare list), item by item, without building the list: `item`
+// gets each item in text order. `restart` runs when `key` comes again, and the items given before
+// are to be dropped (the tree keeps the last value). True exactly when tryReadJson would read the
+// text; `isList` then says whether the tree's list (the text itself, or its member `key`) is an
+// array. On false every item given must be dropped. For long texts read only to count things.
+template <class J>
+bool readJsonListItems(std::string_view text, std::string_view key,
+                       const std::function<void(J&&)>& item, const std::function<void()>& restart,
+                       bool& isList);
 // The message of a failure, for callers that turn it into their own error.
 std::string jsonReadFailureMessage(JsonReadFailure failure);
 
@@ -63,6 +73,9 @@ extern template nlohmann::json readJson<nlohmann::json>(std::string_view);
 extern template nlohmann::ordered_json readJson<nlohmann::ordered_json>(std::string_view);
 extern template bool readJsonObjectMembers<nlohmann::ordered_json>(
     std::string_view, const std::function<void(std::string&&, nlohmann::ordered_json&&)>&);
+extern template bool readJsonListItems<nlohmann::ordered_json>(
+    std::string_view, std::string_view, const std::function<void(nlohmann::ordered_json&&)>&,
+    const std::function<void()>&, bool&);
 extern template nlohmann::json readJsonOrDiscarded<nlohmann::json>(std::string_view);
 extern template nlohmann::ordered_json readJsonOrDiscarded<nlohmann::ordered_json>(
     std::string_view);

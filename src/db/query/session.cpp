@@ -8,7 +8,37 @@
 namespace kestrova::db {
 namespace {
 
-void bindArguments(sqlite3* db, sqlite3_stmt* stmt, const std::vector<SqlValue>& args,
+int bindValue(sqlite3_stmt* stmt, int index, const SqlValue& value) {
+    if (const auto* n = std::get_if<std::int64_t>(&value)) {
+        return sqlite3_bind_int64(stmt, index, *n);
+    }
+    if (const auto* d = std::get_if<double>(&value)) {
+        return sqlite3_bind_double(stmt, index, *d);
+    }
+    if (const auto* s = std::get_if<std::string>(&value)) {
+        return sqlite3_bind_text64(stmt, index, s->data(), s->size(), SQLITE_STATIC, SQLITE_UTF8);
+    }
+    if (const auto* b = std::get_if<Blob>(&value)) {
+        // An empty blob is still a blob, not NULL.
+        return b->empty() ? sqlite3_bind_zeroblob(stmt, index, 0)
+                          : sqlite3_bind_blob64(stmt, index, b->data(), b->size(), SQLITE_STATIC);
+    }
+    return sqlite3_bind_null(stmt, index);
+}
+
+int bindValue(sqlite3_stmt* stmt, int index, const BoundValue& value) {
+    if (const auto* inPlace = std::get_if<TextInPlace>(&value)) {
+        // Never NULL: an empty view of no data is still the empty text.
+        static constexpr char kEmpty[] = "";
+        const char* data = inPlace->text.data() != nullptr ? inPlace->text.data() : kEmpty;
+        return sqlite3_bind_text64(stmt, index, data, inPlace->text.size(), SQLITE_STATIC,
+                                   SQLITE_UTF8);
+    }
+    return bindValue(stmt, index, std::get<SqlValue>(value));
+}
+
+template <typename Value>
+void bindArguments(sqlite3* db, sqlite3_stmt* stmt, const std::vector<Value>& args,
                    std::string_view sql) {
     const int expected = sqlite3_bind_parameter_count(stmt);
     if (expected != static_cast<int>(args.size())) {
@@ -21,22 +51,7 @@ void bindArguments(sqlite3* db, sqlite3_stmt* stmt, const std::vector<SqlValue>&
     // declared before this call clears the bindings before it goes (a long note's save copied
     // each of its forms once more here).
     for (int i = 0; i < expected; ++i) {
-        const SqlValue& value = args[static_cast<std::size_t>(i)];
-        const int index = i + 1;
-        int rc = SQLITE_OK;
-        if (const auto* n = std::get_if<std::int64_t>(&value)) {
-            rc = sqlite3_bind_int64(stmt, index, *n);
-        } else if (const auto* d = std::get_if<double>(&value)) {
-            rc = sqlite3_bind_double(stmt, index, *d);
-        } else if (const auto* s = std::get_if<std::string>(&value)) {
-            rc = sqlite3_bind_text64(stmt, index, s->data(), s->size(), SQLITE_STATIC, SQLITE_UTF8);
-        } else if (const auto* b = std::get_if<Blob>(&value)) {
-            // An empty blob is still a blob, not NULL.
-            rc = b->empty() ? sqlite3_bind_zeroblob(stmt, index, 0)
-                            : sqlite3_bind_blob64(stmt, index, b->data(), b->size(), SQLITE_STATIC);
-        } else {
-            rc = sqlite3_bind_null(stmt, index);
-        }
+        const int rc = bindValue(stmt, i + 1, args[static_cast<std::size_t>(i)]);
         if (rc != SQLITE_OK) {
             throw SqliteException::fromHandle(db, rc, sql);
         }
@@ -163,6 +178,34 @@ std::int64_t Session::runUpdate(std::string_view sql, const std::vector<SqlValue
     bindArguments(handle(), stmt, args, sql);
     runStatement(handle(), stmt, sql, nullptr);
     return sqlite3_changes64(handle());
+}
+
+std::vector<ResultRow> Session::selectBound(std::string_view sql,
+                                            const std::vector<BoundValue>& args) {
+    sqlite3_stmt* stmt = cache_.prepare(sql);
+    const ResetGuard guard{stmt};
+    bindArguments(handle(), stmt, args, sql);
+    std::vector<ResultRow> rows;
+    const RowSink collect = [&rows](ResultRow row) { rows.push_back(std::move(row)); };
+    runStatement(handle(), stmt, sql, &collect);
+    return rows;
+}
+
+std::int64_t Session::customUpdateBound(std::string_view sql, const std::vector<BoundValue>& args,
+                                        std::vector<TableUpdate> updates) {
+    sqlite3_stmt* stmt = cache_.prepare(sql);
+    const ResetGuard guard{stmt};
+    bindArguments(handle(), stmt, args, sql);
+    runStatement(handle(), stmt, sql, nullptr);
+    const std::int64_t changed = sqlite3_changes64(handle());
+    notify(std::move(updates));
+    return changed;
+}
+
+std::int64_t Session::customInsertBound(std::string_view sql, const std::vector<BoundValue>& args,
+                                        std::vector<TableUpdate> updates) {
+    const std::int64_t changed = customUpdateBound(sql, args, std::move(updates));
+    return changed > 0 ? sqlite3_last_insert_rowid(handle()) : 0;
 }
 
 std::int64_t Session::pragmaInteger(std::string_view name) {

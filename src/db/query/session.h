@@ -15,6 +15,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "db/query/errors.h"
@@ -57,6 +58,13 @@ std::string describe(const V& value) {
 
 }  // namespace detail
 
+// A text bound where it lies, without a copy into a SqlValue first: the caller keeps it alive
+// until the statement has run (a long note's forms, megabytes each, were copied for every bind).
+struct TextInPlace {
+    std::string_view text;
+};
+using BoundValue = std::variant<SqlValue, TextInPlace>;
+
 class Session {
   public:
     explicit Session(SqliteConnection connection);
@@ -85,6 +93,13 @@ class Session {
                               std::vector<TableUpdate> updates);
     std::int64_t customInsert(std::string_view sql, const std::vector<SqlValue>& args,
                               std::vector<TableUpdate> updates);
+
+    // The same with arguments that may be texts bound in place.
+    std::vector<ResultRow> selectBound(std::string_view sql, const std::vector<BoundValue>& args);
+    std::int64_t customUpdateBound(std::string_view sql, const std::vector<BoundValue>& args,
+                                   std::vector<TableUpdate> updates);
+    std::int64_t customInsertBound(std::string_view sql, const std::vector<BoundValue>& args,
+                                   std::vector<TableUpdate> updates);
 
     // Announces writes to the watchers (after the outermost transaction commits).
     void notify(std::vector<TableUpdate> updates);

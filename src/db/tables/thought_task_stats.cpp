@@ -8,35 +8,39 @@
 
 namespace kestrova::db {
 
+void countTask(const Json& op, TaskStats& stats) {
+    if (!op.is_object()) {
+        return;
+    }
+    const auto attributes = op.find("attributes");
+    if (attributes == op.end() || !attributes->is_object()) {
+        return;
+    }
+    const auto list = attributes->find("list");
+    if (list == attributes->end() || !list->is_string()) {
+        return;
+    }
+    const auto& kind = list->get_ref<const std::string&>();
+    if (kind != "checked" && kind != "unchecked") {
+        return;
+    }
+    const auto cancelled = attributes->find("taskCancelled");
+    if (cancelled != attributes->end() && cancelled->is_boolean() && cancelled->get<bool>()) {
+        return;
+    }
+    ++stats.total;
+    if (kind == "checked") {
+        ++stats.done;
+    }
+}
+
 std::optional<TaskStats> taskStatsFromOps(const Json& ops) {
     if (!ops.is_array()) {
         return std::nullopt;
     }
     TaskStats stats;
     for (const Json& op : ops) {
-        if (!op.is_object()) {
-            continue;
-        }
-        const auto attributes = op.find("attributes");
-        if (attributes == op.end() || !attributes->is_object()) {
-            continue;
-        }
-        const auto list = attributes->find("list");
-        if (list == attributes->end() || !list->is_string()) {
-            continue;
-        }
-        const auto& kind = list->get_ref<const std::string&>();
-        if (kind != "checked" && kind != "unchecked") {
-            continue;
-        }
-        const auto cancelled = attributes->find("taskCancelled");
-        if (cancelled != attributes->end() && cancelled->is_boolean() && cancelled->get<bool>()) {
-            continue;
-        }
-        ++stats.total;
-        if (kind == "checked") {
-            ++stats.done;
-        }
+        countTask(op, stats);
     }
     return stats;
 }
@@ -96,12 +100,10 @@ TaskStats taskStatsForBody(std::string_view bodyFormat,
     return remembered().get(trimmed, decodeTaskStats);
 }
 
-void rememberDecodedBody(std::string_view bodyJson, const Json& decoded) {
+void rememberTaskStats(std::string_view bodyJson, const TaskStats& stats) {
     const std::string_view trimmed = text::trim(bodyJson);
     if (mayHoldTasks(trimmed)) {
-        remembered().put(trimmed, decoded.is_discarded()
-                                      ? TaskStats{}
-                                      : taskStatsFromDelta(decoded).value_or(TaskStats{}));
+        remembered().put(trimmed, stats);
     }
 }
 

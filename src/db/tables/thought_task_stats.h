@@ -20,6 +20,8 @@ struct TaskStats {
     friend bool operator==(const TaskStats&, const TaskStats&) = default;
 };
 
+// Adds `op` to `stats` when it is a checklist item (any value: only an object can be one).
+void countTask(const Json& op, TaskStats& stats);
 // Null when `ops` is not a list.
 std::optional<TaskStats> taskStatsFromOps(const Json& ops);
 // An object gives the stats of its "ops", a list its own; anything else null.
@@ -27,9 +29,9 @@ std::optional<TaskStats> taskStatsFromDelta(const Json& delta);
 // (0, 0) unless the format is "superdoc" and the trimmed JSON is not empty and decodes.
 TaskStats taskStatsForBody(std::string_view bodyFormat, const std::optional<std::string>& bodyJson);
 TaskStats thoughtTaskStats(const Thought& note);
-// Lets taskStatsForBody answer for a long "superdoc" body JSON from a parse made elsewhere
-// (`decoded` is what reading `bodyJson` gave, discarded when unreadable).
-void rememberDecodedBody(std::string_view bodyJson, const Json& decoded);
+// Lets taskStatsForBody answer for a long "superdoc" body JSON from a count made elsewhere
+// (`stats`: what taskStatsFromDelta gives for the text, (0, 0) when it is unreadable).
+void rememberTaskStats(std::string_view bodyJson, const TaskStats& stats);
 // For tests: how many bodies have been decoded to count their tasks.
 std::int64_t taskStatsDecodeCount();
 

@@ -22,7 +22,8 @@ std::optional<nlohmann::ordered_json> tryDecodeJson(std::string_view text) {
     return decoded;
 }
 
-std::vector<std::string> noteLinkTargetsOf(const std::vector<std::optional<std::string>>& texts) {
+std::vector<std::string> noteLinkTargetsOf(
+    const std::vector<std::optional<std::string_view>>& texts) {
     // The address alternative stops at what ends a link inside markdown or a JSON text value.
     static const text::Regex link(
         R"(\[\[[^\[\]]*?\|([^\[\]]+?)\]\]|kestrova:\/\/thought\/([^\s)\]"\\]+))");

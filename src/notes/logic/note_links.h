@@ -37,8 +37,11 @@ std::optional<nlohmann::ordered_json> tryDecodeJson(std::string_view text);
 
 // The link targets of the given texts in order of appearance, trimmed, without blanks or
 // repeats: wiki links written with "|" give what follows the bar, internal note addresses their
-// percent-decoded key. A wiki link without "|" names no target here.
-std::vector<std::string> noteLinkTargetsOf(const std::vector<std::optional<std::string>>& texts);
+// percent-decoded key. A wiki link without "|" names no target here. The texts are looked at in
+// place: a note's body and body JSON were copied for each look (megabytes on the main thread for
+// each save of a long note the home's card shows).
+std::vector<std::string> noteLinkTargetsOf(
+    const std::vector<std::optional<std::string_view>>& texts);
 
 // `text` with "\" , "%" and "_" escaped for a LIKE pattern whose escape character is "\".
 std::string escapeLikePattern(std::string_view text);

@@ -30,6 +30,12 @@ bool isInvisible(char32_t c) {
 std::int64_t visibleUnits(std::string_view s) {
     std::int64_t units = 0;
     for (std::size_t at = 0; at < s.size();) {
+        // ASCII, most of any note, without decoding: of it only white space is invisible.
+        if (const auto byte = static_cast<unsigned char>(s[at]); byte < 0x80) {
+            units += byte == 0x20 || (byte >= 0x09 && byte <= 0x0D) ? 0 : 1;
+            ++at;
+            continue;
+        }
         const auto d = text::decodeUtf8At(s, at);
         if (!isInvisible(d.codePoint)) {
             units += d.codePoint > 0xFFFF ? 2 : 1;
@@ -136,22 +142,15 @@ ThoughtBodyFacts cachedBodyFacts(std::int64_t id, const std::optional<std::strin
 
 std::atomic<std::int64_t> decodedBodies{0};
 
-ThoughtBodyFacts factsOf(const Json& decoded) {
+// The facts of a list of ops, one op at a time.
+struct FactsOfOps {
     ThoughtBodyFacts facts;
-    const Json* ops = nullptr;
-    if (decoded.is_object() && decoded.contains("ops")) {
-        ops = &decoded["ops"];
-    } else if (decoded.is_array()) {
-        ops = &decoded;
-    }
-    if (ops == nullptr || !ops->is_array()) {
-        return {};
-    }
     std::string buffer;
     std::size_t bufferUnits = 0;
-    for (const Json& op : *ops) {
+
+    void add(const Json& op) {
         if (!op.is_object() || !op.contains("insert")) {
-            continue;
+            return;
         }
         const Json& insert = op["insert"];
         if (insert.is_string()) {
@@ -168,8 +167,28 @@ ThoughtBodyFacts factsOf(const Json& decoded) {
             facts.hasFile = facts.hasFile || insert.contains("file");
         }
     }
-    facts.leadingText = leadingTextOf(buffer);
-    return facts;
+
+    ThoughtBodyFacts finish() {
+        facts.leadingText = leadingTextOf(buffer);
+        return std::move(facts);
+    }
+};
+
+ThoughtBodyFacts factsOf(const Json& decoded) {
+    const Json* ops = nullptr;
+    if (decoded.is_object() && decoded.contains("ops")) {
+        ops = &decoded["ops"];
+    } else if (decoded.is_array()) {
+        ops = &decoded;
+    }
+    if (ops == nullptr || !ops->is_array()) {
+        return {};
+    }
+    FactsOfOps facts;
+    for (const Json& op : *ops) {
+        facts.add(op);
+    }
+    return facts.finish();
 }
 
 ThoughtBodyFacts decodeFacts(std::string_view trimmed) {
@@ -204,10 +223,33 @@ void rememberBodyJson(const std::optional<std::string>& bodyJson) {
     if (trimmed.size() < kLongBodyBytes) {
         return;
     }
+    ListBodySummary summary = summaryOfBodyJson(trimmed);
+    db::rememberTaskStats(trimmed, summary.tasks);
+    rememberedFacts().put(trimmed, std::move(summary.facts));
+}
+
+ListBodySummary summaryOfBodyJson(std::string_view bodyJson) {
     decodedBodies.fetch_add(1, std::memory_order_relaxed);
-    const Json decoded = readJsonOrDiscarded<Json>(trimmed);
-    rememberedFacts().put(trimmed, factsOf(decoded));
-    db::rememberDecodedBody(trimmed, decoded);
+    // One op at a time: a long note's whole tree (hundreds of thousands of small objects, built
+    // and then freed) cost more than reading the text.
+    FactsOfOps facts;
+    db::TaskStats tasks;
+    bool isList = false;
+    const bool read = readJsonListItems<Json>(
+        text::trim(bodyJson), "ops",
+        [&](Json&& op) {
+            facts.add(op);
+            db::countTask(op, tasks);
+        },
+        [&] {
+            facts = {};
+            tasks = {};
+        },
+        isList);
+    if (!read || !isList) {
+        return {};
+    }
+    return {facts.finish(), tasks};
 }
 
 std::int64_t bodyFactsDecodeCount() {

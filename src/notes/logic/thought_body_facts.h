@@ -65,6 +65,10 @@ db::TaskStats taskStatsOf(const db::Thought& note);
 // follow (a save's checklist and recap counts, the list's read of the saved row) decode nothing.
 void rememberBodyJson(const std::optional<std::string>& bodyJson);
 
+// The facts and checklist counts of a body JSON in one pass, as fromBodyJson and
+// taskStatsFromDelta give them from its tree, without building the tree.
+ListBodySummary summaryOfBodyJson(std::string_view bodyJson);
+
 // For tests: how many parses the full-note cache has done.
 std::int64_t bodyFactsParseCount();
 // For tests: how many body JSON texts have been decoded for their facts, on any thread.

@@ -351,6 +351,64 @@ TEST(JsonText, MemberByMemberReadAgreesWithTheTreeRead) {
     }
 }
 
+// Reading a list item by item (a bare array, or an object's member "ops") answers true exactly
+// when the tree read does, says whether the tree's list is an array, and its items, after the
+// restarts a repeated member asks for, make that very array.
+TEST(JsonText, ItemByItemReadAgreesWithTheTreeRead) {
+    Generator generator(7);
+    std::vector<std::string> texts = {"[]",
+                                      " [1, {\"a\":[2]}, \"x\"] ",
+                                      "{}",
+                                      "{\"ops\":[]}",
+                                      "{\"ops\":[1],\"ops\":5}",
+                                      "{\"ops\":5,\"ops\":[2,3]}",
+                                      "{\"ops\":[1],\"x\":{\"ops\":[9]},\"ops\":[2]}",
+                                      "{\"\\u006fps\":[4]}",
+                                      "{\"ops\":[1]}x",
+                                      "[1,]",
+                                      "",
+                                      "\xEF\xBB\xBF[true]",
+                                      std::string("[1]\0junk", 8),
+                                      "{\"other\":[1]}",
+                                      "7",
+                                      "{\"ops\":[\"bad \xC3\x28\"]}"};
+    std::string deep = "{\"ops\":[";
+    for (int i = 0; i < kMaxJsonDepth; ++i) {
+        deep += "[";
+    }
+    texts.push_back(deep);
+    texts.push_back(std::string(kMaxJsonDepth + 1, '[') + std::string(kMaxJsonDepth + 1, ']'));
+    for (int i = 0; i < 1500; ++i) {
+        std::string text = generator.document();
+        if (generator.pick(2) == 0) {
+            text = generator.mutate(text);
+        }
+        texts.push_back(text);
+        texts.push_back("{\"ops\":" + text + ",\"z\":1}");
+        texts.push_back("{\"ops\":[" + text + "],\"ops\":" + text + "}");
+    }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(::testing::PrintToString(text.substr(0, 80)));
+        OJson rebuilt = OJson::array();
+        bool isList = false;
+        const bool read = readJsonListItems<OJson>(
+            text, "ops", [&](OJson&& item) { rebuilt.push_back(std::move(item)); },
+            [&] { rebuilt = OJson::array(); }, isList);
+        const std::optional<OJson> tree = tryReadJson<OJson>(text);
+        ASSERT_EQ(read, tree.has_value());
+        if (!read) {
+            continue;
+        }
+        const OJson* list = tree->is_array()                             ? &*tree
+                            : tree->is_object() && tree->contains("ops") ? &(*tree)["ops"]
+                                                                         : nullptr;
+        ASSERT_EQ(isList, list != nullptr && list->is_array());
+        if (isList) {
+            EXPECT_TRUE(sameValue(rebuilt, *list));
+        }
+    }
+}
+
 TEST(JsonText, WriterWritesWhatDumpWrites) {
     const std::vector<OJson> values = {
         nullptr,

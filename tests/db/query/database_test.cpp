@@ -48,6 +48,47 @@ TEST_F(DatabaseTest, InsertOfBodyAloneTakesTheDefaults) {
     EXPECT_FALSE(row.title || row.syncId || row.riverId);
 }
 
+// Texts bound in place store and compare as the same texts bound as values: the empty view (with
+// no data at all) is the empty text, not NULL; a NUL byte inside stays; the writes are announced.
+TEST_F(DatabaseTest, TextsBoundInPlaceAreTheTextsTheirValuesBind) {
+    Collected<std::vector<Thought>> notes(db.watch(db.thoughts()));
+    ASSERT_TRUE(notes.waitForCount(1));
+    const std::string withNul("a\0b", 3);
+    const std::vector<std::string_view> texts = {std::string_view(), "", "plain", withNul,
+                                                 "caf\xC3\xA9"};
+    for (const std::string_view text : texts) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(text)));
+        const std::int64_t id = blockOn(db.transaction([&](Session& s) {
+            return s.customInsertBound("INSERT INTO thoughts (body, body_plaintext) VALUES (?, ?)",
+                                       {TextInPlace{text}, SqlValue(std::string(text))},
+                                       {{"thoughts", UpdateKind::insert}});
+        }));
+        ASSERT_GT(id, 0);
+        const auto rows = blockOn(db.transaction([&](Session& s) {
+            return s.selectBound(
+                "SELECT typeof(body) AS kind, body = ?1 AND body = body_plaintext AS same FROM "
+                "thoughts WHERE id = ?2",
+                {TextInPlace{text}, SqlValue(id)});
+        }));
+        ASSERT_EQ(rows.size(), 1U);
+        EXPECT_EQ(rows[0].read<std::string>("kind"), "text");
+        EXPECT_TRUE(rows[0].read<bool>("same"));
+        EXPECT_EQ(note(id).body, std::string(text));
+        const std::int64_t changed = blockOn(db.transaction([&](Session& s) {
+            return s.customUpdateBound("UPDATE thoughts SET body = ?1 || ?1 WHERE id = ?2",
+                                       {TextInPlace{text}, SqlValue(id)},
+                                       {{"thoughts", UpdateKind::update}});
+        }));
+        EXPECT_EQ(changed, 1);
+        EXPECT_EQ(note(id).body, std::string(text) + std::string(text));
+    }
+    // Every insert and update reached the watch.
+    EXPECT_TRUE(testing::pumpUntil([&] {
+        return !notes.values.empty() && notes.values.back().size() == texts.size() &&
+               notes.values.back().back().body.size() == 2 * texts.back().size();
+    }));
+}
+
 TEST_F(DatabaseTest, DateTimesLoseTheirFractionAndComeBackLocal) {
     const DateTime noon = DateTime::localFrom(2024, 6, 1, 12, 0, 0, 750);
     const DateTime beforeEpoch = DateTime::fromMillis(-1500, true);

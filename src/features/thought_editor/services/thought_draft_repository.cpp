@@ -117,10 +117,14 @@ void ThoughtDraftRepository::saveDraftIn(db::Session& s, const ThoughtDraftSnaps
     // The note and the draft are compared and copied inside SQLite: a long note's forms are
     // neither read out of the row nor copied into a row object for each key's draft (8 MB of
     // copies per key of a 1 MB note).
-    const std::vector<db::ResultRow> notes = s.select(
+    // The forms are bound where they lie: a copy of each for each statement was megabytes of
+    // copies (and fresh pages) per key of a long note.
+    using db::TextInPlace;
+    const std::vector<db::ResultRow> notes = s.selectBound(
         "SELECT sync_id, title, body_format, body = ?1 AND body_plaintext = ?2 AND "
         "COALESCE(body_json, '') = ?3 AS same_forms FROM thoughts WHERE id = ?4",
-        {snapshot.markdown, snapshot.plaintext, snapshot.bodyJson, thoughtId});
+        {TextInPlace{snapshot.markdown}, TextInPlace{snapshot.plaintext},
+         TextInPlace{snapshot.bodyJson}, db::SqlValue(thoughtId)});
     if (notes.empty()) {
         return;
     }
@@ -144,17 +148,19 @@ void ThoughtDraftRepository::saveDraftIn(db::Session& s, const ThoughtDraftSnaps
         // place the base's forms are the note row's own until that row changes (the trigger
         // copies them then), so a draft writes one set of forms, not two.
         const bool baseByReference = db::hasDraftBaseTrigger(s);
-        const std::vector<db::SqlValue> args{text(syncId),
-                                             snapshot.title,
-                                             snapshot.markdown,
-                                             text(jsonOrNull(snapshot.bodyJson)),
-                                             snapshot.bodyFormat,
-                                             snapshot.plaintext,
-                                             std::string(hasRemote ? "conflict" : "dirty"),
-                                             db::toSqlValue(now),
-                                             thoughtId};
+        const std::vector<db::BoundValue> args{
+            text(syncId),
+            db::SqlValue(snapshot.title),
+            TextInPlace{snapshot.markdown},
+            snapshot.bodyJson.empty() ? db::BoundValue(db::SqlValue(nullptr))
+                                      : db::BoundValue(TextInPlace{snapshot.bodyJson}),
+            db::SqlValue(snapshot.bodyFormat),
+            TextInPlace{snapshot.plaintext},
+            db::SqlValue(std::string(hasRemote ? "conflict" : "dirty")),
+            db::toSqlValue(now),
+            db::SqlValue(thoughtId)};
         if (existing) {
-            s.customUpdate(
+            s.customUpdateBound(
                 "UPDATE thought_drafts SET thought_sync_id = ?1, dirty = 1, "
                 "draft_revision = draft_revision + 1, draft_title = ?2, draft_body = ?3, "
                 "draft_body_json = ?4, draft_body_format = ?5, draft_body_plaintext = ?6, "
@@ -174,7 +180,7 @@ void ThoughtDraftRepository::saveDraftIn(db::Session& s, const ThoughtDraftSnaps
                     "body_plaintext FROM thoughts WHERE id = ?9) AS t WHERE thought_id = ?9",
                 args, announced);
         } else {
-            s.customInsert(
+            s.customInsertBound(
                 "INSERT INTO thought_drafts (thought_id, thought_sync_id, dirty, draft_revision, "
                 "draft_title, draft_body, draft_body_json, draft_body_format, "
                 "draft_body_plaintext, base_version, base_updated_at, base_title, base_body, "
