@@ -306,8 +306,16 @@ int SegmentedStretch::offsetOf(std::size_t c, bool end) const {
 }
 
 void EditorTagTable::tagLine(const Block& block, const Gtk::TextIter& start,
-                             const Gtk::TextIter& end, std::size_t prefix, bool fresh,
+                             const Gtk::TextIter& endIn, std::size_t prefix, bool fresh,
                              const SegmentedStretch& stretch) {
+    Gtk::TextIter end = endIn;
+    // GTK lays out again every line a tag change reaches, and a range that ends at a line's
+    // start reaches that line: retagging the typed line through its line break laid out (and
+    // drew) the next line on every key. A break that already carries what the retag would give
+    // it keeps its tags, and the range stops before it.
+    if (!fresh && breakKeepsItsTags(block, start, end)) {
+        end.backward_char();
+    }
     if (!fresh) {
         buffer_->remove_all_tags(start, end);
     }
@@ -317,6 +325,42 @@ void EditorTagTable::tagLine(const Block& block, const Gtk::TextIter& start,
         }
     }
     tagText(block, start, end, prefix, stretch);
+}
+
+bool EditorTagTable::breakKeepsItsTags(const Block& block, const Gtk::TextIter& start,
+                                       const Gtk::TextIter& end) {
+    if (end.is_end() || !end.starts_line() || end.get_offset() <= start.get_offset()) {
+        return false;
+    }
+    Gtk::TextIter lineBreak = end;
+    lineBreak.backward_char();
+    if (lineBreak.get_char() != '\n') {
+        return false;
+    }
+    // What the retag below gives the break: the line's tags, and a done or cancelled task's
+    // strike, which runs to the range's end.
+    std::vector<GtkTextTag*> given;
+    for (const auto& tag : lineTags(block)) {
+        if (tag) {
+            given.push_back(tag->gobj());
+        }
+    }
+    if (block.isTextBlock() && block.kind == BlockKind::Task &&
+        (block.completed || block.isTaskCancelled())) {
+        if (auto strike = table_->lookup(block.isTaskCancelled() ? "task-cancelled" : "task-done")) {
+            given.push_back(strike->gobj());
+        }
+    }
+    std::sort(given.begin(), given.end());
+    given.erase(std::unique(given.begin(), given.end()), given.end());
+    std::vector<GtkTextTag*> has;
+    GSList* tags = gtk_text_iter_get_tags(lineBreak.gobj());
+    for (GSList* t = tags; t != nullptr; t = t->next) {
+        has.push_back(static_cast<GtkTextTag*>(t->data));
+    }
+    g_slist_free(tags);
+    std::sort(has.begin(), has.end());
+    return has == given;
 }
 
 void EditorTagTable::markJoins(int firstLine, std::size_t joins, std::size_t first,

@@ -79,6 +79,10 @@ class EditorTagTable {
     // The tags that cover a block's whole line (or null): its style, its margin, its alignment,
     // and wrapping by character when it holds an over-long token.
     std::array<Glib::RefPtr<Gtk::TextTag>, 4> lineTags(const Block& block);
+    // Whether [start, end) ends just past a line break that already has exactly the tags that
+    // retagging the range as `block` would give it.
+    bool breakKeepsItsTags(const Block& block, const Gtk::TextIter& start,
+                           const Gtk::TextIter& end);
     // A text block's done or cancelled strike and its styled runs.
     void tagText(const Block& block, const Gtk::TextIter& start, const Gtk::TextIter& end,
                  std::size_t prefix, const SegmentedStretch& stretch = {});
