@@ -199,6 +199,38 @@ TEST_F(OpenNoteChat, OpenNotesAreLabelledByTheirTitles) {
     EXPECT_EQ(leftOut, "Diary — turn on sensitive notes in chat settings to include them.");
 }
 
+// A note's row is held while a tab shows it and let go once the tab closes: held on, a closed
+// 20 MB note kept its three forms (70 MB) for the rest of the session.
+TEST_F(OpenNoteChat, AClosedNotesRowIsLetGo) {
+    const auto plan =
+        insert("INSERT INTO thoughts (title, body, sync_id) VALUES ('Tomato plan', 'Sow.', 't1')");
+    const auto soup =
+        insert("INSERT INTO thoughts (title, body, sync_id) VALUES ('Soup', 'Boil.', 't2')");
+    const ProviderSubscription reading = app::readOpenNotesAsTheyOpen(*container);
+    const auto open = [&](const std::string& key) {
+        container->notifier(notes::openThoughtIdsKeyStateProvider)->set(key);
+    };
+    const auto held = [&](std::int64_t id) {
+        return container->contains(notes::thoughtByIdProvider(id));
+    };
+    const auto loaded = [&](std::int64_t id) {
+        const auto value = container->read(notes::thoughtByIdProvider(id));
+        const auto* note = value.valueOrNull();
+        return note != nullptr && note->has_value();
+    };
+    open(std::to_string(plan) + "," + std::to_string(soup));
+    EXPECT_TRUE(kestrova::testing::pumpUntil([&] { return loaded(plan) && loaded(soup); }));
+
+    open(std::to_string(soup));
+    EXPECT_TRUE(kestrova::testing::pumpUntil([&] { return !held(plan); }));
+    EXPECT_TRUE(loaded(soup)) << "the open note's row stays";
+
+    open(std::to_string(soup) + "," + std::to_string(plan));
+    EXPECT_TRUE(kestrova::testing::pumpUntil([&] { return loaded(plan); })) << "read again";
+    open("");
+    EXPECT_TRUE(kestrova::testing::pumpUntil([&] { return !held(plan) && !held(soup); }));
+}
+
 TEST_F(OpenNoteChat, OutsideTheDesktopLayoutOnlyAttachedNotesCount) {
     const auto plan = insert(
         "INSERT INTO thoughts (title, body, sync_id) VALUES ('Tomato plan', 'Sow in March.', "

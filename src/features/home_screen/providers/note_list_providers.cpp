@@ -278,7 +278,8 @@ const Family<StreamProvider<std::optional<db::Thought>>, std::int64_t> thoughtBy
                         co_return note;
                     }));
         },
-        {.name = "thoughtByIdProvider"});
+        // Let go once nothing listens: a long note's row is megabytes.
+        {.name = "thoughtByIdProvider", .autoDispose = true});
 
 const StreamProvider<ThoughtLabelMap> editorTabLabelsProvider(
     [](Ref& ref) {
