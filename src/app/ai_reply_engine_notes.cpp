@@ -34,10 +34,10 @@ bool sensitiveNotesHidden(ProviderContainer* c) {
     return c->read(sensitive::sensitiveAccessProvider).isHidden();
 }
 
-// The rows of the open notes, held while their tabs are open, and of a note a label was asked
-// for before its tab's opening reached the open set, until the open set next changes without it.
-// Let go after that: held on, a closed 20 MB note kept its three forms (70 MB) for the rest of
-// the session.
+// The rows the labels are made of (without the long texts: a 20 MB note's whole row was 70 MB,
+// read again after each save), of the open notes while their tabs are open, and of a note a label
+// was asked for before its tab's opening reached the open set, until the open set next changes
+// without it. Let go after that: held on, a closed note's row stayed for the rest of the session.
 class OpenNoteRows {
   public:
     void setOpen(ProviderContainer& c, const std::vector<std::int64_t>& ids) {
@@ -59,7 +59,7 @@ class OpenNoteRows {
 
   private:
     static ProviderSubscription listenTo(ProviderContainer& c, std::int64_t id) {
-        return c.listen(notes::thoughtByIdProvider(id),
+        return c.listen(notes::thoughtHeadByIdProvider(id),
                         [](const AsyncValue<std::optional<db::Thought>>&) {});
     }
     std::map<std::int64_t, ProviderSubscription> held_;
@@ -123,7 +123,7 @@ void fillNotePorts(ProviderContainer& container, ai::AiChatSessionPorts& ports) 
     ports.thoughtLabelSource = [c](std::int64_t id) -> std::optional<ai::AiThoughtLabelSource> {
         c->read(openNoteRowsProvider)->holdUntilNextChange(*c, id);
         const AsyncValue<std::optional<db::Thought>> value =
-            c->read(notes::thoughtByIdProvider(id));
+            c->read(notes::thoughtHeadByIdProvider(id));
         const std::optional<db::Thought>* note = value.valueOrNull();
         if (note == nullptr || !note->has_value() || (*note)->deleted) {
             return std::nullopt;

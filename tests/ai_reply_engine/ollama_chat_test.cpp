@@ -199,8 +199,9 @@ TEST_F(OpenNoteChat, OpenNotesAreLabelledByTheirTitles) {
     EXPECT_EQ(leftOut, "Diary — turn on sensitive notes in chat settings to include them.");
 }
 
-// A note's row is held while a tab shows it and let go once the tab closes: held on, a closed
-// 20 MB note kept its three forms (70 MB) for the rest of the session.
+// What a label is made of is held while a tab shows the note and let go once the tab closes:
+// held on, a closed 20 MB note kept its three forms (70 MB) for the rest of the session. The long
+// texts are not read for it (the whole row was read again after each save).
 TEST_F(OpenNoteChat, AClosedNotesRowIsLetGo) {
     const auto plan =
         insert("INSERT INTO thoughts (title, body, sync_id) VALUES ('Tomato plan', 'Sow.', 't1')");
@@ -211,22 +212,29 @@ TEST_F(OpenNoteChat, AClosedNotesRowIsLetGo) {
         container->notifier(notes::openThoughtIdsKeyStateProvider)->set(key);
     };
     const auto held = [&](std::int64_t id) {
-        return container->contains(notes::thoughtByIdProvider(id));
+        return container->contains(notes::thoughtHeadByIdProvider(id));
     };
-    const auto loaded = [&](std::int64_t id) {
-        const auto value = container->read(notes::thoughtByIdProvider(id));
+    const auto loaded = [&](std::int64_t id) -> std::optional<db::Thought> {
+        const auto value = container->read(notes::thoughtHeadByIdProvider(id));
         const auto* note = value.valueOrNull();
-        return note != nullptr && note->has_value();
+        return note != nullptr ? *note : std::nullopt;
     };
     open(std::to_string(plan) + "," + std::to_string(soup));
     EXPECT_TRUE(kestrova::testing::pumpUntil([&] { return loaded(plan) && loaded(soup); }));
+    const auto head = loaded(plan);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->title, "Tomato plan");
+    EXPECT_EQ(head->body, "") << "a titled note's label needs none of its body";
+    EXPECT_FALSE(head->bodyJson);
+    EXPECT_FALSE(container->contains(notes::thoughtByIdProvider(plan)));
 
     open(std::to_string(soup));
     EXPECT_TRUE(kestrova::testing::pumpUntil([&] { return !held(plan); }));
     EXPECT_TRUE(loaded(soup)) << "the open note's row stays";
 
     open(std::to_string(soup) + "," + std::to_string(plan));
-    EXPECT_TRUE(kestrova::testing::pumpUntil([&] { return loaded(plan); })) << "read again";
+    EXPECT_TRUE(kestrova::testing::pumpUntil([&] { return loaded(plan).has_value(); }))
+        << "read again";
     open("");
     EXPECT_TRUE(kestrova::testing::pumpUntil([&] { return !held(plan) && !held(soup); }));
 }

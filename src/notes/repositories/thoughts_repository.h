@@ -141,6 +141,10 @@ class ThoughtsRepository {
     // missing or deleted note is not blank, so nothing is deleted for it.
     Task<bool> isBlankThought(std::int64_t id);
     Stream<std::optional<db::Thought>> watchThoughtById(std::int64_t id);
+    // The row as a label is made of it, without its long texts: the body only when the note has
+    // neither title nor preview, and then its first 8,192 characters; no body JSON and no plain
+    // text. Read again after each save, a 20 MB note's whole row was 70 MB each time.
+    Stream<std::optional<db::Thought>> watchThoughtHeadById(std::int64_t id);
     Task<std::map<std::int64_t, db::Thought>> getThoughtsByIds(std::set<std::int64_t> ids,
                                                                bool includeSensitive,
                                                                bool includeArchived = false,
