@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/platform/glib_slices_from_malloc.h"
 #include "my_application.h"
 
 namespace {

@@ -6,6 +6,9 @@
 
 #include "app/ai_reply_engine_notes.h"
 
+#include <map>
+#include <memory>
+
 #include "db/app_database.h"
 #include "db/database_provider.h"
 #include "db/query/sql_value.h"
@@ -30,6 +33,40 @@ std::string noteTextOr(const db::ResultRow& row, std::size_t i) {
 bool sensitiveNotesHidden(ProviderContainer* c) {
     return c->read(sensitive::sensitiveAccessProvider).isHidden();
 }
+
+// The rows the labels are made of (without the long texts: a 20 MB note's whole row was 70 MB,
+// read again after each save), of the open notes while their tabs are open, and of a note a label
+// was asked for before its tab's opening reached the open set, until the open set next changes
+// without it. Let go after that: held on, a closed note's row stayed for the rest of the session.
+class OpenNoteRows {
+  public:
+    void setOpen(ProviderContainer& c, const std::vector<std::int64_t>& ids) {
+        std::map<std::int64_t, ProviderSubscription> next;
+        for (const std::int64_t id : ids) {
+            if (const auto it = held_.find(id); it != held_.end()) {
+                next.emplace(id, std::move(it->second));
+            } else if (!next.contains(id)) {
+                next.emplace(id, listenTo(c, id));
+            }
+        }
+        held_ = std::move(next);
+    }
+    void holdUntilNextChange(ProviderContainer& c, std::int64_t id) {
+        if (!held_.contains(id)) {
+            held_.emplace(id, listenTo(c, id));
+        }
+    }
+
+  private:
+    static ProviderSubscription listenTo(ProviderContainer& c, std::int64_t id) {
+        return c.listen(notes::thoughtHeadByIdProvider(id),
+                        [](const AsyncValue<std::optional<db::Thought>>&) {});
+    }
+    std::map<std::int64_t, ProviderSubscription> held_;
+};
+
+const Provider<std::shared_ptr<OpenNoteRows>> openNoteRowsProvider(
+    [](Ref&) { return std::make_shared<OpenNoteRows>(); }, {.name = "openNoteRowsProvider"});
 
 }  // namespace
 
@@ -84,8 +121,9 @@ void fillNotePorts(ProviderContainer& container, ai::AiChatSessionPorts& ports) 
     // An open note's label as the note's holder knows it now: the controller gathers a turn's
     // notes without waiting, so a note not read yet keeps its numbered label.
     ports.thoughtLabelSource = [c](std::int64_t id) -> std::optional<ai::AiThoughtLabelSource> {
+        c->read(openNoteRowsProvider)->holdUntilNextChange(*c, id);
         const AsyncValue<std::optional<db::Thought>> value =
-            c->read(notes::thoughtByIdProvider(id));
+            c->read(notes::thoughtHeadByIdProvider(id));
         const std::optional<db::Thought>* note = value.valueOrNull();
         if (note == nullptr || !note->has_value() || (*note)->deleted) {
             return std::nullopt;
@@ -135,9 +173,7 @@ ProviderSubscription readOpenNotesAsTheyOpen(ProviderContainer& container) {
     return c->listen(
         notes::openThoughtIdsKeyProvider,
         [c](const std::string& key) {
-            for (const std::int64_t id : notes::parseThoughtIdsKey(key)) {
-                c->read(notes::thoughtByIdProvider(id));
-            }
+            c->read(openNoteRowsProvider)->setOpen(*c, notes::parseThoughtIdsKey(key));
         },
         true);
 }

@@ -18,8 +18,9 @@ ai::AiCitedThoughtResolver citedThoughtResolver(std::shared_ptr<db::AppDatabase>
 // and cloudServiceStatus of `ports` from `container`.
 void fillNotePorts(ProviderContainer& container, ai::AiChatSessionPorts& ports);
 
-// Reads each note as a tab opens it, for as long as the subscription is kept, so that a question
-// asked beside the open notes finds their labels known (thoughtLabelSource does not wait).
+// Reads each note as a tab opens it and holds its row until the tab closes (while the
+// subscription is kept it follows the tabs), so that a question asked beside the open notes finds
+// their labels known (thoughtLabelSource does not wait).
 [[nodiscard]] ProviderSubscription readOpenNotesAsTheyOpen(ProviderContainer& container);
 
 }  // namespace kestrova::app

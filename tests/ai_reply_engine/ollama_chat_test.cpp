@@ -199,6 +199,46 @@ TEST_F(OpenNoteChat, OpenNotesAreLabelledByTheirTitles) {
     EXPECT_EQ(leftOut, "Diary — turn on sensitive notes in chat settings to include them.");
 }
 
+// What a label is made of is held while a tab shows the note and let go once the tab closes:
+// held on, a closed 20 MB note kept its three forms (70 MB) for the rest of the session. The long
+// texts are not read for it (the whole row was read again after each save).
+TEST_F(OpenNoteChat, AClosedNotesRowIsLetGo) {
+    const auto plan =
+        insert("INSERT INTO thoughts (title, body, sync_id) VALUES ('Tomato plan', 'Sow.', 't1')");
+    const auto soup =
+        insert("INSERT INTO thoughts (title, body, sync_id) VALUES ('Soup', 'Boil.', 't2')");
+    const ProviderSubscription reading = app::readOpenNotesAsTheyOpen(*container);
+    const auto open = [&](const std::string& key) {
+        container->notifier(notes::openThoughtIdsKeyStateProvider)->set(key);
+    };
+    const auto held = [&](std::int64_t id) {
+        return container->contains(notes::thoughtHeadByIdProvider(id));
+    };
+    const auto loaded = [&](std::int64_t id) -> std::optional<db::Thought> {
+        const auto value = container->read(notes::thoughtHeadByIdProvider(id));
+        const auto* note = value.valueOrNull();
+        return note != nullptr ? *note : std::nullopt;
+    };
+    open(std::to_string(plan) + "," + std::to_string(soup));
+    EXPECT_TRUE(kestrova::testing::pumpUntil([&] { return loaded(plan) && loaded(soup); }));
+    const auto head = loaded(plan);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->title, "Tomato plan");
+    EXPECT_EQ(head->body, "") << "a titled note's label needs none of its body";
+    EXPECT_FALSE(head->bodyJson);
+    EXPECT_FALSE(container->contains(notes::thoughtByIdProvider(plan)));
+
+    open(std::to_string(soup));
+    EXPECT_TRUE(kestrova::testing::pumpUntil([&] { return !held(plan); }));
+    EXPECT_TRUE(loaded(soup)) << "the open note's row stays";
+
+    open(std::to_string(soup) + "," + std::to_string(plan));
+    EXPECT_TRUE(kestrova::testing::pumpUntil([&] { return loaded(plan).has_value(); }))
+        << "read again";
+    open("");
+    EXPECT_TRUE(kestrova::testing::pumpUntil([&] { return !held(plan) && !held(soup); }));
+}
+
 TEST_F(OpenNoteChat, OutsideTheDesktopLayoutOnlyAttachedNotesCount) {
     const auto plan = insert(
         "INSERT INTO thoughts (title, body, sync_id) VALUES ('Tomato plan', 'Sow in March.', "

@@ -109,28 +109,41 @@ TEST_F(ThoughtsRepositoryTest, AnEditorSaveWritesEachChangedLongTextAndKeepsTheO
         std::optional<std::string> body, json, plain;
     };
     const std::string json = R"({"ops":[{"insert":"Other\n"}]})";
-    for (const Case& c : {Case{"body only", "Text\nchanged", std::nullopt, std::nullopt},
-                          Case{"json only", std::nullopt, json, std::nullopt},
-                          Case{"plain only", std::nullopt, std::nullopt, "changed plain"},
-                          Case{"all three", "Text\nall", json, "all plain"}}) {
-        SCOPED_TRACE(c.name);
-        const auto id = wait(repo->create("Text\nbody"));
-        const db::Thought before = row(id);
-        db::Thought edited = before;
-        edited.body = c.body.value_or(before.body);
-        edited.bodyJson = c.json ? c.json : before.bodyJson;
-        edited.bodyPlaintext = c.plain.value_or(before.bodyPlaintext);
-        const db::Thought saved = wait(repo->updateThought(edited));
-        const db::Thought stored = row(id);
-        EXPECT_EQ(saved.version, 2);
-        EXPECT_EQ(stored.version, 2);
-        EXPECT_EQ(stored.body, edited.body);
-        EXPECT_EQ(stored.bodyJson, edited.bodyJson);
-        EXPECT_EQ(stored.bodyPlaintext, edited.bodyPlaintext);
-        EXPECT_EQ(saved.body, stored.body);
-        EXPECT_EQ(saved.bodyJson, stored.bodyJson);
-        EXPECT_EQ(stored.title, before.title);
-    }
+    // `apart`: the editor's way, the note without its forms and the forms set on the worker.
+    for (const bool apart : {false, true})
+        for (const Case& c : {Case{"body only", "Text\nchanged", std::nullopt, std::nullopt},
+                              Case{"json only", std::nullopt, json, std::nullopt},
+                              Case{"plain only", std::nullopt, std::nullopt, "changed plain"},
+                              Case{"all three", "Text\nall", json, "all plain"}}) {
+            SCOPED_TRACE(std::string(c.name) + (apart ? ", forms apart" : ""));
+            const auto id = wait(repo->create("Text\nbody"));
+            const db::Thought before = row(id);
+            db::Thought edited = before;
+            edited.body = c.body.value_or(before.body);
+            edited.bodyJson = c.json ? c.json : before.bodyJson;
+            edited.bodyPlaintext = c.plain.value_or(before.bodyPlaintext);
+            db::Thought shell = before;
+            shell.body.clear();
+            shell.bodyJson.reset();
+            shell.bodyPlaintext.clear();
+            const db::Thought saved =
+                apart ? wait(repo->updateThought(shell, {},
+                                                 [edited](db::Thought& r) {
+                                                     r.body = edited.body;
+                                                     r.bodyJson = edited.bodyJson;
+                                                     r.bodyPlaintext = edited.bodyPlaintext;
+                                                 }))
+                      : wait(repo->updateThought(edited));
+            const db::Thought stored = row(id);
+            EXPECT_EQ(saved.version, 2);
+            EXPECT_EQ(stored.version, 2);
+            EXPECT_EQ(stored.body, edited.body);
+            EXPECT_EQ(stored.bodyJson, edited.bodyJson);
+            EXPECT_EQ(stored.bodyPlaintext, edited.bodyPlaintext);
+            EXPECT_EQ(saved.body, stored.body);
+            EXPECT_EQ(saved.bodyJson, stored.bodyJson);
+            EXPECT_EQ(stored.title, before.title);
+        }
 }
 
 TEST_F(ThoughtsRepositoryTest, FieldOnlyChangesAreWrittenNotDropped) {

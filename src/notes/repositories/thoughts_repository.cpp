@@ -96,6 +96,14 @@ db::ColumnMap changedColumnsInPlace(db::Thought& reference, db::Thought& candida
     return changed;
 }
 
+// A save's candidate made from the stored row with the row's long texts set aside: every
+// candidate sets them (or keeps the caller's whole row), so they are not copied into it first.
+db::Thought candidateWithout(db::Thought& stored,
+                             const std::function<db::Thought(const db::Thought&)>& candidateOf) {
+    const LongTextsAside aside(stored);
+    return candidateOf(stored);
+}
+
 std::optional<DateTime> normalisedDate(const std::optional<DateTime>& date, const DateTime& now) {
     if (!date) {
         return std::nullopt;
@@ -277,19 +285,27 @@ Task<std::int64_t> ThoughtsRepository::quickCapture(std::string text, NewThought
     co_return id;
 }
 
-Task<db::Thought> ThoughtsRepository::updateThought(db::Thought thought, WithinSave withinSave) {
+Task<db::Thought> ThoughtsRepository::updateThought(db::Thought thought, WithinSave withinSave,
+                                                    BodyFormsInto forms) {
     const std::int64_t id = thought.id;
-    auto candidateOf = [thought = std::move(thought)](const db::Thought& stored) {
+    auto candidateOf = [thought = std::move(thought),
+                        forms = std::move(forms)](const db::Thought& stored) {
         // Read inside the save's transaction, so a delete that won the race is seen here.
         if (stored.deleted) {
             throw ThoughtDeletedException(stored.id);
         }
+        // The stored row comes without its long texts (saveOnWorker sets them aside): they are
+        // replaced here, and copying them first cost a whole copy of a long note per save.
         db::Thought candidate = stored;
         candidate.title = thought.title;
-        candidate.body = thought.body;
-        candidate.bodyJson = thought.bodyJson;
+        if (forms) {
+            forms(candidate);
+        } else {
+            candidate.body = thought.body;
+            candidate.bodyJson = thought.bodyJson;
+            candidate.bodyPlaintext = thought.bodyPlaintext;
+        }
         candidate.bodyFormat = thought.bodyFormat;
-        candidate.bodyPlaintext = thought.bodyPlaintext;
         candidate.preview = thought.preview;
         return candidate;
     };
@@ -386,7 +402,7 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
     const std::optional<db::Thought>& base, const WithinSave& withinSave, RelabelProbe* probe) {
     const auto& t = db_.thoughts();
     db::Thought stored = s.selectSingle(t, {.where = t.id.equals(id)});
-    db::Thought candidate = candidateOf(stored);
+    db::Thought candidate = candidateWithout(stored, candidateOf);
     if (probe != nullptr) {
         // Only what the relabel needs: a long body is not copied again for it.
         probe->before.emplace();
@@ -562,9 +578,10 @@ Task<db::Thought> ThoughtsRepository::writeUpdate(
         std::exception_ptr recoveryFailure;
         auto recovering = db_.run([this, id, candidate, withinSave](db::Session& s) {
             const auto& t = db_.thoughts();
-            const db::Thought stored = s.selectSingle(t, {.where = t.id.equals(id)});
+            db::Thought stored = s.selectSingle(t, {.where = t.id.equals(id)});
             const DateTime now = options_.clock();
-            db::Thought row = db::syncChecklistCompletion(stored, (*candidate)(stored), now);
+            db::Thought row =
+                db::syncChecklistCompletion(stored, candidateWithout(stored, *candidate), now);
             row.updatedAt = now;
             row.version = stored.version + 1;
             row.lastWriterDeviceId = db::deviceId(s, db_);

@@ -49,6 +49,10 @@ struct NewThoughtFields {
 
 // Runs on the worker inside the save's transaction (the editor settles its draft there).
 using WithinSave = std::function<void(db::Session&, const db::Thought&)>;
+// Sets a row's body, body JSON and plain text, on the database worker: a caller that holds its
+// forms shared (the editor's converted forms) copies them once, into the row that is written,
+// rather than into a note to hand over first. Called again should the save be repaired.
+using BodyFormsInto = std::function<void(db::Thought&)>;
 
 // The save hit a corrupt database and the single-row repair failed as well.
 class DatabaseCorruptionRecoveryRequiredException : public std::runtime_error {
@@ -99,8 +103,10 @@ class ThoughtsRepository {
     Task<std::int64_t> quickCapture(std::string text, NewThoughtFields fields = {});
 
     // The editor's save: title, body forms and preview from `thought`, every other column as
-    // stored now. A deleted note is not written: ThoughtDeletedException.
-    Task<db::Thought> updateThought(db::Thought thought, WithinSave withinSave = {});
+    // stored now. A deleted note is not written: ThoughtDeletedException. With `forms`, the
+    // body forms come from it instead (`thought` need not hold them).
+    Task<db::Thought> updateThought(db::Thought thought, WithinSave withinSave = {},
+                                    BodyFormsInto forms = {});
     // A whole edited row. With `base` (the row as the caller read it) only the columns the caller
     // changed are written; without it, the columns that differ from the stored row.
     // `withinSave` sees the row as written (or as stored when nothing changed) inside the
@@ -135,6 +141,10 @@ class ThoughtsRepository {
     // missing or deleted note is not blank, so nothing is deleted for it.
     Task<bool> isBlankThought(std::int64_t id);
     Stream<std::optional<db::Thought>> watchThoughtById(std::int64_t id);
+    // The row as a label is made of it, without its long texts: the body only when the note has
+    // neither title nor preview, and then its first 8,192 characters; no body JSON and no plain
+    // text. Read again after each save, a 20 MB note's whole row was 70 MB each time.
+    Stream<std::optional<db::Thought>> watchThoughtHeadById(std::int64_t id);
     Task<std::map<std::int64_t, db::Thought>> getThoughtsByIds(std::set<std::int64_t> ids,
                                                                bool includeSensitive,
                                                                bool includeArchived = false,

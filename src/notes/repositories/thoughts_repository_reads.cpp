@@ -82,6 +82,35 @@ Stream<std::optional<db::Thought>> ThoughtsRepository::watchThoughtById(std::int
     return db_.watchSingleOrNull(t, {.where = t.id.equals(id)});
 }
 
+Stream<std::optional<db::Thought>> ThoughtsRepository::watchThoughtHeadById(std::int64_t id) {
+    const auto& t = db_.thoughts();
+    std::string sql = "SELECT ";
+    for (const db::ColumnInfo* column : t.columns()) {
+        const std::string name(column->name());
+        sql += sql.size() > 7 ? ", " : "";
+        if (name == "body") {
+            sql +=
+                "CASE WHEN COALESCE(title, '') = '' AND preview IS NULL "
+                "THEN substr(body, 1, 8192) ELSE '' END AS body";
+        } else if (name == "body_json") {
+            sql += "NULL AS body_json";
+        } else if (name == "body_plaintext") {
+            sql += "'' AS body_plaintext";
+        } else {
+            sql += "\"" + name + "\"";
+        }
+    }
+    sql += " FROM thoughts WHERE id = ?";
+    return db_.watchQuery<std::optional<db::Thought>>(
+        [&t, sql = std::move(sql), id](db::Session& s) {
+            std::optional<db::Thought> found;
+            s.selectEach(sql, {db::SqlValue(id)},
+                         [&](const db::ResultRow& row) { found = t.map(row); });
+            return found;
+        },
+        {"thoughts"});
+}
+
 Task<std::map<std::int64_t, db::Thought>> ThoughtsRepository::getThoughtsByIds(
     std::set<std::int64_t> ids, bool includeSensitive, bool includeArchived, bool includeSources) {
     if (ids.empty()) {

@@ -255,30 +255,50 @@ const StreamProvider<std::vector<std::int64_t>> activeThoughtIdsProvider(
     },
     {.name = "activeThoughtIdsProvider"});
 
+namespace {
+
+// A note's row from `rows` (a watch of it), none while the vault hides the note.
+Stream<std::optional<db::Thought>> rowUnlessHidden(
+    Ref& ref, const std::shared_ptr<ThoughtsRepository>& repository,
+    Stream<std::optional<db::Thought>> rows) {
+    using Note = std::optional<db::Thought>;
+    // The vault's test is awaited once, before the first row is passed on; a change of it
+    // rebuilds the holder.
+    auto test = std::make_shared<std::optional<sensitive::ThoughtPredicate>>();
+    auto waiting = std::make_shared<Task<sensitive::ThoughtPredicate>>(
+        ref.future(sensitive::vaultHidesThoughtProvider));
+    return orderedAsyncMap<Note>(
+        ref, std::move(rows),
+        std::function<Task<std::optional<Note>>(Note)>(
+            [repository, test, waiting](Note note) -> Task<std::optional<Note>> {
+                if (!*test) {
+                    *test = co_await std::move(*waiting);
+                }
+                if (note && (**test)(*note)) {
+                    co_return Note{};
+                }
+                co_return note;
+            }));
+}
+
+}  // namespace
+
 const Family<StreamProvider<std::optional<db::Thought>>, std::int64_t> thoughtByIdProvider =
     StreamProvider<std::optional<db::Thought>>::family<std::int64_t>(
         [](Ref& ref, const std::int64_t& id) {
-            using Note = std::optional<db::Thought>;
             const auto repository = ref.watch(thoughtsRepositoryProvider);
-            // The vault's test is awaited once, before the first row is passed on; a change of
-            // it rebuilds this holder.
-            auto test = std::make_shared<std::optional<sensitive::ThoughtPredicate>>();
-            auto waiting = std::make_shared<Task<sensitive::ThoughtPredicate>>(
-                ref.future(sensitive::vaultHidesThoughtProvider));
-            return orderedAsyncMap<Note>(
-                ref, repository->watchThoughtById(id),
-                std::function<Task<std::optional<Note>>(Note)>(
-                    [repository, test, waiting](Note note) -> Task<std::optional<Note>> {
-                        if (!*test) {
-                            *test = co_await std::move(*waiting);
-                        }
-                        if (note && (**test)(*note)) {
-                            co_return Note{};
-                        }
-                        co_return note;
-                    }));
+            return rowUnlessHidden(ref, repository, repository->watchThoughtById(id));
         },
-        {.name = "thoughtByIdProvider"});
+        // Let go once nothing listens: a long note's row is megabytes.
+        {.name = "thoughtByIdProvider", .autoDispose = true});
+
+const Family<StreamProvider<std::optional<db::Thought>>, std::int64_t> thoughtHeadByIdProvider =
+    StreamProvider<std::optional<db::Thought>>::family<std::int64_t>(
+        [](Ref& ref, const std::int64_t& id) {
+            const auto repository = ref.watch(thoughtsRepositoryProvider);
+            return rowUnlessHidden(ref, repository, repository->watchThoughtHeadById(id));
+        },
+        {.name = "thoughtHeadByIdProvider", .autoDispose = true});
 
 const StreamProvider<ThoughtLabelMap> editorTabLabelsProvider(
     [](Ref& ref) {

@@ -72,7 +72,11 @@ extern const Provider<std::shared_ptr<FirstListTurn>> firstListTurnProvider;
 extern const StreamProvider<ExpandedRiverThoughts> expandedRiverThoughtsProvider;
 // The ids of the notes that are not deleted, ascending.
 extern const StreamProvider<std::vector<std::int64_t>> activeThoughtIdsProvider;
+// One note's row as stored (none while the vault hides it); dropped once nothing listens.
 extern const Family<StreamProvider<std::optional<db::Thought>>, std::int64_t> thoughtByIdProvider;
+// The same row without its long texts (ThoughtsRepository::watchThoughtHeadById), for labels.
+extern const Family<StreamProvider<std::optional<db::Thought>>, std::int64_t>
+    thoughtHeadByIdProvider;
 
 extern const StreamProvider<ThoughtLabelMap> editorTabLabelsProvider;
 extern const Family<StreamProvider<ThoughtLabelMap>, std::string> thoughtLabelsByIdsProvider;

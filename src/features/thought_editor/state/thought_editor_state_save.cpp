@@ -134,13 +134,43 @@ Task<void> writeDraftDetached(ThoughtDraftRepository* drafts, std::shared_ptr<Qu
     }
 }
 
+// The note row to store for `snapshot` over the loaded row, all but its body forms: those are
+// copied from the shared forms on the database worker (bodyFormsOf).
+db::Thought noteFieldsToStore(const db::Thought& loaded, const ThoughtDraftSnapshot& snapshot,
+                              const DateTime& now) {
+    db::Thought note = loaded;
+    // A note stored without a title keeps none while the field stays empty.
+    note.title = snapshot.title.empty() && !loaded.title
+                     ? std::nullopt
+                     : std::optional<std::string>(snapshot.title);
+    note.bodyFormat = "superdoc";
+    note.preview = snapshot.title.substr(0, snapshot.title.find('\n'));
+    note.updatedAt = now;
+    return note;
+}
+
+void setBodyForms(db::Thought& note, const ThoughtDraftSnapshot& forms) {
+    note.body = forms.markdown;
+    note.bodyJson =
+        forms.bodyJson.empty() ? std::nullopt : std::optional<std::string>(forms.bodyJson);
+    note.bodyPlaintext = forms.plaintext;
+}
+
+// A save's body forms, copied once, into the row the worker writes: copied into the note handed
+// to the save first, a long note's forms were held twice more for the whole save (that note,
+// then the candidate the worker made from it) beside the shared ones.
+notes::BodyFormsInto bodyFormsOf(SharedForms forms) {
+    return [forms = std::move(forms)](db::Thought& row) { setBodyForms(row, *forms); };
+}
+
 Task<void> saveInBackground(notes::ThoughtsRepository* thoughts, ThoughtDraftRepository* drafts,
                             PendingNoteWrites* pending, db::Thought note, SharedForms snapshot,
                             ThoughtEditorState::WriteObserver observer) {
     const std::int64_t id = note.id;
     std::exception_ptr failure;
     try {
-        auto saving = thoughts->updateThought(std::move(note), drafts->markThoughtCommittedStep());
+        auto saving = thoughts->updateThought(std::move(note), drafts->markThoughtCommittedStep(),
+                                              bodyFormsOf(snapshot));
         co_await std::move(saving);
     } catch (...) {
         failure = std::current_exception();
@@ -198,7 +228,7 @@ Task<void> handOverSave(std::shared_ptr<HandOver> h, std::shared_ptr<Completer<v
         const SharedForms snapshot = co_await std::move(waiting);
         large = snapshot->markdown.size() + snapshot->bodyJson.size() >= kLargeSaveBytes;
         auto saving = startNow(saveInBackground(h->thoughts, h->drafts, h->pending,
-                                                noteToStore(h->loaded, *snapshot, h->clock()),
+                                                noteFieldsToStore(h->loaded, *snapshot, h->clock()),
                                                 snapshot, h->observer));
         done.complete();
         co_await std::move(saving);
@@ -236,18 +266,8 @@ Task<void> waitFor(TimerSource& timers, std::chrono::milliseconds delay) {
 
 db::Thought noteToStore(const db::Thought& loaded, const ThoughtDraftSnapshot& snapshot,
                         const DateTime& now) {
-    db::Thought note = loaded;
-    // A note stored without a title keeps none while the field stays empty.
-    note.title = snapshot.title.empty() && !loaded.title
-                     ? std::nullopt
-                     : std::optional<std::string>(snapshot.title);
-    note.body = snapshot.markdown;
-    note.bodyJson =
-        snapshot.bodyJson.empty() ? std::nullopt : std::optional<std::string>(snapshot.bodyJson);
-    note.bodyFormat = "superdoc";
-    note.bodyPlaintext = snapshot.plaintext;
-    note.preview = snapshot.title.substr(0, snapshot.title.find('\n'));
-    note.updatedAt = now;
+    db::Thought note = noteFieldsToStore(loaded, snapshot, now);
+    setBodyForms(note, snapshot);
     return note;
 }
 
@@ -416,7 +436,8 @@ Task<void> ThoughtEditorState::saveImmediately() {
         co_return;
     }
     tickSaveState();
-    db::Thought note = noteToStore(rowWithoutForms(*currentThought_), snapshot, services_.clock());
+    db::Thought note =
+        noteFieldsToStore(rowWithoutForms(*currentThought_), snapshot, services_.clock());
     std::optional<db::Thought> saved;
     std::exception_ptr failure;
     // Signed: the saved row comes back below, so this editor's watch need not read it again.
@@ -427,7 +448,8 @@ Task<void> ThoughtEditorState::saveImmediately() {
                                 writer = writer_](db::Session& s, const db::Thought& saved) {
                                    s.signWrites(writer);
                                    step(s, saved);
-                               }),
+                               },
+                               bodyFormsOf(converted)),
                            services_.pendingWrites, id);
     done.complete();
     try {
