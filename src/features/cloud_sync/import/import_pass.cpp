@@ -117,9 +117,9 @@ bool ImportPass::importOne(const SyncRow& row, Importer importer) {
     try {
         if (writesOneStatement(row, importer)) {
             // SQLite undoes a statement that fails, and the row writes nothing else: it needs no
-            // savepoint of its own. Of a first download's rows, every one is such a row, and the
-            // savepoint's two statements and its copies of the pages the insert touched were a
-            // tenth of the import.
+            // savepoint of its own. Every row of a first download is such a row, and the
+            // savepoint's two statements and its copies of the pages the insert touched were
+            // about a tenth of the import's time (bench_sync_import).
             (this->*importer)(row);
             return true;
         }
