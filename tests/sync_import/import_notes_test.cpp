@@ -159,6 +159,39 @@ TEST_F(NoteImportTest, MalformedRowsFailAloneAndLeaveNothingBehind) {
     EXPECT_EQ(body("good"), "fine");
 }
 
+// A new note is written without a savepoint of its own: the database refusing its insert must
+// still leave nothing of it (its row, its link, its index entry) and let the rest of the batch in,
+// in a small batch and in one large enough to index its notes together.
+TEST_F(NoteImportTest, ANewNoteTheDatabaseRefusesLeavesNothingOfItselfBehind) {
+    exec(
+        "CREATE TRIGGER refuse_note AFTER INSERT ON thoughts WHEN NEW.sync_id = 'refused' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    for (const int notes : {3, 100}) {
+        SCOPED_TRACE(notes);
+        exec("DELETE FROM thoughts");
+        std::vector<SyncRow> rows;
+        for (int i = 0; i < notes; ++i) {
+            rows.push_back(makeRow("thoughts", "note-" + std::to_string(i),
+                                   noteData("kept" + std::to_string(i) + " common")));
+        }
+        rows.insert(
+            rows.begin() + notes / 2,
+            makeRow("thoughts", "refused", noteData("refusedword", {{"riverSyncId", "nowhere"}})));
+        const ImportCounters counters = importRows(rows);
+        EXPECT_EQ(counters.imported, notes);
+        EXPECT_EQ(counters.skipped, 1);
+        EXPECT_EQ(counters.failedRows, 1);
+        EXPECT_EQ(integer("SELECT COUNT(*) FROM thoughts WHERE sync_id = 'refused'"), 0);
+        EXPECT_EQ(integer("SELECT COUNT(*) FROM thoughts"), notes);
+        EXPECT_TRUE(links.empty());
+        EXPECT_EQ(integer("SELECT COUNT(*) FROM thoughts_fts WHERE thoughts_fts MATCH 'common'"),
+                  notes);
+        EXPECT_EQ(
+            integer("SELECT COUNT(*) FROM thoughts_fts WHERE thoughts_fts MATCH 'refusedword'"), 0);
+        EXPECT_NO_THROW(exec("INSERT INTO thoughts_fts(thoughts_fts) VALUES('integrity-check')"));
+    }
+}
+
 TEST_F(NoteImportTest, InsightsFirstAndMissingFoldersBecomePendingLinks) {
     importRows({
         makeRow("thoughts", "child",

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "core/async/started_task.h"
+#include "core/async/worker_pool.h"
 #include "core/log/debug_log.h"
 #include "db/app_database.h"
 #include "db/query/memory_map.h"
@@ -228,8 +229,9 @@ Task<bool> SyncOrchestrator::storeDownloadedPage(std::shared_ptr<PassContext> pa
         pass->checkpointer->request();  // this page's frames, beside the next page's import
     }
     pages->imported += page->count;
-    // Writing a page reads little through the map: only the heap is given back here.
-    releaseFreedMemory();
+    // Writing a page reads little through the map: only the heap is given back here, on the
+    // pool: on the main loop it took 5-10 ms of each page's turn, while the next page waited.
+    WorkerPool::shared().post([] { releaseFreedMemory(); });
     if (const auto* error = std::get_if<SyncError>(&imported)) {
         if (error->message != "WRONG_PASSWORD") {
             throw SyncImportException("Failed to import downloaded rows: " + error->message);

@@ -1,6 +1,7 @@
 // Note rows ("thoughts"): insert, newest-wins update and tombstone, with the note being edited
 // protected (the cloud version goes to its draft), stale echoes of this device's own writes
 // skipped, and undo-history entries for changes that arrive by sync.
+#include <algorithm>
 #include <stdexcept>
 
 #include "db/app_database.h"
@@ -154,6 +155,40 @@ void ImportPass::keepConflictCopy(const db::Thought& local, const SyncRow& row,
     ++counters_.conflictCopies;
 }
 
+std::int64_t ImportPass::insertNote(const db::ColumnMap& columns) {
+    const db::TableInfo& table = tables_.thoughts();
+    const bool plain = std::none_of(columns.begin(), columns.end(), [](const db::ColumnWrite& w) {
+        return w.expression.has_value();
+    });
+    if (!plain || !table.validateIntegrity(columns, true).empty()) {
+        return session_.insert(table, columns);  // fails as every insert does
+    }
+    const bool sameColumns = columns.size() == noteInsertColumns_.size() &&
+                             std::equal(columns.begin(), columns.end(), noteInsertColumns_.begin(),
+                                        [](const db::ColumnWrite& w, const std::string& name) {
+                                            return w.column == name;
+                                        });
+    if (!sameColumns) {
+        noteInsertColumns_.clear();
+        std::string names;
+        std::string marks;
+        for (const db::ColumnWrite& write : columns) {
+            noteInsertColumns_.push_back(write.column);
+            names += (names.empty() ? "" : ", ") + db::quoteIdentifier(write.column);
+            marks += marks.empty() ? "?" : ", ?";
+        }
+        noteInsertSql_ = "INSERT INTO " + db::quoteIdentifier(table.sqlName()) + " (" + names +
+                         ") VALUES (" + marks + ")";
+    }
+    std::vector<db::SqlValue> args;
+    args.reserve(columns.size());
+    for (const db::ColumnWrite& write : columns) {
+        args.push_back(write.value);
+    }
+    return session_.customInsert(noteInsertSql_, args,
+                                 {db::TableUpdate{table.sqlName(), db::UpdateKind::insert}});
+}
+
 void ImportPass::importThought(const SyncRow& row) {
     const RowBasics basics = rowBasics(row);
     const IncomingSensitiveFlag flag = IncomingSensitiveFlag::fromJson(row.data);
@@ -219,7 +254,7 @@ void ImportPass::importThought(const SyncRow& row) {
         c.add("version", basics.version);
         c.add("last_writer_device_id", toSqlValue(basics.writer));
         c.add("deleted", toSqlValue(false));
-        const std::int64_t id = session_.insert(tables_.thoughts(), c);
+        const std::int64_t id = insertNote(c);
         if (deferringNoteIndex_) {
             unindexedNoteIds_.insert(id);
         }

@@ -102,12 +102,27 @@ void ImportPass::advanceProgress(std::int64_t by) {
     }
 }
 
+bool ImportPass::writesOneStatement(const SyncRow& row, Importer importer) const {
+    // A live note this device has never stored (the pass-wide cache covers its sync id and holds
+    // no row for it) takes importThought's insert path, whose one write is its INSERT.
+    return importer == &ImportPass::importThought && !row.deleted && row.data.is_object() &&
+           thoughtSyncIds_.contains(row.rowId) && !thoughtsBySyncId_.contains(row.rowId);
+}
+
 bool ImportPass::importOne(const SyncRow& row, Importer importer) {
     const std::size_t links = pendingLinks_.size();
     const std::size_t deferred = deferredRows_.size();
     // Outside the row's savepoint, so a row that fails cannot take other notes' entries with it.
     indexBeforeChanging(row);
     try {
+        if (writesOneStatement(row, importer)) {
+            // SQLite undoes a statement that fails, and the row writes nothing else: it needs no
+            // savepoint of its own. Every row of a first download is such a row, and the
+            // savepoint's two statements and its copies of the pages the insert touched were
+            // about a tenth of the import's time (bench_sync_import).
+            (this->*importer)(row);
+            return true;
+        }
         // A savepoint per row: a row that fails leaves nothing of itself behind.
         session_.transaction([&](db::Session&) {
             if (!row.data.is_object()) {

@@ -80,6 +80,8 @@ class ImportPass {
     // Runs one importer in a savepoint; counts, records and advances.
     void importEach(const std::vector<const SyncRow*>& rows, Importer importer);
     bool importOne(const SyncRow& row, Importer importer);
+    // Whether the importer writes this row with one statement and nothing else.
+    bool writesOneStatement(const SyncRow& row, Importer importer) const;
     void importChosen(const std::vector<const SyncRow*>& rows, Importer importer);
 
     // Caches (import_pass_caches.cpp).
@@ -108,6 +110,9 @@ class ImportPass {
 
     // Importers, one file per table family.
     void importThought(const SyncRow& row);
+    // A new note's INSERT: the statement's text is made once for the columns every new note
+    // writes, and only the values are bound per row.
+    std::int64_t insertNote(const db::ColumnMap& columns);
     void importRiver(const SyncRow& row);
     void importAiChat(const SyncRow& row);
     void importAiChatMessage(const SyncRow& row);
@@ -153,7 +158,9 @@ class ImportPass {
     bool deferringNoteIndex_ = false;
     std::set<std::int64_t> unindexedNoteIds_;  // inserted while the index waits
     std::map<std::string, db::River> riversBySyncId_;
-    std::vector<std::int64_t> pendingHistory_;  // notes inserted by this batch, to seed
+    std::vector<std::int64_t> pendingHistory_;    // notes inserted by this batch, to seed
+    std::vector<std::string> noteInsertColumns_;  // the columns noteInsertSql_ writes
+    std::string noteInsertSql_;
 
     // Rows whose importer took them in (inserted or accepted), for the link passes.
     std::set<std::string> acceptedRivers_;

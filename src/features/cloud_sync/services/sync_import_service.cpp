@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/async/main_loop.h"
+#include "core/async/started_task.h"
 #include "core/log/debug_log.h"
 #include "db/app_database.h"
 #include "db/creation/schema_statements.h"
@@ -57,21 +58,47 @@ Task<std::set<std::int64_t>> SyncImportService::editingProtectedIds(
     co_return protectedIds;
 }
 
-Task<SyncImportService::Preparation> SyncImportService::prepare(
-    std::vector<std::string> noteSyncIds) {
-    auto recapTables = [](db::Session& session) {
+Task<int> SyncImportService::makeRecapTables(std::shared_ptr<db::AppDatabase> database) {
+    auto creating = database->run([](db::Session& session) {
         for (const std::string& statement : db::recapTableStatements()) {
             session.execute(statement);
         }
-    };
-    auto creating = deps_.database->run(std::move(recapTables));
-    co_await std::move(creating);
-    Preparation prepared;
-    auto deviceRead = deps_.deviceId();
-    prepared.deviceId = co_await std::move(deviceRead);
+        return 0;
+    });
+    co_return co_await std::move(creating);
+}
+
+Task<SyncImportService::Preparation> SyncImportService::prepare(
+    std::vector<std::string> noteSyncIds) {
+    // The three go to the worker together. Awaited one after another, each waited for a turn of
+    // the main loop before the next was posted, and between two pages of a download the worker
+    // had nothing else to do meanwhile.
+    StartedTask<int> creating(makeRecapTables(deps_.database));
+    StartedTask<std::string> deviceRead(deps_.deviceId());
     // Every note row of the batch, readable or not: only the imported ones are looked up.
-    auto protectedRead = editingProtectedIds(std::move(noteSyncIds));
-    prepared.editingProtectedIds = co_await std::move(protectedRead);
+    StartedTask<std::set<std::int64_t>> protectedRead(editingProtectedIds(std::move(noteSyncIds)));
+    Preparation prepared;
+    std::exception_ptr failure;
+    try {
+        auto created = creating.result();
+        co_await std::move(created);
+        auto device = deviceRead.result();
+        prepared.deviceId = co_await std::move(device);
+        auto protectedIds = protectedRead.result();
+        prepared.editingProtectedIds = co_await std::move(protectedIds);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // None of them outlives the caller.
+        auto settlingCreation = creating.settle();
+        co_await std::move(settlingCreation);
+        auto settlingDevice = deviceRead.settle();
+        co_await std::move(settlingDevice);
+        auto settlingProtected = protectedRead.settle();
+        co_await std::move(settlingProtected);
+        std::rethrow_exception(failure);
+    }
     co_return prepared;
 }
 

@@ -126,6 +126,7 @@ class SyncImportService {
         std::set<std::int64_t> editingProtectedIds;
     };
     Task<Preparation> prepare(std::vector<std::string> noteSyncIds);
+    static Task<int> makeRecapTables(std::shared_ptr<db::AppDatabase> database);
     Task<std::set<std::int64_t>> editingProtectedIds(std::vector<std::string> noteSyncIds);
 
     SyncImportDependencies deps_;
