@@ -213,6 +213,22 @@ bool JourneyApp::start(std::chrono::milliseconds timeout) {
         failure_ = options_.readyWidget + " never showed; the window shows: " + describeShown();
         return false;
     }
+    // A new profile's welcome notes are written after the list shows: a journey that counts or
+    // finds the notes it makes starts once they are in (on a loaded machine they came after its
+    // first reads). A profile that gets none (signed in) carries on after the bound.
+    waitFor(
+        [this] {
+            std::error_code error;
+            for (auto it = std::filesystem::recursive_directory_iterator(profile_, error);
+                 !error && it != std::filesystem::recursive_directory_iterator();
+                 it.increment(error)) {
+                if (it->path().filename() == "welcome_notes_seeded") {
+                    return true;
+                }
+            }
+            return false;
+        },
+        10s);
     gtk_window_present(window());
     return true;
 }
