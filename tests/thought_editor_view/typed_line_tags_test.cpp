@@ -48,9 +48,9 @@ TEST_F(TypedLineTags, AKeyRetagsItsLineAsAFreshViewTagsItAndRedrawsNoOtherLine) 
     struct Case {
         const char* name;
         const char* markdown;
-        bool atStart;       // typed at the first block's start, else at its end
+        bool atStart;  // typed at the first block's start, else at its end
         const char* typed;
-        bool sameHeight;    // the typed line keeps its height: nothing below it moves
+        bool sameHeight;  // the typed line keeps its height: nothing below it moves
     };
     const Case cases[] = {
         {"paragraph before a paragraph", "first line\n\nsecond line", false, "yz", true},

@@ -347,7 +347,8 @@ bool EditorTagTable::breakKeepsItsTags(const Block& block, const Gtk::TextIter& 
     }
     if (block.isTextBlock() && block.kind == BlockKind::Task &&
         (block.completed || block.isTaskCancelled())) {
-        if (auto strike = table_->lookup(block.isTaskCancelled() ? "task-cancelled" : "task-done")) {
+        if (auto strike =
+                table_->lookup(block.isTaskCancelled() ? "task-cancelled" : "task-done")) {
             given.push_back(strike->gobj());
         }
     }
