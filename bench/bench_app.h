@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/router/app_router.h"
@@ -41,11 +42,27 @@ namespace kestrova::bench::app_harness {
 
 using Clock = std::chrono::steady_clock;
 
-// A fresh profile folder for this process, set before anything reads the user's folders.
+// Where profile() is, for the removal at exit.
+inline std::filesystem::path& profileToRemove() {
+    static std::filesystem::path dir;
+    return dir;
+}
+
+// A fresh profile folder for this process, set before anything reads the user's folders. It goes
+// when the process exits (half a gigabyte after a first download of 10k notes; every run left
+// one behind); KESTROVA_BENCH_KEEP_PROFILE=1 keeps it to look into.
 inline const std::filesystem::path& profile() {
     static const std::filesystem::path dir = [] {
         auto d = std::filesystem::temp_directory_path() /
                  ("kestrova-bench-app-" + std::to_string(::getpid()));
+        const char* keep = std::getenv("KESTROVA_BENCH_KEEP_PROFILE");
+        if (keep == nullptr || std::string_view(keep) != "1") {
+            profileToRemove() = d;
+            std::atexit([] {
+                std::error_code error;
+                std::filesystem::remove_all(profileToRemove(), error);
+            });
+        }
         for (const char* sub : {"data", "config", "cache", "state"}) {
             std::filesystem::create_directories(d / sub);
         }
