@@ -24,6 +24,7 @@
 #include <string>
 
 #include "bench_app.h"
+#include "bench_long_note.h"
 #include "bench_stall.h"
 #include "db/database_provider.h"
 #include "design/theme/app_theme_data.h"
@@ -311,30 +312,7 @@ BENCHMARK(BM_BareTextViewKeysShortNote)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
-// About 100 bytes a block: headings, styled paragraphs, list items and tasks (10 000 blocks are
-// about 1 MB, 200 000 about 20 MB).
-std::string longNoteMarkdown(int blocks) {
-    std::string text = "Long note\n";
-    const std::string words = "a longer run of ordinary words that fills most of one wrapped line ";
-    for (int i = 0; i < blocks; ++i) {
-        const std::string n = std::to_string(i);
-        switch (i % 10) {
-            case 0:
-                text += "## Section " + n + "\n";
-                break;
-            case 5:
-            case 6:
-                text += "- item with " + words + n + "\n";
-                break;
-            case 7:
-                text += "- [ ] task with " + words + n + "\n";
-                break;
-            default:
-                text += "Some **bold**, *italic* and " + words + n + "\n";
-        }
-    }
-    return text;
-}
+using kestrova::bench::longNoteMarkdown;
 
 // malloc's figures over every arena: what is allocated (small chunks and mapped blocks) and what
 // is freed but still held by the arenas (resident until trimmed).

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_long_note.h"
 #include "core/async/run_until_complete.h"
 #include "core/json/json_reader.h"
 #include "db/app_database.h"
@@ -108,26 +109,7 @@ BENCHMARK(BM_OpenToFirstRow)->Unit(benchmark::kMillisecond)->Iterations(5);
 // The 1 MB note of the composed app's benchmark (bench_app_keys), as its body JSON.
 const std::string& longBodyJson() {
     static const std::string json = [] {
-        std::string text = "Long note\n";
-        const std::string words =
-            "a longer run of ordinary words that fills most of one wrapped line ";
-        for (int i = 0; i < 10'000; ++i) {
-            const std::string n = std::to_string(i);
-            switch (i % 10) {
-                case 0:
-                    text += "## Section " + n + "\n";
-                    break;
-                case 5:
-                case 6:
-                    text += "- item with " + words + n + "\n";
-                    break;
-                case 7:
-                    text += "- [ ] task with " + words + n + "\n";
-                    break;
-                default:
-                    text += "Some **bold**, *italic* and " + words + n + "\n";
-            }
-        }
+        const std::string text = kestrova::bench::longNoteMarkdown(10'000);
         return *kestrova::notes::storedBodyFormsFromMarkdown(text).bodyJson;
     }();
     return json;

@@ -360,41 +360,15 @@ class Parser {
     }
 
     bool array(J& out, int depth) {
-        if (depth >= maxDepth_) {
-            return fail(ParseOutcome::tooDeep);
-        }
-        ++p_;
         out = J(J::value_t::array);
         auto& items = out.template get_ref<typename J::array_t&>();
-        skipSpace();
-        if (p_ != end_ && *p_ == ']') {
-            ++p_;
-            return true;
-        }
-        while (true) {
-            items.emplace_back();
-            if (!value(items.back(), depth + 1)) {
-                return false;
-            }
-            skipSpace();
-            if (p_ == end_) {
-                return fail();
-            }
-            if (*p_ == ',') {
-                ++p_;
-                continue;
-            }
-            if (*p_ == ']') {
-                ++p_;
-                return true;
-            }
-            return fail();
-        }
+        return this->items([&items](J&& item) { items.push_back(std::move(item)); }, depth);
     }
 
-    // The array at the cursor, each item handed on as soon as it is read: the items never stand
-    // together in one tree.
-    bool items(const std::function<void(J&&)>& item, int depth) {
+    // The array at the cursor, each item handed to `item` as soon as it is read: the tree's
+    // array keeps them, a list read item by item never holds them together.
+    template <class Item>
+    bool items(const Item& item, int depth) {
         if (depth >= maxDepth_) {
             return fail(ParseOutcome::tooDeep);
         }

@@ -101,6 +101,25 @@ void runStatement(sqlite3* db, sqlite3_stmt* stmt, std::string_view sql, const R
     }
 }
 
+// Binds `args` to the cached statement, runs it (its rows to `onRow`, when given) and leaves it
+// ready for its next use.
+template <typename Value>
+void runBound(sqlite3* db, sqlite3_stmt* stmt, std::string_view sql, const std::vector<Value>& args,
+              const RowSink* onRow) {
+    const ResetGuard guard{stmt};
+    bindArguments(db, stmt, args, sql);
+    runStatement(db, stmt, sql, onRow);
+}
+
+template <typename Value>
+std::vector<ResultRow> selectRows(sqlite3* db, sqlite3_stmt* stmt, std::string_view sql,
+                                  const std::vector<Value>& args) {
+    std::vector<ResultRow> rows;
+    const RowSink collect = [&rows](ResultRow row) { rows.push_back(std::move(row)); };
+    runBound(db, stmt, sql, args, &collect);
+    return rows;
+}
+
 }  // namespace
 
 namespace detail {
@@ -149,22 +168,13 @@ void Session::execute(std::string_view sql) {
 }
 
 std::vector<ResultRow> Session::select(std::string_view sql, const std::vector<SqlValue>& args) {
-    sqlite3_stmt* stmt = cache_.prepare(sql);
-    const ResetGuard guard{stmt};
-    bindArguments(handle(), stmt, args, sql);
-    std::vector<ResultRow> rows;
-    const RowSink collect = [&rows](ResultRow row) { rows.push_back(std::move(row)); };
-    runStatement(handle(), stmt, sql, &collect);
-    return rows;
+    return selectRows(handle(), cache_.prepare(sql), sql, args);
 }
 
 void Session::selectEach(std::string_view sql, const std::vector<SqlValue>& args,
                          const std::function<void(const ResultRow&)>& onRow) {
-    sqlite3_stmt* stmt = cache_.prepare(sql);
-    const ResetGuard guard{stmt};
-    bindArguments(handle(), stmt, args, sql);
     const RowSink forward = [&onRow](ResultRow row) { onRow(row); };
-    runStatement(handle(), stmt, sql, &forward);
+    runBound(handle(), cache_.prepare(sql), sql, args, &forward);
 }
 
 std::int64_t Session::runInsert(std::string_view sql, const std::vector<SqlValue>& args) {
@@ -173,30 +183,18 @@ std::int64_t Session::runInsert(std::string_view sql, const std::vector<SqlValue
 }
 
 std::int64_t Session::runUpdate(std::string_view sql, const std::vector<SqlValue>& args) {
-    sqlite3_stmt* stmt = cache_.prepare(sql);
-    const ResetGuard guard{stmt};
-    bindArguments(handle(), stmt, args, sql);
-    runStatement(handle(), stmt, sql, nullptr);
+    runBound(handle(), cache_.prepare(sql), sql, args, nullptr);
     return sqlite3_changes64(handle());
 }
 
 std::vector<ResultRow> Session::selectBound(std::string_view sql,
                                             const std::vector<BoundValue>& args) {
-    sqlite3_stmt* stmt = cache_.prepare(sql);
-    const ResetGuard guard{stmt};
-    bindArguments(handle(), stmt, args, sql);
-    std::vector<ResultRow> rows;
-    const RowSink collect = [&rows](ResultRow row) { rows.push_back(std::move(row)); };
-    runStatement(handle(), stmt, sql, &collect);
-    return rows;
+    return selectRows(handle(), cache_.prepare(sql), sql, args);
 }
 
 std::int64_t Session::customUpdateBound(std::string_view sql, const std::vector<BoundValue>& args,
                                         std::vector<TableUpdate> updates) {
-    sqlite3_stmt* stmt = cache_.prepare(sql);
-    const ResetGuard guard{stmt};
-    bindArguments(handle(), stmt, args, sql);
-    runStatement(handle(), stmt, sql, nullptr);
+    runBound(handle(), cache_.prepare(sql), sql, args, nullptr);
     const std::int64_t changed = sqlite3_changes64(handle());
     notify(std::move(updates));
     return changed;
