@@ -508,6 +508,9 @@ TEST_F(AccountUiTest, TheAttachmentsCaptionFollowsTheChoice) {
               mediaDownloadPolicyDescription(cloud_sync::MediaDownloadPolicy::onDemand));
     EXPECT_EQ(captionAfter("Wi-Fi only"),
               mediaDownloadPolicyDescription(cloud_sync::MediaDownloadPolicy::wifiOnly));
+    // The store saves in the background: a save still writing its file would leave the folder
+    // not empty under remove_all.
+    prefs.flush();
     std::filesystem::remove_all(folder);
 }
 

@@ -42,17 +42,18 @@ bool showsWaitingScreen(GtkWidget* widget) {
 }  // namespace
 
 PromptRoom::PromptRoom(Gtk::Window& main, std::function<const Gtk::Window*()> ownDialog)
-    : main_(main), ownDialog_(std::move(ownDialog)) {
+    : main_(main.gobj()), ownDialog_(std::move(ownDialog)) {
+    g_object_add_weak_pointer(G_OBJECT(main_), reinterpret_cast<gpointer*>(&main_));
     // Seen before any widget takes the key or the click.
-    keyWatch_ = main_.signal_key_press_event().connect(
+    keyWatch_ = main.signal_key_press_event().connect(
         [this](GdkEventKey*) {
             lastInput_ = std::chrono::steady_clock::now();
             return false;
         },
         false);
     // Watchers in the capture phase see the pointer over every view and never claim it.
-    main_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::POINTER_MOTION_MASK);
-    clicks_ = Gtk::GestureMultiPress::create(main_);
+    main.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::POINTER_MOTION_MASK);
+    clicks_ = Gtk::GestureMultiPress::create(main);
     clicks_->set_propagation_phase(Gtk::PHASE_CAPTURE);
     clicks_->set_button(0);
     const auto touched = [this](int, double, double) {
@@ -60,7 +61,7 @@ PromptRoom::PromptRoom(Gtk::Window& main, std::function<const Gtk::Window*()> ow
     };
     clicks_->signal_pressed().connect(touched);
     clicks_->signal_released().connect(touched);
-    motion_ = gtk_event_controller_motion_new(GTK_WIDGET(main_.gobj()));
+    motion_ = gtk_event_controller_motion_new(GTK_WIDGET(main_));
     gtk_event_controller_set_propagation_phase(motion_, GTK_PHASE_CAPTURE);
     g_signal_connect(motion_, "motion",
                      G_CALLBACK(+[](GtkEventControllerMotion*, double, double, gpointer self) {
@@ -71,24 +72,31 @@ PromptRoom::PromptRoom(Gtk::Window& main, std::function<const Gtk::Window*()> ow
 }
 
 PromptRoom::~PromptRoom() {
+    if (main_ != nullptr) {
+        g_object_remove_weak_pointer(G_OBJECT(main_), reinterpret_cast<gpointer*>(&main_));
+    }
     keyWatch_.disconnect();
     g_signal_handlers_disconnect_by_data(motion_, this);
     g_object_unref(motion_);
 }
 
 bool PromptRoom::screenNeedsUser() const {
+    if (main_ == nullptr) {
+        return true;
+    }
+    Gtk::Window* main = Glib::wrap(main_);
     const Gtk::Window* own = ownDialog_ ? ownDialog_() : nullptr;
     for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
-        if (window == &main_ || window == own || !window->get_visible() ||
+        if (window == main || window == own || !window->get_visible() ||
             window->get_window_type() != Gtk::WINDOW_TOPLEVEL) {
             continue;
         }
         // A dialog over the main window (a recovery question, the close question, ...).
-        if (window->get_transient_for() == &main_ || window->get_modal()) {
+        if (window->get_transient_for() == main || window->get_modal()) {
             return true;
         }
     }
-    return showsWaitingScreen(GTK_WIDGET(main_.gobj()));
+    return showsWaitingScreen(GTK_WIDGET(main_));
 }
 
 bool PromptRoom::userIsActive() const {
@@ -96,17 +104,15 @@ bool PromptRoom::userIsActive() const {
         return true;
     }
     // A button held since before the pause (a press, then a long hold or a slow drag).
-    Glib::RefPtr<const Gdk::Window> window = main_.get_window();
-    GdkDisplay* display =
-        window ? gdk_window_get_display(const_cast<GdkWindow*>(window->gobj())) : nullptr;
+    GdkWindow* window = main_ != nullptr ? gtk_widget_get_window(GTK_WIDGET(main_)) : nullptr;
+    GdkDisplay* display = window != nullptr ? gdk_window_get_display(window) : nullptr;
     GdkSeat* seat = display != nullptr ? gdk_display_get_default_seat(display) : nullptr;
     GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
     if (pointer == nullptr) {
         return false;
     }
     GdkModifierType mask = GdkModifierType(0);
-    gdk_window_get_device_position(const_cast<GdkWindow*>(window->gobj()), pointer, nullptr,
-                                   nullptr, &mask);
+    gdk_window_get_device_position(window, pointer, nullptr, nullptr, &mask);
     constexpr int kButtons = GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK |
                              GDK_BUTTON4_MASK | GDK_BUTTON5_MASK;
     return (mask & kButtons) != 0;

@@ -25,14 +25,17 @@ class PromptRoom {
     PromptRoom(const PromptRoom&) = delete;
     PromptRoom& operator=(const PromptRoom&) = delete;
 
-    // A start-up screen or a dialog over the main window waits for the user.
+    // A start-up screen or a dialog over the main window waits for the user. Once the main window
+    // is gone there is nothing to ask over: true, so the question waits.
     bool screenNeedsUser() const;
     // A key, a click or a pointer move over the window came within the pause, or a pointer
     // button is held.
     bool userIsActive() const;
 
   private:
-    Gtk::Window& main_;
+    // The window may be destroyed before this room (a window closed while the app winds down, its
+    // timers still due): the pointer is cleared then, never left dangling.
+    GtkWindow* main_ = nullptr;
     std::function<const Gtk::Window*()> ownDialog_;
     std::optional<std::chrono::steady_clock::time_point> lastInput_;
     sigc::connection keyWatch_;

@@ -60,5 +60,23 @@ TEST(PromptRoom, WaitsForTheScreensAndDialogsThatWaitForTheUser) {
     EXPECT_FALSE(room.userIsActive());
 }
 
+// The window can be destroyed while the room, and the app's timer that asks it, still live (a
+// window closed as the app winds down): the room then holds the question back and reads nothing
+// of the window that went.
+TEST(PromptRoom, AWindowDestroyedBeforeItsRoomHoldsTheQuestionBack) {
+    if (!design::gallery::initGtk()) {
+        GTEST_SKIP() << "no display";
+    }
+    auto* main = new Gtk::Window();
+    main->show_all();
+    PromptRoom room(*main, [] { return nullptr; });
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return main->get_mapped(); }, 5000));
+    EXPECT_FALSE(room.screenNeedsUser());
+    delete main;
+    gtk_test::pump(5);
+    EXPECT_TRUE(room.screenNeedsUser());
+    EXPECT_FALSE(room.userIsActive());
+}
+
 }  // namespace
 }  // namespace kestrova::app
