@@ -202,5 +202,44 @@ TEST(WriterRuleExport, OnlyThisDevicesNewestRowsGoWithTheirData) {
     runUntilComplete(database->close());
 }
 
+// A note drawn from an insight names the insight by its sync id, whether the export lists every
+// note (the insights' ids come from that listing) or only those changed since a cursor (the
+// insights read on their own), with the bodies deferred or not.
+TEST(InsightExport, ANoteNamesItsInsightWithOrWithoutACursor) {
+    auto database = std::make_shared<db::AppDatabase>(":memory:");
+    db::installSchemaCreation(*database);
+    const std::int64_t now = DateTime::nowUtc().epochMillis() / 1000;
+    const std::int64_t insight = runUntilComplete(database->customInsert(
+        "INSERT INTO thoughts (body, body_plaintext, sync_id, created_at, updated_at, is_insight) "
+        "VALUES ('an insight', 'an insight', 'insight-1', ?, ?, 1)",
+        {now - 3600, now - 3600}, {}));
+    runUntilComplete(database->customInsert(
+        "INSERT INTO thoughts (body, body_plaintext, sync_id, created_at, updated_at, insight_id) "
+        "VALUES ('drawn from it', 'drawn from it', 'note-1', ?, ?, ?)",
+        {now, now, insight}, {}));
+    SyncExportService exporter(database);
+    for (const bool withCursor : {false, true}) {
+        for (const bool deferBodies : {false, true}) {
+            ExportRequest request;
+            request.deferNoteBodies = deferBodies;
+            if (withCursor) {
+                request.since = DateTime::fromSeconds(now - 60, true);
+            }
+            std::map<std::string, Json> insights;
+            for (const auto& row : runUntilComplete(exporter.exportPlainDelta(request))) {
+                if (row.tableName == "thoughts") {
+                    insights[row.rowId] = row.data.value("insightSyncId", Json());
+                }
+            }
+            SCOPED_TRACE(std::string(withCursor ? "since a cursor" : "every note") +
+                         (deferBodies ? ", bodies deferred" : ""));
+            ASSERT_TRUE(insights.contains("note-1"));
+            EXPECT_EQ(insights["note-1"], Json("insight-1"));
+            EXPECT_EQ(insights.contains("insight-1"), !withCursor);
+        }
+    }
+    runUntilComplete(database->close());
+}
+
 }  // namespace
 }  // namespace kestrova::cloud_sync::testing

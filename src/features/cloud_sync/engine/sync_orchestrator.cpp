@@ -135,6 +135,11 @@ Task<void> SyncOrchestrator::runQueued(Completer<void> previous, Completer<void>
         }
     }
     heldListRefreshes_.reset();
+    if (auto ending = std::exchange(checkpointsEnding_, std::nullopt)) {
+        // finishCheckpoints fails on nothing: a threshold not set back is only logged.
+        auto settling = ending->settle();
+        co_await std::move(settling);
+    }
     deps_.onPassEnd(source);
     if (failure) {
         result.completeError(failure);
@@ -159,9 +164,14 @@ Task<SyncResult> SyncOrchestrator::syncOnce(std::string password, SyncActivitySo
     try {
         auto body = passBody(pass);
         SyncResult result = co_await std::move(body);
-        // The download's last checkpoint ran beside the rest of the pass.
-        auto settling = finishCheckpoints(deps_.database, pass);
-        co_await std::move(settling);
+        // The download's last checkpoint ran beside the rest of the pass; what is left of it
+        // runs beside the lists' read (runQueued awaits it before the pass is over).
+        checkpointsEnding_.emplace([](std::shared_ptr<db::AppDatabase> database,
+                                      std::shared_ptr<PassContext> ending) -> Task<bool> {
+            auto settling = finishCheckpoints(std::move(database), std::move(ending));
+            co_await std::move(settling);
+            co_return true;
+        }(deps_.database, pass));
         co_return result;
     } catch (...) {
         failure = std::current_exception();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/async/completer.h"
+#include "core/async/started_task.h"
 #include "core/async/task.h"
 #include "core/time/date_time.h"
 #include "db/query/database.h"
@@ -175,6 +176,9 @@ class SyncOrchestrator {
     Completer<void> chain_;
     // The lists' hold of the pass that just ended, kept until beforeListsRead has run.
     std::optional<db::NotificationBurst> heldListRefreshes_;
+    // The download's last checkpoint, still copying frames as a pass that went well returns: it
+    // ends beside the work after the pass and the lists' read, before the pass is over.
+    std::optional<StartedTask<bool>> checkpointsEnding_;
     // Row key -> (updated time in µs, version) of the last copy the cloud acknowledged.
     std::map<std::string, std::pair<std::int64_t, std::int64_t>> acknowledged_;
 };

@@ -29,7 +29,18 @@ class ExportReader {
         : s_(session), t_(tables), r_(r) {}
 
     std::vector<SyncRow> read() {
-        if (includes("thoughts")) {
+        // A listing of every note (no cursor) also holds every insight: their sync ids come from
+        // it instead of a second scan of the table, whose flag lies behind each body.
+        const bool everyNote = includes("thoughts") && r_.deferNoteBodies && !r_.since;
+        std::vector<db::Thought> notes;
+        if (everyNote) {
+            notes = notesWithoutBodies("", {});
+            for (const auto& note : notes) {
+                if (note.isInsight && hasSyncId(note.syncId)) {
+                    insightSyncIds_[note.id] = *note.syncId;
+                }
+            }
+        } else if (includes("thoughts")) {
             for (const auto& note :
                  selectAll(t_.thoughts(), {.where = t_.thoughts().isInsight.equals(true)})) {
                 if (hasSyncId(note.syncId)) {
@@ -69,12 +80,13 @@ class ExportReader {
             }
         }
         if (includes("thoughts")) {
-            auto notes = r_.deferNoteBodies
-                             ? notesWithoutBodies(
-                                   r_.since ? " WHERE updated_at >= ?" : "",
-                                   r_.since ? std::vector{db::toSqlValue(sinceSecond(*r_.since))}
-                                            : std::vector<db::SqlValue>{})
-                             : selectSince(t_.thoughts(), t_.thoughts().updatedAt);
+            if (!everyNote) {
+                notes =
+                    r_.deferNoteBodies
+                        ? notesWithoutBodies(" WHERE updated_at >= ?",
+                                             std::vector{db::toSqlValue(sinceSecond(*r_.since))})
+                        : selectSince(t_.thoughts(), t_.thoughts().updatedAt);
+            }
             for (auto& note : notes) {
                 addNote(std::move(note));
             }
