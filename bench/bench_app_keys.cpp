@@ -49,7 +49,16 @@ using namespace kestrova::bench::app_harness;
 using thought_editor::view::DocumentView;
 using thought_editor::view::ThoughtEditorPage;
 
-constexpr int kKeys = 12;
+constexpr int kDefaultKeys = 12;
+
+// KESTROVA_BENCH_KEYS=<n> types n keys in each case instead of 12, for perf: 12 keys at 5 a
+// second are about 60 ms of CPU. More keys make the typed line longer (it wraps past about 50
+// more), so the figures are not the 12 keys' ones: for the profile's shares, not for the goal.
+int keyCount() {
+    const char* n = std::getenv("KESTROVA_BENCH_KEYS");
+    const int keys = n != nullptr ? std::atoi(n) : 0;
+    return keys > 0 ? keys : kDefaultKeys;
+}
 
 bool fixtureProfile() {
     const char* p = std::getenv("KESTROVA_BENCH_PROFILE");
@@ -200,15 +209,16 @@ void typeKeys(benchmark::State& state, Gtk::Window& window, std::chrono::millise
     }
     perfControl("enable");
     cpu.start();
-    for (int k = 0; k < kKeys; ++k) {
+    const int keys = keyCount();
+    for (int k = 0; k < keys; ++k) {
         meter.keyed();
         xKey(GDK_KEY_y);
         pumpFor(gap);
     }
     pumpFor(std::chrono::milliseconds(600));
-    cpu.report(state, kKeys);
+    cpu.report(state, keys);
     perfControl("disable");
-    meter.report(state, kKeys,
+    meter.report(state, keys,
                  static_cast<double>(window.get_allocated_width()) * window.get_allocated_height());
     if (probe) {
         probe->stop();

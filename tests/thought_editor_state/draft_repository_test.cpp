@@ -118,6 +118,36 @@ TEST_F(DraftRepositoryTest, ADraftsBaseIsStoredOnceAndKeptWhenTheNoteMovesOn) {
     EXPECT_EQ(draft(survivor)->baseBody, "duplicate");
 }
 
+// Whether the base goes by reference is known once per schema: a draft written after the
+// trigger went away (or came back) stores its base the way the schema then needs, so the note's
+// change afterwards still leaves the draft its base.
+TEST_F(DraftRepositoryTest, ADraftAfterTheTriggerGoesOrComesBackKeepsItsBase) {
+    auto storedBase = [&](std::int64_t id) {
+        return wait(db->run([id](db::Session& s) {
+            return s.select("SELECT base_body FROM thought_drafts WHERE thought_id = ?", {id})
+                .front()
+                .readNullable<std::string>("base_body");
+        }));
+    };
+    auto typeAndMoveOn = [&](std::int64_t id) {
+        wait(drafts->saveDraft(snapshotOf("T", "typed"), id));
+        const auto base = storedBase(id);
+        wait(db->customUpdate("UPDATE thoughts SET version = version + 1 WHERE id = ?", {id},
+                              {{"thoughts"}}));
+        const auto row = draft(id);
+        EXPECT_TRUE(row && row->baseBody == "stored");
+        return base;
+    };
+    EXPECT_EQ(typeAndMoveOn(plainNote("T", "stored")), std::nullopt) << "by reference";
+    wait(db->run([](db::Session& s) {
+        s.execute("DROP TRIGGER thought_drafts_keep_base");
+        s.execute("DROP TRIGGER thought_drafts_keep_base_delete");
+    }));
+    EXPECT_EQ(typeAndMoveOn(plainNote("T", "stored")), "stored") << "copied: no trigger";
+    wait(db->run([](db::Session& s) { db::createDraftBaseTrigger(s); }));
+    EXPECT_EQ(typeAndMoveOn(plainNote("T", "stored")), std::nullopt) << "by reference again";
+}
+
 TEST_F(DraftRepositoryTest, NullTitleAndEmptyTitleAreTheSame) {
     const auto id = createNote("x");
     wait(

@@ -86,8 +86,19 @@ void paintRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, cons
     }
 
     if (e.kind == NoteListEntryKind::sectionHeader) {
-        design::drawText(widget, cr, e.label, {12.5, 600, 0, "Inter", 2, right - left - 14},
-                         ink.textTertiary, left + 14, y + 16, design::TextAnchor::topLeft);
+        const design::TextSpec spec{12.5, 600, 0, "Inter", 2, right - left - 14};
+        if (state.texts == nullptr) {
+            design::drawText(widget, cr, e.label, spec, ink.textTertiary, left + 14, y + 16,
+                             design::TextAnchor::topLeft);
+            return;
+        }
+        // Through the list's layouts: a saved note's row patch draws the header beside it on
+        // every save, and its text does not change.
+        cr->save();
+        cairo::setColor(cr, ink.textTertiary);
+        cr->move_to(left + 14, y + 16);
+        state.texts->layout(widget, e.label, spec)->show_in_cairo_context(cr);
+        cr->restore();
         return;
     }
     if (e.kind == NoteListEntryKind::thought) {

@@ -434,12 +434,14 @@ bool NoteListView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
         RowPaintState state;
         state.hovered = static_cast<int>(i) == hover_ && !dragging_;
         state.dropTarget = static_cast<int>(i) == dropHover_;
+        // Every frame of the list paints its shown rows: a section header's text too is laid
+        // out once, not in each frame (a save's row patch, a hover).
+        state.texts = &texts_;
         if (e.kind == NoteListEntryKind::thought) {
             state.selected = selected_.contains(e.thought->id);
             state.dropTarget = false;  // the absorbing row settles its title instead
             state.open = open_.contains(e.thought->id);
             state.note = rowFlags(static_cast<int>(i));
-            state.texts = &texts_;
             state.hovered = state.note.hovered;
             if (state.note.cursed) {
                 state.cursedBadge = &badge;
