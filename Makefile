@@ -47,8 +47,12 @@ run: build
 	@scripts/run-app $(BUILD_DIR)
 
 # The suite holds the fuzzers too, built as replays of their seed corpora (fuzz/CMakeLists.txt).
-test: build format-check
-	@scripts/run-tests $(BUILD_DIR)
+# The format check runs beside the build: its start (the configure step) keeps one core alone.
+test: deps
+	@$(MAKE) --no-print-directory format-check & format=$$!; \
+	  $(MAKE) --no-print-directory build || { wait $$format; exit 1; }; \
+	  wait $$format || exit 1; \
+	  scripts/run-tests $(BUILD_DIR)
 
 bench: build
 	cmake --build $(BUILD_DIR) --target kestrova_benches

@@ -298,7 +298,8 @@ Glib::RefPtr<Pango::Layout> RowTextCache::layout(Gtk::Widget& widget, const std:
     std::string key = value;
     key += '\x1f' + std::to_string(spec.size) + ' ' + std::to_string(spec.weight) + ' ' +
            std::to_string(static_cast<int>(spec.maxWidth)) + ' ' + std::to_string(spec.maxLines) +
-           ' ' + std::to_string(spec.letterSpacing) + ' ' + spec.family + (spec.centred ? " c" : "");
+           ' ' + std::to_string(spec.letterSpacing) + ' ' + spec.family +
+           (spec.centred ? " c" : "");
     if (const auto it = layouts_.find(key); it != layouts_.end()) {
         return it->second;
     }
