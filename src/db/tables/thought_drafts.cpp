@@ -42,26 +42,10 @@ void createDraftBaseTrigger(Session& session) {
 }
 
 bool hasDraftBaseTrigger(Session& session) {
-    // Every draft asks (each key's draft in a note being typed): reading the schema table is a
-    // scan of every table, index and trigger of the database, while the schema's version is a
-    // field of the file's header that any CREATE or DROP on it moves, by this connection or
-    // another. The answer is kept for the connection and that version.
-    struct Known {
-        sqlite3* connection = nullptr;
-        std::int64_t schemaVersion = -1;
-        bool present = false;
-    };
-    thread_local Known known;
-    const std::int64_t version = session.pragmaInteger("schema_version");
-    if (known.connection == session.handle() && known.schemaVersion == version) {
-        return known.present;
-    }
     const std::vector<ResultRow> rows = session.select(
         "SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'trigger' AND name IN (?, ?)",
         {std::string(kDraftBaseTrigger), std::string(kDraftBaseTrigger) + "_delete"});
-    const bool present = !rows.empty() && rows.front().read<std::int64_t>("n") == 2;
-    known = {session.handle(), version, present};
-    return present;
+    return !rows.empty() && rows.front().read<std::int64_t>("n") == 2;
 }
 
 void moveThoughtDraft(Session& session, std::int64_t survivorId, std::int64_t duplicateId) {
