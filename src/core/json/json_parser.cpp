@@ -68,9 +68,7 @@ class Parser {
         if (!value(out, 0)) {
             return failure_;
         }
-        skipSpace();
-        // A NUL byte ends the input, as it does for the library's own lexer.
-        return p_ == end_ || *p_ == '\0' ? ParseOutcome::ok : ParseOutcome::malformed;
+        return wholeTextRead();
     }
 
     ParseOutcome runMembers(const std::function<void(std::string&&, J&&)>& member) {
@@ -81,29 +79,15 @@ class Parser {
         if (p_ == end_ || *p_ != '{') {
             return ParseOutcome::malformed;  // not an object (or nothing)
         }
-        if (maxDepth_ <= 0) {
-            return ParseOutcome::tooDeep;
-        }
-        ++p_;
-        skipSpace();
-        if (p_ != end_ && *p_ == '}') {
-            ++p_;
-        } else {
-            for (bool more = true; more;) {
-                std::string key;
-                J item;
-                const bool read = memberKey(key) && value(item, 1);
-                if (!read) {
-                    return failure_;
-                }
-                member(std::move(key), std::move(item));
-                if (!memberEnd(more)) {
-                    return failure_;
-                }
+        const bool read = objectMembers([&](std::string&& key) {
+            J item;
+            if (!value(item, 1)) {
+                return false;
             }
-        }
-        skipSpace();
-        return p_ == end_ || *p_ == '\0' ? ParseOutcome::ok : ParseOutcome::malformed;
+            member(std::move(key), std::move(item));
+            return true;
+        });
+        return read ? wholeTextRead() : failure_;
     }
 
     // See parseJsonListItems.
@@ -120,40 +104,22 @@ class Parser {
             }
             isList = true;
         } else if (p_ != end_ && *p_ == '{') {
-            if (maxDepth_ <= 0) {
-                return ParseOutcome::tooDeep;
-            }
-            ++p_;
-            skipSpace();
-            if (p_ != end_ && *p_ == '}') {
-                ++p_;
-            } else {
-                for (bool more = true; more;) {
-                    std::string name;
-                    if (!memberKey(name)) {
-                        return failure_;
-                    }
-                    skipSpace();
-                    const bool listed = name == key && p_ != end_ && *p_ == '[';
-                    if (name == key) {
-                        // A repeated key: the tree keeps the last value.
-                        restart();
-                        isList = listed;
-                    }
-                    if (listed) {
-                        if (!items(item, 1)) {
-                            return failure_;
-                        }
-                    } else {
-                        J other;
-                        if (!value(other, 1)) {
-                            return failure_;
-                        }
-                    }
-                    if (!memberEnd(more)) {
-                        return failure_;
-                    }
+            const bool read = objectMembers([&](std::string&& name) {
+                skipSpace();
+                const bool listed = name == key && p_ != end_ && *p_ == '[';
+                if (name == key) {
+                    // A repeated key: the tree keeps the last value.
+                    restart();
+                    isList = listed;
                 }
+                if (listed) {
+                    return items(item, 1);
+                }
+                J other;
+                return value(other, 1);
+            });
+            if (!read) {
+                return failure_;
             }
         } else {
             J other;
@@ -161,11 +127,38 @@ class Parser {
                 return failure_;
             }
         }
+        return wholeTextRead();
+    }
+
+  private:
+    // An object whose '{' is at p_: each member's key goes to `member`, which reads the member's
+    // value and says whether it could. False (with failure_ set) where the object is malformed.
+    bool objectMembers(const std::function<bool(std::string&&)>& member) {
+        if (maxDepth_ <= 0) {
+            return fail(ParseOutcome::tooDeep);
+        }
+        ++p_;
+        skipSpace();
+        if (p_ != end_ && *p_ == '}') {
+            ++p_;
+            return true;
+        }
+        for (bool more = true; more;) {
+            std::string key;
+            if (!memberKey(key) || !member(std::move(key)) || !memberEnd(more)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // What follows the value: white space, then the end. A NUL byte ends the input, as it does for
+    // the library's own lexer.
+    ParseOutcome wholeTextRead() {
         skipSpace();
         return p_ == end_ || *p_ == '\0' ? ParseOutcome::ok : ParseOutcome::malformed;
     }
 
-  private:
     bool byteOrderMark() {
         if (p_ != end_ && byteAt(p_) == 0xEF) {
             if (end_ - p_ < 3 || byteAt(p_ + 1) != 0xBB || byteAt(p_ + 2) != 0xBF) {
