@@ -16,32 +16,6 @@
 namespace kestrova::thought_editor::view::testing {
 namespace {
 
-// Every character's tag names, line by line: what the view shows, tag for tag.
-std::vector<std::string> tagsPerLine(const Glib::RefPtr<Gtk::TextBuffer>& buffer) {
-    std::vector<std::string> lines;
-    for (int line = 0; line < buffer->get_line_count(); ++line) {
-        std::string out;
-        auto it = buffer->get_iter_at_line(line);
-        std::string previous = "?";
-        for (int col = 0; !it.is_end() && it.get_line() == line; ++col, it.forward_char()) {
-            std::set<std::string> names;
-            for (const auto& tag : it.get_tags()) {
-                names.insert(tag->property_name().get_value());
-            }
-            std::string here;
-            for (const auto& n : names) {
-                here += n + ",";
-            }
-            if (here != previous) {
-                out += std::to_string(col) + ":" + here + " ";
-                previous = here;
-            }
-        }
-        lines.push_back(out);
-    }
-    return lines;
-}
-
 // Counts the buffer signals a piece of work emits.
 struct SignalCounts {
     explicit SignalCounts(const Glib::RefPtr<Gtk::TextBuffer>& buffer) : buffer_(buffer) {
@@ -106,7 +80,8 @@ TEST_F(ViewFixture, APasteOfManyLinesIsOneBufferInsertTaggedAsALoadWouldTagIt) {
 
         Editor twin(editor->document());
         DocumentView fresh(twin);
-        EXPECT_EQ(tagsPerLine(view->get_buffer()), tagsPerLine(fresh.get_buffer())) << c.where;
+        EXPECT_EQ(tagRunsPerLine(view->get_buffer()), tagRunsPerLine(fresh.get_buffer()))
+            << c.where;
         TearDown();
     }
 }
@@ -142,7 +117,7 @@ TEST_F(ViewFixture, ALongNoteLoadsWithoutRemovingTagsAndWithOneTagPerRunOfEqualL
         tags.tagLine(b, buffer->get_iter_at_line(line), end, b.isTextBlock() ? prefixLength(b) : 0,
                      true);
     }
-    EXPECT_EQ(tagsPerLine(view->get_buffer()), tagsPerLine(buffer));
+    EXPECT_EQ(tagRunsPerLine(view->get_buffer()), tagRunsPerLine(buffer));
 }
 
 TEST_F(ViewFixture, OnlyTheBlocksThePageScrollerShowsAreMeasuredForTheOverlays) {

@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "design/widgets/theme_runtime.h"
 #include "document/note_edit_commands.h"
@@ -133,5 +135,32 @@ class ViewFixture : public ::testing::Test {
     std::unique_ptr<Editor> editor;
     std::unique_ptr<DocumentView> view;
 };
+
+// Every character's tag names, line by line, as runs of equal tags: what the view shows, tag for
+// tag ("<column>:<names,> " where the names change).
+inline std::vector<std::string> tagRunsPerLine(const Glib::RefPtr<Gtk::TextBuffer>& buffer) {
+    std::vector<std::string> lines;
+    for (int line = 0; line < buffer->get_line_count(); ++line) {
+        std::string out;
+        auto it = buffer->get_iter_at_line(line);
+        std::string previous = "?";
+        for (int col = 0; !it.is_end() && it.get_line() == line; ++col, it.forward_char()) {
+            std::set<std::string> names;
+            for (const auto& tag : it.get_tags()) {
+                names.insert(tag->property_name().get_value());
+            }
+            std::string here;
+            for (const auto& n : names) {
+                here += n + ",";
+            }
+            if (here != previous) {
+                out += std::to_string(col) + ":" + here + " ";
+                previous = here;
+            }
+        }
+        lines.push_back(out);
+    }
+    return lines;
+}
 
 }  // namespace kestrova::thought_editor::view::testing
