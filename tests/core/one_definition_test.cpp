@@ -33,20 +33,26 @@ std::vector<TypeDefinition> typeDefinitions(const std::string& text) {
     std::istringstream lines(text);
     std::string line;
     int number = 0;
+    // Test code compiles without optimisation, where std::regex is slow: each pattern runs only
+    // on the lines that can match it (the tree has about 200,000).
+    const auto startsWithType = [](const std::string& l) {
+        return l.starts_with("struct") || l.starts_with("class") || l.starts_with("union") ||
+               l.starts_with("enum");
+    };
     while (std::getline(lines, line)) {
         ++number;
         std::smatch m;
-        if (std::regex_search(line, m, opening)) {
+        if (line.find("namespace") != std::string::npos && std::regex_search(line, m, opening)) {
             scopes.push_back(m[1].matched && m[1].length() > 0 ? m[1].str() : "");
             continue;
         }
-        if (std::regex_search(line, closing)) {
+        if (line.starts_with('}') && std::regex_search(line, closing)) {
             if (!scopes.empty()) {
                 scopes.pop_back();
             }
             continue;
         }
-        if (!std::regex_match(line, m, type)) {
+        if (!startsWithType(line) || !std::regex_match(line, m, type)) {
             continue;
         }
         const std::string rest = m[2].str();
