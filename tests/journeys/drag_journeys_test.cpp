@@ -265,23 +265,29 @@ TEST(DragJourney, ATabDroppedOnAPaneEdgeSplitsItIntoAPaneOfItsOwn) {
             .size();
     };
     ASSERT_EQ(stripCount(), 1u);
-    GtkWidget* tab = app.find([&](GtkWidget* w) {
-        if (std::string(gtk_widget_get_name(w)) != "editor-tab") {
-            return false;
-        }
-        GtkWidget* title = nullptr;
-        for (GtkWidget* l : app.findAll([](GtkWidget* x) {
-                 return GTK_IS_LABEL(x) &&
-                        std::string(gtk_widget_get_name(x)) == "editor-tab-title";
-             })) {
-            if (gtk_widget_is_ancestor(l, w) &&
-                std::string(gtk_label_get_text(GTK_LABEL(l))) == "Compost plan") {
-                title = l;
+    // The strip builds its tabs again for the new one: the tab's middle is read once its first
+    // layout has given it a size.
+    const auto compostTab = [&] {
+        return app.find([&](GtkWidget* w) {
+            if (std::string(gtk_widget_get_name(w)) != "editor-tab" || width(w) <= 1) {
+                return false;
             }
-        }
-        return title != nullptr;
-    });
-    ASSERT_NE(tab, nullptr) << app.describeShown();
+            GtkWidget* title = nullptr;
+            for (GtkWidget* l : app.findAll([](GtkWidget* x) {
+                     return GTK_IS_LABEL(x) &&
+                            std::string(gtk_widget_get_name(x)) == "editor-tab-title";
+                 })) {
+                if (gtk_widget_is_ancestor(l, w) &&
+                    std::string(gtk_label_get_text(GTK_LABEL(l))) == "Compost plan") {
+                    title = l;
+                }
+            }
+            return title != nullptr;
+        });
+    };
+    GtkWidget* tab = nullptr;
+    ASSERT_TRUE(app.waitFor([&] { return (tab = compostTab()) != nullptr; }, 5s))
+        << app.describeShown();
     GtkWidget* workspace = app.findNamed("editor-workspace");
     app.drag(tab, width(tab) / 2, height(tab) / 2, workspace, width(workspace) * 19 / 20,
              height(workspace) / 2);

@@ -368,14 +368,20 @@ std::string JourneyApp::describeShown() const {
 void JourneyApp::pointerTo(GtkWidget* widget, int x, int y) {
     const auto here = [&] { return screenPoint(widget, x, y); };
     // A page that is still sliding in or laying out its tiles moves its widgets under the
-    // pointer: aim once the point has stayed put over a few frames (bounded).
+    // pointer: aim once the point has stayed put over a few frames (bounded). A widget made just
+    // now (a tab strip built again) is mapped before its first layout gives it a place: until
+    // then its point is no place on the screen, however long it stays there.
+    const auto laidOut = [&] {
+        return gtk_widget_get_allocated_width(widget) > 1 &&
+               gtk_widget_get_allocated_height(widget) > 1;
+    };
     auto point = here();
     int still = 0;
     waitFor(
         [&] {
             pump(16ms);
             const auto now = here();
-            still = now == point ? still + 1 : 0;
+            still = now == point && laidOut() ? still + 1 : 0;
             point = now;
             return still >= 3;
         },
@@ -485,11 +491,11 @@ void JourneyApp::sendText(const std::string& text, bool pumping) {
 void JourneyApp::drag(GtkWidget* source, int fromX, int fromY, GtkWidget* target, int toX,
                       int toY) {
     watchDrags();
-    const auto from = screenPoint(source, fromX, fromY);
+    // Pressed where the source is drawn, aimed as a click is.
+    pointerTo(source, fromX, fromY);
+    const auto from = pointer_;
     const auto to = screenPoint(target, toX, toY);
-    XTestFakeMotionEvent(xDisplay(), -1, from.first, from.second, CurrentTime);
-    XFlush(xDisplay());
-    pump(80ms);
+    pump(40ms);
     XTestFakeButtonEvent(xDisplay(), 1, True, CurrentTime);
     XFlush(xDisplay());
     pump(80ms);

@@ -16,6 +16,7 @@
 #include "app/prompts/root_prompt_coordinator.h"
 #include "app/prompts/root_prompt_ports.h"
 #include "app/widgets/app_header_actions.h"
+#include "core/async/async_mutex.h"
 #include "core/async/task.h"
 #include "core/state/provider_container.h"
 #include "db/lock_recovery/database_recovery_controller.h"
@@ -179,6 +180,9 @@ class AccountWiring {
     bool trackUsers_ = false;
     ProviderSubscription syncRuns_;       // a finished run may have completed the first sync
     ProviderSubscription firstSyncHold_;  // "Not now" shows on the icon as waiting for the user
+    // One question for the encryption password at a time, a sync's or the first-sync setup's:
+    // the one that waited reads the store again once the other has ended.
+    std::shared_ptr<AsyncMutex> passwordQuestion_ = std::make_shared<AsyncMutex>();
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
     std::unique_ptr<cloud_account::InitialSyncFlag>
         initialSync_;  // last: its listener reaches the rest

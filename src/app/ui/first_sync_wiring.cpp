@@ -186,6 +186,7 @@ home::FirstSyncPorts AccountWiring::firstSyncPorts() {
             [accepted](bool ok) mutable { accepted.complete(ok); });
         co_return co_await accepted.future();
     };
+    p.passwordTurn = [question = passwordQuestion_] { return question->lock(); };
     p.hasPassword = [engine] { return hasStoredPassword(engine); };
     p.cloudHasSyncedData = [] { return cloudHasSyncedData(); };
     p.passwordIssue = [container = in_.container]() -> std::optional<std::string> {

@@ -109,6 +109,15 @@ Task<std::optional<std::string>> AccountWiring::promptManualSyncPassword(bool is
 }
 
 Task<std::optional<std::string>> AccountWiring::ensureManualSyncPassword(bool cloudHasData) {
+    // The first-sync setup may be asking for the password already: the store is read once that
+    // question has ended, and this one is the only question while it lasts.
+    std::weak_ptr<char> alive = alive_;
+    auto question = passwordQuestion_;
+    auto waiting = question->lock();
+    AsyncMutex::Lock turn = co_await std::move(waiting);
+    if (alive.expired()) {
+        co_return std::nullopt;
+    }
     auto passwords = in_.engine->passwords();
     auto checking = passwords->hasPassword();
     if (!co_await std::move(checking)) {
@@ -259,6 +268,11 @@ Task<std::optional<cloud_sync::SyncResult>> AccountWiring::runManualSync(bool sh
             in_.toast(changedElsewhere ? cloud_sync::kPasswordChangedElsewhereText
                                        : "Wrong encryption password. Try again.",
                       true);
+            auto waiting = passwordQuestion_->lock();
+            AsyncMutex::Lock turn = co_await std::move(waiting);
+            if (alive.expired()) {
+                co_return result;
+            }
             auto asking = promptManualSyncPassword(
                 false, changedElsewhere ? cloud_sync::kPasswordChangedElsewhereText
                                         : "Re-enter your encryption password to continue syncing.");

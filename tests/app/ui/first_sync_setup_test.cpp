@@ -65,6 +65,17 @@ D* shownDialog() {
     return nullptr;
 }
 
+template <typename D>
+int shownDialogs() {
+    int shown = 0;
+    for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
+        if (auto* dialog = dynamic_cast<D*>(top); dialog != nullptr && dialog->get_visible()) {
+            ++shown;
+        }
+    }
+    return shown;
+}
+
 // A shown widget of type W in `widget` (or itself) that `matches`.
 template <typename W>
 W* findShown(GtkWidget* widget, const std::function<bool(W&)>& matches) {
@@ -587,6 +598,95 @@ TEST(ManualSyncTest, ChecksFirstThenRunsOnePass) {
     EXPECT_EQ(shownDialog<cloud_account::EncryptionPasswordDialog>(), nullptr);
     window->remove();
     forgetStoredSecrets();
+}
+
+// A sync started while the sign-in's setup still waits on its terms asks for the password; the
+// setup, let go on while that question is open, asks for none of its own: it takes the password
+// the sync was given.
+TEST(ManualSyncTest, TheSetupGoingOnWhileASyncAsksForThePasswordAsksNothingMore) {
+    privateDataHome();
+    if (!design::gallery::initGtk()) {
+        GTEST_SKIP() << "no display";
+    }
+    bindMainContext();
+    forgetStoredSecrets();
+    standin::StandinBackend server;
+    backend::setBackendStartupOverrides(
+        {nullptr, std::make_shared<services::MemorySecretStore>(),
+         backend::BackendSettings{server.baseUrl(), server.publicKey()}});
+    if (!hasAppRouter()) {
+        configureAppRouter(AppRouteRestorePlan{});
+    }
+    appRouter().go("/");
+    pump();
+    MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
+    auto window = std::make_unique<Gtk::Window>();
+    window->set_default_size(1280, 720);
+    window->add(*Glib::wrap(app.rootWidget()));
+    window->show_all();
+    auto account = app.account().account();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return account->backend().available(); }, 10000));
+
+    runUntilComplete(
+        account->backend().signUp("once@example.com", "correct horse", backend::Json::object()));
+    account->sessionChanged();
+    cloud_account::LegalAcceptanceDialog* terms = nullptr;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return (terms = shownDialog<cloud_account::LegalAcceptanceDialog>()) != nullptr; },
+        10000));
+    // Accepted elsewhere meanwhile: the sync goes straight on to the password.
+    runUntilComplete(account->acceptLegalDocuments("manual_sync"));
+    auto synced = std::make_shared<std::optional<std::optional<cloud_sync::SyncResult>>>();
+    spawn(
+        [](MainApp* app, decltype(synced) out) -> Task<void> {
+            auto running = app->account().runManualSync(true, false);
+            *out = co_await std::move(running);
+        }(&app, synced),
+        "manual sync");
+    cloud_account::EncryptionPasswordDialog* password = nullptr;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return (password = shownDialog<cloud_account::EncryptionPasswordDialog>()) != nullptr;
+        },
+        10000));
+
+    terms->setAgreed(true);
+    terms->submit();
+    // An effect that must not come: the setup's own password question beside the sync's.
+    EXPECT_FALSE(gtk_test::pumpUntil(
+        [] { return shownDialogs<cloud_account::EncryptionPasswordDialog>() > 1; }, 3000))
+        << "the password was asked for twice at once";
+    password->passwordEntry().set_text("Lantern-river-77");
+    password->confirmEntry().set_text("Lantern-river-77");
+    password->submit();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return synced->has_value(); }, 60000));
+    ASSERT_TRUE(synced->value());
+    EXPECT_TRUE(std::holds_alternative<cloud_sync::SyncSuccess>(*synced->value()));
+
+    // The setup goes on to its one-time offer (or, with the pass still running, records it as
+    // seen) without asking again.
+    auto database = app.container().read(databaseProvider);
+    const std::string userId = account->state().user->id;
+    const auto offerSettled = [&] {
+        return shownDialog<home::SyncNowDialog>() != nullptr ||
+               runUntilComplete(database->run(
+                   [userId](db::Session& s) { return db::hasSeenSyncPrompt(s, userId); }));
+    };
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return offerSettled() ||
+                   shownDialog<cloud_account::EncryptionPasswordDialog>() != nullptr;
+        },
+        20000));
+    EXPECT_EQ(shownDialog<cloud_account::EncryptionPasswordDialog>(), nullptr)
+        << "the setup asked for the password the sync had stored";
+    if (auto* offer = shownDialog<home::SyncNowDialog>()) {
+        offer->answer(false);
+    }
+    window->remove();
+    forgetStoredSecrets();
+    auto activity = app.container().notifier(cloud_sync::syncActivityProvider);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !activity->isSyncRunActive(); }, 60000));
 }
 
 }  // namespace

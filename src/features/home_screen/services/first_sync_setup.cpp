@@ -119,6 +119,16 @@ Task<bool> FirstSyncSetup::ensureLegalAcceptance(bool announce) {
 }
 
 Task<bool> FirstSyncSetup::ensureEncryptionPassword() {
+    // Another question for the password may be open (a sync's): the store is read once it has
+    // ended, so a password given there is taken, not asked for a second time.
+    AsyncMutex::Lock turn;
+    if (ports_.passwordTurn) {
+        auto waiting = ports_.passwordTurn();
+        turn = co_await std::move(waiting);
+        if (disposed_) {
+            co_return false;
+        }
+    }
     auto checking = ports_.hasPassword();
     if (co_await std::move(checking) || disposed_) {
         co_return true;

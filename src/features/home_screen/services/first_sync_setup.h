@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "core/async/async_mutex.h"
 #include "core/async/task.h"
 #include "core/state/providers.h"
 #include "features/home_screen/logic/first_sync_state.h"
@@ -36,6 +37,9 @@ struct FirstSyncPorts {
     // to this user in this run (they are not asked again; the setup stops at the terms), else
     // true, and they count as asked from now on. Unset: always asked.
     std::function<bool()> claimLegalPrompt;
+    // The app's one turn to put the password question (a sync the user started may be asking
+    // already): held while the setup reads the store, asks, saves and derives. Unset: no wait.
+    std::function<Task<AsyncMutex::Lock>()> passwordTurn;
     std::function<Task<bool>()> hasPassword;
     std::function<Task<bool>()> cloudHasSyncedData;  // throws when the check fails
     // What the sync pass last said, when it gave up on the stored password (another device
