@@ -262,6 +262,26 @@ TEST_F(DraftRepositoryTest, OnlyTheDeletionFlagStillCountsAsACloudVersion) {
     EXPECT_TRUE(hasRemoteVersion(row));
 }
 
+// The draft write reads the row's cloud version with the note: a row holding only the deletion
+// flag (false) is kept as "remote_pending" by an equal text and becomes "conflict" by another.
+TEST_F(DraftRepositoryTest, ADraftWriteSeesACloudVersionHeldOnlyByItsDeletionFlag) {
+    const auto id = plainNote("T", "stored");
+    wait(drafts->saveDraft(snapshotOf("T", "one"), id));
+    wait(db->customUpdate("UPDATE thought_drafts SET remote_deleted = 0 WHERE thought_id = ?", {id},
+                          {{"thought_drafts"}}));
+    wait(drafts->saveDraft(snapshotOf("T", "stored"), id));
+    auto row = draft(id);
+    ASSERT_TRUE(row) << "a row with a cloud version stays";
+    EXPECT_EQ(row->mergeState, "remote_pending");
+    EXPECT_FALSE(row->dirty);
+    wait(drafts->saveDraft(snapshotOf("T", "two"), id));
+    row = draft(id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->mergeState, "conflict");
+    EXPECT_TRUE(row->dirty);
+    EXPECT_EQ(row->draftBody, "two");
+}
+
 TEST_F(DraftRepositoryTest, DiscardDropsOnlyTheCloudVersion) {
     const auto id = plainNote("T", "base");
     EXPECT_FALSE(wait(drafts->discardRemoteChange(id))) << "no row";

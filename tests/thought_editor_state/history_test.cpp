@@ -78,6 +78,74 @@ TEST_F(HistoryTest, APointerToAMissingEntryMovesToTheNewest) {
     EXPECT_EQ(state.index, 1);
 }
 
+// A checkpoint hands back the state it wrote without reading it again: that state must be the
+// one the database holds, and its "same content" test must be the snapshots' own.
+TEST_F(HistoryTest, ARecordedStateIsTheStoredOneAndSkipsOnlyTheSameContent) {
+    auto expectStored = [&](std::int64_t id, const ThoughtEditorHistoryState& got,
+                            const std::string& step) {
+        const auto stored = wait(history->loadExisting(id));
+        ASSERT_TRUE(stored) << step;
+        ASSERT_EQ(got.entries.size(), stored->entries.size()) << step;
+        for (std::size_t i = 0; i < got.entries.size(); ++i) {
+            EXPECT_EQ(got.entries[i].id, stored->entries[i].id) << step << ", entry " << i;
+            EXPECT_EQ(got.entries[i].source, stored->entries[i].source) << step << ", entry " << i;
+        }
+        ASSERT_EQ(got.index, stored->index) << step;
+        EXPECT_TRUE(sameContent(got.currentEntry()->snapshot, stored->currentEntry()->snapshot))
+            << step;
+    };
+    const ThoughtEditorHistorySnapshot plain{"T", "a", std::nullopt, "markdown", "a"};
+    auto with = [&](auto change) {
+        ThoughtEditorHistorySnapshot s = plain;
+        change(s);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        ThoughtEditorHistorySnapshot next;
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"the same text", plain, false},
+        {"an empty body JSON for none", with([](auto& s) { s.bodyJson = ""; }), false},
+        {"another title", with([](auto& s) { s.title = "U"; }), true},
+        {"another body", with([](auto& s) { s.body = "b"; }), true},
+        {"a body JSON", with([](auto& s) { s.bodyJson = "[]"; }), true},
+        {"another format", with([](auto& s) { s.bodyFormat = "superdoc"; }), true},
+        {"another plain text", with([](auto& s) { s.bodyPlaintext = "b"; }), true},
+    };
+    for (const Case& c : cases) {
+        const auto id = createNote("T");
+        auto state = wait(history->recordLocal(id, text("base"), plain));
+        expectStored(id, state, std::string(c.what) + ": the first checkpoint");
+        const auto before = state.entries.size();
+        state = wait(history->recordLocal(id, text("base"), c.next));
+        expectStored(id, state, c.what);
+        EXPECT_EQ(state.entries.size(), before + (c.recorded ? 1 : 0)) << c.what;
+    }
+    // After undo steps (the redo branch goes), past the entries' bound, and from a pointer to a
+    // missing entry.
+    const auto id = createNote("T");
+    ThoughtEditorHistoryState state;
+    for (int i = 0; i < 4; ++i) {
+        state = wait(history->recordLocal(id, text("base"), text(std::to_string(i))));
+    }
+    wait(history->undo(id));
+    wait(history->undo(id));
+    state = wait(history->recordCloud(id, text("base"), text("after undo")));
+    expectStored(id, state, "after two undo steps");
+    EXPECT_EQ(bodies(id), (std::vector<std::string>{"base", "0", "1", "after undo"}));
+    for (int i = 0; i < 40; ++i) {
+        state = wait(history->recordLocal(id, text("base"), text("n" + std::to_string(i))));
+        expectStored(id, state, "checkpoint " + std::to_string(i) + " toward the bound");
+    }
+    wait(db->customUpdate("UPDATE thought_editor_history_pointers SET current_entry_id = 999999",
+                          {}, {{"thought_editor_history_pointers"}}));
+    state = wait(history->recordLocal(id, text("base"), text("from a lost pointer")));
+    expectStored(id, state, "from a lost pointer");
+    EXPECT_EQ(state.currentEntry()->snapshot.body, "from a lost pointer");
+}
+
 TEST_F(HistoryTest, SeedingGivesNotesWithoutHistoryOneCloudEntry) {
     std::map<std::int64_t, ThoughtEditorHistorySnapshot> notes;
     for (int i = 0; i < 450; ++i) {

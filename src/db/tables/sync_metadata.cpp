@@ -37,6 +37,13 @@ SyncMetadataData ensureSyncMetadata(Session& session, const AppDatabase& db) {
 }
 
 std::string deviceId(Session& session, const AppDatabase& db) {
+    // The one row's id read alone: every note save asks twice (the row and its activity), and
+    // the savepoint and whole row of the repair below were most of its cost.
+    const std::vector<ResultRow> rows = session.select(
+        "SELECT device_id FROM " + std::string(db.syncMetadata().sqlName()) + " LIMIT 2", {});
+    if (rows.size() == 1) {
+        return rows.front().read<std::string>("device_id");
+    }
     return ensureSyncMetadata(session, db).deviceId;
 }
 

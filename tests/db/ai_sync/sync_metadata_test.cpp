@@ -81,6 +81,8 @@ TEST_P(SyncMetadataDedupeTest, KeepsTheFirstRowThatHasSynced) {
             {deviceIds.back(), download ? SqlValue(std::int64_t{*download}) : SqlValue(nullptr),
              upload ? SqlValue(std::int64_t{*upload}) : SqlValue(nullptr)});
     }
+    // Asked for the device id first (a save's question), the duplicates are resolved the same.
+    EXPECT_EQ(wait(getDeviceId(db)), deviceIds[GetParam().keptRow]);
     const SyncMetadataData kept = wait(ensureSyncMetadata(db));
     EXPECT_EQ(kept.deviceId, deviceIds[GetParam().keptRow]);
     EXPECT_EQ(kept.id, static_cast<std::int64_t>(GetParam().keptRow) + 1);

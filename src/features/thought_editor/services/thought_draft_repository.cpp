@@ -120,18 +120,21 @@ void ThoughtDraftRepository::saveDraftIn(db::Session& s, const ThoughtDraftSnaps
     // The forms are bound where they lie: a copy of each for each statement was megabytes of
     // copies (and fresh pages) per key of a long note.
     using db::TextInPlace;
+    // The draft row's presence and its cloud version come with the note, in one statement.
     const std::vector<db::ResultRow> notes = s.selectBound(
-        "SELECT sync_id, title, body_format, body = ?1 AND body_plaintext = ?2 AND "
-        "COALESCE(body_json, '') = ?3 AS same_forms FROM thoughts WHERE id = ?4",
+        "SELECT t.sync_id, t.title, t.body_format, t.body = ?1 AND t.body_plaintext = ?2 AND "
+        "COALESCE(t.body_json, '') = ?3 AS same_forms, d.thought_id IS NOT NULL AS has_draft, "
+        "COALESCE(d.remote_version IS NOT NULL OR d.remote_updated_at IS NOT NULL OR "
+        "d.remote_deleted IS NOT NULL, 0) AS has_remote "
+        "FROM thoughts AS t LEFT JOIN thought_drafts AS d ON d.thought_id = t.id WHERE t.id = ?4",
         {TextInPlace{snapshot.markdown}, TextInPlace{snapshot.plaintext},
          TextInPlace{snapshot.bodyJson}, db::SqlValue(thoughtId)});
     if (notes.empty()) {
         return;
     }
     const db::ResultRow& note = notes.front();
-    const std::optional<bool> remoteFlag = draftHasRemoteIn(s, thoughtId);
-    const bool existing = remoteFlag.has_value();
-    const bool hasRemote = remoteFlag.value_or(false);
+    const bool existing = note.read<bool>("has_draft");
+    const bool hasRemote = existing && note.read<bool>("has_remote");
     const auto syncId = thoughtSyncId ? thoughtSyncId : note.readNullable<std::string>("sync_id");
     const bool differs = snapshot.title != note.readNullable<std::string>("title").value_or("") ||
                          snapshot.bodyFormat != note.read<std::string>("body_format") ||

@@ -86,6 +86,33 @@ ThoughtEditorHistorySnapshot snapshotOfEntry(db::Session& s, std::int64_t entryI
     return row ? snapshotOfRow(*row) : ThoughtEditorHistorySnapshot{};
 }
 
+// The list's row of an entry this transaction wrote, as entriesFor reads it.
+db::ThoughtEditorHistoryEntry entryRow(std::int64_t thoughtId, std::int64_t id,
+                                       std::int64_t sequence, ThoughtEditorHistorySource source) {
+    db::ThoughtEditorHistoryEntry entry;
+    entry.id = id;
+    entry.thoughtId = thoughtId;
+    entry.sequence = sequence;
+    entry.source = std::string(db::historySourceName(source));
+    return entry;
+}
+
+// Whether the entry holds `snapshot` (sameContent), compared inside SQLite: the entry's forms are
+// not read out to be compared, and the snapshot's are bound where they lie.
+bool entryHolds(db::Session& s, std::int64_t entryId,
+                const ThoughtEditorHistorySnapshot& snapshot) {
+    using db::TextInPlace;
+    static const std::string noJson;
+    const std::vector<db::ResultRow> rows = s.selectBound(
+        "SELECT title = ?1 AND body = ?2 AND COALESCE(body_json, '') = ?3 AND body_format = ?4 "
+        "AND body_plaintext = ?5 AS same FROM thought_editor_history_entries WHERE id = ?6",
+        {TextInPlace{snapshot.title}, TextInPlace{snapshot.body},
+         TextInPlace{snapshot.bodyJson ? *snapshot.bodyJson : noJson},
+         TextInPlace{snapshot.bodyFormat}, TextInPlace{snapshot.bodyPlaintext},
+         db::SqlValue(entryId)});
+    return !rows.empty() && rows.front().readNullable<bool>("same").value_or(false);
+}
+
 // The state over the entries; only the current entry's content is read.
 ThoughtEditorHistoryState stateFrom(db::Session& s, std::int64_t pointerId, const Entries& rows,
                                     bool readCurrent = true) {
@@ -203,46 +230,52 @@ ThoughtEditorHistoryState ThoughtEditorHistoryRepository::recordIn(
     db::Session& s, std::int64_t thoughtId, const ThoughtEditorHistorySnapshot& baseline,
     const ThoughtEditorHistorySnapshot& snapshot, ThoughtEditorHistorySource source,
     const DateTime& now) {
+    // The entries are read once: what this transaction writes and deletes afterwards is applied
+    // to that list, not read back (every checkpoint read the list three times, and the pointer
+    // and the current entry's whole content again, to learn what it had just written).
     Entries rows = entriesFor(s, thoughtId);
+    std::int64_t pointerId = -1;
     if (rows.empty()) {
         const auto id =
             insertEntry(s, thoughtId, 1, baseline, ThoughtEditorHistorySource::local, now);
         setPointer(s, thoughtId, id, now);
-        rows = entriesFor(s, thoughtId);
+        rows.push_back(entryRow(thoughtId, id, 1, ThoughtEditorHistorySource::local));
+        pointerId = id;
+    } else {
+        pointerId = ensurePointer(s, thoughtId, rows, now);
     }
-    ThoughtEditorHistoryState state = stateFrom(s, ensurePointer(s, thoughtId, rows, now), rows);
-    if (const auto* current = state.currentEntry();
-        current != nullptr && sameContent(current->snapshot, snapshot)) {
+    ThoughtEditorHistoryState state = stateFrom(s, pointerId, rows, false);
+    if (state.index >= 0 &&
+        entryHolds(s, state.entries[static_cast<std::size_t>(state.index)].id, snapshot)) {
+        auto& current = state.entries[static_cast<std::size_t>(state.index)];
+        current.snapshot = snapshotOfEntry(s, current.id);
         return state;
     }
     const int count = static_cast<int>(state.entries.size());
     if (state.index >= 0 && state.index < count - 1) {
-        // Recording after an undo ends the redo branch.
+        // Recording after an undo ends the redo branch (the pointer's entry stays).
+        const std::int64_t kept = rows[static_cast<std::size_t>(state.index)].sequence;
         s.customUpdate(
             "DELETE FROM thought_editor_history_entries WHERE thought_id = ? AND sequence > ?",
-            {thoughtId, rows[static_cast<std::size_t>(state.index)].sequence},
-            {{"thought_editor_history_entries", db::UpdateKind::remove}});
-        rows = entriesFor(s, thoughtId);
-        ensurePointer(s, thoughtId, rows, now);
+            {thoughtId, kept}, {{"thought_editor_history_entries", db::UpdateKind::remove}});
+        std::erase_if(rows, [&](const auto& r) { return r.sequence > kept; });
     }
     const std::int64_t sequence = rows.empty() ? 1 : rows.back().sequence + 1;
     const auto id = insertEntry(s, thoughtId, sequence, snapshot, source, now);
     setPointer(s, thoughtId, id, now);
-    rows = entriesFor(s, thoughtId);
+    rows.push_back(entryRow(thoughtId, id, sequence, source));
     if (rows.size() > static_cast<std::size_t>(kMaxEntries)) {
         const std::size_t excess = rows.size() - static_cast<std::size_t>(kMaxEntries);
+        const std::int64_t oldest = rows[excess - 1].sequence;
         s.customUpdate(
             "DELETE FROM thought_editor_history_entries WHERE thought_id = ? AND sequence <= ?",
-            {thoughtId, rows[excess - 1].sequence},
-            {{"thought_editor_history_entries", db::UpdateKind::remove}});
-        rows = entriesFor(s, thoughtId);
+            {thoughtId, oldest}, {{"thought_editor_history_entries", db::UpdateKind::remove}});
+        std::erase_if(rows, [&](const auto& r) { return r.sequence <= oldest; });
     }
     // The new entry is the current one: its content is what was just written.
-    ThoughtEditorHistoryState recorded =
-        stateFrom(s, ensurePointer(s, thoughtId, rows, now), rows, false);
+    ThoughtEditorHistoryState recorded = stateFrom(s, id, rows, false);
     if (recorded.index >= 0) {
-        auto& current = recorded.entries[static_cast<std::size_t>(recorded.index)];
-        current.snapshot = current.id == id ? snapshot : snapshotOfEntry(s, current.id);
+        recorded.entries[static_cast<std::size_t>(recorded.index)].snapshot = snapshot;
     }
     return recorded;
 }

@@ -126,7 +126,7 @@ void DocumentView::revealCaret() {
         const auto caret = caretRect();
         const bool growing = upper != revealLastUpper_ || !caret || caretPastAllocation(*caret);
         revealLastUpper_ = upper;
-        revealSettled_ = revealCaretNow() ? revealSettled_ + 1 : 0;
+        revealSettled_ = revealCaretNow(caret) ? revealSettled_ + 1 : 0;
         if (!growing) {
             --revealFrames_;
         }
@@ -143,9 +143,8 @@ bool DocumentView::caretPastAllocation(const LayoutRect& caret) const {
     return caret.y + caret.height > get_allocated_height();
 }
 
-bool DocumentView::revealCaretNow() {
+bool DocumentView::revealCaretNow(const std::optional<LayoutRect>& caret) {
     const auto outer = outerScroller();
-    const auto caret = caretRect();
     if (!outer.adjustment) {
         // Scrolling itself: GTK brings the caret in once its line is laid out; the frames go on
         // until it shows (a note an undo swapped in loads over its first frames). A line GTK has

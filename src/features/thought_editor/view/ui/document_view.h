@@ -294,8 +294,9 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     // Makes the deferred check boxes of the lines within a screen of the shown part, on the turn
     // after the draw that found them (a draw must not add children).
     void attachWidgetsNearShown();
-    // True when the caret already shows (nothing moved).
-    bool revealCaretNow();
+    // True when the caret already shows (nothing moved). `caret` is caretRect() as it is now (the
+    // reveal's tick has just asked; each ask lays out the caret's line again).
+    bool revealCaretNow(const std::optional<LayoutRect>& caret);
     bool caretPastAllocation(const LayoutRect& caret) const;
     // Page Up / Page Down in the outer scroller; false leaves the key to GtkTextView.
     bool moveCaretByPages(int count, bool extendSelection);
