@@ -41,7 +41,14 @@ TEST(CloudResume, AReplyCutOffAtExitResumesThroughTheAppsPorts) {
         [&] { return second->text("SELECT status FROM ai_turn_checkpoints") == "completed"; },
         std::chrono::seconds(60)))
         << second->text("SELECT status FROM ai_turn_checkpoints");
-    EXPECT_EQ(profile.server.receivedAiRequests().size(), 2u);
+    const auto requests = profile.server.receivedAiRequests();
+    EXPECT_EQ(requests.size(), 2u) << [&] {
+        std::string bodies;
+        for (const auto& request : requests) {
+            bodies += "\n" + request.body.substr(0, 600);
+        }
+        return bodies;
+    }();
     EXPECT_EQ(second->text("SELECT status FROM ai_chat_messages WHERE role = 'assistant'"),
               "complete");
     EXPECT_EQ(second->text("SELECT content FROM ai_chat_messages WHERE role = 'assistant'"),
