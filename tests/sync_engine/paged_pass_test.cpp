@@ -147,6 +147,47 @@ TEST_F(PagedPasses, ALongFirstDownloadNeverCountsNotesAtHomeBeforeTheirFolderIsK
     }
 }
 
+TEST_F(PagedPasses, AFirstDownloadStoresTheFoldersBeforeTheNotesThatNameThem) {
+    auto a = addDevice();
+    addFolderOfNotes(*a, kMoreThanAPage);
+    ASSERT_TRUE(isSuccess(a->sync()));
+
+    // The backend's order brings the folder in the second page, after the 1000 notes of the
+    // first that name it. What the database holds once the first page is stored (read before
+    // the links that follow the download, which are queued only once every page is in):
+    auto b = addDevice();
+    std::optional<Task<std::pair<std::int64_t, std::int64_t>>> afterFirstPage;
+    b->indicator->onImportProgress = [&](std::int64_t done, std::int64_t) {
+        if (!afterFirstPage && done >= kDownloadPage) {
+            afterFirstPage.emplace(b->database->runStarted([](db::Session& s) {
+                const auto row =
+                    s.select(
+                         "SELECT COALESCE(SUM(river_id IS NULL), 0) AS home, "
+                         "COALESCE(SUM(river_id IS NOT NULL), 0) AS placed FROM thoughts "
+                         "WHERE deleted = 0")
+                        .front();
+                return std::pair(row.read<std::int64_t>("home"), row.read<std::int64_t>("placed"));
+            }));
+        }
+    };
+    const SyncResult down = b->sync();
+    ASSERT_TRUE(isSuccess(down)) << describe(down);
+    ASSERT_TRUE(afterFirstPage.has_value());
+    // Every note of that page was written into its folder, none at Home to be moved later.
+    const auto [atHome, placed] = wait(std::move(*afterFirstPage));
+    EXPECT_EQ(atHome, 0);
+    EXPECT_GE(placed, kDownloadPage);
+    // The folder, fetched once more with its page, is still one folder holding every note.
+    EXPECT_EQ(std::get<SyncSuccess>(down).message,
+              "Downloaded " + std::to_string(kMoreThanAPage + 1) + " rows, uploaded 0 rows");
+    EXPECT_EQ(b->count("SELECT COUNT(*) FROM rivers"), 1);
+    EXPECT_EQ(b->count("SELECT COUNT(*) FROM thoughts t JOIN rivers r ON r.id = t.river_id "
+                       "WHERE t.deleted = 0 AND r.name = 'Big'"),
+              kMoreThanAPage);
+    EXPECT_NO_THROW(wait(b->database->customStatement(
+        "INSERT INTO thoughts_fts(thoughts_fts, rank) VALUES ('integrity-check', 1)")));
+}
+
 TEST_F(PagedPasses, AWhollyUnreadablePageKeepsThePasswordAndHoldsTheCursors) {
     auto a = addDevice();
     for (const char* body : {"one", "two", "three"}) {
