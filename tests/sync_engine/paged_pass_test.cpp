@@ -57,9 +57,11 @@ TEST_F(PagedPasses, ALibraryOfSeveralPagesArrivesWholeWithItsFolder) {
     // the second page brings.
     auto b = addDevice();
     std::vector<std::int64_t> listed;  // what a list of the notes showed, read by read
+    // random(): every read gives a new answer, so none is left out as unchanged.
     StreamSubscription list =
         b->database
-            ->watchCustom("SELECT COUNT(*) FROM thoughts WHERE deleted = 0", {}, {"thoughts"})
+            ->watchCustom("SELECT COUNT(*), random() FROM thoughts WHERE deleted = 0", {},
+                          {"thoughts"})
             .listen([&](std::vector<db::ResultRow> rows) {
                 listed.push_back(std::get<std::int64_t>(rows.front().value(0)));
             });
@@ -97,6 +99,36 @@ TEST_F(PagedPasses, ALibraryOfSeveralPagesArrivesWholeWithItsFolder) {
     const SyncResult again = b->sync();
     ASSERT_TRUE(isSuccess(again)) << describe(again);
     EXPECT_EQ(std::get<SyncSuccess>(again).message, "Downloaded 0 rows, uploaded 0 rows");
+}
+
+TEST_F(PagedPasses, APassThatChangesNoNoteLeavesTheListsUnread) {
+    // A device that uploaded a note of its own in its first pass (after a first download, the
+    // welcome notes' removal), then passes that change no note: the first brings the device's own
+    // rows back, skipped as its own writes, the second brings and sends nothing.
+    auto a = addDevice();
+    addFolderOfNotes(*a, 1);
+    const SyncResult first = a->sync();
+    ASSERT_TRUE(isSuccess(first)) << describe(first);
+    ASSERT_EQ(std::get<SyncSuccess>(first).message, "Downloaded 0 rows, uploaded 2 rows");
+    std::size_t reads = 0;
+    // random(): every read gives a new answer, so none is left out as unchanged.
+    StreamSubscription list =
+        a->database->watchCustom("SELECT COUNT(*), random() FROM thoughts", {}, {"thoughts"})
+            .listen([&](std::vector<db::ResultRow>) { ++reads; });
+    const auto settle = [&] {
+        for (int i = 0; i < 3; ++i) {
+            wait(a->database->run([](db::Session&) {}));
+        }
+    };
+    settle();
+    const std::size_t before = reads;
+    for (int pass = 0; pass < 2; ++pass) {
+        const SyncResult again = a->sync();
+        ASSERT_TRUE(isSuccess(again)) << describe(again);
+    }
+    settle();
+    EXPECT_EQ(reads, before) << "a pass that changed no note made the lists read again";
+    list.cancel();
 }
 
 TEST_F(PagedPasses, ALongFirstDownloadNeverCountsNotesAtHomeBeforeTheirFolderIsKnown) {
