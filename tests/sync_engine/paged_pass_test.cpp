@@ -131,6 +131,32 @@ TEST_F(PagedPasses, APassThatChangesNoNoteLeavesTheListsUnread) {
     list.cancel();
 }
 
+TEST_F(PagedPasses, ThePinnedNotesRepairStampsAnOldPinnedNoteAndTheListsSeeIt) {
+    // A pinned note last changed an hour before the device's first upload: the device's next
+    // pass stamps it once (a new time and version) and sends it, and the lists read it again.
+    auto a = addDevice();
+    addFolderOfNotes(*a, 1);
+    const DateTime hourAgo = DateTime::nowUtc().subtract(std::chrono::hours(1));
+    wait(a->database->customUpdate("UPDATE thoughts SET pinned_at = ?, updated_at = ?",
+                                   {db::toSqlValue(hourAgo), db::toSqlValue(hourAgo)},
+                                   {db::TableUpdate{"thoughts", db::UpdateKind::update}}));
+    ASSERT_TRUE(isSuccess(a->sync()));
+    std::size_t reads = 0;
+    StreamSubscription list =
+        a->database->watchCustom("SELECT COUNT(*), random() FROM thoughts", {}, {"thoughts"})
+            .listen([&](std::vector<db::ResultRow>) { ++reads; });
+    for (int i = 0; i < 3; ++i) {
+        wait(a->database->run([](db::Session&) {}));
+    }
+    const std::size_t before = reads;
+    const SyncResult again = a->sync();
+    ASSERT_TRUE(isSuccess(again)) << describe(again);
+    EXPECT_EQ(
+        a->count("SELECT COUNT(*) FROM thoughts WHERE version = 2 AND updated_at > pinned_at"), 1);
+    EXPECT_GT(reads, before);
+    list.cancel();
+}
+
 TEST_F(PagedPasses, ALongFirstDownloadNeverCountsNotesAtHomeBeforeTheirFolderIsKnown) {
     auto a = addDevice();
     addFolderOfNotes(*a, kMoreThanAPage);
