@@ -57,9 +57,11 @@ TEST_F(PagedPasses, ALibraryOfSeveralPagesArrivesWholeWithItsFolder) {
     // the second page brings.
     auto b = addDevice();
     std::vector<std::int64_t> listed;  // what a list of the notes showed, read by read
+    // random(): every read gives a new answer, so none is left out as unchanged.
     StreamSubscription list =
         b->database
-            ->watchCustom("SELECT COUNT(*) FROM thoughts WHERE deleted = 0", {}, {"thoughts"})
+            ->watchCustom("SELECT COUNT(*), random() FROM thoughts WHERE deleted = 0", {},
+                          {"thoughts"})
             .listen([&](std::vector<db::ResultRow> rows) {
                 listed.push_back(std::get<std::int64_t>(rows.front().value(0)));
             });
@@ -97,6 +99,62 @@ TEST_F(PagedPasses, ALibraryOfSeveralPagesArrivesWholeWithItsFolder) {
     const SyncResult again = b->sync();
     ASSERT_TRUE(isSuccess(again)) << describe(again);
     EXPECT_EQ(std::get<SyncSuccess>(again).message, "Downloaded 0 rows, uploaded 0 rows");
+}
+
+TEST_F(PagedPasses, APassThatChangesNoNoteLeavesTheListsUnread) {
+    // A device that uploaded a note of its own in its first pass (after a first download, the
+    // welcome notes' removal), then passes that change no note: the first brings the device's own
+    // rows back, skipped as its own writes, the second brings and sends nothing.
+    auto a = addDevice();
+    addFolderOfNotes(*a, 1);
+    const SyncResult first = a->sync();
+    ASSERT_TRUE(isSuccess(first)) << describe(first);
+    ASSERT_EQ(std::get<SyncSuccess>(first).message, "Downloaded 0 rows, uploaded 2 rows");
+    std::size_t reads = 0;
+    // random(): every read gives a new answer, so none is left out as unchanged.
+    StreamSubscription list =
+        a->database->watchCustom("SELECT COUNT(*), random() FROM thoughts", {}, {"thoughts"})
+            .listen([&](std::vector<db::ResultRow>) { ++reads; });
+    const auto settle = [&] {
+        for (int i = 0; i < 3; ++i) {
+            wait(a->database->run([](db::Session&) {}));
+        }
+    };
+    settle();
+    const std::size_t before = reads;
+    for (int pass = 0; pass < 2; ++pass) {
+        const SyncResult again = a->sync();
+        ASSERT_TRUE(isSuccess(again)) << describe(again);
+    }
+    settle();
+    EXPECT_EQ(reads, before) << "a pass that changed no note made the lists read again";
+    list.cancel();
+}
+
+TEST_F(PagedPasses, ThePinnedNotesRepairStampsAnOldPinnedNoteAndTheListsSeeIt) {
+    // A pinned note last changed an hour before the device's first upload: the device's next
+    // pass stamps it once (a new time and version) and sends it, and the lists read it again.
+    auto a = addDevice();
+    addFolderOfNotes(*a, 1);
+    const DateTime hourAgo = DateTime::nowUtc().subtract(std::chrono::hours(1));
+    wait(a->database->customUpdate("UPDATE thoughts SET pinned_at = ?, updated_at = ?",
+                                   {db::toSqlValue(hourAgo), db::toSqlValue(hourAgo)},
+                                   {db::TableUpdate{"thoughts", db::UpdateKind::update}}));
+    ASSERT_TRUE(isSuccess(a->sync()));
+    std::size_t reads = 0;
+    StreamSubscription list =
+        a->database->watchCustom("SELECT COUNT(*), random() FROM thoughts", {}, {"thoughts"})
+            .listen([&](std::vector<db::ResultRow>) { ++reads; });
+    for (int i = 0; i < 3; ++i) {
+        wait(a->database->run([](db::Session&) {}));
+    }
+    const std::size_t before = reads;
+    const SyncResult again = a->sync();
+    ASSERT_TRUE(isSuccess(again)) << describe(again);
+    EXPECT_EQ(
+        a->count("SELECT COUNT(*) FROM thoughts WHERE version = 2 AND updated_at > pinned_at"), 1);
+    EXPECT_GT(reads, before);
+    list.cancel();
 }
 
 TEST_F(PagedPasses, ALongFirstDownloadNeverCountsNotesAtHomeBeforeTheirFolderIsKnown) {
@@ -145,6 +203,47 @@ TEST_F(PagedPasses, ALongFirstDownloadNeverCountsNotesAtHomeBeforeTheirFolderIsK
     for (const std::int64_t count : atHome) {
         EXPECT_EQ(count, 0) << "a read during the download counted notes at Home";
     }
+}
+
+TEST_F(PagedPasses, AFirstDownloadStoresTheFoldersBeforeTheNotesThatNameThem) {
+    auto a = addDevice();
+    addFolderOfNotes(*a, kMoreThanAPage);
+    ASSERT_TRUE(isSuccess(a->sync()));
+
+    // The backend's order brings the folder in the second page, after the 1000 notes of the
+    // first that name it. What the database holds once the first page is stored (read before
+    // the links that follow the download, which are queued only once every page is in):
+    auto b = addDevice();
+    std::optional<Task<std::pair<std::int64_t, std::int64_t>>> afterFirstPage;
+    b->indicator->onImportProgress = [&](std::int64_t done, std::int64_t) {
+        if (!afterFirstPage && done >= kDownloadPage) {
+            afterFirstPage.emplace(b->database->runStarted([](db::Session& s) {
+                const auto row =
+                    s.select(
+                         "SELECT COALESCE(SUM(river_id IS NULL), 0) AS home, "
+                         "COALESCE(SUM(river_id IS NOT NULL), 0) AS placed FROM thoughts "
+                         "WHERE deleted = 0")
+                        .front();
+                return std::pair(row.read<std::int64_t>("home"), row.read<std::int64_t>("placed"));
+            }));
+        }
+    };
+    const SyncResult down = b->sync();
+    ASSERT_TRUE(isSuccess(down)) << describe(down);
+    ASSERT_TRUE(afterFirstPage.has_value());
+    // Every note of that page was written into its folder, none at Home to be moved later.
+    const auto [atHome, placed] = wait(std::move(*afterFirstPage));
+    EXPECT_EQ(atHome, 0);
+    EXPECT_GE(placed, kDownloadPage);
+    // The folder, fetched once more with its page, is still one folder holding every note.
+    EXPECT_EQ(std::get<SyncSuccess>(down).message,
+              "Downloaded " + std::to_string(kMoreThanAPage + 1) + " rows, uploaded 0 rows");
+    EXPECT_EQ(b->count("SELECT COUNT(*) FROM rivers"), 1);
+    EXPECT_EQ(b->count("SELECT COUNT(*) FROM thoughts t JOIN rivers r ON r.id = t.river_id "
+                       "WHERE t.deleted = 0 AND r.name = 'Big'"),
+              kMoreThanAPage);
+    EXPECT_NO_THROW(wait(b->database->customStatement(
+        "INSERT INTO thoughts_fts(thoughts_fts, rank) VALUES ('integrity-check', 1)")));
 }
 
 TEST_F(PagedPasses, AWhollyUnreadablePageKeepsThePasswordAndHoldsTheCursors) {

@@ -284,9 +284,56 @@ Task<std::optional<SyncResult>> SyncOrchestrator::downloadAndImport(
     co_return outcome;
 }
 
+// A download from the beginning (a first sync, a forced full one) stores the folders before the
+// notes, as one batch of the whole download would: the backend's order may bring the folders
+// after their notes (a library uploaded notes first), and a download stored page by page then
+// wrote every note of the pages before at Home and rewrote it, its whole text, into its folder
+// at the end (for 10k notes in 200 folders that was about a tenth of the pass). The folders come
+// again in their page of the download, which counts them, holds the cursors at any that fail and
+// takes them as any row (an unchanged folder is written again as it is); so this fetch only
+// places, and whatever keeps it from that (a failed request, rows that do not open) leaves the
+// download to do what it did before.
+Task<void> SyncOrchestrator::importFoldersFirst(std::shared_ptr<PassContext> pass) {
+    backend::DownloadRowsResult fetched;
+    try {
+        auto fetching = deps_.gateway->downloadTableRows({"rivers"});
+        fetched = co_await std::move(fetching);
+    } catch (const SessionExpiredException&) {
+        throw;  // the pass signs in again and starts over
+    } catch (const std::exception& error) {
+        debugLog(std::string("SYNC_DOWNLOAD folders not fetched first: ") + error.what());
+        co_return;
+    }
+    pass->metrics.readRequests += fetched.readRequests;
+    pass->metrics.egressBytes += backend::wireSize(fetched.rows);
+    if (fetched.rows.empty()) {
+        co_return;
+    }
+    // The lists read the folders with their notes, once the pass ends, as for a large download.
+    if (!pass->listRefreshes) {
+        pass->listRefreshes.emplace(deps_.database->holdNotificationBurst(kLargeDownloadRefresh));
+    }
+    deps_.watcher->pause();
+    try {
+        auto importing = deps_.importer->importRows(std::move(fetched.rows), pass->key);
+        const SyncResult imported = co_await std::move(importing);
+        if (const auto* error = std::get_if<SyncError>(&imported)) {
+            debugLog("SYNC_DOWNLOAD folders not stored first: " + error->message);
+        }
+    } catch (...) {
+        deps_.watcher->resume();
+        throw;
+    }
+    deps_.watcher->resume();
+}
+
 Task<std::optional<SyncResult>> SyncOrchestrator::downloadPages(
     std::shared_ptr<PassContext> pass, std::shared_ptr<DownloadedPages> pages) {
     SyncPassMetrics& m = pass->metrics;
+    if (!pass->downloadTimeCursor && !pass->downloadSeqCursor) {
+        auto placing = importFoldersFirst(pass);
+        co_await std::move(placing);
+    }
     std::shared_ptr<SyncIndicatorPort> indicator = deps_.indicator;
     auto progress = [pass, indicator](std::int64_t total) {
         if (!pass->progressStarted && total >= kProgressThreshold) {

@@ -380,11 +380,20 @@ Task<void> SyncOrchestrator::pinnedRepair(std::string deviceId, DateTime uploadC
     if (prefs == nullptr || prefs->getBool(kPinnedRepairKey).value_or(false)) {
         co_return;
     }
-    auto stamping = deps_.database->customUpdate(
-        "UPDATE thoughts SET updated_at = ?, version = version + 1, last_writer_device_id = ? "
-        "WHERE pinned_at IS NOT NULL AND updated_at <= ?",
-        {db::toSqlValue(deps_.clock()), db::toSqlValue(deviceId), db::toSqlValue(uploadCursor)},
-        {db::TableUpdate{"thoughts", db::UpdateKind::update}});
+    // Announced only when a pinned note was stamped: the repair runs in a device's second pass,
+    // right after a first download, and an announcement that changed nothing made every list of
+    // the notes read the whole library again while it was still being read after that download.
+    auto stamping = deps_.database->run(
+        [args = std::vector<db::SqlValue>{db::toSqlValue(deps_.clock()), db::toSqlValue(deviceId),
+                                          db::toSqlValue(uploadCursor)}](db::Session& s) {
+            const std::int64_t stamped = s.runUpdate(
+                "UPDATE thoughts SET updated_at = ?, version = version + 1, "
+                "last_writer_device_id = ? WHERE pinned_at IS NOT NULL AND updated_at <= ?",
+                args);
+            if (stamped > 0) {
+                s.notify({db::TableUpdate{"thoughts", db::UpdateKind::update}});
+            }
+        });
     co_await std::move(stamping);
     prefs->setBool(kPinnedRepairKey, true);
 }

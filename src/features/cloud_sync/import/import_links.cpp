@@ -133,6 +133,10 @@ void ImportPass::relinkThoughtRivers(const std::vector<SyncRow>& rows) {
         if (!river) {
             continue;  // a pending link (its folder comes later): no need to read the note back
         }
+        if (const auto placed = placedThoughts_.find(syncId);
+            placed != placedThoughts_.end() && placed->second == river->id) {
+            continue;  // written into this folder by this pass: nothing to read back or set
+        }
         const auto note = findThought(syncId);
         if (!note || note->deleted || note->riverId == river->id) {
             continue;
@@ -148,6 +152,15 @@ void ImportPass::relinkThoughtRivers(const std::vector<SyncRow>& rows) {
         session_.customUpdate("UPDATE thoughts SET river_id = ? WHERE id = ?",
                               {river->id, note->id}, {{"thoughts", db::UpdateKind::update}});
         rememberThought(note->id, syncId);
+        rememberPlacement(syncId, river->id);
+    }
+}
+
+void ImportPass::rememberPlacement(const std::string& syncId, std::optional<std::int64_t> riverId) {
+    if (riverId) {
+        placedThoughts_[syncId] = *riverId;
+    } else {
+        placedThoughts_.erase(syncId);
     }
 }
 

@@ -244,7 +244,9 @@ void ImportPass::importThought(const SyncRow& row) {
         }
         const SensitiveState state = IncomingSensitiveFlag::resolve(flag, basics.updatedMillis);
         c.add("created_at", toSqlValue(*createdAt));
-        c.add("river_id", toSqlValue(resolveThoughtRiverId(riverTarget, row.rowId, std::nullopt)));
+        const std::optional<std::int64_t> riverId =
+            resolveThoughtRiverId(riverTarget, row.rowId, std::nullopt);
+        c.add("river_id", toSqlValue(riverId));
         c.add("insight_id",
               toSqlValue(resolveThoughtInsightId(insightTarget, row.rowId, std::nullopt)));
         c.add("is_sensitive", toSqlValue(state.isSensitive));
@@ -259,6 +261,7 @@ void ImportPass::importThought(const SyncRow& row) {
             unindexedNoteIds_.insert(id);
         }
         rememberThought(id, row.rowId);
+        rememberPlacement(row.rowId, riverId);
         if (options_.editor != nullptr) {
             pendingHistory_.push_back(id);
         }
@@ -303,6 +306,7 @@ void ImportPass::importThought(const SyncRow& row) {
             options_.editor->clearDraft(session_, local->id);
         }
         rememberThought(local->id, row.rowId);
+        rememberPlacement(row.rowId, std::nullopt);
         return;
     }
 
@@ -322,7 +326,9 @@ void ImportPass::importThought(const SyncRow& row) {
     const HistorySnapshot before = snapshotOf(*local);
     const RowWriteStamp stamp = stampFor(merge, row);
     db::ColumnMap c = contentColumns(row.data);
-    c.add("river_id", toSqlValue(resolveThoughtRiverId(riverTarget, row.rowId, local->riverId)));
+    const std::optional<std::int64_t> riverId =
+        resolveThoughtRiverId(riverTarget, row.rowId, local->riverId);
+    c.add("river_id", toSqlValue(riverId));
     c.add("insight_id",
           toSqlValue(resolveThoughtInsightId(insightTarget, row.rowId, local->insightId)));
     c.add("is_sensitive", toSqlValue(merge.state.isSensitive));
@@ -341,6 +347,7 @@ void ImportPass::importThought(const SyncRow& row) {
         }
     }
     rememberThought(local->id, row.rowId);
+    rememberPlacement(row.rowId, riverId);
     acceptedThoughts_.insert(row.rowId);
 }
 

@@ -142,6 +142,7 @@ bool ImportPass::importOne(const SyncRow& row, Importer importer) {
     }
     // The caches may hold what the rolled-back savepoint wrote; read the row again.
     if (row.tableName == "thoughts") {
+        placedThoughts_.erase(row.rowId);  // what the row wrote is undone
         thoughtsBySyncId_.erase(row.rowId);
         thoughtSyncIds_.erase(row.rowId);
         findThought(row.rowId);

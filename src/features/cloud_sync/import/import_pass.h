@@ -107,6 +107,8 @@ class ImportPass {
                            const std::string& target);
     void relinkRiverParents(const std::vector<SyncRow>& rows);
     void relinkThoughtRivers(const std::vector<SyncRow>& rows);
+    // The folder a write of this pass gave the note (none: no folder, or not known yet).
+    void rememberPlacement(const std::string& syncId, std::optional<std::int64_t> riverId);
 
     // Importers, one file per table family.
     void importThought(const SyncRow& row);
@@ -165,6 +167,10 @@ class ImportPass {
     // Rows whose importer took them in (inserted or accepted), for the link passes.
     std::set<std::string> acceptedRivers_;
     std::set<std::string> acceptedThoughts_;
+    // The folder the note's last write of this pass gave it, by sync id: the relink after the
+    // notes then need not read back a note it would leave as it is (a download that brought the
+    // folders first places every new note at its insert).
+    std::map<std::string, std::int64_t> placedThoughts_;
 
     std::vector<PendingLink> pendingLinks_;
     std::set<std::string> deferredRowKeys_;
