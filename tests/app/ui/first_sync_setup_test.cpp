@@ -43,6 +43,7 @@
 #include "services/backend/supabase_sync_service.h"
 #include "services/encryption/encryption_password_service.h"
 #include "services/secure_storage/libsecret_store.h"
+#include "standin_app_support.h"
 #include "standin_backend.h"
 #include "support/gtk_pump.h"
 #include "support/temp_dir.h"
@@ -143,23 +144,10 @@ TEST(FirstSyncSetupTest, SignInLeadsThroughTermsAndPasswordToAFirstSync) {
     if (!design::gallery::initGtk()) {
         GTEST_SKIP() << "no display";
     }
-    bindMainContext();
-    forgetStoredSecrets();
     standin::StandinBackend server;
-    backend::setBackendStartupOverrides(
-        {nullptr, std::make_shared<services::MemorySecretStore>(),
-         backend::BackendSettings{server.baseUrl(), server.publicKey()}});
-    if (!hasAppRouter()) {
-        configureAppRouter(AppRouteRestorePlan{});
-    }
-    appRouter().go("/");
-    pump();
-
+    testing::startOverStandin(server);
     MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
-    auto window = std::make_unique<Gtk::Window>();
-    window->set_default_size(1280, 720);
-    window->add(*Glib::wrap(app.rootWidget()));
-    window->show_all();
+    auto window = testing::showInWindow(app);
     auto account = app.account().account();
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return account->backend().available(); }, 10000));
 
@@ -532,22 +520,10 @@ TEST(ManualSyncTest, ChecksFirstThenRunsOnePass) {
     if (!design::gallery::initGtk()) {
         GTEST_SKIP() << "no display";
     }
-    bindMainContext();
-    forgetStoredSecrets();
     standin::StandinBackend server;
-    backend::setBackendStartupOverrides(
-        {nullptr, std::make_shared<services::MemorySecretStore>(),
-         backend::BackendSettings{server.baseUrl(), server.publicKey()}});
-    if (!hasAppRouter()) {
-        configureAppRouter(AppRouteRestorePlan{});
-    }
-    appRouter().go("/");
-    pump();
+    testing::startOverStandin(server);
     MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
-    auto window = std::make_unique<Gtk::Window>();
-    window->set_default_size(1280, 720);
-    window->add(*Glib::wrap(app.rootWidget()));
-    window->show_all();
+    auto window = testing::showInWindow(app);
     auto account = app.account().account();
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return account->backend().available(); }, 10000));
 
@@ -608,22 +584,10 @@ TEST(ManualSyncTest, TheSetupGoingOnWhileASyncAsksForThePasswordAsksNothingMore)
     if (!design::gallery::initGtk()) {
         GTEST_SKIP() << "no display";
     }
-    bindMainContext();
-    forgetStoredSecrets();
     standin::StandinBackend server;
-    backend::setBackendStartupOverrides(
-        {nullptr, std::make_shared<services::MemorySecretStore>(),
-         backend::BackendSettings{server.baseUrl(), server.publicKey()}});
-    if (!hasAppRouter()) {
-        configureAppRouter(AppRouteRestorePlan{});
-    }
-    appRouter().go("/");
-    pump();
+    testing::startOverStandin(server);
     MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
-    auto window = std::make_unique<Gtk::Window>();
-    window->set_default_size(1280, 720);
-    window->add(*Glib::wrap(app.rootWidget()));
-    window->show_all();
+    auto window = testing::showInWindow(app);
     auto account = app.account().account();
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return account->backend().available(); }, 10000));
 
