@@ -3,8 +3,8 @@
 #
 # Why per suite: every process of a test program starts by loading the shared core and the
 # toolkit's libraries and binding about 300,000 symbols, about 80 ms of CPU before its first test.
-# A program whose cases need nothing of their own (no display, no session) ran 2,800 cases as as
-# many processes, a third of the suite's CPU on two cores; its about 950 suites keep the run's
+# The programs whose cases need nothing of their own (no display, no session) ran 2,800 cases, one
+# process each: a third of the suite's CPU on two cores. Their 950 or so suites keep the run's
 # spread over the cores and name what failed. A suite's cases run in one process, in their order,
 # as `build/tests/<program>` runs them all; `--gtest_filter` picks one case by hand.
 #
