@@ -489,7 +489,11 @@ TEST(FirstSyncSetupTest, AFirstDownloadNeverCountsTheWelcomeNotesBesideTheAccoun
             return count != nullptr;
         },
         10000));
-    const std::string before = count->get_text();
+    // The list's first read can come back from before the welcome notes were stored; what counts
+    // is the welcome notes' own count, once the list shows it.
+    const std::string before = std::to_string(liveWelcome()) + " notes";
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return count->get_text() == before; }, 10000))
+        << "the home list shows " << count->get_text() << ", not the welcome notes' " << before;
     std::vector<std::string> shown;
     auto counting = count->property_label().signal_changed().connect(
         [&] { shown.push_back(count->get_text()); });
@@ -505,7 +509,7 @@ TEST(FirstSyncSetupTest, AFirstDownloadNeverCountsTheWelcomeNotesBesideTheAccoun
     EXPECT_EQ(liveWelcome(), 0);
     for (const std::string& text : shown) {
         EXPECT_TRUE(text == before || text == final)
-            << "the home list showed " << text << " on the way to " << final;
+            << "the home list showed " << text << " on the way from " << before << " to " << final;
     }
     window->remove();
     drainDetachedTasks();
