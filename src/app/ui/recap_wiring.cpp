@@ -4,6 +4,7 @@
 
 #include "app/router/app_router.h"
 #include "core/async/run_until_complete.h"
+#include "db/database_provider.h"
 #include "features/recaps/providers/recap_providers.h"
 #include "features/recaps/ui/recap_history_screen.h"
 #include "features/recaps/widgets/recap_header_indicators.h"
@@ -24,10 +25,20 @@ void connectRecapAggregation(RootServices& services, ProviderContainer& containe
 }
 
 void stopRecapsOnExit(ProviderContainer& container) {
-    if (!container.contains(recaps::recapAggregationServiceProvider)) {
+    // Without a database no pass can have run or be asked for.
+    if (!container.contains(databaseProvider)) {
         return;
     }
-    runUntilComplete(container.read(recaps::recapAggregationServiceProvider)->stopForExit());
+    // The service is built here when no pass has run yet, only to be stopped: a sync that ends
+    // while the app closes still asks for a pass, and one started after this point would be
+    // left half-way on the database worker when the app exits.
+    std::shared_ptr<recaps::RecapAggregationService> service;
+    try {
+        service = container.read(recaps::recapAggregationServiceProvider);
+    } catch (...) {
+        return;
+    }
+    runUntilComplete(service->stopForExit());
 }
 
 void invalidateRecapsForAccountChange(ProviderContainer& container) {

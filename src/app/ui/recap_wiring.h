@@ -19,7 +19,8 @@ namespace kestrova::app {
 std::vector<ProviderOverride> recapContainerOverrides();
 // The shell's recap pass: the aggregation service's ensureRecentCards.
 void connectRecapAggregation(RootServices& services, ProviderContainer& container);
-// Stops a running recap pass before the database closes, and waits for it (one card at most).
+// Stops a running recap pass before the database closes, and waits for it (one card at most);
+// no pass starts after it.
 void stopRecapsOnExit(ProviderContainer& container);
 // No card or chart series of the previous account stays on screen.
 void invalidateRecapsForAccountChange(ProviderContainer& container);
