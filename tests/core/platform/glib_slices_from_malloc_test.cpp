@@ -20,6 +20,9 @@ std::size_t allocatedBytes() {
 
 // What a text buffer's lines and segments are: many small slices, freed together when it goes.
 TEST(GlibSlicesFromMalloc, SlicesGivenBackAreFreedToMalloc) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator replaces malloc, whose figures this reads";
+#endif
     constexpr std::size_t kSlices = 200'000;
     constexpr std::size_t kSize = 48;
     std::vector<gpointer> slices(kSlices);
