@@ -43,8 +43,10 @@ TEST(OpenNoteJourney, ClickingAReminderNotificationOpensItsNoteAndRecordsIt) {
     ASSERT_TRUE(app.start()) << app.failure();
     ASSERT_FALSE(showsOpenNote(app, "Water the plants"));
 
+    // A start slower than the 12 s (a sanitizer build under load) finds the reminder due already:
+    // it is then shown as missed, once it is older than the scheduler's two minutes of grace.
     tools::NotificationsStandin& desktop = *app.notifications();
-    ASSERT_TRUE(app.waitFor([&] { return !desktop.notified().empty(); }, 40s))
+    ASSERT_TRUE(app.waitFor([&] { return !desktop.notified().empty(); }, 150s))
         << "the reminder was never shown";
     const auto shown = desktop.notified().back();
     EXPECT_EQ(shown.summary, "Water the plants");
