@@ -107,20 +107,24 @@ TEST_F(ThoughtsRepositoryTest, AnEditorSaveWritesEachChangedLongTextAndKeepsTheO
     struct Case {
         const char* name;
         std::optional<std::string> body, json, plain;
+        bool dropJson = false;
     };
     const std::string json = R"({"ops":[{"insert":"Other\n"}]})";
     // `apart`: the editor's way, the note without its forms and the forms set on the worker.
     for (const bool apart : {false, true})
-        for (const Case& c : {Case{"body only", "Text\nchanged", std::nullopt, std::nullopt},
-                              Case{"json only", std::nullopt, json, std::nullopt},
-                              Case{"plain only", std::nullopt, std::nullopt, "changed plain"},
-                              Case{"all three", "Text\nall", json, "all plain"}}) {
+        for (const Case& c :
+             {Case{"body only", "Text\nchanged", std::nullopt, std::nullopt},
+              Case{"json only", std::nullopt, json, std::nullopt},
+              Case{"plain only", std::nullopt, std::nullopt, "changed plain"},
+              Case{"all three", "Text\nall", json, "all plain"},
+              Case{"json dropped", std::nullopt, std::nullopt, std::nullopt, true}}) {
             SCOPED_TRACE(std::string(c.name) + (apart ? ", forms apart" : ""));
             const auto id = wait(repo->create("Text\nbody"));
             const db::Thought before = row(id);
+            ASSERT_TRUE(!c.dropJson || before.bodyJson) << "a note created with its body JSON";
             db::Thought edited = before;
             edited.body = c.body.value_or(before.body);
-            edited.bodyJson = c.json ? c.json : before.bodyJson;
+            edited.bodyJson = c.dropJson ? std::nullopt : c.json ? c.json : before.bodyJson;
             edited.bodyPlaintext = c.plain.value_or(before.bodyPlaintext);
             db::Thought shell = before;
             shell.body.clear();
@@ -142,6 +146,7 @@ TEST_F(ThoughtsRepositoryTest, AnEditorSaveWritesEachChangedLongTextAndKeepsTheO
             EXPECT_EQ(stored.bodyPlaintext, edited.bodyPlaintext);
             EXPECT_EQ(saved.body, stored.body);
             EXPECT_EQ(saved.bodyJson, stored.bodyJson);
+            EXPECT_EQ(saved.bodyPlaintext, stored.bodyPlaintext);
             EXPECT_EQ(stored.title, before.title);
         }
 }

@@ -1,6 +1,8 @@
 // The editor state's road of a keystroke on a manual clock: draft after 50 ms, save after
 // 200 ms, the own save coming back, note switches and disposal handing unsaved edits over.
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sqlite3.h>
 
 #include <future>
 
@@ -255,6 +257,50 @@ TEST_F(EditorStateSaveTest, SwitchingNotesWithinTheSaveDelaySavesTheOldNote) {
     EXPECT_EQ(mounted.count(second), 1);
     advance(1s);
     EXPECT_EQ(row(second).bodyPlaintext, "second") << "the new note is not written";
+}
+
+// Once a long note's editor is gone and its writes are done, nothing holds any copy of its
+// forms: malloc's count of live memory, the database's own pages aside, is back where it was.
+// A short note goes through the same road first, so that what is made once (threads, caches,
+// prepared statements) is there before the count is taken.
+TEST_F(EditorStateSaveTest, NothingOfAClosedLongNoteStaysOnTheHeapOnceItsWritesAreDone) {
+    auto liveHeap = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return static_cast<std::int64_t>(m.uordblks + m.hblkhd) - sqlite3_memory_used();
+    };
+    auto typeAndClose = [&](std::int64_t id) {
+        ThoughtEditorState state(id, services());
+        state.init();
+        const auto deadline =
+            std::chrono::steady_clock::now() + test_waits::waitBound(std::chrono::seconds(20));
+        while (state.isLoading() && std::chrono::steady_clock::now() < deadline) {
+            settle();
+            g_usleep(2000);
+        }
+        ASSERT_FALSE(state.isLoading());
+        settle();
+        for (const char* key : {"a", "b", "c"}) {
+            typeAtEnd(state, key);
+            advance(450ms);  // its draft, save and history checkpoint
+        }
+        typeAtEnd(state, "!");  // handed over when the editor goes
+        state.dispose();
+        wait(pending->waitFor(id));
+        settle();
+    };
+    typeAndClose(createNote("Short\nnote"));
+    std::string body = "Long";
+    for (int i = 0; i < 40000; ++i) {
+        body += "\nline " + std::to_string(i) + " of a long note";
+    }
+    const auto id = createNote(body);
+    settle();
+    const std::int64_t before = liveHeap();
+    typeAndClose(id);
+    EXPECT_TRUE(row(id).bodyPlaintext.ends_with("of a long noteabc!"));
+    // Any one of its forms is bigger than half of it (about 150 KB stay of the road's own).
+    EXPECT_LT(liveHeap() - before, static_cast<std::int64_t>(body.size() / 2))
+        << "of a note of " << body.size() << " bytes";
 }
 
 TEST_F(EditorStateSaveTest, DisposalRightAfterTypingStillWritesDraftAndSave) {

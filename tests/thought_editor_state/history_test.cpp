@@ -191,6 +191,70 @@ TEST_F(HistoryTest, EditorCheckpointsAfterFourHundredMillisecondsAndUndoesAndRed
     EXPECT_FALSE(state->undoRedoAvailability().canRedo);
 }
 
+// A checkpoint's text is bound where the editor holds it: what is stored is exactly that text
+// (an absent body JSON stays NULL), nothing of it is kept once written, and a long entry comes
+// back without its content (a whole copy of the note nobody keeps) but marked so.
+TEST_F(HistoryTest, ACheckpointInPlaceIsStoredExactlyAndALongOneIsNotHandedBack) {
+    std::string longBody;
+    while (longBody.size() < kLongHistoryEntryBytes) {
+        longBody += "line " + std::to_string(longBody.size()) + " \xc3\xa9\n";
+    }
+    struct Case {
+        const char* what;
+        std::string body;
+        std::optional<std::string> json;
+        bool leftOut;
+    };
+    const Case cases[] = {
+        {"a short text with its JSON", "short", R"({"ops":[{"insert":"short\n"}]})", false},
+        {"a short text without JSON", "short", std::nullopt, false},
+        {"a long text with its JSON", longBody, R"({"ops":[{"insert":"x\n"}]})", true},
+        {"a long text without JSON", longBody, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto id = createNote("T");
+        auto held = std::make_shared<ThoughtEditorHistorySnapshot>(
+            ThoughtEditorHistorySnapshot{"Title", c.body, c.json, "superdoc", c.body + "!"});
+        HistoryTextInPlace text{held->title,      held->body,          std::nullopt,
+                                held->bodyFormat, held->bodyPlaintext, held};
+        if (held->bodyJson) {
+            text.bodyJson = *held->bodyJson;
+        }
+        const std::weak_ptr<ThoughtEditorHistorySnapshot> watched = held;
+        const ThoughtEditorHistorySnapshot expected = *held;
+        held.reset();
+        auto state = wait(history->recordLocal(id, this->text("base"), text));
+        text = {};
+        EXPECT_TRUE(watched.expired()) << "the written text is still held";
+        const auto stored =
+            wait(db->run([id](db::Session& s) { return db::loadThoughtEditorHistory(s, id); }));
+        ASSERT_EQ(stored.entries.size(), 2U);
+        const auto& entry = stored.entries.back();
+        EXPECT_EQ(entry.title, expected.title);
+        EXPECT_EQ(entry.body, expected.body);
+        EXPECT_EQ(entry.bodyJson, expected.bodyJson);
+        EXPECT_EQ(entry.bodyFormat, expected.bodyFormat);
+        EXPECT_EQ(entry.bodyPlaintext, expected.bodyPlaintext);
+        const auto* current = state.currentEntry();
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(current->contentLeftOut, c.leftOut);
+        EXPECT_EQ(current->snapshot.body, c.leftOut ? "" : expected.body);
+        EXPECT_EQ(current->snapshot.bodyJson, c.leftOut ? std::nullopt : expected.bodyJson);
+
+        // The same text again adds nothing and is marked the same way.
+        state = wait(history->recordLocal(id, std::nullopt, HistoryTextInPlace::owning(expected)));
+        EXPECT_EQ(state.entries.size(), 2U);
+        EXPECT_EQ(state.currentEntry()->contentLeftOut, c.leftOut);
+        // A step back and forth reads the whole entry.
+        wait(history->undo(id));
+        const auto redone = wait(history->redo(id));
+        ASSERT_TRUE(redone);
+        EXPECT_TRUE(sameContent(redone->currentEntry()->snapshot, expected));
+        EXPECT_FALSE(redone->currentEntry()->contentLeftOut);
+    }
+}
+
 // A long note's writes can keep the database worker longer than the pause between keys: each
 // checkpoint queued behind them held a whole copy of the note's forms. One waits for the last to
 // come back, then records the text as it is; undo still steps back through what was recorded.

@@ -70,6 +70,9 @@ class ColumnMap {
     void reserve(std::size_t n) { entries_.reserve(n); }
 
     const ColumnWrite* find(std::string_view column) const;
+    ColumnWrite* find(std::string_view column) {
+        return const_cast<ColumnWrite*>(std::as_const(*this).find(column));
+    }
     bool contains(std::string_view column) const { return find(column) != nullptr; }
     std::size_t size() const noexcept { return entries_.size(); }
     bool empty() const noexcept { return entries_.empty(); }

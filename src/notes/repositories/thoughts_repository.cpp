@@ -72,22 +72,23 @@ class LongTextsAside {
     db::Thought& row_;
 };
 
-// changedColumns for rows the caller owns: the long texts are compared where they are and only
-// a changed one is copied (copying both rows' whole column maps cost as much as writing a long
-// note). The rows are back as they were on return.
+// changedColumns for rows the caller owns: the long texts are compared where they are, and a
+// changed one is only named, its value lent by the row written (LongTextsLent): copying both
+// rows' whole column maps cost as much as writing a long note, and a copy of each changed form
+// was one more of a 20 MB note on the database thread. The rows are back as they were on return.
 db::ColumnMap changedColumnsInPlace(db::Thought& reference, db::Thought& candidate) {
     db::ColumnMap changed;
     {
         const LongTextsAside before(reference);
         const LongTextsAside after(candidate);
         if (after.body != before.body) {
-            changed.add("body", after.body);
+            changed.add("body", std::string());
         }
         if (after.bodyJson != before.bodyJson) {
-            changed.add("body_json", db::toSqlValue(after.bodyJson));
+            changed.add("body_json", nullptr);
         }
         if (after.bodyPlaintext != before.bodyPlaintext) {
-            changed.add("body_plaintext", after.bodyPlaintext);
+            changed.add("body_plaintext", std::string());
         }
         for (const db::ColumnWrite& write : changedColumns(reference, candidate)) {
             changed.add(write.column, write.value);
@@ -95,6 +96,47 @@ db::ColumnMap changedColumnsInPlace(db::Thought& reference, db::Thought& candida
     }
     return changed;
 }
+
+// The row's long texts moved into the values of the column map's long columns for its write, and
+// back into the row when it goes: the map holds no copy of them, and what it is given is exactly
+// what the row holds.
+class LongTextsLent {
+  public:
+    LongTextsLent(db::ColumnMap& columns, db::Thought& row) : columns_(columns), row_(row) {
+        if (db::ColumnWrite* w = longColumn("body")) {
+            w->value = std::move(row_.body);
+        }
+        if (db::ColumnWrite* w = longColumn("body_json")) {
+            w->value = row_.bodyJson ? db::SqlValue(std::move(*row_.bodyJson)) : nullptr;
+        }
+        if (db::ColumnWrite* w = longColumn("body_plaintext")) {
+            w->value = std::move(row_.bodyPlaintext);
+        }
+    }
+    ~LongTextsLent() {
+        if (db::ColumnWrite* w = longColumn("body")) {
+            row_.body = std::move(std::get<std::string>(w->value));
+        }
+        if (db::ColumnWrite* w = longColumn("body_json")) {
+            if (auto* json = std::get_if<std::string>(&w->value)) {
+                row_.bodyJson = std::move(*json);
+            }
+        }
+        if (db::ColumnWrite* w = longColumn("body_plaintext")) {
+            row_.bodyPlaintext = std::move(std::get<std::string>(w->value));
+        }
+    }
+    LongTextsLent(const LongTextsLent&) = delete;
+    LongTextsLent& operator=(const LongTextsLent&) = delete;
+
+  private:
+    db::ColumnWrite* longColumn(std::string_view name) {
+        db::ColumnWrite* w = columns_.find(name);
+        return w != nullptr && !w->expression ? w : nullptr;
+    }
+    db::ColumnMap& columns_;
+    db::Thought& row_;
+};
 
 // A save's candidate made from the stored row with the row's long texts set aside: every
 // candidate sets them (or keeps the caller's whole row), so they are not copied into it first.
@@ -521,8 +563,11 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
     columns.add("version", db::toSqlValue(toWrite.version));
     columns.add("last_writer_device_id", db::toSqlValue(device));
     // Announced by row: the home list refreshes this note's row instead of reading every row.
-    const std::int64_t n =
-        s.updateRow(t, columns, id, t.id.equals(id) && t.version.equals(stored.version));
+    std::int64_t n = 0;
+    {
+        const LongTextsLent lent(columns, toWrite);
+        n = s.updateRow(t, columns, id, t.id.equals(id) && t.version.equals(stored.version));
+    }
     if (n != 1) {
         throw db::RowCountError("Thought " + std::to_string(id) + " changed during its save");
     }

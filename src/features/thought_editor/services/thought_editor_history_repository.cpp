@@ -38,20 +38,65 @@ Entries entriesFor(db::Session& s, std::int64_t thoughtId) {
     return out;
 }
 
+// An entry's content as views: of a snapshot, or of the editor's forms where they lie.
+struct EntryText {
+    std::string_view title;
+    std::string_view body;
+    std::optional<std::string_view> bodyJson;
+    std::string_view bodyFormat;
+    std::string_view bodyPlaintext;
+};
+
+EntryText textOf(const ThoughtEditorHistorySnapshot& s) {
+    return {s.title, s.body,
+            s.bodyJson ? std::optional<std::string_view>(*s.bodyJson) : std::nullopt, s.bodyFormat,
+            s.bodyPlaintext};
+}
+
+EntryText textOf(const db::Thought& note) {
+    return {note.title ? std::string_view(*note.title) : std::string_view(), note.body,
+            note.bodyJson ? std::optional<std::string_view>(*note.bodyJson) : std::nullopt,
+            note.bodyFormat, note.bodyPlaintext};
+}
+
+EntryText textOf(const HistoryTextInPlace& s) {
+    return {s.title, s.body, s.bodyJson, s.bodyFormat, s.bodyPlaintext};
+}
+
+bool isLong(const EntryText& text) {
+    return text.body.size() + (text.bodyJson ? text.bodyJson->size() : 0) +
+               text.bodyPlaintext.size() >=
+           kLongHistoryEntryBytes;
+}
+
+ThoughtEditorHistorySnapshot ownedCopy(const EntryText& text) {
+    return {std::string(text.title), std::string(text.body),
+            text.bodyJson ? std::optional<std::string>(*text.bodyJson) : std::nullopt,
+            std::string(text.bodyFormat), std::string(text.bodyPlaintext)};
+}
+
+// Bound where the texts lie: through the row types a long note's entry was copied three times
+// (its companion, the column map, SQLite's own copy of each value) before it was written.
+std::int64_t insertEntry(db::Session& s, std::int64_t thoughtId, std::int64_t sequence,
+                         const EntryText& text, ThoughtEditorHistorySource source,
+                         const DateTime& now) {
+    using db::TextInPlace;
+    return s.customInsertBound(
+        "INSERT INTO thought_editor_history_entries (thought_id, sequence, source, title, body, "
+        "body_json, body_format, body_plaintext, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {db::SqlValue(thoughtId), db::SqlValue(sequence),
+         TextInPlace{db::historySourceName(source)}, TextInPlace{text.title},
+         TextInPlace{text.body},
+         text.bodyJson ? db::BoundValue(TextInPlace{*text.bodyJson})
+                       : db::BoundValue(db::SqlValue(nullptr)),
+         TextInPlace{text.bodyFormat}, TextInPlace{text.bodyPlaintext}, db::toSqlValue(now)},
+        {{"thought_editor_history_entries", db::UpdateKind::insert}});
+}
+
 std::int64_t insertEntry(db::Session& s, std::int64_t thoughtId, std::int64_t sequence,
                          const ThoughtEditorHistorySnapshot& snapshot,
                          ThoughtEditorHistorySource source, const DateTime& now) {
-    db::ThoughtEditorHistoryEntriesCompanion entry;
-    entry.thoughtId = thoughtId;
-    entry.sequence = sequence;
-    entry.source = std::string(db::historySourceName(source));
-    entry.title = snapshot.title;
-    entry.body = snapshot.body;
-    entry.bodyJson = snapshot.bodyJson;
-    entry.bodyFormat = snapshot.bodyFormat;
-    entry.bodyPlaintext = snapshot.bodyPlaintext;
-    entry.createdAt = now;
-    return s.insert(entriesTable(), entry);
+    return insertEntry(s, thoughtId, sequence, textOf(snapshot), source, now);
 }
 
 void setPointer(db::Session& s, std::int64_t thoughtId, std::int64_t entryId, const DateTime& now) {
@@ -99,15 +144,13 @@ db::ThoughtEditorHistoryEntry entryRow(std::int64_t thoughtId, std::int64_t id,
 
 // Whether the entry holds `snapshot` (sameContent), compared inside SQLite: the entry's forms are
 // not read out to be compared, and the snapshot's are bound where they lie.
-bool entryHolds(db::Session& s, std::int64_t entryId,
-                const ThoughtEditorHistorySnapshot& snapshot) {
+bool entryHolds(db::Session& s, std::int64_t entryId, const EntryText& snapshot) {
     using db::TextInPlace;
-    static const std::string noJson;
     const std::vector<db::ResultRow> rows = s.selectBound(
         "SELECT title = ?1 AND body = ?2 AND COALESCE(body_json, '') = ?3 AND body_format = ?4 "
         "AND body_plaintext = ?5 AS same FROM thought_editor_history_entries WHERE id = ?6",
         {TextInPlace{snapshot.title}, TextInPlace{snapshot.body},
-         TextInPlace{snapshot.bodyJson ? *snapshot.bodyJson : noJson},
+         TextInPlace{snapshot.bodyJson.value_or(std::string_view())},
          TextInPlace{snapshot.bodyFormat}, TextInPlace{snapshot.bodyPlaintext},
          db::SqlValue(entryId)});
     return !rows.empty() && rows.front().readNullable<bool>("same").value_or(false);
@@ -172,6 +215,28 @@ bool sameContent(const ThoughtEditorHistorySnapshot& a, const ThoughtEditorHisto
            a.bodyPlaintext == b.bodyPlaintext;
 }
 
+HistoryTextInPlace HistoryTextInPlace::owning(ThoughtEditorHistorySnapshot snapshot) {
+    auto held = std::make_shared<const ThoughtEditorHistorySnapshot>(std::move(snapshot));
+    HistoryTextInPlace text{held->title,      held->body,          std::nullopt,
+                            held->bodyFormat, held->bodyPlaintext, nullptr};
+    if (held->bodyJson) {
+        text.bodyJson = *held->bodyJson;
+    }
+    text.owner = std::move(held);
+    return text;
+}
+
+bool isLongHistoryEntry(const HistoryTextInPlace& text) {
+    return isLong(textOf(text));
+}
+
+bool sameContent(const ThoughtEditorHistorySnapshot& a, const HistoryTextInPlace& b) {
+    return a.title == b.title && a.body == b.body &&
+           (a.bodyJson ? std::string_view(*a.bodyJson) : std::string_view()) ==
+               b.bodyJson.value_or(std::string_view()) &&
+           a.bodyFormat == b.bodyFormat && a.bodyPlaintext == b.bodyPlaintext;
+}
+
 ThoughtEditorHistorySnapshot historySnapshotOfThought(const db::Thought& note) {
     return {note.title.value_or(""), note.body, note.bodyJson, note.bodyFormat, note.bodyPlaintext};
 }
@@ -204,8 +269,8 @@ Task<ThoughtEditorHistoryState> ThoughtEditorHistoryRepository::loadForThought(d
     return db_.transaction([note = std::move(note), now](db::Session& s) {
         Entries rows = entriesFor(s, note.id);
         if (rows.empty()) {
-            const auto id = insertEntry(s, note.id, 1, historySnapshotOfThought(note),
-                                        ThoughtEditorHistorySource::local, now);
+            const auto id =
+                insertEntry(s, note.id, 1, textOf(note), ThoughtEditorHistorySource::local, now);
             setPointer(s, note.id, id, now);
             rows = entriesFor(s, note.id);
         }
@@ -226,10 +291,11 @@ Task<std::optional<ThoughtEditorHistoryState>> ThoughtEditorHistoryRepository::l
         });
 }
 
-ThoughtEditorHistoryState ThoughtEditorHistoryRepository::recordIn(
-    db::Session& s, std::int64_t thoughtId, const ThoughtEditorHistorySnapshot& baseline,
-    const ThoughtEditorHistorySnapshot& snapshot, ThoughtEditorHistorySource source,
-    const DateTime& now) {
+namespace {
+
+ThoughtEditorHistoryState recordText(db::Session& s, std::int64_t thoughtId,
+                                     const EntryText& baseline, const EntryText& snapshot,
+                                     ThoughtEditorHistorySource source, const DateTime& now) {
     // The entries are read once: what this transaction writes and deletes afterwards is applied
     // to that list, not read back (every checkpoint read the list three times, and the pointer
     // and the current entry's whole content again, to learn what it had just written).
@@ -244,11 +310,15 @@ ThoughtEditorHistoryState ThoughtEditorHistoryRepository::recordIn(
     } else {
         pointerId = ensurePointer(s, thoughtId, rows, now);
     }
+    const bool leftOut = isLong(snapshot);
     ThoughtEditorHistoryState state = stateFrom(s, pointerId, rows, false);
     if (state.index >= 0 &&
         entryHolds(s, state.entries[static_cast<std::size_t>(state.index)].id, snapshot)) {
         auto& current = state.entries[static_cast<std::size_t>(state.index)];
-        current.snapshot = snapshotOfEntry(s, current.id);
+        current.contentLeftOut = leftOut;
+        if (!leftOut) {
+            current.snapshot = snapshotOfEntry(s, current.id);
+        }
         return state;
     }
     const int count = static_cast<int>(state.entries.size());
@@ -264,8 +334,9 @@ ThoughtEditorHistoryState ThoughtEditorHistoryRepository::recordIn(
     const auto id = insertEntry(s, thoughtId, sequence, snapshot, source, now);
     setPointer(s, thoughtId, id, now);
     rows.push_back(entryRow(thoughtId, id, sequence, source));
-    if (rows.size() > static_cast<std::size_t>(kMaxEntries)) {
-        const std::size_t excess = rows.size() - static_cast<std::size_t>(kMaxEntries);
+    if (rows.size() > static_cast<std::size_t>(ThoughtEditorHistoryRepository::kMaxEntries)) {
+        const std::size_t excess =
+            rows.size() - static_cast<std::size_t>(ThoughtEditorHistoryRepository::kMaxEntries);
         const std::int64_t oldest = rows[excess - 1].sequence;
         s.customUpdate(
             "DELETE FROM thought_editor_history_entries WHERE thought_id = ? AND sequence <= ?",
@@ -275,9 +346,22 @@ ThoughtEditorHistoryState ThoughtEditorHistoryRepository::recordIn(
     // The new entry is the current one: its content is what was just written.
     ThoughtEditorHistoryState recorded = stateFrom(s, id, rows, false);
     if (recorded.index >= 0) {
-        recorded.entries[static_cast<std::size_t>(recorded.index)].snapshot = snapshot;
+        auto& current = recorded.entries[static_cast<std::size_t>(recorded.index)];
+        current.contentLeftOut = leftOut;
+        if (!leftOut) {
+            current.snapshot = ownedCopy(snapshot);
+        }
     }
     return recorded;
+}
+
+}  // namespace
+
+ThoughtEditorHistoryState ThoughtEditorHistoryRepository::recordIn(
+    db::Session& s, std::int64_t thoughtId, const ThoughtEditorHistorySnapshot& baseline,
+    const ThoughtEditorHistorySnapshot& snapshot, ThoughtEditorHistorySource source,
+    const DateTime& now) {
+    return recordText(s, thoughtId, textOf(baseline), textOf(snapshot), source, now);
 }
 
 namespace {
@@ -287,18 +371,19 @@ namespace {
 // key's entry would stay mapped (the process grew by the note's size per key).
 Task<ThoughtEditorHistoryState> recordReleasingPages(
     db::AppDatabase& database, std::int64_t thoughtId,
-    std::optional<ThoughtEditorHistorySnapshot> baseline, ThoughtEditorHistorySnapshot snapshot,
+    std::optional<ThoughtEditorHistorySnapshot> baseline, HistoryTextInPlace snapshot,
     ThoughtEditorHistorySource source, DateTime now) {
     return database.run([thoughtId, baseline = std::move(baseline), snapshot = std::move(snapshot),
                          source, now](db::Session& s) {
+        const EntryText text = textOf(snapshot);
         std::optional<db::MappedPagesRelease> release;
-        if (isLongHistoryEntry(snapshot)) {
+        if (isLong(text)) {
             release.emplace(s);
         }
         return s.transaction([&](db::Session& inner) {
             // Without a baseline a history found empty starts at the text recorded now.
-            return ThoughtEditorHistoryRepository::recordIn(
-                inner, thoughtId, baseline ? *baseline : snapshot, snapshot, source, now);
+            return recordText(inner, thoughtId, baseline ? textOf(*baseline) : text, text, source,
+                              now);
         });
     });
 }
@@ -308,6 +393,13 @@ Task<ThoughtEditorHistoryState> recordReleasingPages(
 Task<ThoughtEditorHistoryState> ThoughtEditorHistoryRepository::recordLocal(
     std::int64_t thoughtId, std::optional<ThoughtEditorHistorySnapshot> baseline,
     ThoughtEditorHistorySnapshot snapshot) {
+    return recordLocal(thoughtId, std::move(baseline),
+                       HistoryTextInPlace::owning(std::move(snapshot)));
+}
+
+Task<ThoughtEditorHistoryState> ThoughtEditorHistoryRepository::recordLocal(
+    std::int64_t thoughtId, std::optional<ThoughtEditorHistorySnapshot> baseline,
+    HistoryTextInPlace snapshot) {
     return recordReleasingPages(db_, thoughtId, std::move(baseline), std::move(snapshot),
                                 ThoughtEditorHistorySource::local, clock_());
 }
@@ -315,7 +407,8 @@ Task<ThoughtEditorHistoryState> ThoughtEditorHistoryRepository::recordLocal(
 Task<ThoughtEditorHistoryState> ThoughtEditorHistoryRepository::recordCloud(
     std::int64_t thoughtId, ThoughtEditorHistorySnapshot baseline,
     ThoughtEditorHistorySnapshot snapshot) {
-    return recordReleasingPages(db_, thoughtId, std::move(baseline), std::move(snapshot),
+    return recordReleasingPages(db_, thoughtId, std::move(baseline),
+                                HistoryTextInPlace::owning(std::move(snapshot)),
                                 ThoughtEditorHistorySource::cloud, clock_());
 }
 

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -33,6 +35,9 @@ struct ThoughtEditorHistoryEntryState {
     // The current entry's content; the other entries' is left empty (a step reads its target),
     // so a large note's history costs one copy of it in memory, not one per entry.
     ThoughtEditorHistorySnapshot snapshot;
+    // A recorded long entry (kLongHistoryEntryBytes) comes back without its content: its only
+    // holder, the editor, keeps none, and handing it back was one more whole copy of the note.
+    bool contentLeftOut = false;
 };
 
 // An entry this long is a long note's: the editor keeps no copy of it, and a checkpoint lets go
@@ -44,6 +49,24 @@ inline bool isLongHistoryEntry(const ThoughtEditorHistorySnapshot& snapshot) {
                snapshot.bodyPlaintext.size() >=
            kLongHistoryEntryBytes;
 }
+
+// A checkpoint's text where the editor holds it: the long texts are views kept alive by `owner`
+// (the editor's shared forms) until the entry is written, so recording a long note copies none
+// of them on either thread.
+struct HistoryTextInPlace {
+    std::string title;
+    std::string_view body;
+    std::optional<std::string_view> bodyJson;
+    std::string bodyFormat = "superdoc";
+    std::string_view bodyPlaintext;
+    std::shared_ptr<const void> owner;
+
+    // Holds `snapshot` itself and views it.
+    static HistoryTextInPlace owning(ThoughtEditorHistorySnapshot snapshot);
+};
+
+bool isLongHistoryEntry(const HistoryTextInPlace& text);
+bool sameContent(const ThoughtEditorHistorySnapshot& a, const HistoryTextInPlace& b);
 
 struct ThoughtEditorHistoryState {
     std::vector<ThoughtEditorHistoryEntryState> entries;  // oldest first
@@ -77,6 +100,9 @@ class ThoughtEditorHistoryRepository {
     Task<ThoughtEditorHistoryState> recordLocal(
         std::int64_t thoughtId, std::optional<ThoughtEditorHistorySnapshot> baseline,
         ThoughtEditorHistorySnapshot snapshot);
+    Task<ThoughtEditorHistoryState> recordLocal(
+        std::int64_t thoughtId, std::optional<ThoughtEditorHistorySnapshot> baseline,
+        HistoryTextInPlace snapshot);
     Task<ThoughtEditorHistoryState> recordCloud(std::int64_t thoughtId,
                                                 ThoughtEditorHistorySnapshot baseline,
                                                 ThoughtEditorHistorySnapshot snapshot);

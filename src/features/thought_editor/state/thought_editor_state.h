@@ -257,6 +257,8 @@ class ThoughtEditorState {
     // The forms of the current text from the pieces kept per block (only changed blocks are
     // converted), or the draft's when it converted these very blocks.
     ThoughtDraftSnapshot currentForms();
+    // A copy of the long forms the open row holds.
+    ThoughtDraftSnapshot formsOfRow() const;
     // The editor's snapshot with the body forms converted on a worker, handed back only after
     // every earlier write of this editor reached the database queue, so writes stay in edit
     // order although their conversions run side by side. `turn` is completed by the caller
@@ -288,7 +290,7 @@ class ThoughtEditorState {
     void loadHistory();
     void scheduleHistoryCheckpoint();
     void applyHistoryState(ThoughtEditorHistoryState state);
-    ThoughtEditorHistorySnapshot currentHistorySnapshot();
+    HistoryTextInPlace currentHistoryText();
     Task<ThoughtEditorHistorySnapshot> historyBaseline();
     void restoreHistoryEntry(ThoughtEditorHistoryState state);
 

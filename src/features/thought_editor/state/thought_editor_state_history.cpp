@@ -154,9 +154,13 @@ std::optional<DocumentSelection> selectionAfterHistoryStep(
 // The stored body leaves out a last empty paragraph (a note ends with its text), so a new line
 // typed at the end reads back as the text before it. The history's copy keeps it: an undo then
 // steps back to the new line, as the user made it, before it takes the line away.
+bool keepsLastEmptyParagraph(const Document& doc, std::string_view bodyJson) {
+    return !doc.empty() && isUnwrittenTrailingBlock(doc, doc.size() - 1) &&
+           bodyJson.ends_with("]}");
+}
+
 std::string withLastEmptyParagraph(const Document& doc, std::string bodyJson) {
-    if (doc.empty() || !isUnwrittenTrailingBlock(doc, doc.size() - 1) ||
-        !bodyJson.ends_with("]}")) {
+    if (!keepsLastEmptyParagraph(doc, bodyJson)) {
         return bodyJson;
     }
     const bool noOps = bodyJson.ends_with("[]}");
@@ -175,7 +179,8 @@ void ThoughtEditorState::applyHistoryState(ThoughtEditorHistoryState state) {
     const int index = historyState_.index;
     if (index >= 0 && index < static_cast<int>(historyState_.entries.size())) {
         auto& entry = historyState_.entries[static_cast<std::size_t>(index)].snapshot;
-        if (isLongHistoryEntry(entry)) {
+        if (historyState_.entries[static_cast<std::size_t>(index)].contentLeftOut ||
+            isLongHistoryEntry(entry)) {
             freeValue(entry);
             currentEntryKept_ = false;
         }
@@ -240,13 +245,31 @@ void ThoughtEditorState::scheduleHistoryCheckpoint() {
     }));
 }
 
-ThoughtEditorHistorySnapshot ThoughtEditorState::currentHistorySnapshot() {
-    ThoughtDraftSnapshot s = currentForms();
-    if (s.bodyJson.empty()) {
-        return {s.title, s.markdown, std::nullopt, "superdoc", s.plaintext};
+HistoryTextInPlace ThoughtEditorState::currentHistoryText() {
+    // The forms a write converted are shared with the checkpoint, not copied: a 20 MB note's
+    // checkpoint copied them twice on this thread (70 MB each) when they were the row's.
+    SharedForms forms = readyForms();
+    if (!forms) {
+        forms = std::make_shared<const ThoughtDraftSnapshot>(currentForms());
     }
-    return {s.title, s.markdown, withLastEmptyParagraph(document(), std::move(s.bodyJson)),
-            "superdoc", s.plaintext};
+    HistoryTextInPlace text{titleSync_.text(), forms->markdown,  std::nullopt,
+                            "superdoc",        forms->plaintext, forms};
+    if (forms->bodyJson.empty()) {
+        return text;
+    }
+    if (!keepsLastEmptyParagraph(document(), forms->bodyJson)) {
+        text.bodyJson = forms->bodyJson;
+        return text;
+    }
+    struct WithOwnJson {
+        SharedForms forms;
+        std::string bodyJson;
+    };
+    auto held = std::make_shared<const WithOwnJson>(
+        WithOwnJson{forms, withLastEmptyParagraph(document(), forms->bodyJson)});
+    text.bodyJson = held->bodyJson;
+    text.owner = std::move(held);
+    return text;
 }
 
 Task<ThoughtEditorHistorySnapshot> ThoughtEditorState::historyBaseline() {
@@ -285,7 +308,7 @@ Task<void> ThoughtEditorState::recordHistoryCheckpoint(bool force) {
         co_return;
     }
     editedSinceHistory_ = false;
-    ThoughtEditorHistorySnapshot snapshot = currentHistorySnapshot();
+    HistoryTextInPlace snapshot = currentHistoryText();
     if (!force && currentEntryKept_) {
         if (const auto* current = historyState_.currentEntry();
             current != nullptr && sameContent(current->snapshot, snapshot)) {

@@ -279,13 +279,17 @@ SharedForms ThoughtEditorState::readyForms() const {
         return convertedForms_;
     }
     if (convertedFormsAreRows_ && currentThought_) {
-        auto forms = std::make_shared<ThoughtDraftSnapshot>();
-        forms->markdown = currentThought_->body;
-        forms->bodyJson = currentThought_->bodyJson.value_or("");
-        forms->plaintext = currentThought_->bodyPlaintext;
-        return forms;
+        return std::make_shared<const ThoughtDraftSnapshot>(formsOfRow());
     }
     return nullptr;
+}
+
+ThoughtDraftSnapshot ThoughtEditorState::formsOfRow() const {
+    ThoughtDraftSnapshot forms;
+    forms.markdown = currentThought_->body;
+    forms.bodyJson = currentThought_->bodyJson.value_or("");
+    forms.plaintext = currentThought_->bodyPlaintext;
+    return forms;
 }
 
 void ThoughtEditorState::keepConvertedForms(std::vector<BlockPtr> blocks, SharedForms forms) {
@@ -303,8 +307,12 @@ void ThoughtEditorState::forgetConvertedRow() {
 }
 
 ThoughtDraftSnapshot ThoughtEditorState::currentForms() {
-    const SharedForms ready = readyForms();
-    ThoughtDraftSnapshot forms = ready ? *ready : convertForms(document(), *blockForms_);
+    // One copy of the row's forms, not one into shared forms and a second out of them.
+    const bool ready = convertedBlocks_ == document().blocks();
+    ThoughtDraftSnapshot forms = ready && convertedForms_ ? *convertedForms_
+                                 : ready && convertedFormsAreRows_ && currentThought_
+                                     ? formsOfRow()
+                                     : convertForms(document(), *blockForms_);
     forms.title = titleSync_.text();
     forms.bodyFormat = "superdoc";
     return forms;
