@@ -125,6 +125,40 @@ TEST_F(BatHostUi, APageButtonUnderTheBatGetsClicksOutsideIt) {
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return clicks == 2; }, 2000));
 }
 
+// The layer sets its input shape only when the bat's or the fig's area changes; a layer whose
+// window is made anew (hidden with its window dropped, shown again) must still let the page have
+// every click, from its first event on.
+TEST_F(BatHostUi, ALayerMadeAnewStillLetsThePageHaveItsClicks) {
+    const auto clickUnder = [&](int expected) {
+        pointerAt(200, 100);
+        gtk_test::button(true);
+        gtk_test::button(false);
+        return gtk_test::pumpUntil([&] { return clicks == expected; }, 2000);
+    };
+    ASSERT_TRUE(clickUnder(1));
+    for (int round = 2; round <= 3; ++round) {
+        host->hide();
+        gtk_widget_unrealize(GTK_WIDGET(host->gobj()));
+        host->show();
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return host->get_mapped(); }, 2000));
+        gtk_test::pump(60);
+        EXPECT_TRUE(clickUnder(round)) << "round " << round;
+    }
+    // And the bat, once there, still takes its own clicks after the layer was made anew.
+    hang();
+    host->hide();
+    gtk_widget_unrealize(GTK_WIDGET(host->gobj()));
+    host->show();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return host->get_mapped(); }, 2000));
+    gtk_test::pump(60);
+    const BatHostRect bat = *host->batTouchArea();
+    pointerAt(bat.x + bat.w / 2, bat.y + bat.h / 2);
+    gtk_test::button(true);
+    gtk_test::button(false);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return host->leaving(); }, 2000));
+    EXPECT_EQ(clicks, 3);
+}
+
 TEST_F(BatHostUi, TheBatTakesTheLighterBodyInTheAppsDarkTheme) {
     hang();
     const auto [cx, cy] = *host->batCentre();

@@ -557,14 +557,12 @@ std::optional<BatHostRect> FestiveBatHost::perchRect(Gtk::Widget* perch,
 
 void FestiveBatHost::on_realize() {
     Gtk::DrawingArea::on_realize();
+    // A window made anew has no input shape: the whole layer would take the page's clicks.
+    inputShape_.clear();
     updateInputShape();
 }
 
 void FestiveBatHost::updateInputShape() {
-    auto window = get_window();
-    if (!window) {
-        return;
-    }
     auto region = Cairo::Region::create();
     for (const auto& r : {batTouch_, figTouch_}) {
         if (r) {
@@ -573,7 +571,16 @@ void FestiveBatHost::updateInputShape() {
                 static_cast<int>(std::ceil(r->w)), static_cast<int>(std::ceil(r->h))});
         }
     }
-    window->input_shape_combine_region(region, 0, 0);
+    // Every frame of the window draws this layer, and a new input shape on a shown window makes
+    // GDK look again, in an idle of its own, for the window under the pointer. So the shape is
+    // given only when it changes, and again to every window the layer is realized in. It goes
+    // through the widget: GTK gives the widget's shape to its window once the realize handlers
+    // ran, so a shape set on the new window alone would be undone at once.
+    if (inputShape_ && cairo_region_equal(inputShape_->cobj(), region->cobj())) {
+        return;
+    }
+    gtk_widget_input_shape_combine_region(GTK_WIDGET(gobj()), region->cobj());
+    inputShape_ = region;
 }
 
 std::optional<std::pair<double, double>> FestiveBatHost::batCentre() const {

@@ -1,9 +1,11 @@
 // The full-window layer the festive bat lives in: now and then it flies by or comes to hang,
 // sleep or peek at a perch another view registered; it can be petted, stroked, shooed and fed
 // the fig it drops. The layer takes pointer input only over the bat and the fig: its input
-// shape is set to those two regions on every frame, so everything else reaches the page below.
+// shape follows those two regions from frame to frame, so everything else reaches the page
+// below.
 #pragma once
 
+#include <cairomm/region.h>
 #include <gtkmm/drawingarea.h>
 
 #include <cstdint>
@@ -183,6 +185,7 @@ class FestiveBatHost : public Gtk::DrawingArea {
         stretchTimer_;
     guint tick_ = 0;
     std::optional<BatHostRect> batTouch_, figTouch_;
+    Cairo::RefPtr<Cairo::Region> inputShape_;  // the one last given to the widget
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Last: its handlers go first, while everything they reach is still here.
     std::optional<ToplevelHooks> hooks_;

@@ -425,12 +425,26 @@ bool NoteListView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const int first = std::max(0, entryAt(0));
     cursedBadge_.reset();
     RowRect badge;
+    // A frame that redraws part of the list (a saved row's patch, a hover) paints only the rows
+    // across its clip: every other row would be clipped away whole, yet each costs its flags,
+    // its texts and its glyph runs. A row with a running animation, or one moving from
+    // elsewhere, may reach beyond its own rows, so those are painted; so is a cursed row, since
+    // painting it is how the list learns where its badge is.
+    double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+    cr->get_clip_extents(clipLeft, clipTop, clipRight, clipBottom);
+    const bool everyRow = !animations_.empty() || dragging_;
     for (std::size_t i = static_cast<std::size_t>(first); i < entries.size(); ++i) {
         const double y = offsets_[i] - top;
         if (y > height) {
             break;
         }
         const NoteListEntry& e = entries[i];
+        if (!everyRow && !rowReaches(i, y, clipTop, clipBottom) &&
+            (e.kind != NoteListEntryKind::thought ||
+             (!data_->festive.cursed(e.thought->id) &&
+              !(callbacks_.rowMotion && callbacks_.rowMotion(e.thought->id))))) {
+            continue;
+        }
         RowPaintState state;
         state.hovered = static_cast<int>(i) == hover_ && !dragging_;
         state.dropTarget = static_cast<int>(i) == dropHover_;
@@ -493,6 +507,13 @@ bool NoteListView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
     }
     paintKeyboardRow(cr, width);
     return true;
+}
+
+bool NoteListView::rowReaches(std::size_t index, double y, double top, double bottom) const {
+    // A few pixels of slack either way, for an edge drawn on a row's last pixel row.
+    constexpr double kSlack = 8;
+    const double extent = std::max(offsets_[index + 1] - offsets_[index], heights_[index]);
+    return y + extent + kSlack > top && y - kSlack < bottom;
 }
 
 bool NoteListView::onScroll(GdkEventScroll* event) {

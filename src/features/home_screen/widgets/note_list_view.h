@@ -192,6 +192,8 @@ class NoteListView : public Gtk::Box {
     void markKeyboardRow(int index);
     void moveKeyboardRow(int step);
     bool openKeyboardRow();
+    // Whether entry `index`, drawn from `y`, reaches into the rows `top`..`bottom` of a frame.
+    bool rowReaches(std::size_t index, double y, double top, double bottom) const;
     void paintKeyboardRow(const Cairo::RefPtr<Cairo::Context>& cr, double width);
     void onDragDataGet(const Glib::RefPtr<Gdk::DragContext>& context, Gtk::SelectionData& selection,
                        guint info, guint time);
