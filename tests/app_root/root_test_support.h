@@ -53,6 +53,7 @@ struct FakeSync {
     std::vector<std::pair<std::string, bool>> issues;
     std::vector<std::string> reauth;
     std::optional<bool> powerSaving;
+    bool userPassRunning = false;  // a pass the root did not start ("Sync now")
 };
 
 struct FakeRealtime final : RealtimeSignals {
@@ -125,6 +126,7 @@ class RootHarness {
             ++sync.watcherFlushes;
             return done();
         };
+        s.passRunning = [this] { return sync.userPassRunning; };
         s.hasPassword = [] { return ready(true); };
         s.getPassword = [] { return ready(std::optional<std::string>("pw")); };
         s.runSync = [this](std::string) -> Task<AutoSyncResult> {

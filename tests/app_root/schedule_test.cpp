@@ -258,6 +258,19 @@ TEST(RootSchedule, BodyMigrationWaitsIn15SecondStepsWhileSyncRuns) {
     EXPECT_EQ(h.migrationTimes.size(), 1U);
 }
 
+TEST(RootSchedule, BodyMigrationWaitsForAPassTheUserStartedToo) {
+    RootHarness h;
+    h.makeRunning();
+    pumpMainLoop();
+    ASSERT_FALSE(h.root->autoSyncRunning());
+    h.sync.userPassRunning = true;  // "Sync now", still downloading
+    h.timers->advance(8s + 15s);
+    EXPECT_TRUE(h.migrationTimes.empty());
+    h.sync.userPassRunning = false;
+    h.timers->advance(15s);
+    EXPECT_EQ(h.migrationTimes, std::vector<Ms>{40s});
+}
+
 TEST(RootSchedule, LegalAndUsageRefreshEveryFiveMinutesWhileSyncIsNotAllowed) {
     RootHarness h;
     AccountSnapshot account = RootHarness::signedInWithSync();

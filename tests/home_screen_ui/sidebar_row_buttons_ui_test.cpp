@@ -2,7 +2,10 @@
 // when it is first pointed at or takes the keyboard, so both still reach the folder's details,
 // and the rows lay out alike whether their buttons are made yet or not.
 #include <gtest/gtest.h>
+#include <gdkmm/screen.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/listbox.h>
+#include <gtkmm/stylecontext.h>
 
 #include <string>
 
@@ -91,6 +94,35 @@ TEST_F(SidebarRowButtonsUi, RowsLayOutAlikeWhetherTheirButtonsAreMadeOrNot) {
     EXPECT_EQ(placeOf(plain), before);
     EXPECT_EQ(settingsOf(plain)->get_allocated_width(),
               settingsOf(rows.front())->get_allocated_width());
+}
+
+// The spaces take the settings button's size from the button itself: a theme that makes the
+// row buttons larger moves every row's title alike, made buttons or not.
+TEST_F(SidebarRowButtonsUi, RowsStayAlikeWhenTheThemeResizesTheirButtons) {
+    HomeRig rig(freshFile("sidebar-row-theme"), 1280, 720, true);
+    const auto rows = folderRows(rig);
+    ASSERT_GE(rows.size(), 4u);
+    const auto titleX = [](const FolderRow& r) {
+        auto* label = gtk_test::findOfType<Gtk::Label>(*r.row);
+        int x = 0, y = 0;
+        label->translate_coordinates(*r.row, 0, 0, x, y);
+        return std::pair{x, label->get_allocated_width()};
+    };
+    const auto before = titleX(rows.front());
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data("button.kv-disclosure { min-width: 44px; min-height: 30px; }");
+    auto screen = Gdk::Screen::get_default();
+    Gtk::StyleContext::add_provider_for_screen(screen, provider,
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+    gtk_test::pump(200);
+    const auto after = titleX(rows.front());
+    for (const FolderRow& r : rows) {
+        EXPECT_EQ(titleX(r), after) << r.row->get_name();
+        EXPECT_EQ(r.row->get_allocated_height(), rows.front().row->get_allocated_height());
+    }
+    Gtk::StyleContext::remove_provider_for_screen(screen, provider);
+    gtk_test::pump(100);
+    EXPECT_NE(after, before);  // the theme did move the titles
 }
 
 TEST_F(SidebarRowButtonsUi, ThePointerShowsAndClicksTheSettingsButton) {

@@ -265,7 +265,9 @@ void MainAppState::onMarkdownMigrationTimer() {
     if (!isMounted()) {
         return;
     }
-    if (autoSyncRunning_) {
+    // Any pass, the user's "Sync now" too: a first download still running converts every note it
+    // brought beside the pass, on the same database worker and with a hold of its own on the lists.
+    if (autoSyncRunning_ || deps_.sync.passRunning()) {
         markdownMigrationTimer_.start(
             deps_.timers->oneShot(kMarkdownMigrationRetry, [this] { onMarkdownMigrationTimer(); }));
         return;

@@ -60,6 +60,7 @@ void forEachPort(Deps& deps, Visit&& visit) {
     visit("sync.stopWatcher", sync.stopWatcher);
     visit("sync.flushWatcher", sync.flushWatcher);
     visit("sync.runSync", sync.runSync);
+    visit("sync.passRunning", sync.passRunning);
     visit("sync.hasPassword", sync.hasPassword);
     visit("sync.getPassword", sync.getPassword);
     visit("sync.fetchLatestServerSequence", sync.fetchLatestServerSequence);

@@ -78,6 +78,8 @@ struct SyncPorts {
     std::function<Task<void>()> flushWatcher;
     // One full pass with the encryption password.
     std::function<Task<AutoSyncResult>(std::string password)> runSync;
+    // Whether any pass runs now: the user's own ("Sync now") as well as an automatic one.
+    std::function<bool()> passRunning;
     std::function<Task<bool>()> hasPassword;
     std::function<Task<std::optional<std::string>>()> getPassword;
     // The cheap probe; see fetchLatestServerSequence for the backend form.

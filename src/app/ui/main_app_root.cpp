@@ -119,6 +119,9 @@ RootDependencies MainApp::rootDependencies(
     };
     deps.sync.errorCodeOf = &sessionOrGenericFailure;
     connectSyncEngine(deps.sync, syncEngine_);
+    deps.sync.passRunning = [this] {
+        return container_.notifier(cloud_sync::syncActivityProvider)->isSyncRunActive();
+    };
     connectSyncBackend(
         deps.sync, [] { return backend::supabaseClientOrNull(); },
         [this] { return container_.read(databaseProvider); });

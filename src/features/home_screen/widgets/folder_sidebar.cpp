@@ -7,11 +7,11 @@
 #include <gtkmm/image.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/separator.h>
-#include <gtkmm/sizegroup.h>
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cmath>
 #include <map>
@@ -32,6 +32,10 @@ namespace {
 constexpr int kIndent = 16;
 constexpr int kMaxIndentLevels = 6;
 constexpr std::size_t kRowsAtOnce = 30;  // about a screenful of folder rows
+// How long one idle step of the rows after the first screenful may take: a row is made,
+// realized and mapped in about half a millisecond, and what waits on the main loop meanwhile (the
+// next slice of a list's read after a first download) waits for the whole step.
+constexpr std::chrono::microseconds kRowStepBudget{4000};
 constexpr int kRowMarginY = 4;
 // A folder row is at least its arrival icon's box high, with the row's margins.
 constexpr int kMinFolderRowHeight = FolderArrivalIcon::kBoxSize + 2 * kRowMarginY;
@@ -86,13 +90,46 @@ Gtk::Button& iconButton(Gtk::Button& button, const char* icon, const std::string
 
 }  // namespace
 
+// Empty room the size of the measure button (none before it is made). A size group did this
+// before, but GTK queues every member of a group again when one joins and measures all of them
+// for each one's request: a tree of 200 folders laid the window out for longer with every slice
+// of rows (the last slice's layout took 175 ms) and held the first download's list behind it.
+class FolderSidebar::ButtonSpace : public Gtk::Box {
+  public:
+    explicit ButtonSpace(Gtk::Widget* const& measure) : measure_(measure) {}
+
+  protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        minimum = natural = 0;
+        if (measure_ != nullptr) {
+            measure_->get_preferred_width(minimum, natural);
+        }
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        minimum = natural = 0;
+        if (measure_ != nullptr) {
+            measure_->get_preferred_height(minimum, natural);
+        }
+    }
+    // As a size group would: the plain sizes, whatever the other dimension.
+    void get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const override {
+        get_preferred_height_vfunc(minimum, natural);
+    }
+    void get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const override {
+        get_preferred_width_vfunc(minimum, natural);
+    }
+
+  private:
+    Gtk::Widget* const& measure_;
+};
+
 // One entry of the tree: Home or a folder. It is its own drop target for dragged notes.
 //
 // A folder row's buttons are a fifth of what the first screen builds, realizes and lays out, so
 // it makes only those that can be used: the disclosure button of a folder without subfolders
 // (never shown, never focusable) is empty space, and the settings button is made when the pointer
-// first enters the row or the row takes the keyboard. The space stands in at the button's size
-// through the sidebar's size group, whose measure is the first folder row's own settings button.
+// first enters the row or the row takes the keyboard. The space stands in at the button's size:
+// it asks the first folder row's own settings button, the measure, for its size.
 class FolderSidebar::Row : public Gtk::ListBoxRow {
   public:
     Row(FolderSidebar& owner, std::optional<std::int64_t> riverId, const std::string& name,
@@ -121,8 +158,7 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
                 });
                 box_.pack_start(*disclosure_, Gtk::PACK_SHRINK);
             } else {
-                disclosureSpace_ = std::make_unique<Gtk::Box>();
-                owner_.buttonSpace_->add_widget(*disclosureSpace_);
+                disclosureSpace_ = std::make_unique<ButtonSpace>(owner_.measureButton_);
                 box_.pack_start(*disclosureSpace_, Gtk::PACK_SHRINK);
             }
             arrival_ = std::make_unique<FolderArrivalIcon>(*riverId, color, owner_.arrivals_);
@@ -137,10 +173,11 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
         if (riverId) {
             if (measure) {
                 makeSettings();
-                owner_.buttonSpace_->add_widget(*settings_);
+                owner_.measureButton_ = settings_.get();
+                // A theme of other sizes: the spaces ask the button again.
+                settings_->signal_style_updated().connect([this] { owner_.resizeSpaces(); });
             } else {
-                settingsSpace_ = std::make_unique<Gtk::Box>();
-                owner_.buttonSpace_->add_widget(*settingsSpace_);
+                settingsSpace_ = std::make_unique<ButtonSpace>(owner_.measureButton_);
                 box_.pack_start(*settingsSpace_, Gtk::PACK_SHRINK);
             }
             // Shown while the pointer is over the row; the right click opens the same.
@@ -257,16 +294,24 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
 
     ~Row() override { endSettle(); }
 
+    void resizeSpaces() {
+        for (ButtonSpace* space : {disclosureSpace_.get(), settingsSpace_.get()}) {
+            if (space != nullptr) {
+                space->queue_resize();
+            }
+        }
+    }
+
   private:
     FolderSidebar& owner_;
     std::optional<std::int64_t> riverId_;
     Gtk::EventBox handle_;
     Gtk::Box box_;
     std::unique_ptr<Gtk::Button> disclosure_;
-    std::unique_ptr<Gtk::Box> disclosureSpace_;
+    std::unique_ptr<ButtonSpace> disclosureSpace_;
     std::unique_ptr<FolderArrivalIcon> arrival_;
     std::unique_ptr<Gtk::Button> settings_;
-    std::unique_ptr<Gtk::Box> settingsSpace_;
+    std::unique_ptr<ButtonSpace> settingsSpace_;
     Gtk::Image icon_;
     Gtk::Label label_;
     // Made for the first settle of the title; until then the label sits in the row's box.
@@ -331,7 +376,6 @@ FolderSidebar::FolderSidebar(FolderSidebarActions actions, std::string newNoteTo
                              std::string searchShortcut)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6), actions_(std::move(actions)) {
     installCompactRows();
-    buttonSpace_ = Gtk::SizeGroup::create(Gtk::SIZE_GROUP_BOTH);
     set_name(kName);
     set_size_request(kWidth, -1);
     set_margin_top(20);
@@ -522,8 +566,15 @@ void FolderSidebar::clearRows() {
     for (auto& row : rows_) {
         list_.remove(*row);
     }
+    measureButton_ = nullptr;
     rows_.clear();
     measureMade_ = false;
+}
+
+void FolderSidebar::resizeSpaces() {
+    for (auto& row : rows_) {
+        row->resizeSpaces();
+    }
 }
 
 void FolderSidebar::addRow(std::unique_ptr<Row> row) {
@@ -610,7 +661,13 @@ void FolderSidebar::setFolders(const std::vector<db::River>& folders,
     if (pendingRows() > 0) {
         pendingIdle_ = Glib::signal_idle().connect(
             [this] {
-                makeRows(kRowsAtOnce);
+                const auto until = std::chrono::steady_clock::now() + kRowStepBudget;
+                std::size_t made = 0;
+                // Laid out once per frame whatever the steps: shorter steps cost no layouts more.
+                do {
+                    makeRows(1);
+                } while (++made < kRowsAtOnce && pendingRows() > 0 &&
+                         std::chrono::steady_clock::now() < until);
                 return pendingRows() > 0;
             },
             Glib::PRIORITY_DEFAULT_IDLE);

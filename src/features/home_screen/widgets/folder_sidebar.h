@@ -10,7 +10,6 @@
 #include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
 #include <gtkmm/scrolledwindow.h>
-#include <gtkmm/sizegroup.h>
 
 #include <cstdint>
 #include <functional>
@@ -94,6 +93,8 @@ class FolderSidebar : public Gtk::Box {
 
   private:
     class Row;
+    class ButtonSpace;
+    void resizeSpaces();
     // A collapsed folder that something dragged rests on opens after a while; leaving it or
     // dropping on it cancels that. One folder at a time.
     void scheduleHoverExpand(std::int64_t riverId);
@@ -139,7 +140,8 @@ class FolderSidebar : public Gtk::Box {
     std::optional<std::int64_t> shownSelected_;
     bool homeSelected_ = true;
     // The folder rows' unmade buttons' spaces, at the size of the first folder row's button.
-    Glib::RefPtr<Gtk::SizeGroup> buttonSpace_;
+    // The first folder row's settings button, whose size the other rows' empty spaces take.
+    Gtk::Widget* measureButton_ = nullptr;
     bool measureMade_ = false;
     std::vector<RowSpec> pending_;
     std::size_t pendingAt_ = 0;
