@@ -1,8 +1,8 @@
 // The sidebar's folder rows with the real pointer and keyboard: a row makes its settings button
 // when it is first pointed at or takes the keyboard, so both still reach the folder's details,
 // and the rows lay out alike whether their buttons are made yet or not.
-#include <gtest/gtest.h>
 #include <gdkmm/screen.h>
+#include <gtest/gtest.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/listbox.h>
 #include <gtkmm/stylecontext.h>

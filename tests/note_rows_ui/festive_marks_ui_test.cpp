@@ -141,10 +141,14 @@ TEST_F(NoteRowsUi, TheListTakesFestiveStateAndSourceCountsFromTheirHolders) {
     ASSERT_EQ(list.cursedBadge()->first, cursed);
     const RowRect badge = list.cursedBadge()->second;
     ASSERT_GT(badge.w, 0);
+    // The pointer's moves reach the list when the loop has read them: waited for, not timed.
     pointAtRow(*rig, cursed, badge.x + badge.w / 2, badge.y + badge.h / 2);
-    EXPECT_EQ(list.tooltipShown(), festive::kCursedBadgeTooltip);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return list.tooltipShown() == festive::kCursedBadgeTooltip; }, 3000))
+        << list.tooltipShown();
     pointAtRow(*rig, cursed, badge.x + badge.w + 120, badge.y + badge.h / 2);
-    EXPECT_NE(list.tooltipShown(), festive::kCursedBadgeTooltip);
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return list.tooltipShown() != festive::kCursedBadgeTooltip; }, 3000));
 
     // The season ends: no curse, no webs, though the holders still name them.
     container.notifier(festive::festiveProvider)->set({});

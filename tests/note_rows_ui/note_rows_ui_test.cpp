@@ -55,7 +55,9 @@ TEST_F(NoteRowsUi, HoverShowsQuickActionsAndArchiveHasUndo) {
     pointAtRow(*rig, target, 60, 20);
     screenshot(rig->window(), "note-rows-hover");
     pointAtRow(*rig, target, archive.x + archive.w / 2, archive.y + archive.h / 2);
-    EXPECT_EQ(rig->screen().list().canvas().get_tooltip_text(), "Archive");
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return rig->screen().list().canvas().get_tooltip_text() == "Archive"; }, 3000))
+        << rig->screen().list().canvas().get_tooltip_text();
     click();
     gtk_test::pumpUntil([&] { return !rig->snackbars.empty(); }, 3000);
     ASSERT_FALSE(rig->snackbars.empty());

@@ -84,22 +84,28 @@ TEST(QuickOpenEyeUi, TheEyeHidesAndShowsSensitiveNotesInTheList) {
     // Showing them again goes through the PIN; the sheet stays open under the prompt.
     gtk_test::clickCentre(GTK_WIDGET(eye->gobj()));
     sensitive::UnlockSheet* unlock = nullptr;
+    // The keys go where the X server's focus is: the prompt's window must have it, not only its
+    // field the window's own focus (until then typed digits reach the window below).
+    Gtk::Window* promptWindow = nullptr;
     ASSERT_TRUE(gtk_test::pumpUntil(
         [&] {
             for (const char* name : {"sensitive-modal-dialog", "sensitive-modal-sheet"}) {
                 if (auto* prompt = gtk_test::visibleToplevelNamed(name)) {
+                    promptWindow = prompt;
                     unlock = gtk_test::findNamed<sensitive::UnlockSheet>(*prompt,
                                                                          "sensitive-unlock-sheet");
                 }
             }
-            return unlock != nullptr && unlock->field().input().has_focus();
+            return unlock != nullptr && unlock->field().input().has_focus() &&
+                   promptWindow->is_active();
         },
         5000));
     for (const char digit : std::string("246810")) {
         gtk_test::keyChord({static_cast<unsigned int>(XK_0 + (digit - '0'))});
     }
+    // The PIN's check is a memory-hard hash on a worker: seconds on a loaded machine.
     ASSERT_TRUE(gtk_test::pumpUntil(
-        [&] { return !container.read(sensitive::sensitiveAccessProvider).isHidden(); }, 5000));
+        [&] { return !container.read(sensitive::sensitiveAccessProvider).isHidden(); }, 15000));
     ASSERT_EQ(host.sheet(), quick);
     EXPECT_TRUE(gtk_test::pumpUntil(
         [&] { return lists(*quick, "Garden diary") && lists(*quick, "Garden plan"); }, 5000));

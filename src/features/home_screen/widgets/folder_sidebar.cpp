@@ -11,8 +11,8 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <tuple>

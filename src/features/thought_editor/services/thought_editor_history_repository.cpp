@@ -374,16 +374,19 @@ Task<ThoughtEditorHistoryState> recordReleasingPages(
     std::optional<ThoughtEditorHistorySnapshot> baseline, HistoryTextInPlace snapshot,
     ThoughtEditorHistorySource source, DateTime now) {
     return database.run([thoughtId, baseline = std::move(baseline), snapshot = std::move(snapshot),
-                         source, now](db::Session& s) {
-        const EntryText text = textOf(snapshot);
+                         source, now](db::Session& s) mutable {
+        // Let go inside the job, before its answer reaches the caller: the job itself is freed
+        // on the worker only after that, and until then it would still hold the note's forms.
+        const std::optional<ThoughtEditorHistorySnapshot> base = std::move(baseline);
+        const HistoryTextInPlace held = std::move(snapshot);
+        const EntryText text = textOf(held);
         std::optional<db::MappedPagesRelease> release;
         if (isLong(text)) {
             release.emplace(s);
         }
         return s.transaction([&](db::Session& inner) {
             // Without a baseline a history found empty starts at the text recorded now.
-            return recordText(inner, thoughtId, baseline ? textOf(*baseline) : text, text, source,
-                              now);
+            return recordText(inner, thoughtId, base ? textOf(*base) : text, text, source, now);
         });
     });
 }
