@@ -35,16 +35,22 @@ std::vector<std::string> gardenNotes(const std::string& extraColumns = "",
 }
 
 TEST(OpenNoteJourney, ClickingAReminderNotificationOpensItsNoteAndRecordsIt) {
-    // The reminder fell due a few seconds after the start: the app shows it while it runs.
+    // The reminder falls due a few seconds after the start: the app shows it while it runs. A
+    // sanitizer build can take most of the start's minute: its reminder falls due after that.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr auto kDueAfterSeed = std::chrono::seconds(65);
+#else
+    constexpr auto kDueAfterSeed = std::chrono::seconds(12);
+#endif
     JourneyOptions options;
     options.seedSql = gardenNotes(", reminder_at, reminder_context",
-                                  ", " + nowSeconds(std::chrono::seconds(12)) + ", 'Before noon'");
+                                  ", " + nowSeconds(kDueAfterSeed) + ", 'Before noon'");
     JourneyApp app(options);
-    ASSERT_TRUE(app.start()) << app.failure();
+    ASSERT_TRUE(app.start(60s)) << app.failure();
     ASSERT_FALSE(showsOpenNote(app, "Water the plants"));
 
-    // A start slower than the 12 s (a sanitizer build under load) finds the reminder due already:
-    // it is then shown as missed, once it is older than the scheduler's two minutes of grace.
+    // A start slower than that finds the reminder due already: it is then shown as missed, once
+    // it is older than the scheduler's two minutes of grace.
     tools::NotificationsStandin& desktop = *app.notifications();
     ASSERT_TRUE(app.waitFor([&] { return !desktop.notified().empty(); }, 150s))
         << "the reminder was never shown";
