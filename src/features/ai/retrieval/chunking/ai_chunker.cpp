@@ -132,7 +132,8 @@ class ChunkRun {
                 return joined;
             }
         }
-        static const text::Regex spaces("\\s+");
+        // Never destroyed: an index job can still be on the database worker at exit.
+        static const text::Regex& spaces = *new text::Regex("\\s+");
         std::string kept;
         for (const auto& word : spaces.split(title_)) {
             if (word.empty()) {

@@ -17,12 +17,13 @@ using text::Regex;
 using text::RegexOptions;
 using text::RegexSyntax;
 
+// Never destroyed: an index job can still be on the database worker when the process exits.
 const std::vector<Regex>& boundaries(BlockKind kind) {
-    static const std::vector<Regex> lines{Regex("\n")};
-    static const std::vector<Regex> prose{
-        Regex("[.!?\\u2026][\"\\u201D\\u2019)]?\\s+",
-              RegexOptions{.syntax = RegexSyntax::EcmaScript}),
-        Regex("\\s+", RegexOptions{.syntax = RegexSyntax::EcmaScript})};
+    static const std::vector<Regex>& lines = *new std::vector<Regex>{Regex("\n")};
+    static const std::vector<Regex>& prose =
+        *new std::vector<Regex>{Regex("[.!?\\u2026][\"\\u201D\\u2019)]?\\s+",
+                                      RegexOptions{.syntax = RegexSyntax::EcmaScript}),
+                                Regex("\\s+", RegexOptions{.syntax = RegexSyntax::EcmaScript})};
     return kind == BlockKind::codeBlock || kind == BlockKind::tableRow ? lines : prose;
 }
 

@@ -30,9 +30,10 @@ struct Patterns {
     const Regex ordered = pattern(R"(^(\s*)(\d+)[.)]\s+(.*)$)");
 };
 
-// Compiled once and shared by every scan, for the life of the process.
+// Compiled once and shared by every scan, for the life of the process, and never destroyed:
+// an index job can still be on the database worker when the process exits.
 const Patterns& patterns() {
-    static const Patterns shared;
+    static const Patterns& shared = *new Patterns();
     return shared;
 }
 
@@ -217,7 +218,7 @@ StructuredDocument StructuredDocument::fromMarkdown(std::string_view source) {
 }
 
 StructuredDocument StructuredDocument::fromPlainText(std::string_view source) {
-    static const Regex blankLine("\n[ \t]*\n");
+    static const Regex& blankLine = *new Regex("\n[ \t]*\n");     // never destroyed: as above
     std::vector<std::pair<std::size_t, std::size_t>> separators;  // byte ranges
     for (const auto& m : blankLine.findAll(source)) {
         separators.emplace_back(m.start(), m.end());
