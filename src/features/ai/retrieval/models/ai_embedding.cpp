@@ -7,9 +7,10 @@ namespace kestrova::retrieval {
 
 const AiEmbeddingSpace& currentEmbeddingSpace() {
     // The GGUF search model run by llama.cpp; its own id keeps its vectors apart from any other
-    // model's.
-    static const AiEmbeddingSpace space{"embeddinggemma-gguf-q8-768-r1", "embeddinggemma-gguf-q8",
-                                        768, 512, 1};
+    // model's. Never destroyed: an index job can still be on the database worker when the
+    // process exits.
+    static const AiEmbeddingSpace& space = *new AiEmbeddingSpace{
+        "embeddinggemma-gguf-q8-768-r1", "embeddinggemma-gguf-q8", 768, 512, 1};
     return space;
 }
 
