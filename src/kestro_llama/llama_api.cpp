@@ -90,6 +90,7 @@ std::shared_ptr<const LlamaApi> LlamaApi::open(const std::filesystem::path& libr
     bind("llama_batch_init", api->batchInit);
     bind("llama_batch_free", api->batchFree);
     bind("llama_decode", api->decode);
+    bind("llama_set_n_threads", api->setThreads);
     bind("llama_tokenize", api->tokenize);
     bind("llama_token_to_piece", api->tokenToPiece);
     bind("llama_vocab_is_eog", api->vocabIsEog);

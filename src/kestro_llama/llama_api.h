@@ -56,6 +56,7 @@ struct LlamaApi {
     decltype(&::llama_batch_init) batchInit = nullptr;
     decltype(&::llama_batch_free) batchFree = nullptr;
     decltype(&::llama_decode) decode = nullptr;
+    decltype(&::llama_set_n_threads) setThreads = nullptr;
     decltype(&::llama_tokenize) tokenize = nullptr;
     decltype(&::llama_token_to_piece) tokenToPiece = nullptr;
     decltype(&::llama_vocab_is_eog) vocabIsEog = nullptr;

@@ -44,6 +44,13 @@ DoneReply LlamaModelState::generate(const GenerateRequest& request,
                               std::to_string(window_) + ".");
     }
 
+    // The machine's load may have risen since the load: threads that spin at every step on an
+    // oversubscribed machine cost more than they give.
+    if (request.threads > 0 && request.threads != threads_ && api_->setThreads != nullptr) {
+        api_->setThreads(context_, request.threads, request.threads);
+        threads_ = request.threads;
+    }
+
     DoneReply done;
     done.promptTokens = n;
     done.reusedTokens = reusePrefix(prompt, s);

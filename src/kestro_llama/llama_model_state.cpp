@@ -121,6 +121,7 @@ llama_context* LlamaModelState::createContext(const LoadRequest& request,
                                                          : LLAMA_FLASH_ATTN_TYPE_DISABLED;
     params.n_threads = request.threads;
     params.n_threads_batch = request.threads;
+    threads_ = request.threads;
     // No timing bookkeeping inside the library, and one KV buffer shared by every sequence, so a
     // full cache can make room by evicting other sequences.
     params.no_perf = true;

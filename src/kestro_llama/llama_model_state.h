@@ -58,6 +58,7 @@ class LlamaModelState {
     llama_context* context_ = nullptr;
     const llama_vocab* vocab_ = nullptr;
     int window_ = 0;
+    int threads_ = 0;
     int batchSize_ = 512;
     bool embeddings_ = false;
     int sequenceLimit_ = 1;

@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <thread>
 #include <utility>
 
@@ -36,13 +38,48 @@ int hostThreadsFor(int processors, double loadAverage) {
     return std::clamp(std::min(half, idle), 1, 4);
 }
 
+std::optional<int> othersRunnable(std::string_view loadavg) {
+    // "0.50 0.40 0.30 3/456 12345": the fourth field is the tasks runnable now over all tasks,
+    // counting the one that reads it.
+    std::size_t at = 0;
+    for (int field = 0; field < 3; ++field) {
+        at = loadavg.find(' ', at);
+        if (at == std::string_view::npos) {
+            return std::nullopt;
+        }
+        ++at;
+    }
+    const std::size_t slash = loadavg.find('/', at);
+    if (slash == std::string_view::npos || slash == at) {
+        return std::nullopt;
+    }
+    int runnable = 0;
+    const auto [end, error] = std::from_chars(loadavg.data() + at, loadavg.data() + slash, runnable);
+    if (error != std::errc() || end != loadavg.data() + slash) {
+        return std::nullopt;
+    }
+    return std::max(runnable - 1, 0);
+}
+
+double busyProcessors(double loadAverage, std::optional<int> runnableNow) {
+    return std::max(loadAverage, runnableNow ? static_cast<double>(*runnableNow) : 0.0);
+}
+
 int hostThreads() {
     double load[1] = {0};
     // Without a load figure the processors count as idle.
     if (getloadavg(load, 1) != 1) {
         load[0] = 0;
     }
-    return hostThreadsFor(processorCount(), load[0]);
+    // The minute's average trails a load that has just risen (a batch of programs started
+    // together): what is runnable at this moment counts too.
+    std::optional<int> runnable;
+    if (std::ifstream in("/proc/loadavg"); in) {
+        std::string line;
+        std::getline(in, line);
+        runnable = othersRunnable(line);
+    }
+    return hostThreadsFor(processorCount(), busyProcessors(load[0], runnable));
 }
 
 LlamaRuntime::LlamaRuntime(std::filesystem::path libraryDirectory)

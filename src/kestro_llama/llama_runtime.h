@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/async/completer.h"
@@ -36,7 +37,12 @@ int processorCount();
 // spinning at every step of a token, so on a busy machine each wait costs a time slice of the
 // others and a reply can take minutes; fewer threads stay fast.
 int hostThreadsFor(int processors, double loadAverage);
-// The same for this process's processors and the machine's load average over the last minute.
+// Other tasks runnable at this moment, read from a line of /proc/loadavg; none when the line is
+// not of that form.
+std::optional<int> othersRunnable(std::string_view loadavg);
+// What counts as busy: the larger of the minute's load average and what is runnable now.
+double busyProcessors(double loadAverage, std::optional<int> runnableNow);
+// The same for this process's processors and the busy figure of the machine.
 int hostThreads();
 
 class LlamaRuntime {

@@ -33,6 +33,8 @@ struct GenerateRequest {
     double minP = 0.0;
     uint32_t seed = 4294967295u;
     int sequence = 0;
+    // Compute threads for this generation; 0 keeps those of the load.
+    int threads = 0;
 };
 
 struct CountRequest {

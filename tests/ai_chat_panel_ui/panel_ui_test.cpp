@@ -481,6 +481,16 @@ TEST_F(PanelWindow, DiscardingAnInterruptedReplyStopsItsWorkingLine) {
     const AiTurnCheckpoint saved(f);
     runUntilComplete(container->read(aiTurnCheckpointStoreProvider)->save(saved, {}, {}, {}, {}));
     controller->restoreTaskSession(saved);
+    // Building the notice packs each of its parts once: GTK refuses (with a critical) a child
+    // packed again while it has its parent.
+    int gtkCriticals = 0;
+    const guint criticalHandler = g_log_set_handler(
+        "Gtk", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL),
+        [](const gchar*, GLogLevelFlags, const gchar* message, gpointer count) {
+            ++*static_cast<int*>(count);
+            ADD_FAILURE() << message;
+        },
+        &gtkCriticals);
     controller->adoptRecovery(saved, "Interrupted.");
 
     const auto sessions = container->read(aiTaskSessionsProvider);
@@ -492,6 +502,8 @@ TEST_F(PanelWindow, DiscardingAnInterruptedReplyStopsItsWorkingLine) {
         discard = box ? buttonLabelled(*box, "Discard interrupted run") : nullptr;
         return discard && discard->get_mapped();
     }));
+    g_log_remove_handler("Gtk", criticalHandler);
+    EXPECT_EQ(gtkCriticals, 0);
     shoot("docked-interrupted-reply");
     // The chat's rows coming in again (any write to them) leave the notice's buttons in place: a
     // button replaced between the press and the release takes no click.

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "kestro_llama/llama_exception.h"
@@ -103,6 +105,26 @@ TEST(LlamaRuntime, HostThreadsAreHalfTheIdleProcessorsWithinOneToFour) {
         EXPECT_EQ(llama::hostThreadsFor(c.processors, c.load), c.threads)
             << c.processors << " processors at load " << c.load;
     }
+    // The load of this moment counts as soon as it is there, ahead of the minute's average.
+    struct Line {
+        std::string text;
+        std::optional<int> others;
+    };
+    for (const Line& l : std::vector<Line>{{"0.50 0.40 0.30 3/456 12345\n", 2},
+                                           {"1.00 1.00 1.00 1/90 7", 0},
+                                           {"34.10 20.00 9.00 41/1200 99", 40},
+                                           {"0.50 0.40 0.30 0/456 1", 0},
+                                           {"0.50 0.40 0.30 /456 1", std::nullopt},
+                                           {"0.50 0.40 0.30 x/456 1", std::nullopt},
+                                           {"0.50 0.40", std::nullopt},
+                                           {"", std::nullopt}}) {
+        EXPECT_EQ(llama::othersRunnable(l.text), l.others) << l.text;
+    }
+    EXPECT_EQ(llama::busyProcessors(9.5, 30), 30);
+    EXPECT_EQ(llama::busyProcessors(9.5, 2), 9.5);
+    EXPECT_EQ(llama::busyProcessors(9.5, std::nullopt), 9.5);
+    EXPECT_EQ(llama::hostThreadsFor(13, llama::busyProcessors(9.5, 30)), 1)
+        << "a batch of programs started together leaves one thread";
     const int now = llama::hostThreads();
     EXPECT_GE(now, 1);
     EXPECT_LE(now, std::clamp(llama::processorCount() / 2, 1, 4));

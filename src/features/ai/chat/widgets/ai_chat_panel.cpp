@@ -606,7 +606,7 @@ void AiChatPanel::rebuildInterrupted(const std::shared_ptr<AiChatSessionControll
             }
         });
     }
-    interrupted_.pack_start(*buttons, Gtk::PACK_SHRINK);
+    // startInterrupted already packed the buttons' box.
     interrupted_.show_all();
 }
 
