@@ -249,9 +249,9 @@ Stream<LlamaEvent> LlamaEngine::generate(LlamaPrompt prompt, int maxTokens, Llam
                 }
             }
         });
-    GenerateRequest request{std::move(prompt), maxTokens,     sampling.temperature, sampling.topK,
-                            sampling.topP,     sampling.minP, sampling.seed,        sequence,
-                            hostThreads()};
+    GenerateRequest request{std::move(prompt), maxTokens,     sampling.temperature,
+                            sampling.topK,     sampling.topP, sampling.minP,
+                            sampling.seed,     sequence,      hostThreads()};
     spawn(runGenerate(shared_from_this(), enterQueue(), std::move(request), generation));
     return stream;
 }

@@ -54,7 +54,8 @@ std::optional<int> othersRunnable(std::string_view loadavg) {
         return std::nullopt;
     }
     int runnable = 0;
-    const auto [end, error] = std::from_chars(loadavg.data() + at, loadavg.data() + slash, runnable);
+    const auto [end, error] =
+        std::from_chars(loadavg.data() + at, loadavg.data() + slash, runnable);
     if (error != std::errc() || end != loadavg.data() + slash) {
         return std::nullopt;
     }
