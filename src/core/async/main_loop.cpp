@@ -28,8 +28,10 @@ struct MainJob {
 // runs a nested loop (a modal wait) still lets the posts behind it run.
 class MainQueue {
   public:
+    // Never destroyed: a database worker still finishing a job while the process exits posts
+    // its answer here after the exit handlers have run.
     static MainQueue& instance() {
-        static MainQueue queue;
+        static MainQueue& queue = *new MainQueue();
         return queue;
     }
 
