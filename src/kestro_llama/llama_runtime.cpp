@@ -67,20 +67,22 @@ double busyProcessors(double loadAverage, std::optional<int> runnableNow) {
 }
 
 int hostThreads() {
+    // One read of the kernel's load line gives both figures: the minute's average (its first
+    // field) trails a load that has just risen (a batch of programs started together), so what
+    // is runnable at this moment counts too.
+    std::string line;
+    if (std::ifstream in("/proc/loadavg"); in) {
+        std::getline(in, line);
+    }
     double load[1] = {0};
+    // Read as the kernel writes it, whatever the locale's decimal point.
+    const bool read =
+        std::from_chars(line.data(), line.data() + line.size(), load[0]).ec == std::errc();
     // Without a load figure the processors count as idle.
-    if (getloadavg(load, 1) != 1) {
+    if (!read && getloadavg(load, 1) != 1) {
         load[0] = 0;
     }
-    // The minute's average trails a load that has just risen (a batch of programs started
-    // together): what is runnable at this moment counts too.
-    std::optional<int> runnable;
-    if (std::ifstream in("/proc/loadavg"); in) {
-        std::string line;
-        std::getline(in, line);
-        runnable = othersRunnable(line);
-    }
-    return hostThreadsFor(processorCount(), busyProcessors(load[0], runnable));
+    return hostThreadsFor(processorCount(), busyProcessors(load[0], othersRunnable(line)));
 }
 
 LlamaRuntime::LlamaRuntime(std::filesystem::path libraryDirectory)

@@ -209,10 +209,19 @@ std::optional<ThoughtEditorHistoryState> moveIn(db::Session& s, std::int64_t tho
 
 }  // namespace
 
-bool sameContent(const ThoughtEditorHistorySnapshot& a, const ThoughtEditorHistorySnapshot& b) {
+namespace {
+
+// A missing body JSON reads as an empty one. Compared as views: no form is copied to be compared.
+bool sameText(const EntryText& a, const EntryText& b) {
     return a.title == b.title && a.body == b.body &&
-           a.bodyJson.value_or("") == b.bodyJson.value_or("") && a.bodyFormat == b.bodyFormat &&
-           a.bodyPlaintext == b.bodyPlaintext;
+           a.bodyJson.value_or(std::string_view()) == b.bodyJson.value_or(std::string_view()) &&
+           a.bodyFormat == b.bodyFormat && a.bodyPlaintext == b.bodyPlaintext;
+}
+
+}  // namespace
+
+bool sameContent(const ThoughtEditorHistorySnapshot& a, const ThoughtEditorHistorySnapshot& b) {
+    return sameText(textOf(a), textOf(b));
 }
 
 HistoryTextInPlace HistoryTextInPlace::owning(ThoughtEditorHistorySnapshot snapshot) {
@@ -226,15 +235,16 @@ HistoryTextInPlace HistoryTextInPlace::owning(ThoughtEditorHistorySnapshot snaps
     return text;
 }
 
+bool isLongHistoryEntry(const ThoughtEditorHistorySnapshot& snapshot) {
+    return isLong(textOf(snapshot));
+}
+
 bool isLongHistoryEntry(const HistoryTextInPlace& text) {
     return isLong(textOf(text));
 }
 
 bool sameContent(const ThoughtEditorHistorySnapshot& a, const HistoryTextInPlace& b) {
-    return a.title == b.title && a.body == b.body &&
-           (a.bodyJson ? std::string_view(*a.bodyJson) : std::string_view()) ==
-               b.bodyJson.value_or(std::string_view()) &&
-           a.bodyFormat == b.bodyFormat && a.bodyPlaintext == b.bodyPlaintext;
+    return sameText(textOf(a), textOf(b));
 }
 
 ThoughtEditorHistorySnapshot historySnapshotOfThought(const db::Thought& note) {

@@ -44,11 +44,7 @@ struct ThoughtEditorHistoryEntryState {
 // of the database pages its comparison read.
 constexpr std::size_t kLongHistoryEntryBytes = 256 * 1024;
 
-inline bool isLongHistoryEntry(const ThoughtEditorHistorySnapshot& snapshot) {
-    return snapshot.body.size() + (snapshot.bodyJson ? snapshot.bodyJson->size() : 0) +
-               snapshot.bodyPlaintext.size() >=
-           kLongHistoryEntryBytes;
-}
+bool isLongHistoryEntry(const ThoughtEditorHistorySnapshot& snapshot);
 
 // A checkpoint's text where the editor holds it: the long texts are views kept alive by `owner`
 // (the editor's shared forms) until the entry is written, so recording a long note copies none
