@@ -34,6 +34,7 @@
 #include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
 #include "core/platform/glib_slices_from_malloc.h"  // GLib as the runner starts it
+#include "core/platform/long_blocks_mapped.h"       // and malloc
 #include "core/platform/stack_trace.h"
 #include "db/app_database.h"
 #include "db/database_provider.h"

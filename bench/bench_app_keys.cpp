@@ -350,6 +350,10 @@ void BM_AppKeysLongNote(benchmark::State& state) {
                                                      .read(notes::thoughtsRepositoryProvider)
                                                      ->create(longNoteMarkdown(blocks)));
         app.settle();
+        // The note stands for one already in the database: what its creation here left in
+        // malloc's arenas is handed back, as a fresh start would not hold it.
+        runUntilComplete(app.app->container().read(databaseProvider)->run([](db::Session&) {}));
+        malloc_trim(0);
         const long rssBefore = residentKb();
         const HeapFigures heapBefore = heapFigures();
         bench::StallProbe openProbe;
@@ -367,6 +371,12 @@ void BM_AppKeysLongNote(benchmark::State& state) {
         const long rssOpen = residentKb();
         const long rssFileOpen = statusKb("RssFile:");
         const HeapFigures heapOpen = heapFigures();
+        state.counters["heap_used_open_growth_mb"] = heapOpen.usedMb - heapBefore.usedMb;
+        state.counters["rss_before_open_mb"] = static_cast<double>(rssBefore) / 1024;
+        state.counters["rss_file_open_mb"] = static_cast<double>(rssFileOpen) / 1024;
+        state.counters["heap_free_open_mb"] = heapOpen.freeMb;
+        state.counters["sqlite_heap_open_mb"] =
+            static_cast<double>(sqlite3_memory_used()) / (1024 * 1024);
         typeKeys(state, app.window, std::chrono::milliseconds(600), true);
         app.settle(std::chrono::seconds(2));
         const long rssKeys = residentKb();

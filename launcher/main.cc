@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/platform/glib_slices_from_malloc.h"
+#include "core/platform/long_blocks_mapped.h"
 #include "my_application.h"
 
 namespace {

@@ -50,10 +50,14 @@ TEST_F(DownloadCheckpoints, PagesReachTheFileAndTheConnectionsOwnCheckpointComes
         const std::int64_t threshold = autoCheckpoint(*b->database);
         ASSERT_GT(threshold, 0);
         if (failSecondPage) {
-            // Called as a page's import starts; the first page holds at most 1000 rows, so the
-            // second page never imports, nor does the third, opened meanwhile.
-            b->indicator->onImportProgress = [](std::int64_t, std::int64_t total) {
-                if (total > 1000) {
+            // Called as a page's import starts, with the rows imported before it, and with its
+            // progress: rows imported already mean the second page's start, which never
+            // imports, nor does the third, opened meanwhile. (The first page's own progress
+            // comes on the main loop while its rows are written, where a throw fails nothing.)
+            // The rows known so far cannot tell: the second page may be fetched before the
+            // first one's import starts.
+            b->indicator->onImportProgress = [](std::int64_t done, std::int64_t) {
+                if (done > 0) {
                     throw std::runtime_error("second page refused");
                 }
             };
