@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "db/tables/thoughts.h"
+#include "notes/services/recap_metrics_recorder.h"
 #include "notes_test_support.h"
 
 namespace kestrova::notes {
@@ -149,6 +150,94 @@ TEST_F(ThoughtsRepositoryTest, AnEditorSaveWritesEachChangedLongTextAndKeepsTheO
             EXPECT_EQ(saved.bodyPlaintext, stored.bodyPlaintext);
             EXPECT_EQ(stored.title, before.title);
         }
+}
+
+class DeltaRecorder : public RecapMetricsRecorder {
+  public:
+    void recordContentDelta(db::Session&, const RecapContentDelta& delta,
+                            const db::Thought&) override {
+        deltas.push_back(delta);
+    }
+    void recordThoughtCreated(db::Session&, const db::Thought&) override {}
+    void recordThoughtDeleted(db::Session&, const db::Thought&) override {}
+    void recordThoughtArchived(db::Session&, const db::Thought&) override {}
+    void recordThoughtUnarchived(db::Session&, const db::Thought&) override {}
+    void recordOpen(db::Session&, std::int64_t) override {}
+    void recordReadTime(db::Session&, std::chrono::milliseconds, std::int64_t) override {}
+    void recordTaskStatusChange(db::Session&, const db::Thought&, const db::Thought&) override {}
+    std::vector<RecapContentDelta> deltas;
+};
+
+// The save compares its texts with the row as stored when it runs, and counts what it replaces
+// from there: never from the editor's copy or from what was counted of an earlier version, even
+// when another writer changed the texts without a new version (as the first open of a
+// markdown-only note does) and the new text has the old one's length. Long texts (past the
+// length where counts are remembered by the text's hash) and short ones alike.
+TEST(ThoughtsRepositorySave, ComparesAndCountsWithTheRowAsStoredWhenItRuns) {
+    for (const std::size_t words : {3U, 40000U}) {
+        SCOPED_TRACE(std::to_string(words) + " words");
+        auto db = openTestDatabase();
+        DeltaRecorder recap;
+        ThoughtsRepository repo(*db, {.recap = &recap});
+        auto text = [](std::size_t n, const char* word) {
+            std::string t;
+            for (std::size_t i = 0; i < n; ++i) {
+                t += i == 0 ? word : std::string(" ") + word;
+            }
+            return t;
+        };
+        const std::string many = text(words, "a");              // `words` words
+        const std::string one = std::string(many.size(), 'b');  // one word, the same length
+        const std::int64_t id = wait(repo.create("T"));
+        db::Thought editor = *wait(repo.getThoughtById(id));
+        editor.bodyJson = R"({"ops":[{"insert":"x\n"}]})";
+        editor.body = many;
+        editor.bodyPlaintext = many;
+        editor = wait(repo.updateThought(editor));
+        ASSERT_EQ(recap.deltas.size(), 1U);
+        // Another writer replaces the texts, keeping the version.
+        wait(
+            db->customUpdate("UPDATE thoughts SET body = ?, body_plaintext = ?, body_json = NULL "
+                             "WHERE id = ?",
+                             {one, one, id}, {{"thoughts"}}));
+        // The editor saves the text it had plus a word: counted against the stored one word.
+        db::Thought typed = editor;
+        typed.body = many + " z";
+        typed.bodyPlaintext = typed.body;
+        const db::Thought saved = wait(repo.updateThought(typed));
+        ASSERT_EQ(recap.deltas.size(), 2U);
+        EXPECT_EQ(recap.deltas[1].wordsAdded, static_cast<std::int64_t>(words));
+        EXPECT_EQ(recap.deltas[1].wordsDeleted, 0);
+        // The body JSON was NULL as stored: the editor's is written, not taken as unchanged.
+        EXPECT_EQ(wait(repo.getThoughtById(id))->bodyJson, editor.bodyJson);
+        EXPECT_EQ(saved.version, editor.version + 1);
+
+        // Another writer stores exactly what the editor then saves: nothing is written, and the
+        // row handed back holds every stored form, not only the short columns.
+        const std::string plain = "plain " + one;
+        wait(
+            db->customUpdate("UPDATE thoughts SET body = ?, body_plaintext = ?, body_json = NULL "
+                             "WHERE id = ?",
+                             {one, plain, id}, {{"thoughts"}}));
+        db::Thought same = saved;
+        same.body = one;
+        same.bodyPlaintext = plain;
+        same.bodyJson = std::nullopt;
+        const db::Thought unchanged = wait(repo.updateThought(same));
+        EXPECT_EQ(recap.deltas.size(), 2U);
+        EXPECT_EQ(unchanged.version, saved.version);
+        EXPECT_EQ(unchanged.body, one);
+        EXPECT_EQ(unchanged.bodyPlaintext, plain);
+        EXPECT_FALSE(unchanged.bodyJson.has_value());
+        // The same texts with an empty body JSON where NULL is stored: that one column written.
+        same.bodyJson = std::string();
+        const db::Thought emptyJson = wait(repo.updateThought(same));
+        EXPECT_EQ(emptyJson.version, saved.version + 1);
+        EXPECT_EQ(wait(repo.getThoughtById(id))->bodyJson, std::optional<std::string>(""));
+        EXPECT_EQ(emptyJson.body, one);
+        EXPECT_EQ(emptyJson.bodyPlaintext, plain);
+        EXPECT_EQ(recap.deltas.back().wordsAdded, 0);
+    }
 }
 
 TEST_F(ThoughtsRepositoryTest, FieldOnlyChangesAreWrittenNotDropped) {

@@ -2,12 +2,81 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "core/async/worker_pool.h"
 
 namespace kestrova {
 
+namespace {
+
+// The trim held back until requests pause, on a thread of its own: made at the first request
+// and never ended, as a trim has nothing to finish at exit.
+class PausedTrim {
+  public:
+    void request(std::chrono::milliseconds pause) {
+        std::lock_guard lock(mutex_);
+        due_ = std::max(due_, Clock::now() + pause);
+        pending_ = true;
+        if (!started_) {
+            started_ = true;
+            std::thread([this] { run(); }).detach();
+        }
+        wake_.notify_one();
+    }
+
+    std::int64_t trimsDone() {
+        std::lock_guard lock(mutex_);
+        return done_;
+    }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return pending_; });
+            // A later request moves the time on.
+            while (Clock::now() < due_) {
+                wake_.wait_until(lock, due_);
+            }
+            pending_ = false;
+            lock.unlock();
+            malloc_trim(0);
+            lock.lock();
+            ++done_;
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    Clock::time_point due_{};
+    bool pending_ = false;
+    bool started_ = false;
+    std::int64_t done_ = 0;
+};
+
+PausedTrim& pausedTrim() {
+    static PausedTrim* const trim = new PausedTrim();
+    return *trim;
+}
+
+}  // namespace
+
 void releaseFreedMemory() {
     WorkerPool::shared().post([] { malloc_trim(0); });
+}
+
+void releaseFreedMemoryOncePaused(std::chrono::milliseconds pause) {
+    pausedTrim().request(pause);
+}
+
+std::int64_t pausedTrimsDone() {
+    return pausedTrim().trimsDone();
 }
 
 }  // namespace kestrova

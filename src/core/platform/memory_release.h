@@ -4,6 +4,8 @@
 // worker threads tens of megabytes stay resident that nothing holds.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <utility>
 
 namespace kestrova {
@@ -20,5 +22,12 @@ void freeValue(T& value) {
 // Trims on a thread of the shared worker pool: walking the arenas takes a few milliseconds that
 // the main loop need not wait for.
 void releaseFreedMemory();
+
+// The same once no further request came for `pause`: for writes that come again and again (a
+// long note's save and checkpoint at each key). Trimmed after each of them, every next write took
+// the same megabytes back from the system a page at a time, with a fault per page.
+void releaseFreedMemoryOncePaused(std::chrono::milliseconds pause);
+// For tests: how many trims releaseFreedMemoryOncePaused has run to the end.
+std::int64_t pausedTrimsDone();
 
 }  // namespace kestrova

@@ -46,6 +46,18 @@ class ColumnCursor {
         return read<T>(i, type);
     }
 
+    // The next column's text where SQLite holds it (nullopt for NULL), valid until the query
+    // steps or ends: a long text compared or counted without a copy of its own.
+    std::optional<std::string_view> textInPlace() {
+        const int i = next_++;
+        if (sqlite3_column_type(statement_, i) == SQLITE_NULL) {
+            return std::nullopt;
+        }
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, i));
+        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement_, i));
+        return text == nullptr ? std::string_view() : std::string_view(text, size);
+    }
+
     // Whether the next column is NULL, without moving on.
     bool nextIsNull() const { return sqlite3_column_type(statement_, next_) == SQLITE_NULL; }
     void skip(int columns) { next_ += columns; }

@@ -90,6 +90,12 @@ std::int64_t taskStatsDecodeCount() {
 
 TaskStats taskStatsForBody(std::string_view bodyFormat,
                            const std::optional<std::string>& bodyJson) {
+    return taskStatsForBodyText(
+        bodyFormat, bodyJson ? std::optional<std::string_view>(*bodyJson) : std::nullopt);
+}
+
+TaskStats taskStatsForBodyText(std::string_view bodyFormat,
+                               const std::optional<std::string_view>& bodyJson) {
     if (bodyFormat != "superdoc" || !bodyJson) {
         return {};
     }

@@ -28,6 +28,9 @@ std::optional<TaskStats> taskStatsFromOps(const Json& ops);
 std::optional<TaskStats> taskStatsFromDelta(const Json& delta);
 // (0, 0) unless the format is "superdoc" and the trimmed JSON is not empty and decodes.
 TaskStats taskStatsForBody(std::string_view bodyFormat, const std::optional<std::string>& bodyJson);
+// The same for a body JSON read where it lies (a stored long text, not copied out first).
+TaskStats taskStatsForBodyText(std::string_view bodyFormat,
+                               const std::optional<std::string_view>& bodyJson);
 TaskStats thoughtTaskStats(const Thought& note);
 // Lets taskStatsForBody answer for a long "superdoc" body JSON from a count made elsewhere
 // (`stats`: what taskStatsFromDelta gives for the text, (0, 0) when it is unreadable).

@@ -12,6 +12,7 @@
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
 #include "db/query/errors.h"
+#include "db/query/row_cursor.h"
 #include "db/tables/sync_metadata.h"
 #include "db/tables/thoughts.h"
 #include "notes/logic/capture_text.h"
@@ -72,31 +73,6 @@ class LongTextsAside {
     db::Thought& row_;
 };
 
-// changedColumns for rows the caller owns: the long texts are compared where they are, and a
-// changed one is only named, its value lent by the row written (LongTextsLent): copying both
-// rows' whole column maps cost as much as writing a long note, and a copy of each changed form
-// was one more of a 20 MB note on the database thread. The rows are back as they were on return.
-db::ColumnMap changedColumnsInPlace(db::Thought& reference, db::Thought& candidate) {
-    db::ColumnMap changed;
-    {
-        const LongTextsAside before(reference);
-        const LongTextsAside after(candidate);
-        if (after.body != before.body) {
-            changed.add("body", std::string());
-        }
-        if (after.bodyJson != before.bodyJson) {
-            changed.add("body_json", nullptr);
-        }
-        if (after.bodyPlaintext != before.bodyPlaintext) {
-            changed.add("body_plaintext", std::string());
-        }
-        for (const db::ColumnWrite& write : changedColumns(reference, candidate)) {
-            changed.add(write.column, write.value);
-        }
-    }
-    return changed;
-}
-
 // The row's long texts moved into the values of the column map's long columns for its write, and
 // back into the row when it goes: the map holds no copy of them, and what it is given is exactly
 // what the row holds.
@@ -144,6 +120,63 @@ db::Thought candidateWithout(db::Thought& stored,
                              const std::function<db::Thought(const db::Thought&)>& candidateOf) {
     const LongTextsAside aside(stored);
     return candidateOf(stored);
+}
+
+// The stored row's short columns, its long texts left empty: an editor's save reads those
+// where SQLite holds them (StoredLongTexts) and copies none of them. Reading the whole row
+// copied a long note's three forms twice (the result row, then the mapped row) into fresh
+// buffers, only to compare and count them.
+db::Thought storedWithoutLongTexts(db::Session& s, const db::ThoughtsTable& t, std::int64_t id) {
+    std::string sql = "SELECT ";
+    for (const db::ColumnInfo* column : t.columns()) {
+        const std::string name(column->name());
+        sql += sql.size() > 7 ? ", " : "";
+        if (name == "body") {
+            sql += "'' AS body";
+        } else if (name == "body_json") {
+            sql += "NULL AS body_json";
+        } else if (name == "body_plaintext") {
+            sql += "'' AS body_plaintext";
+        } else {
+            sql += "\"" + name + "\"";
+        }
+    }
+    sql += " FROM thoughts WHERE id = ?";
+    std::optional<db::Thought> found;
+    s.selectEach(sql, {db::SqlValue(id)}, [&](const db::ResultRow& row) { found = t.map(row); });
+    if (!found) {
+        throw db::RowCountError("Expected one row of " + t.sqlName() + ", got none");
+    }
+    return std::move(*found);
+}
+
+// A row's three long texts as SQLite holds them for one statement, valid while this lives: to
+// be compared and counted before the row is written (the update may move the pages they lie
+// in), never kept.
+class StoredLongTexts {
+  public:
+    StoredLongTexts(db::Session& s, std::int64_t id)
+        : query_(s, "SELECT body, body_json, body_plaintext FROM thoughts WHERE id = ?") {
+        query_.bind(1, id);
+        std::optional<db::ColumnCursor> row = query_.next();
+        if (!row) {
+            throw db::RowCountError("Expected one row of thoughts, got none");
+        }
+        body = row->textInPlace().value_or(std::string_view());
+        bodyJson = row->textInPlace();
+        bodyPlaintext = row->textInPlace().value_or(std::string_view());
+    }
+
+    std::string_view body;
+    std::optional<std::string_view> bodyJson;
+    std::string_view bodyPlaintext;
+
+  private:
+    db::RowQuery query_;
+};
+
+bool sameJson(const std::optional<std::string>& a, const std::optional<std::string_view>& b) {
+    return a.has_value() == b.has_value() && (!a || *a == *b);
 }
 
 std::optional<DateTime> normalisedDate(const std::optional<DateTime>& date, const DateTime& now) {
@@ -443,8 +476,12 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
     const std::function<db::Thought(const db::Thought&)>& candidateOf,
     const std::optional<db::Thought>& base, const WithinSave& withinSave, RelabelProbe* probe) {
     const auto& t = db_.thoughts();
-    db::Thought stored = s.selectSingle(t, {.where = t.id.equals(id)});
-    db::Thought candidate = candidateWithout(stored, candidateOf);
+    // A save with the caller's base compares every column with the base and with the row as
+    // stored, so it reads the whole row. Any other save reads the stored long texts in place.
+    const bool inPlace = !base;
+    db::Thought stored =
+        inPlace ? storedWithoutLongTexts(s, t, id) : s.selectSingle(t, {.where = t.id.equals(id)});
+    db::Thought candidate = inPlace ? candidateOf(stored) : candidateWithout(stored, candidateOf);
     if (probe != nullptr) {
         // Only what the relabel needs: a long body is not copied again for it.
         probe->before.emplace();
@@ -456,11 +493,41 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
     if (candidate.body.find("[[") != std::string::npos) {
         candidate.body = normalizeBodyLinks(s, candidate.body);
     }
-    // With the caller's base, only what the caller changed is written; the stored values of
-    // every other column (a concurrent archive, move or sync import) stay.
-    db::ColumnMap columns =
-        base ? changedColumns(*base, candidate) : changedColumnsInPlace(stored, candidate);
-    if (base) {
+    db::ColumnMap columns;
+    // What this save counts of the stored long texts: the characters the activity records are
+    // added, and the recap's figures of the version replaced.
+    std::int64_t storedBodyUnits = 0;
+    std::optional<RecapFigures> storedFigures;
+    if (inPlace) {
+        const StoredLongTexts texts(s, id);
+        {
+            const LongTextsAside after(candidate);
+            if (after.body != texts.body) {
+                columns.add("body", std::string());
+            }
+            if (!sameJson(after.bodyJson, texts.bodyJson)) {
+                columns.add("body_json", nullptr);
+            }
+            if (after.bodyPlaintext != texts.bodyPlaintext) {
+                columns.add("body_plaintext", std::string());
+            }
+            for (const db::ColumnWrite& write : changedColumns(stored, candidate)) {
+                columns.add(write.column, write.value);
+            }
+        }
+        if (!columns.empty()) {
+            if (options_.activity != nullptr) {
+                storedBodyUnits = static_cast<std::int64_t>(text::utf16Length(texts.body));
+            }
+            if (options_.recap != nullptr) {
+                storedFigures =
+                    recapFiguresOf(stored, texts.body, texts.bodyJson, texts.bodyPlaintext);
+            }
+        }
+    } else {
+        // With the caller's base, only what the caller changed is written; the stored values of
+        // every other column (a concurrent archive, move or sync import) stay.
+        columns = changedColumns(*base, candidate);
         db::ColumnMap effective;
         const db::ColumnMap now = stored.toColumnMap(false);
         for (const db::ColumnWrite& w : columns) {
@@ -470,9 +537,34 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
             }
         }
         columns = std::move(effective);
+        if (options_.activity != nullptr && !columns.empty()) {
+            storedBodyUnits = static_cast<std::int64_t>(text::utf16Length(stored.body));
+        }
+        if (options_.recap != nullptr && !columns.empty()) {
+            storedFigures = recapFiguresOf(
+                stored, stored.body,
+                stored.bodyJson ? std::optional<std::string_view>(*stored.bodyJson) : std::nullopt,
+                stored.bodyPlaintext);
+        }
     }
+    // Read in place, the stored row holds no long text: those the save leaves are the stored
+    // ones byte for byte, so the row handed on takes them from the candidate.
+    const auto unchangedLongTextsInto = [&](db::Thought& row) {
+        if (!columns.contains("body")) {
+            row.body = std::move(candidate.body);
+        }
+        if (!columns.contains("body_json")) {
+            row.bodyJson = std::move(candidate.bodyJson);
+        }
+        if (!columns.contains("body_plaintext")) {
+            row.bodyPlaintext = std::move(candidate.bodyPlaintext);
+        }
+    };
     SaveOutcome outcome;
     if (columns.empty()) {
+        if (inPlace) {
+            unchangedLongTextsInto(stored);
+        }
         if (withinSave) {
             withinSave(s, stored);
         }
@@ -482,11 +574,11 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
     const std::string device = db::deviceId(s, db_);
     // Only the activity record counts characters (two scans of a long body otherwise).
     const auto charsAdded =
-        options_.activity == nullptr
+        options_.activity == nullptr || !columns.contains("body")
             ? std::int64_t{0}
-            : std::max<std::int64_t>(0,
-                                     static_cast<std::int64_t>(text::utf16Length(candidate.body)) -
-                                         static_cast<std::int64_t>(text::utf16Length(stored.body)));
+            : std::max<std::int64_t>(
+                  0,
+                  static_cast<std::int64_t>(text::utf16Length(candidate.body)) - storedBodyUnits);
     const DateTime now = options_.clock();
     // The stored row (as it is now) with only the changed columns taken from the candidate. The
     // long forms the candidate replaces are set aside rather than copied (a 20 MB note's save
@@ -500,6 +592,9 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
     std::string storedPlaintext =
         newPlaintext ? std::exchange(stored.bodyPlaintext, {}) : std::string();
     db::Thought toWrite = stored;
+    if (inPlace) {
+        unchangedLongTextsInto(toWrite);
+    }
     if (newBody) {
         stored.body = std::move(storedBody);
     }
@@ -554,8 +649,8 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
         columns.add("completed_at", db::toSqlValue(toWrite.completedAt));
     }
     std::optional<RecapContentDelta> delta;
-    if (options_.recap != nullptr) {
-        delta = recapContentDelta(toWrite, stored);
+    if (storedFigures) {
+        delta = recapContentDelta(toWrite, *storedFigures);
     }
     outcome.oldLabel = displayLabel(stored.title);
     outcome.titleChanged = outcome.oldLabel != displayLabel(toWrite.title);

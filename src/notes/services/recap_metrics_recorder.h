@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "db/gen/thoughts.h"
 #include "db/query/session.h"
@@ -24,6 +26,18 @@ struct RecapContentDelta {
 // with status "done"), each clamped into 0 .. 2^30.
 RecapContentDelta recapContentDelta(const db::Thought& after, const db::Thought& before);
 std::int64_t recapWordCount(const db::Thought& note);
+
+// What the delta counts of one version of a note: its words and its done marks.
+struct RecapFigures {
+    std::int64_t words = 0;
+    std::int64_t done = 0;
+};
+// The figures of a note whose long texts are given apart from its row (a save's stored texts,
+// read where SQLite holds them); the row's own long texts are not read.
+RecapFigures recapFiguresOf(const db::Thought& note, std::string_view body,
+                            const std::optional<std::string_view>& bodyJson,
+                            std::string_view bodyPlaintext);
+RecapContentDelta recapContentDelta(const db::Thought& after, const RecapFigures& before);
 
 class RecapMetricsRecorder {
   public:

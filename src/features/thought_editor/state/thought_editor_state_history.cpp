@@ -8,6 +8,7 @@
 #include "core/text/whitespace.h"
 #include "document/body_json.h"
 #include "document/conversions.h"
+#include "features/thought_editor/state/long_write_trim.h"
 #include "features/thought_editor/state/thought_editor_state.h"
 
 namespace kestrova::thought_editor {
@@ -328,6 +329,7 @@ Task<void> ThoughtEditorState::recordHistoryCheckpoint(bool force) {
             co_return;
         }
     }
+    const std::size_t formBytes = snapshot.body.size() + snapshot.bodyJson.value_or("").size();
     auto recording = services_.history->recordLocal(id, std::move(baseline), std::move(snapshot));
     // Counted until it is back, also when it fails (a checkpoint left counted would hold every
     // later one).
@@ -351,9 +353,8 @@ Task<void> ThoughtEditorState::recordHistoryCheckpoint(bool force) {
     if (activeThoughtId_ == id) {
         applyHistoryState(std::move(state));
         if (!currentEntryKept_) {
-            // The checkpoint of a long note read and wrote its forms on the database thread,
-            // whose malloc arena keeps the freed megabytes resident otherwise.
-            releaseFreedMemory();
+            // The checkpoint of a long note read and wrote its forms on the database thread.
+            releaseFreedMemoryAfterWrites(formBytes);
         }
     }
     // The checkpoint that waited for this one records the text typed since (unless a newer

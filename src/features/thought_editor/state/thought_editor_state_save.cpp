@@ -11,6 +11,7 @@
 #include "core/text/utf.h"
 #include "document/body_json.h"
 #include "document/conversions.h"
+#include "features/thought_editor/state/long_write_trim.h"
 #include "features/thought_editor/state/thought_editor_state.h"
 #include "notes/repositories/thoughts_repository.h"
 
@@ -510,8 +511,9 @@ Task<void> ThoughtEditorState::saveImmediately() {
     takeRowAsSaved(true);
     // A save of a large note copied its forms on the database thread, whose malloc arena keeps
     // the freed megabytes resident otherwise: each key of a 1 MB note grew the process by several.
-    if (stored.body.size() + bodyJsonOf(stored).size() >= kLargeSaveBytes) {
-        releaseFreedMemory();
+    if (const std::size_t bytes = stored.body.size() + bodyJsonOf(stored).size();
+        bytes >= kLargeSaveBytes) {
+        releaseFreedMemoryAfterWrites(bytes);
     }
     knownAssetIds_ = documentAssetIds(document());
     if (knownAssetIds_ != syncedAssetIds_) {
