@@ -407,12 +407,19 @@ void BM_AppKeysLongNote(benchmark::State& state) {
             std::chrono::duration<double>(Clock::now() - drainStart).count() + 3;
         state.counters["rss_kept_after_writes_mb"] =
             static_cast<double>(residentKb() - rssBefore) / 1024;
+
         state.counters["heap_used_kept_after_writes_mb"] = heapFigures().usedMb - heapBefore.usedMb;
         state.counters["rss_open_mb"] = static_cast<double>(rssOpen) / 1024;
         state.counters["rss_open_growth_mb"] = static_cast<double>(rssOpen - rssBefore) / 1024;
         state.counters["rss_growth_12_keys_mb"] = static_cast<double>(rssKeys - rssOpen) / 1024;
         state.counters["rss_kept_after_switch_mb"] =
             static_cast<double>(residentKb() - rssBefore) / 1024;
+        // Freed memory the app left resident once the closed note's writes were done: what a
+        // trim gives back now (last, as it changes what it measures).
+        const long rssUntrimmed = residentKb();
+        malloc_trim(0);
+        state.counters["rss_a_trim_gives_back_mb"] =
+            static_cast<double>(rssUntrimmed - residentKb()) / 1024;
     }
     state.SetLabel("app, " + profileLabel());
 }

@@ -6,6 +6,7 @@
 
 #include <future>
 
+#include "core/platform/memory_release.h"
 #include "document/conversions.h"
 #include "editor_state_support.h"
 #include "support/wait_bound.h"
@@ -301,6 +302,52 @@ TEST_F(EditorStateSaveTest, NothingOfAClosedLongNoteStaysOnTheHeapOnceItsWritesA
     // Any one of its forms is bigger than half of it (about 150 KB stay of the road's own).
     EXPECT_LT(liveHeap() - before, static_cast<std::int64_t>(body.size() / 2))
         << "of a note of " << body.size() << " bytes";
+}
+
+// A long note's save that ends after the note was left frees its forms as one that ends on
+// screen does: what it freed on the database thread is given back all the same.
+TEST_F(EditorStateSaveTest, ALongSaveEndingAfterTheNoteWasLeftStillGivesItsMemoryBack) {
+    std::string body = "Long";
+    for (int i = 0; i < 12000; ++i) {
+        body += "\nline " + std::to_string(i) + " of a long note";
+    }
+    const auto id = createNote(body);
+    const auto other = createNote("Short\nnote");
+    ThoughtEditorState state(id, services());
+    state.init();
+    const auto deadline =
+        std::chrono::steady_clock::now() + test_waits::waitBound(std::chrono::seconds(20));
+    while (state.isLoading() && std::chrono::steady_clock::now() < deadline) {
+        settle();
+        g_usleep(2000);
+    }
+    ASSERT_FALSE(state.isLoading());
+    settle();
+    // The save starts while the worker is held, and the editor moves on to another note.
+    std::promise<void> release;
+    auto held =
+        db->runStarted([gate = release.get_future().share()](db::Session&) { gate.wait(); });
+    typeAtEnd(state, "!");
+    timers->advance(250ms);
+    for (int i = 0; i < 5; ++i) {
+        pumpMainLoop();
+    }
+    ASSERT_TRUE(state.isSaving());
+    const std::int64_t trims = pausedTrimsDone();
+    state.openThought(other);
+    release.set_value();
+    wait(std::move(held));
+    wait(pending->waitFor(id));
+    settle();
+    EXPECT_TRUE(row(id).bodyPlaintext.ends_with("of a long note!"));
+    const auto trimDeadline =
+        std::chrono::steady_clock::now() + test_waits::waitBound(std::chrono::seconds(10));
+    while (pausedTrimsDone() == trims && std::chrono::steady_clock::now() < trimDeadline) {
+        settle();
+        g_usleep(5000);
+    }
+    EXPECT_GT(pausedTrimsDone(), trims) << "the save's freed memory stayed with the process";
+    state.dispose();
 }
 
 TEST_F(EditorStateSaveTest, DisposalRightAfterTypingStillWritesDraftAndSave) {

@@ -19,9 +19,10 @@ inline constexpr std::size_t kTrimAtOnceBytes = 16 * 1024 * 1024;
 inline void releaseFreedMemoryAfterWrites(std::size_t formBytes) {
     if (formBytes >= kTrimAtOnceBytes) {
         releaseFreedMemory();
-    } else {
-        releaseFreedMemoryOncePaused(kTrimAfterWritesPause);
     }
+    // Also once the writes pause: the reads a write sets off (the lists' rows, the closed page's
+    // last copies) free their megabytes after the trim at once has run.
+    releaseFreedMemoryOncePaused(kTrimAfterWritesPause);
 }
 
 }  // namespace kestrova::thought_editor

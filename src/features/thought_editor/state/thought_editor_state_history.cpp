@@ -347,6 +347,9 @@ Task<void> ThoughtEditorState::recordHistoryCheckpoint(bool force) {
     ++historyCheckpointsInFlight_;
     ThoughtEditorHistoryState state = co_await std::move(recording);
     if (!alive.isAlive()) {
+        if (formBytes >= kLongHistoryEntryBytes) {
+            releaseFreedMemoryAfterWrites(formBytes);  // what the checkpoint freed goes back
+        }
         co_return;
     }
     inFlight.end();
@@ -356,6 +359,9 @@ Task<void> ThoughtEditorState::recordHistoryCheckpoint(bool force) {
             // The checkpoint of a long note read and wrote its forms on the database thread.
             releaseFreedMemoryAfterWrites(formBytes);
         }
+    } else if (formBytes >= kLongHistoryEntryBytes) {
+        // The note was left while its checkpoint ran: the freed megabytes still go back.
+        releaseFreedMemoryAfterWrites(formBytes);
     }
     // The checkpoint that waited for this one records the text typed since (unless a newer
     // key's timer will), also when it waited in the note opened since.

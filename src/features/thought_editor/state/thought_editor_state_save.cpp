@@ -488,7 +488,14 @@ Task<void> ThoughtEditorState::saveImmediately() {
     if (observer) {
         observer(WriteKind::save, snapshot);
     }
+    const std::size_t savedBytes = saved->body.size() + bodyJsonOf(*saved).size();
     if (!alive.isAlive() || activeThoughtId_ != id) {
+        // The note was left (or its editor closed) while the save ran: what the save freed on
+        // the database thread still goes back, as it does for the note on screen.
+        saved.reset();
+        if (savedBytes >= kLargeSaveBytes) {
+            releaseFreedMemoryAfterWrites(savedBytes);
+        }
         co_return;
     }
     currentThought_ = std::move(*saved);
@@ -511,9 +518,8 @@ Task<void> ThoughtEditorState::saveImmediately() {
     takeRowAsSaved(true);
     // A save of a large note copied its forms on the database thread, whose malloc arena keeps
     // the freed megabytes resident otherwise: each key of a 1 MB note grew the process by several.
-    if (const std::size_t bytes = stored.body.size() + bodyJsonOf(stored).size();
-        bytes >= kLargeSaveBytes) {
-        releaseFreedMemoryAfterWrites(bytes);
+    if (savedBytes >= kLargeSaveBytes) {
+        releaseFreedMemoryAfterWrites(savedBytes);
     }
     knownAssetIds_ = documentAssetIds(document());
     if (knownAssetIds_ != syncedAssetIds_) {
