@@ -11,6 +11,7 @@
 
 #include "core/log/debug_log.h"
 #include "core/platform/app_directories.h"
+#include "db/creation/schema_creation.h"
 #include "db/legacy_database_move.h"
 #include "db/tables/thought_drafts.h"
 
@@ -191,6 +192,14 @@ void AppDatabase::beforeOpen(Session& session, const OpeningDetails& details) {
     } catch (...) {
         // Drafts then copy their base, as they did before the trigger.
         debugLog("\u26A0\uFE0F Unable to create the drafts' base trigger: ", {},
+                 std::current_exception());
+    }
+    try {
+        createNoteWriterIndex(session);
+    } catch (...) {
+        // The upload's first listing then reads the notes' rows for their writer, as it did
+        // before the index.
+        debugLog("\u26A0\uFE0F Unable to create the notes' writer index: ", {},
                  std::current_exception());
     }
     if (details.wasCreated()) {

@@ -51,5 +51,38 @@ TEST(DownloadingNotesCardUiTest, EveryButtonRunsTheDownloadAndAScreenshotIsSaved
     window.remove();
 }
 
+// A download updates the card every 25 notes: the counts change, the button's label widget and
+// the icon stay as they are until their own content changes.
+TEST(DownloadingNotesCardUiTest, ProgressUpdatesLeaveTheButtonAndIconAlone) {
+    if (!gtk_test::initGtk()) {
+        GTEST_SKIP() << "no display";
+    }
+    Gtk::OffscreenWindow window;
+    DownloadingNotesCard card([] {});
+    window.add(card);
+    window.show();
+    DownloadingNotesInput input;
+    input.sweepPhase = SyncSweepPhase::importing;
+    input.sweepTotal = 3400;
+    input.hold = FirstSyncHold::paused;
+    card.update(input);
+    const std::string label = card.button().get_label();
+    ASSERT_FALSE(label.empty());
+    Gtk::Widget* child = card.button().get_child();
+    ASSERT_NE(child, nullptr);
+    for (int rows = 25; rows <= 250; rows += 25) {
+        input.sweepRows = rows;
+        card.update(input);
+    }
+    EXPECT_EQ(card.button().get_child(), child);
+    EXPECT_EQ(card.button().get_label(), label);
+
+    input.hold = FirstSyncHold::needsPassword;
+    card.update(input);
+    EXPECT_TRUE(card.button().get_visible());
+    EXPECT_FALSE(card.button().get_label().empty());
+    window.remove();
+}
+
 }  // namespace
 }  // namespace kestrova::app

@@ -202,6 +202,80 @@ TEST(WriterRuleExport, OnlyThisDevicesNewestRowsGoWithTheirData) {
     runUntilComplete(database->close());
 }
 
+// A first listing restricted to this device's writes (no cursor, bodies deferred, as a first
+// upload asks) finds the device's notes without a scan of every note's row; it gives what the
+// listing of every note with its bodies gives: the same rows in the same order, each with its
+// folder and insight, and of a sync id two notes share only the newer copy, when it is ours.
+TEST(WriterRuleExport, AFirstListingWithDeferredBodiesListsWhatTheWholeListingDoes) {
+    auto database = std::make_shared<db::AppDatabase>(":memory:");
+    db::installSchemaCreation(*database);
+    const std::int64_t now = DateTime::nowUtc().epochMillis() / 1000;
+    const std::int64_t folder = runUntilComplete(database->customInsert(
+        "INSERT INTO rivers (name, sync_id, created_at, updated_at, last_writer_device_id) "
+        "VALUES ('Theirs', 'folder-b', ?, ?, 'dev-b')",
+        {now, now}, {}));
+    struct Note {
+        std::optional<std::string> syncId;
+        std::int64_t version;
+        std::optional<std::string> writer;
+        bool deleted = false;
+        bool insight = false;
+        bool inFolder = false;
+    };
+    std::int64_t insightId = 0;
+    for (const Note& n : std::vector<Note>{
+             {"theirs", 1, "dev-b"},
+             {"insight-b", 1, "dev-b", false, true},
+             {"mine-in-folder", 1, " dev-a ", false, false, true},
+             {"nobody", 1, std::nullopt},
+             {"shared-theirs-newer", 1, "dev-a"},
+             {"shared-theirs-newer", 5, "dev-b"},
+             {"shared-mine-newer", 1, "dev-b"},
+             {"shared-mine-newer", 4, "dev-a"},
+             {"mine-gone", 2, "dev-a", true},
+             {std::nullopt, 1, "dev-a"},
+             {"mine-from-insight", 1, "dev-a"},
+         }) {
+        const std::int64_t id = runUntilComplete(database->customInsert(
+            "INSERT INTO thoughts (body, body_plaintext, sync_id, created_at, updated_at, version, "
+            "last_writer_device_id, deleted, is_insight, river_id, insight_id) "
+            "VALUES ('text', 'text', ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {n.syncId ? db::SqlValue(*n.syncId) : db::SqlValue(nullptr), now, now, n.version,
+             n.writer ? db::SqlValue(*n.writer) : db::SqlValue(nullptr),
+             std::int64_t{n.deleted ? 1 : 0}, std::int64_t{n.insight ? 1 : 0},
+             n.inFolder ? db::SqlValue(folder) : db::SqlValue(nullptr),
+             n.syncId == "mine-from-insight" ? db::SqlValue(insightId) : db::SqlValue(nullptr)},
+            {}));
+        if (n.insight) {
+            insightId = id;
+        }
+    }
+    SyncExportService exporter(database);
+    auto listed = [&](bool deferBodies) {
+        ExportRequest request;
+        request.localDeviceId = "dev-a";
+        request.restrictToLocalWriter = true;
+        request.deferNoteBodies = deferBodies;
+        std::vector<std::string> rows;
+        for (const auto& row : runUntilComplete(exporter.exportPlainDelta(request))) {
+            rows.push_back(row.tableName + " " + row.rowId + " v" + std::to_string(row.version) +
+                           (row.deleted ? " deleted" : "") + " folder " +
+                           row.data.value("riverSyncId", Json()).dump() + " insight " +
+                           row.data.value("insightSyncId", Json()).dump());
+        }
+        return rows;
+    };
+    const std::vector<std::string> deferred = listed(true);
+    EXPECT_EQ(deferred, listed(false));
+    EXPECT_EQ(deferred, (std::vector<std::string>{
+                            R"(thoughts mine-in-folder v1 folder "folder-b" insight null)",
+                            R"(thoughts shared-mine-newer v4 folder null insight null)",
+                            R"(thoughts mine-gone v2 deleted folder null insight null)",
+                            R"(thoughts mine-from-insight v1 folder null insight "insight-b")",
+                        }));
+    runUntilComplete(database->close());
+}
+
 // A note drawn from an insight names the insight by its sync id, whether the export lists every
 // note (the insights' ids come from that listing) or only those changed since a cursor (the
 // insights read on their own), with the bodies deferred or not.

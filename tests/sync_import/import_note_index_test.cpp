@@ -80,5 +80,51 @@ TEST_F(NoteIndexImportTest, ABatchOfNotesIndexesExactlyTheLiveNotes) {
     }
 }
 
+// A run of new notes is inserted with the connection's triggers off: what the sensitive clock's
+// insert trigger would stamp, the insert writes itself, a note of the run that a later row of the
+// batch changes goes through the update triggers, and every trigger works again after the batch.
+TEST_F(NoteIndexImportTest, NewNotesOfABatchKeepWhatTheirTriggersWouldWrite) {
+    const std::int64_t before = DateTime::nowUtc().epochMillis();
+    std::vector<SyncRow> rows;
+    for (int i = 0; i < 80; ++i) {
+        rows.push_back(
+            makeRow("thoughts", "note-" + std::to_string(i), noteData("word" + std::to_string(i))));
+    }
+    rows.push_back(
+        makeRow("thoughts", "secret-unstamped",
+                noteData("secretword", {{"isSensitive", true}, {"sensitiveChangedAt", nullptr}})));
+    rows.push_back(
+        makeRow("thoughts", "secret-stamped",
+                noteData("stampedword", {{"isSensitive", true}, {"sensitiveChangedAt", 1234}})));
+    rows.push_back(makeRow("thoughts", "note-7", noteData("rewrittenword"), 300, 2));
+    rows.push_back(makeRow("thoughts", "after-the-change", noteData("lastword")));
+    EXPECT_EQ(importRows(rows).skipped, 0);
+
+    expectIndexSound();
+    EXPECT_EQ(matches("word7"), 0);
+    EXPECT_EQ(matches("rewrittenword"), 1);
+    EXPECT_EQ(matches("lastword"), 1);
+    EXPECT_EQ(matches("word79"), 1);
+    const std::int64_t stamped =
+        integer("SELECT sensitive_changed_at FROM thoughts WHERE sync_id = 'secret-unstamped'");
+    EXPECT_GE(stamped, before);
+    EXPECT_LE(stamped, DateTime::nowUtc().epochMillis());
+    EXPECT_EQ(integer("SELECT sensitive_changed_at FROM thoughts WHERE sync_id = 'secret-stamped'"),
+              1234);
+
+    // After the batch the connection's triggers run again: the sensitive clock stamps a bare flip.
+    exec("UPDATE thoughts SET is_sensitive = 1 WHERE sync_id = 'note-1'");
+    EXPECT_GE(integer("SELECT COALESCE(sensitive_changed_at, 0) FROM thoughts "
+                      "WHERE sync_id = 'note-1'"),
+              before);
+    exec(
+        "INSERT INTO thoughts (body, body_plaintext, updated_at, version, is_sensitive) "
+        "VALUES ('laterword', 'laterword', 0, 1, 1)");
+    EXPECT_EQ(matches("laterword"), 1);
+    EXPECT_GE(integer("SELECT COALESCE(sensitive_changed_at, 0) FROM thoughts "
+                      "WHERE body = 'laterword'"),
+              before);
+}
+
 }  // namespace
 }  // namespace kestrova::cloud_sync

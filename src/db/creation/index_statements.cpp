@@ -61,6 +61,12 @@ const std::vector<std::string>& sensitiveClockTriggerStatements() {
     return statements;
 }
 
+const std::string& noteWriterIndexStatement() {
+    static const std::string statement =
+        index("idx_thoughts_last_writer", "thoughts", "last_writer_device_id");
+    return statement;
+}
+
 const std::vector<std::string>& indexStatements() {
     static const std::vector<std::string> statements = {
         index("idx_thoughts_home_list", "thoughts",
@@ -103,6 +109,7 @@ const std::vector<std::string>& indexStatements() {
         index("idx_user_settings_sync_updated", "user_settings", "updated_at"),
         index("idx_custom_themes_sync_updated", "custom_themes", "updated_at"),
         index("idx_sync_outbox_next_attempt", "sync_outbox", "next_attempt_at"),
+        noteWriterIndexStatement(),
     };
     return statements;
 }

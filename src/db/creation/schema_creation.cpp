@@ -72,4 +72,12 @@ void createIndexes(Session& session) {
     runAll(session, indexStatements());
 }
 
+void createNoteWriterIndex(Session& session) {
+    const auto found = session.select(
+        "SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'table' AND name = 'thoughts'");
+    if (!found.empty() && found.front().read<std::int64_t>("n") > 0) {
+        session.execute(noteWriterIndexStatement());
+    }
+}
+
 }  // namespace kestrova::db

@@ -29,4 +29,9 @@ void createCompanionTables(Session& session);
 void createSensitiveClockTriggers(Session& session);
 void createIndexes(Session& session);
 
+// The notes' writer index for a file that has the notes but not yet the index (made before the
+// index joined the schema, whose version stayed): run at every open, it costs one look-up of the
+// schema once the index is there. A file without the notes' table is left alone.
+void createNoteWriterIndex(Session& session);
+
 }  // namespace kestrova::db

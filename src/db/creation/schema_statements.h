@@ -39,7 +39,11 @@ const std::vector<std::string>& aiTurnTableStatements();
 const std::vector<std::string>& companionTableStatements();
 // For each sensitive-clock table in order: its insert trigger, then its update trigger.
 const std::vector<std::string>& sensitiveClockTriggerStatements();
-// The 32 shared indexes over the generated tables and custom_themes, in creation order.
+// The 33 shared indexes over the generated tables and custom_themes, in creation order.
 const std::vector<std::string>& indexStatements();
+// The last of them, the notes by their last writer: the upload's first listing finds this
+// device's notes in it without reading any note's record. A file made before it had the index
+// gets it at open (`createNoteWriterIndex`), at the same schema version.
+const std::string& noteWriterIndexStatement();
 
 }  // namespace kestrova::db

@@ -402,11 +402,16 @@ Task<void> SupabaseSyncService::recordUsageEvent(Json params) {
 std::int64_t wireSize(const std::vector<cloud_sync::EncryptedSyncRow>& rows) {
     std::int64_t total = 0;
     for (const auto& row : rows) {
-        // The cipher fields are base64 and travel unescaped: count them without writing them.
-        cloud_sync::EncryptedSyncRow small = row;
-        small.encryptedData.clear();
-        small.nonce.clear();
-        small.authTag.clear();
+        // The cipher fields are base64 and travel unescaped: count them without writing them,
+        // nor copying them (a page of 2 KB notes holds megabytes of them).
+        cloud_sync::EncryptedSyncRow small;
+        small.tableName = row.tableName;
+        small.rowId = row.rowId;
+        small.updatedAt = row.updatedAt;
+        small.deleted = row.deleted;
+        small.rowVersion = row.rowVersion;
+        small.baseVersion = row.baseVersion;
+        small.lastWriterDeviceId = row.lastWriterDeviceId;
         total += static_cast<std::int64_t>(cloud_sync::compactJson(small.toJson()).size() +
                                            row.encryptedData.size() + row.nonce.size() +
                                            row.authTag.size());

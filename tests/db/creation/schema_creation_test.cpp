@@ -83,6 +83,7 @@ const std::set<std::string> kExpectedIndexes = {
     "idx_user_settings_sync_updated",
     "idx_custom_themes_sync_updated",
     "idx_sync_outbox_next_attempt",
+    "idx_thoughts_last_writer",
     "idx_notification_occurrence_unique",
     "idx_notification_occurrences_updated",
     "idx_recap_daily_metric_unique",
@@ -111,7 +112,7 @@ std::set<std::string> expectedTables(bool withFts) {
 TEST(SchemaCreation, NewAppDatabaseFileHoldsTheWholeSchema) {
     SchemaDatabase fixture(SchemaDatabase::Storage::appFile);
     ASSERT_EQ(kExpectedTriggers.size(), 15u);
-    ASSERT_EQ(kExpectedIndexes.size(), 46u);
+    ASSERT_EQ(kExpectedIndexes.size(), 47u);
 
     EXPECT_EQ(fixture.integer("PRAGMA user_version"), 92);
     EXPECT_EQ(fixture.texts("PRAGMA journal_mode"), std::vector<std::string>{"wal"});
@@ -146,6 +147,44 @@ TEST(SchemaCreation, RunningCreationAgainChangesNothing) {
         createIndexes(s);
     });
     EXPECT_EQ(fixture.texts("SELECT type || ' ' || name FROM sqlite_master ORDER BY 1"), before);
+}
+
+// A file of this schema version made before the notes' writer index existed gets it at its next
+// open, its version unchanged; a database without the notes is left as it is.
+TEST(SchemaCreation, AFileWithoutTheWriterIndexGetsItAtOpen) {
+    test_support::TempFolder folder;
+    const std::string path = (folder.path() / "kestrova_db.sqlite").string();
+    const char* kWriterIndexSql =
+        "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = "
+        "'idx_thoughts_last_writer'";
+    auto count = [](AppDatabase& database, std::string sql) {
+        return runUntilComplete(database.run(
+            [sql](Session& s) { return std::get<std::int64_t>(s.select(sql).at(0).value(0)); }));
+    };
+    {
+        AppDatabase database(path);
+        installSchemaCreation(database);
+        runUntilComplete(database.run([](Session& s) {
+            s.execute("INSERT INTO thoughts (body, last_writer_device_id) VALUES ('b', 'dev-a')");
+            s.execute("DROP INDEX idx_thoughts_last_writer");
+        }));
+        EXPECT_EQ(count(database, kWriterIndexSql), 0);
+        runUntilComplete(database.close());
+    }
+    AppDatabase reopened(path);
+    installSchemaCreation(reopened);
+    EXPECT_EQ(count(reopened, kWriterIndexSql), 1);
+    EXPECT_EQ(count(reopened, "PRAGMA user_version"), 92);
+    EXPECT_EQ(count(reopened,
+                    "SELECT COUNT(*) FROM thoughts INDEXED BY idx_thoughts_last_writer WHERE "
+                    "last_writer_device_id = 'dev-a'"),
+              1);
+    runUntilComplete(reopened.close());
+
+    AppDatabase bare(":memory:");  // no notes' table: nothing to index, and the open goes on
+    bare.setCreationCallback([](Session&) {});
+    EXPECT_EQ(count(bare, "SELECT COUNT(*) FROM sqlite_master"), 0);
+    runUntilComplete(bare.close());
 }
 
 TEST(SchemaCreation, CompletesWithoutFts5AndNotesStayWritable) {

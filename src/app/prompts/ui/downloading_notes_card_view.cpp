@@ -50,14 +50,23 @@ void DownloadingNotesCard::update(const DownloadingNotesInput& input) {
     content_ = downloadingNotesContent(input);
     loader_->set_visible(content_.icon == DownloadingNotesIcon::loader);
     icon_.set_visible(content_.icon != DownloadingNotesIcon::loader);
-    icon_.set_from_icon_name(content_.icon == DownloadingNotesIcon::cloudOff
-                                 ? "network-offline-symbolic"
-                                 : "weather-overcast-symbolic",
-                             Gtk::ICON_SIZE_DIALOG);
+    // A download updates the card every 25 notes. A button's label set again, even to the same
+    // text, makes the button a new label widget (styled and laid out afresh), and an icon set
+    // again asks the window for a new size: only what changed is set.
+    const std::string iconName = content_.icon == DownloadingNotesIcon::cloudOff
+                                     ? "network-offline-symbolic"
+                                     : "weather-overcast-symbolic";
+    if (iconName != shownIconName_) {
+        icon_.set_from_icon_name(iconName, Gtk::ICON_SIZE_DIALOG);
+        shownIconName_ = iconName;
+    }
     status_.set_text(content_.status);
     progress_.set_text(content_.progress.value_or(""));
     progress_.set_visible(content_.progress.has_value());
-    button_.set_label(content_.button.value_or(""));
+    if (const std::string label = content_.button.value_or("");
+        button_.get_label().raw() != label) {
+        button_.set_label(label);
+    }
     button_.set_visible(content_.button.has_value());
     issue_.set_text(content_.issue.value_or(""));
     issue_.set_visible(content_.issue.has_value());

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/prompts/downloading_notes_card.h"
 
@@ -32,6 +33,7 @@ class DownloadingNotesCard : public Gtk::Box {
     DownloadingNotesContent content_;
     std::unique_ptr<KestrovaLoader> loader_;
     Gtk::Image icon_;
+    std::string shownIconName_;  // what icon_ shows, set only when it changes
     Gtk::Label title_, status_, progress_, issue_;
     Gtk::Button button_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "db/app_database.h"
 #include "features/cloud_sync/export/sync_data_maps.h"
@@ -30,23 +31,19 @@ class ExportReader {
 
     std::vector<SyncRow> read() {
         // A listing of every note (no cursor) also holds every insight: their sync ids come from
-        // it instead of a second scan of the table, whose flag lies behind each body.
+        // it. Any other listing looks up only the insights its notes name (`insightSyncIdOf`):
+        // a scan of the table for the flag, which lies behind each body, read every note whole.
         const bool everyNote = includes("thoughts") && r_.deferNoteBodies && !r_.since;
         std::vector<db::Thought> notes;
-        if (everyNote) {
+        if (everyNote && ownNotesSuffice()) {
+            notes = ownNotesWithoutBodies();
+        } else if (everyNote) {
             notes = notesWithoutBodies("", {});
             for (const auto& note : notes) {
-                if (note.isInsight && hasSyncId(note.syncId)) {
-                    insightSyncIds_[note.id] = *note.syncId;
-                }
+                insightSyncIds_[note.id] =
+                    note.isInsight && hasSyncId(note.syncId) ? note.syncId : std::nullopt;
             }
-        } else if (includes("thoughts")) {
-            for (const auto& note :
-                 selectAll(t_.thoughts(), {.where = t_.thoughts().isInsight.equals(true)})) {
-                if (hasSyncId(note.syncId)) {
-                    insightSyncIds_[note.id] = *note.syncId;
-                }
-            }
+            everyInsightKnown_ = true;
         }
         if (includes("thoughts") || includes("rivers")) {
             for (auto& folder : selectAll(t_.rivers(), {})) {
@@ -135,6 +132,43 @@ class ExportReader {
         return s_.select(table, options);
     }
 
+    // A first listing restricted to this device's writes needs only the notes it wrote and those
+    // that share a sync id with one of them (the dedupe may let such a copy win): every other
+    // note's row would be dropped by the writer rule. The folders of the other notes matter only
+    // when folders are not listed whole, which they are without a cursor unless the tables are
+    // chosen without them.
+    bool ownNotesSuffice() const {
+        return r_.restrictToLocalWriter && !trim(r_.localDeviceId).empty() && includes("rivers");
+    }
+
+    // The writer's index answers which notes are this device's without reading a row: every
+    // column after the body's forms lies behind their overflow pages, so a scan of the table for
+    // the writer reads every note's whole record. In table order, as the scan of every note is.
+    std::vector<db::Thought> ownNotesWithoutBodies() {
+        return notesWithoutBodies(
+            " WHERE sync_id IN (SELECT sync_id FROM thoughts WHERE id IN (SELECT id FROM thoughts "
+            "WHERE trim(last_writer_device_id, char(32, 9, 13, 10)) = ?)) ORDER BY id",
+            {db::SqlValue(trim(r_.localDeviceId))});
+    }
+
+    // The sync id of the insight `id` names, when that note is an insight with one.
+    std::optional<std::string> insightSyncIdOf(std::int64_t id) {
+        if (const auto it = insightSyncIds_.find(id); it != insightSyncIds_.end()) {
+            return it->second;
+        }
+        if (everyInsightKnown_) {
+            return std::nullopt;
+        }
+        std::optional<std::string> found;
+        for (const auto& note : notesWithoutBodies(" WHERE id = ?", {db::SqlValue(id)})) {
+            if (note.isInsight && hasSyncId(note.syncId)) {
+                found = note.syncId;
+            }
+        }
+        insightSyncIds_[id] = found;
+        return found;
+    }
+
     // Notes with every column but the body's three forms, which stay empty.
     std::vector<db::Thought> notesWithoutBodies(const std::string& where,
                                                 const std::vector<db::SqlValue>& args) {
@@ -168,13 +202,6 @@ class ExportReader {
         if (note.riverId) {
             noteFolders_.insert(*note.riverId);
         }
-        std::optional<std::string> insight;
-        if (note.insightId) {
-            if (const auto it = insightSyncIds_.find(*note.insightId);
-                it != insightSyncIds_.end()) {
-                insight = it->second;
-            }
-        }
         if (leftOutByWriter(note.lastWriterDeviceId)) {
             // The writer rule drops this row after the dedupe: only what the dedupe compares is
             // kept, not the data map (a fresh device would build every note body for nothing).
@@ -182,6 +209,8 @@ class ExportReader {
                               note.deleted, note.version, note.lastWriterDeviceId);
             return;
         }
+        const std::optional<std::string> insight =
+            note.insightId ? insightSyncIdOf(*note.insightId) : std::nullopt;
         const auto folder = folderSyncId(note.riverId);
         out_.push_back(noteSyncRow(std::move(note), folder, insight));
     }
@@ -395,7 +424,8 @@ class ExportReader {
     const db::GeneratedTables& t_;
     const ExportRequest& r_;
     std::vector<SyncRow> out_;
-    std::map<std::int64_t, std::string> insightSyncIds_;
+    std::map<std::int64_t, std::optional<std::string>> insightSyncIds_;
+    bool everyInsightKnown_ = false;
     std::map<std::int64_t, db::River> folders_;
     std::map<std::string, db::AiChat> chats_;
     std::set<std::string> exportedChats_, messageChats_;

@@ -6,7 +6,9 @@
 // of the batch changes one of them again (the update trigger must only ever see indexed notes),
 // and the trigger is made again before anything else writes notes.
 #include <algorithm>
+#include <set>
 #include <stdexcept>
+#include <string>
 
 #include "db/fts/thoughts_fts.h"
 #include "features/cloud_sync/import/import_pass.h"
@@ -46,6 +48,28 @@ bool ImportPass::beginDeferredNoteIndex(std::size_t noteRows) {
     insertTriggerStatement();  // known before the trigger goes
     session_.execute("DROP TRIGGER " + std::string(kInsertTrigger));
     deferringNoteIndex_ = true;
+    newNotesWithoutTriggers_ = onlyKnownNoteTriggers();
+    return true;
+}
+
+bool ImportPass::onlyKnownNoteTriggers() {
+    // The schema's triggers on the notes once the index's insert trigger is gone: of them only
+    // the sensitive clock's acts on an insert, and the insert writes its stamp itself. A trigger
+    // the file holds beside them (made by a later version, or by hand) keeps the triggers on.
+    static const std::set<std::string> known = {
+        "thoughts_fts_ad",
+        "thoughts_fts_au",
+        "thoughts_sensitive_clock_ai",
+        "thoughts_sensitive_clock_au",
+        "thought_drafts_keep_base",
+        "thought_drafts_keep_base_delete",
+    };
+    for (const auto& row : session_.select(
+             "SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'thoughts'")) {
+        if (!known.contains(row.read<std::string>("name"))) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -76,6 +100,7 @@ void ImportPass::endDeferredNoteIndex() {
     indexDeferredNotes();
     session_.execute(insertTriggerStatement());
     deferringNoteIndex_ = false;
+    newNotesWithoutTriggers_ = false;
 }
 
 void ImportPass::indexBeforeChanging(const SyncRow& row) {

@@ -2,6 +2,7 @@
 // protected (the cloud version goes to its draft), stale echoes of this device's own writes
 // skipped, and undo-history entries for changes that arrive by sync.
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 #include "db/app_database.h"
@@ -242,7 +243,14 @@ void ImportPass::importThought(const SyncRow& row) {
         if (!createdAt) {
             throw SyncTypeError("createdAt must be text, not null");
         }
-        const SensitiveState state = IncomingSensitiveFlag::resolve(flag, basics.updatedMillis);
+        SensitiveState state = IncomingSensitiveFlag::resolve(flag, basics.updatedMillis);
+        if (state.isSensitive && !state.changedAtMs) {
+            // What the sensitive clock's insert trigger stamps (the time of the write), written
+            // by the insert itself: a run of new notes is inserted with the triggers off.
+            state.changedAtMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count();
+        }
         c.add("created_at", toSqlValue(*createdAt));
         const std::optional<std::int64_t> riverId =
             resolveThoughtRiverId(riverTarget, row.rowId, std::nullopt);

@@ -1,5 +1,7 @@
 #include "features/cloud_sync/import/import_pass.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <exception>
 
@@ -109,13 +111,32 @@ bool ImportPass::writesOneStatement(const SyncRow& row, Importer importer) const
            thoughtSyncIds_.contains(row.rowId) && !thoughtsBySyncId_.contains(row.rowId);
 }
 
+void ImportPass::newNoteTriggersOff(bool newNote) {
+    // The only triggers an insert into the notes fires are the full-text index's, dropped while
+    // the batch's index waits, and the sensitive clock's, whose stamp the insert writes itself
+    // (importThought). With a trigger on the table SQLite keeps a statement journal for every
+    // insert (a copy of each page it changes) and runs the trigger's program for every row:
+    // about a fifth of a new note's insert. Each switch makes the connection prepare its
+    // statements again, so the triggers stay off over a run of new notes (a first download's
+    // page is one run) and come back for the first row that may update or delete a note.
+    if (newNote && deferringNoteIndex_ && newNotesWithoutTriggers_) {
+        if (!triggersOff_) {
+            triggersOff_.emplace(session_);
+        }
+    } else {
+        triggersOff_.reset();
+    }
+}
+
 bool ImportPass::importOne(const SyncRow& row, Importer importer) {
     const std::size_t links = pendingLinks_.size();
     const std::size_t deferred = deferredRows_.size();
     // Outside the row's savepoint, so a row that fails cannot take other notes' entries with it.
     indexBeforeChanging(row);
     try {
-        if (writesOneStatement(row, importer)) {
+        const bool oneStatement = writesOneStatement(row, importer);
+        newNoteTriggersOff(oneStatement);
+        if (oneStatement) {
             // SQLite undoes a statement that fails, and the row writes nothing else: it needs no
             // savepoint of its own. Every row of a first download is such a row, and the
             // savepoint's two statements and its copies of the pages the insert touched were
@@ -132,6 +153,12 @@ bool ImportPass::importOne(const SyncRow& row, Importer importer) {
         });
         return true;
     } catch (const std::exception& error) {
+        if (session_.inTransaction() && sqlite3_get_autocommit(session_.handle()) != 0) {
+            // SQLite rolled the whole batch back itself (a full disk or an I/O error in a
+            // statement without a journal of its own): nothing of the batch is stored, and going
+            // on would write the next rows outside any transaction. The batch fails as a whole.
+            throw;
+        }
         debugLog("Sync import skipped " + rowKey(row.tableName, row.rowId), "SYNC_IMPORT",
                  error.what());
     }
@@ -218,6 +245,7 @@ void ImportPass::importBatch(const std::vector<SyncRow>& rows) {
     sortByCreationThenSyncId(thoughts, &isInsightRow);
     beginDeferredNoteIndex(thoughts.size());
     importEach(thoughts, &ImportPass::importThought);
+    newNoteTriggersOff(false);
     endDeferredNoteIndex();
 
     if (!pendingHistory_.empty()) {

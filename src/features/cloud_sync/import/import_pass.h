@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/time/date_time.h"
+#include "db/fts/thoughts_fts.h"
 #include "db/gen/tables.h"
 #include "db/query/session.h"
 #include "features/cloud_sync/import/sensitive_flag_merge.h"
@@ -80,6 +81,10 @@ class ImportPass {
     // Runs one importer in a savepoint; counts, records and advances.
     void importEach(const std::vector<const SyncRow*>& rows, Importer importer);
     bool importOne(const SyncRow& row, Importer importer);
+    // A run of new notes while the batch's index waits is inserted with the connection's
+    // triggers off; any other row turns them on again (`newNote` false).
+    void newNoteTriggersOff(bool newNote);
+    bool onlyKnownNoteTriggers();
     // Whether the importer writes this row with one statement and nothing else.
     bool writesOneStatement(const SyncRow& row, Importer importer) const;
     void importChosen(const std::vector<const SyncRow*>& rows, Importer importer);
@@ -158,7 +163,9 @@ class ImportPass {
     std::map<std::string, db::Thought> thoughtsBySyncId_;
     std::set<std::int64_t> staleThoughtIds_;  // entries to read again before use
     bool deferringNoteIndex_ = false;
-    std::set<std::int64_t> unindexedNoteIds_;  // inserted while the index waits
+    std::set<std::int64_t> unindexedNoteIds_;     // inserted while the index waits
+    bool newNotesWithoutTriggers_ = false;        // the notes have no triggers but the schema's
+    std::optional<db::TriggersOff> triggersOff_;  // while a run of new notes is inserted
     std::map<std::string, db::River> riversBySyncId_;
     std::vector<std::int64_t> pendingHistory_;    // notes inserted by this batch, to seed
     std::vector<std::string> noteInsertColumns_;  // the columns noteInsertSql_ writes

@@ -50,14 +50,26 @@ void SyncIndicatorButton::refresh() {
     const auto indicator = container_.read(cloud_sync::syncIndicatorProvider);
     const auto activity = container_.read(cloud_sync::syncActivityProvider);
     look_ = cloudIconLook(account_->state(), indicator, !activity.activeSources.empty());
-    icon_.set_from_icon_name(look_.iconName, Gtk::ICON_SIZE_BUTTON);
-    set_tooltip_text(look_.tooltip);
+    // A download refreshes the button every 25 notes: the icon, the tooltip and the counter are
+    // set only when they change (each set again makes GTK size or query the button afresh).
+    if (look_.iconName != shownIconName_) {
+        icon_.set_from_icon_name(look_.iconName, Gtk::ICON_SIZE_BUTTON);
+        shownIconName_ = look_.iconName;
+    }
+    std::string tooltip = look_.tooltip;
     if (const auto counter = batchCounterTexts(indicator)) {
-        counter_.set_markup("<b>" + Glib::Markup::escape_text(counter->text) + "</b>");
+        const std::string markup = "<b>" + Glib::Markup::escape_text(counter->text) + "</b>";
+        if (markup != shownCounterMarkup_) {
+            counter_.set_markup(markup);
+            shownCounterMarkup_ = markup;
+        }
         counter_.show();
-        set_tooltip_text(counter->accessibleLabel);
+        tooltip = counter->accessibleLabel;
     } else {
         counter_.hide();
+    }
+    if (tooltip != get_tooltip_text().raw()) {
+        set_tooltip_text(tooltip);
     }
 }
 

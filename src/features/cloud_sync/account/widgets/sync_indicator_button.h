@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "core/state/provider_container.h"
 #include "features/cloud_sync/account/sync_indicator_rules.h"
@@ -40,6 +41,7 @@ class SyncIndicatorButton : public Gtk::Button {
     Gtk::Image icon_;
     Gtk::Label counter_;
     CloudIconLook look_;
+    std::string shownIconName_, shownCounterMarkup_;  // what icon_ and counter_ show
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 
