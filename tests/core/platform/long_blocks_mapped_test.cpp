@@ -27,7 +27,7 @@ TEST(LongBlocksMapped, ALongBlockIsMappedEachTimeAndGivenBackWhenFreed) {
     GTEST_SKIP() << "the sanitizer's allocator replaces malloc, whose figures this reads";
 #endif
     constexpr std::size_t kLong = 24 * 1024 * 1024;
-    constexpr std::size_t kShort = 2 * 1024 * 1024;
+    constexpr std::size_t kShort = 8 * 1024 * 1024;
     for (int round = 0; round < 3; ++round) {
         const Figures before = figures();
         void* block = std::malloc(kLong);
@@ -39,12 +39,15 @@ TEST(LongBlocksMapped, ALongBlockIsMappedEachTimeAndGivenBackWhenFreed) {
         EXPECT_LT(after.mapped, before.mapped + kLong) << "round " << round;
         EXPECT_LT(after.heldFree, before.heldFree + kLong / 2) << "round " << round;
     }
-    // A shorter block comes from the arena, to be reused there without fresh page faults.
-    const std::size_t mappedBefore = figures().mapped;
+    // A shorter block comes from the arena and stays there once freed, to be reused without
+    // fresh page faults (a downloaded page's texts, made and freed again for every page).
+    const Figures before = figures();
     void* block = std::malloc(kShort);
     ASSERT_NE(block, nullptr);
-    EXPECT_LT(figures().mapped, mappedBefore + kShort);
+    std::memset(block, 1, kShort);
+    EXPECT_LT(figures().mapped, before.mapped + kShort);
     std::free(block);
+    EXPECT_GE(figures().heldFree, before.heldFree + kShort / 2) << "given back at once";
 }
 
 }  // namespace

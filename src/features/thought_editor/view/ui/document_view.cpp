@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/platform/memory_release.h"
 #include "design/theme/app_theme_data.h"
 #include "design/widgets/theme_runtime.h"
 #include "document/note_edit_commands.h"
@@ -124,9 +123,6 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
         if (pasted && is_focus()) {
             revealCaret();
         }
-        // Only a long text loads in slices: its reading, conversions and slices freed hundreds
-        // of megabytes at 20 MB, which malloc's arenas keep resident until trimmed.
-        releaseFreedMemory();
     });
     binding_->load(editor_.document());
     syncCodeChrome(nullptr);
