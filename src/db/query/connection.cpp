@@ -91,7 +91,9 @@ bool ConnectionCore::closeAllForExit(std::chrono::steady_clock::time_point deadl
             finished = core->idle_.wait_until(lock, deadline, [core] { return core->finished_; });
         }
         if (finished) {
-            core->thread_.join();
+            if (core->thread_.joinable()) {  // not when its database was shut down already
+                core->thread_.join();
+            }
         } else {
             // A worker stuck in a kept job (a disk that no longer answers) is not waited for
             // any longer: the process exits with it still inside its statement. SQLite's
