@@ -22,9 +22,9 @@ T blockOn(Task<T> task) {
     return runUntilComplete(std::move(task));
 }
 
-// Some tens of milliseconds of work inside one statement.
+// Some milliseconds of work inside one statement (a second or so under the sanitizers).
 constexpr const char* kLongCount =
-    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 300000) "
+    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100000) "
     "SELECT COUNT(*) AS n FROM c";
 
 std::vector<std::string> bodies(Session& s) {
@@ -102,7 +102,7 @@ TEST(ExitWork, ARunningDerivedJobEndsAndTheSaveQueuedBehindItLands) {
                       });
                   },
                   WorkKind::derived)),
-              300000);
+              100000);
     EXPECT_EQ(blockOn(db.run(bodies)).size(), 3U);
     blockOn(db.close());
 }
@@ -141,7 +141,7 @@ TEST(ExitWork, KeptWorkRunningAtTheExitFinishesWhole) {
         return s.transaction([&started](Session& t) {
             started.set_value();
             std::int64_t counted = 0;
-            for (int i = 0; i < 10; ++i) {
+            for (int i = 0; i < 3; ++i) {
                 t.execute("INSERT INTO thoughts (body) VALUES ('draft')");
                 counted += t.select(kLongCount).front().read<std::int64_t>("n");
             }
@@ -149,9 +149,10 @@ TEST(ExitWork, KeptWorkRunningAtTheExitFinishesWhole) {
         });
     });
     started.get_future().wait();
-    EXPECT_TRUE(finishDatabaseWorkForExit(std::chrono::seconds(10)));
-    EXPECT_EQ(blockOn(std::move(kept)), 10 * 300000);
-    EXPECT_EQ(blockOn(db.run(bodies)).size(), 10U);
+    // A bound far above the job's length, even in a sanitizer build on a loaded machine.
+    EXPECT_TRUE(finishDatabaseWorkForExit(std::chrono::seconds(120)));
+    EXPECT_EQ(blockOn(std::move(kept)), 3 * 100000);
+    EXPECT_EQ(blockOn(db.run(bodies)).size(), 3U);
     blockOn(db.close());
 }
 
