@@ -39,7 +39,7 @@ Task<ReclaimReport> reclaim(std::shared_ptr<db::AppDatabase> database, UpkeepMom
         const auto started = std::chrono::steady_clock::now();
         auto job0 = database->customStatement("PRAGMA auto_vacuum=INCREMENTAL");
         co_await std::move(job0);
-        auto job1 = database->customStatement("VACUUM");
+        auto job1 = database->derivedWork().customStatement("VACUUM");
         co_await std::move(job1);
         auto job2 = database->customStatement("PRAGMA wal_checkpoint(TRUNCATE)");
         co_await std::move(job2);
@@ -61,7 +61,7 @@ Task<ReclaimReport> reclaim(std::shared_ptr<db::AppDatabase> database, UpkeepMom
     const std::string step =
         "PRAGMA incremental_vacuum(" + std::to_string(policy.pagesPerStep) + ")";
     for (;;) {
-        auto job4 = database->customStatement(step);
+        auto job4 = database->derivedWork().customStatement(step);
         co_await std::move(job4);
         ++report.steps;
         auto readFree = database->pragma("freelist_count");
@@ -98,7 +98,7 @@ std::vector<std::string> optimizeStatements(bool optimizedBefore) {
 Task<void> optimizeDatabase(std::shared_ptr<db::AppDatabase> database) {
     try {
         for (std::string statement : optimizeStatements(database->queryPlannerOptimized())) {
-            auto job6 = database->customStatement(std::move(statement));
+            auto job6 = database->derivedWork().customStatement(std::move(statement));
             co_await std::move(job6);
         }
         database->setQueryPlannerOptimized(true);

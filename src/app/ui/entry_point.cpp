@@ -41,9 +41,10 @@ extern "C" KESTROVA_EXPORT void kestrova_entry(kestrova::engine::EngineHandle* e
 extern "C" KESTROVA_EXPORT void kestrova_exit() {
     kestrova::app::stopListeningForLaterStarts(kestrova::engine::Messenger::instance());
     // The shell is never destroyed, so its pages' last writes (the reading time of the open note,
-    // a first start's welcome notes) are waited for here, before the process tears down the
-    // objects the database worker still uses.
-    kestrova::db::waitForDatabaseWork(std::chrono::seconds(5));
+    // a first start's welcome notes, a save) are waited for here, and the database workers
+    // joined, before the process tears down the objects they use. Index and recap work still
+    // queued or running is ended instead: it is rebuilt from the notes on the next start.
+    kestrova::db::closeDatabasesForExit(std::chrono::seconds(5));
 }
 
 extern "C" KESTROVA_EXPORT void kestrova_sync_refresh_entry(kestrova::engine::EngineHandle* engine,

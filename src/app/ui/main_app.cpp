@@ -315,8 +315,8 @@ MainApp::~MainApp() {
     cloudAiSignIn_.reset();
     account_.reset();
     // Writes already queued (the reading time of the open note, a first start's welcome notes)
-    // land before the process goes on to exit.
-    db::waitForDatabaseWork(std::chrono::seconds(5));
+    // land before the process goes on to exit; index and recap work is ended, not waited for.
+    db::finishDatabaseWorkForExit(std::chrono::seconds(5));
 }
 
 Task<void> MainApp::recoverFromCorruption() {

@@ -4,10 +4,14 @@
 
 #include "core/async/main_loop.h"
 #include "core/platform/error_hooks.h"
+#include "db/query/errors.h"
 #include "db/query/stream_query_store.h"
 
 namespace kestrova::db::detail {
 namespace {
+
+// How often (in steps of a statement's program) a running job is asked whether it was ended.
+constexpr int kStepsPerInterruptCheck = 100;
 
 // Every connection alive in the process, for the wait at exit. Never destroyed: connections
 // may outlive the static objects of the process.
@@ -49,13 +53,65 @@ bool ConnectionCore::waitForAllIdle(std::chrono::steady_clock::time_point deadli
     return idle;
 }
 
-bool ConnectionCore::post(Job job) {
+void ConnectionCore::endDerivedWork() noexcept {
+    std::lock_guard lock(mutex_);
+    derivedEndedBefore_ = nextNumber_;
+    if (running_ && runningDerived_) {
+        interrupting_.store(true, std::memory_order_relaxed);
+        // The statement running now stops at once; the progress handler stops the later ones.
+        // The handle cannot close meanwhile: the worker clears it under this lock first.
+        if (openHandle_ != nullptr) {
+            sqlite3_interrupt(openHandle_);
+        }
+    }
+}
+
+void ConnectionCore::endDerivedWorkOfAll() noexcept {
+    std::lock_guard registry(liveMutex());
+    for (ConnectionCore* core : liveConnections()) {
+        core->endDerivedWork();
+    }
+}
+
+bool ConnectionCore::closeAllForExit(std::chrono::steady_clock::time_point deadline) noexcept {
+    std::lock_guard registry(liveMutex());
+    for (ConnectionCore* core : liveConnections()) {
+        core->endDerivedWork();
+        {
+            std::lock_guard lock(core->mutex_);
+            core->closing_ = true;
+        }
+        core->wake_.notify_one();
+    }
+    bool ended = true;
+    for (ConnectionCore* core : liveConnections()) {
+        bool finished = false;
+        {
+            std::unique_lock lock(core->mutex_);
+            finished = core->idle_.wait_until(lock, deadline, [core] { return core->finished_; });
+        }
+        if (finished) {
+            if (core->thread_.joinable()) {  // not when its database was shut down already
+                core->thread_.join();
+            }
+        } else {
+            // A worker stuck in a kept job (a disk that no longer answers) is not waited for
+            // any longer: the process exits with it still inside its statement. SQLite's
+            // journal keeps the file whole (that transaction is rolled back on the next open),
+            // but the worker may then touch objects the process's exit destroys.
+            ended = false;
+        }
+    }
+    return ended;
+}
+
+bool ConnectionCore::post(Job job, WorkKind kind) {
     {
         std::lock_guard lock(mutex_);
         if (closing_) {
             return false;
         }
-        jobs_.push_back(std::move(job));
+        jobs_.push_back({std::move(job), kind, nextNumber_++});
     }
     wake_.notify_one();
     return true;
@@ -67,7 +123,7 @@ bool ConnectionCore::postFinal(Job job) {
         if (closing_) {
             return false;
         }
-        jobs_.push_back(std::move(job));
+        jobs_.push_back({std::move(job), WorkKind::kept, nextNumber_++});
         closing_ = true;
     }
     wake_.notify_one();
@@ -97,7 +153,7 @@ std::string ConnectionCore::path() const {
 
 void ConnectionCore::work(std::stop_token stop) {
     for (;;) {
-        Job job;
+        QueuedJob next;
         {
             std::unique_lock lock(mutex_);
             // Queued jobs still run after a close was asked for: callers wait for them.
@@ -105,18 +161,15 @@ void ConnectionCore::work(std::stop_token stop) {
             if (jobs_.empty()) {
                 break;
             }
-            job = std::move(jobs_.front());
+            next = std::move(jobs_.front());
             jobs_.pop_front();
             running_ = true;
+            runningDerived_ = next.kind == WorkKind::derived;
+            if (runningDerived_ && next.number < derivedEndedBefore_) {
+                interrupting_.store(true, std::memory_order_relaxed);
+            }
         }
-        try {
-            job(*this);
-        } catch (...) {
-            // Jobs report their own failures to their callers; this is a last resort that keeps
-            // the worker (and every statement queued behind) alive.
-            reportUncaughtError(std::current_exception(), "database worker");
-        }
-        job = {};
+        runOne(next);
         {
             std::lock_guard lock(mutex_);
             running_ = false;
@@ -124,9 +177,49 @@ void ConnectionCore::work(std::stop_token stop) {
         idle_.notify_all();
     }
     closeSession();
+    {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+    }
+    idle_.notify_all();
+}
+
+void ConnectionCore::runOne(QueuedJob& next) {
+    try {
+        next.job(*this);
+    } catch (...) {
+        // Jobs report their own failures to their callers; this is a last resort that keeps
+        // the worker (and every statement queued behind) alive.
+        reportUncaughtError(std::current_exception(), "database worker");
+    }
+    next.job = {};
+    bool interrupted = false;
+    {
+        std::lock_guard lock(mutex_);
+        runningDerived_ = false;
+        interrupted = interrupting_.exchange(false, std::memory_order_relaxed);
+    }
+    // An interrupted ROLLBACK can leave SQLite inside the job's transaction; the next job must
+    // not run inside it.
+    if (interrupted && session_ && sqlite3_get_autocommit(session_->handle()) == 0) {
+        try {
+            session_->execute("ROLLBACK");
+        } catch (...) {
+            reportUncaughtError(std::current_exception(), "database worker");
+        }
+    }
+}
+
+int ConnectionCore::stopWhenInterrupting(void* core) noexcept {
+    return static_cast<ConnectionCore*>(core)->interrupting_.load(std::memory_order_relaxed) ? 1
+                                                                                             : 0;
 }
 
 Session& ConnectionCore::session() {
+    if (interrupting_.load(std::memory_order_relaxed)) {
+        // Ended before it started (or while it ran): it leaves the database alone.
+        throw DatabaseClosedError();
+    }
     if (!session_) {
         open();
     }
@@ -165,14 +258,24 @@ void ConnectionCore::open() {
     }
     // What creation and upgrade wrote is the new schema, not news for watchers.
     (void)session->takeCommittedUpdates();
+    // Only from here: creation and upgrades are never cut short. SQLite asks every hundred steps
+    // of a statement's program (a test that costs nothing measurable), so an ended job stops in
+    // its next statement that does real work; a tiny one (a ROLLBACK) still runs.
+    sqlite3_progress_handler(session->handle(), kStepsPerInterruptCheck,
+                             &ConnectionCore::stopWhenInterrupting, this);
     {
         std::lock_guard lock(mutex_);
         path_ = path;
+        openHandle_ = session->handle();
     }
     session_ = std::move(session);
 }
 
 void ConnectionCore::closeSession() noexcept {
+    {
+        std::lock_guard lock(mutex_);
+        openHandle_ = nullptr;
+    }
     session_.reset();
 }
 

@@ -43,8 +43,8 @@ Task<std::int64_t> Database::customInsert(std::string sql, std::vector<SqlValue>
                    Session& s) { return s.customInsert(sql, args, updates); });
 }
 
-Task<void> Database::customStatement(std::string sql) {
-    return run([sql = std::move(sql)](Session& s) { s.execute(sql); });
+Task<void> Database::customStatement(std::string sql, WorkKind kind) {
+    return run([sql = std::move(sql)](Session& s) { s.execute(sql); }, kind);
 }
 
 Stream<std::vector<ResultRow>> Database::watchCustom(std::string sql, std::vector<SqlValue> args,
@@ -122,6 +122,16 @@ Task<void> Database::close() {
 
 bool waitForDatabaseWork(std::chrono::milliseconds limit) {
     return detail::ConnectionCore::waitForAllIdle(std::chrono::steady_clock::now() + limit);
+}
+
+bool finishDatabaseWorkForExit(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    detail::ConnectionCore::endDerivedWorkOfAll();
+    return detail::ConnectionCore::waitForAllIdle(deadline);
+}
+
+bool closeDatabasesForExit(std::chrono::milliseconds limit) {
+    return detail::ConnectionCore::closeAllForExit(std::chrono::steady_clock::now() + limit);
 }
 
 }  // namespace kestrova::db

@@ -80,14 +80,17 @@ void runJob(F& fn, ConnectionCore& c, JobResult<R>& result) {
 struct PostToWorker {
     std::shared_ptr<ConnectionCore> core;
     UniqueFunction<void(ConnectionCore&)> work;
+    WorkKind kind = WorkKind::kept;
     bool refused = false;
 
     bool await_ready() const noexcept { return false; }
     bool await_suspend(std::coroutine_handle<> awaiting) {
-        refused = !core->post([work = std::move(work), awaiting](ConnectionCore& c) {
-            work(c);
-            kestrova::detail::postResumeOnMain(awaiting);
-        });
+        refused = !core->post(
+            [work = std::move(work), awaiting](ConnectionCore& c) {
+                work(c);
+                kestrova::detail::postResumeOnMain(awaiting);
+            },
+            kind);
         return !refused;
     }
     void await_resume() const {
@@ -120,6 +123,25 @@ class NotificationBurst {
     bool open_ = false;
 };
 
+class Database;
+
+// The same database, for derived work (WorkKind::derived): what is posted through it may be
+// ended at exit. Posting sites read `db.derivedWork().transaction(...)`.
+class DerivedWork {
+  public:
+    explicit DerivedWork(Database& database) noexcept : database_(database) {}
+    template <typename F>
+    auto run(F fn);
+    template <typename F>
+    auto runStarted(F fn);
+    template <typename F>
+    auto transaction(F fn);
+    Task<void> customStatement(std::string sql);
+
+  private:
+    Database& database_;
+};
+
 class Database {
   public:
     explicit Database(ConnectionOptions options);
@@ -128,9 +150,10 @@ class Database {
     Database& operator=(const Database&) = delete;
 
     // Runs fn(Session&) on the worker (opening the connection first when needed) and gives its
-    // result. Writes inside fn notify the watchers when fn returns.
+    // result. Writes inside fn notify the watchers when fn returns. Derived work (see WorkKind)
+    // may be ended at exit: it then fails with DatabaseClosedError or an interrupted statement.
     template <typename F>
-    Task<std::invoke_result_t<F&, Session&>> run(F fn) {
+    Task<std::invoke_result_t<F&, Session&>> run(F fn, WorkKind kind = WorkKind::kept) {
         using R = std::invoke_result_t<F&, Session&>;
         detail::JobResult<R> result;
         // A named awaiter, not a temporary of the co_await expression: g++ 12 can destroy
@@ -138,7 +161,8 @@ class Database {
         detail::PostToWorker post{core_,
                                   [&result, fn = std::move(fn)](detail::ConnectionCore& c) mutable {
                                       detail::runJob<R>(fn, c, result);
-                                  }};
+                                  },
+                                  kind};
         co_await post;
         if (result.error) {
             std::rethrow_exception(result.error);
@@ -153,11 +177,11 @@ class Database {
     // spawned inside another one's step starts only after that step; a screen built there would
     // otherwise send its first read only once it had been built and shown.
     template <typename F>
-    Task<std::invoke_result_t<F&, Session&>> runStarted(F fn) {
+    Task<std::invoke_result_t<F&, Session&>> runStarted(F fn, WorkKind kind = WorkKind::kept) {
         using R = std::invoke_result_t<F&, Session&>;
         Completer<R> done;
-        const bool posted =
-            core_->post([done, fn = std::move(fn)](detail::ConnectionCore& c) mutable {
+        const bool posted = core_->post(
+            [done, fn = std::move(fn)](detail::ConnectionCore& c) mutable {
                 detail::JobResult<R> result;
                 detail::runJob<R>(fn, c, result);
                 if (result.error) {
@@ -167,17 +191,21 @@ class Database {
                 } else {
                     done.complete(std::move(*result.value));
                 }
-            });
+            },
+            kind);
         if (!posted) {
             done.completeError(std::make_exception_ptr(DatabaseClosedError()));
         }
         return done.future();
     }
 
+    // Posts derived work: see DerivedWork.
+    DerivedWork derivedWork() noexcept { return DerivedWork(*this); }
+
     // run() inside one transaction: all of fn's statements commit together or not at all.
     template <typename F>
-    Task<std::invoke_result_t<F&, Session&>> transaction(F fn) {
-        return run([fn = std::move(fn)](Session& s) mutable { return s.transaction(fn); });
+    Task<std::invoke_result_t<F&, Session&>> transaction(F fn, WorkKind kind = WorkKind::kept) {
+        return run([fn = std::move(fn)](Session& s) mutable { return s.transaction(fn); }, kind);
     }
     // A batch of writes: the same as a transaction, named for what callers mean by it.
     template <typename F>
@@ -238,7 +266,7 @@ class Database {
     Task<std::int64_t> customInsert(std::string sql, std::vector<SqlValue> args,
                                     std::vector<TableUpdate> updates);
     // Runs every statement of `sql`; announces nothing.
-    Task<void> customStatement(std::string sql);
+    Task<void> customStatement(std::string sql, WorkKind kind = WorkKind::kept);
 
     // A watched query: emits query(Session&) on listen and after writes to `readsFrom`.
     // With `interest`, writes to columns it does not read pass the query by.
@@ -304,9 +332,35 @@ class Database {
     bool closeRequested_ = false;
 };
 
+template <typename F>
+auto DerivedWork::run(F fn) {
+    return database_.run(std::move(fn), WorkKind::derived);
+}
+template <typename F>
+auto DerivedWork::runStarted(F fn) {
+    return database_.runStarted(std::move(fn), WorkKind::derived);
+}
+template <typename F>
+auto DerivedWork::transaction(F fn) {
+    return database_.transaction(std::move(fn), WorkKind::derived);
+}
+inline Task<void> DerivedWork::customStatement(std::string sql) {
+    return database_.customStatement(std::move(sql), WorkKind::derived);
+}
+
 // Blocks until every open database has run the statements queued so far, or `limit` passes;
-// true when all went idle. The application calls it as it exits, after its pages are gone, so
-// a last write lands and no worker runs while the process tears its static objects down.
+// true when all went idle.
 bool waitForDatabaseWork(std::chrono::milliseconds limit);
+
+// The wait of an application that closes, after its pages are gone: the derived work queued or
+// running so far is ended (WorkKind), and the kept work (a last save) lands, in order, within
+// `limit`. True when every database went idle.
+bool finishDatabaseWorkForExit(std::chrono::milliseconds limit);
+
+// The same for the process's exit, which tears static objects down next: later statements are
+// refused, and every worker is joined once it ran its kept work and closed SQLite, so none runs
+// on into that teardown. True when all were joined; one still busy at `limit` (a disk that no
+// longer answers) is left running and the process exits without it.
+bool closeDatabasesForExit(std::chrono::milliseconds limit);
 
 }  // namespace kestrova::db

@@ -106,9 +106,10 @@ Task<bool> RecapAggregationService::computeCard(CivilDay start, CivilDay end,
     auto reading = deviceId();
     const std::string device = co_await std::move(reading);
     const std::int64_t nowMs = repository_->clock().now().epochMillis();
-    auto computing = database_->run([start, end, type, nowMs, device](db::Session& s) {
-        return computeCardOnWorker(s, start, end, type, nowMs, device);
-    });
+    auto computing =
+        database_->derivedWork().run([start, end, type, nowMs, device](db::Session& s) {
+            return computeCardOnWorker(s, start, end, type, nowMs, device);
+        });
     co_return co_await std::move(computing);
 }
 
@@ -118,7 +119,7 @@ Task<bool> RecapAggregationService::computeCard(CivilDay start, CivilDay end,
 Task<void> RecapAggregationService::recomputeLateCards(CivilDay today) {
     const CivilDay first = today.addDays(-(kRecapDayHorizon - 1));
     const CivilDay last = today.addDays(-4);
-    auto reading = database_->run([first, last](db::Session& s) {
+    auto reading = database_->derivedWork().run([first, last](db::Session& s) {
         return std::make_pair(
             store::totalsByDay(s, recapDayKey(first), recapDayKey(last)),
             store::cardsBetween(s, RecapPeriodType::day, recapDayKey(first), recapDayKey(last)));
@@ -143,7 +144,7 @@ Task<void> RecapAggregationService::recomputeLateCards(CivilDay today) {
     for (int back = 1; back <= kRecapMonthHorizon; ++back) {
         const CivilDay start = today.firstOfMonth().addMonths(-back);
         const CivilDay end = start.lastOfMonth();
-        auto checking = database_->run([start, end](db::Session& s) {
+        auto checking = database_->derivedWork().run([start, end](db::Session& s) {
             return std::make_pair(store::totals(s, recapDayKey(start), recapDayKey(end)),
                                   store::cardFor(s, RecapPeriodType::month, recapDayKey(start)));
         });
@@ -160,7 +161,7 @@ Task<void> RecapAggregationService::backfillOnce() {
     }
     // One pass over the notes for all the periods; it touches every page of the table, which is
     // let go after it.
-    auto reading = database_->run([](db::Session& s) {
+    auto reading = database_->derivedWork().run([](db::Session& s) {
         const db::MappedPagesRelease release(s);
         return std::make_shared<const store::BackfillTimes>(store::BackfillTimes::read(s));
     });
@@ -191,7 +192,7 @@ Task<void> RecapAggregationService::backfillCard(
     const std::int64_t nowMs = clock.now().epochMillis();
     const DateTime from = clock.startOfDay(start);
     const DateTime to = clock.startOfDay(end.addDays(1));
-    auto writing = database_->run([=](db::Session& s) {
+    auto writing = database_->derivedWork().run([=](db::Session& s) {
         s.transaction([&](db::Session& t) {
             const store::BackfillCounts counts = times->counts(from, to);
             if (counts.created <= 0 && counts.archived <= 0 && counts.deleted <= 0) {

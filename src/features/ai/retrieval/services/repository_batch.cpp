@@ -36,7 +36,8 @@ Task<std::vector<std::optional<std::string>>> AiRetrievalIndexRepository::commit
         prepared.push_back(std::move(p));
     }
     auto ctx = std::make_shared<StoreContext>(StoreContext{rows::seconds(clock_()), enabled_, {}});
-    auto pending = db_.transaction([ctx, prepared = std::move(prepared)](db::Session& s) {
+    auto pending = db_.derivedWork().transaction([ctx,
+                                                  prepared = std::move(prepared)](db::Session& s) {
         std::vector<std::optional<std::string>> out;
         out.reserve(prepared.size());
         for (const Prepared& p : prepared) {
@@ -83,7 +84,7 @@ Task<std::vector<std::optional<std::string>>> AiRetrievalIndexRepository::commit
 Task<std::vector<std::optional<std::string>>> AiRetrievalIndexRepository::applyJobPreparations(
     std::vector<AiJobPreparation> items) {
     const std::int64_t now = rows::seconds(clock_());
-    auto pending = db_.transaction([now, items = std::move(items)](db::Session& s) {
+    auto pending = db_.derivedWork().transaction([now, items = std::move(items)](db::Session& s) {
         std::vector<std::optional<std::string>> out;
         out.reserve(items.size());
         for (const AiJobPreparation& item : items) {

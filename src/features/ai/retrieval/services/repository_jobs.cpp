@@ -52,7 +52,7 @@ Task<std::vector<AiRetrievalJob>> AiRetrievalIndexRepository::claimPendingJobs(i
         co_return std::vector<AiRetrievalJob>{};
     }
     const std::int64_t now = rows::seconds(clock_());
-    auto pending = db_.transaction([limit, now](db::Session& s) {
+    auto pending = db_.derivedWork().transaction([limit, now](db::Session& s) {
         std::vector<AiRetrievalJob> jobs;
         std::vector<db::SqlValue> args{now};
         for (const auto& row : s.select(kPendingOrder, {std::int64_t{limit}})) {
@@ -73,7 +73,7 @@ Task<std::vector<AiRetrievalJob>> AiRetrievalIndexRepository::claimPendingJobs(i
 
 Task<void> AiRetrievalIndexRepository::completeJob(std::int64_t jobId, std::string entryKey) {
     const std::int64_t now = rows::seconds(clock_());
-    auto pending = db_.transaction([jobId, entryKey, now](db::Session& s) {
+    auto pending = db_.derivedWork().transaction([jobId, entryKey, now](db::Session& s) {
         rows::write(s,
                     "UPDATE ai_retrieval_jobs SET status = 'complete', updated_at = ? WHERE id = ?",
                     {now, jobId}, kJobs);
@@ -87,7 +87,7 @@ Task<void> AiRetrievalIndexRepository::completeJob(std::int64_t jobId, std::stri
 
 Task<void> AiRetrievalIndexRepository::markJobFailed(std::int64_t jobId, std::string error) {
     const std::int64_t now = rows::seconds(clock_());
-    auto pending = db_.run([jobId, error, now](db::Session& s) {
+    auto pending = db_.derivedWork().run([jobId, error, now](db::Session& s) {
         rows::write(s,
                     "UPDATE ai_retrieval_jobs SET status = 'failed', error_message = ?, "
                     "updated_at = ? WHERE id = ?",
@@ -97,7 +97,7 @@ Task<void> AiRetrievalIndexRepository::markJobFailed(std::int64_t jobId, std::st
 }
 
 Task<void> AiRetrievalIndexRepository::deleteJob(std::int64_t jobId) {
-    auto pending = db_.run([jobId](db::Session& s) {
+    auto pending = db_.derivedWork().run([jobId](db::Session& s) {
         rows::write(s, "DELETE FROM ai_retrieval_jobs WHERE id = ?", {jobId}, kJobs,
                     db::UpdateKind::remove);
     });
@@ -105,14 +105,14 @@ Task<void> AiRetrievalIndexRepository::deleteJob(std::int64_t jobId) {
 }
 
 Task<void> AiRetrievalIndexRepository::deleteEntryChunks(std::string entryKey) {
-    auto pending =
-        db_.transaction([entryKey](db::Session& s) { store::deleteEntryChunks(s, entryKey); });
+    auto pending = db_.derivedWork().transaction(
+        [entryKey](db::Session& s) { store::deleteEntryChunks(s, entryKey); });
     co_await std::move(pending);
 }
 
 Task<std::int64_t> AiRetrievalIndexRepository::requeueFailedJobs(int limit) {
     const std::int64_t now = rows::seconds(clock_());
-    auto pending = db_.transaction([limit, now](db::Session& s) -> std::int64_t {
+    auto pending = db_.derivedWork().transaction([limit, now](db::Session& s) -> std::int64_t {
         std::vector<db::SqlValue> args{now};
         for (const auto& row :
              s.select("SELECT id FROM ai_retrieval_jobs WHERE status = 'failed' AND updated_at "
@@ -135,7 +135,7 @@ Task<std::int64_t> AiRetrievalIndexRepository::requeueFailedJobs(int limit) {
 
 Task<std::int64_t> AiRetrievalIndexRepository::resetStuckJobs() {
     const std::int64_t now = rows::seconds(clock_());
-    auto pending = db_.run([now](db::Session& s) {
+    auto pending = db_.derivedWork().run([now](db::Session& s) {
         return rows::write(s,
                            "UPDATE ai_retrieval_jobs SET status = 'pending', error_message = "
                            "NULL, updated_at = ? WHERE status = 'running' AND updated_at < ?",
@@ -146,7 +146,7 @@ Task<std::int64_t> AiRetrievalIndexRepository::resetStuckJobs() {
 
 Task<std::int64_t> AiRetrievalIndexRepository::purgeCompletedJobs() {
     const std::int64_t now = rows::seconds(clock_());
-    auto pending = db_.run([now](db::Session& s) {
+    auto pending = db_.derivedWork().run([now](db::Session& s) {
         return rows::write(s,
                            "DELETE FROM ai_retrieval_jobs WHERE status = 'complete' AND "
                            "updated_at < ?",
@@ -159,7 +159,7 @@ Task<std::int64_t> AiRetrievalIndexRepository::purgeForeignSpaceJobs() {
     if (!enabled_) {
         co_return 0;
     }
-    auto pending = db_.run([](db::Session& s) {
+    auto pending = db_.derivedWork().run([](db::Session& s) {
         const auto& space = currentEmbeddingSpace();
         return rows::write(
             s,

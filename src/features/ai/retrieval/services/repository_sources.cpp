@@ -33,7 +33,7 @@ Task<std::vector<AiRetrievalSourceSnapshot>> AiRetrievalIndexRepository::staleTh
         ") > 0 AND (e.entry_key IS NULL OR e.deleted = 1 OR e.source_updated_at < t.updated_at) "
         "ORDER BY tier_priority DESC, t.updated_at DESC LIMIT ?";
     // The scan reads every live note's text: the pages it mapped are let go after it.
-    auto pending = db_.run([sql, limit](db::Session& s) {
+    auto pending = db_.derivedWork().run([sql, limit](db::Session& s) {
         const db::MappedPagesRelease release(s);
         return s.select(sql, {std::int64_t{limit}});
     });

@@ -61,13 +61,14 @@ Task<std::int64_t> AiRetrievalIndexRepository::upsertSnapshots(
 Task<std::int64_t> AiRetrievalIndexRepository::upsertShortSnapshots(
     std::vector<AiRetrievalSourceSnapshot> snapshots) {
     auto ctx = std::make_shared<StoreContext>(StoreContext{rows::seconds(clock_()), enabled_, {}});
-    auto pending = db_.transaction([ctx, snapshots = std::move(snapshots)](db::Session& s) {
-        std::int64_t written = 0;
-        for (const auto& snapshot : snapshots) {
-            written += store::upsertSnapshot(s, *ctx, snapshot);
-        }
-        return written;
-    });
+    auto pending =
+        db_.derivedWork().transaction([ctx, snapshots = std::move(snapshots)](db::Session& s) {
+            std::int64_t written = 0;
+            for (const auto& snapshot : snapshots) {
+                written += store::upsertSnapshot(s, *ctx, snapshot);
+            }
+            return written;
+        });
     const std::int64_t written = co_await std::move(pending);
     noteChanged(ctx->changedChunks);
     co_return written;
@@ -77,7 +78,7 @@ Task<int> AiRetrievalIndexRepository::upsertLongSnapshot(AiRetrievalSourceSnapsh
     auto source = std::make_shared<const AiRetrievalSourceSnapshot>(std::move(snapshot));
     auto preparing = runOnWorker([source] { return store::prepareEntry(*source); });
     auto entry = std::make_shared<store::PreparedEntry>(co_await std::move(preparing));
-    auto checking = db_.run(
+    auto checking = db_.derivedWork().run(
         [source, entry](db::Session& s) { return store::entryNeedsChunks(s, *source, *entry); });
     const bool needsChunks = co_await std::move(checking);
     auto cutChunks = [source, entry] {
@@ -88,7 +89,7 @@ Task<int> AiRetrievalIndexRepository::upsertLongSnapshot(AiRetrievalSourceSnapsh
         entry->chunks = co_await std::move(cutting);
     }
     auto ctx = std::make_shared<StoreContext>(StoreContext{rows::seconds(clock_()), enabled_, {}});
-    auto writing = db_.transaction([ctx, source, entry](db::Session& s) {
+    auto writing = db_.derivedWork().transaction([ctx, source, entry](db::Session& s) {
         return store::writeEntryRow(s, *ctx, *source, *entry);
     });
     const store::EntryWrite written = co_await std::move(writing);
@@ -117,7 +118,7 @@ Task<void> AiRetrievalIndexRepository::writeChunksInSteps(
     auto ctx = std::make_shared<StoreContext>(StoreContext{rows::seconds(clock_()), enabled_, {}});
     // Each step first checks that the entry still holds this content: a newer write leaves it
     // stale, and the next pass cuts it again.
-    auto beginning = db_.transaction([write, reuseVectors](db::Session& s) {
+    auto beginning = db_.derivedWork().transaction([write, reuseVectors](db::Session& s) {
         if (!store::entryStillHolds(s, write->entryKey, write->hash)) {
             return false;
         }
@@ -126,7 +127,7 @@ Task<void> AiRetrievalIndexRepository::writeChunksInSteps(
     });
     bool going = co_await std::move(beginning);
     for (std::size_t from = 0; going && from < chunks->size(); from += kChunksPerStep) {
-        auto step = db_.transaction([ctx, write, chunks, from, tier](db::Session& s) {
+        auto step = db_.derivedWork().transaction([ctx, write, chunks, from, tier](db::Session& s) {
             if (!store::entryStillHolds(s, write->entryKey, write->hash)) {
                 return false;
             }
@@ -138,7 +139,7 @@ Task<void> AiRetrievalIndexRepository::writeChunksInSteps(
         going = co_await std::move(step);
     }
     if (going) {
-        auto finishing = db_.transaction([ctx, write](db::Session& s) {
+        auto finishing = db_.derivedWork().transaction([ctx, write](db::Session& s) {
             if (store::entryStillHolds(s, write->entryKey, write->hash)) {
                 store::finishChunkWrite(s, *ctx, *write);
             }
@@ -152,7 +153,7 @@ Task<void> AiRetrievalIndexRepository::writeChunksInSteps(
 Task<std::int64_t> AiRetrievalIndexRepository::markEntriesDeleted(
     std::vector<std::string> entryKeys) {
     auto ctx = std::make_shared<StoreContext>(StoreContext{rows::seconds(clock_()), enabled_, {}});
-    auto pending = db_.run([ctx, entryKeys = std::move(entryKeys)](db::Session& s) {
+    auto pending = db_.derivedWork().run([ctx, entryKeys = std::move(entryKeys)](db::Session& s) {
         return store::markEntriesDeleted(s, *ctx, entryKeys);
     });
     co_return co_await std::move(pending);
@@ -217,7 +218,8 @@ void rechunkEntries(db::Session& s, StoreContext& ctx, const std::vector<StaleEn
 }  // namespace
 
 Task<std::int64_t> AiRetrievalIndexRepository::rechunkStaleEntries(int limit) {
-    auto reading = db_.run([limit](db::Session& s) { return readStaleEntries(s, limit); });
+    auto reading =
+        db_.derivedWork().run([limit](db::Session& s) { return readStaleEntries(s, limit); });
     std::vector<StaleEntry> found = co_await std::move(reading);
     const auto count = static_cast<std::int64_t>(found.size());
     std::size_t next = 0;
@@ -232,8 +234,8 @@ Task<std::int64_t> AiRetrievalIndexRepository::rechunkStaleEntries(int limit) {
         if (!batch->empty()) {
             auto ctx =
                 std::make_shared<StoreContext>(StoreContext{rows::seconds(clock_()), enabled_, {}});
-            auto writing =
-                db_.transaction([ctx, batch](db::Session& s) { rechunkEntries(s, *ctx, *batch); });
+            auto writing = db_.derivedWork().transaction(
+                [ctx, batch](db::Session& s) { rechunkEntries(s, *ctx, *batch); });
             co_await std::move(writing);
             noteChanged(ctx->changedChunks);
         }
@@ -265,7 +267,7 @@ Task<std::int64_t> AiRetrievalIndexRepository::enqueueMissingEmbeddings(int limi
     }
     auto ctx = std::make_shared<StoreContext>(StoreContext{rows::seconds(clock_()), enabled_, {}});
     const std::int64_t take = std::min<std::int64_t>(limit, room);
-    auto pending = db_.transaction([ctx, take](db::Session& s) {
+    auto pending = db_.derivedWork().transaction([ctx, take](db::Session& s) {
         const auto& space = currentEmbeddingSpace();
         const auto found = s.select(
             "SELECT c.chunk_key, c.entry_key, c.prefix, c.chunk_text, " + store::tierPrioritySql() +
@@ -325,7 +327,7 @@ Task<void> AiRetrievalIndexRepository::storeEmbedding(std::string chunkKey,
     }
     changedChunks_.insert(chunkKey);
     const std::int64_t now = rows::seconds(clock_());
-    auto pending = db_.transaction([=, bytes = encodeVector(vector)](db::Session& s) {
+    auto pending = db_.derivedWork().transaction([=, bytes = encodeVector(vector)](db::Session& s) {
         store::writeEmbedding(s, chunkKey, bytes, static_cast<std::int64_t>(vector.size()), spaceId,
                               version, tokenCount, truncated, now);
     });
@@ -405,7 +407,7 @@ bool store::splitTruncatedChunk(db::Session& s, StoreContext& ctx, const std::st
 Task<bool> AiRetrievalIndexRepository::splitTruncatedChunk(std::string chunkKey,
                                                            int keptCharacters) {
     auto ctx = std::make_shared<StoreContext>(StoreContext{rows::seconds(clock_()), enabled_, {}});
-    auto pending = db_.transaction([ctx, chunkKey, keptCharacters](db::Session& s) {
+    auto pending = db_.derivedWork().transaction([ctx, chunkKey, keptCharacters](db::Session& s) {
         return store::splitTruncatedChunk(s, *ctx, chunkKey, keptCharacters);
     });
     co_return co_await std::move(pending);
