@@ -44,9 +44,9 @@ int pieceCount() {
 // The reply's pieces: words of a few paragraphs, a list and a short table, as a model writes.
 std::vector<std::string> replyPieces(int count) {
     static const std::vector<std::string> words = {
-        "Tomatoes ", "grow ", "best ", "in ", "full ", "sun, ", "with ", "**deep** ", "watering ",
-        "and ", "a ", "loose, ", "rich ", "soil. ", "Stake ", "them ", "early; ", "prune ",
-        "the ", "suckers ", "weekly. "};
+        "Tomatoes ", "grow ",     "best ",   "in ",    "full ",   "sun, ",    "with ",
+        "**deep** ", "watering ", "and ",    "a ",     "loose, ", "rich ",    "soil. ",
+        "Stake ",    "them ",     "early; ", "prune ", "the ",    "suckers ", "weekly. "};
     std::vector<std::string> pieces;
     for (int i = 0; static_cast<int>(pieces.size()) < count; ++i) {
         if (i > 0 && i % 60 == 0) {
@@ -78,8 +78,11 @@ void xChord(unsigned modifier, unsigned keysym) {
 }
 
 std::string replyStatus(app::MainApp& app) {
-    const auto rows = runUntilComplete(app.container().read(databaseProvider)->customSelect(
-        "SELECT status FROM ai_chat_messages WHERE role = 'assistant' ORDER BY id DESC LIMIT 1"));
+    const auto rows =
+        runUntilComplete(app.container()
+                             .read(databaseProvider)
+                             ->customSelect("SELECT status FROM ai_chat_messages WHERE role = "
+                                            "'assistant' ORDER BY id DESC LIMIT 1"));
     if (rows.empty() || db::isSqlNull(rows.at(0).value(0))) {
         return "";
     }

@@ -14,8 +14,7 @@ struct EngineRig {
 
 EngineRigParts makeEngineRig(
     std::shared_ptr<db::AppDatabase> database, std::shared_ptr<AiTurnCheckpointStore> store,
-    std::string executorId,
-    std::function<AiTaskSessionNotifier*(const std::string&)> taskSession) {
+    std::string executorId, std::function<AiTaskSessionNotifier*(const std::string&)> taskSession) {
     auto rig = std::make_shared<EngineRig>();
     AiChatEngineRepliesParts parts;
     parts.rows = std::make_shared<AiDatabaseReplyRows>(database);
