@@ -12,8 +12,9 @@ struct EngineRig {
     std::shared_ptr<FakeEngine> engine = std::make_shared<FakeEngine>();
 };
 
-EngineRigParts makeEngineRig(std::shared_ptr<db::AppDatabase> database,
-                             std::shared_ptr<AiTurnCheckpointStore> store, std::string executorId) {
+EngineRigParts makeEngineRig(
+    std::shared_ptr<db::AppDatabase> database, std::shared_ptr<AiTurnCheckpointStore> store,
+    std::string executorId, std::function<AiTaskSessionNotifier*(const std::string&)> taskSession) {
     auto rig = std::make_shared<EngineRig>();
     AiChatEngineRepliesParts parts;
     parts.rows = std::make_shared<AiDatabaseReplyRows>(database);
@@ -25,11 +26,30 @@ EngineRigParts makeEngineRig(std::shared_ptr<db::AppDatabase> database,
     parts.activeRuns = rig->container.notifier(aiActiveConversationRunsProvider);
     parts.streamingText = rig->container.notifier(aiStreamingReplyTextProvider);
     parts.runtimeBusy = rig->container.notifier(aiChatRuntimeBusyProvider);
+    parts.taskSession = std::move(taskSession);
     return {rig, AiChatEngineReplies::create(std::move(parts))};
 }
 
 bool harnessRunning(const EngineRig& rig) {
     return rig.engine->harness->running;
+}
+
+void holdPreparation(EngineRig& rig, PreparationStep step) {
+    rig.engine->hold = step == PreparationStep::model   ? HeldStep::model
+                       : step == PreparationStep::scope ? HeldStep::scope
+                                                        : HeldStep::assembly;
+}
+
+bool preparationHeld(const EngineRig& rig) {
+    return rig.engine->waitingIn != HeldStep::none;
+}
+
+void releasePreparation(EngineRig& rig) {
+    rig.engine->released.complete();
+}
+
+bool runsRegistered(EngineRig& rig) {
+    return !rig.container.read(aiActiveConversationRunsProvider).empty();
 }
 
 void harnessPrepared(EngineRig& rig) {

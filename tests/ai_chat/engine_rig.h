@@ -3,6 +3,7 @@
 // controller's cannot meet in one file, so this header names neither.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@ class AppDatabase;
 }
 namespace kestrova::ai {
 class AiChatEngineReplies;
+class AiTaskSessionNotifier;
 class AiTurnCheckpointStore;
 }  // namespace kestrova::ai
 
@@ -25,9 +27,21 @@ struct EngineRigParts {
     std::shared_ptr<AiChatEngineReplies> replies;
 };
 
-EngineRigParts makeEngineRig(std::shared_ptr<db::AppDatabase> database,
-                             std::shared_ptr<AiTurnCheckpointStore> store, std::string executorId);
+// `taskSession`: the working card's session of a conversation, as the app gives both the
+// controller and the run the same one.
+EngineRigParts makeEngineRig(
+    std::shared_ptr<db::AppDatabase> database, std::shared_ptr<AiTurnCheckpointStore> store,
+    std::string executorId,
+    std::function<AiTaskSessionNotifier*(const std::string&)> taskSession = {});
 bool harnessRunning(const EngineRig& rig);
+// The reply's preparation held in one step (choosing the model, reading the privacy scope,
+// assembling the turn) until released.
+enum class PreparationStep { model, scope, assembly };
+void holdPreparation(EngineRig& rig, PreparationStep step);
+bool preparationHeld(const EngineRig& rig);
+void releasePreparation(EngineRig& rig);
+// Whether the active-runs registry still names a conversation.
+bool runsRegistered(EngineRig& rig);
 // The prompt is ready: the run saves its first checkpoint and takes the lease.
 void harnessPrepared(EngineRig& rig);
 void harnessText(EngineRig& rig, std::string text);

@@ -243,10 +243,14 @@ class ScriptedHarness final : public AiChatTurnHarness {
     Completer<> cardsReleased;
 };
 
+// A step of the reply's preparation the engine can hold until the test lets it go on.
+enum class HeldStep { none, model, scope, assembly };
+
 class FakeEngine final : public AiChatReplyEngine {
   public:
     Task<AiChatRunModel> chooseModel(std::shared_ptr<const AiChatTurnInputs>,
                                      std::optional<CloudChatModel> cloud) override {
+        co_await holdAt(HeldStep::model);
         if (chooseError) {
             std::rethrow_exception(chooseError);
         }
@@ -265,9 +269,11 @@ class FakeEngine final : public AiChatReplyEngine {
     }
     Task<AiChatSensitiveScope> sensitiveScope(std::string,
                                               std::shared_ptr<const AiChatTurnInputs>) override {
+        co_await holdAt(HeldStep::scope);
         co_return AiChatSensitiveScope{};
     }
     Task<AiChatAssembledTurn> assemble(AiChatAssembly assembly) override {
+        co_await holdAt(HeldStep::assembly);
         assembled = assembly;
         AiChatAssembledTurn turn;
         turn.harness = harness;
@@ -286,6 +292,20 @@ class FakeEngine final : public AiChatReplyEngine {
     std::exception_ptr chooseError;
     std::exception_ptr assemblyError;
     std::optional<int> reviewScore;
+    // The step to hold, and the one the run waits in now.
+    HeldStep hold = HeldStep::none;
+    HeldStep waitingIn = HeldStep::none;
+    Completer<> released;
+
+  private:
+    Task<void> holdAt(HeldStep step) {
+        if (hold != step) {
+            co_return;
+        }
+        waitingIn = step;
+        co_await released.future();
+        waitingIn = HeldStep::none;
+    }
 };
 
 // One controller's worth of run machinery over the fakes, on a manual clock.

@@ -25,8 +25,9 @@ class SessionRunnerTest : public SessionTest {
         done->complete();
     }
 
-    EngineRigParts engine = makeEngineRig(db, checkpointStore, "executor-1");
     AiTaskSessionNotifier session{AiTaskOrchestrator()};
+    EngineRigParts engine = makeEngineRig(db, checkpointStore, "executor-1",
+                                          [this](const std::string&) { return &session; });
 };
 
 TEST_F(SessionRunnerTest, OneReplyFromItsRowToItsEnd) {
@@ -111,6 +112,64 @@ TEST_F(SessionRunnerTest, StopMidStreamKeepsThePartialText) {
     EXPECT_FALSE(c->isGenerating());
     EXPECT_FALSE(c->pendingRecovery());
 }
+
+// A stop (or a second question, which stops) while the reply is still being prepared: the row
+// ends stopped, the working card says so, no model runs, and the conversation is free again.
+class SessionRunnerStopTest : public SessionRunnerTest,
+                              public ::testing::WithParamInterface<PreparationStep> {};
+
+TEST_P(SessionRunnerStopTest, AStopWhileTheReplyIsPreparedEndsItStopped) {
+    auto c = make();
+    holdPreparation(*engine.rig, GetParam());
+    bool ended = false;
+    wait([&]() -> Task<void> {
+        Completer<> done;
+        spawn([](std::shared_ptr<AiChatSessionController> c, Completer<> done,
+                 bool* ended) -> Task<void> {
+            co_await c->submit("hello");
+            *ended = true;
+            done.complete();
+        }(c, done, &ended));
+        while (!preparationHeld(*engine.rig)) {
+            co_await delay(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(c->isGenerating());
+        co_await c->stop();
+        releasePreparation(*engine.rig);
+        // A harness started on a stopped pipeline ends at once, empty.
+        while (!ended && !harnessRunning(*engine.rig)) {
+            co_await delay(std::chrono::milliseconds(1));
+        }
+        if (harnessRunning(*engine.rig)) {
+            harnessEnd(*engine.rig);
+        }
+        co_await done.future();
+    }());
+    EXPECT_EQ(text("SELECT status FROM ai_chat_messages WHERE role = 'assistant'"), "cancelled");
+    EXPECT_EQ(text("SELECT content FROM ai_chat_messages WHERE role = 'assistant'"),
+              "Stopped before completion.");
+    ASSERT_TRUE(session.value());
+    EXPECT_EQ(session.value()->state, AiTaskState::cancelled);
+    EXPECT_FALSE(harnessRunning(*engine.rig));
+    EXPECT_TRUE(c->isIdle());
+    EXPECT_FALSE(runsRegistered(*engine.rig));
+    EXPECT_FALSE(c->pendingRecovery());
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, SessionRunnerStopTest,
+                         ::testing::Values(PreparationStep::model, PreparationStep::scope,
+                                           PreparationStep::assembly),
+                         [](const ::testing::TestParamInfo<PreparationStep>& info) {
+                             switch (info.param) {
+                                 case PreparationStep::model:
+                                     return std::string("ChoosingTheModel");
+                                 case PreparationStep::scope:
+                                     return std::string("ReadingThePrivacyScope");
+                                 case PreparationStep::assembly:
+                                     return std::string("AssemblingTheTurn");
+                             }
+                             return std::string();
+                         });
 
 TEST_F(SessionRunnerTest, ADraftsCitationsAreLabelledWithinTheTurnsScope) {
     ports.resolveThought = [](std::string key,

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "app/ui/app_ui_support.h"
 #include "features/ai/chat/services/ai_relay_info.h"
 #include "features/ai/chat/widgets/ai_relay_info_dialog.h"
 #include "ui/harness/ui_harness.h"
@@ -32,7 +33,9 @@ struct RelayInfoDialog : ::testing::Test {
         }
         std::filesystem::create_directories(kArtifacts);
         kestrova::testing::UiHarnessOptions options;
-        options.dataHome = kArtifacts / "data";
+        // The program's one private data folder: GLib reads it once per process, and the hub
+        // model's test, in the same program, sets it too.
+        options.dataHome = kestrova::app::testing::privateDataHome();
         options.width = 500;
         options.height = 420;
         harness = std::make_unique<kestrova::testing::UiHarness>(options);

@@ -172,6 +172,9 @@ Task<void> AiChatReplyRunner::body(std::shared_ptr<Run> run) {
 
     auto pending7 = deps_.engine->sensitiveScope(run->conversationId, run->request.inputs);
     run->scope = co_await std::move(pending7);
+    if (!s.isCurrent(run->replyId)) {
+        co_return;
+    }
     const AiChatSensitiveScope scope = run->scope;
     auto pending8 =
         host.resolveTurnContext(scope.includesSensitive, run->request.text,
@@ -223,6 +226,12 @@ Task<void> AiChatReplyRunner::body(std::shared_ptr<Run> run) {
         run->replyId, run->replyBuffer);
     auto pending9 = deps_.engine->assemble(std::move(assembly));
     run->turn = co_await std::move(pending9);
+    // Stopped while the turn was assembled: the stop wrote the row and the working card's
+    // "Stopped"; going on would put "Generating reply" back on the card, with no run behind it,
+    // and start the model for a reply nobody waits for.
+    if (!s.isCurrent(run->replyId)) {
+        co_return;
+    }
     if (AiTaskSessionNotifier* session = host.taskSession()) {
         session->transition(AiTaskState::synthesizingDraft, "Generating reply",
                             AiProgressItemState::running);

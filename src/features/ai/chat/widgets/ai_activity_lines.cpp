@@ -77,6 +77,10 @@ AiDisclosureToggle::AiDisclosureToggle(std::string label, bool expanded,
 }
 
 void AiDisclosureToggle::setExpanded(bool expanded) {
+    // The same icon set again would still lay the card out again.
+    if (expanded == expanded_) {
+        return;
+    }
     expanded_ = expanded;
     refreshChevron();
 }
@@ -173,6 +177,26 @@ AiActivityHistoryToggle::AiActivityHistoryToggle(std::size_t count, bool expande
     set_halign(Gtk::ALIGN_END);
     get_accessible()->set_name(expanded ? "Hide steps"
                                         : "Show " + std::to_string(count) + " steps");
+}
+
+AiLazyRevealer::AiLazyRevealer() {
+    property_child_revealed().signal_changed().connect([this] {
+        Gtk::Widget* child = get_child();
+        if (child != nullptr && !get_reveal_child() && !get_child_revealed()) {
+            child->hide();
+        }
+    });
+}
+
+void AiLazyRevealer::reveal(bool shown) {
+    Gtk::Widget* child = get_child();
+    if (shown && child != nullptr) {
+        child->show();
+    }
+    set_reveal_child(shown);
+    if (!shown && child != nullptr && !get_child_revealed()) {
+        child->hide();
+    }
 }
 
 AiWrappedTextScroll::AiWrappedTextScroll(int maxHeight, bool barAlwaysShown)

@@ -36,6 +36,21 @@ class AiWrappedTextScroll : public Gtk::ScrolledWindow {
     int maxHeight_;
 };
 
+// A revealer whose child is hidden while it is closed. GTK 3 measures a revealer's child even
+// when none of it shows, and a long wrapped text (a model's thinking) measured again on every
+// change around it cost the main thread more than the reply it streamed.
+class AiLazyRevealer : public Gtk::Revealer {
+  public:
+    AiLazyRevealer();
+    // Shows the child before it opens; hides it once it has closed.
+    void reveal(bool shown);
+};
+
+// The narrowest width, in characters, at which a long wrapping text is measured. Without one,
+// GTK 3 lays a wrapping label out at the width of a single character (a line per character) to
+// find its minimum width, on every measure.
+inline constexpr int kWrappedTextMinChars = 24;
+
 // A row-wide button: a chevron that turns while expanded and a label; reported as a toggle
 // button with its expanded state.
 class AiDisclosureToggle : public Gtk::Button {

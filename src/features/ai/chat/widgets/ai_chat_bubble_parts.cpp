@@ -103,13 +103,14 @@ AiReasoningDisclosure::AiReasoningDisclosure(AiMessageReasoning reasoning)
             std::make_unique<AiDisclosureToggle>(reasoningHeadline(reasoning_), false, [this] {
                 thinkingExpanded_ = !thinkingExpanded_;
                 thinkingToggle_->setExpanded(thinkingExpanded_);
-                thinkingReveal_.set_reveal_child(thinkingExpanded_);
+                thinkingReveal_.reveal(thinkingExpanded_);
             });
         inner_.pack_start(*thinkingToggle_, Gtk::PACK_SHRINK);
         thinking_.set_text(reasoning_.thinking);
         thinking_.set_selectable(true);
         thinking_.set_line_wrap(true);
         thinking_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+        thinking_.set_width_chars(kWrappedTextMinChars);
         thinking_.set_xalign(0);
         thinking_.get_style_context()->add_class("kv-chat-reasoning-text");
         thinkingScroll_.add(thinking_);
@@ -123,6 +124,8 @@ AiReasoningDisclosure::AiReasoningDisclosure(AiMessageReasoning reasoning)
     pack_start(reveal_, Gtk::PACK_SHRINK);
     show_all_children();
     lines_.set_visible(!lines_.empty());
+    // Closed: nothing measures the thinking text until it opens.
+    thinkingReveal_.reveal(false);
 }
 
 AiChatAttachmentImage::AiChatAttachmentImage(const AiIngestedAttachment& attachment,

@@ -48,7 +48,7 @@ class AiReasoningDisclosure : public Gtk::Box {
     Gtk::Box inner_{Gtk::ORIENTATION_VERTICAL, 4};
     AiActivityLines lines_{180, false};
     std::unique_ptr<AiDisclosureToggle> thinkingToggle_;
-    Gtk::Revealer thinkingReveal_;
+    AiLazyRevealer thinkingReveal_;
     AiWrappedTextScroll thinkingScroll_{280};
     Gtk::Label thinking_;
 };

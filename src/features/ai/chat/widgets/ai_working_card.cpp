@@ -25,6 +25,29 @@ design::TextSpec smallLabelSpec() {
     return spec;
 }
 
+bool sameLine(const AiActivityLineView& a, const AiActivityLineView& b) {
+    return a.text == b.text && a.state == b.state && a.tool == b.tool && a.verb == b.verb &&
+           a.preview == b.preview && a.error == b.error && a.notes == b.notes;
+}
+
+// Whether two models show the same step rows and status (the elapsed time aside).
+bool sameSteps(const AiWorkingCardModel& a, const AiWorkingCardModel& b) {
+    const auto sameStatus = [](const AiActivityStatus& x, const AiActivityStatus& y) {
+        return x.text == y.text && x.failed == y.failed && x.running == y.running;
+    };
+    if (a.status.has_value() != b.status.has_value() ||
+        (a.status && !sameStatus(*a.status, *b.status))) {
+        return false;
+    }
+    if (a.currentStep.has_value() != b.currentStep.has_value() ||
+        (a.currentStep && !sameLine(*a.currentStep, *b.currentStep))) {
+        return false;
+    }
+    return a.stepCount == b.stepCount &&
+           std::equal(a.earlierSteps.begin(), a.earlierSteps.end(), b.earlierSteps.begin(),
+                      b.earlierSteps.end(), sameLine);
+}
+
 }  // namespace
 
 AiActivityStatusLine::AiActivityStatusLine() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6) {
@@ -62,7 +85,14 @@ void AiActivityStatusLine::update(const AiActivityStatus& status, std::int64_t e
     } else {
         style->remove_class("kv-chat-error");
     }
-    elapsed_.set_text(formatElapsedSeconds(elapsedSeconds));
+    // A label given its own text again is laid out again, and with it the card: the line is
+    // updated with every streamed piece.
+    const auto setText = [](Gtk::Label& label, const std::string& text) {
+        if (label.get_text() != text) {
+            label.set_text(text);
+        }
+    };
+    setText(elapsed_, formatElapsedSeconds(elapsedSeconds));
     if (refracting) {
         if (!refract_) {
             refract_ = std::make_unique<design::PrismRefractLine>(shown, festive.refractPalette);
@@ -80,7 +110,7 @@ void AiActivityStatusLine::update(const AiActivityStatus& status, std::int64_t e
         if (refract_) {
             refract_->hide();
         }
-        text_.set_text(shown);
+        setText(text_, shown);
         text_.show();
         if (status.running) {
             spinner_.start();
@@ -118,12 +148,15 @@ AiWorkingCard::AiWorkingCard(std::function<DateTime()> clock)
     thinking_.set_selectable(true);
     thinking_.set_line_wrap(true);
     thinking_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    thinking_.set_width_chars(kWrappedTextMinChars);
     thinking_.set_xalign(0);
     thinking_.set_yalign(0);
     thinking_.get_style_context()->add_class("kv-chat-thinking-text");
     thinkingScroll_.add(thinking_);
     thinkingScroll_.get_style_context()->add_class("kv-chat-thinking-box");
     thinkingScroll_.set_margin_start(10);
+    thinkingScroll_.show_all();
+    thinkingScroll_.hide();
     thinkingReveal_.add(thinkingScroll_);
     thinkingReveal_.set_transition_duration(180);
     pack_start(thinkingReveal_, Gtk::PACK_SHRINK);
@@ -165,10 +198,27 @@ void AiWorkingCard::rebuild() {
     const DateTime now = nowFrom(clock_);
     model_ = workingCardModel(inputs_.session, now);
     if (!model_.visible) {
+        builtSteps_.reset();
         hide();
         syncTicker();
         return;
     }
+    if (builtSteps_ && historyExpanded_ == builtHistoryExpanded_ &&
+        sameSteps(*builtSteps_, model_)) {
+        if (model_.status) {
+            statusLine_.update(*model_.status, model_.elapsedSeconds, inputs_.festive, now);
+        }
+    } else {
+        rebuildSteps(now);
+    }
+    showThinking();
+    show();
+    syncTicker();
+}
+
+void AiWorkingCard::rebuildSteps(const DateTime& now) {
+    builtSteps_ = model_;
+    builtHistoryExpanded_ = historyExpanded_;
     std::vector<Gtk::Widget*> footer;
     for (Gtk::Widget* child : footer_.get_children()) {
         footer_.remove(*child);
@@ -205,18 +255,17 @@ void AiWorkingCard::rebuild() {
     if (model_.status) {
         statusLine_.update(*model_.status, model_.elapsedSeconds, inputs_.festive, now);
     }
+}
 
+void AiWorkingCard::showThinking() {
     const std::string thinking(text::trim(inputs_.thinkingText));
     reasoningToggle_.set_visible(!thinking.empty());
     reasoningToggle_.setExpanded(inputs_.reasoningExpanded);
     thinkingReveal_.set_visible(!thinking.empty());
-    thinkingReveal_.show_all_children();
-    thinkingReveal_.set_reveal_child(!thinking.empty() && inputs_.reasoningExpanded);
+    thinkingReveal_.reveal(!thinking.empty() && inputs_.reasoningExpanded);
     if (thinking_.get_text() != inputs_.thinkingText) {
         thinking_.set_text(inputs_.thinkingText);
     }
-    show();
-    syncTicker();
 }
 
 AiReviewReflectingLine::AiReviewReflectingLine(bool memory, bool skills, std::int64_t messageId,

@@ -82,19 +82,25 @@ class AiWorkingCard : public Gtk::Box {
 
   private:
     void rebuild();
+    void rebuildSteps(const DateTime& now);
+    void showThinking();
     void syncTicker();
 
     std::function<DateTime()> clock_;
     AiWorkingCardInputs inputs_;
     AiWorkingCardModel model_;
     bool historyExpanded_ = false;
+    // What the step rows were last built from: a change elsewhere (a streamed piece, the
+    // ticker) keeps them rather than making every row and its labels again.
+    std::optional<AiWorkingCardModel> builtSteps_;
+    bool builtHistoryExpanded_ = false;
     AiActivityLines steps_{132, true};
     AiActivityStatusLine statusLine_;
     std::unique_ptr<AiActivityLineRow> currentRow_;
     std::unique_ptr<AiActivityHistoryToggle> history_;
     Gtk::Box footer_{Gtk::ORIENTATION_HORIZONTAL, 6};
     AiDisclosureToggle reasoningToggle_;
-    Gtk::Revealer thinkingReveal_;
+    AiLazyRevealer thinkingReveal_;
     AiWrappedTextScroll thinkingScroll_{140};
     Gtk::Label thinking_;
     sigc::connection ticker_;
