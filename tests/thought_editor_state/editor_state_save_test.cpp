@@ -18,7 +18,19 @@ using namespace std::chrono_literals;
 using testing::firstText;
 using testing::typeAtEnd;
 
-class EditorStateSaveTest : public ::testing::Test, public testing::EditorStateFixture {};
+class EditorStateSaveTest : public ::testing::Test, public testing::EditorStateFixture {
+  protected:
+    // A long note is read on a worker: the editor loads it over some turns of the loop.
+    bool loadedInTime(ThoughtEditorState& state) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + test_waits::waitBound(std::chrono::seconds(20));
+        while (state.isLoading() && std::chrono::steady_clock::now() < deadline) {
+            settle();
+            g_usleep(2000);
+        }
+        return !state.isLoading();
+    }
+};
 
 TEST_F(EditorStateSaveTest, LoadsTheNoteAndRegistersItsMount) {
     const auto id = createNote("Groceries\nmilk");
@@ -46,12 +58,7 @@ TEST_F(EditorStateSaveTest, ALongNoteIsReadOnAWorkerIntoTheDocumentItsStoredForm
     ASSERT_GT(stored.body.size() + stored.bodyJson.value_or("").size(), 256u * 1024);
     ThoughtEditorState state(id, services());
     state.init();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (state.isLoading() && std::chrono::steady_clock::now() < deadline) {
-        settle();
-        g_usleep(2000);
-    }
-    ASSERT_FALSE(state.isLoading());
+    ASSERT_TRUE(loadedInTime(state));
     auto texts = [](const Document& d) {
         std::vector<std::string> out;
         for (const auto& b : d.blocks()) {
@@ -272,13 +279,7 @@ TEST_F(EditorStateSaveTest, NothingOfAClosedLongNoteStaysOnTheHeapOnceItsWritesA
     auto typeAndClose = [&](std::int64_t id) {
         ThoughtEditorState state(id, services());
         state.init();
-        const auto deadline =
-            std::chrono::steady_clock::now() + test_waits::waitBound(std::chrono::seconds(20));
-        while (state.isLoading() && std::chrono::steady_clock::now() < deadline) {
-            settle();
-            g_usleep(2000);
-        }
-        ASSERT_FALSE(state.isLoading());
+        ASSERT_TRUE(loadedInTime(state));
         settle();
         for (const char* key : {"a", "b", "c"}) {
             typeAtEnd(state, key);
@@ -315,13 +316,7 @@ TEST_F(EditorStateSaveTest, ALongSaveEndingAfterTheNoteWasLeftStillGivesItsMemor
     const auto other = createNote("Short\nnote");
     ThoughtEditorState state(id, services());
     state.init();
-    const auto deadline =
-        std::chrono::steady_clock::now() + test_waits::waitBound(std::chrono::seconds(20));
-    while (state.isLoading() && std::chrono::steady_clock::now() < deadline) {
-        settle();
-        g_usleep(2000);
-    }
-    ASSERT_FALSE(state.isLoading());
+    ASSERT_TRUE(loadedInTime(state));
     settle();
     // The save starts while the worker is held, and the editor moves on to another note.
     std::promise<void> release;

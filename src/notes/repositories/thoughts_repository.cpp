@@ -1,5 +1,7 @@
 #include "notes/repositories/thoughts_repository.h"
 
+#include "notes/repositories/thought_row_without_long_texts.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -127,21 +129,7 @@ db::Thought candidateWithout(db::Thought& stored,
 // copied a long note's three forms twice (the result row, then the mapped row) into fresh
 // buffers, only to compare and count them.
 db::Thought storedWithoutLongTexts(db::Session& s, const db::ThoughtsTable& t, std::int64_t id) {
-    std::string sql = "SELECT ";
-    for (const db::ColumnInfo* column : t.columns()) {
-        const std::string name(column->name());
-        sql += sql.size() > 7 ? ", " : "";
-        if (name == "body") {
-            sql += "'' AS body";
-        } else if (name == "body_json") {
-            sql += "NULL AS body_json";
-        } else if (name == "body_plaintext") {
-            sql += "'' AS body_plaintext";
-        } else {
-            sql += "\"" + name + "\"";
-        }
-    }
-    sql += " FROM thoughts WHERE id = ?";
+    const std::string sql = thoughtRowWithoutLongTextsSql(t, "'' AS body");
     std::optional<db::Thought> found;
     s.selectEach(sql, {db::SqlValue(id)}, [&](const db::ResultRow& row) { found = t.map(row); });
     if (!found) {

@@ -11,6 +11,7 @@
 #include "db/tables/thought_visibility.h"
 #include "notes/logic/capture_text.h"
 #include "notes/logic/note_links.h"
+#include "notes/repositories/thought_row_without_long_texts.h"
 #include "notes/repositories/thoughts_repository.h"
 #include "notes/sensitive/sensitive_scope.h"
 
@@ -84,23 +85,10 @@ Stream<std::optional<db::Thought>> ThoughtsRepository::watchThoughtById(std::int
 
 Stream<std::optional<db::Thought>> ThoughtsRepository::watchThoughtHeadById(std::int64_t id) {
     const auto& t = db_.thoughts();
-    std::string sql = "SELECT ";
-    for (const db::ColumnInfo* column : t.columns()) {
-        const std::string name(column->name());
-        sql += sql.size() > 7 ? ", " : "";
-        if (name == "body") {
-            sql +=
-                "CASE WHEN COALESCE(title, '') = '' AND preview IS NULL "
-                "THEN substr(body, 1, 8192) ELSE '' END AS body";
-        } else if (name == "body_json") {
-            sql += "NULL AS body_json";
-        } else if (name == "body_plaintext") {
-            sql += "'' AS body_plaintext";
-        } else {
-            sql += "\"" + name + "\"";
-        }
-    }
-    sql += " FROM thoughts WHERE id = ?";
+    std::string sql =
+        thoughtRowWithoutLongTextsSql(t,
+                                      "CASE WHEN COALESCE(title, '') = '' AND preview IS NULL "
+                                      "THEN substr(body, 1, 8192) ELSE '' END AS body");
     return db_.watchQuery<std::optional<db::Thought>>(
         [&t, sql = std::move(sql), id](db::Session& s) {
             std::optional<db::Thought> found;
