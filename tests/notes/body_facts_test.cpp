@@ -200,19 +200,12 @@ TEST(ListBodySummaries, OneLongBodyParsesOffTheMainThread) {
     EXPECT_EQ(notes[0].bodyPlaintext, "1");
 }
 
-class QuietRecorder : public RecapMetricsRecorder {
+class QuietRecorder : public testing::QuietRecapRecorder {
   public:
     void recordContentDelta(db::Session&, const RecapContentDelta& delta,
                             const db::Thought&) override {
         checked += delta.checkboxesChecked;
     }
-    void recordThoughtCreated(db::Session&, const db::Thought&) override {}
-    void recordThoughtDeleted(db::Session&, const db::Thought&) override {}
-    void recordThoughtArchived(db::Session&, const db::Thought&) override {}
-    void recordThoughtUnarchived(db::Session&, const db::Thought&) override {}
-    void recordOpen(db::Session&, std::int64_t) override {}
-    void recordReadTime(db::Session&, std::chrono::milliseconds, std::int64_t) override {}
-    void recordTaskStatusChange(db::Session&, const db::Thought&, const db::Thought&) override {}
     std::int64_t checked = 0;
 };
 

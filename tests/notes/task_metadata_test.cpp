@@ -12,15 +12,8 @@ namespace {
 using testing::openTestDatabase;
 using testing::wait;
 
-class CountingRecorder : public RecapMetricsRecorder {
+class CountingRecorder : public testing::QuietRecapRecorder {
   public:
-    void recordContentDelta(db::Session&, const RecapContentDelta&, const db::Thought&) override {}
-    void recordThoughtCreated(db::Session&, const db::Thought&) override {}
-    void recordThoughtDeleted(db::Session&, const db::Thought&) override {}
-    void recordThoughtArchived(db::Session&, const db::Thought&) override {}
-    void recordThoughtUnarchived(db::Session&, const db::Thought&) override {}
-    void recordOpen(db::Session&, std::int64_t) override {}
-    void recordReadTime(db::Session&, std::chrono::milliseconds, std::int64_t) override {}
     void recordTaskStatusChange(db::Session&, const db::Thought& after,
                                 const db::Thought& before) override {
         const bool doneAfter = after.isTask && after.status == "done";

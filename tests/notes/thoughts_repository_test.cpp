@@ -152,19 +152,12 @@ TEST_F(ThoughtsRepositoryTest, AnEditorSaveWritesEachChangedLongTextAndKeepsTheO
         }
 }
 
-class DeltaRecorder : public RecapMetricsRecorder {
+class DeltaRecorder : public testing::QuietRecapRecorder {
   public:
     void recordContentDelta(db::Session&, const RecapContentDelta& delta,
                             const db::Thought&) override {
         deltas.push_back(delta);
     }
-    void recordThoughtCreated(db::Session&, const db::Thought&) override {}
-    void recordThoughtDeleted(db::Session&, const db::Thought&) override {}
-    void recordThoughtArchived(db::Session&, const db::Thought&) override {}
-    void recordThoughtUnarchived(db::Session&, const db::Thought&) override {}
-    void recordOpen(db::Session&, std::int64_t) override {}
-    void recordReadTime(db::Session&, std::chrono::milliseconds, std::int64_t) override {}
-    void recordTaskStatusChange(db::Session&, const db::Thought&, const db::Thought&) override {}
     std::vector<RecapContentDelta> deltas;
 };
 
