@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "journeys/ai_steps.h"
 #include "journeys/home_steps.h"
@@ -159,6 +160,196 @@ TEST(OwnServerJourney, SavingAServerChatsSettingsKeepsItOnTheServer) {
     EXPECT_TRUE(app.waitFor([&] { return server->chatRequests().size() > before; }, 60s))
         << app.describeShown();
     EXPECT_EQ(server->chatRequests().back().value("model", ""), "llama3.2:3b");
+}
+
+bool hasStyleClass(GtkWidget* widget, const char* name) {
+    return gtk_style_context_has_class(gtk_widget_get_style_context(widget), name) != 0;
+}
+
+bool insideClass(GtkWidget* widget, const char* name) {
+    for (GtkWidget* up = widget; up != nullptr; up = gtk_widget_get_parent(up)) {
+        if (hasStyleClass(up, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the widget lies wholly inside the chat column, as it is laid out now.
+bool withinChatColumn(JourneyApp& app, GtkWidget* widget) {
+    GtkWidget* column = app.findNamed("home-chat-column");
+    if (column == nullptr || !gtk_widget_is_ancestor(widget, column)) {
+        return false;
+    }
+    int x = 0;
+    int y = 0;
+    gtk_widget_translate_coordinates(widget, column, 0, 0, &x, &y);
+    return x >= 0 &&
+           x + gtk_widget_get_allocated_width(widget) <= gtk_widget_get_allocated_width(column);
+}
+
+// Whether a text in a scrolled box ends a little before the box's scroll bar begins, so that no
+// letter touches it.
+bool clearOfScrollBar(GtkWidget* text, std::string& where) {
+    GtkWidget* scroller = gtk_widget_get_ancestor(text, GTK_TYPE_SCROLLED_WINDOW);
+    GtkWidget* bar = scroller != nullptr
+                         ? gtk_scrolled_window_get_vscrollbar(GTK_SCROLLED_WINDOW(scroller))
+                         : nullptr;
+    if (bar == nullptr || !gtk_widget_is_drawable(bar)) {
+        return true;
+    }
+    int textX = 0;
+    int barX = 0;
+    int y = 0;
+    gtk_widget_translate_coordinates(text, scroller, 0, 0, &textX, &y);
+    gtk_widget_translate_coordinates(bar, scroller, 0, 0, &barX, &y);
+    // Where the label's lines end as drawn, which is not always inside its allocation.
+    int layoutX = 0;
+    int layoutY = 0;
+    gtk_label_get_layout_offsets(GTK_LABEL(text), &layoutX, &layoutY);
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(text, &allocation);
+    PangoRectangle ink;
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(gtk_label_get_layout(GTK_LABEL(text)), &ink, &logical);
+    const int drawnEnd = textX + (layoutX - allocation.x) + ink.x + ink.width;
+    where = "the text spans " + std::to_string(textX) + ".." +
+            std::to_string(textX + allocation.width) + ", drawn to " + std::to_string(drawnEnd) +
+            ", its scroll bar starts at " + std::to_string(barX);
+    return drawnEnd + 4 <= barX;
+}
+
+// A reply with a span of thinking streamed from the user's own server, walked as a user sees it:
+// the working card while it streams, then the finished reply with its reasoning closed and opened,
+// each pictured narrow and wide (in the theme the test sets).
+void walkAThinkingReply(const std::string& theme) {
+    auto server = std::make_unique<standin::StandinOllama>();
+    server->addModel("qwen3:4b", 2500000000,
+                     {{"details", {{"parameter_size", "4B"}, {"quantization_level", "Q4_K_M"}}},
+                      {"model_info", {{"general.architecture", "qwen3"}}},
+                      {"capabilities", Json::array({"completion", "thinking"})}});
+    // The turn first asks whether the question needs the notes (it does not), then for the reply.
+    server->queueChat({.lines = {standin::ollamaContentLine("no"), standin::ollamaDoneLine()}});
+    standin::OllamaChatScript script;
+    for (int i = 0; i < 80; ++i) {
+        script.lines.push_back(standin::ollamaThinkingLine("Weighing what grows where. "));
+    }
+    for (int i = 0; i < 80; ++i) {
+        script.lines.push_back(
+            standin::ollamaContentLine(i % 20 == 19 ? "beds.\n\n" : "Tomatoes like sun "));
+    }
+    script.lines.push_back(standin::ollamaDoneLine());
+    script.delayBetweenLines = 40ms;
+    server->queueChat(script);
+
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    openChat(app);
+    chooseServerModel(app, server->baseUrl(), "qwen3:4b");
+    ASSERT_TRUE(app.waitFor([&] { return !setupShown(app); })) << app.describeShown();
+    const auto resize = [&](int width) {
+        gtk_window_resize(app.window(), width, 860);
+        app.waitFor(
+            [&] { return gtk_widget_get_allocated_width(GTK_WIDGET(app.window())) == width; }, 3s);
+        app.pump(300ms);  // a deliberate hold: the panel lays itself out before its picture
+    };
+    resize(760);
+    send(app, "Where do tomatoes grow best");
+    GtkWidget* card = nullptr;
+    ASSERT_TRUE(app.waitFor(
+        [&] {
+            card = app.find([](GtkWidget* w) {
+                return gtk_widget_is_visible(w) && hasStyleClass(w, "kv-chat-working-card");
+            });
+            return card != nullptr;
+        },
+        20s))
+        << app.describeShown();
+    EXPECT_TRUE(withinChatColumn(app, card)) << "the working card spills out of the chat";
+    // The card's reasoning opened while the model thinks: the thinking streams into its box.
+    GtkWidget* open = app.waitForText("Reasoning");
+    ASSERT_NE(open, nullptr) << app.describeShown();
+    app.click(open);
+    GtkWidget* live = nullptr;
+    ASSERT_TRUE(app.waitFor([&] {
+        live = app.find([](GtkWidget* w) {
+            return GTK_IS_LABEL(w) && gtk_widget_is_drawable(w) &&
+                   hasStyleClass(w, "kv-chat-thinking-text") &&
+                   std::string(gtk_label_get_text(GTK_LABEL(w))).size() > 200;
+        });
+        return live != nullptr;
+    })) << "the opened card shows no thinking: "
+        << app.describeShown();
+    for (const auto& [suffix, width] : {std::pair<const char*, int>{"-narrow", 760},
+                                        std::pair<const char*, int>{"-wide", 1440}}) {
+        resize(width);
+        EXPECT_TRUE(withinChatColumn(app, live)) << suffix;
+        std::string where;
+        EXPECT_TRUE(clearOfScrollBar(live, where)) << suffix << ": " << where;
+        saveScreenshot(app, "chat-working-card-" + theme + suffix);
+    }
+
+    ASSERT_TRUE(app.waitFor([&] { return lastReply(app).first == "complete"; }, 60s))
+        << app.describeShown();
+    GtkWidget* reasoning = nullptr;
+    ASSERT_TRUE(app.waitFor([&] {
+        reasoning = app.find([](GtkWidget* w) {
+            return gtk_widget_is_visible(w) && hasStyleClass(w, "kv-chat-reasoning");
+        });
+        return reasoning != nullptr;
+    })) << "the finished reply keeps no reasoning: "
+        << app.describeShown();
+    EXPECT_TRUE(lastReply(app).second.starts_with("Tomatoes like sun")) << lastReply(app).second;
+    const auto thinkingShown = [&] {
+        return app.find([](GtkWidget* w) {
+            return GTK_IS_LABEL(w) && gtk_widget_is_drawable(w) &&
+                   hasStyleClass(w, "kv-chat-reasoning-text") &&
+                   std::string(gtk_label_get_text(GTK_LABEL(w))).starts_with("Weighing");
+        });
+    };
+    EXPECT_EQ(thinkingShown(), nullptr) << "the thinking shows before it is opened";
+    for (const auto& [suffix, width] : {std::pair<const char*, int>{"-narrow", 760},
+                                        std::pair<const char*, int>{"-wide", 1440}}) {
+        resize(width);
+        scrollIntoSight(app, reasoning);
+        EXPECT_TRUE(withinChatColumn(app, reasoning)) << suffix;
+        saveScreenshot(app, "chat-reply-closed-" + theme + suffix);
+    }
+
+    // Opened: the steps' toggle, then the thinking's own.
+    const auto toggles = [&] {
+        return app.findAll([](GtkWidget* w) {
+            return GTK_IS_BUTTON(w) && gtk_widget_is_drawable(w) &&
+                   insideClass(w, "kv-chat-reasoning");
+        });
+    };
+    ASSERT_FALSE(toggles().empty()) << app.describeShown();
+    app.click(toggles().front());
+    ASSERT_TRUE(app.waitFor([&] { return toggles().size() >= 2; })) << app.describeShown();
+    scrollIntoSight(app, toggles().back());
+    app.click(toggles().back());
+    GtkWidget* thinking = nullptr;
+    ASSERT_TRUE(app.waitFor([&] { return (thinking = thinkingShown()) != nullptr; }))
+        << "the opened reasoning shows no thinking: " << app.describeShown();
+    for (const auto& [suffix, width] : {std::pair<const char*, int>{"-narrow", 760},
+                                        std::pair<const char*, int>{"-wide", 1440}}) {
+        resize(width);
+        scrollIntoSight(app, thinking);
+        EXPECT_TRUE(withinChatColumn(app, thinking)) << suffix;
+        EXPECT_GT(gtk_widget_get_allocated_height(thinking), 0) << suffix;
+        std::string where;
+        EXPECT_TRUE(clearOfScrollBar(thinking, where)) << suffix << ": " << where;
+        saveScreenshot(app, "chat-reply-thinking-" + theme + suffix);
+    }
+}
+
+TEST(OwnServerJourney, AThinkingReplyShowsWholeNarrowAndWideInTheLightTheme) {
+    walkAThinkingReply("light");
+}
+
+TEST(OwnServerJourney, AThinkingReplyShowsWholeNarrowAndWideInTheDarkTheme) {
+    setenv("GTK_THEME", "Adwaita:dark", 1);
+    walkAThinkingReply("dark");
 }
 
 }  // namespace

@@ -51,10 +51,11 @@ std::string conversationCss(const design::AppThemeData& theme) {
     css += fmt::format(
         ".kv-chat-thinking-box {{ background-color: {}; border: 1px solid {}; border-radius: "
         "9px; padding: 6px 8px; }}\n"
-        ".kv-chat-thinking-text {{ color: {}; font-size: 12px; }}\n"
+        // The box's scroll bar stands beside its text: a little room keeps the letters off it.
+        ".kv-chat-thinking-text {{ color: {}; font-size: 12px; margin-right: 6px; }}\n"
         ".kv-chat-reasoning-box {{ border: 1px solid {}; border-radius: 8px; padding: 6px 8px; "
         "}}\n"
-        ".kv-chat-reasoning-text {{ color: {}; font-size: 12px; }}\n"
+        ".kv-chat-reasoning-text {{ color: {}; font-size: 12px; margin-right: 6px; }}\n"
         ".kv-chat-review-text {{ color: {}; font-size: 12px; }}\n"
         ".kv-chat-detail-line {{ color: {}; font-size: 11px; }}\n"
         ".kv-chat-action {{ padding: 2px; min-height: 0; min-width: 0; color: {}; }}\n",
