@@ -1,8 +1,9 @@
 // The first download of a 10k-note library through the composed app (bench_app.h): another
 // device has uploaded the 10k fixture (200 folders, two notes in three in a folder, every note
 // linking to the next, bodies of about 2 KB as `bench_sync_first_download` has them) to the
-// backend stand-in; the app on a new user's profile signs in, accepts the terms and runs "Sync
-// now", answered with the account's encryption password as a user types it. Timed from the pass's
+// backend stand-in; the app on a new user's profile signs in, and the boxes it then shows are
+// answered as a user answers them: the terms ticked and accepted, the account's encryption
+// password typed, "Sync your data?" answered "Sync now". Timed from the pass's
 // start (the sync activity begins) until the home list's count shows its final value: notes per
 // second (`rows_per_s`), and every count the home list showed after the pass began, of which
 // those that were not the final one (`counts_not_final`, goal 0). `cpu_ms.*`: each thread's CPU
@@ -28,9 +29,12 @@
 #include "core/async/task.h"
 #include "core/prefs/preferences_store.h"
 #include "db/creation/schema_creation.h"
+#include "db/query/sql_value.h"
 #include "features/cloud_sync/account/widgets/encryption_password_dialog.h"
+#include "features/cloud_sync/account/widgets/legal_acceptance_dialog.h"
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/home_screen/widgets/home_screen.h"
+#include "features/home_screen/widgets/sync_now_dialog.h"
 #include "home_fixture.h"
 #include "services/backend/backend_client.h"
 #include "services/backend/soup_http_client.h"
@@ -142,7 +146,36 @@ void BM_AppFirstDownload10kNotes(benchmark::State& state) {
                 return account->state().legalGate() != cloud_sync::CloudSyncLegalGate::checking;
             },
             std::chrono::seconds(10));
-        runUntilComplete(account->acceptLegalDocuments("manual_sync"));
+        // The terms as a user accepts them: the box the sign-in opened, ticked, then "Accept".
+        // (Accepted behind the box's back, it stayed open over the window for the whole pass.)
+        cloud_account::LegalAcceptanceDialog* terms = nullptr;
+        pumpUntil(
+            [&] {
+                return (terms = shownDialog<cloud_account::LegalAcceptanceDialog>()) != nullptr;
+            },
+            std::chrono::seconds(10));
+        if (terms == nullptr) {
+            state.SkipWithError("the sign-in asked for no terms");
+            return;
+        }
+        auto* agree = findShown<Gtk::CheckButton>(*terms, [](Gtk::CheckButton&) { return true; });
+        if (agree == nullptr) {
+            state.SkipWithError("the terms box has no tick box");
+            return;
+        }
+        xClick(*agree);
+        pumpUntil([&] { return agree->get_active(); }, std::chrono::seconds(3));
+        xClick(terms->acceptButton());
+        pumpUntil(
+            [&] {
+                return shownDialog<cloud_account::LegalAcceptanceDialog>() == nullptr &&
+                       account->state().legalGate() == cloud_sync::CloudSyncLegalGate::accepted;
+            },
+            std::chrono::seconds(10));
+        if (account->state().legalGate() != cloud_sync::CloudSyncLegalGate::accepted) {
+            state.SkipWithError("the terms were not taken");
+            return;
+        }
 
         // The home list's count, each value it is given from here on.
         Gtk::Label* count = findShown<Gtk::Label>(app.window, [](Gtk::Label& label) {
@@ -187,16 +220,22 @@ void BM_AppFirstDownload10kNotes(benchmark::State& state) {
                 }
             });
 
-        auto result = std::make_shared<std::optional<std::optional<cloud_sync::SyncResult>>>();
-        spawn(
-            [](app::MainApp& a, auto out) -> Task<void> {
-                auto running = a.account().runManualSync(false, false);
-                *out = co_await std::move(running);
-            }(*app.app, result),
-            "manual sync");
+        // The terms accepted, the app asks for the account's encryption password by itself and
+        // then offers "Sync your data?", answered "Sync now", as a user answers them.
+        home::SyncNowDialog* answered = nullptr;  // one click: the next might land behind it
+        const auto answerTheOffer = [&answered] {
+            if (auto* offer = shownDialog<home::SyncNowDialog>(); offer && offer != answered) {
+                answered = offer;
+                if (auto* syncNow = findShown<Gtk::Button>(
+                        *offer, [](Gtk::Button& b) { return b.get_label() == "Sync now"; })) {
+                    xClick(*syncNow);
+                }
+            }
+        };
         cloud_account::EncryptionPasswordDialog* password = nullptr;
         pumpUntil(
             [&] {
+                answerTheOffer();
                 return (password = shownDialog<cloud_account::EncryptionPasswordDialog>()) !=
                        nullptr;
             },
@@ -208,26 +247,30 @@ void BM_AppFirstDownload10kNotes(benchmark::State& state) {
         password->passwordEntry().set_text(kEncryptionPassword);
         const auto submitted = Clock::now();
         password->submit();
-        const bool passEnded =
-            pumpUntil([&] { return result->has_value(); }, std::chrono::seconds(240));
+        const bool passEnded = pumpUntil(
+            [&] {
+                answerTheOffer();
+                return ended.has_value();
+            },
+            std::chrono::seconds(240));
         cpu.report(state, 1, "cpu_ms");
         // Whatever the list still owes after the pass: shown within some quiet seconds.
         pumpFor(std::chrono::seconds(10));
         counting.disconnect();
         watching.close();
-        const bool succeeded = passEnded && result->value() &&
-                               std::holds_alternative<cloud_sync::SyncSuccess>(*result->value());
-        if (!succeeded || !begun || !ended) {
-            std::string why = !passEnded         ? "it did not end"
-                              : !result->value() ? "it did not run"
-                              : !begun           ? "no sync activity began"
-                              : !ended           ? "the sync activity did not end"
-                                                 : "it failed";
-            if (passEnded && result->value()) {
-                if (const auto* error = std::get_if<cloud_sync::SyncError>(&*result->value())) {
-                    why += ": " + error->message;
-                }
-            }
+        const auto status = runUntilComplete(
+            app.app->container()
+                .read(databaseProvider)
+                ->customSelect("SELECT last_sync_status, last_sync_error FROM sync_metadata"));
+        const auto text = [&](int column) {
+            return status.empty() || db::isSqlNull(status.front().value(column))
+                       ? std::string()
+                       : db::readAs<std::string>(status.front().value(column));
+        };
+        if (!passEnded || !begun || text(0) != "success") {
+            const std::string why = !begun       ? "no sync activity began"
+                                    : !passEnded ? "it did not end"
+                                                 : "it ended " + text(0) + ": " + text(1);
             state.SkipWithError(("the download pass did not succeed (" + why + ")").c_str());
             return;
         }
