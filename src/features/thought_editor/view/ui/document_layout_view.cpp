@@ -7,6 +7,7 @@
 #include "design/widgets/cairo_effects.h"
 #include "features/thought_editor/logic/style/editor_stylesheet.h"
 #include "features/thought_editor/view/ui/document_view.h"
+#include "features/thought_editor/view/ui/line_start_places.h"
 
 namespace kestrova::thought_editor::view {
 
@@ -20,6 +21,8 @@ void setSource(const Cairo::RefPtr<Cairo::Context>& cr, design::Argb c, double o
 using design::cairo::roundedRect;
 
 constexpr double kCodeBoxBelow = 6;
+// How far a mark's ink may reach past its text's logical box.
+constexpr double kMarkInkReach = 4;
 }  // namespace
 
 LayoutRect DocumentView::widgetRect(const Gdk::Rectangle& r) const {
@@ -156,9 +159,10 @@ bool DocumentView::drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr) {
     const auto& style = tags_->style();
     Glib::RefPtr<Pango::Layout> layout;
     // Only the blocks across the area being drawn: a frame of the saving badge or of one line
-    // draws a strip of the view, and measuring every shown block, or placing its marks (each
-    // lays its line out again: the text layout keeps one line's layout at a time, the caret's
-    // once typed into), costs every frame what a full redraw costs.
+    // draws a strip of the view, and measuring every shown block costs every frame what a full
+    // redraw costs. The marks' places are kept between frames (`lineStarts_`): each ask of the
+    // text view lays its line out again (the text layout keeps one line's layout at a time, the
+    // caret's once typed into).
     double clipX0 = 0;
     double clipY0 = 0;
     double clipX1 = 0;
@@ -221,13 +225,18 @@ bool DocumentView::drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr) {
             }
         }
         if (block.kind == BlockKind::Paragraph && block.blockType() == "blockquote") {
-            Gdk::Rectangle first;
-            get_iter_location(get_buffer()->get_iter_at_line(*line), first);
             setSource(cr, style.quoteBar);
-            cr->rectangle(widgetRect(first).x - 12, rect.y + 2, 3, rect.height - 4);
+            cr->rectangle(widgetRect(lineStarts_->at(*line)).x - 12, rect.y + 2, 3,
+                          rect.height - 4);
             cr->fill();
         }
         if (block.kind != BlockKind::ListItem) {
+            continue;
+        }
+        const auto start = widgetRect(lineStarts_->at(*line));
+        // The marker ends 8 left of its line's start: a strip drawn right of that (the scroll
+        // indicator's fading in and out, the badge's) holds nothing of it.
+        if (start.x - 8 + kMarkInkReach < clipX0) {
             continue;
         }
         // Ordered items count back through the run of ordered items at their depth.
@@ -259,9 +268,6 @@ bool DocumentView::drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr) {
         int w = 0;
         int h = 0;
         layout->get_pixel_size(w, h);
-        Gdk::Rectangle first;
-        get_iter_location(get_buffer()->get_iter_at_line(*line), first);
-        const auto start = widgetRect(first);
         setSource(cr, style.bullet);
         cr->move_to(start.x - w - 8, start.y + (start.height - h) / 2.0);
         layout->show_in_cairo_context(cr);

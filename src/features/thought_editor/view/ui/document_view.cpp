@@ -16,6 +16,7 @@
 #include "features/thought_editor/view/task_check_state.h"
 #include "features/thought_editor/view/ui/embed_widgets.h"
 #include "features/thought_editor/view/ui/interactive_table.h"
+#include "features/thought_editor/view/ui/line_start_places.h"
 #include "features/thought_editor/view/ui/paste_preparer.h"
 
 namespace kestrova::thought_editor::view {
@@ -185,6 +186,7 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
             },
             false);
     }
+    lineStarts_ = std::make_unique<LineStartPlaces>(*this);
     signal_draw().connect(sigc::mem_fun(*this, &DocumentView::drawOverlays), true);
     if (hooks_.dropFiles) {
         acceptFileDrops();

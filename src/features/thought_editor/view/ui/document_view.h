@@ -120,6 +120,7 @@ struct DocumentViewHooks {
 class CalculatorBar;
 struct InteractiveTableHost;
 class PastePreparer;
+class LineStartPlaces;
 
 class DocumentView : public Gtk::TextView, public DocumentLayout {
   public:
@@ -412,6 +413,8 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     bool calcRefreshScheduled_ = false;
     sigc::connection attachWidgets_;
     std::unique_ptr<PastePreparer> pastePreparer_;  // made with the first paste
+    // Where the marked lines (list items, quotes) start, kept between frames.
+    std::unique_ptr<LineStartPlaces> lineStarts_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,0 +1,178 @@
+#include "features/thought_editor/view/ui/line_start_places.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace kestrova::thought_editor::view {
+
+namespace {
+
+// A screen holds far fewer marked lines; past this the places kept are let go at once.
+constexpr std::size_t kMostPlaces = 4096;
+
+// The buffer lines a piece of inserted text ends: every paragraph delimiter GTK knows (a CR LF
+// counted twice only drops a line more).
+int delimitersIn(std::string_view text) {
+    int count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n' || c == '\r') {
+            ++count;
+        } else if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
+                   text[i + 2] == '\xA9') {
+            ++count;  // U+2029, the paragraph separator
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+LineStartPlaces::LineStartPlaces(Gtk::TextView& view)
+    : view_(view),
+      buffer_(view.get_buffer()->gobj()),
+      table_(gtk_text_buffer_get_tag_table(buffer_)) {
+    g_object_ref(buffer_);
+    g_object_ref(table_);
+    // After GTK's own handlers, so a change a handler before them stopped counts for nothing.
+    bufferHandlers_[0] = g_signal_connect_after(
+        buffer_, "insert-text",
+        G_CALLBACK(+[](GtkTextBuffer*, GtkTextIter* at, gchar* text, gint length, gpointer self) {
+            // `at` now stands after the text: its first line is the one it went into.
+            const auto inserted =
+                text != nullptr
+                    ? std::string_view(text, length >= 0 ? static_cast<std::size_t>(length)
+                                                         : std::string_view(text).size())
+                    : std::string_view();
+            static_cast<LineStartPlaces*>(self)->dropFrom(
+                std::max(0, gtk_text_iter_get_line(at) - delimitersIn(inserted)));
+        }),
+        this);
+    bufferHandlers_[1] = g_signal_connect_after(
+        buffer_, "delete-range",
+        G_CALLBACK(+[](GtkTextBuffer*, GtkTextIter* start, GtkTextIter*, gpointer self) {
+            static_cast<LineStartPlaces*>(self)->dropFrom(gtk_text_iter_get_line(start));
+        }),
+        this);
+    bufferHandlers_[2] = g_signal_connect_after(
+        buffer_, "insert-child-anchor",
+        G_CALLBACK(+[](GtkTextBuffer*, GtkTextIter* at, GtkTextChildAnchor*, gpointer self) {
+            static_cast<LineStartPlaces*>(self)->dropFrom(gtk_text_iter_get_line(at));
+        }),
+        this);
+    bufferHandlers_[3] = g_signal_connect_after(
+        buffer_, "insert-pixbuf",
+        G_CALLBACK(+[](GtkTextBuffer*, GtkTextIter* at, GdkPixbuf*, gpointer self) {
+            static_cast<LineStartPlaces*>(self)->dropFrom(gtk_text_iter_get_line(at));
+        }),
+        this);
+    bufferHandlers_[4] =
+        g_signal_connect_after(buffer_, "apply-tag", G_CALLBACK(&onTagChanged), this);
+    bufferHandlers_[5] =
+        g_signal_connect_after(buffer_, "remove-tag", G_CALLBACK(&onTagChanged), this);
+    tableHandlers_[0] = g_signal_connect(
+        table_, "tag-changed",
+        G_CALLBACK(+[](GtkTextTagTable*, GtkTextTag*, gboolean sizeChanged, gpointer self) {
+            // A new colour moves nothing; GTK lays the lines out again only for a new size.
+            if (sizeChanged) {
+                static_cast<LineStartPlaces*>(self)->clear();
+            }
+        }),
+        this);
+    tableHandlers_[1] = g_signal_connect(
+        table_, "tag-removed", G_CALLBACK(+[](GtkTextTagTable*, GtkTextTag*, gpointer self) {
+            static_cast<LineStartPlaces*>(self)->clear();
+        }),
+        this);
+    GtkWidget* widget = GTK_WIDGET(view.gobj());
+    viewHandlers_[0] =
+        g_signal_connect_after(widget, "style-updated", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                                   static_cast<LineStartPlaces*>(self)->clear();
+                               }),
+                               this);
+    viewHandlers_[1] = g_signal_connect_after(
+        widget, "screen-changed", G_CALLBACK(+[](GtkWidget*, GdkScreen*, gpointer self) {
+            static_cast<LineStartPlaces*>(self)->clear();
+        }),
+        this);
+    viewHandlers_[2] = g_signal_connect_after(widget, "preedit-changed",
+                                              G_CALLBACK(+[](GtkTextView*, gchar*, gpointer self) {
+                                                  static_cast<LineStartPlaces*>(self)->clear();
+                                              }),
+                                              this);
+    viewHandlers_[3] = g_signal_connect_after(
+        widget, "direction-changed", G_CALLBACK(+[](GtkWidget*, GtkTextDirection, gpointer self) {
+            static_cast<LineStartPlaces*>(self)->clear();
+        }),
+        this);
+}
+
+LineStartPlaces::~LineStartPlaces() {
+    for (const gulong handler : bufferHandlers_) {
+        g_signal_handler_disconnect(buffer_, handler);
+    }
+    for (const gulong handler : tableHandlers_) {
+        g_signal_handler_disconnect(table_, handler);
+    }
+    for (const gulong handler : viewHandlers_) {
+        g_signal_handler_disconnect(view_.gobj(), handler);
+    }
+    g_object_unref(table_);
+    g_object_unref(buffer_);
+}
+
+void LineStartPlaces::onTagChanged(GtkTextBuffer*, GtkTextTag*, GtkTextIter* start,
+                                   GtkTextIter* end, gpointer self) {
+    // A range that ends at a line's start reaches that line too: GTK lays it out again.
+    static_cast<LineStartPlaces*>(self)->dropLines(gtk_text_iter_get_line(start),
+                                                   gtk_text_iter_get_line(end));
+}
+
+LineStartPlaces::ViewKey LineStartPlaces::viewKey() const {
+    auto& v = view_;
+    return {v.get_allocated_width(),
+            v.get_left_margin(),
+            v.get_right_margin(),
+            v.get_indent(),
+            v.get_border_window_size(Gtk::TEXT_WINDOW_LEFT),
+            v.get_border_window_size(Gtk::TEXT_WINDOW_RIGHT),
+            static_cast<int>(v.get_direction()),
+            static_cast<int>(v.get_justification()),
+            static_cast<int>(v.get_wrap_mode()),
+            v.get_pixels_above_lines(),
+            v.get_pixels_below_lines(),
+            v.get_pixels_inside_wrap()};
+}
+
+void LineStartPlaces::dropFrom(int line) {
+    places_.erase(places_.lower_bound(line), places_.end());
+}
+
+void LineStartPlaces::dropLines(int first, int last) {
+    places_.erase(places_.lower_bound(first), places_.upper_bound(last));
+}
+
+Gdk::Rectangle LineStartPlaces::at(int line) {
+    if (const ViewKey key = viewKey(); !(key == key_)) {
+        places_.clear();
+        key_ = key;
+    }
+    const Gtk::TextIter start = view_.get_buffer()->get_iter_at_line(line);
+    int top = 0;
+    int lineHeight = 0;
+    view_.get_line_yrange(start, top, lineHeight);
+    if (const auto kept = places_.find(line);
+        kept != places_.end() && kept->second.lineHeight == lineHeight) {
+        const Place& p = kept->second;
+        return {p.x, top + p.dy, p.width, p.height};
+    }
+    Gdk::Rectangle box;
+    view_.get_iter_location(start, box);
+    if (places_.size() >= kMostPlaces) {
+        places_.clear();
+    }
+    places_[line] = {box.get_x(), box.get_y() - top, box.get_width(), box.get_height(), lineHeight};
+    return box;
+}
+
+}  // namespace kestrova::thought_editor::view

@@ -1,0 +1,71 @@
+// Where the first character of a buffer line stands (the box `get_iter_location` gives for the
+// line's start), kept between frames for the marks drawn beside lines: list bullets and numbers,
+// quote bars. Each ask of the text view lays the line out again (the text layout keeps one
+// line's layout at a time), so a frame of the saving badge or of the caret laid out every marked
+// line of its strip again. A kept place is relative to its line's top, and it is dropped whenever
+// anything the line's layout depends on may have changed: text from the line on (line numbers
+// below it shift, and a neutral line takes its direction from the lines above), a tag over it,
+// the tag table or a tag's look, the view's style, direction, margins or width, and a preedit.
+// A line whose height is not what it was when its place was kept is measured again.
+#pragma once
+
+#include <gtkmm/textview.h>
+
+#include <map>
+
+namespace kestrova::thought_editor::view {
+
+class LineStartPlaces {
+  public:
+    explicit LineStartPlaces(Gtk::TextView& view);
+    ~LineStartPlaces();
+    LineStartPlaces(const LineStartPlaces&) = delete;
+    LineStartPlaces& operator=(const LineStartPlaces&) = delete;
+
+    // The first character's box of `line`, in buffer coordinates.
+    Gdk::Rectangle at(int line);
+    void clear() { places_.clear(); }
+
+  private:
+    struct Place {
+        int x = 0;
+        int dy = 0;  // from the line's top
+        int width = 0;
+        int height = 0;
+        int lineHeight = 0;
+    };
+    // What the layout of every line depends on in the view itself.
+    struct ViewKey {
+        int width = -1;
+        int leftMargin = 0;
+        int rightMargin = 0;
+        int indent = 0;
+        int leftBorder = 0;
+        int rightBorder = 0;
+        int direction = 0;
+        int justification = 0;
+        int wrapMode = 0;
+        int pixelsAbove = 0;
+        int pixelsBelow = 0;
+        int pixelsInside = 0;
+        bool operator==(const ViewKey&) const = default;
+    };
+    ViewKey viewKey() const;
+    void dropFrom(int line);
+    void dropLines(int first, int last);
+
+    static void onTextChanged(GtkTextBuffer* buffer, GtkTextIter* at, gpointer self);
+    static void onTagChanged(GtkTextBuffer* buffer, GtkTextTag* tag, GtkTextIter* start,
+                             GtkTextIter* end, gpointer self);
+
+    Gtk::TextView& view_;
+    GtkTextBuffer* buffer_ = nullptr;
+    GtkTextTagTable* table_ = nullptr;
+    std::map<int, Place> places_;
+    ViewKey key_;
+    gulong bufferHandlers_[6] = {};
+    gulong tableHandlers_[2] = {};
+    gulong viewHandlers_[4] = {};
+};
+
+}  // namespace kestrova::thought_editor::view
