@@ -1,8 +1,13 @@
 // The marks beside list items and quotes keep their places between frames; after each change
-// that moves a line's start (text above or in it, an indent, a new width, a theme, a line split)
-// the view must draw them where a view made fresh over the same document draws them.
+// that moves a line's start (text above or in it, a line deleted above, a heading made above, an
+// indent, a line split, right-to-left text below a first item of digits, a new width, a theme, the
+// text's scale) the view must draw them where a view made fresh over the same document draws them.
+// The view is saved as a picture wide and narrow in each theme (test artefacts).
+#include <gtkmm/settings.h>
+
 #include <cstdint>
 
+#include "document/format_commands.h"
 #include "view_fixture.h"
 
 namespace kestrova::thought_editor::view::testing {
@@ -49,8 +54,11 @@ BlockPtr aligned(BlockPtr block, const char* align) {
 }
 
 TEST_F(ViewFixture, ListMarkersStandWhereAFreshViewDrawsThemAfterEachChange) {
+    // Digits alone have no direction: the first item takes the first strong line's below it.
     std::vector<BlockPtr> blocks{
-        makeParagraph(AttributedText::fromUtf8("Intro"), "paragraph", "intro")};
+        makeListItem(AttributedText::fromUtf8("2026"), false, 0, "year"),
+        makeParagraph(AttributedText::fromUtf8("Intro"), "paragraph", "intro"),
+        makeParagraph(AttributedText::fromUtf8("Second"), "paragraph", "second")};
     for (int i = 0; i < 3; ++i) {
         blocks.push_back(makeListItem(AttributedText::fromUtf8("bullet " + std::to_string(i)),
                                       false, 0, "b" + std::to_string(i)));
@@ -66,6 +74,16 @@ TEST_F(ViewFixture, ListMarkersStandWhereAFreshViewDrawsThemAfterEachChange) {
     blocks.push_back(makeParagraph(AttributedText::fromUtf8("The end")));
     open(Document(blocks));
     view->set_cursor_visible(false);
+    // The text's scale is the screen's for every test after this one.
+    struct KeepDpi {
+        int dpi = Gtk::Settings::get_default()->property_gtk_xft_dpi();
+        ~KeepDpi() { Gtk::Settings::get_default()->property_gtk_xft_dpi() = dpi; }
+    } keepDpi;
+    const auto shoot = [&](const std::string& name) {
+        gtk_test::pump(50);
+        design::gallery::saveArtifact(design::gallery::drawWindow(*window),
+                                      "list-marker-places-" + name);
+    };
 
     // Draws the view as it stands (its kept places used) and a fresh view of the same document
     // in a window of the same size and theme.
@@ -96,9 +114,16 @@ TEST_F(ViewFixture, ListMarkersStandWhereAFreshViewDrawsThemAfterEachChange) {
     // Enough words to wrap the paragraph above the list: every mark below moves down a line.
     type(" with a long run of plain words that goes on past the end of the first line of text");
     expectDrawnAsFresh("text above the list wrapped it onto a second line");
+    select({"intro", 5}, {"second", 6});
+    key(GDK_KEY_BackSpace);
+    ASSERT_FALSE(editor->document().indexOf("second"));
+    expectDrawnAsFresh("a line above the list deleted");
+    caret("intro", 0);
+    ASSERT_TRUE(applyFormatCommand(*editor, FormatCommand::heading(2)));
+    expectDrawnAsFresh("the line above the list made a heading");
     caret("b1", 0);
     key(GDK_KEY_Tab);
-    ASSERT_EQ(editor->document().at(2)->indent, 1);
+    ASSERT_EQ(editor->document().at(*editor->document().indexOf("b1"))->indent, 1);
     expectDrawnAsFresh("the second bullet indented");
     caret("n0", 4);
     key(GDK_KEY_Return);
@@ -109,14 +134,29 @@ TEST_F(ViewFixture, ListMarkersStandWhereAFreshViewDrawsThemAfterEachChange) {
     ASSERT_FALSE(editor->document().at(*editor->document().indexOf("centred"))->text.spans.empty());
     caret("centred", 0);  // a selection would show only in this view
     expectDrawnAsFresh("the centred item made bold");
+    // Right-to-left words in the heading: the item of digits above it now reads from the right.
+    caret("intro", 0);
+    for (const gunichar c : {0x05E9u, 0x05DCu, 0x05D5u, 0x05DDu, 0x20u}) {
+        key(gdk_unicode_to_keyval(c));
+    }
+    expectDrawnAsFresh("right-to-left words typed below the item of digits");
+    shoot("wide-light");
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);
+    expectDrawnAsFresh("the dark theme");
+    shoot("wide-dark");
     window->resize(420, 800);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return view->get_allocated_width() <= 420; }, 5000));
     expectDrawnAsFresh("a narrower window");
-    design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);
-    expectDrawnAsFresh("the dark theme");
+    shoot("narrow-dark");
     design::ThemeRuntime::instance().apply(design::AppThemeMode::softClassicLight, false);
     expectDrawnAsFresh("the classic theme");
+    shoot("narrow-classic");
     design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+    expectDrawnAsFresh("the light theme again");
+    shoot("narrow-light");
+    Gtk::Settings::get_default()->property_gtk_xft_dpi() = 144 * 1024;
+    expectDrawnAsFresh("the text scaled up");
+    shoot("narrow-light-scaled");
 }
 
 }  // namespace

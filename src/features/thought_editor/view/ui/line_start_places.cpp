@@ -9,6 +9,7 @@ namespace {
 
 // A screen holds far fewer marked lines; past this the places kept are let go at once.
 constexpr std::size_t kMostPlaces = 4096;
+constexpr int kMostNeutralLinesRead = 512;
 
 // The buffer lines a piece of inserted text ends: every paragraph delimiter GTK knows (a CR LF
 // counted twice only drops a line more).
@@ -24,6 +25,38 @@ int delimitersIn(std::string_view text) {
         }
     }
     return count;
+}
+
+// Whether a strong left-to-right or right-to-left character is in `line`, the test the text
+// layout makes for the line's own direction (hidden text and all). Read in slices: a long line
+// usually answers in its first words.
+bool hasStrongDirection(GtkTextBuffer* buffer, int line) {
+    GtkTextIter from;
+    gtk_text_buffer_get_iter_at_line(buffer, &from, line);
+    GtkTextIter end = from;
+    if (!gtk_text_iter_ends_line(&end)) {
+        gtk_text_iter_forward_to_line_end(&end);
+    }
+    while (gtk_text_iter_compare(&from, &end) < 0) {
+        GtkTextIter to = from;
+        gtk_text_iter_forward_chars(&to, 256);
+        if (gtk_text_iter_compare(&to, &end) > 0) {
+            to = end;
+        }
+        gchar* slice = gtk_text_iter_get_slice(&from, &to);
+        // Deprecated in Pango for its layouts' own use, yet the same test GTK 3's text layout
+        // makes with its private copy of it: the answer must be GTK's.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        const PangoDirection direction = pango_find_base_dir(slice, -1);
+#pragma GCC diagnostic pop
+        g_free(slice);
+        if (direction != PANGO_DIRECTION_NEUTRAL) {
+            return true;
+        }
+        from = to;
+    }
+    return false;
 }
 
 }  // namespace
@@ -44,14 +77,19 @@ LineStartPlaces::LineStartPlaces(Gtk::TextView& view)
                     ? std::string_view(text, length >= 0 ? static_cast<std::size_t>(length)
                                                          : std::string_view(text).size())
                     : std::string_view();
-            static_cast<LineStartPlaces*>(self)->dropFrom(
-                std::max(0, gtk_text_iter_get_line(at) - delimitersIn(inserted)));
+            auto* places = static_cast<LineStartPlaces*>(self);
+            const int first = std::max(0, gtk_text_iter_get_line(at) - delimitersIn(inserted));
+            places->dropFrom(first);
+            places->dropNeutralTopAbove(first);
         }),
         this);
     bufferHandlers_[1] = g_signal_connect_after(
         buffer_, "delete-range",
         G_CALLBACK(+[](GtkTextBuffer*, GtkTextIter* start, GtkTextIter*, gpointer self) {
-            static_cast<LineStartPlaces*>(self)->dropFrom(gtk_text_iter_get_line(start));
+            auto* places = static_cast<LineStartPlaces*>(self);
+            const int first = gtk_text_iter_get_line(start);
+            places->dropFrom(first);
+            places->dropNeutralTopAbove(first);
         }),
         this);
     bufferHandlers_[2] = g_signal_connect_after(
@@ -70,6 +108,14 @@ LineStartPlaces::LineStartPlaces(Gtk::TextView& view)
         g_signal_connect_after(buffer_, "apply-tag", G_CALLBACK(&onTagChanged), this);
     bufferHandlers_[5] =
         g_signal_connect_after(buffer_, "remove-tag", G_CALLBACK(&onTagChanged), this);
+    bufferHandlers_[6] = g_signal_connect_after(
+        buffer_, "mark-set",
+        G_CALLBACK(+[](GtkTextBuffer* buffer, GtkTextIter* at, GtkTextMark* mark, gpointer self) {
+            if (mark == gtk_text_buffer_get_insert(buffer)) {
+                static_cast<LineStartPlaces*>(self)->caretMoved(at);
+            }
+        }),
+        this);
     tableHandlers_[0] = g_signal_connect(
         table_, "tag-changed",
         G_CALLBACK(+[](GtkTextTagTable*, GtkTextTag*, gboolean sizeChanged, gpointer self) {
@@ -85,6 +131,17 @@ LineStartPlaces::LineStartPlaces(Gtk::TextView& view)
         }),
         this);
     GtkWidget* widget = GTK_WIDGET(view.gobj());
+    GtkTextIter caret;
+    gtk_text_buffer_get_iter_at_mark(buffer_, &caret, gtk_text_buffer_get_insert(buffer_));
+    caretWas_ = gtk_text_buffer_create_mark(buffer_, nullptr, &caret, FALSE);
+    g_object_ref(caretWas_);
+    keymap_ = gdk_keymap_get_for_display(gtk_widget_get_display(widget));
+    g_object_ref(keymap_);
+    keymapHandler_ =
+        g_signal_connect(keymap_, "direction-changed", G_CALLBACK(+[](GdkKeymap*, gpointer self) {
+                             static_cast<LineStartPlaces*>(self)->clear();
+                         }),
+                         this);
     viewHandlers_[0] =
         g_signal_connect_after(widget, "style-updated", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                                    static_cast<LineStartPlaces*>(self)->clear();
@@ -117,8 +174,39 @@ LineStartPlaces::~LineStartPlaces() {
     for (const gulong handler : viewHandlers_) {
         g_signal_handler_disconnect(view_.gobj(), handler);
     }
+    g_signal_handler_disconnect(keymap_, keymapHandler_);
+    g_object_unref(keymap_);
+    if (!gtk_text_mark_get_deleted(caretWas_)) {
+        gtk_text_buffer_delete_mark(buffer_, caretWas_);
+    }
+    g_object_unref(caretWas_);
     g_object_unref(table_);
     g_object_unref(buffer_);
+}
+
+void LineStartPlaces::caretMoved(const GtkTextIter* to) {
+    GtkTextIter was;
+    gtk_text_buffer_get_iter_at_mark(buffer_, &was, caretWas_);
+    const int from = gtk_text_iter_get_line(&was);
+    const int line = gtk_text_iter_get_line(to);
+    if (from != line) {
+        dropLines(from, from);
+        dropLines(line, line);
+    }
+    gtk_text_buffer_move_mark(buffer_, caretWas_, to);
+}
+
+void LineStartPlaces::dropNeutralTopAbove(int line) {
+    if (places_.empty() || places_.begin()->first >= line) {
+        return;
+    }
+    // Past a few hundred such lines, all of them are let go rather than read to the top.
+    for (int above = line - 1; above >= 0 && above >= line - kMostNeutralLinesRead; --above) {
+        if (hasStrongDirection(buffer_, above)) {
+            return;
+        }
+    }
+    dropLines(0, line - 1);
 }
 
 void LineStartPlaces::onTagChanged(GtkTextBuffer*, GtkTextTag*, GtkTextIter* start,
@@ -158,6 +246,12 @@ Gdk::Rectangle LineStartPlaces::at(int line) {
         key_ = key;
     }
     const Gtk::TextIter start = view_.get_buffer()->get_iter_at_line(line);
+    if (gtk_text_iter_get_child_anchor(start.gobj()) != nullptr) {
+        places_.erase(line);
+        Gdk::Rectangle box;
+        view_.get_iter_location(start, box);
+        return box;
+    }
     int top = 0;
     int lineHeight = 0;
     view_.get_line_yrange(start, top, lineHeight);

@@ -4,9 +4,13 @@
 // line's layout at a time), so a frame of the saving badge or of the caret laid out every marked
 // line of its strip again. A kept place is relative to its line's top, and it is dropped whenever
 // anything the line's layout depends on may have changed: text from the line on (line numbers
-// below it shift, and a neutral line takes its direction from the lines above), a tag over it,
-// the tag table or a tag's look, the view's style, direction, margins or width, and a preedit.
-// A line whose height is not what it was when its place was kept is measured again.
+// below it shift, and a line without a strong direction takes the one of the lines above it),
+// text below a top run of such lines (they take the direction of the first line below that has
+// one), a tag over it, the tag table or a tag's size, the view's style, direction, margins or
+// width, a preedit, the caret's line (a line without a strong direction follows the keyboard's
+// while the caret is on it) and the keyboard's direction. A line whose height is not what it was
+// when its place was kept is measured again, and one that starts with an embedded widget (whose
+// size changes with no word to the buffer) is measured every time.
 #pragma once
 
 #include <gtkmm/textview.h>
@@ -53,6 +57,9 @@ class LineStartPlaces {
     ViewKey viewKey() const;
     void dropFrom(int line);
     void dropLines(int first, int last);
+    // After text changed in `line`: the lines above it, when none of them has a strong direction.
+    void dropNeutralTopAbove(int line);
+    void caretMoved(const GtkTextIter* to);
 
     static void onTextChanged(GtkTextBuffer* buffer, GtkTextIter* at, gpointer self);
     static void onTagChanged(GtkTextBuffer* buffer, GtkTextTag* tag, GtkTextIter* start,
@@ -61,9 +68,13 @@ class LineStartPlaces {
     Gtk::TextView& view_;
     GtkTextBuffer* buffer_ = nullptr;
     GtkTextTagTable* table_ = nullptr;
+    GdkKeymap* keymap_ = nullptr;
+    // Where the caret stood when last seen: the buffer keeps it where edits move that line.
+    GtkTextMark* caretWas_ = nullptr;
     std::map<int, Place> places_;
     ViewKey key_;
-    gulong bufferHandlers_[6] = {};
+    gulong bufferHandlers_[7] = {};
+    gulong keymapHandler_ = 0;
     gulong tableHandlers_[2] = {};
     gulong viewHandlers_[4] = {};
 };
