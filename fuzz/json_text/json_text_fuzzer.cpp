@@ -1,11 +1,13 @@
 // Differential: tryReadJson against nlohmann's parse, jsonText against dump(), and the
-// member-by-member object reader against the tree read.
+// member-by-member object reader and the list skimmer against the tree read.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/json/json_reader.h"
+#include "core/json/json_skim.h"
 #include "core/json/json_writer.h"
 
 namespace {
@@ -43,6 +45,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The library would only differ past the depth bound, where ours stops on purpose.
     kestrova::JsonReadFailure failure = kestrova::JsonReadFailure::malformed;
     const auto ours = kestrova::tryReadJson<Json>(text, &failure);
+    // The list skimmer: true exactly when the tree read is (too deep included), and each item's
+    // text reads as the tree's item.
+    std::vector<std::string_view> spans;
+    bool isList = false;
+    const bool skimmed = kestrova::skimJsonListItems(
+        text, "ops", [&](std::string_view item) { spans.push_back(item); }, [&] { spans.clear(); },
+        isList);
+    if (skimmed != ours.has_value()) {
+        std::abort();
+    }
+    if (ours) {
+        const Json* list = ours->is_array()                             ? &*ours
+                           : ours->is_object() && ours->contains("ops") ? &(*ours)["ops"]
+                                                                        : nullptr;
+        if (isList != (list != nullptr && list->is_array())) {
+            std::abort();
+        }
+        if (isList && spans.size() != list->size()) {
+            std::abort();
+        }
+        for (std::size_t i = 0; isList && i < spans.size(); ++i) {
+            const auto item = kestrova::tryReadJson<Json>(spans[i]);
+            if (!item || !sameValue(*item, (*list)[i])) {
+                std::abort();
+            }
+        }
+    }
     if (!ours && failure == kestrova::JsonReadFailure::tooDeep) {
         return 0;
     }

@@ -45,7 +45,7 @@ TEST(ThoughtBodyFacts, TheOnePassSummaryGivesWhatTheTreeGives) {
     const std::string task = R"({"insert":"\n","attributes":{"list":"checked"}})";
     const std::string open = R"({"insert":"\n","attributes":{"list":"unchecked"}})";
     const std::string deep = std::string(600, '[') + std::string(600, ']');
-    const std::vector<std::string> texts = {
+    std::vector<std::string> texts = {
         "",
         "  ",
         "not json",
@@ -77,7 +77,49 @@ TEST(ThoughtBodyFacts, TheOnePassSummaryGivesWhatTheTreeGives) {
         R"({"ops":[{"insert":"a\u2028b\u3000c \ud83d\ude00\t\u200b\u00a0d\u000b"},{"insert":"é\n"}]})",
         R"({"ops":[{"insert":")" + std::string(150, 'w') + R"( "},{"insert":")" +
             std::string(30, 'v') + R"("},{"insert":"never leading"}]})",
+        " { \"ops\" : [ { \"insert\" : \"spaced\\n\" ,\n \"attributes\" : { \"list\" :\t"
+        "\"checked\" } } , { \"insert\" : { \"file\" : [ ] } } ] } ",
+        R"({"ops":[{"\u0069nsert":"escaped \"key\"\n","attributes":{"l\u0069st":"\u0063hecked"}},)"
+        R"({"insert":{"im\u0061ge":{"src":"}{]["}}},{"insert":"\\","insert":7}]})",
+        R"({"ops":[{"insert":"\n","attributes":{"list":"checked"},"attributes":5},)"
+        R"({"insert":"\n","attributes":{"list":"unchecked","taskCancelled":false}},)"
+        R"({"attributes":{"list":"checked"},"insert":"\n","attributes":{"list":"unchecked"}}]})",
     };
+    // Each refused by the tree after an op with facts, which the one pass must drop: a lone
+    // surrogate either half, a bad escape, a raw control byte, broken UTF-8 in a key, a number out
+    // of range, a cut text, one level too deep.
+    const std::string good = R"({"ops":[{"insert":"good\n","attributes":{"list":"checked"}},)";
+    const auto nested = [](int levels) {
+        return std::string(static_cast<std::size_t>(levels), '[') +
+               std::string(static_cast<std::size_t>(levels), ']');
+    };
+    const std::vector<std::string> refused = {
+        good + R"({"insert":"\ud800 lone"}]})",
+        good + R"({"insert":"\udc00"}]})",
+        good + R"({"insert":"\ud83d\u0041"}]})",
+        good + R"({"insert":"bad \x escape"}]})",
+        good + R"({"insert":"\u12g4"}]})",
+        good + "{\"insert\":\"raw \x01 byte\"}]}",
+        good + "{\"insert\":{\"im\xC3ge\":1}}]}",
+        good + R"({"insert":1e999}]})",
+        good + R"({"insert":"cut")",
+        good + nested(511) + "]}",
+    };
+    for (const std::string& text : refused) {
+        ASSERT_FALSE(tryReadJson<nlohmann::ordered_json>(text).has_value()) << text.substr(0, 120);
+        const ListBodySummary summary = summaryOfBodyJson(text);
+        EXPECT_EQ(summary.facts, ThoughtBodyFacts{}) << text.substr(0, 120);
+        EXPECT_EQ(summary.tasks, db::TaskStats{}) << text.substr(0, 120);
+    }
+    // Read by the tree: nesting at the limit, and escapes the one pass decodes itself.
+    const std::vector<std::string> accepted = {
+        good + nested(510) + "]}",
+        R"({"ops":[{"insert":"nul \u0000 \ud83d\ude00 \u00e9\u20ac \/\b\f\r"}]})",
+    };
+    EXPECT_EQ(summaryOfBodyJson(accepted[0]).tasks, (db::TaskStats{1, 1}));
+    EXPECT_EQ(summaryOfBodyJson(accepted[1]).facts.textLength, 10);
+    texts.insert(texts.end(), refused.begin(), refused.end());
+    texts.insert(texts.end(), accepted.begin(), accepted.end());
     for (const std::string& text : texts) {
         SCOPED_TRACE(text.substr(0, 120));
         const ListBodySummary summary = summaryOfBodyJson(text);
@@ -91,6 +133,13 @@ TEST(ThoughtBodyFacts, TheOnePassSummaryGivesWhatTheTreeGives) {
     EXPECT_EQ(summaryOfBodyJson(texts[10]).tasks, (db::TaskStats{1, 2}));
     EXPECT_EQ(summaryOfBodyJson(texts[12]).facts.leadingText, "last");
     EXPECT_EQ(summaryOfBodyJson(texts[13]).facts.leadingText, "second");
+    const std::size_t n = texts.size() - refused.size() - accepted.size();
+    EXPECT_EQ(summaryOfBodyJson(texts[n - 3]).tasks, (db::TaskStats{1, 1}));
+    EXPECT_TRUE(summaryOfBodyJson(texts[n - 3]).facts.hasFile);
+    EXPECT_EQ(summaryOfBodyJson(texts[n - 2]).tasks, (db::TaskStats{1, 1}));
+    EXPECT_TRUE(summaryOfBodyJson(texts[n - 2]).facts.hasImage);
+    EXPECT_EQ(summaryOfBodyJson(texts[n - 2]).facts.leadingText, "escaped \"key\"");
+    EXPECT_EQ(summaryOfBodyJson(texts[n - 1]).tasks, (db::TaskStats{0, 2}));
 }
 
 TEST(ListBodySummaries, ManyBodiesParseOffTheMainThreadInSlices) {

@@ -1,6 +1,7 @@
 #include "core/json/json_parser.h"
 
 #include "core/json/json_plain_bytes.h"
+#include "core/json/json_skim.h"
 #include "core/text/hex_digit.h"
 
 #include <locale.h>
@@ -130,6 +131,40 @@ class Parser {
         return wholeTextRead();
     }
 
+    // runListItems without building the items: each is checked as value() would read it and
+    // handed on as its text.
+    ParseOutcome runListSpans(std::string_view key,
+                              const std::function<void(std::string_view)>& item,
+                              const std::function<void()>& restart, bool& isList) {
+        isList = false;
+        if (!byteOrderMark()) {
+            return ParseOutcome::malformed;
+        }
+        skipSpace();
+        if (p_ != end_ && *p_ == '[') {
+            if (!itemSpans(item, 0)) {
+                return failure_;
+            }
+            isList = true;
+        } else if (p_ != end_ && *p_ == '{') {
+            const bool read = objectMembers([&](std::string&& name) {
+                skipSpace();
+                const bool listed = name == key && p_ != end_ && *p_ == '[';
+                if (name == key) {
+                    restart();
+                    isList = listed;
+                }
+                return listed ? itemSpans(item, 1) : skipValue(1);
+            });
+            if (!read) {
+                return failure_;
+            }
+        } else if (!skipValue(0)) {
+            return failure_;
+        }
+        return wholeTextRead();
+    }
+
   private:
     // An object whose '{' is at p_: each member's key goes to `member`, which reads the member's
     // value and says whether it could. False (with failure_ set) where the object is malformed.
@@ -221,6 +256,88 @@ class Parser {
         }
     }
 
+    // value() without building anything: the same grammar, limits and outcomes.
+    bool skipValue(int depth) {
+        skipSpace();
+        if (p_ == end_) {
+            return fail();
+        }
+        switch (*p_) {
+            case '{':
+                return skipObject(depth);
+            case '[':
+                return itemSpans([](std::string_view) {}, depth);
+            case '"':
+                return string<false>(unused_);
+            case 't':
+                return literal("true");
+            case 'f':
+                return literal("false");
+            case 'n':
+                return literal("null");
+            default:
+                if (*p_ == '-' || isDigit(*p_)) {
+                    J ignored;  // a number's value needs no allocation
+                    return number(ignored);
+                }
+                return fail();
+        }
+    }
+
+    bool skipObject(int depth) {
+        if (depth >= maxDepth_) {
+            return fail(ParseOutcome::tooDeep);
+        }
+        ++p_;
+        skipSpace();
+        if (p_ != end_ && *p_ == '}') {
+            ++p_;
+            return true;
+        }
+        for (bool more = true; more;) {
+            if (!memberKey<false>(unused_) || !skipValue(depth + 1) || !memberEnd(more)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The array at the cursor checked item by item, each item's text (from its first byte to its
+    // last) handed to `item`.
+    template <class Item>
+    bool itemSpans(const Item& item, int depth) {
+        if (depth >= maxDepth_) {
+            return fail(ParseOutcome::tooDeep);
+        }
+        ++p_;
+        skipSpace();
+        if (p_ != end_ && *p_ == ']') {
+            ++p_;
+            return true;
+        }
+        while (true) {
+            skipSpace();
+            const char* start = p_;
+            if (!skipValue(depth + 1)) {
+                return false;
+            }
+            item(std::string_view(start, static_cast<std::size_t>(p_ - start)));
+            skipSpace();
+            if (p_ == end_) {
+                return fail();
+            }
+            if (*p_ == ',') {
+                ++p_;
+                continue;
+            }
+            if (*p_ == ']') {
+                ++p_;
+                return true;
+            }
+            return fail();
+        }
+    }
+
     bool object(J& out, int depth) {
         if (depth >= maxDepth_) {
             return fail(ParseOutcome::tooDeep);
@@ -254,12 +371,13 @@ class Parser {
         return fail();
     }
 
+    template <bool Keep = true>
     bool memberKey(std::string& key) {
         skipSpace();
         if (p_ == end_ || *p_ != '"') {
             return fail();
         }
-        if (!string(key)) {
+        if (!string<Keep>(key)) {
             return false;
         }
         skipSpace();
@@ -393,12 +511,16 @@ class Parser {
         }
     }
 
+    // `Keep` false checks the string as `Keep` true reads it, and stores nothing.
+    template <bool Keep = true>
     bool string(std::string& out) {
         ++p_;
         while (true) {
             const char* run = p_;
             p_ = plainRunEnd(p_, end_);
-            out.append(run, static_cast<std::size_t>(p_ - run));
+            if constexpr (Keep) {
+                out.append(run, static_cast<std::size_t>(p_ - run));
+            }
             if (p_ == end_) {
                 return fail();
             }
@@ -408,23 +530,26 @@ class Parser {
                 return true;
             }
             if (c == '\\') {
-                if (!escape(out)) {
+                if (!escape<Keep>(out)) {
                     return false;
                 }
-            } else if (c < 0x20 || !multiByte(out)) {
+            } else if (c < 0x20 || !multiByte<Keep>(out)) {
                 return fail();
             }
         }
     }
 
     // One UTF-8 sequence of two to four bytes (see multiByteLength).
+    template <bool Keep>
     bool multiByte(std::string& out) {
         const std::size_t length =
             multiByteLength(std::string_view(p_, static_cast<std::size_t>(end_ - p_)), 0);
         if (length == 0) {
             return false;
         }
-        out.append(p_, length);
+        if constexpr (Keep) {
+            out.append(p_, length);
+        }
         p_ += length;
         return true;
     }
@@ -445,40 +570,48 @@ class Parser {
         return true;
     }
 
+    template <bool Keep>
     bool escape(std::string& out) {
         ++p_;
         if (p_ == end_) {
             return fail();
         }
+        char plain = 0;
         switch (*p_++) {
             case '"':
-                out += '"';
-                return true;
+                plain = '"';
+                break;
             case '\\':
-                out += '\\';
-                return true;
+                plain = '\\';
+                break;
             case '/':
-                out += '/';
-                return true;
+                plain = '/';
+                break;
             case 'b':
-                out += '\b';
-                return true;
+                plain = '\b';
+                break;
             case 'f':
-                out += '\f';
-                return true;
+                plain = '\f';
+                break;
             case 'n':
-                out += '\n';
-                return true;
+                plain = '\n';
+                break;
             case 'r':
-                out += '\r';
-                return true;
+                plain = '\r';
+                break;
             case 't':
-                out += '\t';
-                return true;
+                plain = '\t';
+                break;
             case 'u':
                 break;
             default:
                 return fail();
+        }
+        if (plain != 0) {
+            if constexpr (Keep) {
+                out += plain;
+            }
+            return true;
         }
         int codepoint = 0;
         if (!hex4(codepoint)) {
@@ -497,7 +630,9 @@ class Parser {
         } else if (codepoint >= 0xDC00 && codepoint <= 0xDFFF) {
             return fail();
         }
-        appendUtf8(out, codepoint);
+        if constexpr (Keep) {
+            appendUtf8(out, codepoint);
+        }
         return true;
     }
 
@@ -599,6 +734,7 @@ class Parser {
     const char* end_;
     int maxDepth_;
     ParseOutcome failure_ = ParseOutcome::malformed;
+    std::string unused_;  // what a string checked without keeping is read into: nothing
 };
 
 }  // namespace
@@ -621,6 +757,12 @@ ParseOutcome parseJsonListItems(std::string_view text, int maxDepth, std::string
     return Parser<J>(text, maxDepth).runListItems(key, item, restart, isList);
 }
 
+ParseOutcome parseJsonListSpans(std::string_view text, int maxDepth, std::string_view key,
+                                const std::function<void(std::string_view)>& item,
+                                const std::function<void()>& restart, bool& isList) {
+    return Parser<nlohmann::ordered_json>(text, maxDepth).runListSpans(key, item, restart, isList);
+}
+
 template ParseOutcome parseJsonListItems<nlohmann::ordered_json>(
     std::string_view, int, std::string_view, const std::function<void(nlohmann::ordered_json&&)>&,
     const std::function<void()>&, bool&);
@@ -631,3 +773,166 @@ template ParseOutcome parseJsonText<nlohmann::ordered_json>(std::string_view, in
                                                             nlohmann::ordered_json&);
 
 }  // namespace kestrova::json_detail
+
+namespace kestrova::json_span {
+namespace {
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+const char* afterSpace(const char* p, const char* end) {
+    while (p != end && isSpace(*p)) {
+        ++p;
+    }
+    return p;
+}
+
+// Past the closing quote of the string whose opening quote is at `p`.
+const char* stringEnd(const char* p, const char* end) {
+    ++p;
+    while (true) {
+        p = json_detail::plainRunEnd(p, end);
+        if (*p == '"') {
+            return p + 1;
+        }
+        p += *p == '\\' ? 2 : 1;
+    }
+}
+
+// Past the value whose first byte is at `p`.
+const char* valueEnd(const char* p, const char* end) {
+    if (*p == '"') {
+        return stringEnd(p, end);
+    }
+    if (*p != '{' && *p != '[') {
+        while (p != end && !isSpace(*p) && *p != ',' && *p != '}' && *p != ']') {
+            ++p;
+        }
+        return p;
+    }
+    int depth = 0;
+    while (true) {
+        const char c = *p;
+        if (c == '"') {
+            p = stringEnd(p, end);
+            continue;
+        }
+        ++p;
+        if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && --depth == 0) {
+            return p;
+        }
+    }
+}
+
+int hex4At(const char* p) {
+    int codepoint = 0;
+    for (int i = 0; i < 4; ++i) {
+        codepoint = codepoint * 16 + text::hexValue(p[i]);
+    }
+    return codepoint;
+}
+
+}  // namespace
+
+Kind kindOf(std::string_view value) {
+    switch (value.front()) {
+        case '{':
+            return Kind::object;
+        case '[':
+            return Kind::array;
+        case '"':
+            return Kind::string;
+        case 't':
+        case 'f':
+            return Kind::boolean;
+        case 'n':
+            return Kind::null;
+        default:
+            return Kind::number;
+    }
+}
+
+bool isTrue(std::string_view value) {
+    return value.front() == 't';
+}
+
+std::string_view stringOf(std::string_view value, std::string& scratch) {
+    const std::string_view inner = value.substr(1, value.size() - 2);
+    std::size_t at = inner.find('\\');
+    if (at == std::string_view::npos) {
+        return inner;
+    }
+    scratch.assign(inner.substr(0, at));
+    while (at < inner.size()) {
+        const char c = inner[at];
+        if (c != '\\') {
+            const std::size_t next = std::min(inner.find('\\', at), inner.size());
+            scratch.append(inner.substr(at, next - at));
+            at = next;
+            continue;
+        }
+        const char kind = inner[at + 1];
+        at += 2;
+        switch (kind) {
+            case 'b':
+                scratch += '\b';
+                break;
+            case 'f':
+                scratch += '\f';
+                break;
+            case 'n':
+                scratch += '\n';
+                break;
+            case 'r':
+                scratch += '\r';
+                break;
+            case 't':
+                scratch += '\t';
+                break;
+            case 'u': {
+                int codepoint = hex4At(inner.data() + at);
+                at += 4;
+                if (codepoint >= 0xD800 && codepoint <= 0xDBFF) {
+                    const int low = hex4At(inner.data() + at + 2);
+                    at += 6;
+                    codepoint = 0x10000 + ((codepoint - 0xD800) << 10) + (low - 0xDC00);
+                }
+                json_detail::appendUtf8(scratch, codepoint);
+                break;
+            }
+            default:  // the quote, the backslash and the slash stand for themselves
+                scratch += kind;
+        }
+    }
+    return scratch;
+}
+
+void forEachMember(
+    std::string_view object,
+    const std::function<void(std::string_view key, std::string_view value)>& member) {
+    const char* end = object.data() + object.size();
+    const char* p = afterSpace(object.data() + 1, end);
+    if (*p == '}') {
+        return;
+    }
+    std::string scratch;
+    while (true) {
+        const char* keyEnd = stringEnd(p, end);
+        const std::string_view key =
+            stringOf(std::string_view(p, static_cast<std::size_t>(keyEnd - p)), scratch);
+        p = afterSpace(afterSpace(keyEnd, end) + 1, end);  // past the colon
+        const char* valueStart = p;
+        p = valueEnd(p, end);
+        member(key, std::string_view(valueStart, static_cast<std::size_t>(p - valueStart)));
+        p = afterSpace(p, end);
+        if (*p != ',') {
+            return;
+        }
+        p = afterSpace(p + 1, end);
+    }
+}
+
+}  // namespace kestrova::json_span

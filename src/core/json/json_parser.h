@@ -36,4 +36,10 @@ ParseOutcome parseJsonListItems(std::string_view text, int maxDepth, std::string
                                 const std::function<void(J&&)>& item,
                                 const std::function<void()>& restart, bool& isList);
 
+// parseJsonListItems without building the items: the whole text is checked as parseJsonText
+// would read it, and each item of the list is handed on as its text.
+ParseOutcome parseJsonListSpans(std::string_view text, int maxDepth, std::string_view key,
+                                const std::function<void(std::string_view)>& item,
+                                const std::function<void()>& restart, bool& isList);
+
 }  // namespace kestrova::json_detail

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/json/json_parser.h"
+#include "core/json/json_skim.h"
 
 namespace kestrova {
 
@@ -60,6 +61,13 @@ bool readJsonListItems(std::string_view text, std::string_view key,
                        const std::function<void(J&&)>& item, const std::function<void()>& restart,
                        bool& isList) {
     return json_detail::parseJsonListItems<J>(text, kMaxJsonDepth, key, item, restart, isList) ==
+           json_detail::ParseOutcome::ok;
+}
+
+bool skimJsonListItems(std::string_view text, std::string_view key,
+                       const std::function<void(std::string_view)>& item,
+                       const std::function<void()>& restart, bool& isList) {
+    return json_detail::parseJsonListSpans(text, kMaxJsonDepth, key, item, restart, isList) ==
            json_detail::ParseOutcome::ok;
 }
 

@@ -6,6 +6,7 @@
 #include <list>
 
 #include "core/json/json_reader.h"
+#include "core/json/json_skim.h"
 #include "core/text/long_text_memo.h"
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
@@ -154,18 +155,26 @@ struct FactsOfOps {
         }
         const Json& insert = op["insert"];
         if (insert.is_string()) {
-            const std::string& s = insert.get_ref<const std::string&>();
-            facts.textLength += visibleUnits(s);
-            if (bufferUnits < kLeadingLimit && !s.empty()) {
-                buffer += s;
-                bufferUnits += text::utf16Length(s);
-            }
+            addText(insert.get_ref<const std::string&>());
         } else if (insert.is_object()) {
-            facts.hasImage =
-                facts.hasImage || insert.contains("image") || insert.contains("image_row");
-            facts.hasAudio = facts.hasAudio || insert.contains("audio");
-            facts.hasFile = facts.hasFile || insert.contains("file");
+            for (auto member = insert.begin(); member != insert.end(); ++member) {
+                addEmbedKey(member.key());
+            }
         }
+    }
+
+    void addText(std::string_view s) {
+        facts.textLength += visibleUnits(s);
+        if (bufferUnits < kLeadingLimit && !s.empty()) {
+            buffer += s;
+            bufferUnits += text::utf16Length(s);
+        }
+    }
+
+    void addEmbedKey(std::string_view key) {
+        facts.hasImage = facts.hasImage || key == "image" || key == "image_row";
+        facts.hasAudio = facts.hasAudio || key == "audio";
+        facts.hasFile = facts.hasFile || key == "file";
     }
 
     ThoughtBodyFacts finish() {
@@ -173,6 +182,58 @@ struct FactsOfOps {
         return std::move(facts);
     }
 };
+
+// What FactsOfOps::add and db::countTask take from one op, read from its checked text: the op's
+// last "insert" and "attributes" (the tree keeps the last of a repeated key), the attributes' last
+// "list" and "taskCancelled".
+void addOpText(std::string_view op, FactsOfOps& facts, db::TaskStats& tasks, std::string& scratch) {
+    namespace span = json_span;
+    if (span::kindOf(op) != span::Kind::object) {
+        return;
+    }
+    std::string_view insert;
+    std::string_view attributes;
+    span::forEachMember(op, [&](std::string_view key, std::string_view value) {
+        if (key == "insert") {
+            insert = value;
+        } else if (key == "attributes") {
+            attributes = value;
+        }
+    });
+    if (!insert.empty()) {
+        if (span::kindOf(insert) == span::Kind::string) {
+            facts.addText(span::stringOf(insert, scratch));
+        } else if (span::kindOf(insert) == span::Kind::object) {
+            span::forEachMember(
+                insert, [&](std::string_view key, std::string_view) { facts.addEmbedKey(key); });
+        }
+    }
+    if (attributes.empty() || span::kindOf(attributes) != span::Kind::object) {
+        return;
+    }
+    std::string_view list;
+    std::string_view cancelled;
+    span::forEachMember(attributes, [&](std::string_view key, std::string_view value) {
+        if (key == "list") {
+            list = value;
+        } else if (key == "taskCancelled") {
+            cancelled = value;
+        }
+    });
+    if (list.empty() || span::kindOf(list) != span::Kind::string) {
+        return;
+    }
+    const std::string_view kind = span::stringOf(list, scratch);
+    if (kind != "checked" && kind != "unchecked") {
+        return;
+    }
+    if (!cancelled.empty() && span::kindOf(cancelled) == span::Kind::boolean &&
+        span::isTrue(cancelled)) {
+        return;
+    }
+    ++tasks.total;
+    tasks.done += kind == "checked" ? 1 : 0;
+}
 
 ThoughtBodyFacts factsOf(const Json& decoded) {
     const Json* ops = nullptr;
@@ -205,6 +266,10 @@ text::LongTextMemo<ThoughtBodyFacts>& rememberedFacts() {
 }  // namespace
 
 ThoughtBodyFacts ThoughtBodyFacts::fromBodyJson(const std::optional<std::string>& bodyJson) {
+    return fromBodyText(bodyJson ? std::optional<std::string_view>(*bodyJson) : std::nullopt);
+}
+
+ThoughtBodyFacts ThoughtBodyFacts::fromBodyText(const std::optional<std::string_view>& bodyJson) {
     if (!bodyJson) {
         return {};
     }
@@ -230,17 +295,15 @@ void rememberBodyJson(const std::optional<std::string>& bodyJson) {
 
 ListBodySummary summaryOfBodyJson(std::string_view bodyJson) {
     decodedBodies.fetch_add(1, std::memory_order_relaxed);
-    // One op at a time: a long note's whole tree (hundreds of thousands of small objects, built
-    // and then freed) cost more than reading the text.
+    // One op at a time, read as text: a long note's whole tree (hundreds of thousands of small
+    // objects, built and then freed) cost more than reading the text, and so did each op's value.
     FactsOfOps facts;
     db::TaskStats tasks;
+    std::string scratch;
     bool isList = false;
-    const bool read = readJsonListItems<Json>(
+    const bool read = skimJsonListItems(
         text::trim(bodyJson), "ops",
-        [&](Json&& op) {
-            facts.add(op);
-            db::countTask(op, tasks);
-        },
+        [&](std::string_view op) { addOpText(op, facts, tasks, scratch); },
         [&] {
             facts = {};
             tasks = {};

@@ -26,6 +26,8 @@ struct ThoughtBodyFacts {
 
     // Never fails: unreadable or oddly shaped JSON gives the empty facts.
     static ThoughtBodyFacts fromBodyJson(const std::optional<std::string>& bodyJson);
+    // The same for a body JSON read where it lies (a stored long text, not copied out first).
+    static ThoughtBodyFacts fromBodyText(const std::optional<std::string_view>& bodyJson);
     friend bool operator==(const ThoughtBodyFacts&, const ThoughtBodyFacts&) = default;
 };
 

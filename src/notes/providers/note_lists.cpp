@@ -6,6 +6,7 @@
 
 #include "core/async/worker_pool.h"
 #include "db/query/memory_map.h"
+#include "db/query/row_cursor.h"
 #include "notes/logic/thought_body_facts.h"
 #include "notes/repositories/rivers_repository.h"
 #include "notes/sensitive/sensitive_scope.h"
@@ -328,24 +329,32 @@ ListRowsRead readListRows(db::Session& session, const std::string& sql,
     for (std::size_t from = 0; from < read.rows.size(); from += kBodySlice) {
         const std::size_t to = std::min(read.rows.size(), from + kBodySlice);
         std::string bodySql =
-            "SELECT id, version, updated_at, body_format, body_json, length(body_json) AS "
-            "body_json_length FROM thoughts WHERE id IN (";
-        std::vector<db::SqlValue> ids;
+            "SELECT id, version, updated_at, body_format, length(body_json), body_json FROM "
+            "thoughts WHERE id IN (";
         for (std::size_t i = from; i < to; ++i) {
             bodySql += i == from ? "?" : ", ?";
-            ids.emplace_back(read.rows[i].read<std::int64_t>("id"));
         }
         bodySql += ")";
-        for (const db::ResultRow& b : session.select(bodySql, ids)) {
-            const auto json = b.readNullable<std::string>("body_json");
+        // Each body is read where SQLite holds it: after each save of a long note the chat's
+        // labels and the recent notes read its body JSON again, which was copied twice (the
+        // result row, then the text handed on) only to find the facts its save remembered.
+        db::RowQuery bodies(session, bodySql);
+        for (std::size_t i = from; i < to; ++i) {
+            bodies.bind(static_cast<int>(i - from + 1), read.rows[i].read<std::int64_t>("id"));
+        }
+        while (std::optional<db::ColumnCursor> b = bodies.next()) {
+            const auto id = b->required<std::int64_t>();
+            const auto version = b->required<std::int64_t>();
+            const auto updatedAt = b->required<DateTime>();
+            const auto format = b->required<std::string>();
+            const auto length = b->nullable<std::int64_t>();
+            const std::optional<std::string_view> json = b->textInPlace();
             read.summaries.emplace_back(
-                b.read<std::int64_t>("id"),
-                ListBodySummaryEntry{
-                    b.readNullable<std::int64_t>("body_json_length"),
-                    {ThoughtBodyFacts::fromBodyJson(json),
-                     db::taskStatsForBody(b.read<std::string>("body_format"), json)},
-                    b.read<DateTime>("updated_at").epochMicros,
-                    b.read<std::int64_t>("version")});
+                id, ListBodySummaryEntry{length,
+                                         {ThoughtBodyFacts::fromBodyText(json),
+                                          db::taskStatsForBodyText(format, json)},
+                                         updatedAt.epochMicros,
+                                         version});
         }
     }
     return read;

@@ -3,11 +3,13 @@
 // for generated documents and their mutations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/json/json_reader.h"
+#include "core/json/json_skim.h"
 #include "core/json/json_writer.h"
 
 namespace kestrova {
@@ -351,9 +353,51 @@ TEST(JsonText, MemberByMemberReadAgreesWithTheTreeRead) {
     }
 }
 
+// The readers of a checked value's text give what its tree holds: the kind, a string's
+// characters, a boolean, and an object's members in order, the last of a repeated key being the
+// tree's value (each read again the same way).
+void expectSpanReadsAs(std::string_view span, const OJson& value) {
+    using json_span::Kind;
+    const Kind kind = json_span::kindOf(span);
+    const Kind expected = value.is_object()    ? Kind::object
+                          : value.is_array()   ? Kind::array
+                          : value.is_string()  ? Kind::string
+                          : value.is_boolean() ? Kind::boolean
+                          : value.is_null()    ? Kind::null
+                                               : Kind::number;
+    ASSERT_EQ(kind, expected) << span;
+    std::string scratch = "left over";
+    if (kind == Kind::string) {
+        EXPECT_EQ(json_span::stringOf(span, scratch), value.get_ref<const std::string&>());
+    } else if (kind == Kind::boolean) {
+        EXPECT_EQ(json_span::isTrue(span), value.get<bool>());
+    } else if (kind == Kind::object) {
+        std::vector<std::pair<std::string, std::string_view>> members;
+        json_span::forEachMember(span, [&](std::string_view key, std::string_view member) {
+            members.emplace_back(std::string(key), member);
+        });
+        OJson rebuilt = OJson::object();
+        for (const auto& [key, member] : members) {
+            const auto read = tryReadJson<OJson>(member);
+            ASSERT_TRUE(read.has_value()) << member;
+            rebuilt[key] = *read;
+        }
+        EXPECT_TRUE(sameValue(rebuilt, value)) << span;
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            const bool last =
+                std::none_of(members.begin() + static_cast<std::ptrdiff_t>(i) + 1, members.end(),
+                             [&](const auto& m) { return m.first == members[i].first; });
+            if (last) {
+                expectSpanReadsAs(members[i].second, value[members[i].first]);
+            }
+        }
+    }
+}
+
 // Reading a list item by item (a bare array, or an object's member "ops") answers true exactly
 // when the tree read does, says whether the tree's list is an array, and its items, after the
-// restarts a repeated member asks for, make that very array.
+// restarts a repeated member asks for, make that very array. Skimmed (each item as its text) it
+// answers the same, and each item's text reads as that item.
 TEST(JsonText, ItemByItemReadAgreesWithTheTreeRead) {
     Generator generator(7);
     std::vector<std::string> texts = {"[]",
@@ -394,8 +438,14 @@ TEST(JsonText, ItemByItemReadAgreesWithTheTreeRead) {
         const bool read = readJsonListItems<OJson>(
             text, "ops", [&](OJson&& item) { rebuilt.push_back(std::move(item)); },
             [&] { rebuilt = OJson::array(); }, isList);
+        std::vector<std::string_view> spans;
+        bool skimmedList = true;
+        const bool skimmed = skimJsonListItems(
+            text, "ops", [&](std::string_view item) { spans.push_back(item); },
+            [&] { spans.clear(); }, skimmedList);
         const std::optional<OJson> tree = tryReadJson<OJson>(text);
         ASSERT_EQ(read, tree.has_value());
+        ASSERT_EQ(skimmed, read);
         if (!read) {
             continue;
         }
@@ -403,8 +453,16 @@ TEST(JsonText, ItemByItemReadAgreesWithTheTreeRead) {
                             : tree->is_object() && tree->contains("ops") ? &(*tree)["ops"]
                                                                          : nullptr;
         ASSERT_EQ(isList, list != nullptr && list->is_array());
+        ASSERT_EQ(skimmedList, isList);
         if (isList) {
             EXPECT_TRUE(sameValue(rebuilt, *list));
+            ASSERT_EQ(spans.size(), list->size());
+            for (std::size_t i = 0; i < spans.size(); ++i) {
+                const auto item = tryReadJson<OJson>(spans[i]);
+                ASSERT_TRUE(item.has_value()) << spans[i];
+                EXPECT_TRUE(sameValue(*item, (*list)[i])) << spans[i];
+                expectSpanReadsAs(spans[i], (*list)[i]);
+            }
         }
     }
 }
