@@ -5,6 +5,9 @@
 // and the frames and repainted pixels per piece. Beside it, in the same run, the bare baseline: a
 // GtkTextView in a scrolled window of the same size given the same pieces at the same pace.
 //
+// BM_AppChatStreamedReplyThinkingOpen opens the working card's thinking box as soon as it shows,
+// as a user reading the model's thinking does.
+//
 // KESTROVA_BENCH_CHAT_PIECES sets the reply's pieces (600 by default; a third of them thinking);
 // KESTROVA_BENCH_CHAT_SHOT=<file.png> saves the window two thirds of the way through the reply.
 #include <benchmark/benchmark.h>
@@ -24,6 +27,7 @@
 #include "features/ai/chat/models/ai_chat_model_settings.h"
 #include "features/ai/chat/services/ai_chat_settings_store.h"
 #include "features/ai/chat/widgets/ai_chat_panel.h"
+#include "features/ai/chat/widgets/ai_working_card.h"
 #include "features/markdown_field/widgets/markdown_text_field.h"
 #include "standin_ollama.h"
 
@@ -89,7 +93,7 @@ std::string replyStatus(app::MainApp& app) {
     return db::readAs<std::string>(rows.at(0).value(0));
 }
 
-void BM_AppChatStreamedReply(benchmark::State& state) {
+void streamedReply(benchmark::State& state, bool openThinking) {
     if (!initAppGtk()) {
         state.SkipWithError("no display with XTEST");
         return;
@@ -113,6 +117,9 @@ void BM_AppChatStreamedReply(benchmark::State& state) {
         server.queueChat(script);
         ::setenv("KESTROVA_OLLAMA_URL", server.baseUrl().c_str(), 1);
         {
+            // Each run from a new user's preferences: an earlier run in this process left the
+            // chat panel open, and Ctrl+J would close it.
+            openPreferencesStore()->clear();
             ai::AiChatModelSettings settings;
             settings.chatModelId = "ollama:qwen3:4b";
             openPreferencesStore()->setString(ai::kDefaultChatSettingsKey,
@@ -155,6 +162,30 @@ void BM_AppChatStreamedReply(benchmark::State& state) {
         cpu.start();
         const auto start = Clock::now();
         xKey(GDK_KEY_Return);
+        bool thinkingShown = false;
+        if (openThinking) {
+            // The Reasoning toggle shows with the first thinking the card is given.
+            ai::AiWorkingCard* card = nullptr;
+            pumpUntil(
+                [&] {
+                    card = findShown<ai::AiWorkingCard>(app.window, [](ai::AiWorkingCard& c) {
+                        return c.reasoningToggle().get_mapped();
+                    });
+                    return card != nullptr;
+                },
+                std::chrono::seconds(20));
+            if (card == nullptr) {
+                state.SkipWithError("the working card never showed its thinking");
+                return;
+            }
+            card->reasoningToggle().clicked();
+            thinkingShown = pumpUntil([&] { return card->thinkingLabel().get_mapped(); },
+                                      std::chrono::seconds(3));
+            if (!thinkingShown) {
+                state.SkipWithError("the thinking box did not open");
+                return;
+            }
+        }
         // The status is read five times a second: its own cost is a small part of a piece.
         std::string status;
         const auto deadline = start + std::chrono::seconds(30) + kPieceGap * count * 3;
@@ -187,9 +218,22 @@ void BM_AppChatStreamedReply(benchmark::State& state) {
         state.counters["damage_px_per_piece"] = meter.pixels / count;
         state.SetIterationTime(wall);
     }
-    state.SetLabel("app, own Ollama server stand-in, " + std::to_string(count) + " pieces");
+    state.SetLabel("app, own Ollama server stand-in, " + std::to_string(count) + " pieces" +
+                   (openThinking ? ", thinking box open" : ""));
+}
+
+void BM_AppChatStreamedReply(benchmark::State& state) {
+    streamedReply(state, false);
 }
 BENCHMARK(BM_AppChatStreamedReply)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_AppChatStreamedReplyThinkingOpen(benchmark::State& state) {
+    streamedReply(state, true);
+}
+BENCHMARK(BM_AppChatStreamedReplyThinkingOpen)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // The same pieces appended at the same pace to a bare GtkTextView that wraps, in a scrolled window
 // of the app's size, kept scrolled to its end.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <gtkmm/clipboard.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 
@@ -207,6 +208,110 @@ TEST_F(ConversationUi, TheWorkingCardsThinkingWrapsInANarrowPanel) {
         << "the card keeps the column's width";
     adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
     shoot(view.widget(), "working-card-thinking-1600", 1600, 640);
+}
+
+// An opened thinking box while the thinking streams in: the text keeps wrapping whole at the
+// card's width as the panel narrows and widens, the theme changes or the font grows; the box keeps
+// the place the reader scrolled to.
+TEST_F(ConversationUi, AnOpenedThinkingKeepsItsWrapAndScrollAsItGrows) {
+    plantFixture();
+    thinking = "Looking at the question.";
+    AiChatConversationView view(callbacks, hooks());
+    view.setController(controller);
+    harness->window().resize(420, 640);
+    harness->show(view.widget());
+    ASSERT_TRUE(until([&] { return view.workingCard().reasoningToggle().get_visible(); }));
+    view.workingCard().reasoningToggle().clicked();
+    Gtk::Label& label = view.workingCard().thinkingLabel();
+    ASSERT_TRUE(until([&] { return label.get_mapped(); }));
+    auto* box = dynamic_cast<Gtk::ScrolledWindow*>(label.get_ancestor(GTK_TYPE_SCROLLED_WINDOW));
+    ASSERT_NE(box, nullptr);
+    // Every line within the label and the card, and the label as tall as its lines.
+    const auto wrapsWhole = [&]() -> ::testing::AssertionResult {
+        int width = 0, height = 0;
+        label.get_layout()->get_pixel_size(width, height);
+        const int labelWidth = label.get_allocated_width();
+        const int cardWidth = view.workingCard().get_allocated_width();
+        if (width <= labelWidth && labelWidth <= cardWidth &&
+            label.get_allocated_height() >= height) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure()
+               << "lines " << width << "x" << height << ", label " << labelWidth << "x"
+               << label.get_allocated_height() << ", card " << cardWidth;
+    };
+    const auto stream = [&](int pieces, const std::string& piece) {
+        for (int i = 0; i < pieces; ++i) {
+            thinking += piece;
+            view.refresh();
+            harness->waitForNextFrame();
+        }
+    };
+    const std::string piece = " The user wants both options weighed, so compare them one by one.";
+    // While the text streams: a narrower panel, a wider one, another theme and back.
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"at first", [] {}},
+        {"narrowed", [&] { harness->window().resize(340, 640); }},
+        {"widened", [&] { harness->window().resize(900, 640); }},
+        {"dark theme",
+         [] {
+             design::ThemeRuntime::instance().apply(design::AppThemeMode::softClassicDark, false);
+         }},
+        {"light theme",
+         [] { design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false); }},
+    };
+    int lastWidth = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        stream(8, piece);
+        harness->waitForNextFrame();
+        EXPECT_TRUE(wrapsWhole());
+        lastWidth = label.get_allocated_width();
+    }
+    EXPECT_EQ(label.get_text(), thinking);
+    EXPECT_GT(label.get_layout()->get_line_count(), 10);
+    EXPECT_GE(box->get_allocated_height(), 140);
+    EXPECT_LE(box->get_allocated_height(), 170);
+    // The pictures show the card: the conversation scrolled to its end.
+    auto* list = dynamic_cast<Gtk::ScrolledWindow*>(
+        view.workingCard().get_ancestor(GTK_TYPE_SCROLLED_WINDOW));
+    ASSERT_NE(list, nullptr);
+    const auto shootCard = [&](const std::string& name) {
+        const auto listAdjustment = list->get_vadjustment();
+        listAdjustment->set_value(listAdjustment->get_upper() - listAdjustment->get_page_size());
+        shoot(view.widget(), name, 340, 640);
+    };
+    harness->window().resize(340, 640);
+    ASSERT_TRUE(until([&] { return label.get_allocated_width() < lastWidth; }));
+    shootCard("working-card-thinking-streamed-340");
+
+    const auto adjustment = box->get_vadjustment();
+    ASSERT_GT(adjustment->get_upper() - adjustment->get_page_size(), 60);
+    adjustment->set_value(40);
+    stream(5, " Then the costs.");
+    EXPECT_EQ(label.get_text(), thinking);
+    EXPECT_DOUBLE_EQ(adjustment->get_value(), 40) << "the reader's place stays";
+    EXPECT_TRUE(wrapsWhole());
+
+    // A larger font: the narrowest width the text may take follows it, and the text rewraps.
+    int narrowest = 0, natural = 0;
+    label.get_preferred_width(narrowest, natural);
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data(".kv-chat-thinking-text { font-size: 30px; }");
+    label.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 10);
+    stream(3, piece);
+    harness->waitForNextFrame();
+    int larger = 0;
+    label.get_preferred_width(larger, natural);
+    EXPECT_GT(larger, narrowest) << "the narrowest width follows the font";
+    EXPECT_TRUE(wrapsWhole()) << "in the larger font";
+    shootCard("working-card-thinking-streamed-larger-font");
+    label.get_style_context()->remove_provider(css);
 }
 
 TEST_F(ConversationUi, EditingAMessageRestartsFromIt) {

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <tuple>
 
 #include "core/text/whitespace.h"
@@ -197,6 +198,66 @@ void AiLazyRevealer::reveal(bool shown) {
     if (!shown && child != nullptr && !get_child_revealed()) {
         child->hide();
     }
+}
+
+namespace {
+
+// Up to this many bytes a text is measured at each change: a line or two, laid out in no time.
+constexpr std::size_t kStreamedTextMeasuredBytes = 256;
+
+}  // namespace
+
+AiStreamedTextLabel::AiStreamedTextLabel() {
+    set_line_wrap(true);
+    set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    set_width_chars(kWrappedTextMinChars);
+}
+
+void AiStreamedTextLabel::setText(const std::string& text) {
+    if (text == get_text()) {
+        return;
+    }
+    const bool shortText = text.size() <= kStreamedTextMeasuredBytes;
+    if (shortText || shortText_) {
+        width_.reset();
+    }
+    shortText_ = shortText;
+    set_text(text);
+}
+
+void AiStreamedTextLabel::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    if (!width_) {
+        Width measured;
+        Gtk::Label::get_preferred_width_vfunc(measured.minimum, measured.natural);
+        width_ = measured;
+    }
+    minimum = width_->minimum;
+    natural = width_->natural;
+}
+
+void AiStreamedTextLabel::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    const int width = get_allocated_width();
+    if (shortText_ || !width_ || width <= 1) {
+        Gtk::Label::get_preferred_height_vfunc(minimum, natural);
+        return;
+    }
+    // GTK keeps the height measured at this width since the text last changed.
+    get_preferred_height_for_width(std::max(width, width_->minimum), minimum, natural);
+}
+
+void AiStreamedTextLabel::on_style_updated() {
+    width_.reset();  // the font or the padding may differ
+    Gtk::Label::on_style_updated();
+}
+
+void AiStreamedTextLabel::on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) {
+    width_.reset();
+    Gtk::Label::on_screen_changed(previous);
+}
+
+void AiStreamedTextLabel::on_direction_changed(Gtk::TextDirection previous) {
+    width_.reset();
+    Gtk::Label::on_direction_changed(previous);
 }
 
 AiWrappedTextScroll::AiWrappedTextScroll(int maxHeight, bool barAlwaysShown)

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,39 @@ class AiLazyRevealer : public Gtk::Revealer {
 // GTK 3 lays a wrapping label out at the width of a single character (a line per character) to
 // find its minimum width, on every measure.
 inline constexpr int kWrappedTextMinChars = 24;
+
+// A wrapping label for a text that grows while it shows (a model's thinking streaming in), held
+// by an AiWrappedTextScroll. GTK 3 measures a wrapping label's width on its whole text at every
+// change: an unwrapped layout for its natural width and one at its narrowest width for its
+// minimum, besides the layout at the width it is given (the one it draws). Here neither width
+// says anything new as the text grows: the minimum is kWrappedTextMinChars characters whatever
+// the text, and the natural width goes nowhere (the scroller gives the text its own width and
+// passes on no natural width of its child). So the width is measured while the text is short and
+// then kept until the style changes. The scroller's viewport also asks for a height without a
+// width, which GTK answers with those same two layouts, and hands it to a width-for-height that a
+// label ignores: a long text answers with its height at the width it has, measured for the layout
+// anyway. Each change so lays the text out at its width only.
+class AiStreamedTextLabel : public Gtk::Label {
+  public:
+    AiStreamedTextLabel();
+    // The only way its text changes.
+    void setText(const std::string& text);
+
+  protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void on_style_updated() override;
+    void on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) override;
+    void on_direction_changed(Gtk::TextDirection previous) override;
+
+  private:
+    struct Width {
+        int minimum = 0;
+        int natural = 0;
+    };
+    mutable std::optional<Width> width_;
+    bool shortText_ = true;
+};
 
 // A row-wide button: a chevron that turns while expanded and a label; reported as a toggle
 // button with its expanded state.

@@ -146,9 +146,6 @@ AiWorkingCard::AiWorkingCard(std::function<DateTime()> clock)
     pack_start(steps_, Gtk::PACK_SHRINK);
     pack_start(reasoningToggle_, Gtk::PACK_SHRINK);
     thinking_.set_selectable(true);
-    thinking_.set_line_wrap(true);
-    thinking_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-    thinking_.set_width_chars(kWrappedTextMinChars);
     thinking_.set_xalign(0);
     thinking_.set_yalign(0);
     thinking_.get_style_context()->add_class("kv-chat-thinking-text");
@@ -263,9 +260,7 @@ void AiWorkingCard::showThinking() {
     reasoningToggle_.setExpanded(inputs_.reasoningExpanded);
     thinkingReveal_.set_visible(!thinking.empty());
     thinkingReveal_.reveal(!thinking.empty() && inputs_.reasoningExpanded);
-    if (thinking_.get_text() != inputs_.thinkingText) {
-        thinking_.set_text(inputs_.thinkingText);
-    }
+    thinking_.setText(inputs_.thinkingText);
 }
 
 AiReviewReflectingLine::AiReviewReflectingLine(bool memory, bool skills, std::int64_t messageId,

@@ -102,7 +102,7 @@ class AiWorkingCard : public Gtk::Box {
     AiDisclosureToggle reasoningToggle_;
     AiLazyRevealer thinkingReveal_;
     AiWrappedTextScroll thinkingScroll_{140};
-    Gtk::Label thinking_;
+    AiStreamedTextLabel thinking_;
     sigc::connection ticker_;
 };
 
