@@ -31,11 +31,23 @@ class DragEdgesUi : public HomeUiTest {
         }
         return rows;
     }
+    // The first note row wholly in sight, or -1.
+    static int firstNoteInSight(NoteListView& list) {
+        const int height = list.canvas().get_allocated_height();
+        const auto& entries = list.data()->model.entries;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const Gdk::Rectangle r = list.rowRect(static_cast<int>(i));
+            if (entries[i].kind == NoteListEntryKind::thought && r.get_y() >= 0 &&
+                r.get_y() + r.get_height() <= height) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
     // Presses on the first note row in sight and moves past the drag threshold, still held.
     void liftFirstNote(NoteListView& list) {
-        const std::vector<int> rows = noteRows(list, 1);
-        ASSERT_EQ(rows.size(), 1u);
-        const int row = rows[0];
+        const int row = firstNoteInSight(list);
+        ASSERT_GE(row, 0) << "no note row in sight";
         pointAtEntry(list, row);
         gtk_test::button(true);
         const Gdk::Rectangle r = list.rowRect(row);
@@ -150,6 +162,14 @@ TEST_F(DragEdgesUi, TheListScrollsNearItsBottomEdgeAndStopsInTheMiddle) {
     gtk_test::keyChord({GDK_KEY_Escape});
     gtk_test::button(false);
     EXPECT_EQ(list.scrollOffset(), rested) << "out of the zone, the list stays";
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return list.dragChip() == nullptr; }, 3000));
+
+    // The list left scrolled, a row in sight is picked up again at once.
+    ASSERT_NO_FATAL_FAILURE(liftFirstNote(list));
+    EXPECT_NE(list.dragChip(), nullptr);
+    gtk_test::keyChord({GDK_KEY_Escape});
+    gtk_test::button(false);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return list.dragChip() == nullptr; }, 3000));
 }
 
 TEST_F(DragEdgesUi, ACollapsedFolderADraggedNoteRestsOnOpens) {

@@ -13,6 +13,7 @@
 #include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
 #include "core/prefs/preferences_provider.h"
+#include "core/prefs/preferences_store.h"
 #include "core/state/provider_container.h"
 #include "db/app_database.h"
 #include "db/creation/schema_creation.h"
@@ -54,6 +55,10 @@ class HomeUiTest : public ::testing::Test {
 
     void SetUp() override {
         dataHome();
+        // Each test starts from the preferences of a new user, as in a process of its own: a
+        // rig saves what its screen was left with (the list's scroll, the panes, the columns'
+        // widths) and the next test's screen would open that way.
+        openPreferencesStore()->clear();
         if (!design::gallery::initGtk()) {
             GTEST_SKIP() << "no display";
         }

@@ -151,8 +151,10 @@ TEST_F(SidebarRowButtonsUi, TabFromAFocusedRowReachesItsSettingsButton) {
         // The pointer rests over the note list, away from the sidebar.
         gtk_test::pointerTo(GTK_WIDGET(rig.window().gobj()), 900, 400);
         r.row->grab_focus();
-        ASSERT_TRUE(gtk_test::pumpUntil([&] { return r.row->has_focus(); }, 3000));
-        gtk_test::keyChord({GDK_KEY_Tab});
+        ASSERT_TRUE(r.row->is_focus());
+        // Tab before the next frame, as a quick hand gives it: the settings button the focus
+        // just made has had no layout from the window yet.
+        rig.window().child_focus(Gtk::DIR_TAB_FORWARD);
         if (withChildren) {
             auto* disclosure = rig.window().get_focus();
             ASSERT_NE(disclosure, nullptr);

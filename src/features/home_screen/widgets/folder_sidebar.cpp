@@ -342,9 +342,23 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
             }
         });
         // The last child, where its space was.
+        Gtk::Allocation place;
+        if (settingsSpace_ && settingsSpace_->get_allocated_width() > 1) {
+            place = settingsSpace_->get_allocation();
+        }
         settingsSpace_.reset();
         box_.pack_start(*settings_, Gtk::PACK_SHRINK);
         settings_->show_all();
+        if (place.get_width() > 1) {
+            // Placed at once where its space stood (it has the space's size, so the next layout
+            // puts it there too): GTK orders Tab by where the children stand, and a button not yet
+            // placed counts as standing first, so a Tab given before the next frame (the row took
+            // the focus from the keyboard) went to it and skipped the disclosure.
+            int minimum = 0, natural = 0;
+            settings_->get_preferred_width(minimum, natural);
+            settings_->get_preferred_height(minimum, natural);
+            settings_->size_allocate(place);
+        }
     }
 
     void makeTitleOverlay() {
