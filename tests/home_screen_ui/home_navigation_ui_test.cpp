@@ -596,7 +596,6 @@ TEST_F(HomeNavigationUi, ThePhoneFoldersPageListsTheTreeRecentNotesAndDestinatio
     gtk_test::clickCentre(GTK_WIDGET(page.destination("Tasks")->gobj()));
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.routes.empty(); }, 3000));
     EXPECT_EQ(rig.routes.back(), "todos");
-    Gtk::Settings::get_default()->property_gtk_enable_animations() = true;
 }
 
 // The page's rows are the shared folder row: a folder's note count at its end, the sensitive dot

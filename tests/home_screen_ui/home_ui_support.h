@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 
 #include <filesystem>
@@ -62,6 +63,8 @@ class HomeUiTest : public ::testing::Test {
         if (!design::gallery::initGtk()) {
             GTEST_SKIP() << "no display";
         }
+        // And under reduced motion, the tests' default, whatever an earlier test turned on.
+        Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
         if (drivesPointer_ && !gtk_test::hasXTest()) {
             GTEST_SKIP() << "the display has no XTEST";
         }
