@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <set>
+#include <stdexcept>
 
 #include "core/async/run_until_complete.h"
 #include "core/text/base64.h"
+#include "services/encryption/named_worker.h"
 #include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::services {
@@ -35,6 +38,37 @@ EncryptedSyncRow sealPlain(const std::string& plain, const std::string& table,
     row.updatedAt = DateTime::utcFrom(2024, 1, 1);
     row.lastWriterDeviceId = "device-b";
     return row;
+}
+
+// A value that counts how often it was copied.
+struct CopyCounted {
+    static inline std::atomic<int> copies = 0;
+    std::vector<int> payload;
+    CopyCounted() = default;
+    CopyCounted(const CopyCounted& other) : payload(other.payload) { ++copies; }
+    CopyCounted(CopyCounted&&) noexcept = default;
+    CopyCounted& operator=(const CopyCounted& other) {
+        payload = other.payload;
+        ++copies;
+        return *this;
+    }
+    CopyCounted& operator=(CopyCounted&&) noexcept = default;
+};
+
+// A page of opened rows is large: it reaches its awaiter moved, never copied, and a job's error
+// still reaches it as thrown.
+TEST(NamedThreadJob, HandsItsResultOverWithoutACopyAndItsErrorAsThrown) {
+    CopyCounted::copies = 0;
+    const CopyCounted value = runUntilComplete(runOnNamedThread("test.named", [] {
+        CopyCounted made;
+        made.payload.assign(1000, 7);
+        return made;
+    }));
+    EXPECT_EQ(value.payload.size(), 1000U);
+    EXPECT_EQ(CopyCounted::copies.load(), 0);
+    EXPECT_THROW(runUntilComplete(runOnNamedThread(
+                     "test.named", []() -> int { throw std::runtime_error("sealed wrongly"); })),
+                 std::runtime_error);
 }
 
 TEST(SyncRowCrypto, RoundTripWithAFreshNonceEveryTime) {

@@ -1,5 +1,6 @@
 #include "services/backend/rest_client.h"
 
+#include "core/async/worker_pool.h"
 #include "core/json/json_writer.h"
 #include "core/text/percent.h"
 #include "services/backend/backend_errors.h"
@@ -35,6 +36,9 @@ void throwPostgrestError(const BufferedResponse& response) {
 }
 
 namespace {
+
+// From this size on, an answer is parsed off the main loop; a smaller one is not worth the hop.
+constexpr std::size_t kParseOnPoolBytes = std::size_t{64} << 10;
 
 // Rows or a procedure's answer; one that does not parse fails as an unreadable answer.
 Json restBody(const BufferedResponse& response) {
@@ -179,7 +183,15 @@ Task<Json> PostgrestQuery::run(PostgrestQuery query) {
     if (response.statusCode < 200 || response.statusCode >= 300) {
         throwPostgrestError(response);
     }
-    Json answer = restBody(response);
+    Json answer;
+    if (response.body.size() >= kParseOnPoolBytes) {
+        // A page of sync rows (megabytes of JSON) is parsed on the pool: on the main loop it
+        // held every other turn (a download's next import among them) for several milliseconds.
+        auto parsing = runOnWorker([&response] { return restBody(response); });
+        answer = co_await std::move(parsing);
+    } else {
+        answer = restBody(response);
+    }
     // A table answers a list of rows: to every read, and to a write that asked for them back (a
     // write without "return=representation" answers nothing).
     const bool rowsAsked = query.method_ == "GET" || !answer.is_null();

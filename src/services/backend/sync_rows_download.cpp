@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/async/started_task.h"
+#include "core/async/worker_pool.h"
 #include "core/log/debug_log.h"
 #include "services/backend/backend_errors.h"
 #include "services/backend/supabase_sync_service.h"
@@ -62,6 +63,24 @@ std::size_t keepRows(Json& page, std::vector<EncryptedSyncRow>& out) {
         }
     }
     return page.size();
+}
+
+// keepRows on the pool, for a download's page: taking 1000 rows apart and freeing what is left of
+// the page held the main loop while the page before was being imported. The page is emptied;
+// `tail`, when given, receives the position fields of its last element (the keyset's cursor).
+Task<std::size_t> keepRowsOnPool(Json& page, std::vector<EncryptedSyncRow>& out, Json* tail) {
+    auto keeping = runOnWorker([&page, &out, tail] {
+        const std::size_t elements = keepRows(page, out);
+        if (tail != nullptr && elements > 0) {
+            const Json& last = page.back();
+            *tail = {{"updated_at", last.value("updated_at", Json())},
+                     {"table_name", last.value("table_name", Json())},
+                     {"row_id", last.value("row_id", Json())}};
+        }
+        page = Json();
+        return elements;
+    });
+    co_return co_await std::move(keeping);
 }
 
 bool isMissingColumn(const std::exception_ptr& error, const std::string& column) {
@@ -148,8 +167,8 @@ Task<DownloadRowsResult> SupabaseSyncService::downloadRowsSince(
             ahead.reset();
             ++result.readRequests;
             const std::size_t before = result.rows.size();
-            const std::size_t elements = keepRows(page, result.rows);
-            page = Json();
+            auto keeping = keepRowsOnPool(page, result.rows, nullptr);
+            const std::size_t elements = co_await std::move(keeping);
             if (elements == 0) {
                 break;
             }
@@ -224,7 +243,9 @@ Task<DownloadRowsResult> SupabaseSyncService::downloadRowsByKeyset(
             ahead.reset();
             ++result.readRequests;
             const std::size_t before = result.rows.size();
-            const std::size_t elements = keepRows(page, result.rows);
+            Json next;
+            auto keeping = keepRowsOnPool(page, result.rows, &next);
+            const std::size_t elements = co_await std::move(keeping);
             if (elements == 0) {
                 break;
             }
@@ -234,10 +255,6 @@ Task<DownloadRowsResult> SupabaseSyncService::downloadRowsByKeyset(
             }
             const bool full = elements >= static_cast<std::size_t>(kPageSize);
             if (full) {
-                const Json& tail = page.back();
-                Json next = {{"updated_at", tail.value("updated_at", Json())},
-                             {"table_name", tail.value("table_name", Json())},
-                             {"row_id", tail.value("row_id", Json())}};
                 // The same instant written another way is no progress either.
                 std::optional<cloud_sync::SyncRowsDownloadCursor> cursor = cursorOf(next);
                 const bool stuck =
@@ -249,7 +266,6 @@ Task<DownloadRowsResult> SupabaseSyncService::downloadRowsByKeyset(
                 last = std::move(next);
                 lastCursor = std::move(cursor);
             }
-            page = Json();
             if (sink) {
                 if (full) {
                     ahead.emplace(pageAfter(last));

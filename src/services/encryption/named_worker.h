@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -39,19 +40,38 @@ void completeWithJob(Completer<R>& done, F& job) {
     }
 }
 
+// What a named job leaves for its one awaiting coroutine: read only once the thread is joined.
+template <typename R>
+struct NamedJobOutcome {
+    std::optional<R> value;
+    std::exception_ptr error;
+};
+
+// The thread keeps its outcome apart from the completer that wakes the awaiting coroutine, so
+// the value is moved to it, not copied: a page of decrypted rows (1000 notes with their bodies)
+// copied out of a completer took ≈5 ms of the main loop while the next page's import waited.
 template <typename F>
 Task<std::invoke_result_t<F&>> runOnNamedThread(std::string name, F job) {
     using R = std::invoke_result_t<F&>;
     static_assert(!std::is_void_v<R>, "named jobs return their result");
-    Completer<R> done;
-    std::jthread thread([done, name, job = std::move(job)]() mutable {
+    auto outcome = std::make_shared<NamedJobOutcome<R>>();
+    Completer<void> done;
+    std::jthread thread([done, outcome, name, job = std::move(job)]() mutable {
         nameCurrentThread(name);
-        completeWithJob(done, job);
+        try {
+            outcome->value.emplace(job());
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        done.complete();
     });
     auto pending = done.future();
-    R value = co_await std::move(pending);
-    thread.join();
-    co_return value;
+    co_await std::move(pending);
+    thread.join();  // the outcome is the thread's no longer
+    if (outcome->error) {
+        std::rethrow_exception(outcome->error);
+    }
+    co_return std::move(*outcome->value);
 }
 
 }  // namespace kestrova::services
