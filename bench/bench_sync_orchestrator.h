@@ -51,6 +51,9 @@ inline std::unique_ptr<SyncOrchestrator> bareOrchestrator(
     imports.database = database;
     imports.decrypt = syncImportDecryptor();
     imports.deviceId = deviceId;
+    imports.deviceIdInJob = [database](db::Session& session) {
+        return db::deviceId(session, *database);
+    };
     SyncOrchestratorDependencies deps;
     deps.database = database;
     deps.gateway = gateway;

@@ -59,6 +59,7 @@ SyncDevice::SyncDevice(const standin::StandinBackend& server, const std::filesys
     imports.database = database;
     imports.decrypt = syncImportDecryptor();
     imports.deviceId = deviceIdSource;
+    imports.deviceIdInJob = [db](db::Session& session) { return db::deviceId(session, *db); };
     // Each computer of a test by a name of its own, as two machines on one network are.
     imports.deviceName = [name = "Computer " + dir.filename().string()] { return name; };
     importer = std::make_shared<SyncImportService>(imports);

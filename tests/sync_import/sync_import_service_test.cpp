@@ -70,6 +70,72 @@ class SyncImportServiceTest : public testing::ImportDbTest {
     std::unique_ptr<SyncImportService> service;
 };
 
+// An editor port that lists the notes it edits, as the app's does.
+class ListingEditorPort : public testing::RecordingEditorPort {
+  public:
+    std::optional<std::set<std::int64_t>> notesBeingEdited() override {
+        ++listed;
+        return editing;
+    }
+    int listed = 0;
+};
+
+// Prepared before the batch's job (a read, then the editor asked note by note on the main loop)
+// or inside it (the editor's list taken first, the device's id and the batch's notes read in the
+// job), a note open in an editor with unsaved changes keeps its row and its draft takes the cloud
+// version, while a note beside it that no editor shows is written; a batch with no note being
+// edited is written whole.
+TEST_F(SyncImportServiceTest, ANoteBeingEditedIsKeptWhereverTheBatchIsPrepared) {
+    for (const bool inJob : {false, true}) {
+        SCOPED_TRACE(inJob ? "inside the job" : "before the job");
+        auto editor = std::make_shared<ListingEditorPort>();
+        int deviceReadsInJob = 0;
+        SyncImportDependencies deps;
+        deps.database = db;
+        deps.decrypt = &fakeDecrypt;
+        deps.deviceId = &localDevice;
+        deps.editor = editor;
+        if (inJob) {
+            deps.deviceIdInJob = [&deviceReadsInJob](db::Session&) {
+                ++deviceReadsInJob;
+                return std::string("device-local");
+            };
+        }
+        SyncImportService importer(std::move(deps));
+        const std::string p = inJob ? "job-" : "before-";
+        auto localNote = [&](const std::string& syncId) {
+            return exec(
+                "INSERT INTO thoughts (body, sync_id, updated_at, version, last_writer_device_id) "
+                "VALUES ('mine', ?, ?, 1, 'device-a')",
+                {p + syncId, testing::at(0).epochMillis() / 1000});
+        };
+        const std::int64_t open = localNote("open");
+        localNote("other");
+        editor->editing = {open};
+        editor->dirtyDrafts = {open};
+        auto theirs = [&](const std::string& syncId, const std::string& body, int seconds = 500,
+                          std::int64_t version = 2) {
+            return sealed(makeRow("thoughts", p + syncId, noteData(body), seconds, version));
+        };
+        wait(importer.importRows({theirs("open", "theirs"), theirs("other", "theirs")}, {}));
+        auto bodyOf = [&](const std::string& syncId) {
+            return text("SELECT body FROM thoughts WHERE sync_id = ?", {p + syncId});
+        };
+        EXPECT_EQ(bodyOf("open"), "mine");
+        ASSERT_EQ(editor->snapshots.size(), 1U);
+        EXPECT_EQ(editor->snapshots.front().first, open);
+        EXPECT_EQ(editor->snapshots.front().second.body, "theirs");
+        EXPECT_EQ(bodyOf("other"), "theirs");
+
+        editor->editing.clear();
+        wait(importer.importRows({theirs("open", "theirs again", 900, 3)}, {}));
+        EXPECT_EQ(bodyOf("open"), "theirs again");
+        EXPECT_EQ(editor->snapshots.size(), 1U);
+        EXPECT_EQ(editor->listed, inJob ? 2 : 0);
+        EXPECT_EQ(deviceReadsInJob, inJob ? 2 : 0);
+    }
+}
+
 TEST_F(SyncImportServiceTest, EmptyAndUndecryptableBatches) {
     const auto empty = std::get<SyncSuccess>(import({}));
     EXPECT_EQ(empty.message, "No rows to import");

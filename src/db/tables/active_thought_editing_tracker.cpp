@@ -39,6 +39,21 @@ bool ActiveThoughtEditingTracker::isEditingProtected(std::int64_t thoughtId) {
     return isOpenInEditor(thoughtId) || hasRecentLocalEdit(thoughtId);
 }
 
+std::set<std::int64_t> ActiveThoughtEditingTracker::editingProtectedIds() {
+    std::set<std::int64_t> ids;
+    for (const auto& [key, id] : cursorByEditor_) {
+        ids.insert(id);
+    }
+    const DateTime now = clock_();
+    std::erase_if(lastLocalEditByThought_, [&](const auto& entry) {
+        return now.difference(entry.second) > kRecentEditWindow;
+    });
+    for (const auto& [id, at] : lastLocalEditByThought_) {
+        ids.insert(id);
+    }
+    return ids;
+}
+
 bool ActiveThoughtEditingTracker::isOpenInEditor(std::int64_t thoughtId) const {
     for (const auto& [key, id] : cursorByEditor_) {
         if (id == thoughtId) {

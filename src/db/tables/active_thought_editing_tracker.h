@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -41,6 +42,9 @@ class ActiveThoughtEditingTracker {
     void recordLocalEdit(std::int64_t thoughtId);
 
     bool isEditingProtected(std::int64_t thoughtId);
+    // Every note isEditingProtected holds now: those an editor shows and those edited recently
+    // (the stale entries removed on the way, as hasRecentLocalEdit does).
+    std::set<std::int64_t> editingProtectedIds();
     bool isOpenInEditor(std::int64_t thoughtId) const;
     // True when the last local edit is at most 300 s ago (or in the future); a stale entry is
     // removed on the way.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "db/tables/active_thought_editing_tracker.h"
 #include "db/tables/row_import_helpers.h"
@@ -169,6 +170,24 @@ TEST_F(EditingTrackerTest, OpenEditorProtectsAndFutureEditCountsAsRecent) {
     tracker.recordLocalEdit(6);
     now = real;  // the clock went back
     EXPECT_TRUE(tracker.isEditingProtected(6));
+}
+
+// The list the import takes before its job holds what the question note by note answers.
+TEST_F(EditingTrackerTest, TheListOfNotesBeingEditedHoldsWhatEachQuestionAnswers) {
+    tracker.setEditorThought(ActiveThoughtEditingTracker::editorKey(1), 5);
+    tracker.recordLocalEdit(7);
+    now = now.add(std::chrono::seconds(200));
+    tracker.recordLocalEdit(8);
+    const DateTime real = now;
+    now = now.add(std::chrono::seconds(200));
+    tracker.recordLocalEdit(9);  // stamped after the clock set below: counts as recent
+    now = real.add(std::chrono::seconds(101));  // 7 is 301 s old, 8 is 101 s old
+    const std::set<std::int64_t> listed = tracker.editingProtectedIds();
+    EXPECT_EQ(listed, (std::set<std::int64_t>{5, 8, 9}));
+    for (const std::int64_t id : {5, 6, 7, 8, 9}) {
+        EXPECT_EQ(listed.contains(id), tracker.isEditingProtected(id)) << id;
+    }
+    EXPECT_EQ(tracker.trackedEditCount(), 2U);  // the stale entry of 7 is gone
 }
 
 TEST_F(EditingTrackerTest, PrunesStaleEntriesOnlyPastSixtyThreeNotes) {

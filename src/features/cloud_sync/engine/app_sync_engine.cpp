@@ -55,6 +55,9 @@ bool AppSyncEngine::ensureBuilt() {
     imports.database = database;
     imports.decrypt = syncImportDecryptor();
     imports.deviceId = deviceId;
+    imports.deviceIdInJob = [database](db::Session& session) {
+        return db::deviceId(session, *database);
+    };
     if (inputs_.editor) {
         imports.editor = inputs_.editor;
     }

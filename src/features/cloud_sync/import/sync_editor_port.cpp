@@ -25,6 +25,10 @@ bool DatabaseSyncEditorPort::isNoteBeingEdited(std::int64_t noteId) {
     return db::ActiveThoughtEditingTracker::instance().isEditingProtected(noteId);
 }
 
+std::optional<std::set<std::int64_t>> DatabaseSyncEditorPort::notesBeingEdited() {
+    return db::ActiveThoughtEditingTracker::instance().editingProtectedIds();
+}
+
 bool DatabaseSyncEditorPort::applyRemoteSnapshot(db::Session&, const RemoteThoughtSnapshot&,
                                                  std::int64_t, const std::string&) {
     // Without the editor's draft store there is no draft to merge into.

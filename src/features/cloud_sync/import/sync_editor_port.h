@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,10 @@ class SyncEditorPort {
     // Main thread, before the import transaction: an editor shows the note or it has recent
     // unsaved edits.
     virtual bool isNoteBeingEdited(std::int64_t noteId) = 0;
+    // Main thread: every note isNoteBeingEdited holds now, when the port can list them (none:
+    // it cannot). With the list, a batch's notes are checked against it inside the import's own
+    // job instead of in a read and a turn of the main loop before it.
+    virtual std::optional<std::set<std::int64_t>> notesBeingEdited() { return std::nullopt; }
 
     // The rest runs on the database worker, inside the import transaction.
     // True when the note has a dirty draft, which then took the cloud version.
@@ -56,6 +61,7 @@ class SyncEditorPort {
 class DatabaseSyncEditorPort : public SyncEditorPort {
   public:
     bool isNoteBeingEdited(std::int64_t noteId) override;
+    std::optional<std::set<std::int64_t>> notesBeingEdited() override;
     bool applyRemoteSnapshot(db::Session& session, const RemoteThoughtSnapshot& snapshot,
                              std::int64_t noteId, const std::string& syncId) override;
     void clearDraft(db::Session& session, std::int64_t noteId) override;

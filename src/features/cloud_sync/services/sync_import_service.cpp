@@ -21,6 +21,29 @@ SyncError importFailure(const std::string& error) {
     return failure;
 }
 
+// The ids of the notes with these sync ids.
+std::vector<std::int64_t> noteIdsOf(db::Session& session, const std::vector<std::string>& syncIds) {
+    std::vector<std::int64_t> ids;
+    for (const auto& slice : slicesOf(syncIds)) {
+        std::string sql = "SELECT id FROM thoughts WHERE sync_id IN (";
+        std::vector<db::SqlValue> args;
+        for (const std::string& id : slice) {
+            sql += args.empty() ? "?" : ", ?";
+            args.emplace_back(id);
+        }
+        for (const db::ResultRow& row : session.select(sql + ")", args)) {
+            ids.push_back(row.read<std::int64_t>("id"));
+        }
+    }
+    return ids;
+}
+
+void makeRecapTablesIn(db::Session& session) {
+    for (const std::string& statement : db::recapTableStatements()) {
+        session.execute(statement);
+    }
+}
+
 }  // namespace
 
 SyncImportService::SyncImportService(SyncImportDependencies dependencies)
@@ -33,19 +56,7 @@ Task<std::set<std::int64_t>> SyncImportService::editingProtectedIds(
         co_return protectedIds;
     }
     auto read = [syncIds = std::move(syncIds)](db::Session& session) {
-        std::vector<std::int64_t> ids;
-        for (const auto& slice : slicesOf(syncIds)) {
-            std::string sql = "SELECT id FROM thoughts WHERE sync_id IN (";
-            std::vector<db::SqlValue> args;
-            for (const std::string& id : slice) {
-                sql += args.empty() ? "?" : ", ?";
-                args.emplace_back(id);
-            }
-            for (const db::ResultRow& row : session.select(sql + ")", args)) {
-                ids.push_back(row.read<std::int64_t>("id"));
-            }
-        }
-        return ids;
+        return noteIdsOf(session, syncIds);
     };
     auto pending = deps_.database->run(std::move(read));
     const std::vector<std::int64_t> ids = co_await std::move(pending);
@@ -60,9 +71,7 @@ Task<std::set<std::int64_t>> SyncImportService::editingProtectedIds(
 
 Task<int> SyncImportService::makeRecapTables(std::shared_ptr<db::AppDatabase> database) {
     auto creating = database->run([](db::Session& session) {
-        for (const std::string& statement : db::recapTableStatements()) {
-            session.execute(statement);
-        }
+        makeRecapTablesIn(session);
         return 0;
     });
     co_return co_await std::move(creating);
@@ -103,13 +112,17 @@ Task<SyncImportService::Preparation> SyncImportService::prepare(
 }
 
 Task<SyncImportService::PassOutcome> SyncImportService::runPass(std::vector<SyncRow> rows,
-                                                                ImportPassOptions options) {
+                                                                ImportPassOptions options,
+                                                                JobPreparation prepareInJob) {
     std::shared_ptr<db::AppDatabase> database = deps_.database;
     PassOutcome outcome;
     std::vector<PendingLink> links;
     std::vector<SyncRow> waiting;
     auto body = [&, database](db::Session& session) {
         session.transaction([&](db::Session& s) {
+            if (prepareInJob) {
+                prepareInJob(s, options);
+            }
             ImportPass pass(s, *database, std::move(options));
             pass.importBatch(rows);
             outcome.counters = pass.counters();
@@ -238,11 +251,33 @@ Task<SyncResult> SyncImportService::runImport(OpenedRows rows, ImportRowsOptions
             noteSyncIds.push_back(row.rowId);
         }
     }
-    auto preparing = prepare(std::move(noteSyncIds));
-    Preparation preparation = co_await std::move(preparing);
-    pass.deviceId = std::move(preparation.deviceId);
+    // The notes being edited, listed now: the batch's are found inside the import's job.
+    std::optional<std::set<std::int64_t>> beingEdited;
+    if (deps_.deviceIdInJob) {
+        beingEdited = deps_.editor ? deps_.editor->notesBeingEdited() : std::set<std::int64_t>();
+    }
+    JobPreparation prepareInJob;
+    if (deps_.deviceIdInJob && beingEdited) {
+        prepareInJob = [readDeviceId = deps_.deviceIdInJob, beingEdited = std::move(*beingEdited),
+                        syncIds = std::move(noteSyncIds)](db::Session& s, ImportPassOptions& o) {
+            makeRecapTablesIn(s);
+            o.deviceId = readDeviceId(s);
+            if (beingEdited.empty()) {
+                return;  // the usual case: no note of the batch can be open in an editor
+            }
+            for (const std::int64_t id : noteIdsOf(s, syncIds)) {
+                if (beingEdited.contains(id)) {
+                    o.editingProtectedIds.insert(id);
+                }
+            }
+        };
+    } else {
+        auto preparing = prepare(std::move(noteSyncIds));
+        Preparation preparation = co_await std::move(preparing);
+        pass.deviceId = std::move(preparation.deviceId);
+        pass.editingProtectedIds = std::move(preparation.editingProtectedIds);
+    }
     pass.deviceName = deps_.deviceName ? deps_.deviceName() : std::string();
-    pass.editingProtectedIds = std::move(preparation.editingProtectedIds);
 
     std::int64_t noteRows = 0;
     for (const SyncRow& row : batch.rows) {
@@ -254,7 +289,7 @@ Task<SyncResult> SyncImportService::runImport(OpenedRows rows, ImportRowsOptions
     PassOutcome outcome;
     std::exception_ptr failure;
     try {
-        auto running = runPass(std::move(batch.rows), std::move(pass));
+        auto running = runPass(std::move(batch.rows), std::move(pass), std::move(prepareInJob));
         outcome = co_await std::move(running);
     } catch (...) {
         failure = std::current_exception();

@@ -59,6 +59,11 @@ struct SyncImportDependencies {
     std::shared_ptr<db::AppDatabase> database;
     RowDecryptor decrypt;
     db::DeviceIdSource deviceId;
+    // The same id read inside a job on the database's worker (may be empty). With it, and an
+    // editor port that lists the notes being edited, a batch's preparation (the recap tables, this
+    // device's id, the batch's notes open in an editor) runs inside its import's job: between
+    // two pages of a download the worker then waits for the main loop once, not twice.
+    std::function<std::string(db::Session&)> deviceIdInJob;
     // The name a conflicted copy says it comes from (every device reads the copy's title).
     std::function<std::string()> deviceName = &localDeviceName;
     std::shared_ptr<SyncEditorPort> editor = std::make_shared<DatabaseSyncEditorPort>();
@@ -118,7 +123,10 @@ class SyncImportService {
 
     Task<SyncResult> runImport(OpenedRows rows, ImportRowsOptions options);
     // Runs one pass over decrypted rows in one transaction and keeps what it set aside.
-    Task<PassOutcome> runPass(std::vector<SyncRow> rows, ImportPassOptions options);
+    // `prepareInJob`, when given, completes the options inside the transaction first.
+    using JobPreparation = std::function<void(db::Session&, ImportPassOptions&)>;
+    Task<PassOutcome> runPass(std::vector<SyncRow> rows, ImportPassOptions options,
+                              JobPreparation prepareInJob = {});
     // What a pass needs of the database besides the rows, read while the rows decrypt: the
     // recap tables made, this device's id and the notes open in an editor.
     struct Preparation {

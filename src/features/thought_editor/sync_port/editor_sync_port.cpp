@@ -13,6 +13,10 @@ bool EditorSyncPort::isNoteBeingEdited(std::int64_t noteId) {
     return tracker_->isEditingProtected(noteId);
 }
 
+std::optional<std::set<std::int64_t>> EditorSyncPort::notesBeingEdited() {
+    return tracker_->editingProtectedIds();
+}
+
 bool EditorSyncPort::applyRemoteSnapshot(db::Session& session,
                                          const cloud_sync::RemoteThoughtSnapshot& snapshot,
                                          std::int64_t noteId, const std::string& syncId) {

@@ -21,6 +21,7 @@ class EditorSyncPort final : public cloud_sync::SyncEditorPort {
                             Clock clock = &DateTime::now);
 
     bool isNoteBeingEdited(std::int64_t noteId) override;
+    std::optional<std::set<std::int64_t>> notesBeingEdited() override;
     bool applyRemoteSnapshot(db::Session& session,
                              const cloud_sync::RemoteThoughtSnapshot& snapshot, std::int64_t noteId,
                              const std::string& syncId) override;
