@@ -74,10 +74,10 @@ TEST_F(PagedPasses, ALibraryOfSeveralPagesArrivesWholeWithItsFolder) {
     ASSERT_EQ(listed, std::vector<std::int64_t>{0});
     const SyncResult down = b->sync();
     ASSERT_TRUE(isSuccess(down)) << describe(down);
-    // The list reads itself once the pass has ended, not after each page and the later stages.
-    const std::size_t duringPass = listed.size();
+    // The list reads itself once, when the notes are final, not after each page and the later
+    // stages.
     settle();
-    ASSERT_EQ(listed.size(), duringPass + 1);
+    ASSERT_EQ(listed.size(), 2U);
     EXPECT_EQ(listed.back(), kMoreThanAPage);
     list.cancel();
     // Every note arrived with a first undo entry holding its text.
@@ -203,6 +203,61 @@ TEST_F(PagedPasses, ALongFirstDownloadNeverCountsNotesAtHomeBeforeTheirFolderIsK
     for (const std::int64_t count : atHome) {
         EXPECT_EQ(count, 0) << "a read during the download counted notes at Home";
     }
+}
+
+TEST_F(PagedPasses, TheListsReadALargeDownloadBeforeThePassesBookkeepingIsDone) {
+    auto a = addDevice();
+    addFolderOfNotes(*a, kMoreThanAPage);
+    ASSERT_TRUE(isSuccess(a->sync()));
+
+    // The backend's purge of expired tombstones, a request after the pass's last note, gets no
+    // answer until the stall guard gives it up: the lists, held through the download, have read
+    // every note by then (after the app's hook), and the pass still ends as a success.
+    stallLimit = std::chrono::milliseconds(2000 * kSlowdown);
+    auto b = addDevice();
+    struct Read {
+        std::int64_t notes;
+        int hookRuns;
+        int passesEnded;
+    };
+    std::vector<Read> reads;
+    StreamSubscription list =
+        b->database
+            ->watchCustom("SELECT COUNT(*) FROM thoughts WHERE deleted = 0", {}, {"thoughts"})
+            .listen([&](std::vector<db::ResultRow> rows) {
+                reads.push_back({std::get<std::int64_t>(rows.front().value(0)),
+                                 *b->beforeListsReadRuns, b->indicator->successes});
+            });
+    const auto settle = [&] {
+        for (int i = 0; i < 3; ++i) {
+            wait(b->database->run([](db::Session&) {}));
+        }
+    };
+    settle();
+    standin::Switches switches = server->switches();
+    switches.scriptedFault = standin::Switches::ScriptedFault{"/rest/v1/sync_rows", "row_id", 1, 1};
+    server->setSwitches(switches);
+    const SyncResult down = b->sync();
+    ASSERT_TRUE(isSuccess(down)) << describe(down);
+    EXPECT_EQ(server->switches().scriptedFault->uses, 0) << "the purge was never asked for";
+    settle();
+    list.cancel();
+    EXPECT_EQ(*b->beforeListsReadRuns, 1);
+    const auto whole = std::find_if(reads.begin(), reads.end(),
+                                    [](const Read& r) { return r.notes == kMoreThanAPage; });
+    ASSERT_NE(whole, reads.end()) << "the lists never read the download";
+    EXPECT_EQ(whole->hookRuns, 1);
+    EXPECT_EQ(whole->passesEnded, 0) << "the lists read the download only once the pass was over";
+    for (const Read& read : reads) {
+        EXPECT_TRUE(read.notes == 0 || read.notes == kMoreThanAPage) << read.notes;
+    }
+
+    // A pass that fails before its notes are written runs the hook once all the same.
+    switches = server->switches();
+    switches.down = true;
+    server->setSwitches(switches);
+    EXPECT_FALSE(isSuccess(b->sync()));
+    EXPECT_EQ(*b->beforeListsReadRuns, 2);
 }
 
 TEST_F(PagedPasses, AFirstDownloadStoresTheFoldersBeforeTheNotesThatNameThem) {

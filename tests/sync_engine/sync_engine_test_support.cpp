@@ -31,6 +31,11 @@ class FaultAwareStallGuard final : public backend::HttpClient {
     std::shared_ptr<backend::HttpClient> faulty_;
 };
 
+Task<void> countRun(std::shared_ptr<int> runs) {
+    ++*runs;
+    co_return;
+}
+
 }  // namespace
 
 SyncDevice::SyncDevice(const standin::StandinBackend& server, const std::filesystem::path& dir,
@@ -108,6 +113,7 @@ SyncDevice::SyncDevice(const standin::StandinBackend& server, const std::filesys
     PreferencesStore* prefs = preferences.get();
     deps.preferences = [prefs] { return prefs; };
     deps.appVersion = [] { return std::optional<std::string>("1.0.0+test"); };
+    deps.beforeListsRead = [runs = beforeListsReadRuns] { return countRun(runs); };
     orchestrator = std::make_unique<SyncOrchestrator>(deps);
     engine_ = std::move(deps);
 }

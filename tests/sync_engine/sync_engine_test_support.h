@@ -132,6 +132,8 @@ class SyncDevice {
     std::shared_ptr<AccountMismatchNotifier> mismatches =
         std::make_shared<AccountMismatchNotifier>();
     std::shared_ptr<LocalDataOwnerGuard> ownerGuard;
+    // How often the orchestrator has run its hook before the lists read a pass.
+    std::shared_ptr<int> beforeListsReadRuns = std::make_shared<int>(0);
     std::unique_ptr<SyncOrchestrator> orchestrator;
 
   private:

@@ -118,6 +118,7 @@ Task<void> SyncOrchestrator::runQueued(Completer<void> previous, Completer<void>
     } catch (...) {
     }
     deps_.onPassBegin(source);
+    listsReleased_ = false;
     std::optional<SyncResult> outcome;
     std::exception_ptr failure;
     try {
@@ -126,14 +127,10 @@ Task<void> SyncOrchestrator::runQueued(Completer<void> previous, Completer<void>
     } catch (...) {
         failure = std::current_exception();
     }
-    if (deps_.beforeListsRead) {
-        try {
-            auto finishing = deps_.beforeListsRead();
-            co_await std::move(finishing);
-        } catch (...) {
-            debugLog("SYNC_UPLOAD work after the pass failed: ", {}, std::current_exception());
-        }
-    }
+    // A pass that ended before its notes were all written (a failure, an early answer) lets the
+    // lists read here.
+    auto releasing = releaseLists(nullptr);
+    co_await std::move(releasing);
     heldListRefreshes_.reset();
     if (auto ending = std::exchange(checkpointsEnding_, std::nullopt)) {
         // finishCheckpoints fails on nothing: a threshold not set back is only logged.
@@ -147,6 +144,21 @@ Task<void> SyncOrchestrator::runQueued(Completer<void> previous, Completer<void>
         result.complete(std::move(*outcome));
     }
     done.complete();
+}
+
+Task<void> SyncOrchestrator::releaseLists(std::shared_ptr<PassContext> pass) {
+    if (deps_.beforeListsRead && !std::exchange(listsReleased_, true)) {
+        try {
+            auto finishing = deps_.beforeListsRead();
+            co_await std::move(finishing);
+        } catch (...) {
+            debugLog("SYNC_UPLOAD work after the pass failed: ", {}, std::current_exception());
+        }
+    }
+    listsReleased_ = true;
+    if (pass) {
+        pass->listRefreshes.reset();
+    }
 }
 
 Task<SyncResult> SyncOrchestrator::syncOnce(std::string password, SyncActivitySource source,
@@ -341,8 +353,15 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
         auto reading = deps_.outbox->queuedKeys();
         unsent = co_await std::move(reading);
     }
-    auto cleaning = deps_.tombstones->cleanUp(meta.lastUploadAt, pass->deviceId, unsent);
-    co_await std::move(cleaning);
+    auto purging = deps_.tombstones->cleanUpLocal(meta.lastUploadAt, pass->deviceId, unsent);
+    co_await std::move(purging);
+    // No later stage writes a note: the lists read the pass now, beside its bookkeeping (the
+    // backend's tombstone purge, a request of ≈0.1 s, the status and the usage), instead of after
+    // it. A large download's lists were held until here.
+    auto releasing = releaseLists(pass);
+    co_await std::move(releasing);
+    auto expiring = deps_.tombstones->cleanUpBackend();
+    co_await std::move(expiring);
 
     SyncSuccess success;
     success.items = m.downloadedRows + m.uploadedRows + m.uploadedMedia + m.deletedMedia;

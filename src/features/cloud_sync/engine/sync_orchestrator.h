@@ -77,11 +77,13 @@ struct SyncOrchestratorDependencies {
     std::function<void(SyncActivitySource)> onPassEnd = [](SyncActivitySource) {};
     // Every failure that ended a pass (the app counts database lock errors toward a reopen).
     std::function<void(std::exception_ptr)> onPassFailure = [](std::exception_ptr) {};
-    // Awaited after every pass, before the lists that watch the notes read what it wrote (a large
-    // download holds them until then) and before onPassEnd: what the app changes here because
-    // of the pass (the welcome notes it retires once the account's own notes are here) is read
-    // together with the pass's own writes, never shown a moment before them. Failures are
-    // logged; they do not change the pass's result.
+    // Awaited once in every pass, before the lists that watch the notes read what it wrote (a
+    // large download holds them until then) and before onPassEnd: as soon as the pass has written
+    // its last note (its bookkeeping after that runs beside the lists' read), or after the pass
+    // when it ended before then. What the app changes here because of the pass (the welcome
+    // notes it retires once the account's own notes are here) is read together with the pass's
+    // own writes, never shown a moment before them. Failures are logged; they do not change the
+    // pass's result.
     std::function<Task<void>()> beforeListsRead;
 };
 
@@ -132,6 +134,9 @@ class SyncOrchestrator {
                               bool allowSessionRecoveryRetry);
     Task<SyncResult> passBody(std::shared_ptr<PassContext> pass);
     Task<SyncResult> failurePath(std::shared_ptr<PassContext> pass, std::exception_ptr failure);
+    // Once per pass, as soon as it has written its last note (or as it ends, when it never got
+    // there): beforeListsRead, then the lists' hold of `pass` (when given) ends.
+    Task<void> releaseLists(std::shared_ptr<PassContext> pass);
 
     Task<std::optional<SyncResult>> downloadAndImport(std::shared_ptr<PassContext> pass);
     // A download from the beginning stores the account's folders before its notes.
@@ -178,6 +183,8 @@ class SyncOrchestrator {
     Completer<void> chain_;
     // The lists' hold of the pass that just ended, kept until beforeListsRead has run.
     std::optional<db::NotificationBurst> heldListRefreshes_;
+    // The running pass has let the lists read (releaseLists).
+    bool listsReleased_ = false;
     // The download's last checkpoint, still copying frames as a pass that went well returns: it
     // ends beside the work after the pass and the lists' read, before the pass is over.
     std::optional<StartedTask<bool>> checkpointsEnding_;

@@ -17,8 +17,19 @@ TombstoneCleaner::TombstoneCleaner(std::shared_ptr<db::AppDatabase> database,
 Task<TombstoneCleanupResult> TombstoneCleaner::cleanUp(std::optional<DateTime> uploadedThrough,
                                                        std::string localDeviceId,
                                                        std::set<std::string> unsentKeys) {
-    const DateTime now = clock_().toUtc();
     TombstoneCleanupResult result;
+    auto local = cleanUpLocal(uploadedThrough, std::move(localDeviceId), std::move(unsentKeys));
+    result.localDeleted = co_await std::move(local);
+    auto backend = cleanUpBackend();
+    result.backendDeleted = co_await std::move(backend);
+    co_return result;
+}
+
+Task<std::int64_t> TombstoneCleaner::cleanUpLocal(std::optional<DateTime> uploadedThrough,
+                                                  std::string localDeviceId,
+                                                  std::set<std::string> unsentKeys) {
+    const DateTime now = clock_().toUtc();
+    std::int64_t deleted = 0;
     const DateTime ageCutoff = now.subtract(Duration(kLocalTombstoneAgeSeconds * 1'000'000));
     std::string unsent = "|";
     for (const std::string& key : unsentKeys) {
@@ -47,14 +58,18 @@ Task<TombstoneCleanupResult> TombstoneCleaner::cleanUp(std::optional<DateTime> u
                 }
                 return removed;
             });
-        result.localDeleted += co_await std::move(deleting);
+        deleted += co_await std::move(deleting);
     }
-    if (gateway_ != nullptr) {
-        auto remote = gateway_->deleteExpiredTombstones(
-            now.subtract(Duration(kBackendTombstoneAgeSeconds * 1'000'000)));
-        result.backendDeleted = co_await std::move(remote);
+    co_return deleted;
+}
+
+Task<std::int64_t> TombstoneCleaner::cleanUpBackend() {
+    if (gateway_ == nullptr) {
+        co_return 0;
     }
-    co_return result;
+    auto remote = gateway_->deleteExpiredTombstones(
+        clock_().toUtc().subtract(Duration(kBackendTombstoneAgeSeconds * 1'000'000)));
+    co_return co_await std::move(remote);
 }
 
 }  // namespace kestrova::cloud_sync

@@ -44,6 +44,12 @@ class TombstoneCleaner {
     Task<TombstoneCleanupResult> cleanUp(std::optional<DateTime> uploadedThrough,
                                          std::string localDeviceId,
                                          std::set<std::string> unsentKeys = {});
+    // The two steps of cleanUp on their own: a pass purges the local tombstones before the lists
+    // read what it wrote, and the backend's (a request, with nothing of the lists in it) after.
+    // Each answers how many rows it removed.
+    Task<std::int64_t> cleanUpLocal(std::optional<DateTime> uploadedThrough,
+                                    std::string localDeviceId, std::set<std::string> unsentKeys);
+    Task<std::int64_t> cleanUpBackend();
 
   private:
     std::shared_ptr<db::AppDatabase> database_;
