@@ -163,8 +163,13 @@ void BM_AppFirstDownload10kNotes(benchmark::State& state) {
             state.SkipWithError("the terms box has no tick box");
             return;
         }
-        xClick(*agree);
-        pumpUntil([&] { return agree->get_active(); }, std::chrono::seconds(3));
+        // Each click once the box is the active window (see the offer's answer below), and again
+        // while it has not taken.
+        pumpUntil([&] { return terms->is_active(); }, std::chrono::seconds(10));
+        for (int tries = 0; tries < 3 && !agree->get_active(); ++tries) {
+            xClick(*agree);
+            pumpUntil([&] { return agree->get_active(); }, std::chrono::seconds(3));
+        }
         xClick(terms->acceptButton());
         pumpUntil(
             [&] {
@@ -222,14 +227,23 @@ void BM_AppFirstDownload10kNotes(benchmark::State& state) {
 
         // The terms accepted, the app asks for the account's encryption password by itself and
         // then offers "Sync your data?", answered "Sync now", as a user answers them.
-        home::SyncNowDialog* answered = nullptr;  // one click: the next might land behind it
-        const auto answerTheOffer = [&answered] {
-            if (auto* offer = shownDialog<home::SyncNowDialog>(); offer && offer != answered) {
+        // Clicked once the box is the active window (placed by the window manager, as a user
+        // sees it), and again only if the same box is still there 3 s later: under load a click
+        // given as the box maps can land where it was not yet, and a second one at once might
+        // land behind it.
+        home::SyncNowDialog* answered = nullptr;
+        Clock::time_point answeredAt;
+        const auto answerTheOffer = [&answered, &answeredAt] {
+            auto* offer = shownDialog<home::SyncNowDialog>();
+            if (offer == nullptr || !offer->is_active() ||
+                (offer == answered && Clock::now() - answeredAt < std::chrono::seconds(3))) {
+                return;
+            }
+            if (auto* syncNow = findShown<Gtk::Button>(
+                    *offer, [](Gtk::Button& b) { return b.get_label() == "Sync now"; })) {
                 answered = offer;
-                if (auto* syncNow = findShown<Gtk::Button>(
-                        *offer, [](Gtk::Button& b) { return b.get_label() == "Sync now"; })) {
-                    xClick(*syncNow);
-                }
+                answeredAt = Clock::now();
+                xClick(*syncNow);
             }
         };
         cloud_account::EncryptionPasswordDialog* password = nullptr;
