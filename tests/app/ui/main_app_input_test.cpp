@@ -190,6 +190,22 @@ peek::ThoughtPeekCard* shownPeekCard() {
     return nullptr;
 }
 
+// A point on the first character of the first link in `view`'s text (widget coordinates).
+std::optional<std::pair<int, int>> linkPlace(thought_editor::view::DocumentView& view) {
+    auto buffer = view.get_buffer();
+    for (auto it = buffer->begin(); it != buffer->end(); it.forward_char()) {
+        Gdk::Rectangle box;
+        view.get_iter_location(it, box);
+        int wx = 0, wy = 0;
+        view.buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, box.get_x() + 2,
+                                     box.get_y() + box.get_height() / 2, wx, wy);
+        if (view.linkAtPoint(wx, wy, 0)) {
+            return std::pair{wx, wy};
+        }
+    }
+    return std::nullopt;
+}
+
 void xkey(unsigned int keysym, bool down) {
     XTestFakeKeyEvent(gtk_test::xDisplay(), XKeysymToKeycode(gtk_test::xDisplay(), keysym),
                       down ? True : False, CurrentTime);
@@ -208,28 +224,25 @@ TEST_F(MainAppInputTest, ControlOverANoteLinkInTheTextShowsThatNotesCardNotItsAd
     ASSERT_NE(screen, nullptr);
     app.container().read(notes::editorWorkspaceProvider)->openInNewPane(trip);
 
-    // The link's first character, found in the shown text.
+    // The link's first character, where the text view last drew it. GtkTextView measures its
+    // lines lazily: a line it has not laid out yet lacks its height, so a place read before a frame
+    // has drawn the note can lie a line above where the link then shows. The place two drawn
+    // frames agree on is where the pointer goes.
     thought_editor::view::DocumentView* view = nullptr;
+    thought_editor::view::DocumentView* drawnIn = nullptr;
     std::optional<std::pair<int, int>> onLink;
     ASSERT_TRUE(gtk_test::pumpUntil(
         [&] {
             view = gtk_test::findOfType<thought_editor::view::DocumentView>(*screen);
-            if (view == nullptr || !view->get_mapped() || view->get_allocated_height() < 20) {
+            if (view == nullptr || !view->get_mapped() || view->get_allocated_height() < 20 ||
+                !gtk_test::drawNow(*view, 1000)) {
                 return false;
             }
-            auto buffer = view->get_buffer();
-            for (auto it = buffer->begin(); it != buffer->end(); it.forward_char()) {
-                Gdk::Rectangle box;
-                view->get_iter_location(it, box);
-                int wx = 0, wy = 0;
-                view->buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, box.get_x() + 2,
-                                              box.get_y() + box.get_height() / 2, wx, wy);
-                if (view->linkAtPoint(wx, wy, 0)) {
-                    onLink = {wx, wy};
-                    return true;
-                }
-            }
-            return false;
+            const std::optional<std::pair<int, int>> drawn = linkPlace(*view);
+            const bool settled = drawn && drawn == onLink && view == drawnIn;
+            onLink = drawn;
+            drawnIn = view;
+            return settled;
         },
         10000));
     GtkWidget* text = GTK_WIDGET(view->gobj());
