@@ -136,11 +136,29 @@ TEST_F(NoteRowsUi, TheListTakesFestiveStateAndSourceCountsFromTheirHolders) {
     EXPECT_EQ(list.data()->festive.cobwebLevel(old), 3);
     EXPECT_EQ(list.data()->insightSourceCounts->at(insight), 1);
     screenshot(rig->window(), "note-list-festive");
-    // The badge explains itself under the pointer.
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return list.cursedBadge().has_value(); }, 3000));
-    ASSERT_EQ(list.cursedBadge()->first, cursed);
-    const RowRect badge = list.cursedBadge()->second;
-    ASSERT_GT(badge.w, 0);
+    // The badge explains itself under the pointer. The list tests a move against the badge of
+    // its last frame, so the pointer goes where two drawn frames agree the badge and its row are:
+    // a frame drawn while the row still moves, or before a refresh has been laid out, has it
+    // elsewhere (or nowhere).
+    RowRect badge;
+    std::optional<std::pair<RowRect, int>> drawn;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            if (!gtk_test::drawNow(list.canvas(), 1000) || !list.cursedBadge() ||
+                list.cursedBadge()->first != cursed) {
+                return false;
+            }
+            const RowRect now = list.cursedBadge()->second;
+            const int rowTop = list.rowRect(list.thoughtIndex(cursed)).get_y();
+            const bool settled = now.w > 0 && drawn && drawn->first.x == now.x &&
+                                 drawn->first.y == now.y && drawn->first.w == now.w &&
+                                 drawn->second == rowTop;
+            drawn = std::pair{now, rowTop};
+            badge = now;
+            return settled;
+        },
+        3000))
+        << "the cursed note's badge never settled in a drawn frame";
     // The pointer's moves reach the list when the loop has read them: waited for, not timed.
     pointAtRow(*rig, cursed, badge.x + badge.w / 2, badge.y + badge.h / 2);
     EXPECT_TRUE(gtk_test::pumpUntil(
