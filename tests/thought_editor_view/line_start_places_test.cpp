@@ -212,9 +212,21 @@ TEST(LineStartPlaces, EveryKeptPlaceIsWhereTheTextViewPutsTheLineAfterEachChange
             return false;
         }();
         EXPECT_TRUE(moved);
+        // The kept direction and start are a fresh ask's too; a line whose layout shows no
+        // direction (an empty one) takes GTK's: its caret stands on the side it starts.
+        LineStartPlaces asked(s.view);
         for (int line = 0; line < s.buffer->get_line_count(); ++line) {
             EXPECT_EQ(boxText(places.at(line)), boxText(want[static_cast<std::size_t>(line)]))
                 << "line " << line;
+            const auto kept = places.startOf(line);
+            const auto fresh = asked.startOf(line);
+            EXPECT_EQ(kept.rightToLeft, fresh.rightToLeft) << "line " << line;
+            EXPECT_EQ(kept.edge, fresh.edge) << "line " << line;
+            if (s.at(line).ends_line() && s.view.get_justification() == Gtk::JUSTIFY_LEFT &&
+                s.view.get_direction() != Gtk::TEXT_DIR_RTL) {
+                EXPECT_EQ(fresh.rightToLeft, fresh.box.get_x() > s.view.get_allocated_width() / 2)
+                    << "empty line " << line;
+            }
         }
         s.window.remove();
         Gtk::Settings::get_default()->property_gtk_xft_dpi() = keepDpi.dpi;

@@ -157,6 +157,9 @@ std::optional<LayoutRect> DocumentView::blockRectOf(const std::string& nodeId) c
 
 bool DocumentView::drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr) {
     const auto& style = tags_->style();
+    const auto widgetX = [this](int bufferX) {
+        return widgetRect(Gdk::Rectangle(bufferX, 0, 0, 0)).x;
+    };
     Glib::RefPtr<Pango::Layout> layout;
     // Only the blocks across the area being drawn: a frame of the saving badge or of one line
     // draws a strip of the view, and measuring every shown block costs every frame what a full
@@ -225,18 +228,23 @@ bool DocumentView::drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr) {
             }
         }
         if (block.kind == BlockKind::Paragraph && block.blockType() == "blockquote") {
+            // The bar stands 12 before the line's start: right of a right-to-left line.
+            const auto place = lineStarts_->startOf(*line);
             setSource(cr, style.quoteBar);
-            cr->rectangle(widgetRect(lineStarts_->at(*line)).x - 12, rect.y + 2, 3,
-                          rect.height - 4);
+            cr->rectangle(
+                place.rightToLeft ? widgetX(place.edge) + 9 : widgetRect(place.box).x - 12,
+                rect.y + 2, 3, rect.height - 4);
             cr->fill();
         }
         if (block.kind != BlockKind::ListItem) {
             continue;
         }
-        const auto start = widgetRect(lineStarts_->at(*line));
+        const auto place = lineStarts_->startOf(*line);
+        const auto start = widgetRect(place.box);
         // The marker ends 8 left of its line's start: a strip drawn right of that (the scroll
-        // indicator's fading in and out, the badge's) holds nothing of it.
-        if (start.x - 8 + kMarkInkReach < clipX0) {
+        // indicator's fading in and out, the badge's) holds nothing of it. A right-to-left
+        // line's marker starts 8 right of its line's start, and is measured before that test.
+        if (!place.rightToLeft && start.x - 8 + kMarkInkReach < clipX0) {
             continue;
         }
         // Ordered items count back through the run of ordered items at their depth.
@@ -258,7 +266,8 @@ bool DocumentView::drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr) {
                     ++number;
                 }
             }
-            marker = std::to_string(number) + ".";
+            // Read from the right, the stop comes after the number: left of it.
+            marker = (place.rightToLeft ? "\u200F" : "") + std::to_string(number) + ".";
         }
         if (!layout) {
             layout = create_pango_layout("");
@@ -268,8 +277,12 @@ bool DocumentView::drawOverlays(const Cairo::RefPtr<Cairo::Context>& cr) {
         int w = 0;
         int h = 0;
         layout->get_pixel_size(w, h);
+        const double x = place.rightToLeft ? widgetX(place.edge) + 8 : start.x - w - 8;
+        if (place.rightToLeft && x + w + kMarkInkReach < clipX0) {
+            continue;
+        }
         setSource(cr, style.bullet);
-        cr->move_to(start.x - w - 8, start.y + (start.height - h) / 2.0);
+        cr->move_to(x, start.y + (start.height - h) / 2.0);
         layout->show_in_cairo_context(cr);
     }
     paintSpotlightVeil(cr);

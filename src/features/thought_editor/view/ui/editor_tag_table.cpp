@@ -260,6 +260,39 @@ Glib::RefPtr<Gtk::TextTag> EditorTagTable::inlineTag(const Attribution& a) {
     return tag;
 }
 
+namespace {
+
+// The direction of the first strong left-to-right or right-to-left character of a block's text,
+// the test the text layout makes for its line's own direction; neutral when there is none. Read
+// in slices: a long paragraph usually answers in its first words.
+PangoDirection strongDirectionOf(const std::u16string& text) {
+    constexpr std::size_t kSlice = 256;
+    for (std::size_t from = 0; from < text.size();) {
+        std::size_t to = std::min(text.size(), from + kSlice);
+        if (to < text.size() && (text[to - 1] & 0xFC00) == 0xD800) {
+            ++to;  // a surrogate pair stays whole
+        }
+        gchar* utf8 = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text.data() + from),
+                                      static_cast<glong>(to - from), nullptr, nullptr, nullptr);
+        if (utf8 != nullptr) {
+            // Deprecated in Pango for its layouts' own use, yet the same test GTK 3's text
+            // layout makes with its private copy of it: the answer must be GTK's.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+            const PangoDirection direction = pango_find_base_dir(utf8, -1);
+#pragma GCC diagnostic pop
+            g_free(utf8);
+            if (direction != PANGO_DIRECTION_NEUTRAL) {
+                return direction;
+            }
+        }
+        from = to;
+    }
+    return PANGO_DIRECTION_NEUTRAL;
+}
+
+}  // namespace
+
 int EditorTagTable::leftMarginOf(const Block& block) const {
     const std::string key = blockKey(block);
     int margin = style_.blocks.count(key) ? style_.blocks.at(key).leftMargin : 0;
@@ -275,9 +308,24 @@ std::array<Glib::RefPtr<Gtk::TextTag>, 4> EditorTagTable::lineTags(const Block& 
     const int margin = leftMarginOf(block);
     // A task in a right-to-left script reads from the right: its check box (the line's first
     // character) and its indent go to the right edge, its text aligns right.
-    const bool rightToLeft = block.kind == BlockKind::Task && isRightToLeftText(block.text);
+    bool rightToLeft = block.kind == BlockKind::Task && isRightToLeftText(block.text);
+    // A list item or a quote reads from the right when the text layout lays its line out so:
+    // its first strong character is right to left. Its marker or bar stands in its indent,
+    // on the right then. One with no strong character takes the direction of the lines around
+    // it, or of the keyboard while the caret is on it, which change with no word to its block:
+    // its indent is on both sides, so its marker has room on whichever side GTK starts it.
+    bool bothSides = false;
+    if (margin > 0 && (block.kind == BlockKind::ListItem ||
+                       (block.kind == BlockKind::Paragraph && block.blockType() == "blockquote"))) {
+        const PangoDirection direction = strongDirectionOf(block.text.text);
+        rightToLeft = direction == PANGO_DIRECTION_RTL;
+        bothSides = direction == PANGO_DIRECTION_NEUTRAL;
+    }
     if (margin > 0 || rightToLeft) {
-        const std::string name = (rightToLeft ? "margin-rtl:" : "margin:") + std::to_string(margin);
+        const std::string name = (rightToLeft ? "margin-rtl:"
+                                  : bothSides ? "margin-both:"
+                                              : "margin:") +
+                                 std::to_string(margin);
         out[1] = table_->lookup(name);
         if (!out[1]) {
             out[1] = make(name);
@@ -286,6 +334,9 @@ std::array<Glib::RefPtr<Gtk::TextTag>, 4> EditorTagTable::lineTags(const Block& 
                 out[1]->property_direction() = Gtk::TEXT_DIR_RTL;
             } else {
                 out[1]->property_left_margin() = margin;
+                if (bothSides) {
+                    out[1]->property_right_margin() = margin;
+                }
             }
         }
     }

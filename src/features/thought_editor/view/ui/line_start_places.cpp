@@ -27,10 +27,10 @@ int delimitersIn(std::string_view text) {
     return count;
 }
 
-// Whether a strong left-to-right or right-to-left character is in `line`, the test the text
-// layout makes for the line's own direction (hidden text and all). Read in slices: a long line
-// usually answers in its first words.
-bool hasStrongDirection(GtkTextBuffer* buffer, int line) {
+// The direction of the first strong left-to-right or right-to-left character in `line`, the
+// test the text layout makes for the line's own direction (hidden text and all); neutral when
+// there is none. Read in slices: a long line usually answers in its first words.
+PangoDirection strongDirection(GtkTextBuffer* buffer, int line) {
     GtkTextIter from;
     gtk_text_buffer_get_iter_at_line(buffer, &from, line);
     GtkTextIter end = from;
@@ -52,11 +52,15 @@ bool hasStrongDirection(GtkTextBuffer* buffer, int line) {
 #pragma GCC diagnostic pop
         g_free(slice);
         if (direction != PANGO_DIRECTION_NEUTRAL) {
-            return true;
+            return direction;
         }
         from = to;
     }
-    return false;
+    return PANGO_DIRECTION_NEUTRAL;
+}
+
+bool hasStrongDirection(GtkTextBuffer* buffer, int line) {
+    return strongDirection(buffer, line) != PANGO_DIRECTION_NEUTRAL;
 }
 
 }  // namespace
@@ -240,17 +244,67 @@ void LineStartPlaces::dropLines(int first, int last) {
     places_.erase(places_.lower_bound(first), places_.upper_bound(last));
 }
 
-Gdk::Rectangle LineStartPlaces::at(int line) {
+bool LineStartPlaces::ruledRightToLeft(int line) const {
+    if (const PangoDirection own = strongDirection(buffer_, line); own != PANGO_DIRECTION_NEUTRAL) {
+        return own == PANGO_DIRECTION_RTL;
+    }
+    GtkTextIter caret;
+    gtk_text_buffer_get_iter_at_mark(buffer_, &caret, gtk_text_buffer_get_insert(buffer_));
+    if (gtk_text_iter_get_line(&caret) == line) {
+        return gdk_keymap_get_direction(keymap_) == PANGO_DIRECTION_RTL;
+    }
+    int above = line - 1;
+    for (; above >= 0 && above >= line - kMostNeutralLinesRead; --above) {
+        if (const PangoDirection d = strongDirection(buffer_, above);
+            d != PANGO_DIRECTION_NEUTRAL) {
+            return d == PANGO_DIRECTION_RTL;
+        }
+    }
+    if (above < 0) {
+        const int lines = gtk_text_buffer_get_line_count(buffer_);
+        for (int below = line + 1; below < lines && below <= line + kMostNeutralLinesRead;
+             ++below) {
+            if (const PangoDirection d = strongDirection(buffer_, below);
+                d != PANGO_DIRECTION_NEUTRAL) {
+                return d == PANGO_DIRECTION_RTL;
+            }
+        }
+    }
+    // No strong line near: the line's style direction (its tags', else the view's).
+    GtkTextIter start;
+    gtk_text_buffer_get_iter_at_line(buffer_, &start, line);
+    GtkTextAttributes* values = gtk_text_view_get_default_attributes(view_.gobj());
+    gtk_text_iter_get_attributes(&start, values);
+    const bool rightToLeft = values->direction == GTK_TEXT_DIR_RTL;
+    gtk_text_attributes_unref(values);
+    return rightToLeft;
+}
+
+LineStartPlaces::LineStart LineStartPlaces::startOf(int line) {
     if (const ViewKey key = viewKey(); !(key == key_)) {
         places_.clear();
         key_ = key;
     }
     const Gtk::TextIter start = view_.get_buffer()->get_iter_at_line(line);
+    const auto measure = [&] {
+        LineStart out;
+        view_.get_iter_location(start, out.box);
+        // The strong cursor at a line's start stands where its text starts, on the side its
+        // direction begins; a right-to-left first character's box runs left from its x.
+        Gdk::Rectangle strong;
+        Gdk::Rectangle weak;
+        view_.get_cursor_locations(start, strong, weak);
+        out.edge = strong.get_x();
+        if (out.box.get_width() < 0 || out.edge > out.box.get_x()) {
+            out.rightToLeft = true;
+        } else if (out.box.get_width() == 0) {
+            out.rightToLeft = ruledRightToLeft(line);
+        }
+        return out;
+    };
     if (gtk_text_iter_get_child_anchor(start.gobj()) != nullptr) {
         places_.erase(line);
-        Gdk::Rectangle box;
-        view_.get_iter_location(start, box);
-        return box;
+        return measure();
     }
     int top = 0;
     int lineHeight = 0;
@@ -258,15 +312,16 @@ Gdk::Rectangle LineStartPlaces::at(int line) {
     if (const auto kept = places_.find(line);
         kept != places_.end() && kept->second.lineHeight == lineHeight) {
         const Place& p = kept->second;
-        return {p.x, top + p.dy, p.width, p.height};
+        return {{p.x, top + p.dy, p.width, p.height}, p.edge, p.rightToLeft};
     }
-    Gdk::Rectangle box;
-    view_.get_iter_location(start, box);
+    const LineStart fresh = measure();
     if (places_.size() >= kMostPlaces) {
         places_.clear();
     }
-    places_[line] = {box.get_x(), box.get_y() - top, box.get_width(), box.get_height(), lineHeight};
-    return box;
+    const Gdk::Rectangle& box = fresh.box;
+    places_[line] = {box.get_x(), box.get_y() - top, box.get_width(),  box.get_height(),
+                     lineHeight,  fresh.edge,        fresh.rightToLeft};
+    return fresh;
 }
 
 }  // namespace kestrova::thought_editor::view

@@ -11,6 +11,13 @@
 // while the caret is on it) and the keyboard's direction. A line whose height is not what it was
 // when its place was kept is measured again, and one that starts with an embedded widget (whose
 // size changes with no word to the buffer) is measured every time.
+//
+// With the box, the line's direction as the text view laid it out and the x where its text
+// starts (its left end, or its right end when it reads from the right): a right-to-left line's
+// marks stand right of it. The layout's own answer is read where it shows one (the start's
+// strong cursor stands right of the first character); a line whose first character has no width
+// (an empty line) shows none, and takes the direction GTK's rule gives it (its own strong
+// characters, else the keyboard's under the caret, else the lines' above, else below).
 #pragma once
 
 #include <gtkmm/textview.h>
@@ -26,8 +33,14 @@ class LineStartPlaces {
     LineStartPlaces(const LineStartPlaces&) = delete;
     LineStartPlaces& operator=(const LineStartPlaces&) = delete;
 
+    struct LineStart {
+        Gdk::Rectangle box;  // the first character's, in buffer coordinates
+        int edge = 0;        // where the text starts: its left end, or its right end
+        bool rightToLeft = false;
+    };
+    LineStart startOf(int line);
     // The first character's box of `line`, in buffer coordinates.
-    Gdk::Rectangle at(int line);
+    Gdk::Rectangle at(int line) { return startOf(line).box; }
     void clear() { places_.clear(); }
 
   private:
@@ -37,6 +50,8 @@ class LineStartPlaces {
         int width = 0;
         int height = 0;
         int lineHeight = 0;
+        int edge = 0;
+        bool rightToLeft = false;
     };
     // What the layout of every line depends on in the view itself.
     struct ViewKey {
@@ -60,6 +75,8 @@ class LineStartPlaces {
     // After text changed in `line`: the lines above it, when none of them has a strong direction.
     void dropNeutralTopAbove(int line);
     void caretMoved(const GtkTextIter* to);
+    // GTK's rule for the direction of a line its layout shows none for.
+    bool ruledRightToLeft(int line) const;
 
     static void onTextChanged(GtkTextBuffer* buffer, GtkTextIter* at, gpointer self);
     static void onTagChanged(GtkTextBuffer* buffer, GtkTextTag* tag, GtkTextIter* start,
