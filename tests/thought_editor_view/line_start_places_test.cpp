@@ -131,7 +131,14 @@ TEST(LineStartPlaces, EveryKeptPlaceIsWhereTheTextViewPutsTheLineAfterEachChange
              css->load_from_data("textview { font-size: 24px; }");
              s.view.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_USER);
          }},
-        {"the text scaled up (the screen's resolution)", plain, nullptr,
+        // Its font in points, which the resolution scales: a style another test left on the
+        // screen may size the text in pixels, which it does not.
+        {"the text scaled up (the screen's resolution)", plain,
+         [](Scene& s) {
+             auto css = Gtk::CssProvider::create();
+             css->load_from_data("textview { font-size: 11pt; }");
+             s.view.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_USER);
+         },
          [](Scene&) { Gtk::Settings::get_default()->property_gtk_xft_dpi() = 144 * 1024; }},
         {"the view's margin and right-to-left direction", plain, nullptr,
          [](Scene& s) {
