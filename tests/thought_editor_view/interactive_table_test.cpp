@@ -8,6 +8,7 @@
 #include "features/thought_editor/view/ui/calculator_bar.h"
 #include "features/thought_editor/view/ui/interactive_table.h"
 #include "features/thought_editor/view/ui/note_picker_dialog.h"
+#include "support/key_events.h"
 #include "view_fixture.h"
 
 namespace kestrova::thought_editor::view {
@@ -32,25 +33,7 @@ class TableFixture : public testing::ViewFixture {
 
     // A key through the window, so it reaches whatever has the focus.
     void windowKey(guint keyval, guint state = 0) {
-        for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-            GdkEvent* e = gdk_event_new(type);
-            e->key.window = GDK_WINDOW(g_object_ref(window->get_window()->gobj()));
-            e->key.keyval = keyval;
-            e->key.state = state;
-            e->key.time = GDK_CURRENT_TIME;
-            GdkDisplay* display = gdk_display_get_default();
-            GdkKeymapKey* keys = nullptr;
-            gint n = 0;
-            if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval,
-                                                  &keys, &n) &&
-                n > 0) {
-                e->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-            }
-            g_free(keys);
-            gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-            gtk_widget_event(GTK_WIDGET(window->gobj()), e);
-            gdk_event_free(e);
-        }
+        gtk_test::sendKey(GTK_WIDGET(window->gobj()), keyval, state);
         gtk_test::pump(5);
     }
     void windowType(const std::string& ascii) {

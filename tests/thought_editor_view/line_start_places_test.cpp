@@ -17,6 +17,7 @@
 #include "features/thought_editor/view/ui/line_start_places.h"
 #include "gallery_support.h"
 #include "support/gtk_pump.h"
+#include "support/key_events.h"
 
 namespace kestrova::thought_editor::view::testing {
 namespace {
@@ -41,26 +42,7 @@ struct Scene {
     }
     // A key through the view's own event path, so the input method sees it.
     void key(guint keyval, guint state = 0) {
-        GdkDisplay* display = gdk_display_get_default();
-        for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-            GdkEvent* e = gdk_event_new(type);
-            e->key.window =
-                GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(view.gobj()))));
-            e->key.keyval = keyval;
-            e->key.state = state;
-            e->key.time = GDK_CURRENT_TIME;
-            GdkKeymapKey* keys = nullptr;
-            gint n = 0;
-            if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval,
-                                                  &keys, &n) &&
-                n > 0) {
-                e->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-            }
-            g_free(keys);
-            gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-            gtk_widget_event(GTK_WIDGET(view.gobj()), e);
-            gdk_event_free(e);
-        }
+        gtk_test::sendKey(GTK_WIDGET(view.gobj()), keyval, state);
     }
 };
 

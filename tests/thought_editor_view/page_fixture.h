@@ -7,6 +7,7 @@
 
 #include "../thought_editor_state/editor_state_support.h"
 #include "features/thought_editor/view/ui/thought_editor_page.h"
+#include "support/key_events.h"
 #include "view_fixture.h"
 
 namespace kestrova::thought_editor::view {
@@ -44,32 +45,7 @@ class PageFixture : public ::testing::Test, public thought_editor::testing::Edit
     DocumentView& view() { return *page->documentView(); }
 
     void key(Gtk::Widget& widget, guint keyval, guint state = 0) {
-        GdkDisplay* display = gdk_display_get_default();
-        // The press may replace the widget (Escape closing a preview rebuilds the view): the
-        // release then goes nowhere, as it would on the desktop, and the C++ object is not read.
-        GtkWidget* target = GTK_WIDGET(g_object_ref(widget.gobj()));
-        for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-            if (gtk_widget_in_destruction(target) || gtk_widget_get_window(target) == nullptr) {
-                break;
-            }
-            GdkEvent* e = gdk_event_new(type);
-            e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(target)));
-            e->key.keyval = keyval;
-            e->key.state = state;
-            e->key.time = GDK_CURRENT_TIME;
-            GdkKeymapKey* keys = nullptr;
-            gint n = 0;
-            if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval,
-                                                  &keys, &n) &&
-                n > 0) {
-                e->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-            }
-            g_free(keys);
-            gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-            gtk_widget_event(target, e);
-            gdk_event_free(e);
-        }
-        g_object_unref(target);
+        gtk_test::sendKey(GTK_WIDGET(widget.gobj()), keyval, state);
         settle();
     }
     void typeAtEndOfFirstLine(const std::string& text) {

@@ -20,6 +20,7 @@
 #include "db/creation/schema_creation.h"
 #include "document/note_edit_commands.h"
 #include "features/thought_editor/view/ui/thought_editor_page.h"
+#include "support/key_events.h"
 
 using namespace kestrova;
 using namespace kestrova::thought_editor;
@@ -33,24 +34,7 @@ void say(const std::string& line) {
 }
 
 void pressKey(Gtk::Widget& widget, guint keyval) {
-    GdkDisplay* display = gdk_display_get_default();
-    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-        GdkEvent* e = gdk_event_new(type);
-        e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget.gobj())));
-        e->key.keyval = keyval;
-        e->key.time = GDK_CURRENT_TIME;
-        GdkKeymapKey* keys = nullptr;
-        gint n = 0;
-        if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys,
-                                              &n) &&
-            n > 0) {
-            e->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-        }
-        g_free(keys);
-        gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-        gtk_widget_event(widget.gobj(), e);
-        gdk_event_free(e);
-    }
+    gtk_test::sendKey(GTK_WIDGET(widget.gobj()), keyval);
 }
 
 // What the paste mode pastes; the test checks the stored note against the same text.

@@ -11,6 +11,7 @@
 #include "features/thought_editor/logic/style/editor_stylesheet.h"
 #include "features/thought_editor/logic/style/inline_styler.h"
 #include "features/thought_editor/view/block_text.h"
+#include "features/thought_editor/view/ui/line_start_places.h"
 
 namespace kestrova::thought_editor::view {
 
@@ -265,7 +266,7 @@ namespace {
 // The direction of the first strong left-to-right or right-to-left character of a block's text,
 // the test the text layout makes for its line's own direction; neutral when there is none. Read
 // in slices: a long paragraph usually answers in its first words.
-PangoDirection strongDirectionOf(const std::u16string& text) {
+PangoDirection strongDirectionOfBlock(const std::u16string& text) {
     constexpr std::size_t kSlice = 256;
     for (std::size_t from = 0; from < text.size();) {
         std::size_t to = std::min(text.size(), from + kSlice);
@@ -275,12 +276,7 @@ PangoDirection strongDirectionOf(const std::u16string& text) {
         gchar* utf8 = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text.data() + from),
                                       static_cast<glong>(to - from), nullptr, nullptr, nullptr);
         if (utf8 != nullptr) {
-            // Deprecated in Pango for its layouts' own use, yet the same test GTK 3's text
-            // layout makes with its private copy of it: the answer must be GTK's.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-            const PangoDirection direction = pango_find_base_dir(utf8, -1);
-#pragma GCC diagnostic pop
+            const PangoDirection direction = strongDirectionOf(utf8);
             g_free(utf8);
             if (direction != PANGO_DIRECTION_NEUTRAL) {
                 return direction;
@@ -317,7 +313,7 @@ std::array<Glib::RefPtr<Gtk::TextTag>, 4> EditorTagTable::lineTags(const Block& 
     bool bothSides = false;
     if (margin > 0 && (block.kind == BlockKind::ListItem ||
                        (block.kind == BlockKind::Paragraph && block.blockType() == "blockquote"))) {
-        const PangoDirection direction = strongDirectionOf(block.text.text);
+        const PangoDirection direction = strongDirectionOfBlock(block.text.text);
         rightToLeft = direction == PANGO_DIRECTION_RTL;
         bothSides = direction == PANGO_DIRECTION_NEUTRAL;
     }

@@ -44,12 +44,7 @@ PangoDirection strongDirection(GtkTextBuffer* buffer, int line) {
             to = end;
         }
         gchar* slice = gtk_text_iter_get_slice(&from, &to);
-        // Deprecated in Pango for its layouts' own use, yet the same test GTK 3's text layout
-        // makes with its private copy of it: the answer must be GTK's.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        const PangoDirection direction = pango_find_base_dir(slice, -1);
-#pragma GCC diagnostic pop
+        const PangoDirection direction = strongDirectionOf(slice);
         g_free(slice);
         if (direction != PANGO_DIRECTION_NEUTRAL) {
             return direction;
@@ -64,6 +59,15 @@ bool hasStrongDirection(GtkTextBuffer* buffer, int line) {
 }
 
 }  // namespace
+
+PangoDirection strongDirectionOf(const char* utf8) {
+    // Deprecated in Pango for its layouts' own use, yet the same test GTK 3's text layout makes
+    // with its private copy of it: the answer must be GTK's.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    return pango_find_base_dir(utf8, -1);
+#pragma GCC diagnostic pop
+}
 
 LineStartPlaces::LineStartPlaces(Gtk::TextView& view)
     : view_(view),

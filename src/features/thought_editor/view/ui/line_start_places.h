@@ -26,6 +26,10 @@
 
 namespace kestrova::thought_editor::view {
 
+// The direction of the first strong left-to-right or right-to-left character of `utf8`, the test
+// GTK 3's text layout makes for a line's own direction; neutral when there is none.
+PangoDirection strongDirectionOf(const char* utf8);
+
 class LineStartPlaces {
   public:
     explicit LineStartPlaces(Gtk::TextView& view);
