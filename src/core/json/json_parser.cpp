@@ -94,13 +94,38 @@ class Parser {
     // See parseJsonListItems.
     ParseOutcome runListItems(std::string_view key, const std::function<void(J&&)>& item,
                               const std::function<void()>& restart, bool& isList) {
+        return runList(
+            key, [&](int depth) { return items(item, depth); },
+            [&](int depth) {
+                J other;
+                return value(other, depth);
+            },
+            restart, isList);
+    }
+
+    // runListItems without building the items: each is checked as value() would read it and
+    // handed on as its text.
+    ParseOutcome runListSpans(std::string_view key,
+                              const std::function<void(std::string_view)>& item,
+                              const std::function<void()>& restart, bool& isList) {
+        return runList(
+            key, [&](int depth) { return itemSpans(item, depth); },
+            [&](int depth) { return skipValue(depth); }, restart, isList);
+    }
+
+  private:
+    // The whole text as a list, or an object's `key` member as one: `list` reads the list whose
+    // '[' is at the cursor and `other` any other value, both at the depth given.
+    template <class List, class Other>
+    ParseOutcome runList(std::string_view key, const List& list, const Other& other,
+                         const std::function<void()>& restart, bool& isList) {
         isList = false;
         if (!byteOrderMark()) {
             return ParseOutcome::malformed;
         }
         skipSpace();
         if (p_ != end_ && *p_ == '[') {
-            if (!items(item, 0)) {
+            if (!list(0)) {
                 return failure_;
             }
             isList = true;
@@ -113,59 +138,17 @@ class Parser {
                     restart();
                     isList = listed;
                 }
-                if (listed) {
-                    return items(item, 1);
-                }
-                J other;
-                return value(other, 1);
+                return listed ? list(1) : other(1);
             });
             if (!read) {
                 return failure_;
             }
-        } else {
-            J other;
-            if (!value(other, 0)) {
-                return failure_;
-            }
-        }
-        return wholeTextRead();
-    }
-
-    // runListItems without building the items: each is checked as value() would read it and
-    // handed on as its text.
-    ParseOutcome runListSpans(std::string_view key,
-                              const std::function<void(std::string_view)>& item,
-                              const std::function<void()>& restart, bool& isList) {
-        isList = false;
-        if (!byteOrderMark()) {
-            return ParseOutcome::malformed;
-        }
-        skipSpace();
-        if (p_ != end_ && *p_ == '[') {
-            if (!itemSpans(item, 0)) {
-                return failure_;
-            }
-            isList = true;
-        } else if (p_ != end_ && *p_ == '{') {
-            const bool read = objectMembers([&](std::string&& name) {
-                skipSpace();
-                const bool listed = name == key && p_ != end_ && *p_ == '[';
-                if (name == key) {
-                    restart();
-                    isList = listed;
-                }
-                return listed ? itemSpans(item, 1) : skipValue(1);
-            });
-            if (!read) {
-                return failure_;
-            }
-        } else if (!skipValue(0)) {
+        } else if (!other(0)) {
             return failure_;
         }
         return wholeTextRead();
     }
 
-  private:
     // An object whose '{' is at p_: each member's key goes to `member`, which reads the member's
     // value and says whether it could. False (with failure_ set) where the object is malformed.
     bool objectMembers(const std::function<bool(std::string&&)>& member) {
