@@ -7,6 +7,7 @@
 #include <gtkmm/listbox.h>
 #include <gtkmm/stylecontext.h>
 
+#include <algorithm>
 #include <string>
 
 #include "home_ui_support.h"
@@ -72,6 +73,15 @@ TEST_F(SidebarRowButtonsUi, RowsLayOutAlikeWhetherTheirButtonsAreMadeOrNot) {
     HomeRig rig(freshFile("sidebar-row-layout"), 1280, 720, true);
     const auto rows = folderRows(rig);
     ASSERT_GE(rows.size(), 4u);
+    // A row made in the turn the screen settled has its place only from the next frame on: under a
+    // slow build the last one could still stand at 1 px.
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return std::all_of(rows.begin(), rows.end(), [](const FolderRow& r) {
+                return r.row->get_allocated_height() > 1;
+            });
+        },
+        5000));
     // Every folder row's dot and title start where the others' do (all at the top level here),
     // and end where the first folder row's, whose settings button is made, end.
     const auto placeOf = [](const FolderRow& r) {
