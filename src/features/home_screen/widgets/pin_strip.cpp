@@ -103,13 +103,11 @@ void PinStrip::setHovered(bool hovered) {
 }
 
 void PinStrip::follow() {
-    applyFrame();
-    if (tick_ != 0 || !motion_.animatingAt(nowMs())) {
+    if (!applyFrame() || tick_ != 0) {
         return;
     }
     tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-        applyFrame();
-        if (motion_.animatingAt(nowMs())) {
+        if (applyFrame()) {
             return true;
         }
         tick_ = 0;
@@ -117,13 +115,18 @@ void PinStrip::follow() {
     });
 }
 
-void PinStrip::applyFrame() {
+// Whether the motion still runs at the time this frame was drawn for: asking again with a later
+// time could find it ended just after a frame that did not hide the line yet, and stop the
+// frames with the line left shown at its last opacity.
+bool PinStrip::applyFrame() {
     const double now = nowMs();
     set_opacity(motion_.opacityAt(now));
     queue_draw();
-    if (!motion_.shown() && !motion_.animatingAt(now)) {
+    const bool running = motion_.animatingAt(now);
+    if (!motion_.shown() && !running) {
         hide();
     }
+    return running;
 }
 
 void PinStrip::get_preferred_width_vfunc(int& minimum, int& natural) const {

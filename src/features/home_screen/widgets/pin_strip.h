@@ -47,7 +47,7 @@ class PinStrip : public design::DrawnView {
     static double nowMs();
     void setHovered(bool hovered);
     void follow();
-    void applyFrame();
+    bool applyFrame();
 
     std::function<void(std::vector<std::int64_t>)> dropped_;
     PinLineMotion motion_;
