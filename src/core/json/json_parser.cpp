@@ -289,6 +289,23 @@ class Parser {
     // last) handed to `item`.
     template <class Item>
     bool itemSpans(const Item& item, int depth) {
+        return arrayOf(
+            [&] {
+                skipSpace();
+                const char* start = p_;
+                if (!skipValue(depth + 1)) {
+                    return false;
+                }
+                item(std::string_view(start, static_cast<std::size_t>(p_ - start)));
+                return true;
+            },
+            depth);
+    }
+
+    // The array at the cursor, `readItem` reading each item where it starts (false where it
+    // cannot): the brackets, the commas and the depth limit for items() and itemSpans().
+    template <class ReadItem>
+    bool arrayOf(const ReadItem& readItem, int depth) {
         if (depth >= maxDepth_) {
             return fail(ParseOutcome::tooDeep);
         }
@@ -299,12 +316,9 @@ class Parser {
             return true;
         }
         while (true) {
-            skipSpace();
-            const char* start = p_;
-            if (!skipValue(depth + 1)) {
+            if (!readItem()) {
                 return false;
             }
-            item(std::string_view(start, static_cast<std::size_t>(p_ - start)));
             skipSpace();
             if (p_ == end_) {
                 return fail();
@@ -463,35 +477,16 @@ class Parser {
     // array keeps them, a list read item by item never holds them together.
     template <class Item>
     bool items(const Item& item, int depth) {
-        if (depth >= maxDepth_) {
-            return fail(ParseOutcome::tooDeep);
-        }
-        ++p_;
-        skipSpace();
-        if (p_ != end_ && *p_ == ']') {
-            ++p_;
-            return true;
-        }
-        while (true) {
-            J next;
-            if (!value(next, depth + 1)) {
-                return false;
-            }
-            item(std::move(next));
-            skipSpace();
-            if (p_ == end_) {
-                return fail();
-            }
-            if (*p_ == ',') {
-                ++p_;
-                continue;
-            }
-            if (*p_ == ']') {
-                ++p_;
+        return arrayOf(
+            [&] {
+                J next;
+                if (!value(next, depth + 1)) {
+                    return false;
+                }
+                item(std::move(next));
                 return true;
-            }
-            return fail();
-        }
+            },
+            depth);
     }
 
     // `Keep` false checks the string as `Keep` true reads it, and stores nothing.
