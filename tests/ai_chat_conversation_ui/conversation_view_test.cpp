@@ -226,6 +226,19 @@ TEST_F(ConversationUi, AnOpenedThinkingKeepsItsWrapAndScrollAsItGrows) {
     ASSERT_TRUE(until([&] { return label.get_mapped(); }));
     auto* box = dynamic_cast<Gtk::ScrolledWindow*>(label.get_ancestor(GTK_TYPE_SCROLLED_WINDOW));
     ASSERT_NE(box, nullptr);
+    // One line of thinking still leaves the scroll bar its least height (GTK complained of a
+    // bar squeezed below it, and drew it cut).
+    harness->waitForNextFrame();
+    int barMinimum = 0, barNatural = 0;
+    box->get_vscrollbar()->get_preferred_height(barMinimum, barNatural);
+    EXPECT_GE(box->get_vscrollbar()->get_allocated_height(), barMinimum);
+    if (auto* conversation = dynamic_cast<Gtk::ScrolledWindow*>(
+            view.workingCard().get_ancestor(GTK_TYPE_SCROLLED_WINDOW))) {
+        const auto end = conversation->get_vadjustment();
+        end->set_value(end->get_upper() - end->get_page_size());
+        harness->waitForNextFrame();
+    }
+    shoot(view.widget(), "working-card-thinking-one-line", 420, 640);
     // Every line within the label and the card, and the label as tall as its lines.
     const auto wrapsWhole = [&]() -> ::testing::AssertionResult {
         int width = 0, height = 0;

@@ -302,8 +302,15 @@ void AiWrappedTextScroll::get_preferred_height_for_width_vfunc(int width, int& m
     const Gtk::Border border = context->get_border(state);
     const int chrome =
         padding.get_top() + padding.get_bottom() + border.get_top() + border.get_bottom();
-    // The whole text up to the limit, then it scrolls: the card never cuts a line in half.
-    natural = std::min(textNatural, maxHeight_) + chrome;
+    // The whole text up to the limit, then it scrolls: the card never cuts a line in half. A
+    // scroll bar that always shows needs its own least height, even beside a single line.
+    int barMinimum = 0;
+    if (const Gtk::Scrollbar* bar = get_vscrollbar();
+        bar != nullptr && bar->get_visible() && !get_overlay_scrolling()) {
+        int barNatural = 0;
+        bar->get_preferred_height(barMinimum, barNatural);
+    }
+    natural = std::max(std::min(textNatural, maxHeight_), barMinimum) + chrome;
     minimum = natural;
 }
 
