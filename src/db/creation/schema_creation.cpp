@@ -20,7 +20,13 @@ void runAll(Session& session, const std::vector<std::string>& statements) {
 }  // namespace
 
 void createSchema(Session& session, const GeneratedTables& tables) {
-    // Only a file without tables can still choose its vacuum mode.
+    // Only a file without tables can still choose its page size and vacuum mode. A long note's
+    // forms lie in overflow pages, and every page a write allocates, frees, logs and checkpoints
+    // costs on its own: a key in a 1 MB note wrote thousands of pages of 4 KB (its draft, save,
+    // full-text entry and history entry). At 16 KB a short note's key costs the same and a long
+    // one's a fifth less; larger pages made every short save log more than it changed. A file made
+    // before keeps its size, which only a full rewrite could change.
+    session.execute("PRAGMA page_size=16384;");
     session.execute("PRAGMA auto_vacuum=INCREMENTAL;");
     AppDatabase::createGeneratedTables(session, tables);
     createCustomThemesTable(session);

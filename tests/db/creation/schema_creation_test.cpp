@@ -117,6 +117,7 @@ TEST(SchemaCreation, NewAppDatabaseFileHoldsTheWholeSchema) {
     EXPECT_EQ(fixture.integer("PRAGMA user_version"), 92);
     EXPECT_EQ(fixture.texts("PRAGMA journal_mode"), std::vector<std::string>{"wal"});
     EXPECT_EQ(fixture.integer("PRAGMA auto_vacuum"), 2);  // incremental
+    EXPECT_EQ(fixture.integer("PRAGMA page_size"), 16384);
     EXPECT_EQ(fixture.integer("PRAGMA foreign_keys"), 0);
     EXPECT_EQ(fixture.integer("PRAGMA recursive_triggers"), 1);
     EXPECT_NE(fixture.db().openedPath().find("app.kestrova/kestrova_db.sqlite"), std::string::npos);
