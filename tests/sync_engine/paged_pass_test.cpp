@@ -301,6 +301,58 @@ TEST_F(PagedPasses, AFirstDownloadStoresTheFoldersBeforeTheNotesThatNameThem) {
         "INSERT INTO thoughts_fts(thoughts_fts, rank) VALUES ('integrity-check', 1)")));
 }
 
+// The folders' fetch of a first download and its first page of notes are asked for together.
+// A folders' answer that comes only once the next request has arrived still places every note of
+// the first page at its insert (a download that asked for the notes only after the folders'
+// answer waited until the stall guard gave the folders up, and wrote the page at Home); a
+// folders' fetch that fails leaves the download to place the notes at its end.
+TEST_F(PagedPasses, AFirstDownloadAsksForItsNotesWhileTheFoldersAreFetched) {
+    auto a = addDevice();
+    addFolderOfNotes(*a, kMoreThanAPage);
+    ASSERT_TRUE(isSuccess(a->sync()));
+
+    struct Case {
+        const char* name;
+        int foldersAnswer;    // the stand-in's scripted fault on the folders' read
+        bool placedAtInsert;  // none of the first page's notes at Home once it is stored
+    };
+    stallLimit = std::chrono::milliseconds(2000 * kSlowdown);
+    for (const Case& c :
+         {Case{"answered after the next request", 5, true}, Case{"refused", 2, false}}) {
+        SCOPED_TRACE(c.name);
+        auto b = addDevice();
+        standin::Switches switches = server->switches();
+        switches.scriptedFault = standin::Switches::ScriptedFault{
+            "/rest/v1/sync_rows", "*", c.foldersAnswer, 1, 0, R"(table_name=eq."rivers")"};
+        server->setSwitches(switches);
+        std::optional<Task<std::int64_t>> afterFirstPage;
+        b->indicator->onImportProgress = [&](std::int64_t done, std::int64_t) {
+            if (!afterFirstPage && done >= kDownloadPage) {
+                afterFirstPage.emplace(b->database->runStarted([](db::Session& s) {
+                    return s
+                        .select(
+                            "SELECT COUNT(*) AS n FROM thoughts WHERE deleted = 0 AND "
+                            "river_id IS NULL")
+                        .front()
+                        .read<std::int64_t>("n");
+                }));
+            }
+        };
+        const SyncResult down = b->sync();
+        ASSERT_TRUE(isSuccess(down)) << describe(down);
+        EXPECT_EQ(server->switches().scriptedFault->uses, 0);
+        ASSERT_TRUE(afterFirstPage.has_value());
+        EXPECT_EQ(wait(std::move(*afterFirstPage)) == 0, c.placedAtInsert);
+        EXPECT_EQ(b->count("SELECT COUNT(*) FROM rivers"), 1);
+        EXPECT_EQ(b->count("SELECT COUNT(*) FROM thoughts t JOIN rivers r ON r.id = t.river_id "
+                           "WHERE t.deleted = 0 AND r.name = 'Big'"),
+                  kMoreThanAPage);
+        EXPECT_EQ(b->count("SELECT COUNT(*) FROM thoughts WHERE deleted = 0"), kMoreThanAPage);
+        switches.scriptedFault.reset();
+        server->setSwitches(switches);
+    }
+}
+
 TEST_F(PagedPasses, AWhollyUnreadablePageKeepsThePasswordAndHoldsTheCursors) {
     auto a = addDevice();
     for (const char* body : {"one", "two", "three"}) {

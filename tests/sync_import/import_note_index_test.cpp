@@ -126,5 +126,42 @@ TEST_F(NoteIndexImportTest, NewNotesOfABatchKeepWhatTheirTriggersWouldWrite) {
               before);
 }
 
+// A run of new notes is inserted with the table's CHECK constraints off, the import checking
+// the values itself: a note whose status is not one of the three fails alone as it did, the
+// others keep theirs, and the checks hold again after the batch.
+TEST_F(NoteIndexImportTest, NewNotesOfABatchMeetTheTablesChecksAsBefore) {
+    std::vector<SyncRow> rows;
+    for (int i = 0; i < 80; ++i) {
+        rows.push_back(
+            makeRow("thoughts", "note-" + std::to_string(i), noteData("word" + std::to_string(i))));
+    }
+    rows.push_back(makeRow("thoughts", "done", noteData("doneword", {{"status", "done"}})));
+    rows.push_back(
+        makeRow("thoughts", "someday", noteData("somedayword", {{"status", "someday"}})));
+    rows.push_back(makeRow("thoughts", "cancelled",
+                           noteData("cancelledword", {{"status", "cancelled"}, {"isTask", true}})));
+    rows.push_back(makeRow("thoughts", "after", noteData("afterword")));
+    EXPECT_EQ(importRows(rows).skipped, 1);
+
+    expectIndexSound();
+    EXPECT_EQ(integer("SELECT COUNT(*) FROM thoughts WHERE sync_id = 'someday'"), 0);
+    EXPECT_EQ(matches("somedayword"), 0);
+    EXPECT_EQ(integer("SELECT COUNT(*) FROM thoughts"), 83);
+    EXPECT_EQ(integer("SELECT COUNT(*) FROM thoughts WHERE status = 'open'"), 81);
+    EXPECT_EQ(integer("SELECT COUNT(*) FROM thoughts WHERE sync_id = 'done' AND status = 'done'"),
+              1);
+    EXPECT_EQ(integer("SELECT COUNT(*) FROM thoughts WHERE sync_id = 'cancelled' AND "
+                      "status = 'cancelled' AND is_task = 1"),
+              1);
+    EXPECT_EQ(matches("afterword"), 1);
+
+    EXPECT_ANY_THROW(
+        exec("INSERT INTO thoughts (body, body_plaintext, updated_at, version, status) "
+             "VALUES ('x', 'x', 0, 1, 'someday')"));
+    EXPECT_ANY_THROW(
+        exec("INSERT INTO thoughts (body, body_plaintext, updated_at, version, is_task) "
+             "VALUES ('x', 'x', 0, 1, 2)"));
+}
+
 }  // namespace
 }  // namespace kestrova::cloud_sync

@@ -161,16 +161,21 @@ struct Switches {
     // answered 503 (the write happened, the answer was lost). Drawn from `faultSeed`.
     double faultRate = 0;
     std::uint32_t faultSeed = 1;
-    // The next `uses` REST requests to a path with this prefix (and, when set, this "select"),
+    // The next `uses` REST requests to a path with this prefix (and, when set, this "select"
+    // and this parameter),
     // once `after` of them have passed, go wrong in one of those ways: 1 never answered,
     // 2 refused, 3 carried out and then refused; or 4 answered with no rows (a read that lags
-    // behind the writes).
+    // behind the writes); or 5 answered only once the next request to that path has arrived (a
+    // slow answer: a client that waits for it before it asks for more waits until its stall
+    // guard gives up).
     struct ScriptedFault {
         std::string pathPrefix;
         std::optional<std::string> select;
         int kind = 2;
         std::int64_t uses = 1;
         std::int64_t after = 0;
+        // And, when set, with this parameter among its own, decoded (`table_name=eq."rivers"`).
+        std::optional<std::string> parameter{};
     };
     std::optional<ScriptedFault> scriptedFault;
 

@@ -7,6 +7,7 @@
 #include <future>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "core/json/json_reader.h"
 #include "core/json/json_writer.h"
@@ -394,6 +395,24 @@ void onWebsocket(SoupServer*, SoupServerMessage* msg, const char*,
 
 }  // namespace
 
+void StandinBackend::Impl::route(Request& request) {
+    try {
+        if (request.path.rfind("/auth/v1/", 0) == 0) {
+            handleAuth(request);
+        } else if (request.path.rfind("/rest/v1/", 0) == 0) {
+            handleRest(request);
+        } else if (request.path.rfind("/storage/v1/", 0) == 0) {
+            handleStorage(request);
+        } else if (request.path.rfind("/functions/v1/", 0) == 0) {
+            handleFunctions(request);
+        } else {
+            respondJson(request.msg, 404, Json{{"message", "Not found"}});
+        }
+    } catch (const std::exception& error) {
+        respondJson(request.msg, 500, Json{{"code", "XX000"}, {"message", error.what()}});
+    }
+}
+
 void StandinBackend::Impl::dispatch(SoupServerMessage* msg) {
     Request request{msg, soup_server_message_get_method(msg), {}, {}, {}};
     GUri* uri = soup_server_message_get_uri(msg);
@@ -425,6 +444,26 @@ void StandinBackend::Impl::dispatch(SoupServerMessage* msg) {
     if (fault == 0) {
         fault = takeScriptedFault(request.path, request.query);
     }
+    if (!heldRequests.empty() && switches.scriptedFault &&
+        request.path.rfind(switches.scriptedFault->pathPrefix, 0) == 0) {
+        // This request arrived while the held ones waited: they are answered now, before it.
+        for (Request& held : std::exchange(heldRequests, {})) {
+            route(held);
+            soup_server_message_unpause(held.msg);
+        }
+    }
+    if (fault == 5) {
+        soup_server_message_pause(msg);
+        // A client that gave up closed the request: it is no longer held.
+        g_signal_connect(msg, "finished", G_CALLBACK(+[](SoupServerMessage* done, gpointer data) {
+                             auto& held = static_cast<StandinBackend::Impl*>(data)->heldRequests;
+                             std::erase_if(held,
+                                           [done](const Request& r) { return r.msg == done; });
+                         }),
+                         this);
+        heldRequests.push_back(std::move(request));
+        return;
+    }
     if (fault == 1) {
         soup_server_message_pause(msg);
         return;
@@ -437,21 +476,7 @@ void StandinBackend::Impl::dispatch(SoupServerMessage* msg) {
         respondJson(msg, 200, Json::array());
         return;
     }
-    try {
-        if (request.path.rfind("/auth/v1/", 0) == 0) {
-            handleAuth(request);
-        } else if (request.path.rfind("/rest/v1/", 0) == 0) {
-            handleRest(request);
-        } else if (request.path.rfind("/storage/v1/", 0) == 0) {
-            handleStorage(request);
-        } else if (request.path.rfind("/functions/v1/", 0) == 0) {
-            handleFunctions(request);
-        } else {
-            respondJson(msg, 404, Json{{"message", "Not found"}});
-        }
-    } catch (const std::exception& error) {
-        respondJson(msg, 500, Json{{"code", "XX000"}, {"message", error.what()}});
-    }
+    route(request);
     if (fault == 3) {
         respondJson(msg, 503, Json{{"message", "Service unavailable"}});
     } else if (switches.garbledAnswers &&

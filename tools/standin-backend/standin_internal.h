@@ -142,6 +142,11 @@ struct StandinBackend::Impl {
                 return 0;
             }
         }
+        if (fault->parameter && std::none_of(query.begin(), query.end(), [&](const auto& item) {
+                return item.first + "=" + item.second == *fault->parameter;
+            })) {
+            return 0;
+        }
         if (fault->after > 0) {
             --fault->after;
             return 0;
@@ -234,6 +239,10 @@ struct StandinBackend::Impl {
     // Closes every realtime socket (the server going down).
     void closeRealtime();
     void dispatch(SoupServerMessage* msg);
+    // The data requests' handlers, by path.
+    void route(Request& request);
+    // Requests held by a scripted fault of kind 5 (paused), answered at the next request.
+    std::vector<Request> heldRequests;
 };
 
 std::int64_t nowSeconds();

@@ -140,7 +140,7 @@ class SyncOrchestrator {
 
     Task<std::optional<SyncResult>> downloadAndImport(std::shared_ptr<PassContext> pass);
     // A download from the beginning stores the account's folders before its notes.
-    Task<void> importFoldersFirst(std::shared_ptr<PassContext> pass);
+    Task<bool> importFoldersFirst(std::shared_ptr<PassContext> pass);
     struct DownloadedPages;  // what the pages of one download came to (sync_pass_download.cpp)
     Task<std::optional<SyncResult>> downloadPages(std::shared_ptr<PassContext> pass,
                                                   std::shared_ptr<DownloadedPages> pages);

@@ -292,8 +292,9 @@ Task<std::optional<SyncResult>> SyncOrchestrator::downloadAndImport(
 // again in their page of the download, which counts them, holds the cursors at any that fail and
 // takes them as any row (an unchanged folder is written again as it is); so this fetch only
 // places, and whatever keeps it from that (a failed request, rows that do not open) leaves the
-// download to do what it did before.
-Task<void> SyncOrchestrator::importFoldersFirst(std::shared_ptr<PassContext> pass) {
+// download to do what it did before. Answers true when it ends (as a page's store does), so the
+// download can await it as the job before its first page.
+Task<bool> SyncOrchestrator::importFoldersFirst(std::shared_ptr<PassContext> pass) {
     backend::DownloadRowsResult fetched;
     try {
         auto fetching = deps_.gateway->downloadTableRows({"rivers"});
@@ -302,12 +303,12 @@ Task<void> SyncOrchestrator::importFoldersFirst(std::shared_ptr<PassContext> pas
         throw;  // the pass signs in again and starts over
     } catch (const std::exception& error) {
         debugLog(std::string("SYNC_DOWNLOAD folders not fetched first: ") + error.what());
-        co_return;
+        co_return true;
     }
     pass->metrics.readRequests += fetched.readRequests;
     pass->metrics.egressBytes += backend::wireSize(fetched.rows);
     if (fetched.rows.empty()) {
-        co_return;
+        co_return true;
     }
     // The lists read the folders with their notes, once the pass ends, as for a large download.
     if (!pass->listRefreshes) {
@@ -325,14 +326,19 @@ Task<void> SyncOrchestrator::importFoldersFirst(std::shared_ptr<PassContext> pas
         throw;
     }
     deps_.watcher->resume();
+    co_return true;
 }
 
 Task<std::optional<SyncResult>> SyncOrchestrator::downloadPages(
     std::shared_ptr<PassContext> pass, std::shared_ptr<DownloadedPages> pages) {
     SyncPassMetrics& m = pass->metrics;
     if (!pass->downloadTimeCursor && !pass->downloadSeqCursor) {
-        auto placing = importFoldersFirst(pass);
-        co_await std::move(placing);
+        // The folders are fetched and stored while the first page of notes is asked for and
+        // decrypted: the sink awaits the job before a page's own (here, the folders') before
+        // it stores the page, so every note still finds its folder at its insert. Awaited one
+        // after the other, the first page's request waited for the folders' answer and their
+        // import, a tenth of a second or more of a first download's start.
+        pages->storing.emplace(importFoldersFirst(pass));
     }
     std::shared_ptr<SyncIndicatorPort> indicator = deps_.indicator;
     auto progress = [pass, indicator](std::int64_t total) {

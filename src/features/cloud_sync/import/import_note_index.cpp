@@ -49,7 +49,38 @@ bool ImportPass::beginDeferredNoteIndex(std::size_t noteRows) {
     session_.execute("DROP TRIGGER " + std::string(kInsertTrigger));
     deferringNoteIndex_ = true;
     newNotesWithoutTriggers_ = onlyKnownNoteTriggers();
+    newNotesWithoutChecks_ = newNotesWithoutTriggers_ && onlyKnownNoteChecks();
     return true;
+}
+
+bool ImportPass::onlyKnownNoteChecks() {
+    // The CHECK constraints the schema gives the notes' table, which insertNote checks a new
+    // note's values against itself. A table made with any other (a later version's, an older
+    // file's text) keeps SQLite's checks on.
+    static const std::vector<std::string> known = {
+        "CHECK (status IN ('open', 'done', 'cancelled'))",
+        R"(CHECK ("is_task" IN (0, 1)))",
+        R"(CHECK ("is_insight" IN (0, 1)))",
+        R"(CHECK ("source_quick_absorbed" IN (0, 1)))",
+        R"(CHECK ("archived" IN (0, 1)))",
+        R"(CHECK ("is_sensitive" IN (0, 1)))",
+        R"(CHECK ("deleted" IN (0, 1)))",
+    };
+    const auto rows =
+        session_.select("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'thoughts'");
+    if (rows.size() != 1) {
+        return false;
+    }
+    const std::string sql = rows.front().read<std::string>("sql");
+    std::size_t checks = 0;
+    for (std::size_t at = sql.find("CHECK"); at != std::string::npos;
+         at = sql.find("CHECK", at + 1)) {
+        ++checks;
+    }
+    return checks == known.size() &&
+           std::all_of(known.begin(), known.end(), [&](const std::string& check) {
+               return sql.find(check) != std::string::npos;
+           });
 }
 
 bool ImportPass::onlyKnownNoteTriggers() {
@@ -101,6 +132,7 @@ void ImportPass::endDeferredNoteIndex() {
     session_.execute(insertTriggerStatement());
     deferringNoteIndex_ = false;
     newNotesWithoutTriggers_ = false;
+    newNotesWithoutChecks_ = false;
 }
 
 void ImportPass::indexBeforeChanging(const SyncRow& row) {

@@ -2,6 +2,7 @@
 // protected (the cloud version goes to its draft), stale echoes of this device's own writes
 // skipped, and undo-history entries for changes that arrive by sync.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <stdexcept>
 
@@ -96,6 +97,28 @@ bool isConflictCopyTitle(const std::optional<std::string>& title) {
            t.rfind(" (conflicted copy from ") != std::string::npos;
 }
 
+// Whether the values meet the CHECK constraints of the notes' table (onlyKnownNoteChecks): a
+// status of the three, the flags 0 or 1; a column left out takes its default, which does.
+bool meetsNoteChecks(const db::ColumnMap& columns) {
+    static constexpr std::array<std::string_view, 6> kFlags = {
+        "is_task", "is_insight", "source_quick_absorbed", "archived", "is_sensitive", "deleted"};
+    for (const db::ColumnWrite& write : columns) {
+        if (write.column == "status") {
+            const auto* status = std::get_if<std::string>(&write.value);
+            if (status == nullptr ||
+                (*status != "open" && *status != "done" && *status != "cancelled")) {
+                return false;
+            }
+        } else if (std::find(kFlags.begin(), kFlags.end(), write.column) != kFlags.end()) {
+            const auto* flag = std::get_if<std::int64_t>(&write.value);
+            if (flag == nullptr || (*flag != 0 && *flag != 1)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ImportPass::holdsUnsyncedText(const db::Thought& local, const SyncRow& row) {
@@ -161,6 +184,9 @@ std::int64_t ImportPass::insertNote(const db::ColumnMap& columns) {
     const bool plain = std::none_of(columns.begin(), columns.end(), [](const db::ColumnWrite& w) {
         return w.expression.has_value();
     });
+    if (checksOff_ && (!plain || !meetsNoteChecks(columns))) {
+        checksOff_.reset();  // SQLite checks this insert itself and fails it as before
+    }
     if (!plain || !table.validateIntegrity(columns, true).empty()) {
         return session_.insert(table, columns);  // fails as every insert does
     }

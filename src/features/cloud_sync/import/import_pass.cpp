@@ -123,9 +123,23 @@ void ImportPass::newNoteTriggersOff(bool newNote) {
         if (!triggersOff_) {
             triggersOff_.emplace(session_);
         }
+        // The status check (an IN list of three) builds and drops a table in memory at every
+        // insert: about a tenth of a new note's insert. The pass checks the values itself.
+        if (!checksOff_ && newNotesWithoutChecks_) {
+            checksOff_.emplace(session_);
+        }
     } else {
+        checksOff_.reset();
         triggersOff_.reset();
     }
+}
+
+ImportPass::ChecksOff::ChecksOff(db::Session& session) : session_(session) {
+    sqlite3_exec(session_.handle(), "PRAGMA ignore_check_constraints=1", nullptr, nullptr, nullptr);
+}
+
+ImportPass::ChecksOff::~ChecksOff() {
+    sqlite3_exec(session_.handle(), "PRAGMA ignore_check_constraints=0", nullptr, nullptr, nullptr);
 }
 
 bool ImportPass::importOne(const SyncRow& row, Importer importer) {

@@ -85,6 +85,7 @@ class ImportPass {
     // triggers off; any other row turns them on again (`newNote` false).
     void newNoteTriggersOff(bool newNote);
     bool onlyKnownNoteTriggers();
+    bool onlyKnownNoteChecks();
     // Whether the importer writes this row with one statement and nothing else.
     bool writesOneStatement(const SyncRow& row, Importer importer) const;
     void importChosen(const std::vector<const SyncRow*>& rows, Importer importer);
@@ -166,6 +167,20 @@ class ImportPass {
     std::set<std::int64_t> unindexedNoteIds_;     // inserted while the index waits
     bool newNotesWithoutTriggers_ = false;        // the notes have no triggers but the schema's
     std::optional<db::TriggersOff> triggersOff_;  // while a run of new notes is inserted
+    // The CHECK constraints of the notes' table off while a run of new notes is inserted, the
+    // pass checking each insert's values against them itself (insertNote).
+    class ChecksOff {
+      public:
+        explicit ChecksOff(db::Session& session);
+        ~ChecksOff();
+        ChecksOff(const ChecksOff&) = delete;
+        ChecksOff& operator=(const ChecksOff&) = delete;
+
+      private:
+        db::Session& session_;
+    };
+    bool newNotesWithoutChecks_ = false;  // the notes' table has the schema's checks alone
+    std::optional<ChecksOff> checksOff_;
     std::map<std::string, db::River> riversBySyncId_;
     std::vector<std::int64_t> pendingHistory_;    // notes inserted by this batch, to seed
     std::vector<std::string> noteInsertColumns_;  // the columns noteInsertSql_ writes
