@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/text/whitespace.h"
 #include "notes/repositories/task_metadata_repository.h"
 #include "notes/repositories/thought_activity_repository.h"
@@ -71,6 +73,122 @@ TEST(RecapWords, DeltaClampsAndCountsBothDoneMarks) {
     db::Thought huge;
     huge.bodyPlaintext = std::string(1 << 12, 'a');
     EXPECT_LE(notes::recapContentDelta(huge, before).wordsAdded, std::int64_t{1} << 30);
+}
+
+std::int64_t wholeCount(std::string_view text) {
+    db::Thought row;
+    row.bodyPlaintext = std::string(text);
+    return notes::recapWordCount(row);
+}
+
+// The count over the changed span only must be the whole counts' difference, wherever the edit
+// falls and whatever the bytes around it (white space of one, two and three bytes, U+0085, which
+// separates nothing, and ill-formed UTF-8 whose sequences a change cuts or completes).
+TEST(RecapWords, TheChangeCountedOverTheChangedSpanIsTheWholeCountsDifference) {
+    const std::string nbsp = "\xC2\xA0", ideoSpace = "\xE3\x80\x80", nel = "\xC2\x85";
+    const std::string longText = [] {
+        std::string t;
+        for (int i = 0; i < 20000; ++i) {
+            t += "word" + std::to_string(i) + (i % 7 == 0 ? "\n" : " ");
+        }
+        return t;
+    }();
+    std::string longEdited = longText;
+    longEdited.insert(longText.size() / 2, "x y");
+    std::string longFarApart = longText;
+    longFarApart[10] = ' ';
+    longFarApart[longFarApart.size() - 10] = ' ';
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {"", "one two"},
+        {"one two", ""},
+        {"   ", " a "},
+        {"one two three", "one two three"},
+        {"one two three", "zero one two three"},      // at the start
+        {"one two three", "xone two three"},          // at the start, inside the first word
+        {"one two three", "one two three four"},      // at the end
+        {"one two three", "one two threes"},          // at the end, inside the last word
+        {"one two three", "one tw o three"},          // splits a word
+        {"one two three", "one twothree"},            // joins two words
+        {"one two three", "one  two three"},          // white space beside white space
+        {"one two three", "one three"},               // a word taken out
+        {"one two three", "one t\nwo\tthree"},        // tabs and new lines
+        {"one two", "one" + nbsp + "two"},            // a space becomes NBSP: two words still
+        {"one" + nbsp + "two", "one" + nel + "two"},  // NBSP becomes U+0085: one word
+        {"a" + ideoSpace + "b", "a\xE3\x80\x81" + std::string("b")},  // last byte changed
+        {"\xE6\x97\xA5" + ideoSpace + "\xE6\x9C\xAC",
+         "\xE6\x97\xA5\xE6\x9C\xAC"},          // no ASCII space
+        {"a \xE3\x80 b", "a \xE3\x80\x80 b"},  // a cut sequence completed into white space
+        {"a \xE3\x80\x80"
+         "b",
+         "a \xE3\x80 b"},               // and cut again
+        {"a\xE3 b", "a\xE3\x80 b"},     // a lone lead byte grows
+        {"\x80\x80 x", "\x80 \x80 x"},  // stray continuation bytes
+        {"caf\xC3\xA9 au lait", "cafe\xCC\x81 au lait"},
+        {" lead and trail ", "lead and trail"},
+        {longText, longEdited},
+        {longText, longFarApart},
+        {longText, longText.substr(0, longText.size() / 3)},
+        {longText, ""}};
+    for (const auto& [before, after] : cases) {
+        EXPECT_EQ(notes::wordCountChange(before, after), wholeCount(after) - wholeCount(before))
+            << "before: " << before.substr(0, 60) << "\nafter: " << after.substr(0, 60);
+    }
+
+    // Random texts over a small alphabet of the bytes that matter, with random edits.
+    const std::vector<std::string> pieces = {"a", "b",    " ",    "\n",       nbsp,  ideoSpace,
+                                             nel, "\xE3", "\x80", "\xE3\x80", "\xC2"};
+    std::mt19937 random(13);
+    const auto pick = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string before;
+        for (std::size_t i = 0, n = pick(30); i < n; ++i) {
+            before += pieces[pick(pieces.size())];
+        }
+        std::string after = before;
+        for (std::size_t edits = 1 + pick(2); edits > 0; --edits) {
+            const std::size_t at = pick(after.size() + 1);
+            const std::size_t cut = std::min(pick(4), after.size() - at);
+            std::string put;
+            for (std::size_t i = 0, n = pick(3); i < n; ++i) {
+                put += pieces[pick(pieces.size())];
+            }
+            after.replace(at, cut, put);
+        }
+        ASSERT_EQ(notes::wordCountChange(before, after), wholeCount(after) - wholeCount(before))
+            << "before: " << ::testing::PrintToString(before)
+            << "\nafter: " << ::testing::PrintToString(after);
+    }
+}
+
+// The recap's figure counts the title too, and a plain text gone blank falls back to the body.
+TEST(RecapWords, TheRecapsWordChangeIsTheDifferenceOfItsWordCounts) {
+    struct Version {
+        std::optional<std::string> title;
+        std::string body, plain;
+    };
+    const std::vector<std::pair<Version, Version>> cases = {
+        {{"Title here", "md", "one two"}, {"Title", "md", "one two three"}},
+        {{std::nullopt, "four words of markdown", " \n "},
+         {std::nullopt, "four words of markdown", "now plain"}},
+        {{"T", "body", "plain text"}, {"T", "body words here", "\t"}},
+    };
+    for (const auto& [before, after] : cases) {
+        db::Thought a;
+        a.title = after.title;
+        a.body = after.body;
+        a.bodyPlaintext = after.plain;
+        db::Thought b;
+        b.title = before.title;
+        b.body = before.body;
+        b.bodyPlaintext = before.plain;
+        EXPECT_EQ(notes::recapWordCountChange(before.title, before.body, before.plain, after.title,
+                                              after.body, after.plain),
+                  notes::recapWordCount(a) - notes::recapWordCount(b))
+            << after.plain;
+    }
 }
 
 TEST_F(RecorderFixture, ReportsAddToTodaysRowOfTheNote) {

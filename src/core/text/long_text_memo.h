@@ -15,6 +15,15 @@
 
 namespace kestrova::text {
 
+// What a memo finds a text by, for a caller that looks one text up in two memos: it is hashed once.
+struct LongTextKey {
+    std::size_t size = 0;
+    std::size_t hash = 0;
+    static LongTextKey of(std::string_view text) {
+        return {text.size(), std::hash<std::string_view>{}(text)};
+    }
+};
+
 template <typename Value>
 class LongTextMemo {
   public:
@@ -27,24 +36,37 @@ class LongTextMemo {
         if (text.size() < minBytes_) {
             return work(text);
         }
-        const std::size_t hash = std::hash<std::string_view>{}(text);
-        {
-            std::lock_guard lock(mutex_);
-            for (const Entry& e : entries_) {
-                if (e.size == text.size() && e.hash == hash) {
-                    return e.value;
-                }
-            }
-        }
-        Value value = work(text);
-        keep(text.size(), hash, value);
-        return value;
+        return get(LongTextKey::of(text), text, std::forward<Work>(work));
     }
 
     // Remembers what a caller worked out from `text` itself (a parse that served two readers).
     void put(std::string_view text, Value value) {
         if (text.size() >= minBytes_) {
             keep(text.size(), std::hash<std::string_view>{}(text), std::move(value));
+        }
+    }
+
+    // The same with the text's key worked out by the caller, who looks the text up in two memos.
+    template <typename Work>
+    Value get(const LongTextKey& key, std::string_view text, Work&& work) {
+        if (key.size < minBytes_) {
+            return work(text);
+        }
+        {
+            std::lock_guard lock(mutex_);
+            for (const Entry& e : entries_) {
+                if (e.size == key.size && e.hash == key.hash) {
+                    return e.value;
+                }
+            }
+        }
+        Value value = work(text);
+        keep(key.size, key.hash, value);
+        return value;
+    }
+    void put(const LongTextKey& key, Value value) {
+        if (key.size >= minBytes_) {
+            keep(key.size, key.hash, std::move(value));
         }
     }
 

@@ -3,7 +3,6 @@
 #include <atomic>
 
 #include "core/json/json_reader.h"
-#include "core/text/long_text_memo.h"
 #include "core/text/whitespace.h"
 
 namespace kestrova::db {
@@ -111,6 +110,35 @@ void rememberTaskStats(std::string_view bodyJson, const TaskStats& stats) {
     if (mayHoldTasks(trimmed)) {
         remembered().put(trimmed, stats);
     }
+}
+
+void rememberTaskStats(std::string_view bodyJson, const text::LongTextKey& key,
+                       const TaskStats& stats) {
+    if (mayHoldTasks(text::trim(bodyJson))) {
+        remembered().put(key, stats);
+    }
+}
+
+TaskStats taskStatsForBodyText(std::string_view bodyFormat,
+                               const std::optional<std::string_view>& bodyJson,
+                               const text::LongTextKey& key) {
+    if (bodyFormat != "superdoc" || !bodyJson) {
+        return {};
+    }
+    const std::string_view trimmed = text::trim(*bodyJson);
+    if (!mayHoldTasks(trimmed)) {
+        return {};
+    }
+    return remembered().get(key, trimmed, decodeTaskStats);
+}
+
+TaskStats taskStatsOfCounted(std::string_view bodyFormat,
+                             const std::optional<std::string_view>& bodyJson,
+                             const TaskStats& counted) {
+    if (bodyFormat != "superdoc" || !bodyJson || !mayHoldTasks(text::trim(*bodyJson))) {
+        return {};
+    }
+    return counted;
 }
 
 TaskStats thoughtTaskStats(const Thought& note) {

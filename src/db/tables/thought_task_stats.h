@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/text/long_text_memo.h"
 #include "db/gen/thoughts.h"
 #include "db/query/sql_value.h"
 
@@ -35,6 +36,18 @@ TaskStats thoughtTaskStats(const Thought& note);
 // Lets taskStatsForBody answer for a long "superdoc" body JSON from a count made elsewhere
 // (`stats`: what taskStatsFromDelta gives for the text, (0, 0) when it is unreadable).
 void rememberTaskStats(std::string_view bodyJson, const TaskStats& stats);
+// The same, with the memo key of the trimmed text worked out by the caller.
+void rememberTaskStats(std::string_view bodyJson, const text::LongTextKey& key,
+                       const TaskStats& stats);
+// taskStatsForBodyText with the memo key of the trimmed body JSON worked out by the caller.
+TaskStats taskStatsForBodyText(std::string_view bodyFormat,
+                               const std::optional<std::string_view>& bodyJson,
+                               const text::LongTextKey& key);
+// What taskStatsForBodyText gives for a body whose ops the caller has just counted (`counted`,
+// as rememberTaskStats takes it), without looking the text up again.
+TaskStats taskStatsOfCounted(std::string_view bodyFormat,
+                             const std::optional<std::string_view>& bodyJson,
+                             const TaskStats& counted);
 // For tests: how many bodies have been decoded to count their tasks.
 std::int64_t taskStatsDecodeCount();
 

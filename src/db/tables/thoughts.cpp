@@ -19,6 +19,11 @@ const ThoughtsTable& thoughtsTable() {
 
 Thought syncChecklistCompletion(const Thought& stored, Thought toSave, const DateTime& saveTime) {
     const TaskStats stats = thoughtTaskStats(toSave);
+    return syncChecklistCompletion(stored, std::move(toSave), saveTime, stats);
+}
+
+Thought syncChecklistCompletion(const Thought& stored, Thought toSave, const DateTime& saveTime,
+                                const TaskStats& stats) {
     if (stats.total == 0 || toSave.isTask) {
         return toSave;
     }

@@ -15,6 +15,7 @@
 #include "db/query/database.h"
 #include "db/query/session.h"
 #include "db/tables/device_id_source.h"
+#include "db/tables/thought_task_stats.h"
 
 namespace kestrova::db {
 
@@ -23,6 +24,9 @@ namespace kestrova::db {
 // stays complete) and loses the time when an item is reopened. Tasks and notes without checklist
 // items come back unchanged.
 Thought syncChecklistCompletion(const Thought& stored, Thought toSave, const DateTime& saveTime);
+// The same with the checklist of `toSave` already counted (`stats`, as thoughtTaskStats gives).
+Thought syncChecklistCompletion(const Thought& stored, Thought toSave, const DateTime& saveTime,
+                                const TaskStats& stats);
 
 // The ids among `ids` of live notes that pass the visibility rule (insight sources included).
 // An empty set gives an empty set without a query. Worker side / main side.

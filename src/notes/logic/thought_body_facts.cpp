@@ -280,17 +280,36 @@ ThoughtBodyFacts ThoughtBodyFacts::fromBodyText(const std::optional<std::string_
     return rememberedFacts().get(trimmed, decodeFacts);
 }
 
-void rememberBodyJson(const std::optional<std::string>& bodyJson) {
+std::optional<db::TaskStats> rememberBodyJson(const std::optional<std::string>& bodyJson) {
     if (!bodyJson) {
-        return;
+        return std::nullopt;
     }
     const std::string_view trimmed = text::trim(*bodyJson);
     if (trimmed.size() < kLongBodyBytes) {
-        return;
+        return std::nullopt;
     }
     ListBodySummary summary = summaryOfBodyJson(trimmed);
-    db::rememberTaskStats(trimmed, summary.tasks);
-    rememberedFacts().put(trimmed, std::move(summary.facts));
+    // Both memos find the text by the same key: it is hashed once.
+    const text::LongTextKey key = text::LongTextKey::of(trimmed);
+    db::rememberTaskStats(trimmed, key, summary.tasks);
+    rememberedFacts().put(key, std::move(summary.facts));
+    return summary.tasks;
+}
+
+ListBodySummary listSummaryOfBodyText(std::string_view bodyFormat,
+                                      const std::optional<std::string_view>& bodyJson) {
+    if (!bodyJson) {
+        return {};
+    }
+    const std::string_view trimmed = text::trim(*bodyJson);
+    if (trimmed.empty()) {
+        return {};
+    }
+    // A long text is hashed once for both memos; a short one is read without either.
+    const text::LongTextKey key =
+        trimmed.size() >= kLongBodyBytes ? text::LongTextKey::of(trimmed) : text::LongTextKey{};
+    return {rememberedFacts().get(key, trimmed, decodeFacts),
+            db::taskStatsForBodyText(bodyFormat, bodyJson, key)};
 }
 
 ListBodySummary summaryOfBodyJson(std::string_view bodyJson) {

@@ -65,7 +65,14 @@ db::TaskStats taskStatsOf(const db::Thought& note);
 
 // Reads a long body JSON once for both its facts and its checklist counts, so the readers that
 // follow (a save's checklist and recap counts, the list's read of the saved row) decode nothing.
-void rememberBodyJson(const std::optional<std::string>& bodyJson);
+// Gives the checklist counts it read (as rememberTaskStats takes them; for the save itself, which
+// then need not find the text again), or null for a body too short to be remembered.
+std::optional<db::TaskStats> rememberBodyJson(const std::optional<std::string>& bodyJson);
+
+// What ThoughtBodyFacts::fromBodyText and db::taskStatsForBodyText give for a body JSON read
+// where it lies, its text hashed once to find it in their memos.
+ListBodySummary listSummaryOfBodyText(std::string_view bodyFormat,
+                                      const std::optional<std::string_view>& bodyJson);
 
 // The facts and checklist counts of a body JSON in one pass, as fromBodyJson and
 // taskStatsFromDelta give them from its tree, without building the tree.

@@ -350,11 +350,8 @@ ListRowsRead readListRows(db::Session& session, const std::string& sql,
             const auto length = b->nullable<std::int64_t>();
             const std::optional<std::string_view> json = b->textInPlace();
             read.summaries.emplace_back(
-                id, ListBodySummaryEntry{length,
-                                         {ThoughtBodyFacts::fromBodyText(json),
-                                          db::taskStatsForBodyText(format, json)},
-                                         updatedAt.epochMicros,
-                                         version});
+                id, ListBodySummaryEntry{length, listSummaryOfBodyText(format, json),
+                                         updatedAt.epochMicros, version});
         }
     }
     return read;

@@ -10,6 +10,7 @@
 #include "core/async/task.h"
 #include "core/log/debug_log.h"
 #include "core/text/case.h"
+#include "core/text/changed_span.h"
 #include "core/text/regex.h"
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
@@ -486,6 +487,12 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
     // added, and the recap's figures of the version replaced.
     std::int64_t storedBodyUnits = 0;
     std::optional<RecapFigures> storedFigures;
+    // Read in place, the counts come from what changed: the body's added characters and the
+    // recap's words counted over the changed span of the texts, the stored checklist counted once
+    // for the recap and (when the body JSON stays) for the checklist's completion.
+    std::optional<std::int64_t> wordsChange;
+    std::optional<std::int64_t> bodyUnitsChange;
+    std::optional<db::TaskStats> storedTasks;
     if (inPlace) {
         const StoredLongTexts texts(s, id);
         {
@@ -504,12 +511,16 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
             }
         }
         if (!columns.empty()) {
-            if (options_.activity != nullptr) {
-                storedBodyUnits = static_cast<std::int64_t>(text::utf16Length(texts.body));
+            if (options_.activity != nullptr && columns.contains("body")) {
+                bodyUnitsChange = text::utf16LengthChange(texts.body, candidate.body);
+            }
+            if (options_.recap != nullptr || !columns.contains("body_json")) {
+                storedTasks = db::taskStatsForBodyText(stored.bodyFormat, texts.bodyJson);
             }
             if (options_.recap != nullptr) {
-                storedFigures =
-                    recapFiguresOf(stored, texts.body, texts.bodyJson, texts.bodyPlaintext);
+                wordsChange =
+                    recapWordCountChange(stored.title, texts.body, texts.bodyPlaintext,
+                                         candidate.title, candidate.body, candidate.bodyPlaintext);
             }
         }
     } else {
@@ -561,12 +572,13 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
     }
     const std::string device = db::deviceId(s, db_);
     // Only the activity record counts characters (two scans of a long body otherwise).
-    const auto charsAdded =
-        options_.activity == nullptr || !columns.contains("body")
-            ? std::int64_t{0}
-            : std::max<std::int64_t>(
-                  0,
-                  static_cast<std::int64_t>(text::utf16Length(candidate.body)) - storedBodyUnits);
+    std::int64_t charsAdded = 0;
+    if (options_.activity != nullptr && columns.contains("body")) {
+        charsAdded = std::max<std::int64_t>(
+            0, bodyUnitsChange ? *bodyUnitsChange
+                               : static_cast<std::int64_t>(text::utf16Length(candidate.body)) -
+                                     storedBodyUnits);
+    }
     const DateTime now = options_.clock();
     // The stored row (as it is now) with only the changed columns taken from the candidate. The
     // long forms the candidate replaces are set aside rather than copied (a 20 MB note's save
@@ -628,16 +640,32 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
     toWrite.updatedAt = now;
     toWrite.version = stored.version + 1;
     toWrite.lastWriterDeviceId = device;
-    if (columns.contains("body_json")) {
-        // One read of a long body for what this save and the list's read of the row count.
-        rememberBodyJson(toWrite.bodyJson);
+    // The checklist of the row written, counted once for its completion and the recap.
+    std::optional<db::TaskStats> tasks;
+    {
+        const std::optional<std::string_view> json =
+            toWrite.bodyJson ? std::optional<std::string_view>(*toWrite.bodyJson) : std::nullopt;
+        if (columns.contains("body_json")) {
+            // One read of a long body for what this save and the list's read of the row count.
+            if (const std::optional<db::TaskStats> counted = rememberBodyJson(toWrite.bodyJson)) {
+                tasks = db::taskStatsOfCounted(toWrite.bodyFormat, json, *counted);
+            }
+        } else if (storedTasks && !columns.contains("body_format")) {
+            tasks = storedTasks;
+        }
+        if (!tasks) {
+            tasks = db::taskStatsForBodyText(toWrite.bodyFormat, json);
+        }
     }
-    toWrite = db::syncChecklistCompletion(stored, std::move(toWrite), now);
+    toWrite = db::syncChecklistCompletion(stored, std::move(toWrite), now, *tasks);
     if (toWrite.completedAt != stored.completedAt && !columns.contains("completed_at")) {
         columns.add("completed_at", db::toSqlValue(toWrite.completedAt));
     }
     std::optional<RecapContentDelta> delta;
-    if (storedFigures) {
+    if (wordsChange) {
+        delta = recapContentDeltaOf(*wordsChange, recapDoneMarks(stored, *storedTasks),
+                                    recapDoneMarks(toWrite, *tasks));
+    } else if (storedFigures) {
         delta = recapContentDelta(toWrite, *storedFigures);
     }
     outcome.oldLabel = displayLabel(stored.title);

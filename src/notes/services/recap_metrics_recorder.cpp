@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/text/changed_span.h"
 #include "core/text/long_text_memo.h"
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
@@ -31,6 +32,10 @@ std::int64_t countWords(std::string_view text) {
     return words;
 }
 
+bool isAsciiSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 // Checked checklist items plus the task's own done flag: a task note with a checklist counts
 // both.
 std::int64_t doneCheckboxes(const db::Thought& note, const std::optional<std::string_view>& json) {
@@ -38,12 +43,18 @@ std::int64_t doneCheckboxes(const db::Thought& note, const std::optional<std::st
            (note.isTask && note.status == "done" ? 1 : 0);
 }
 
+// The text the word count reads: the plain text, or the markdown body when the plain text is
+// only white space.
+std::string_view countedText(std::string_view body, std::string_view bodyPlaintext) {
+    const std::string_view plain = text::jsTrim(bodyPlaintext);
+    return plain.empty() ? text::jsTrim(body) : plain;
+}
+
 std::int64_t wordCount(const std::optional<std::string>& title, std::string_view body,
                        std::string_view bodyPlaintext) {
-    // A plain text that is only white space falls back to the markdown body.
-    const std::string_view plain = text::jsTrim(bodyPlaintext);
-    const std::string_view words = plain.empty() ? text::jsTrim(body) : plain;
-    // A long note's save counts the text before and after: the one before is the last save's.
+    const std::string_view words = countedText(body, bodyPlaintext);
+    // A save with the caller's base counts the text before and after: the one before is the last
+    // save's.
     static text::LongTextMemo<std::int64_t> bodyWords(64 * 1024);
     return countWords(title.value_or("")) + bodyWords.get(words, countWords);
 }
@@ -70,9 +81,35 @@ RecapFigures recapFiguresOf(const db::Thought& note, std::string_view body,
 
 RecapContentDelta recapContentDelta(const db::Thought& after, const RecapFigures& before) {
     const RecapFigures now = recapFiguresOf(after, after.body, jsonOf(after), after.bodyPlaintext);
-    return {positiveDifference(now.words, before.words),
-            positiveDifference(before.words, now.words), positiveDifference(now.done, before.done),
-            positiveDifference(before.done, now.done)};
+    return recapContentDeltaOf(now.words - before.words, before.done, now.done);
+}
+
+RecapContentDelta recapContentDeltaOf(std::int64_t wordsChange, std::int64_t doneBefore,
+                                      std::int64_t doneAfter) {
+    return {positiveDifference(wordsChange, 0), positiveDifference(0, wordsChange),
+            positiveDifference(doneAfter, doneBefore), positiveDifference(doneBefore, doneAfter)};
+}
+
+std::int64_t wordCountChange(std::string_view before, std::string_view after) {
+    // Cut where an ASCII white space byte stands in what both texts share: no word runs across
+    // it, so the words of the shared parts are the same in both and only the span between is
+    // counted.
+    const text::ChangedSpan span = text::changedSpan(before, after, isAsciiSpace);
+    return countWords(after.substr(span.start, span.endAfter - span.start)) -
+           countWords(before.substr(span.start, span.endBefore - span.start));
+}
+
+std::int64_t recapWordCountChange(const std::optional<std::string>& titleBefore,
+                                  std::string_view bodyBefore, std::string_view plaintextBefore,
+                                  const std::optional<std::string>& titleAfter,
+                                  std::string_view bodyAfter, std::string_view plaintextAfter) {
+    return countWords(titleAfter.value_or("")) - countWords(titleBefore.value_or("")) +
+           wordCountChange(countedText(bodyBefore, plaintextBefore),
+                           countedText(bodyAfter, plaintextAfter));
+}
+
+std::int64_t recapDoneMarks(const db::Thought& note, const db::TaskStats& tasks) {
+    return tasks.done + (note.isTask && note.status == "done" ? 1 : 0);
 }
 
 RecapContentDelta recapContentDelta(const db::Thought& after, const db::Thought& before) {

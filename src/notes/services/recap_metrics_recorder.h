@@ -10,6 +10,7 @@
 
 #include "db/gen/thoughts.h"
 #include "db/query/session.h"
+#include "db/tables/thought_task_stats.h"
 
 namespace kestrova::notes {
 
@@ -38,6 +39,21 @@ RecapFigures recapFiguresOf(const db::Thought& note, std::string_view body,
                             const std::optional<std::string_view>& bodyJson,
                             std::string_view bodyPlaintext);
 RecapContentDelta recapContentDelta(const db::Thought& after, const RecapFigures& before);
+
+// The words that `after` counts more than `before` (negative for fewer), counted only over the
+// span between their common start and end, widened on both sides to white space, so a key in a
+// long text costs what it changed and the answer is the whole counts' difference exactly.
+std::int64_t wordCountChange(std::string_view before, std::string_view after);
+// The change of the recap's word count from one version's title and texts to another's.
+std::int64_t recapWordCountChange(const std::optional<std::string>& titleBefore,
+                                  std::string_view bodyBefore, std::string_view plaintextBefore,
+                                  const std::optional<std::string>& titleAfter,
+                                  std::string_view bodyAfter, std::string_view plaintextAfter);
+// The done marks the recap counts of a note whose checklist was already counted (`tasks`).
+std::int64_t recapDoneMarks(const db::Thought& note, const db::TaskStats& tasks);
+// The delta from a word count change and the done marks before and after.
+RecapContentDelta recapContentDeltaOf(std::int64_t wordsChange, std::int64_t doneBefore,
+                                      std::int64_t doneAfter);
 
 class RecapMetricsRecorder {
   public:
