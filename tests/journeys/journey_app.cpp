@@ -4,6 +4,7 @@
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -140,6 +141,7 @@ JourneyApp::JourneyApp(JourneyOptions options) : options_(std::move(options)) {
 }
 
 JourneyApp::~JourneyApp() {
+    continueWindowManager();
     stop();
     if (options_.profile.empty()) {
         std::error_code ignored;
@@ -456,6 +458,23 @@ void JourneyApp::clickWhileBusy(GtkWidget* widget, int x, int y) {
     XTestFakeButtonEvent(xDisplay(), 1, True, CurrentTime);
     XTestFakeButtonEvent(xDisplay(), 1, False, CurrentTime);
     XFlush(xDisplay());
+}
+
+bool JourneyApp::holdWindowManager() {
+    const char* pid = std::getenv("KESTROVA_TEST_WM_PID");
+    const int wm = pid != nullptr ? std::atoi(pid) : 0;
+    if (wm <= 0 || kill(wm, SIGSTOP) != 0) {
+        return false;
+    }
+    heldWindowManager_ = wm;
+    return true;
+}
+
+void JourneyApp::continueWindowManager() {
+    if (heldWindowManager_ > 0) {
+        kill(heldWindowManager_, SIGCONT);
+        heldWindowManager_ = 0;
+    }
 }
 
 void JourneyApp::sendText(const std::string& text, bool pumping) {

@@ -113,6 +113,12 @@ class JourneyApp {
     // The pointer goes to the point first (the loop runs for that); the press and release then
     // wait in the queue with the keys sent after them.
     void clickWhileBusy(GtkWidget* widget, int x, int y);
+    // Stops the display's window manager (openbox under KESTROVA_TEST_WM=openbox) until
+    // continueWindowManager or the end of the journey, as a slow or busy one is: a click on a
+    // window it grabs for click-to-focus then waits while the keys typed after it go on. False
+    // when the display has no window manager of its own.
+    bool holdWindowManager();
+    void continueWindowManager();
     // Presses at `from` of `source`, moves in small steps to `to` of `target` and releases there,
     // pausing on the way so that drag-and-drop sees the motion.
     void drag(GtkWidget* source, int fromX, int fromY, GtkWidget* target, int toX, int toY);
@@ -146,6 +152,7 @@ class JourneyApp {
     void sendText(const std::string& text, bool pumping);
 
     JourneyOptions options_;
+    int heldWindowManager_ = 0;
     std::filesystem::path profile_;
     std::string applicationId_;
     std::string failure_;

@@ -68,5 +68,40 @@ TEST(TypeAheadJourney, WordsTypedRightAfterAClickOnAnotherNoteWhileBusyLandInTha
     EXPECT_EQ(app.queryValue("SELECT COUNT(*) FROM thoughts WHERE deleted = 1"), "0");
 }
 
+// The same click held by the window manager: openbox grabs a click on a window for
+// click-to-focus and hands it on once it has looked at it, while the keys typed after it go
+// straight to the app. Held, the keys reached the app first and went to the note open before.
+TEST(TypeAheadJourney, WordsTypedWhileTheWindowManagerStillHoldsTheClickLandInTheClickedNote) {
+    const std::string t = nowSeconds();
+    JourneyOptions options;
+    options.seedSql = {noteSeed(41, "Seed order", t), noteSeed(42, "Compost plan", t)};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    GtkWidget* list = app.findNamed("home-note-list");
+    ASSERT_NE(list, nullptr);
+    const auto rows = rowsOfNotes(app, list, {"Seed order", "Compost plan"});
+    ASSERT_EQ(rows.size(), 2u) << "the rows of both notes were not found";
+    app.clickAt(list, 120, rows.at("Seed order"));
+    ASSERT_TRUE(app.waitFor([&] { return showsOpenNote(app, "Seed order"); }, 3s));
+
+    if (!app.holdWindowManager()) {
+        GTEST_SKIP() << "the display has no window manager of its own (KESTROVA_TEST_WM=openbox)";
+    }
+    app.clickWhileBusy(list, 120, rows.at("Compost plan"));
+    const std::string words = " five words for the compost";
+    app.typeWhileBusy(words);
+    // Every key handled while the click still waits in the window manager.
+    app.waitFor([] { return false; }, 400ms);
+    app.continueWindowManager();
+    const auto body = [&](int id) {
+        return app
+            .queryValue("SELECT body_plaintext FROM thoughts WHERE id = " + std::to_string(id))
+            .value_or("none");
+    };
+    EXPECT_TRUE(app.waitFor([&] { return body(42).find(words) != std::string::npos; }, 20s))
+        << "compost plan holds \"" << body(42) << "\"; seed order holds \"" << body(41) << "\"";
+    EXPECT_EQ(body(41), "Some words.");
+}
+
 }  // namespace
 }  // namespace kestrova::journeys

@@ -10,6 +10,20 @@ namespace {
 
 constexpr const char* kDataKey = "kestrova-type-ahead";
 
+// Whether the X server has a pointer button down: a round trip.
+bool pointerButtonDown() {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display != nullptr ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+    if (pointer == nullptr) {
+        return false;
+    }
+    GdkModifierType mask{};
+    gdk_device_get_state(pointer, gdk_get_default_root_window(), nullptr, &mask);
+    return (mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK | GDK_BUTTON4_MASK |
+                    GDK_BUTTON5_MASK)) != 0;
+}
+
 }  // namespace
 
 TypeAhead::TypeAhead(Gtk::Window& window) {
@@ -63,15 +77,44 @@ void TypeAhead::holdFor(Gtk::Widget& widgetInWindow) {
     }
 }
 
-void TypeAhead::holdWith(Gtk::Widget& widgetInWindow, GdkEventKey* event) {
+void TypeAhead::holdWith(Gtk::Widget& widgetInWindow, GdkEventKey* event,
+                         std::function<void()> whenCaughtUp) {
     if (TypeAhead* typeAhead = of(widgetInWindow)) {
         typeAhead->hold();
         typeAhead->held_.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
+        if (whenCaughtUp) {
+            typeAhead->whenCaughtUp_ = std::move(whenCaughtUp);
+        }
         if (!typeAhead->caughtUp_.connected()) {
-            // Idle comes once the events already queued have been handled.
-            typeAhead->caughtUp_ = Glib::signal_idle().connect([] { return false; });
+            typeAhead->awaitCaughtUp();
         }
     }
+}
+
+void TypeAhead::awaitCaughtUp() {
+    // An idle comes once the events already queued have been handled. A click made before the
+    // keys can still be on its way: the window manager's click-to-focus grab holds the pointer's
+    // press and release while the keys go on, and meanwhile the X server shows the button down.
+    // So the server is asked, again until the button is up; its answer comes after every event
+    // it sent before it, so one more idle lets a click that was let go be handled first.
+    caughtUp_ = Glib::signal_idle().connect([this] {
+        if (pointerButtonDown()) {
+            caughtUp_ = Glib::signal_timeout().connect(
+                [this] {
+                    awaitCaughtUp();
+                    return false;
+                },
+                10);
+        } else {
+            caughtUp_ = Glib::signal_idle().connect([this] {
+                if (std::function<void()> then = std::exchange(whenCaughtUp_, {})) {
+                    then();
+                }
+                return false;
+            });
+        }
+        return false;
+    });
 }
 
 void TypeAhead::deliverTo(Gtk::Widget& target) {

@@ -15,6 +15,7 @@
 #include <gtkmm/window.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,8 +35,11 @@ class TypeAhead {
     static void holdFor(Gtk::Widget& widgetInWindow);
     // The same, with `event` (a key a widget got and does not want) as the first key held. A
     // click already waiting behind it (a busy window can hand over the keys typed after a click
-    // before the click) does not end this hold; one after the window caught up does.
-    static void holdWith(Gtk::Widget& widgetInWindow, GdkEventKey* event);
+    // before the click) does not end this hold; one after the window caught up does. Once it
+    // has (every event already queued handled, and no click still held by another client's
+    // grab), `whenCaughtUp` runs (the latest given).
+    static void holdWith(Gtk::Widget& widgetInWindow, GdkEventKey* event,
+                         std::function<void()> whenCaughtUp = {});
     // `target` takes the keyboard and gets every key held, in order; the hold ends. Nothing
     // happens when nothing is held.
     static void deliverTo(Gtk::Widget& target);
@@ -55,6 +59,7 @@ class TypeAhead {
     explicit TypeAhead(Gtk::Window& window);
     void hold();
     void replay();
+    void awaitCaughtUp();
     bool onKey(GdkEventKey* event);
 
     bool holding_ = false;
@@ -66,6 +71,7 @@ class TypeAhead {
     Glib::RefPtr<Gtk::GestureMultiPress> press_;
     sigc::connection bound_;
     sigc::connection caughtUp_;
+    std::function<void()> whenCaughtUp_;
 };
 
 }  // namespace kestrova::design

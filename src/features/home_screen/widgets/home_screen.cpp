@@ -275,7 +275,6 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
 
 HomeScreen::~HomeScreen() {
     *alive_ = false;
-    typedIntoList_.disconnect();
     if (composer_) {
         if (auto* parent = composer_->get_parent()) {
             parent->remove(*composer_);

@@ -371,8 +371,6 @@ class HomeScreen : public Gtk::Box {
     std::set<std::int64_t> archiveMarks_;
     std::map<std::int64_t, sigc::connection> predictionTimers_;
     sigc::connection exitTick_;
-    // Hands the characters typed into the list to the open note once the window caught up.
-    sigc::connection typedIntoList_;
     // The note receiving an absorb now (one at a time) and when its highlight ends.
     void absorbSources(std::vector<std::int64_t> sources, const db::Thought& target);
     void endAbsorbHighlight(std::int64_t targetId, int afterMs);

@@ -67,17 +67,17 @@ bool HomeScreen::typeIntoOpenNote(GdkEventKey* event) {
     // Held first: a busy window hands over the keys typed after a click on a row ahead of the
     // click itself, and the note they are for is the one that click opens. Once what is waiting
     // has been handled, the note open then takes them (held on while its text loads).
-    design::TypeAhead::holdWith(*this, event);
-    if (!typedIntoList_.connected()) {
-        typedIntoList_ = Glib::signal_idle().connect([this] {
-            if (editor_.focusedEditor().thoughtId()) {
-                editor_.focusedEditor().focusEditor();
-            } else {
-                design::TypeAhead::release(*this);
-            }
-            return false;
-        });
-    }
+    std::weak_ptr<bool> alive = alive_;
+    design::TypeAhead::holdWith(*this, event, [this, alive] {
+        if (const auto live = alive.lock(); !live || !*live) {
+            return;
+        }
+        if (editor_.focusedEditor().thoughtId()) {
+            editor_.focusedEditor().focusEditor();
+        } else {
+            design::TypeAhead::release(*this);
+        }
+    });
     return true;
 }
 
