@@ -152,7 +152,20 @@ class Parser {
     // An object whose '{' is at p_: each member's key goes to `member`, which reads the member's
     // value and says whether it could. False (with failure_ set) where the object is malformed.
     bool objectMembers(const std::function<bool(std::string&&)>& member) {
-        if (maxDepth_ <= 0) {
+        return membersOf(
+            [&] {
+                std::string key;
+                return memberKey(key) && member(std::move(key));
+            },
+            0);
+    }
+
+    // The object at the cursor, `readMember` reading each member's key and value (false where
+    // it cannot): the braces, the commas and the depth limit for objectMembers() and
+    // skipObject().
+    template <class ReadMember>
+    bool membersOf(const ReadMember& readMember, int depth) {
+        if (depth >= maxDepth_) {
             return fail(ParseOutcome::tooDeep);
         }
         ++p_;
@@ -162,8 +175,7 @@ class Parser {
             return true;
         }
         for (bool more = true; more;) {
-            std::string key;
-            if (!memberKey(key) || !member(std::move(key)) || !memberEnd(more)) {
+            if (!readMember() || !memberEnd(more)) {
                 return false;
             }
         }
@@ -268,21 +280,7 @@ class Parser {
     }
 
     bool skipObject(int depth) {
-        if (depth >= maxDepth_) {
-            return fail(ParseOutcome::tooDeep);
-        }
-        ++p_;
-        skipSpace();
-        if (p_ != end_ && *p_ == '}') {
-            ++p_;
-            return true;
-        }
-        for (bool more = true; more;) {
-            if (!memberKey<false>(unused_) || !skipValue(depth + 1) || !memberEnd(more)) {
-                return false;
-            }
-        }
-        return true;
+        return membersOf([&] { return memberKey<false>(unused_) && skipValue(depth + 1); }, depth);
     }
 
     // The array at the cursor checked item by item, each item's text (from its first byte to its

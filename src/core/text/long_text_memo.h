@@ -42,7 +42,7 @@ class LongTextMemo {
     // Remembers what a caller worked out from `text` itself (a parse that served two readers).
     void put(std::string_view text, Value value) {
         if (text.size() >= minBytes_) {
-            keep(text.size(), std::hash<std::string_view>{}(text), std::move(value));
+            put(LongTextKey::of(text), std::move(value));
         }
     }
 
