@@ -129,6 +129,29 @@ TEST(SaveRepaintTest, AKeyAndItsSaveRepaintOnlyTheNoteItsBadgeAndItsRow) {
             },
             10000);
     };
+    // The list's row carries the stored save: the save's refresh of the list reaches the window
+    // through the database worker and may come well after the frames of the key went quiet.
+    auto* list = findShown<home::NoteListView>(GTK_WIDGET(window->gobj()));
+    ASSERT_NE(list, nullptr);
+    const auto listed = [&] {
+        const auto rows = runUntilComplete(database->customSelect(
+            "SELECT updated_at FROM thoughts WHERE id = ?", {db::SqlValue(id)}));
+        const std::int64_t saved = rows.front().read<DateTime>("updated_at").epochMicros;
+        return gtk_test::pumpUntil(
+            [&] {
+                const home::NoteListData* data = list->data();
+                if (data == nullptr) {
+                    return false;
+                }
+                for (const db::Thought& note : *data->notes) {
+                    if (note.id == id) {
+                        return note.updatedAt.epochMicros == saved;
+                    }
+                }
+                return false;
+            },
+            10000);
+    };
     // Quiet: no frame for a quarter of a second (bounded).
     std::vector<Gdk::Rectangle> drawn;
     const auto quiet = [&] {
@@ -156,9 +179,18 @@ TEST(SaveRepaintTest, AKeyAndItsSaveRepaintOnlyTheNoteItsBadgeAndItsRow) {
             return false;
         },
         false);
+    // The list lays itself out again, and repaints whole, at the first change of each minute
+    // (its rows' times follow the clock): both keys go in one minute, so near its end this
+    // waits for the next one (the first key's save takes that relayout, unrecorded).
+    if (DateTime::now().epochMillis() % 60'000 > 45'000) {
+        const std::int64_t minute = DateTime::now().epochMillis() / 60'000;
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] { return DateTime::now().epochMillis() / 60'000 != minute; }, 20000));
+    }
     // The first key starts the note's history and turns its undo on; the second is a steady one.
     gtk_test::keyChord({GDK_KEY_q});
     ASSERT_TRUE(stored("q"));
+    ASSERT_TRUE(listed());
     ASSERT_TRUE(quiet());
     auto* tabs = findShown<home::EditorTabStrip>(GTK_WIDGET(window->gobj()));
     ASSERT_NE(tabs, nullptr);
@@ -167,12 +199,11 @@ TEST(SaveRepaintTest, AKeyAndItsSaveRepaintOnlyTheNoteItsBadgeAndItsRow) {
     drawn.clear();
     gtk_test::keyChord({GDK_KEY_z});
     ASSERT_TRUE(stored("qz"));
+    ASSERT_TRUE(listed());
     ASSERT_TRUE(quiet());
     recording.disconnect();
 
     ASSERT_FALSE(drawn.empty()) << "the key was drawn";
-    auto* list = findShown<home::NoteListView>(GTK_WIDGET(window->gobj()));
-    ASSERT_NE(list, nullptr);
     const Gdk::Rectangle canvas = areaIn(list->canvas(), *window);
     Gdk::Rectangle row = list->rowRect(list->thoughtIndex(id));
     row = {row.get_x() + canvas.get_x(), row.get_y() + canvas.get_y(), row.get_width(),
