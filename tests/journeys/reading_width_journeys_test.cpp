@@ -132,13 +132,24 @@ TEST(ReadingWidthJourney, InANarrowWindowTheListGivesWayAndComesBackWhenItWidens
         SCOPED_TRACE(width);
         const Shown shown = resizeAndWait(app, width);
         ASSERT_NE(shown.view, nullptr) << app.describeShown();
-        const auto pane = edges(shown.pane, window);
         // The list at most the middle less the editor's 420 and the gap, or at its 280 floor.
         GtkWidget* list = app.findNamed("home-list-column");
         ASSERT_NE(list, nullptr);
-        const int middle = gtk_widget_get_allocated_width(app.findNamed("desktop-split-handle"));
-        EXPECT_LE(gtk_widget_get_allocated_width(list), std::max(middle - 436, 280) + 1)
+        // The list's width, and so the pane's, follow the new middle a layout pass after the
+        // window's own.
+        const auto listBound = [&] {
+            const int middle =
+                gtk_widget_get_allocated_width(app.findNamed("desktop-split-handle"));
+            return std::max(middle - 436, 280) + 1;
+        };
+        app.waitFor([&] {
+            const auto pane = edges(shown.pane, window);
+            return gtk_widget_get_allocated_width(list) <= listBound() &&
+                   pane.second - pane.first >= 380;
+        });
+        EXPECT_LE(gtk_widget_get_allocated_width(list), listBound())
             << "the list kept its width and the editor went below its minimum";
+        const auto pane = edges(shown.pane, window);
         EXPECT_GE(pane.second - pane.first, 380);
         EXPECT_LE(edges(shown.view, window).second, pane.second);
         GtkWidget* actions = app.findText("Note actions");
