@@ -237,14 +237,18 @@ bool DocumentView::on_key_press_event(GdkEventKey* event) {
     chord.meta = (state & (GDK_SUPER_MASK | GDK_META_MASK)) != 0;
     flushSelection();
     const auto& selection = editor_.selection();
-    if (selection && editor_.document().normalize(*selection)) {
-        const auto action =
-            resolveKeyAction(chord, caretContextFor(editor_.document(), *selection, composing()));
-        if (const auto* history = action ? std::get_if<RunHistory>(&*action) : nullptr;
-            history != nullptr && hooks_.runHistory) {
-            hooks_.runHistory(history->redo);
-            return true;
-        }
+    const bool placed = selection && editor_.document().normalize(*selection);
+    // Undo and redo need no caret: after a step that swapped the note while a table held the
+    // selection the editor has none, and the next Ctrl+Z must still walk the history.
+    const auto action = resolveKeyAction(
+        chord,
+        placed ? caretContextFor(editor_.document(), *selection, composing()) : CaretContext{});
+    if (const auto* history = action ? std::get_if<RunHistory>(&*action) : nullptr;
+        history != nullptr && hooks_.runHistory) {
+        hooks_.runHistory(history->redo);
+        return true;
+    }
+    if (placed) {
         if (action && !std::holds_alternative<LetTextViewHandle>(*action)) {
             try {
                 if (performKeyAction(editor_, *action)) {
