@@ -1,7 +1,9 @@
 // Structured blocks typed with real keys: a table made from the slash menu and filled cell by
-// cell with Tab, with a formula over a column; what was typed must be where it was typed, the
-// history must walk back and forth with the keys, and the note must be whole after a quit and
-// a start on the same profile.
+// cell with Tab, with a formula over a column; task lines and lists continued with Enter and
+// ended on an empty item, a code block with a Tab inside and left with Enter and the arrows, the
+// inline calculator's answer taken with Shift+Enter. What was typed must be where it was typed,
+// the history must walk back and forth with the keys, and the note must be whole after a quit
+// and a start on the same profile.
 #include <gtest/gtest.h>
 
 #include <gdk/gdkkeysyms.h>
@@ -23,6 +25,41 @@ std::string newestBody(const JourneyApp& app, const std::string& before) {
     return app.queryValue("SELECT body FROM thoughts WHERE id > " + before + " AND deleted = 0")
         .value_or("");
 }
+
+// The open note's text as its view shows it.
+std::string shownText(const JourneyApp& app) {
+    GtkWidget* view = noteTextView(app);
+    if (view == nullptr) {
+        return "";
+    }
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    GtkTextIter start;
+    GtkTextIter end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    g_autofree char* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+    return text;
+}
+
+// The window went (Ctrl+Q ends the app).
+bool windowGone(const JourneyApp& app) {
+    GtkWindow* window = app.window();
+    return window == nullptr || !gtk_widget_get_visible(GTK_WIDGET(window));
+}
+
+// A fresh profile folder, removed at the end.
+struct TemporaryProfile {
+    std::filesystem::path path;
+    TemporaryProfile() {
+        char pattern[] = "/tmp/kestrova-journey-XXXXXX";
+        if (g_mkdtemp(pattern) != nullptr) {
+            path = pattern;
+        }
+    }
+    ~TemporaryProfile() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
 
 std::string focusName(const JourneyApp& app) {
     GtkWidget* focus = gtk_window_get_focus(app.window());
@@ -97,13 +134,7 @@ void firstStartFillsATable(const fs::path& profile) {
             << body();
     }
     app.keys({GDK_KEY_Control_L, GDK_KEY_q});
-    EXPECT_TRUE(app.waitFor(
-        [&] {
-            GtkWindow* window = app.window();
-            return window == nullptr || !gtk_widget_get_visible(GTK_WIDGET(window));
-        },
-        20s))
-        << "the window stayed";
+    EXPECT_TRUE(app.waitFor([&] { return windowGone(app); }, 20s)) << "the window stayed";
 }
 
 TEST(BlocksJourney, ATableFilledWithTabSumsItsColumnWalksItsHistoryAndIsThereAfterARestart) {
@@ -111,16 +142,9 @@ TEST(BlocksJourney, ATableFilledWithTabSumsItsColumnWalksItsHistoryAndIsThereAft
         firstStartFillsATable(first);
         return;
     }
-    char pattern[] = "/tmp/kestrova-journey-XXXXXX";
-    ASSERT_NE(g_mkdtemp(pattern), nullptr);
-    const fs::path profile = pattern;
-    struct Remove {
-        fs::path path;
-        ~Remove() {
-            std::error_code ignored;
-            fs::remove_all(path, ignored);
-        }
-    } removeAtEnd{profile};
+    const TemporaryProfile temporary;
+    const fs::path& profile = temporary.path;
+    ASSERT_FALSE(profile.empty());
     ASSERT_TRUE(runFirstStart(profile)) << "the first start failed (its output is above)";
 
     JourneyOptions options;
@@ -141,6 +165,88 @@ TEST(BlocksJourney, ATableFilledWithTabSumsItsColumnWalksItsHistoryAndIsThereAft
                   .find("SUM(B2:B3)"),
               std::string::npos);
     saveScreenshot(app, "blocks-table-after-restart");
+}
+
+// The lines below as the note's Markdown body holds them, and as its text view shows them (a
+// line break inside a block is U+2028 there, the check boxes and bullets are drawn).
+const std::string kLinesBody =
+    "Errands\n\n- [ ] milk\n- [ ] bread\n\nthen a list\n\n  * one\n  * two\n\neggs\n\n"
+    "```\nif (x) {\n\tx++;\n} // end\n```\n\nafter code!\n\n12\\*3+4 = 40";
+const std::string kLinesShown =
+    "Errands\nmilk\nbread\nthen a list\none\ntwo\neggs\nif (x) {\u2028\tx++;\u2028} // end\n"
+    "after code!\n12*3+4 = 40";
+
+// The first start: tasks and a list continued with Enter and ended on an empty item, a task
+// made plain with Backspace at its start, a code block from the slash menu with a Tab typed in
+// it, left with Enter on its empty last line, entered again with Up and left with Down, then the
+// calculator's answer taken with Shift+Enter, undone and redone, and Ctrl+Q.
+void firstStartTypesLines(const fs::path& profile) {
+    JourneyOptions options;
+    options.profile = profile;
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    const std::string before = app.queryValue("SELECT MAX(id) FROM thoughts").value_or("0");
+    const auto body = [&] { return newestBody(app, before); };
+    app.keys({GDK_KEY_Control_L, GDK_KEY_n});
+    ASSERT_TRUE(app.waitFor([&] { return textHasKeyboard(app); })) << app.describeShown();
+    app.type("Errands\n[ ] milk\nbread\n\nthen a list\n- one\ntwo\n\n[ ] eggs");
+    app.keys({GDK_KEY_Home});
+    app.keys({GDK_KEY_BackSpace});
+    app.keys({GDK_KEY_End});
+    app.type("\n/code");
+    ASSERT_NE(app.waitForText("Insert a code block"), nullptr) << app.describeShown();
+    app.keys({GDK_KEY_Return});
+    app.type("if (x) {\n");
+    app.keys({GDK_KEY_Tab});
+    app.type("x++;\n}\n\nafter code");
+    app.keys({GDK_KEY_Up});
+    app.keys({GDK_KEY_End});
+    app.type(" // end");
+    app.keys({GDK_KEY_Down});
+    app.keys({GDK_KEY_End});
+    app.type("!\n12*3+4");
+    const std::string asked = kLinesBody.substr(0, kLinesBody.size() - 5);
+    ASSERT_TRUE(app.waitFor([&] { return body() == asked; })) << testing::PrintToString(body());
+    ASSERT_TRUE(app.waitFor([&] { return app.showsTextContaining("40"); }))
+        << "the calculator's bar never showed: " << app.describeShown();
+    app.pump(500ms);
+    app.keys({GDK_KEY_Shift_L, GDK_KEY_Return});
+    EXPECT_TRUE(app.waitFor([&] { return body() == kLinesBody; }))
+        << testing::PrintToString(body());
+    EXPECT_EQ(shownText(app), kLinesShown);
+    saveScreenshot(app, "blocks-lines");
+    app.pump(500ms);
+    app.keys({GDK_KEY_Control_L, GDK_KEY_z});
+    EXPECT_TRUE(app.waitFor([&] { return body() == asked; }))
+        << "after Ctrl+Z: " << testing::PrintToString(body());
+    app.keys({GDK_KEY_Control_L, GDK_KEY_Shift_L, GDK_KEY_z});
+    EXPECT_TRUE(app.waitFor([&] { return body() == kLinesBody; }))
+        << "after Ctrl+Shift+Z: " << testing::PrintToString(body());
+    app.keys({GDK_KEY_Control_L, GDK_KEY_q});
+    EXPECT_TRUE(app.waitFor([&] { return windowGone(app); }, 20s)) << "the window stayed";
+}
+
+TEST(BlocksJourney, TasksListsCodeAndTheCalculatorTypedWithKeysAreThereAfterARestart) {
+    if (const char* first = g_getenv(kFirstStartProfile)) {
+        firstStartTypesLines(first);
+        return;
+    }
+    const TemporaryProfile temporary;
+    ASSERT_FALSE(temporary.path.empty());
+    ASSERT_TRUE(runFirstStart(temporary.path)) << "the first start failed (its output is above)";
+
+    JourneyOptions options;
+    options.profile = temporary.path;
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    const std::string id =
+        app.queryValue("SELECT id FROM thoughts WHERE body LIKE 'Errands%' AND deleted = 0")
+            .value_or("");
+    ASSERT_FALSE(id.empty()) << "the note is gone";
+    EXPECT_EQ(app.queryValue("SELECT body FROM thoughts WHERE id = " + id), kLinesBody);
+    app.laterStart({"kestrova://thought/" + id});
+    EXPECT_TRUE(app.waitFor([&] { return shownText(app) == kLinesShown; }))
+        << testing::PrintToString(shownText(app));
 }
 
 }  // namespace
