@@ -165,6 +165,25 @@ TEST(BlocksJourney, ATableFilledWithTabSumsItsColumnWalksItsHistoryAndIsThereAft
                   .find("SUM(B2:B3)"),
               std::string::npos);
     saveScreenshot(app, "blocks-table-after-restart");
+    // Words typed on the table's line, before it, go into a line of their own above it.
+    GtkWidget* view = noteTextView(app);
+    GtkTextIter start;
+    gtk_text_buffer_get_start_iter(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), &start);
+    GdkRectangle line;
+    gtk_text_view_get_iter_location(GTK_TEXT_VIEW(view), &start, &line);
+    int x = 0;
+    int y = 0;
+    gtk_text_view_buffer_to_window_coords(GTK_TEXT_VIEW(view), GTK_TEXT_WINDOW_WIDGET, line.x,
+                                          line.y + line.height / 2, &x, &y);
+    app.clickAt(view, x + 20, y);
+    ASSERT_TRUE(app.waitFor([&] { return textHasKeyboard(app); })) << focusName(app);
+    app.keys({GDK_KEY_Control_L, GDK_KEY_Home});
+    app.keys({GDK_KEY_Down});
+    app.type("Spent");
+    EXPECT_TRUE(app.waitFor([&] {
+        return app.queryValue("SELECT body FROM thoughts WHERE id = " + id) ==
+               "Budget\n\nSpent\n\n" + kChanged + "\n";
+    })) << testing::PrintToString(app.queryValue("SELECT body FROM thoughts WHERE id = " + id));
 }
 
 // The lines below as the note's Markdown body holds them, and as its text view shows them (a

@@ -147,6 +147,24 @@ void DocumentView::handleInsert(const Gtk::TextIter& at, const std::string& text
     if (!block) {
         return;
     }
+    if (!block->isTextBlock() && position->offset == 0) {
+        // Typed before an embedded block: the words go into a new paragraph above it. A split
+        // there keeps the caret on the block (as Enter at a line's start does), and the words
+        // typed at that caret were dropped.
+        const auto index = editor_.document().indexOf(block->id);
+        if (!index) {
+            return;
+        }
+        auto above = std::make_shared<InsertNodeRequest>();
+        above->index = *index;
+        above->block = makeParagraph(AttributedText());
+        auto place = std::make_shared<ChangeSelectionRequest>();
+        place->selection = DocumentSelection::collapsed({above->block->id, 0});
+        auto type = std::make_shared<InsertPlainTextAtCaretRequest>();
+        type->text = text;
+        submit(withReplaced({above, place, type}));
+        return;
+    }
     if (!block->isTextBlock()) {
         // Typing beside an embedded block starts a paragraph next to it.
         auto place = std::make_shared<ChangeSelectionRequest>();

@@ -580,11 +580,11 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
 }
 
 void ThoughtEditorPage::rebuildView() {
-    // Focus inside the view (a table cell's field, a table's grid) goes with the widget the new
-    // view replaces: the text takes it, or the next keys (a second Ctrl+Z) would go nowhere.
-    const bool hadFocus = view_ && (view_->has_focus() || focusInside(*view_));
     // The title moves into the new view with the text: an undo in the title keeps its caret.
     const bool titleHadFocus = title_.is_focus();
+    // Focus inside the view (a table cell's field, a table's grid) goes with the widget the new
+    // view replaces: the text takes it, or the next keys (a second Ctrl+Z) would go nowhere.
+    const bool hadFocus = view_ && !titleHadFocus && (view_->has_focus() || focusInside(*view_));
     linkHold_.cancel();
     holdTimer_.disconnect();
     hideLinkTooltip();
