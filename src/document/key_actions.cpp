@@ -197,6 +197,14 @@ std::optional<KeyAction> resolveKeyAction(const KeyChord& k, const CaretContext&
         case keys::kTab:
         case keys::kIsoLeftTab: {
             const bool out = k.shift || k.keyval == keys::kIsoLeftTab;
+            if (!out && c.insideCode && c.selectionCollapsed && c.isTextBlock) {
+                // In code a Tab is a character of the line, typed at the caret; indenting the
+                // whole block moved every line and left the one typed on as it was.
+                return send({make<InsertTextRequest>([&](InsertTextRequest& r) {
+                    r.position = c.selection.extent;
+                    r.text = "\t";
+                })});
+            }
             return RunFormatCommand{
                 FormatCommand::of(out ? FormatCommand::Kind::Outdent : FormatCommand::Kind::Indent),
                 true};

@@ -99,6 +99,7 @@ TEST(KeyActions, EnterBackspaceAndDeleteByCaretContext) {
          false,
          {"T indent=6 't'"}},
         {"tab", {task("t")}, 0, 0, key(keys::kTab), true, {"T indent=1 't'"}},
+        {"tab in code", {para("a\nb", "code")}, 0, 2, key(keys::kTab), true, {P("a\n\tb", "code")}},
         {"shift+tab",
          {task("t", false, 2)},
          0,

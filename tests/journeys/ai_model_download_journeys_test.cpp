@@ -187,29 +187,6 @@ TEST(ModelDownloadJourney, CancelInTheChatSettingsStopsTheDownload) {
     expectNoFailureText(app);
 }
 
-// Where the first start of a quit test makes its profile; set only in that start.
-constexpr const char* kFirstStartProfile = "KESTROVA_JOURNEY_FIRST_START_PROFILE";
-
-// The same test again in a process of its own (the profile's lock goes with the process that
-// took it), on `profile`; true when it passed. Its output goes where this one's goes.
-bool runFirstStart(const fs::path& profile) {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter =
-        std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    gchar* argv[] = {const_cast<gchar*>(self.c_str()), const_cast<gchar*>(filter.c_str()), nullptr};
-    g_auto(GStrv) env = g_get_environ();
-    env = g_environ_setenv(env, kFirstStartProfile, profile.c_str(), TRUE);
-    gint status = 0;
-    g_autoptr(GError) error = nullptr;
-    if (!g_spawn_sync(nullptr, argv, env, G_SPAWN_CHILD_INHERITS_STDIN, nullptr, nullptr, nullptr,
-                      nullptr, &status, &error)) {
-        ADD_FAILURE() << "the first start did not run: " << error->message;
-        return false;
-    }
-    return g_spawn_check_wait_status(status, nullptr);
-}
-
 // The first start: the setup's download, held by the hub at 40 %, then Ctrl+Q.
 void firstStartQuitsAt40Percent(const fs::path& profile) {
     const StandInGraphicsCard card;

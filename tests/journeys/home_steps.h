@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "journeys/journey_app.h"
 #include "support/test_paths.h"
 
@@ -152,6 +154,30 @@ inline bool runPaletteCommand(JourneyApp& app, const std::string& query, const s
     }
     app.click(row);
     return true;
+}
+
+// Where the first start of a journey across a quit makes its profile; set only in that start.
+inline constexpr const char* kFirstStartProfile = "KESTROVA_JOURNEY_FIRST_START_PROFILE";
+
+// The running test again in a process of its own (the profile's lock goes with the process that
+// took it), with kFirstStartProfile set to `profile`; true when it passed. Its output goes where
+// this one's goes.
+inline bool runFirstStart(const std::filesystem::path& profile) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter =
+        std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    gchar* argv[] = {const_cast<gchar*>(self.c_str()), const_cast<gchar*>(filter.c_str()), nullptr};
+    g_auto(GStrv) env = g_get_environ();
+    env = g_environ_setenv(env, kFirstStartProfile, profile.c_str(), TRUE);
+    gint status = 0;
+    g_autoptr(GError) error = nullptr;
+    if (!g_spawn_sync(nullptr, argv, env, G_SPAWN_CHILD_INHERITS_STDIN, nullptr, nullptr, nullptr,
+                      nullptr, &status, &error)) {
+        ADD_FAILURE() << "the first start did not run: " << error->message;
+        return false;
+    }
+    return g_spawn_check_wait_status(status, nullptr);
 }
 
 // What the X server shows of the window now, saved as a test artefact (`name`.png).

@@ -147,6 +147,24 @@ void DocumentView::handleInsert(const Gtk::TextIter& at, const std::string& text
     if (!block) {
         return;
     }
+    if (!block->isTextBlock() && position->offset == 0) {
+        // Typed before an embedded block: the words go into a new paragraph above it. A split
+        // there keeps the caret on the block (as Enter at a line's start does), and the words
+        // typed at that caret were dropped.
+        const auto index = editor_.document().indexOf(block->id);
+        if (!index) {
+            return;
+        }
+        auto above = std::make_shared<InsertNodeRequest>();
+        above->index = *index;
+        above->block = makeParagraph(AttributedText());
+        auto place = std::make_shared<ChangeSelectionRequest>();
+        place->selection = DocumentSelection::collapsed({above->block->id, 0});
+        auto type = std::make_shared<InsertPlainTextAtCaretRequest>();
+        type->text = text;
+        submit(withReplaced({above, place, type}));
+        return;
+    }
     if (!block->isTextBlock()) {
         // Typing beside an embedded block starts a paragraph next to it.
         auto place = std::make_shared<ChangeSelectionRequest>();
@@ -237,14 +255,18 @@ bool DocumentView::on_key_press_event(GdkEventKey* event) {
     chord.meta = (state & (GDK_SUPER_MASK | GDK_META_MASK)) != 0;
     flushSelection();
     const auto& selection = editor_.selection();
-    if (selection && editor_.document().normalize(*selection)) {
-        const auto action =
-            resolveKeyAction(chord, caretContextFor(editor_.document(), *selection, composing()));
-        if (const auto* history = action ? std::get_if<RunHistory>(&*action) : nullptr;
-            history != nullptr && hooks_.runHistory) {
-            hooks_.runHistory(history->redo);
-            return true;
-        }
+    const bool placed = selection && editor_.document().normalize(*selection);
+    // Undo and redo need no caret: after a step that swapped the note while a table held the
+    // selection the editor has none, and the next Ctrl+Z must still walk the history.
+    const auto action = resolveKeyAction(
+        chord,
+        placed ? caretContextFor(editor_.document(), *selection, composing()) : CaretContext{});
+    if (const auto* history = action ? std::get_if<RunHistory>(&*action) : nullptr;
+        history != nullptr && hooks_.runHistory) {
+        hooks_.runHistory(history->redo);
+        return true;
+    }
+    if (placed) {
         if (action && !std::holds_alternative<LetTextViewHandle>(*action)) {
             try {
                 if (performKeyAction(editor_, *action)) {

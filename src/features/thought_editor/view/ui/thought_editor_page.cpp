@@ -96,6 +96,15 @@ constexpr unsigned kLoadRetryMs = 2000;  // between reads of a note that could n
 
 // What a note that could not be read means to the user. The error's own text (its result code,
 // the statement) goes to the log only: "SqliteException(…)" and SQL are never shown.
+// Whether the window's focus is on a widget inside `widget` (not on `widget` itself).
+bool focusInside(Gtk::Widget& widget) {
+    const auto* window = dynamic_cast<const Gtk::Window*>(widget.get_toplevel());
+    if (window == nullptr || window->get_focus() == nullptr) {
+        return false;
+    }
+    return window->get_focus()->is_ancestor(widget);
+}
+
 std::string loadFailureMessage(const std::string& error) {
     constexpr std::string_view kPrefix = "SqliteException(";
     int primary = -1;
@@ -571,9 +580,11 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
 }
 
 void ThoughtEditorPage::rebuildView() {
-    const bool hadFocus = view_ && view_->has_focus();
     // The title moves into the new view with the text: an undo in the title keeps its caret.
     const bool titleHadFocus = title_.is_focus();
+    // Focus inside the view (a table cell's field, a table's grid) goes with the widget the new
+    // view replaces: the text takes it, or the next keys (a second Ctrl+Z) would go nowhere.
+    const bool hadFocus = view_ && !titleHadFocus && (view_->has_focus() || focusInside(*view_));
     linkHold_.cancel();
     holdTimer_.disconnect();
     hideLinkTooltip();
