@@ -222,6 +222,71 @@ TEST(LinksJourney, ALinkTypedWithBracketsLandsIsStoredAndIsFollowedThereAndBack)
     EXPECT_EQ(stored(app, 22, "body_plaintext"), "Some words.");
 }
 
+// The quick-open field as it shows: the entry with its hint.
+GtkWidget* quickOpenField(const JourneyApp& app) {
+    return app.find([](GtkWidget* w) {
+        const gchar* hint =
+            GTK_IS_ENTRY(w) ? gtk_entry_get_placeholder_text(GTK_ENTRY(w)) : nullptr;
+        return hint != nullptr && std::string(hint) == "Search thoughts and rivers";
+    });
+}
+
+// The note the pane shows, as its text reads.
+bool paneShows(const JourneyApp& app, const std::string& text) {
+    return quickOpenField(app) == nullptr && shownText(app) == text;
+}
+
+// Quick open typed into at a typist's pace and Enter before the list for the typed letters is
+// in: the note typed for opens, not the top row of the list shown before. Typed while the window
+// is busy (Ctrl+O, the letters and Enter in one burst): the same. Escape gives the keyboard back
+// to the note that had it, and the words typed then land there.
+TEST(LinksJourney, QuickOpenTypedFastOpensTheNoteTypedForAndEscapeGivesTheKeysBack) {
+    const std::string t = nowSeconds();
+    const std::string earlier = nowSeconds(-std::chrono::hours(2));
+    JourneyOptions options;
+    options.seedSql = {
+        noteWithBody(21, "Garden plan", "Dig the beds.", "Dig the beds.", t),
+        noteWithBody(22, "Water the plants", "Tomatoes first.", "Tomatoes first.", earlier),
+        noteWithBody(23, "Watch the weather", "Rain at noon.", "Rain at noon.", earlier)};
+    options.arguments = {"kestrova://thought/21"};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    ASSERT_TRUE(app.waitFor([&] { return showsOpenNote(app, "Garden plan"); }))
+        << app.describeShown();
+    ASSERT_NO_FATAL_FAILURE(typeAtTheEnd(app));
+
+    app.keys({GDK_KEY_Control_L, GDK_KEY_o});
+    ASSERT_TRUE(app.waitFor([&] {
+        GtkWidget* field = quickOpenField(app);
+        return field != nullptr && gtk_widget_has_focus(field);
+    })) << app.describeShown();
+    app.type("water");
+    app.keys({GDK_KEY_Return});
+    EXPECT_TRUE(app.waitFor([&] { return paneShows(app, "Tomatoes first."); }))
+        << "shown: " << shownText(app) << "; " << app.describeShown();
+
+    // In one burst while the window is busy.
+    app.keysWhileBusy({GDK_KEY_Control_L, GDK_KEY_o});
+    app.typeWhileBusy("garden");
+    app.keysWhileBusy({GDK_KEY_Return});
+    app.typeWhileBusy(" Then rake.");
+    EXPECT_TRUE(app.waitFor([&] { return paneShows(app, "Dig the beds. Then rake."); }, 15s))
+        << "shown: " << shownText(app) << "; " << app.describeShown();
+
+    // Escape: the sheet goes and the words typed next go on in the note.
+    app.keys({GDK_KEY_Control_L, GDK_KEY_o});
+    ASSERT_TRUE(app.waitFor([&] { return quickOpenField(app) != nullptr; }));
+    app.type("wea");
+    app.keys({GDK_KEY_Escape});
+    ASSERT_TRUE(app.waitFor([&] { return quickOpenField(app) == nullptr; }));
+    app.type(" Water.");
+    EXPECT_TRUE(app.waitFor([&] {
+        return stored(app, 21, "body_plaintext") == "Dig the beds. Then rake. Water.";
+    })) << stored(app, 21, "body_plaintext");
+    EXPECT_EQ(stored(app, 22, "body_plaintext"), "Tomatoes first.");
+    EXPECT_EQ(stored(app, 23, "body_plaintext"), "Rain at noon.");
+}
+
 GtkWidget* findField(const JourneyApp& app) {
     return app.find([](GtkWidget* w) {
         const gchar* hint =
