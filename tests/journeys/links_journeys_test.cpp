@@ -287,6 +287,37 @@ TEST(LinksJourney, QuickOpenTypedFastOpensTheNoteTypedForAndEscapeGivesTheKeysBa
     EXPECT_EQ(stored(app, 23, "body_plaintext"), "Rain at noon.");
 }
 
+// The sidebar's search box clicked, then typed into with Enter in one burst while the window is
+// busy (the list not loaded yet): Enter opens the note typed for. The search sheet
+// (Ctrl+Shift+F) typed into the same way: its top hit opens and the words typed after Enter
+// land in that note.
+TEST(LinksJourney, TheSearchBoxAndTheSearchSheetTypedAheadOpenTheNoteTypedFor) {
+    const std::string t = nowSeconds();
+    const std::string earlier = nowSeconds(-std::chrono::hours(2));
+    JourneyOptions options;
+    options.seedSql = {
+        noteWithBody(21, "Garden plan", "Dig the beds.", "Dig the beds.", t),
+        noteWithBody(22, "Water the plants", "Tomatoes first.", "Tomatoes first.", earlier)};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    GtkWidget* search = app.waitForNamed("desktop-sidebar-search");
+    ASSERT_NE(search, nullptr) << app.describeShown();
+    app.click(search);
+    app.typeWhileBusy("water");
+    app.keysWhileBusy({GDK_KEY_Return});
+    EXPECT_TRUE(app.waitFor([&] { return paneShows(app, "Tomatoes first."); }, 15s))
+        << "shown: " << shownText(app) << "; " << app.describeShown();
+
+    app.keysWhileBusy({GDK_KEY_Control_L, GDK_KEY_Shift_L, GDK_KEY_f});
+    app.typeWhileBusy("beds");
+    app.keysWhileBusy({GDK_KEY_Return});
+    app.typeWhileBusy(" Rake.");
+    EXPECT_TRUE(app.waitFor(
+        [&] { return stored(app, 21, "body_plaintext") == "Dig the beds. Rake."; }, 15s))
+        << "stored: " << stored(app, 21, "body_plaintext") << "; shown: " << shownText(app) << "; "
+        << app.describeShown();
+}
+
 GtkWidget* findField(const JourneyApp& app) {
     return app.find([](GtkWidget* w) {
         const gchar* hint =
