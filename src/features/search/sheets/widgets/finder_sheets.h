@@ -90,6 +90,9 @@ class QuickOpenSheet : public Gtk::Box {
     void runQuery();
     bool sensitiveShown() const;
     void activate(const PaletteEntry& entry, bool alternate);
+    // Enter while the list shown is not yet that of the typed text: searches it now and opens
+    // its top row on arrival. False when the list is the typed text's.
+    bool enterBeforeResults(bool alternate);
 
     std::shared_ptr<QuickOpenSearch> search_;
     std::shared_ptr<SearchJumps> jumps_;
@@ -102,6 +105,10 @@ class QuickOpenSheet : public Gtk::Box {
     bool shownSensitive_ = false;  // the visibility the running query was asked with
     Timer debounce_;
     std::optional<CancellationSource> running_;
+    // The query whose search has answered in full; none while the first one runs.
+    std::optional<std::string> answered_;
+    // Enter came before the results (with Ctrl: a new tab): the top row opens on arrival.
+    std::optional<bool> openOnArrival_;
     std::vector<QuickOpenResult> results_;
     PaletteListController controller_;
     std::unique_ptr<PaletteScaffold> scaffold_;

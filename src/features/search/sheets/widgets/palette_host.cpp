@@ -21,6 +21,7 @@ PaletteHost::PaletteHost(Gtk::Widget& child) {
 }
 
 PaletteHost::~PaletteHost() {
+    keepReturnFocus(nullptr);
     key_.disconnect();
     hierarchy_.disconnect();
     pendingClose_.disconnect();
@@ -82,6 +83,10 @@ bool PaletteHost::showSheet(
     const double width = get_allocated_width();
     const double height = get_allocated_height();
     const PaletteSheetBox box = paletteSheetBox(width, height, fullScreenOnMobile);
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    keepReturnFocus(window != nullptr && window->get_focus() != nullptr
+                        ? window->get_focus()->gobj()
+                        : nullptr);
     sheet_ = build(box.fullScreen);
     closed_ = std::move(closed);
     add_overlay(scrim_);
@@ -107,10 +112,38 @@ void PaletteHost::closeSheet() {
     }
     sheet_->hide();
     scrim_.hide();
+    giveFocusBack();
     pendingClose_ = Glib::signal_idle().connect([this] {
         finishClose();
         return false;
     });
+}
+
+void PaletteHost::keepReturnFocus(GtkWidget* widget) {
+    if (returnFocus_ != nullptr) {
+        g_object_remove_weak_pointer(G_OBJECT(returnFocus_),
+                                     reinterpret_cast<gpointer*>(&returnFocus_));
+    }
+    returnFocus_ = widget;
+    if (returnFocus_ != nullptr) {
+        g_object_add_weak_pointer(G_OBJECT(returnFocus_),
+                                  reinterpret_cast<gpointer*>(&returnFocus_));
+    }
+}
+
+void PaletteHost::giveFocusBack() {
+    GtkWidget* back = returnFocus_;
+    keepReturnFocus(nullptr);
+    // The hidden sheet took the keyboard with it: the words typed after Escape (or after a
+    // command that puts the keyboard nowhere) would go nowhere. What had it before gets it back;
+    // a note the sheet opens takes it after this, as before.
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    if (back == nullptr || window == nullptr || window->get_focus() != nullptr ||
+        gtk_widget_get_toplevel(back) != GTK_WIDGET(window->gobj()) ||
+        !gtk_widget_is_drawable(back) || !gtk_widget_is_sensitive(back)) {
+        return;
+    }
+    gtk_widget_grab_focus(back);
 }
 
 void PaletteHost::finishClose() {

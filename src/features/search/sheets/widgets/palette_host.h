@@ -42,6 +42,9 @@ class PaletteHost : public Gtk::Overlay {
   private:
     void attachToWindow();
     void finishClose();
+    // What had the keyboard when the sheet opened (null once it is gone).
+    void keepReturnFocus(GtkWidget* widget);
+    void giveFocusBack();
 
     Actions actions_;
     Gtk::EventBox scrim_;
@@ -50,6 +53,7 @@ class PaletteHost : public Gtk::Overlay {
     sigc::connection key_;
     sigc::connection hierarchy_;
     sigc::connection pendingClose_;
+    GtkWidget* returnFocus_ = nullptr;  // a weak pointer
 };
 
 }  // namespace kestrova::search

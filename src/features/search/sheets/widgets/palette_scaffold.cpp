@@ -292,7 +292,9 @@ bool PaletteScaffold::onKey(GdkEventKey* event) {
             return true;
         case GDK_KEY_Return:
         case GDK_KEY_KP_Enter:
-            activateSelected(ctrl);
+            if (!options_.onEnter || !options_.onEnter(ctrl)) {
+                activateSelected(ctrl);
+            }
             return true;
         default:
             return false;

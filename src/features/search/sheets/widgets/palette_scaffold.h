@@ -30,6 +30,9 @@ struct PaletteScaffoldOptions {
     bool fullScreen = false;
     std::function<void(const std::string&)> onQueryChanged{};
     std::function<void(const PaletteEntry&, bool alternate)> onActivate{};
+    // Enter in the field, asked first: true when the owner took it (its list is not yet that of
+    // the typed text). None, or false: Enter activates the selected row.
+    std::function<bool(bool alternate)> onEnter{};
     std::function<void()> onClose{};
     // Rows of notes (with a peek id) get the note's peek card from this container; none, none.
     ProviderContainer* peek = nullptr;

@@ -1,7 +1,10 @@
 #include "features/search/sheets/widgets/finder_sheets.h"
 
+#include <utility>
+
 #include "core/async/task.h"
 #include "core/text/whitespace.h"
+#include "design/widgets/type_ahead.h"
 #include "features/search/sheets/widgets/palette_host.h"
 
 namespace kestrova::search {
@@ -25,6 +28,7 @@ QuickOpenSheet::QuickOpenSheet(std::shared_ptr<QuickOpenSearch> search,
         .fullScreen = options_.fullScreen,
         .onQueryChanged = [this](const std::string& text) { onQueryChanged(text); },
         .onActivate = [this](const PaletteEntry& e, bool alternate) { activate(e, alternate); },
+        .onEnter = [this](bool alternate) { return enterBeforeResults(alternate); },
         .onClose = [this] { close_(); },
         .peek = options_.peek,
     };
@@ -80,6 +84,7 @@ bool QuickOpenSheet::sensitiveShown() const {
 
 void QuickOpenSheet::onQueryChanged(const std::string& text) {
     debounce_.cancel();
+    openOnArrival_.reset();
     const std::string trimmed(text::trim(text));
     if (trimmed == query_) {
         return;
@@ -100,6 +105,7 @@ void QuickOpenSheet::runQuery() {
         running_->cancel();
     }
     running_.emplace();
+    answered_.reset();
     const bool sensitive = sensitiveShown();
     shownSensitive_ = sensitive;
     QuickOpenRequest request{.text = query_,
@@ -114,6 +120,7 @@ void QuickOpenSheet::runQuery() {
     auto run = [](QuickOpenSheet* self, std::shared_ptr<bool> alive,
                   std::shared_ptr<QuickOpenSearch> search, QuickOpenRequest request,
                   CancellationToken token) -> Task<void> {
+        const std::string asked = request.text;
         try {
             auto searching = search->results(
                 std::move(request),
@@ -127,8 +134,24 @@ void QuickOpenSheet::runQuery() {
                 },
                 token);
             co_await std::move(searching);
+            if (*alive && !token.isCancelled()) {
+                self->answered_ = asked;
+                if (const auto alternate = std::exchange(self->openOnArrival_, std::nullopt)) {
+                    const PaletteEntry* top = self->controller_.selected();
+                    if (top == nullptr || !top->enabled) {
+                        // Nothing opens: the keys typed after Enter go on in the field.
+                        design::TypeAhead::release(*self);
+                    } else {
+                        // May close the sheet: nothing of it is touched after.
+                        self->scaffold_->activateSelected(*alternate);
+                    }
+                }
+            }
         } catch (...) {
             if (*alive && !token.isCancelled()) {
+                if (std::exchange(self->openOnArrival_, std::nullopt)) {
+                    design::TypeAhead::release(*self);
+                }
                 self->results_.clear();
                 self->scaffold_->setEmptyText("Search could not load. Try again.");
                 self->controller_.setEntries({});
@@ -136,6 +159,27 @@ void QuickOpenSheet::runQuery() {
         }
     };
     spawn(run(this, alive, search_, std::move(request), running_->token()), "quick open");
+}
+
+bool QuickOpenSheet::enterBeforeResults(bool alternate) {
+    const std::string typed(text::trim(scaffold_->field().get_text().raw()));
+    if (!debounce_.isActive() && answered_ == typed) {
+        return false;
+    }
+    // The rows shown are those of the letters typed before: the top row of what was typed is
+    // meant, as in the search sheet, not the row of an earlier list under the highlight.
+    openOnArrival_ = alternate;
+    // The keys typed after Enter belong to the note it opens (its text takes them once shown),
+    // not to this field. A picked link target is not opened for typing.
+    if (!options_.onPick) {
+        design::TypeAhead::holdFor(*this);
+    }
+    if (debounce_.isActive() || query_ != typed) {
+        debounce_.cancel();
+        query_ = typed;
+        runQuery();
+    }
+    return true;
 }
 
 void QuickOpenSheet::activate(const PaletteEntry& entry, bool alternate) {

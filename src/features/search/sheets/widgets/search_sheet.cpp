@@ -14,6 +14,7 @@
 #include "core/text/whitespace.h"
 #include "design/widgets/surfaces.h"
 #include "design/widgets/theme_runtime.h"
+#include "design/widgets/type_ahead.h"
 #include "features/search/sheets/logic/search_breadcrumb.h"
 #include "notes/logic/river_colors.h"
 #include "notes/providers/folder_providers.h"
@@ -428,6 +429,9 @@ void SearchSheet::render() {
                     openHit(0, newTab);
                 }
             });
+        } else {
+            // Nothing opens: the keys typed after Enter go on in the field.
+            design::TypeAhead::release(*this);
         }
     }
     status_.set_text(searchStatusSummary(state));
@@ -490,8 +494,11 @@ void SearchSheet::openTopHit(bool newTab) {
         openHit(0, newTab);
         return;
     }
-    // The hits shown are of an earlier query: search now and open the top hit on arrival.
+    // The hits shown are of an earlier query: search now and open the top hit on arrival. The
+    // keys typed after Enter belong to that note (its text takes them once shown): in the field
+    // they changed the query, and went with the sheet.
     openOnArrival_ = newTab;
+    design::TypeAhead::holdFor(*this);
     debounce_.cancel();
     spawn(controller_->search(field_.get_text()), "search sheet");
 }

@@ -6,6 +6,7 @@
 #include <gtkmm/image.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "core/text/case.h"
 #include "core/text/whitespace.h"
@@ -328,6 +329,10 @@ void WikiLinkPanel::apply(const Current& current, std::vector<db::Thought> resul
     }
     shown_ = true;
     card_.show();
+    if (std::exchange(acceptOnArrival_, false)) {
+        acceptHighlighted();
+        return;
+    }
     // The rows' natural height is only right once the card is shown and styled: a measure taken
     // on the hidden card can keep the whole reckoned room, an empty band under the last row.
     std::weak_ptr<bool> alive = alive_;
@@ -375,6 +380,7 @@ void WikiLinkPanel::dismiss() {
     model_.clear();
     lastQuerySeen_.clear();
     lastSearched_.reset();
+    acceptOnArrival_ = false;
     if (shown_) {
         shown_ = false;
         card_.hide();
@@ -404,14 +410,34 @@ bool WikiLinkPanel::handleKey(GdkEventKey* event) {
             return true;
         case GDK_KEY_Return:
         case GDK_KEY_KP_Enter:
-            acceptHighlighted();
-            return true;
+            return enter();
         case GDK_KEY_Escape:
             close();
             return true;
         default:
             return false;
     }
+}
+
+bool WikiLinkPanel::enter() {
+    // The letters typed last may not have been looked at yet (that runs once per idle); with the
+    // trigger gone the panel closes and the key is the text's.
+    check();
+    if (!current_) {
+        return false;
+    }
+    if (lastSearched_ && *lastSearched_ == current_->trigger.query) {
+        acceptHighlighted();
+        return true;
+    }
+    // The rows shown (or none, cleared for the new letters) are not the typed query's: Enter
+    // was swallowed while they stood there. The search runs now, and its best row is linked.
+    acceptOnArrival_ = true;
+    if (debounce_.connected()) {
+        debounce_.disconnect();
+        spawn(runSearch(*current_, alive_), "searching notes to link");
+    }
+    return true;
 }
 
 void WikiLinkPanel::acceptHighlighted() {

@@ -97,6 +97,9 @@ class WikiLinkPanel {
                std::map<std::int64_t, WikiLinkSuggestionSource> sources,
                std::map<std::int64_t, std::string> insightTitles);
     bool isStale(const Current& current) const;
+    // Enter: links the highlighted row, or the best one of the typed query once it is searched.
+    // False when the caret has left the trigger (the panel closed).
+    bool enter();
     void insertLink(const Current& current, const std::string& label,
                     const std::string& targetText);
     void rebuild();
@@ -122,6 +125,9 @@ class WikiLinkPanel {
     std::optional<Current> suppressed_;
     std::string lastQuerySeen_;
     std::optional<std::string> lastSearched_;
+    // Enter came while the rows were still those of fewer letters: the best row of the typed
+    // query is linked when its results arrive.
+    bool acceptOnArrival_ = false;
     double anchorX_ = 0;
     double anchorY_ = 0;
     sigc::connection debounce_;
