@@ -100,6 +100,31 @@ TEST(BulkActions, PinAndArchiveGoNoteByNoteAndUndoExactlyWhatChanged) {
     EXPECT_FALSE(wait(repo.getThoughtById(b))->archived);
 }
 
+// Pinned notes are listed by the time they were pinned: an unpin's Undo pins each note again at
+// its own old time, so the pinned notes come back in their order, not at the top.
+TEST(BulkActions, AnUnpinsUndoPutsEachNoteBackAtItsPinTime) {
+    auto db = openTestDatabase();
+    DateTime now = DateTime::fromSeconds(1'760'000'000);
+    ThoughtsRepository repo(*db, {.clock = [&] { return now; }});
+    RecordingHost host;
+    const auto a = wait(repo.create("a"));
+    const auto b = wait(repo.create("b"));
+    const auto c = wait(repo.create("c"));
+    const auto pinTime = [&](std::int64_t id) { return wait(repo.getThoughtById(id))->pinnedAt; };
+    wait(repo.pinThought(a));
+    now = DateTime::fromSeconds(1'760'000'100);
+    wait(repo.pinThought(b));
+    now = DateTime::fromSeconds(1'760'000'200);
+    wait(bulkSetPinned(repo, host, {a, b, c}, false));
+    EXPECT_EQ(host.toasts.back().message, "3 notes unpinned");
+    EXPECT_FALSE(pinTime(a) || pinTime(b));
+    now = DateTime::fromSeconds(1'760'000'300);
+    wait(host.toasts.back().onAction());
+    EXPECT_EQ(pinTime(a), DateTime::fromSeconds(1'760'000'000));
+    EXPECT_EQ(pinTime(b), DateTime::fromSeconds(1'760'000'100));
+    EXPECT_FALSE(pinTime(c)) << "the note that was not pinned stays unpinned";
+}
+
 TEST(BulkActions, DeleteUndoBringsBackAnInsightWithItsSources) {
     auto db = openTestDatabase();
     ThoughtsRepository repo(*db);

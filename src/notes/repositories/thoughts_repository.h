@@ -125,6 +125,9 @@ class ThoughtsRepository {
     Task<void> archiveThoughts(std::vector<std::int64_t> ids);
     Task<void> unarchiveThoughts(std::vector<std::int64_t> ids);
     Task<void> setThoughtsPinned(std::vector<std::int64_t> ids, bool pinned);
+    // Pins the note again at the time it was pinned before: pinned notes are listed by that
+    // time, so an Undo of an unpin puts the note back in its place among them.
+    Task<void> repinThoughtAt(std::int64_t id, DateTime pinnedAt);
     Task<void> moveThought(std::int64_t id, std::optional<std::int64_t> riverId);
     Task<void> setThoughtSensitive(std::int64_t id, bool isSensitive);
 

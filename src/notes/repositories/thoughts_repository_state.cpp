@@ -241,6 +241,17 @@ Task<void> ThoughtsRepository::setThoughtsPinned(std::vector<std::int64_t> ids, 
     return changeStates(std::move(ids), false, isUnpinned, unpinnedColumns, nullptr);
 }
 
+Task<void> ThoughtsRepository::repinThoughtAt(std::int64_t id, DateTime pinnedAt) {
+    return changeState(
+        id, false, [pinnedAt](const db::Thought& r) { return r.pinnedAt == pinnedAt; },
+        [pinnedAt](const DateTime&) {
+            db::ColumnMap c;
+            c.add("pinned_at", db::toSqlValue(pinnedAt));
+            return c;
+        },
+        nullptr);
+}
+
 Task<void> ThoughtsRepository::moveThought(std::int64_t id, std::optional<std::int64_t> riverId) {
     return changeState(
         id, false, [riverId](const db::Thought& r) { return r.riverId == riverId; },

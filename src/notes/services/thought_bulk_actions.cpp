@@ -40,6 +40,8 @@ Task<std::map<std::int64_t, db::Thought>> rowsBefore(ThoughtsRepository& reposit
 struct BulkOutcome {
     std::vector<std::int64_t> done;
     std::vector<std::int64_t> changed;
+    // The selection's rows as they were before the action.
+    std::map<std::int64_t, db::Thought> before;
 };
 
 // Applies `write` to each note in order, each awaited before the next, so one note that fails
@@ -48,8 +50,9 @@ template <typename Write>
 Task<BulkOutcome> applyEach(ThoughtsRepository& repository, std::vector<std::int64_t> ids,
                             RowTest needsChange, Write write,
                             std::function<void(std::int64_t)> onFailure) {
-    const std::map<std::int64_t, db::Thought> before = co_await rowsBefore(repository, ids);
     BulkOutcome outcome;
+    outcome.before = co_await rowsBefore(repository, ids);
+    const std::map<std::int64_t, db::Thought>& before = outcome.before;
     for (const std::int64_t id : ids) {
         const auto row = before.find(id);
         bool ok = row != before.end();
@@ -83,15 +86,14 @@ Task<void> bulkSetPinned(ThoughtsRepository& repository, BulkActionHost& host,
         co_return;
     }
     ThoughtsRepository* repo = &repository;
-    const auto writeFor = [repo](bool pin) {
-        return [repo, pin](std::int64_t id) {
-            return pin ? repo->pinThought(id) : repo->unpinThought(id);
-        };
-    };
-    auto applying = applyEach(repository, ids,
-                              pinned ? +[](const db::Thought& r) { return !r.pinnedAt; }
-                                     : +[](const db::Thought& r) { return !!r.pinnedAt; },
-                              writeFor(pinned), {});
+    auto applying = applyEach(
+        repository, ids,
+        pinned ? +[](const db::Thought& r) { return !r.pinnedAt; }
+               : +[](const db::Thought& r) { return !!r.pinnedAt; },
+        [repo, pinned](std::int64_t id) {
+            return pinned ? repo->pinThought(id) : repo->unpinThought(id);
+        },
+        {});
     const BulkOutcome outcome = co_await std::move(applying);
     if (!host.canShowToasts()) {
         co_return;
@@ -104,11 +106,16 @@ Task<void> bulkSetPinned(ThoughtsRepository& repository, BulkActionHost& host,
     }
     BulkToast toast{noteCountLabel(outcome.done.size()) + (pinned ? " pinned" : " unpinned"), false,
                     pinned ? "push_pin" : "push_pin_outlined", "Undo"};
-    // Undo says nothing: a note it cannot put back is skipped.
-    toast.onAction = [changed = outcome.changed, undo = writeFor(!pinned)]() -> Task<void> {
-        for (const std::int64_t id : changed) {
+    // Undo says nothing: a note it cannot put back is skipped. An unpinned note is pinned again
+    // at its old time, which is its place among the pinned notes.
+    std::vector<std::pair<std::int64_t, std::optional<DateTime>>> undoes;
+    for (const std::int64_t id : outcome.changed) {
+        undoes.emplace_back(id, outcome.before.at(id).pinnedAt);
+    }
+    toast.onAction = [repo, undoes = std::move(undoes)]() -> Task<void> {
+        for (const auto& [id, pinnedAt] : undoes) {
             try {
-                auto step = undo(id);
+                auto step = pinnedAt ? repo->repinThoughtAt(id, *pinnedAt) : repo->unpinThought(id);
                 co_await std::move(step);
             } catch (...) {
             }

@@ -28,7 +28,7 @@ class HomeBulkHost final : public notes::BulkActionHost,
         if (toast.actionLabel && toast.onAction) {
             message.actionLabel = *toast.actionLabel;
             message.onAction = [self = shared_from_this(), undo = toast.onAction] {
-                spawn(undo(), "bulk undo");
+                spawn(runUndo(self, undo), "bulk undo");
             };
         }
         toast_(std::move(message));
@@ -51,6 +51,16 @@ class HomeBulkHost final : public notes::BulkActionHost,
     void markPendingArchiveExit(std::int64_t, bool) override {}
 
   private:
+    // The toast goes as soon as its button is pressed, and with it the action it held: the
+    // running Undo keeps the host it reports to, and the action whose captures it reads after
+    // each wait, until it is done.
+    static Task<void> runUndo(std::shared_ptr<HomeBulkHost> host,
+                              std::function<Task<void>()> undo) {
+        auto undoing = undo();
+        co_await std::move(undoing);
+        (void)host;
+    }
+
     std::function<void(HomeSnackbar)> toast_;
     std::weak_ptr<bool> alive_;
     std::function<void(const std::vector<std::int64_t>&)> unselect_;

@@ -1,0 +1,417 @@
+// Organising notes with the keyboard and the pointer, as a user does it under a window manager:
+// folders made, renamed and deleted with the notes they hold, a group chosen with Ctrl and Shift
+// clicks and acted on with the row menu and the toast's Undo, and the list walked with the arrows.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+#include <gtest/gtest.h>
+
+#include <gdk/gdkkeysyms.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "journeys/home_steps.h"
+#include "journeys/journey_app.h"
+
+namespace kestrova::journeys {
+namespace {
+
+std::string folderSeed(int id, const std::string& name, const std::string& t) {
+    return "INSERT INTO rivers (id, name, color_value, show_in_home, created_at, updated_at) "
+           "VALUES (" +
+           std::to_string(id) + ", '" + name + "', 4283215696, 0, " + t + ", " + t + ")";
+}
+
+// The rows of the notes found anew (clicks open each), from a pane with no tab open: a note
+// open already would not show as opened by its row's click.
+std::map<std::string, int> findRows(JourneyApp& app, GtkWidget* list,
+                                    const std::vector<std::string>& titles) {
+    for (int i = 0; i < 8 && !openTabTitles(app).empty(); ++i) {
+        const std::size_t open = openTabTitles(app).size();
+        app.keys({GDK_KEY_Control_L, GDK_KEY_w});
+        app.waitFor([&] { return openTabTitles(app).size() < open; }, 3s);
+    }
+    return rowsOfNotes(app, list, titles);
+}
+
+// A click with a modifier held (Control toggles a row into the group, Shift takes a range).
+void clickWith(JourneyApp& app, unsigned modifier, GtkWidget* widget, int x, int y) {
+    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    app.pointerTo(widget, x, y);
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, modifier), True, CurrentTime);
+    XFlush(display);
+    app.pump(std::chrono::milliseconds(40));
+    app.clickAt(widget, x, y);
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, modifier), False, CurrentTime);
+    XFlush(display);
+    app.pump(std::chrono::milliseconds(60));
+}
+
+// A shown widget whose opacity (and that of everything around it) is whole: a toast still
+// sliding in has its button where it was a frame ago.
+bool settled(GtkWidget* w) {
+    for (GtkWidget* p = w; p != nullptr; p = gtk_widget_get_parent(p)) {
+        if (gtk_widget_get_opacity(p) < 0.999) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The toast's Undo once it has settled; null when none came.
+GtkWidget* toastUndo(JourneyApp& app) {
+    GtkWidget* undo = nullptr;
+    app.waitFor([&] {
+        undo = app.find([&](GtkWidget* w) {
+            return GTK_IS_BUTTON(w) &&
+                   gtk_style_context_has_class(gtk_widget_get_style_context(w),
+                                               "kestrova-snackbar-action") &&
+                   gtk_button_get_label(GTK_BUTTON(w)) != nullptr &&
+                   std::string(gtk_button_get_label(GTK_BUTTON(w))) == "Undo" && settled(w);
+        });
+        return undo != nullptr;
+    });
+    return undo;
+}
+
+// The item of the row menu (or any shown menu) titled `text`.
+GtkWidget* menuItem(JourneyApp& app, const std::string& text) {
+    GtkWidget* item = nullptr;
+    app.waitFor([&] {
+        item = app.find([&](GtkWidget* w) {
+            return GTK_IS_MENU_ITEM(w) &&
+                   std::string(gtk_menu_item_get_label(GTK_MENU_ITEM(w)) != nullptr
+                                   ? gtk_menu_item_get_label(GTK_MENU_ITEM(w))
+                                   : "") == text;
+        });
+        return item != nullptr;
+    });
+    return item;
+}
+
+// The button labelled `label` inside the shown widget named `dialog`.
+GtkWidget* buttonIn(JourneyApp& app, const std::string& dialog, const std::string& label) {
+    GtkWidget* button = nullptr;
+    app.waitFor([&] {
+        GtkWidget* box = app.findNamed(dialog);
+        button = box == nullptr ? nullptr : app.find([&](GtkWidget* w) {
+            return GTK_IS_BUTTON(w) && gtk_widget_is_ancestor(w, box) &&
+                   gtk_button_get_label(GTK_BUTTON(w)) != nullptr &&
+                   label == gtk_button_get_label(GTK_BUTTON(w)) && gtk_widget_is_sensitive(w);
+        });
+        return button != nullptr;
+    });
+    return button;
+}
+
+// Answers a question asked in a loop of its own (a dialog run while the action waits, during
+// which the journey's own wait cannot go on): from a timer of that loop, the button labelled
+// `label` of the dialog named `dialog` is clicked once it shows. `answered` is set then.
+struct ModalAnswer {
+    JourneyApp* app;
+    std::string dialog;
+    std::string label;
+    bool answered = false;
+};
+
+void answerModal(ModalAnswer& answer) {
+    g_timeout_add(
+        100,
+        +[](gpointer data) -> gboolean {
+            auto* a = static_cast<ModalAnswer*>(data);
+            GtkWidget* box = a->app->findNamed(a->dialog);
+            GtkWidget* button = box == nullptr ? nullptr : a->app->find([&](GtkWidget* w) {
+                return GTK_IS_BUTTON(w) && gtk_widget_is_ancestor(w, box) &&
+                       gtk_button_get_label(GTK_BUTTON(w)) != nullptr &&
+                       a->label == gtk_button_get_label(GTK_BUTTON(w));
+            });
+            if (button == nullptr) {
+                return G_SOURCE_CONTINUE;
+            }
+            a->app->click(button);
+            a->answered = true;
+            return G_SOURCE_REMOVE;
+        },
+        &answer);
+}
+
+// What the user would call the notes' state: text, folder, pin, archive and delete marks.
+const char* kStateOf =
+    "SELECT id, title, body, ifnull(river_id, '-'), ifnull(pinned_at, '-'), archived, "
+    "ifnull(archived_at, '-'), deleted "
+    "FROM thoughts WHERE id IN (31, 32, 33, 34) ORDER BY id";
+
+// A group chosen with a click, a Ctrl+click and a Shift+click is deleted from the row menu
+// (asked first) and comes back with the toast's Undo exactly as it was, its pinned note pinned;
+// the same group archived comes back from the archive's Undo, and unpinned, from the unpin's
+// Undo in its place among the pinned notes (listed by the time they were pinned).
+TEST(OrganiseJourney, AGroupChosenWithCtrlAndShiftIsDeletedAndArchivedAndUndoneAsItWas) {
+    JourneyOptions options;
+    options.seedSql = {noteSeed(31, "Seed order", nowSeconds(-std::chrono::seconds(40))),
+                       noteSeed(32, "Compost plan", nowSeconds(-std::chrono::seconds(30))),
+                       noteSeed(33, "Bean rows", nowSeconds(-std::chrono::seconds(20))),
+                       noteSeed(34, "Shed roof", nowSeconds(-std::chrono::seconds(10))),
+                       "UPDATE thoughts SET pinned_at = " + nowSeconds(-std::chrono::seconds(300)) +
+                           " WHERE id = 31",
+                       "UPDATE thoughts SET pinned_at = " + nowSeconds(-std::chrono::seconds(200)) +
+                           " WHERE id = 32"};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    GtkWidget* list = app.findNamed("home-note-list");
+    const std::vector<std::string> titles{"Seed order", "Compost plan", "Bean rows", "Shed roof"};
+    auto rows = findRows(app, list, titles);
+    ASSERT_EQ(rows.size(), 4u) << "the rows of the notes were not found";
+    const auto before = app.query(kStateOf);
+
+    const auto chooseGroup = [&] {
+        app.clickAt(list, 120, rows.at("Seed order"));
+        ASSERT_TRUE(app.waitFor([&] { return showsOpenNote(app, "Seed order"); }, 3s));
+        // Listed pinned first (Compost plan, Seed order), then Shed roof and Bean rows.
+        clickWith(app, GDK_KEY_Control_L, list, 120, rows.at("Bean rows"));
+        clickWith(app, GDK_KEY_Shift_L, list, 120, rows.at("Shed roof"));
+        // Three chosen: the group's own menu names them.
+        app.clickAt(list, 120, rows.at("Shed roof"), 3);
+        ASSERT_NE(menuItem(app, "Archive 3 notes"), nullptr)
+            << "the group is not the open note and the range from Bean rows to Shed roof: "
+            << app.describeShown();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(chooseGroup());
+    GtkWidget* remove = menuItem(app, "Delete 3 notes...");
+    ASSERT_NE(remove, nullptr) << app.describeShown();
+    ModalAnswer confirm{&app, "delete-notes-confirm", "Delete"};
+    answerModal(confirm);
+    app.click(remove);
+    ASSERT_TRUE(app.waitFor([&] { return confirm.answered; })) << "the delete did not ask";
+    ASSERT_TRUE(app.waitFor([&] {
+        return app.queryValue("SELECT count(*) FROM thoughts WHERE deleted = 1") == "3";
+    })) << "the group was not deleted";
+    EXPECT_EQ(app.queryValue("SELECT deleted FROM thoughts WHERE id = 32"), "0")
+        << "the note outside the range was deleted";
+    GtkWidget* undo = toastUndo(app);
+    ASSERT_NE(undo, nullptr) << app.describeShown();
+    EXPECT_NE(app.findText("3 notes deleted"), nullptr) << app.describeShown();
+    app.click(undo);
+    EXPECT_TRUE(app.waitFor([&] { return app.query(kStateOf) == before; }))
+        << "Undo did not put the notes back as they were";
+    EXPECT_TRUE(app.waitFor([&] { return app.findText("Delete undone") != nullptr; }))
+        << app.describeShown();
+
+    // The same rows again, now archived together.
+    rows = findRows(app, list, titles);
+    ASSERT_EQ(rows.size(), 4u) << "the restored notes are not all in the list";
+    ASSERT_NO_FATAL_FAILURE(chooseGroup());
+    GtkWidget* archive = menuItem(app, "Archive 3 notes");
+    ASSERT_NE(archive, nullptr) << app.describeShown();
+    app.click(archive);
+    ASSERT_TRUE(app.waitFor([&] {
+        return app.queryValue("SELECT count(*) FROM thoughts WHERE archived = 1") == "3";
+    })) << "the group was not archived";
+    undo = toastUndo(app);
+    ASSERT_NE(undo, nullptr) << app.describeShown();
+    app.click(undo);
+    EXPECT_TRUE(app.waitFor([&] { return app.query(kStateOf) == before; }))
+        << "Undo did not take the notes out of the archive as they were";
+
+    rows = findRows(app, list, titles);
+    ASSERT_EQ(rows.size(), 4u) << "the notes taken out of the archive are not all in the list";
+    ASSERT_NO_FATAL_FAILURE(chooseGroup());
+    GtkWidget* unpin = menuItem(app, "Unpin 3 notes");
+    ASSERT_NE(unpin, nullptr) << app.describeShown();
+    app.click(unpin);
+    ASSERT_TRUE(app.waitFor([&] {
+        return app.queryValue("SELECT pinned_at IS NULL FROM thoughts WHERE id = 31") == "1";
+    })) << "the group was not unpinned";
+    undo = toastUndo(app);
+    ASSERT_NE(undo, nullptr) << app.describeShown();
+    app.click(undo);
+    EXPECT_TRUE(app.waitFor([&] { return app.query(kStateOf) == before; }))
+        << "Undo did not pin the note again as it was (pinned at "
+        << app.queryValue("SELECT ifnull(pinned_at, '-') FROM thoughts WHERE id = 31").value_or("?")
+        << ")";
+    rows = findRows(app, list, titles);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_LT(rows.at("Compost plan"), rows.at("Seed order"))
+        << "the note pinned again went above the one pinned after it";
+}
+
+// The sidebar row of the folder named `name` (its label), null when none shows.
+GtkWidget* sidebarFolderNamed(JourneyApp& app, const std::string& name) {
+    return app.find([&](GtkWidget* w) {
+        const std::string id = gtk_widget_get_name(w);
+        if (!id.starts_with("desktop-sidebar-folder-")) {
+            return false;
+        }
+        return app.find([&](GtkWidget* l) {
+            return GTK_IS_LABEL(l) && gtk_widget_is_ancestor(l, w) &&
+                   name == gtk_label_get_text(GTK_LABEL(l));
+        }) != nullptr;
+    });
+}
+
+// A folder made from the sidebar and named by typing, a folder holding notes renamed in its
+// details and then deleted there: its notes come to Home, none of them lost.
+TEST(OrganiseJourney, FoldersAreMadeRenamedAndDeletedWithTheirNotesKept) {
+    const std::string t = nowSeconds(-std::chrono::seconds(30));
+    JourneyOptions options;
+    options.seedSql = {folderSeed(7, "Garden", t), noteSeed(31, "Seed order", t),
+                       noteSeed(32, "Compost plan", t), noteSeed(33, "Bean rows", t),
+                       "UPDATE thoughts SET river_id = 7 WHERE id IN (31, 32)"};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    GtkWidget* garden = app.waitForNamed("desktop-sidebar-folder-7");
+    ASSERT_NE(garden, nullptr) << app.describeShown();
+
+    GtkWidget* make = app.findNamed("desktop-sidebar-new-folder");
+    ASSERT_NE(make, nullptr) << app.describeShown();
+    app.click(make);
+    ASSERT_NE(app.waitForNamed("new-folder-dialog"), nullptr) << app.describeShown();
+    app.type("Reading list");
+    app.keys({GDK_KEY_Return});
+    EXPECT_TRUE(app.waitFor([&] {
+        return app.queryValue(
+                   "SELECT count(*) FROM rivers WHERE name = 'Reading list' AND "
+                   "deleted = 0") == "1";
+    })) << "no folder was made";
+    EXPECT_TRUE(app.waitFor([&] { return sidebarFolderNamed(app, "Reading list") != nullptr; }))
+        << app.describeShown();
+    EXPECT_TRUE(app.waitFor([&] { return app.findNamed("new-folder-dialog") == nullptr; }))
+        << "the dialog stayed";
+
+    // Renamed in its details: the name typed over the old one, Enter saves.
+    garden = app.waitForNamed("desktop-sidebar-folder-7");
+    app.clickAt(garden, 40, gtk_widget_get_allocated_height(garden) / 2, 3);
+    ASSERT_NE(app.waitForNamed("folder-details-dialog"), nullptr) << app.describeShown();
+    GtkWidget* name = app.find([&](GtkWidget* w) {
+        return GTK_IS_ENTRY(w) && gtk_widget_is_ancestor(w, app.findNamed("folder-details-dialog"));
+    });
+    ASSERT_NE(name, nullptr) << app.describeShown();
+    ASSERT_TRUE(app.clickToFocus(name));
+    app.keys({GDK_KEY_Control_L, GDK_KEY_a});
+    app.type("Allotment");
+    app.keys({GDK_KEY_Return});
+    EXPECT_TRUE(app.waitFor([&] {
+        return app.queryValue("SELECT name FROM rivers WHERE id = 7") == "Allotment";
+    })) << "the folder kept its name: "
+        << app.describeShown();
+    EXPECT_TRUE(app.waitFor([&] { return sidebarFolderNamed(app, "Allotment") != nullptr; }))
+        << app.describeShown();
+    EXPECT_TRUE(app.waitFor([&] { return app.findNamed("folder-details-dialog") == nullptr; }));
+
+    // Deleted there, after the question: the notes come to Home.
+    garden = app.waitForNamed("desktop-sidebar-folder-7");
+    app.clickAt(garden, 40, gtk_widget_get_allocated_height(garden) / 2, 3);
+    GtkWidget* remove = app.waitForNamed("folder-details-delete");
+    ASSERT_NE(remove, nullptr) << app.describeShown();
+    app.click(remove);
+    GtkWidget* confirm = buttonIn(app, "delete-river-dialog", "Delete");
+    ASSERT_NE(confirm, nullptr) << app.describeShown();
+    app.click(confirm);
+    EXPECT_TRUE(app.waitFor([&] {
+        return app.queryValue("SELECT deleted FROM rivers WHERE id = 7") == "1";
+    })) << "the folder is still there";
+    EXPECT_TRUE(app.waitFor([&] {
+        return app.queryValue(
+                   "SELECT count(*) FROM thoughts WHERE id IN (31, 32) AND river_id IS "
+                   "NULL AND deleted = 0 AND archived = 0") == "2";
+    })) << "the folder's notes did not come to Home";
+    EXPECT_TRUE(app.waitFor([&] { return app.findNamed("desktop-sidebar-folder-7") == nullptr; }))
+        << app.describeShown();
+    const auto rows =
+        findRows(app, app.findNamed("home-note-list"), {"Seed order", "Compost plan", "Bean rows"});
+    EXPECT_EQ(rows.size(), 3u) << "Home does not list the deleted folder's notes";
+    saveScreenshot(app, "organise-folder-deleted");
+}
+
+// Whether the keyboard is inside `widget` (the drawn list's canvas has it).
+bool keyboardIn(JourneyApp& app, GtkWidget* widget) {
+    return app.find([&](GtkWidget* w) {
+        return gtk_widget_has_focus(w) && (w == widget || gtk_widget_is_ancestor(w, widget));
+    }) != nullptr;
+}
+
+// The list from the keyboard after a click on a row: Down and Up move the mark from the row
+// clicked, Enter opens the marked note, and the list keeps the keyboard for the next key.
+TEST(OrganiseJourney, TheArrowsWalkTheListFromTheClickedRowAndEnterOpensTheMarkedNote) {
+    JourneyOptions options;
+    options.seedSql = {noteSeed(31, "Seed order", nowSeconds(-std::chrono::seconds(10))),
+                       noteSeed(32, "Compost plan", nowSeconds(-std::chrono::seconds(20))),
+                       noteSeed(33, "Bean rows", nowSeconds(-std::chrono::seconds(30)))};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    GtkWidget* list = app.findNamed("home-note-list");
+    const auto rows = findRows(app, list, {"Seed order", "Compost plan", "Bean rows"});
+    ASSERT_EQ(rows.size(), 3u) << "the rows of the notes were not found";
+    ASSERT_LT(rows.at("Seed order"), rows.at("Compost plan"));
+    ASSERT_LT(rows.at("Compost plan"), rows.at("Bean rows"));
+
+    app.clickAt(list, 120, rows.at("Seed order"));
+    ASSERT_TRUE(app.waitFor([&] { return showsOpenNote(app, "Seed order"); }, 3s));
+    ASSERT_TRUE(app.waitFor([&] { return keyboardIn(app, list); }, 3s))
+        << "the list gave the keyboard away after the click";
+    const struct {
+        std::vector<unsigned> keys;
+        const char* opens;
+    } steps[] = {{{GDK_KEY_Down}, "Compost plan"},
+                 {{GDK_KEY_Down}, "Bean rows"},
+                 {{GDK_KEY_Down}, "Bean rows"},  // the last row stays marked
+                 {{GDK_KEY_Up, GDK_KEY_Up}, "Seed order"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.opens);
+        for (const unsigned key : step.keys) {
+            app.keys({key});
+        }
+        app.keys({GDK_KEY_Return});
+        EXPECT_TRUE(app.waitFor([&] { return showsOpenNote(app, step.opens); }, 3s))
+            << app.describeShown();
+        EXPECT_TRUE(keyboardIn(app, list)) << "Enter took the keyboard out of the list";
+    }
+    saveScreenshot(app, "organise-list-keyboard");
+}
+
+// On the task board (the Labs switch on): a task ticked on its card is done in the database,
+// the toast's Undo opens it again with no completion time left behind.
+TEST(OrganiseJourney, ATaskTickedOnTheBoardIsDoneAndTheToastsUndoOpensItAgain) {
+    const std::string t = nowSeconds(-std::chrono::seconds(30));
+    JourneyOptions options;
+    options.seedSql = {noteSeed(31, "Seed order", t), noteSeed(32, "Compost plan", t),
+                       "UPDATE thoughts SET is_task = 1, status = 'open' WHERE id IN (31, 32)"};
+    options.beforeStart = [](const std::filesystem::path& database) {
+        std::ofstream(database.parent_path() / "preferences.json")
+            << R"({"advanced_views_show_tasks_v1": true})";
+    };
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    GtkWidget* tasks = app.waitForNamed("desktop-sidebar-tasks");
+    ASSERT_NE(tasks, nullptr) << app.describeShown();
+    app.click(tasks);
+    ASSERT_NE(app.waitForNamed("todo-overview-screen"), nullptr) << app.describeShown();
+    GtkWidget* check = app.waitForNamed("kanban-check-31");
+    ASSERT_NE(check, nullptr) << app.describeShown();
+    const auto before = app.query(
+        "SELECT status, ifnull(completed_at, '-'), is_task FROM thoughts "
+        "WHERE id IN (31, 32) ORDER BY id");
+    app.click(check);
+    EXPECT_TRUE(app.waitFor([&] {
+        return app.queryValue(
+                   "SELECT status || (completed_at IS NOT NULL) FROM thoughts WHERE "
+                   "id = 31") == "done1";
+    })) << "the ticked task is not done";
+    EXPECT_EQ(app.queryValue("SELECT status FROM thoughts WHERE id = 32"), "open");
+    GtkWidget* undo = toastUndo(app);
+    ASSERT_NE(undo, nullptr) << app.describeShown();
+    saveScreenshot(app, "organise-board-done");
+    app.click(undo);
+    EXPECT_TRUE(app.waitFor([&] {
+        return app.query(
+                   "SELECT status, ifnull(completed_at, '-'), is_task FROM thoughts WHERE "
+                   "id IN (31, 32) ORDER BY id") == before;
+    })) << "Undo did not open the task again as it was";
+}
+
+}  // namespace
+}  // namespace kestrova::journeys
