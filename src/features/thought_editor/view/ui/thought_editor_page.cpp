@@ -94,8 +94,6 @@ long utf16Offset(const std::string& text, int chars) {
 
 constexpr unsigned kLoadRetryMs = 2000;  // between reads of a note that could not be read
 
-// What a note that could not be read means to the user. The error's own text (its result code,
-// the statement) goes to the log only: "SqliteException(…)" and SQL are never shown.
 // Whether the window's focus is on a widget inside `widget` (not on `widget` itself).
 bool focusInside(Gtk::Widget& widget) {
     const auto* window = dynamic_cast<const Gtk::Window*>(widget.get_toplevel());
@@ -105,6 +103,8 @@ bool focusInside(Gtk::Widget& widget) {
     return window->get_focus()->is_ancestor(widget);
 }
 
+// What a note that could not be read means to the user. The error's own text (its result code,
+// the statement) goes to the log only: "SqliteException(…)" and SQL are never shown.
 std::string loadFailureMessage(const std::string& error) {
     constexpr std::string_view kPrefix = "SqliteException(";
     int primary = -1;
