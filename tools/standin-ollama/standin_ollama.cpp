@@ -28,6 +28,7 @@ struct StandinOllama::Impl {
     std::chrono::milliseconds showDelay{0};
     std::optional<std::pair<int, std::string>> tagsReply;
     std::deque<OllamaChatScript> scripts;
+    std::optional<OllamaChatScript> defaultScript;
     std::vector<Json> chatRequests;
 
     GMainContext* context = nullptr;
@@ -83,6 +84,8 @@ void handleChat(StandinOllama::Impl* impl, SoupServerMessage* msg, const Json& r
         if (!impl->scripts.empty()) {
             script = std::move(impl->scripts.front());
             impl->scripts.pop_front();
+        } else if (impl->defaultScript) {
+            script = *impl->defaultScript;
         } else {
             script.lines = {ollamaContentLine("Hello."), ollamaDoneLine()};
         }
@@ -313,6 +316,11 @@ void StandinOllama::setShowDelay(std::chrono::milliseconds delay) {
 void StandinOllama::setTagsReply(std::optional<std::pair<int, std::string>> reply) {
     std::lock_guard lock(impl_->mutex);
     impl_->tagsReply = std::move(reply);
+}
+
+void StandinOllama::setDefaultChat(std::optional<OllamaChatScript> script) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->defaultScript = std::move(script);
 }
 
 void StandinOllama::queueChat(OllamaChatScript script) {

@@ -39,7 +39,9 @@ class StandinOllama {
     void setShowDelay(std::chrono::milliseconds delay);
     // "GET /api/tags" answers this status and body instead of the models (none: the models).
     void setTagsReply(std::optional<std::pair<int, std::string>> reply);
-    // Chat replies in order; with none left a request gets a short default reply.
+    // What a chat request gets when no queued reply is left (none: a short "Hello.").
+    void setDefaultChat(std::optional<OllamaChatScript> script);
+    // Chat replies in order; with none left a request gets the default reply.
     void queueChat(OllamaChatScript script);
     std::vector<nlohmann::json> chatRequests() const;
 
