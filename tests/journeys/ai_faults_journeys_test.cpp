@@ -153,6 +153,17 @@ TEST(OllamaFaultsJourney, EveryBrokenAnswerEndsInWordsAndTheQuestionStays) {
         expectQuestionKept(app, fault.question);
     }
 
+    // The failures as the chat shows them, narrow and wide (pictures to look at).
+    for (const auto& [suffix, wanted] :
+         {std::pair<const char*, int>{"narrow", 760}, std::pair<const char*, int>{"wide", 1400}}) {
+        const int width = wanted;
+        gtk_window_resize(app.window(), width, 860);
+        app.waitFor(
+            [&] { return gtk_widget_get_allocated_width(GTK_WIDGET(app.window())) == width; }, 3s);
+        app.pump(300ms);  // a deliberate hold: the chat lays itself out before its picture
+        saveScreenshot(app, std::string("chat-fault-replies-") + suffix);
+    }
+
     // The server answers again: the retry of the last one replaces its failure with the answer.
     const std::size_t replies = replyCount(app);
     ASSERT_NO_FATAL_FAILURE(retryTheLastReply(app));
