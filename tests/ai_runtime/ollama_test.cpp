@@ -74,6 +74,7 @@ TEST(OllamaModelInfo, SizesWindowsAndTemperatures) {
     EXPECT_STREQ(ollamaErrorFor(500, R"({"error":"boom"})", "m").what(),
                  "Ollama answered 500: boom");
     EXPECT_STREQ(ollamaErrorFor(502, "  gateway  ", "m").what(), "Ollama answered 502: gateway");
+    EXPECT_STREQ(ollamaErrorFor(500, "", "m").what(), "Ollama answered 500.");
     EXPECT_STREQ(ollamaErrorFor(404, "", "m").what(),
                  "Ollama has no model called \"m\". Pull it with `ollama pull m`.");
 
@@ -152,6 +153,37 @@ TEST_F(OllamaServerTest, EachFailureHasItsText) {
     EXPECT_EQ(collectRun(bridge()->generate(ask())).errorText(),
               "Ollama is not running at " + server.baseUrl() +
                   ". Start it (the Ollama app, or `ollama serve`) and try again.");
+}
+
+// Something else answering at the address (a proxy's page, another protocol's JSON) is said as
+// such, never ended as an empty reply.
+TEST_F(OllamaServerTest, AReplyThatIsNotOllamasIsSaidAsSuch) {
+    server.addModel("qwen3:8b", 100, showReply(Json::array({"completion"})));
+    const std::string unreadable = "The server at " + server.baseUrl() +
+                                   " did not answer as Ollama does. Check that the address is "
+                                   "your Ollama server's and try again.";
+    const std::vector<std::vector<std::string>> replies = {
+        {"<html><body>Bad gateway</body></html>"},
+        {"[1, 2, 3]"},
+        {R"({"response":"Hi there","done":false})", R"({"done":true})"},
+    };
+    for (const auto& lines : replies) {
+        server.queueChat({200, lines});
+        const auto run = collectRun(bridge()->generate(ask()));
+        EXPECT_EQ(run.errorText(), unreadable) << lines.front();
+        EXPECT_TRUE(run.lines({"complete"}).empty()) << lines.front();
+    }
+    // A reply whose only line is its "done" line is Ollama's empty answer, not a failure.
+    server.queueChat({200, {standin::ollamaDoneLine()}});
+    EXPECT_FALSE(collectRun(bridge()->generate(ask())).error);
+
+    server.setTagsReply(std::pair<int, std::string>{200, "<html>Gateway</html>"});
+    try {
+        runUntilComplete(listOllamaModels(server.baseUrl(), {}, nullptr));
+        ADD_FAILURE() << "an unreadable model list was read";
+    } catch (const OllamaException& e) {
+        EXPECT_EQ(std::string(e.what()), unreadable);
+    }
 }
 
 TEST_F(OllamaServerTest, PicturesReachAVisionModelAndAreRefusedByOthers) {

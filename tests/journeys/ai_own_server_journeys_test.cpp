@@ -31,59 +31,6 @@ std::unique_ptr<standin::StandinOllama> serverWithTwoModels() {
     return server;
 }
 
-// Turns the wheel over the scrolled view around `widget` until the widget is wholly in sight.
-void scrollIntoSight(JourneyApp& app, GtkWidget* widget) {
-    GtkWidget* view = gtk_widget_get_ancestor(widget, GTK_TYPE_SCROLLED_WINDOW);
-    if (view == nullptr) {
-        return;
-    }
-    const auto inSight = [&] {
-        int x = 0;
-        int y = 0;
-        gtk_widget_translate_coordinates(widget, view, 0, 0, &x, &y);
-        return y >= 0 &&
-               y + gtk_widget_get_allocated_height(widget) <= gtk_widget_get_allocated_height(view);
-    };
-    GtkAdjustment* scrolled = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(view));
-    for (int turn = 0; turn < 40 && !inSight(); ++turn) {
-        int x = 0;
-        int y = 0;
-        gtk_widget_translate_coordinates(widget, view, 0, 0, &x, &y);
-        const double before = gtk_adjustment_get_value(scrolled);
-        app.clickAt(view, gtk_widget_get_allocated_width(view) / 2,
-                    gtk_widget_get_allocated_height(view) / 2, y < 0 ? 4 : 5);
-        if (!app.waitFor([&] { return gtk_adjustment_get_value(scrolled) != before; }, 2s)) {
-            return;  // at the end of the view
-        }
-    }
-}
-
-// The setup's own-server part: the address typed, Connect, then the server's model picked.
-void chooseServerModel(JourneyApp& app, const std::string& address, const std::string& model) {
-    GtkWidget* field = app.waitForText("Ollama server address");
-    ASSERT_NE(field, nullptr) << app.describeShown();
-    scrollIntoSight(app, field);
-    ASSERT_TRUE(app.clickToFocus(field)) << "the address field never took the keyboard";
-    app.type(address);
-    ASSERT_TRUE(app.waitFor([&] { return address == gtk_entry_get_text(GTK_ENTRY(field)); }))
-        << "typed: " << gtk_entry_get_text(GTK_ENTRY(field));
-    GtkWidget* connect = app.waitForText("Connect");
-    ASSERT_NE(connect, nullptr) << app.describeShown();
-    app.click(connect);
-    GtkWidget* chat = app.waitForText("Chat with " + model, 20s);
-    ASSERT_NE(chat, nullptr) << app.describeShown();
-    scrollIntoSight(app, chat);
-    app.click(chat);
-}
-
-void send(JourneyApp& app, const std::string& text) {
-    GtkWidget* field = app.waitForText("Message…");
-    ASSERT_NE(field, nullptr) << app.describeShown();
-    app.click(field);
-    app.type(text);
-    app.keys({GDK_KEY_Return});
-}
-
 // The newest reply as stored: its status and its text.
 std::pair<std::string, std::string> lastReply(const JourneyApp& app) {
     const auto rows = app.query(

@@ -1,5 +1,6 @@
 // Steps the assistant's journeys share: a graphics card that passes the on-device gate, a click
-// on a text, typing into a labelled entry, and the chat column opened with its shortcut.
+// on a text, typing into a labelled entry, the chat column opened with its shortcut, the setup's
+// own Ollama server and its model chosen, and a question sent.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -47,6 +48,61 @@ inline void typeIntoEntry(JourneyApp& app, const std::string& label, const std::
 inline void openChat(JourneyApp& app) {
     app.keys({GDK_KEY_Control_L, GDK_KEY_j});
     ASSERT_NE(app.waitForNamed("home-chat-column"), nullptr) << app.describeShown();
+}
+
+// Turns the wheel over the scrolled view around `widget` until the widget is wholly in sight.
+inline void scrollIntoSight(JourneyApp& app, GtkWidget* widget) {
+    GtkWidget* view = gtk_widget_get_ancestor(widget, GTK_TYPE_SCROLLED_WINDOW);
+    if (view == nullptr) {
+        return;
+    }
+    const auto inSight = [&] {
+        int x = 0;
+        int y = 0;
+        gtk_widget_translate_coordinates(widget, view, 0, 0, &x, &y);
+        return y >= 0 &&
+               y + gtk_widget_get_allocated_height(widget) <= gtk_widget_get_allocated_height(view);
+    };
+    GtkAdjustment* scrolled = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(view));
+    for (int turn = 0; turn < 40 && !inSight(); ++turn) {
+        int x = 0;
+        int y = 0;
+        gtk_widget_translate_coordinates(widget, view, 0, 0, &x, &y);
+        const double before = gtk_adjustment_get_value(scrolled);
+        app.clickAt(view, gtk_widget_get_allocated_width(view) / 2,
+                    gtk_widget_get_allocated_height(view) / 2, y < 0 ? 4 : 5);
+        if (!app.waitFor([&] { return gtk_adjustment_get_value(scrolled) != before; }, 2s)) {
+            return;  // at the end of the view
+        }
+    }
+}
+
+// The chat setup's own-server part: the address typed, Connect, then the server's model picked.
+inline void chooseServerModel(JourneyApp& app, const std::string& address,
+                              const std::string& model) {
+    GtkWidget* field = app.waitForText("Ollama server address");
+    ASSERT_NE(field, nullptr) << app.describeShown();
+    scrollIntoSight(app, field);
+    ASSERT_TRUE(app.clickToFocus(field)) << "the address field never took the keyboard";
+    app.type(address);
+    ASSERT_TRUE(app.waitFor([&] { return address == gtk_entry_get_text(GTK_ENTRY(field)); }))
+        << "typed: " << gtk_entry_get_text(GTK_ENTRY(field));
+    GtkWidget* connect = app.waitForText("Connect");
+    ASSERT_NE(connect, nullptr) << app.describeShown();
+    app.click(connect);
+    GtkWidget* chat = app.waitForText("Chat with " + model, 20s);
+    ASSERT_NE(chat, nullptr) << app.describeShown();
+    scrollIntoSight(app, chat);
+    app.click(chat);
+}
+
+// Types the question into the chat's message field and sends it with Enter.
+inline void send(JourneyApp& app, const std::string& text) {
+    GtkWidget* field = app.waitForText("Message…");
+    ASSERT_NE(field, nullptr) << app.describeShown();
+    app.click(field);
+    app.type(text);
+    app.keys({GDK_KEY_Return});
 }
 
 }  // namespace kestrova::journeys

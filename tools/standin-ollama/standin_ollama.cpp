@@ -26,7 +26,9 @@ struct StandinOllama::Impl {
     mutable std::mutex mutex;
     std::map<std::string, std::pair<std::int64_t, Json>> models;
     std::chrono::milliseconds showDelay{0};
+    std::optional<std::pair<int, std::string>> tagsReply;
     std::deque<OllamaChatScript> scripts;
+    std::optional<OllamaChatScript> defaultScript;
     std::vector<Json> chatRequests;
 
     GMainContext* context = nullptr;
@@ -82,20 +84,35 @@ void handleChat(StandinOllama::Impl* impl, SoupServerMessage* msg, const Json& r
         if (!impl->scripts.empty()) {
             script = std::move(impl->scripts.front());
             impl->scripts.pop_front();
+        } else if (impl->defaultScript) {
+            script = *impl->defaultScript;
         } else {
             script.lines = {ollamaContentLine("Hello."), ollamaDoneLine()};
         }
     }
     if (request.value("stream", true) == false && script.status == 200) {
-        // One JSON reply: the content of every line joined, the counts of the last.
+        // One JSON reply: the content of every line joined, the counts of the last. A script
+        // with a line that is not a reply's line is sent as it stands, junk and all.
         std::string content;
         Json last = Json::object();
+        std::string asItStands;
+        bool lines = true;
         for (const auto& raw : script.lines) {
-            const Json line = kestrova::readJson<Json>(raw);
-            if (line.contains("message") && line["message"].contains("content")) {
+            const Json line = kestrova::readJsonOrDiscarded<Json>(raw);
+            asItStands += raw;
+            if (!line.is_object()) {
+                lines = false;
+                continue;
+            }
+            if (line.contains("message") && line["message"].is_object() &&
+                line["message"].contains("content") && line["message"]["content"].is_string()) {
                 content += line["message"]["content"].get<std::string>();
             }
             last = line;
+        }
+        if (!lines) {
+            respond(msg, 200, asItStands);
+            return;
         }
         last["message"] = {{"role", "assistant"}, {"content", content}};
         respond(msg, 200, last.dump());
@@ -136,6 +153,10 @@ void onRequest(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable
     if (route == "/api/tags" && method == "GET") {
         Json models = Json::array();
         std::lock_guard lock(impl->mutex);
+        if (impl->tagsReply) {
+            respond(msg, impl->tagsReply->first, impl->tagsReply->second);
+            return;
+        }
         for (const auto& [name, model] : impl->models) {
             models.push_back({{"name", name}, {"model", name}, {"size", model.first}});
         }
@@ -214,17 +235,18 @@ std::string ollamaDoneLine(const std::string& reason, int promptTokens, int eval
         .dump();
 }
 
-StandinOllama::StandinOllama() : impl_(std::make_unique<Impl>()) {
+StandinOllama::StandinOllama(int port) : impl_(std::make_unique<Impl>()) {
     std::promise<void> started;
     auto ready = started.get_future();
     Impl* impl = impl_.get();
-    impl_->thread = std::jthread([impl, &started] {
+    impl_->thread = std::jthread([impl, port, &started] {
         impl->context = g_main_context_new();
         g_main_context_push_thread_default(impl->context);
         impl->server = soup_server_new("server-header", "standin-ollama", nullptr);
         soup_server_add_handler(impl->server, nullptr, &onRequest, impl, nullptr);
         GError* error = nullptr;
-        GSocketAddress* address = g_inet_socket_address_new_from_string("127.0.0.1", 0);
+        GSocketAddress* address =
+            g_inet_socket_address_new_from_string("127.0.0.1", static_cast<guint>(port));
         const gboolean ok = soup_server_listen(impl->server, address,
                                                static_cast<SoupServerListenOptions>(0), &error);
         g_object_unref(address);
@@ -289,6 +311,16 @@ void StandinOllama::addModel(const std::string& name, std::int64_t size, const J
 void StandinOllama::setShowDelay(std::chrono::milliseconds delay) {
     std::lock_guard lock(impl_->mutex);
     impl_->showDelay = delay;
+}
+
+void StandinOllama::setTagsReply(std::optional<std::pair<int, std::string>> reply) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->tagsReply = std::move(reply);
+}
+
+void StandinOllama::setDefaultChat(std::optional<OllamaChatScript> script) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->defaultScript = std::move(script);
 }
 
 void StandinOllama::queueChat(OllamaChatScript script) {

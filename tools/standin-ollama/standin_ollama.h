@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -23,7 +25,9 @@ struct OllamaChatScript {
 
 class StandinOllama {
   public:
-    StandinOllama();
+    // `port` 0 takes a free one; a server started again on an earlier one's port is that server
+    // come back at the same address.
+    explicit StandinOllama(int port = 0);
     ~StandinOllama();
     StandinOllama(const StandinOllama&) = delete;
     StandinOllama& operator=(const StandinOllama&) = delete;
@@ -33,7 +37,11 @@ class StandinOllama {
     // A model for /api/tags and /api/show; `show` is the whole /api/show reply.
     void addModel(const std::string& name, std::int64_t size, const nlohmann::json& show);
     void setShowDelay(std::chrono::milliseconds delay);
-    // Chat replies in order; with none left a request gets a short default reply.
+    // "GET /api/tags" answers this status and body instead of the models (none: the models).
+    void setTagsReply(std::optional<std::pair<int, std::string>> reply);
+    // What a chat request gets when no queued reply is left (none: a short "Hello.").
+    void setDefaultChat(std::optional<OllamaChatScript> script);
+    // Chat replies in order; with none left a request gets the default reply.
     void queueChat(OllamaChatScript script);
     std::vector<nlohmann::json> chatRequests() const;
 

@@ -66,7 +66,10 @@ Task<void> AiChatSessionController::stopWith(std::string reason) {
     }
     const std::optional<db::AiChatMessage> row =
         co_await db::getAiChatMessageById(*ports_.database, *messageId);
-    if (!row || row->deleted) {
+    // A stop that meets the reply just as it ended (Enter pressed for the next question while
+    // the run still read as generating) is too late: the run's end may already have cleared its
+    // checkpoint, so the stored row is what says the reply finished or failed, and it stays so.
+    if (!row || row->deleted || row->status == "complete" || row->status == "error") {
         co_return;
     }
     std::string content = partial;

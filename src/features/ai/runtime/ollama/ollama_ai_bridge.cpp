@@ -102,8 +102,11 @@ Task<OllamaModelInfo> showOllamaModel(std::string baseUrl, std::string modelName
         throw OllamaException("Ollama answered " + std::to_string(response.statusCode) + ": " +
                               response.body);
     }
-    co_return OllamaModelInfo::fromShow(Json{{"name", modelName}},
-                                        kestrova::readJson<Json>(response.body));
+    const Json shown = kestrova::readJsonOrDiscarded<Json>(response.body);
+    if (!shown.is_object()) {
+        throw OllamaException(ollamaUnreadableReplyText(baseUrl));
+    }
+    co_return OllamaModelInfo::fromShow(Json{{"name", modelName}}, shown);
 }
 
 Task<std::vector<OllamaModelInfo>> listOllamaModels(std::string baseUrl,
@@ -118,7 +121,10 @@ Task<std::vector<OllamaModelInfo>> listOllamaModels(std::string baseUrl,
     if (response.statusCode != 200) {
         throw ollamaErrorFor(response.statusCode, response.body, "");
     }
-    const Json tags = kestrova::readJson<Json>(response.body);
+    const Json tags = kestrova::readJsonOrDiscarded<Json>(response.body);
+    if (!tags.is_object()) {
+        throw OllamaException(ollamaUnreadableReplyText(baseUrl));
+    }
     std::vector<OllamaModelInfo> models;
     if (!tags.contains("models") || !tags["models"].is_array()) {
         co_return models;

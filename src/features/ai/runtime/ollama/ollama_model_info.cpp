@@ -200,6 +200,12 @@ std::string ollamaNoModelText(const std::string& modelName) {
            modelName + "`.";
 }
 
+std::string ollamaUnreadableReplyText(const std::string& baseUrl) {
+    return "The server at " + baseUrl +
+           " did not answer as Ollama does. Check that the address is your Ollama server's and "
+           "try again.";
+}
+
 OllamaException ollamaErrorFor(int status, const std::string& body, const std::string& modelName) {
     if (status == 404) {
         return OllamaException(ollamaNoModelText(modelName));
@@ -211,7 +217,9 @@ OllamaException ollamaErrorFor(int status, const std::string& body, const std::s
     } else if (json.is_discarded()) {
         detail = trimmedText(body);
     }
-    return OllamaException("Ollama answered " + std::to_string(status) + ": " + detail);
+    // A status without a word of its own ends the sentence there.
+    return OllamaException("Ollama answered " + std::to_string(status) +
+                           (detail.empty() ? "." : ": " + detail));
 }
 
 Json ollamaRequestBody(const OllamaModelInfo& model, const Json& messages, int outputLimit,

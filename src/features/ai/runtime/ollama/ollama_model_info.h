@@ -77,6 +77,9 @@ Json jsonObjectOrEmpty(const Json& value);
 
 std::string ollamaNotRunningText(const std::string& baseUrl);
 std::string ollamaNoModelText(const std::string& modelName);
+// A chat reply that is not Ollama's: lines that are not JSON maps, or a stream none of whose lines
+// carries a message (the server at the address speaks another protocol, or a proxy answers).
+std::string ollamaUnreadableReplyText(const std::string& baseUrl);
 OllamaException ollamaErrorFor(int status, const std::string& body, const std::string& modelName);
 
 Json ollamaRequestBody(const OllamaModelInfo& model, const Json& messages, int outputLimit,

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <span>
+#include <string_view>
 
 #include "core/text/base64.h"
 
@@ -32,6 +33,12 @@ void addImages(Json& message, const std::vector<LocalAiImageInput>& images) {
     for (const auto& image : images)
         encoded.push_back(text::base64Encode(std::span<const std::uint8_t>(image.bytes)));
     message["images"] = std::move(encoded);
+}
+
+// The server's address, as the user typed it, from its chat endpoint.
+std::string serverOf(const std::string& chatUrl) {
+    constexpr std::string_view kChat = "/api/chat";
+    return chatUrl.ends_with(kChat) ? chatUrl.substr(0, chatUrl.size() - kChat.size()) : chatUrl;
 }
 
 std::string nonEmptyText(const Json& map, const char* key) {
@@ -161,18 +168,24 @@ Task<void> OllamaToolLoopDriver::runSegment(std::shared_ptr<OllamaToolLoopDriver
         bool counted = false;
         std::optional<std::chrono::steady_clock::time_point> firstOutput;
         std::int64_t streamedLines = 0;
+        // Every line of Ollama's chat stream, its "done" line included, carries a message: a
+        // stream without one came from something else at that address, and ending it as an
+        // empty reply would show that failure as a finished answer.
+        bool sawMessage = false;
+        const std::string baseUrl = serverOf(self->chatUrl_);
         auto handleLine = [&](const std::string& raw) {
             if (trimmedText(raw).empty()) {
                 return;
             }
-            const Json line = kestrova::readJson<Json>(raw);
+            const Json line = kestrova::readJsonOrDiscarded<Json>(raw);
             if (!line.is_object()) {
-                throw std::runtime_error("An Ollama reply line is not a JSON map.");
+                throw OllamaException(ollamaUnreadableReplyText(baseUrl));
             }
             if (line.contains("error") && line["error"].is_string()) {
                 throw OllamaException("Ollama: " + line["error"].get<std::string>());
             }
             if (line.contains("message") && line["message"].is_object()) {
+                sawMessage = true;
                 const Json& m = line["message"];
                 if (const auto piece = nonEmptyText(m, "thinking"); !piece.empty()) {
                     firstOutput = firstOutput.value_or(std::chrono::steady_clock::now());
@@ -234,6 +247,9 @@ Task<void> OllamaToolLoopDriver::runSegment(std::shared_ptr<OllamaToolLoopDriver
             // was cut, and what arrived may be any part of the answer.
             throw backend::HttpClientException("The connection closed before the reply ended.",
                                                self->chatUrl_);
+        }
+        if (!sawMessage) {
+            throw OllamaException(ollamaUnreadableReplyText(baseUrl));
         }
         if (reader) {
             if (const auto rest = reader->flush(); !rest.empty()) {
@@ -312,7 +328,10 @@ Task<AiUtilityGenerationResult> OllamaToolLoopDriver::generateUtility(
     if (response.statusCode != 200) {
         throw ollamaErrorFor(response.statusCode, response.body, model_.name);
     }
-    const Json reply = kestrova::readJson<Json>(response.body);
+    const Json reply = kestrova::readJsonOrDiscarded<Json>(response.body);
+    if (!reply.is_object()) {
+        throw OllamaException(ollamaUnreadableReplyText(serverOf(chatUrl_)));
+    }
     AiUtilityGenerationResult result;
     if (reply.contains("message") && reply["message"].is_object()) {
         result.text = nonEmptyText(reply["message"], "content");

@@ -1,0 +1,323 @@
+// The chat against servers that misbehave, typed with real keys: the user's own Ollama server
+// answering an error status, junk, JSON of another shape, a reply cut off, slowly, or not at all,
+// and a model list that cannot be read. Each question stays in the chat, its reply ends as an
+// error said in words (never an empty or finished reply), a retry once the server is back
+// answers, and the rest of the app goes on meanwhile.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "journeys/ai_steps.h"
+#include "journeys/home_steps.h"
+#include "journeys/journey_app.h"
+#include "standin_ollama.h"
+
+// A namespace of its own: the journeys build as one unit, beside other files' helpers.
+namespace kestrova::journeys::ollama_faults {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr const char* kModel = "llama3.2:3b";
+
+void addTheModel(standin::StandinOllama& server) {
+    server.addModel(
+        kModel, 2000000000,
+        {{"details", {{"parameter_size", "3.2B"}, {"quantization_level", "Q4_K_M"}}},
+         {"model_info", {{"general.architecture", "llama"}, {"llama.context_length", 8192}}},
+         {"capabilities", Json::array({"completion"})}});
+}
+
+struct Reply {
+    std::string status;
+    std::string content;
+};
+
+Reply lastReply(const JourneyApp& app) {
+    const auto rows = app.query(
+        "SELECT status, content FROM ai_chat_messages WHERE role = 'assistant' AND deleted = 0 "
+        "ORDER BY id DESC LIMIT 1");
+    if (rows.empty() || rows[0].size() < 2) {
+        return {};
+    }
+    return {rows[0][0].value_or(""), rows[0][1].value_or("")};
+}
+
+std::size_t count(const JourneyApp& app, const std::string& sql) {
+    return std::stoul(app.queryValue(sql).value_or("0"));
+}
+
+std::size_t replyCount(const JourneyApp& app) {
+    return count(app,
+                 "SELECT count(*) FROM ai_chat_messages WHERE role = 'assistant' AND deleted = 0");
+}
+
+// Sends the question once the chat is free, as the user does who sees it still answering (a
+// reply stored a moment ago may still read as running, and Enter then stops it), and waits until
+// its reply no longer streams.
+void sendWhenFree(JourneyApp& app, const std::string& question) {
+    EXPECT_TRUE(app.waitFor([&] { return app.findText("Stop") == nullptr; }, 20s))
+        << app.describeShown();
+    send(app, question);
+}
+
+Reply askAndWait(JourneyApp& app, const std::string& question) {
+    const std::size_t before = replyCount(app);
+    sendWhenFree(app, question);
+    const bool ended = app.waitFor(
+        [&] {
+            return replyCount(app) == before + 1 && lastReply(app).status != "streaming" &&
+                   !lastReply(app).status.empty();
+        },
+        60s);
+    EXPECT_TRUE(ended) << question << ": the reply never ended. " << app.describeShown();
+    return lastReply(app);
+}
+
+// The question as the user sent it: stored, and shown in the chat.
+void expectQuestionKept(JourneyApp& app, const std::string& question) {
+    EXPECT_EQ(count(app,
+                    "SELECT count(*) FROM ai_chat_messages WHERE role = 'user' AND deleted = 0 "
+                    "AND content = '" +
+                        question + "'"),
+              1u)
+        << question;
+    EXPECT_TRUE(app.waitFor([&] { return app.findText(question) != nullptr; }, 5s))
+        << "the question left the chat: " << question << app.describeShown();
+}
+
+// Presses "Retry answer" on the newest reply.
+void retryTheLastReply(JourneyApp& app) {
+    std::vector<GtkWidget*> retries;
+    ASSERT_TRUE(app.waitFor([&] {
+        retries = app.findAll([](GtkWidget* w) {
+            g_autofree gchar* tip = gtk_widget_get_tooltip_text(w);
+            return GTK_IS_BUTTON(w) && tip != nullptr && std::string(tip) == "Retry answer" &&
+                   gtk_widget_is_sensitive(w);
+        });
+        return !retries.empty();
+    })) << "no retry offered: "
+        << app.describeShown();
+    scrollIntoSight(app, retries.back());
+    app.click(retries.back());
+}
+
+TEST(OllamaFaultsJourney, EveryBrokenAnswerEndsInWordsAndTheQuestionStays) {
+    auto server = std::make_unique<standin::StandinOllama>();
+    addTheModel(*server);
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    openChat(app);
+    ASSERT_NO_FATAL_FAILURE(chooseServerModel(app, server->baseUrl(), kModel));
+    ASSERT_TRUE(app.waitFor([&] { return app.findNamed("ai-chat-setup") == nullptr; }))
+        << app.describeShown();
+
+    const std::string address = server->baseUrl();
+    const std::string unreadable = "The server at " + address +
+                                   " did not answer as Ollama does. Check that the address is "
+                                   "your Ollama server's and try again.";
+    const std::string cut = "Tomatoes like warm";
+    struct Fault {
+        const char* question;
+        standin::OllamaChatScript script;
+        std::string said;  // how the reply starts
+    };
+    const std::vector<Fault> faults = {
+        {"What broke first",
+         {.status = 500, .lines = {R"({"error":"model runner crashed"})"}},
+         "Ollama answered 500: model runner crashed"},
+        {"What broke with nothing said", {.status = 500, .lines = {}}, "Ollama answered 500."},
+        {"What does a proxy page say",
+         {.lines = {"<html><body>Bad gateway</body></html>"}},
+         unreadable},
+        {"What does another protocol say",
+         {.lines = {R"({"response":"Hi there","done":false})", R"({"done":true})"}},
+         unreadable},
+        {"What does a list say", {.lines = {"[1, 2, 3]"}}, unreadable},
+        // What arrived stays, with the failure after it.
+        {"Where do tomatoes grow",
+         {.lines = {standin::ollamaContentLine(cut)}, .cutAfterLines = true},
+         cut + "\n\nOllama is not running at " + address},
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.question);
+        // The turn asks first whether the notes are needed, then for the reply.
+        server->queueChat({.lines = {standin::ollamaContentLine("no"), standin::ollamaDoneLine()}});
+        server->queueChat(fault.script);
+        const Reply reply = askAndWait(app, fault.question);
+        EXPECT_EQ(reply.status, "error") << reply.content;
+        EXPECT_TRUE(reply.content.starts_with(fault.said)) << reply.content;
+        expectQuestionKept(app, fault.question);
+    }
+
+    // The failures as the chat shows them, narrow and wide (pictures to look at).
+    for (const auto& [suffix, wanted] :
+         {std::pair<const char*, int>{"narrow", 760}, std::pair<const char*, int>{"wide", 1400}}) {
+        const int width = wanted;
+        gtk_window_resize(app.window(), width, 860);
+        app.waitFor(
+            [&] { return gtk_widget_get_allocated_width(GTK_WIDGET(app.window())) == width; }, 3s);
+        app.pump(300ms);  // a deliberate hold: the chat lays itself out before its picture
+        saveScreenshot(app, std::string("chat-fault-replies-") + suffix);
+    }
+
+    // The server answers again: the retry of the last one replaces its failure with the answer.
+    const std::size_t replies = replyCount(app);
+    ASSERT_NO_FATAL_FAILURE(retryTheLastReply(app));
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            const Reply r = lastReply(app);
+            return r.status == "complete" && r.content == "Hello.";
+        },
+        60s))
+        << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+    EXPECT_EQ(replyCount(app), replies);
+    expectQuestionKept(app, faults.back().question);
+}
+
+bool noteStored(const JourneyApp& app, const std::string& words) {
+    return app.queryValue("SELECT count(*) FROM thoughts WHERE deleted = 0 AND body_plaintext = '" +
+                          words + "'") == "1";
+}
+
+// The server gone, then back at the same address; a slow reply with keys typed into the chat's
+// field meanwhile and Enter pressed as it ends; a model list the server cannot give.
+TEST(OllamaFaultsJourney, TheServerGoneAndBackSlowAndUnlisted) {
+    auto server = std::make_unique<standin::StandinOllama>();
+    addTheModel(*server);
+    const std::string address = server->baseUrl();
+    const int port = std::stoi(address.substr(address.rfind(':') + 1));
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    openChat(app);
+    ASSERT_NO_FATAL_FAILURE(chooseServerModel(app, address, kModel));
+    ASSERT_TRUE(app.waitFor([&] { return app.findNamed("ai-chat-setup") == nullptr; }))
+        << app.describeShown();
+
+    server.reset();
+    const std::string gone = "Is the server there";
+    const Reply down = askAndWait(app, gone);
+    EXPECT_EQ(down.status, "error");
+    EXPECT_TRUE(down.content.starts_with("Ollama is not running at " + address)) << down.content;
+    expectQuestionKept(app, gone);
+
+    // Meanwhile a note is written as ever.
+    app.keys({GDK_KEY_Control_L, GDK_KEY_n});
+    const std::string note = "Seeds to buy before spring";
+    ASSERT_TRUE(app.waitFor([&] { return app.findNamed("home-chat-column") != nullptr; }));
+    app.pump(500ms);
+    app.type(note);
+    EXPECT_TRUE(app.waitFor([&] { return noteStored(app, note); }, 20s))
+        << app.queryValue("SELECT body_plaintext FROM thoughts ORDER BY id DESC").value_or("none");
+
+    // Back at the same address: the retry answers.
+    server = std::make_unique<standin::StandinOllama>(port);
+    addTheModel(*server);
+    const std::size_t replies = replyCount(app);
+    ASSERT_NO_FATAL_FAILURE(retryTheLastReply(app));
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            const Reply r = lastReply(app);
+            return r.status == "complete" && r.content == "Hello.";
+        },
+        60s))
+        << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+    EXPECT_EQ(replyCount(app), replies) << "the retry kept the failed reply beside its new one";
+    expectQuestionKept(app, gone);
+
+    // A slow reply: the next question typed meanwhile stays in the field, whole, until sent.
+    // Every request of the turn gets it (the notes check and the chat's naming come in no
+    // fixed order with it).
+    standin::OllamaChatScript slow;
+    for (int i = 0; i < 12; ++i) {
+        slow.lines.push_back(standin::ollamaContentLine("Slowly. "));
+    }
+    slow.lines.push_back(standin::ollamaDoneLine());
+    slow.delayBetweenLines = 400ms;
+    server->setDefaultChat(slow);
+    sendWhenFree(app, "Tell me slowly");
+    ASSERT_TRUE(app.waitFor(
+        [&] {
+            return lastReply(app).status == "streaming" &&
+                   lastReply(app).content.find("Slowly.") != std::string::npos;
+        },
+        20s))
+        << lastReply(app).status << ": " << lastReply(app).content << "; last question: "
+        << app.queryValue(
+                  "SELECT content FROM ai_chat_messages WHERE role = 'user' ORDER BY id "
+                  "DESC LIMIT 1")
+               .value_or("(none)")
+        << "; requests " << server->chatRequests().size() << app.describeShown();
+    GtkWidget* field = app.waitForText("Message…");
+    ASSERT_NE(field, nullptr) << app.describeShown();
+    app.click(field);
+    const std::string next = "and what about peppers";
+    app.type(next);
+    const auto fieldText = [&] {
+        GtkWidget* shown = app.find([](GtkWidget* w) {
+            AtkObject* accessible = gtk_widget_get_accessible(w);
+            const char* name = accessible != nullptr ? atk_object_get_name(accessible) : nullptr;
+            return GTK_IS_TEXT_VIEW(w) && name != nullptr && std::string(name) == "Message…";
+        });
+        if (shown == nullptr) {
+            return std::string("(no field)");
+        }
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(shown));
+        GtkTextIter start;
+        GtkTextIter end;
+        gtk_text_buffer_get_bounds(buffer, &start, &end);
+        gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+        std::string copy = text;
+        g_free(text);
+        return copy;
+    };
+    EXPECT_EQ(fieldText(), next) << "keys typed while the reply streams";
+    const std::string slowly =
+        "Slowly. Slowly. Slowly. Slowly. Slowly. Slowly. Slowly. Slowly. "
+        "Slowly. Slowly. Slowly. Slowly.";
+    ASSERT_TRUE(app.waitFor([&] { return lastReply(app).status == "complete"; }, 60s))
+        << lastReply(app).status << ": " << lastReply(app).content;
+    EXPECT_EQ(lastReply(app).content, slowly);
+    EXPECT_EQ(fieldText(), next) << "the finished reply took the next question from the field";
+    server->setDefaultChat(std::nullopt);
+    // Enter the moment the reply is stored: the chat may still read as answering, and then the key
+    // is its stop, too late for a reply that finished. The answer stays finished, and the question
+    // goes with the next Enter once the chat is free.
+    app.keys({GDK_KEY_Return});
+    const std::string asked =
+        "SELECT count(*) FROM ai_chat_messages WHERE role = 'user' AND "
+        "deleted = 0 AND content = '" +
+        next + "'";
+    const auto sendOffered = [&] { return app.findText("Send") != nullptr; };
+    ASSERT_TRUE(app.waitFor([&] { return count(app, asked) == 1 || sendOffered(); }, 20s))
+        << app.describeShown();
+    if (count(app, asked) == 0) {
+        EXPECT_EQ(fieldText(), next) << "the question left the field unsent";
+        app.keys({GDK_KEY_Return});
+    }
+    EXPECT_TRUE(app.waitFor(
+        [&] { return lastReply(app).status == "complete" && lastReply(app).content == "Hello."; },
+        60s))
+        << lastReply(app).status << ": " << lastReply(app).content;
+    EXPECT_EQ(count(app,
+                    "SELECT count(*) FROM ai_chat_messages WHERE role = 'assistant' AND "
+                    "deleted = 0 AND status = 'complete' AND content = '" +
+                        slowly + "'"),
+              1u)
+        << "the slow reply did not stay finished: "
+        << app.queryValue("SELECT status FROM ai_chat_messages WHERE content LIKE 'Slowly.%'")
+               .value_or("(gone)");
+    expectQuestionKept(app, next);
+
+    // The model list cannot be read: the chat's model still answers.
+    server->setTagsReply(std::pair<int, std::string>{200, "<html>Gateway</html>"});
+    const Reply unlisted = askAndWait(app, "Still there");
+    EXPECT_EQ(unlisted.status, "complete") << unlisted.content;
+    EXPECT_EQ(unlisted.content, "Hello.");
+}
+
+}  // namespace
+}  // namespace kestrova::journeys::ollama_faults
