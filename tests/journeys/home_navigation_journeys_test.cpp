@@ -25,21 +25,6 @@ GtkWidget* settingsSwitch(const JourneyApp& app, const std::string& title) {
     });
 }
 
-// Scrolls the page holding `widget` until it is in view, as the wheel would.
-void scrollIntoView(GtkWidget* widget) {
-    GtkWidget* scroller = gtk_widget_get_ancestor(widget, GTK_TYPE_SCROLLED_WINDOW);
-    if (scroller == nullptr) {
-        return;
-    }
-    GtkWidget* content = gtk_bin_get_child(GTK_BIN(scroller));
-    int x = 0;
-    int y = 0;
-    if (content != nullptr && gtk_widget_translate_coordinates(widget, content, 0, 0, &x, &y)) {
-        GtkAdjustment* v = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller));
-        gtk_adjustment_set_value(v, std::max(0, y - 120));
-    }
-}
-
 // The quick-open field as it shows: the entry with its hint.
 GtkWidget* quickOpenField(const JourneyApp& app) {
     return app.find([](GtkWidget* w) {

@@ -6,6 +6,7 @@
 
 #include <gdk/gdk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -59,6 +60,18 @@ inline bool showsOpenNote(const JourneyApp& app, const std::string& title) {
         }
     }
     return false;
+}
+
+// Scrolls the page holding `widget` until it is in view, as the wheel would.
+inline void scrollIntoView(GtkWidget* widget) {
+    GtkWidget* scroller = gtk_widget_get_ancestor(widget, GTK_TYPE_SCROLLED_WINDOW);
+    GtkWidget* content = scroller != nullptr ? gtk_bin_get_child(GTK_BIN(scroller)) : nullptr;
+    int x = 0;
+    int y = 0;
+    if (content != nullptr && gtk_widget_translate_coordinates(widget, content, 0, 0, &x, &y)) {
+        GtkAdjustment* v = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller));
+        gtk_adjustment_set_value(v, std::max(0, y - 120));
+    }
 }
 
 // A note row to seed, with a sync id of its own.

@@ -135,18 +135,6 @@ TEST(SyncStatusJourney, TheStatusSaysWhatIsWrongInWordsWithTheWayOut) {
     shotsNarrowAndWide(app, "home-server-down");
 }
 
-// Scrolls the page holding `widget` until it is in view, as the wheel would.
-void scrollIntoView(GtkWidget* widget) {
-    GtkWidget* scroller = gtk_widget_get_ancestor(widget, GTK_TYPE_SCROLLED_WINDOW);
-    GtkWidget* content = scroller != nullptr ? gtk_bin_get_child(GTK_BIN(scroller)) : nullptr;
-    int x = 0;
-    int y = 0;
-    if (content != nullptr && gtk_widget_translate_coordinates(widget, content, 0, 0, &x, &y)) {
-        GtkAdjustment* v = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller));
-        gtk_adjustment_set_value(v, std::max(0, y - 120));
-    }
-}
-
 std::string labelText(GtkWidget* label) {
     return label != nullptr && GTK_IS_LABEL(label) ? gtk_label_get_text(GTK_LABEL(label)) : "";
 }
