@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/async/run_until_complete.h"
@@ -44,7 +45,9 @@ class BackendTest : public ::testing::Test {
   public:
     BackendSettings settings() const { return {server.baseUrl(), server.publicKey()}; }
 
-    std::unique_ptr<Device> device(std::chrono::milliseconds stall = std::chrono::seconds(60)) {
+    // A client of the fixture's server, or of the one at `at`.
+    std::unique_ptr<Device> device(std::chrono::milliseconds stall = std::chrono::seconds(60),
+                                   std::optional<BackendSettings> at = std::nullopt) {
         auto d = std::make_unique<Device>();
         Device* raw = d.get();
         auto guard =
@@ -53,7 +56,7 @@ class BackendTest : public ::testing::Test {
         realtime.reconnectDelays = {std::chrono::milliseconds(50)};
         realtime.heartbeatInterval = heartbeatInterval;
         d->client = std::make_unique<BackendClient>(
-            settings(), guard, d->secrets,
+            at.value_or(settings()), guard, d->secrets,
             [raw] {
                 return std::chrono::duration_cast<std::chrono::seconds>(
                            std::chrono::system_clock::now().time_since_epoch())

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "backend_test_support.h"
 #include "core/async/timer.h"
@@ -213,6 +216,30 @@ Task<bool> eventually(Condition done, std::chrono::milliseconds limit) {
         co_await delay(std::chrono::milliseconds(10));
     }
     co_return true;
+}
+
+// A channel asked for while the server could not be reached (the app started offline) joins by
+// itself once the server listens again, as after a dropped socket; it used to stay unjoined.
+TEST_F(ServicesTest, RealtimeJoinsOnceAServerAwayAtTheStartIsBack) {
+    const std::string file =
+        ::testing::TempDir() + "realtime-away-" + std::to_string(getpid()) + ".sqlite";
+    standin::StandinOptions options;
+    options.databasePath = file;
+    auto away = std::make_unique<standin::StandinBackend>(options);
+    options.port = away->port();
+    auto d = device(std::chrono::seconds(60), BackendSettings{away->baseUrl(), away->publicKey()});
+    wait(d->client->auth().signUp("una@example.com", "correct horse"));
+    const std::string topic = "user_sync:" + d->client->auth().currentSession()->user.id;
+    away.reset();
+    auto channel = d->client->realtime().channel(topic);
+    EXPECT_THROW(wait(channel->subscribe()), std::exception);
+    away = std::make_unique<standin::StandinBackend>(options);
+    EXPECT_TRUE(wait(eventually([&] { return channel->state() == ChannelState::joined; },
+                                std::chrono::seconds(10))))
+        << "the channel stayed " << static_cast<int>(channel->state());
+    d.reset();
+    away.reset();
+    std::remove(file.c_str());
 }
 
 Task<void> joinBoth(RealtimeChannel& a, RealtimeChannel& b) {

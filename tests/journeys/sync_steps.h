@@ -7,10 +7,12 @@
 
 #include <libsecret/secret.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,118 @@ struct Backend {
         fclose(lines);
         return !url.empty() && !key.empty();
     }
+};
+
+// A consistent copy of a live database (SQLite's online backup), then `sql` run on the copy.
+inline bool copyDatabase(const std::filesystem::path& from, const std::filesystem::path& to,
+                         const std::string& sql) {
+    std::filesystem::create_directories(to.parent_path());
+    sqlite3* source = nullptr;
+    sqlite3* target = nullptr;
+    bool ok = sqlite3_open_v2(from.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+              sqlite3_open(to.c_str(), &target) == SQLITE_OK;
+    if (ok) {
+        sqlite3_busy_timeout(source, 5000);
+        sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+        ok = backup != nullptr && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+        ok = sqlite3_backup_finish(backup) == SQLITE_OK && ok;
+        ok = ok && sqlite3_exec(target, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    sqlite3_close(source);
+    sqlite3_close(target);
+    return ok;
+}
+
+// The first column of the first row `sql` reads from a database file (read-only), if any.
+inline std::optional<std::string> readValue(const std::filesystem::path& file,
+                                            const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::optional<std::string> value;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0) != nullptr) {
+            value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+// A second computer of the same user: the real runner on a profile of its own (its own folders
+// and application id), holding a copy of the first computer's database under a device id of its
+// own and sharing the desktop keyring (the session and the encryption password), as one user's
+// second profile does. Its window cannot be read from the journey: its database can.
+class SecondComputer {
+  public:
+    SecondComputer() {
+        char pattern[] = "/tmp/kestrova-journey-second-XXXXXX";
+        if (g_mkdtemp(pattern) != nullptr) {
+            folder_ = pattern;
+        }
+    }
+    SecondComputer(const SecondComputer&) = delete;
+    SecondComputer& operator=(const SecondComputer&) = delete;
+    ~SecondComputer() {
+        process.stop();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    // The first computer's database as it is now (with its preferences), under this device id,
+    // then `sql` run on the copy.
+    bool copyFrom(const JourneyApp& first, const std::string& sql = {}) {
+        if (folder_.empty()) {
+            return false;
+        }
+        database_ = folder_ / "data" / first.databaseFile().parent_path().filename() /
+                    first.databaseFile().filename();
+        if (!copyDatabase(first.databaseFile(), database_,
+                          "UPDATE sync_metadata SET device_id = "
+                          "'c3a1f2e4-8b7d-4e6f-9a5c-1d2e3f4a5b6c'; " +
+                              sql)) {
+            return false;
+        }
+        const std::filesystem::path preferences =
+            first.databaseFile().parent_path() / "preferences.json";
+        std::error_code ignored;
+        std::filesystem::copy_file(preferences, database_.parent_path() / "preferences.json",
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+        return true;
+    }
+
+    // Starts the runner on the copy, with `arguments` after the program's name.
+    bool start(const std::vector<std::string>& arguments = {}) {
+        gchar** env = g_get_environ();
+        for (const char* folder : {"home", "config", "cache", "state"}) {
+            std::filesystem::create_directories(folder_ / folder);
+        }
+        env = g_environ_setenv(env, "HOME", (folder_ / "home").c_str(), TRUE);
+        env = g_environ_setenv(env, "XDG_DATA_HOME", (folder_ / "data").c_str(), TRUE);
+        env = g_environ_setenv(env, "XDG_CONFIG_HOME", (folder_ / "config").c_str(), TRUE);
+        env = g_environ_setenv(env, "XDG_CACHE_HOME", (folder_ / "cache").c_str(), TRUE);
+        env = g_environ_setenv(env, "XDG_STATE_HOME", (folder_ / "state").c_str(), TRUE);
+        const std::string id = std::string(g_getenv("KESTROVA_APPLICATION_ID")) + "second";
+        env = g_environ_setenv(env, "KESTROVA_APPLICATION_ID", id.c_str(), TRUE);
+        std::vector<std::string> argv = {KESTROVA_RUNNER_PATH};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const bool spawned = process.start(argv, env);
+        g_strfreev(env);
+        return spawned;
+    }
+
+    const std::filesystem::path& databaseFile() const { return database_; }
+    std::optional<std::string> queryValue(const std::string& sql) const {
+        return readValue(database_, sql);
+    }
+
+    Child process;
+
+  private:
+    std::filesystem::path folder_;
+    std::filesystem::path database_;
 };
 
 // Clicks the entry whose label (its tooltip) is `label` and types into it.

@@ -9,7 +9,6 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <string>
@@ -89,41 +88,6 @@ bool clickActiveWindowAt(double across, double down) {
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XFlush(display);
     return true;
-}
-
-// A consistent copy of a live database (SQLite's online backup), then `sql` run on the copy.
-bool copyDatabase(const fs::path& from, const fs::path& to, const std::string& sql) {
-    fs::create_directories(to.parent_path());
-    sqlite3* source = nullptr;
-    sqlite3* target = nullptr;
-    bool ok = sqlite3_open_v2(from.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-              sqlite3_open(to.c_str(), &target) == SQLITE_OK;
-    if (ok) {
-        sqlite3_busy_timeout(source, 5000);
-        sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
-        ok = backup != nullptr && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
-        ok = sqlite3_backup_finish(backup) == SQLITE_OK && ok;
-        ok = ok && sqlite3_exec(target, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    sqlite3_close(source);
-    sqlite3_close(target);
-    return ok;
-}
-
-std::optional<std::string> readValue(const fs::path& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    std::optional<std::string> value;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 2000);
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0) != nullptr) {
-            value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return value;
 }
 
 // Whether a shown text view (a block of the open note) holds `part`.
@@ -221,42 +185,11 @@ TEST(TwoProfileSyncJourney, WhatIsTypedOnOneComputerShowsOnTheOtherWithoutASync)
 
     // The second computer: a profile of its own holding the synced copy under its own device id,
     // the same account in the desktop keyring, its window opening the note.
-    char pattern[] = "/tmp/kestrova-journey-second-XXXXXX";
-    ASSERT_NE(g_mkdtemp(pattern), nullptr);
-    const fs::path second = pattern;
-    struct Remove {
-        fs::path path;
-        ~Remove() {
-            std::error_code ignored;
-            fs::remove_all(path, ignored);
-        }
-    } removeSecond{second};
-    const fs::path secondData = second / "data";
-    const fs::path secondDatabase = secondData / first.databaseFile().parent_path().filename() /
-                                    first.databaseFile().filename();
-    ASSERT_TRUE(copyDatabase(first.databaseFile(), secondDatabase,
-                             "UPDATE sync_metadata SET device_id = "
-                             "'c3a1f2e4-8b7d-4e6f-9a5c-1d2e3f4a5b6c'"));
-    const fs::path preferences = first.databaseFile().parent_path() / "preferences.json";
-    if (fs::exists(preferences)) {
-        fs::copy_file(preferences, secondDatabase.parent_path() / "preferences.json");
-    }
-    gchar** env = g_get_environ();
-    for (const char* folder : {"home", "config", "cache", "state"}) {
-        fs::create_directories(second / folder);
-    }
-    env = g_environ_setenv(env, "HOME", (second / "home").c_str(), TRUE);
-    env = g_environ_setenv(env, "XDG_DATA_HOME", secondData.c_str(), TRUE);
-    env = g_environ_setenv(env, "XDG_CONFIG_HOME", (second / "config").c_str(), TRUE);
-    env = g_environ_setenv(env, "XDG_CACHE_HOME", (second / "cache").c_str(), TRUE);
-    env = g_environ_setenv(env, "XDG_STATE_HOME", (second / "state").c_str(), TRUE);
-    const std::string secondId = std::string(g_getenv("KESTROVA_APPLICATION_ID")) + "second";
-    env = g_environ_setenv(env, "KESTROVA_APPLICATION_ID", secondId.c_str(), TRUE);
-    Child secondApp;
-    const bool spawned =
-        secondApp.start({KESTROVA_RUNNER_PATH, "kestrova://thought/" + syncId}, env);
-    g_strfreev(env);
-    ASSERT_TRUE(spawned);
+    SecondComputer second;
+    ASSERT_TRUE(second.copyFrom(first));
+    ASSERT_TRUE(second.start({"kestrova://thought/" + syncId}));
+    Child& secondApp = second.process;
+    const fs::path secondDatabase = second.databaseFile();
     ASSERT_TRUE(first.waitFor([&] { return activeWindowPid() == secondApp.pid(); }, 60s))
         << "the second computer's window never became active";
 

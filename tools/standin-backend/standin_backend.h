@@ -44,11 +44,16 @@ enum class HostileBody {
     gzipBomb,        // Content-Encoding gzip, an endless stream of compressed zeros
 };
 
-// What a broken proxy or server answers with a 200 in place of the real answer.
+// What a broken proxy or server answers in place of the real answer (a 200 unless said).
 enum class GarbledBody {
     binaryJunk,     // bytes that are no JSON at all
     truncatedJson,  // the real answer cut off half way
     wrongShape,     // well-formed JSON of another shape: an object where rows belong
+    htmlErrorPage,  // a proxy's "502 Bad Gateway" page in HTML (its status, not a 200)
+    errorInOk,      // a 200 whose body is the database's error object, not the answer
+    // The real answer's headers and half its body, then the connection closes (a link dropped
+    // mid-transfer): the client sees a body shorter than its Content-Length.
+    droppedConnection,
 };
 
 // Requests whose path starts with `pathPrefix` are carried out, and their answers replaced.
@@ -140,11 +145,15 @@ struct Switches {
     std::optional<ScriptedAnswer> errorReportAnswer;
     std::optional<HostileAnswer> hostileAnswer;
     // While set, the answers to those requests are garbled, and every REST request is recorded
-    // ("<method> <path>", with " (garbled)" after those answered so: `garbledRequests()`), so a
-    // test sees what a client sent after a read it could not have understood.
+    // ("<method> <path>", with " (garbled)" after those answered so and " (unanswered)" after
+    // those `silentPathPrefix` holds: `garbledRequests()`), so a test sees what a client sent
+    // after a read it could not have understood.
     std::optional<GarbledAnswers> garbledAnswers;
     // Before each join reply, a reply and a broadcast on the topic nested this deep.
     std::optional<std::size_t> deepRealtimeFrames;
+    // Before each join reply, frames no client can use: text that is no JSON, a binary frame,
+    // JSON that is no frame, a reply and broadcasts whose fields have other types.
+    bool junkRealtimeFrames = false;
 
     // A read answers at most this many rows whatever its limit, as a hosted REST server's row
     // cap does (commonly 1000); none: no cap.

@@ -433,6 +433,10 @@ void StandinBackend::Impl::dispatch(SoupServerMessage* msg) {
     }
     if (switches.silentPathPrefix && request.path.rfind(*switches.silentPathPrefix, 0) == 0) {
         // Accept the request and never answer: the client's stall guard must end it.
+        if (switches.garbledAnswers) {
+            std::lock_guard lock(garbledMutex);
+            garbled.push_back(request.method + " " + request.path + " (unanswered)");
+        }
         soup_server_message_pause(msg);
         return;
     }
@@ -499,7 +503,22 @@ void StandinBackend::Impl::dispatch(SoupServerMessage* msg) {
 void StandinBackend::Impl::garble(SoupServerMessage* msg, const Request& /*request*/,
                                   GarbledBody body) {
     std::string text;
-    if (body == GarbledBody::binaryJunk) {
+    std::string type = "application/json";
+    guint status = 200;
+    if (body == GarbledBody::droppedConnection) {
+        dropMidBody(msg);
+        return;
+    }
+    if (body == GarbledBody::htmlErrorPage) {
+        status = 502;
+        type = "text/html";
+        text =
+            "<html><head><title>502 Bad Gateway</title></head><body><center><h1>502 Bad "
+            "Gateway</h1></center><hr><center>nginx</center></body></html>";
+    } else if (body == GarbledBody::errorInOk) {
+        text = R"({"code":"57014","details":null,"hint":null,)"
+               R"("message":"canceling statement due to statement timeout"})";
+    } else if (body == GarbledBody::binaryJunk) {
         static constexpr char kJunk[] = "\x89PNG\r\n\x1a\n\0\xff\xfe garbage";
         text.assign(kJunk, sizeof kJunk - 1);
     } else if (body == GarbledBody::wrongShape) {
@@ -514,12 +533,34 @@ void StandinBackend::Impl::garble(SoupServerMessage* msg, const Request& /*reque
         // Half of it, and never less than an opened list: an empty answer is no cut-off one.
         text = text.size() < 4 ? std::string("[{\"row_id\":") : text.substr(0, text.size() / 2);
     }
-    soup_server_message_set_status(msg, 200, nullptr);
+    soup_server_message_set_status(msg, status, nullptr);
     soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Content-Type",
-                                 "application/json");
+                                 type.c_str());
     SoupMessageBody* answer = soup_server_message_get_response_body(msg);
     soup_message_body_truncate(answer);
     soup_message_body_append(answer, SOUP_MEMORY_COPY, text.data(), text.size());
+}
+
+void StandinBackend::Impl::dropMidBody(SoupServerMessage* msg) {
+    SoupMessageBody* answer = soup_server_message_get_response_body(msg);
+    GBytes* bytes = soup_message_body_flatten(answer);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    const std::string whole(data == nullptr ? "" : data, size);
+    g_bytes_unref(bytes);
+    // At least a byte short of what the headers promise, also for an empty answer.
+    const std::string text =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+        "Content-Length: " +
+        std::to_string(whole.size() + 64) + "\r\n\r\n" + whole.substr(0, whole.size() / 2);
+    GIOStream* stream = soup_server_message_steal_connection(msg);
+    if (stream == nullptr) {
+        return;
+    }
+    g_output_stream_write_all(g_io_stream_get_output_stream(stream), text.data(), text.size(),
+                              nullptr, nullptr, nullptr);
+    g_io_stream_close(stream, nullptr, nullptr);
+    g_object_unref(stream);
 }
 
 int StandinBackend::Impl::drawFault() {
@@ -577,8 +618,12 @@ StandinBackend::StandinBackend(StandinOptions options) : impl_(std::make_unique<
             return;
         }
         g_main_loop_run(impl->loop);
+        // A stopped server's sockets close as a process's do at its exit: a client must not
+        // be left on a socket nobody reads.
         for (auto& connection : impl->realtime) {
             g_signal_handlers_disconnect_by_data(connection->connection, impl);
+            g_io_stream_close(soup_websocket_connection_get_io_stream(connection->connection),
+                              nullptr, nullptr);
             g_object_unref(connection->connection);
         }
         impl->realtime.clear();

@@ -190,6 +190,8 @@ struct StandinBackend::Impl {
     std::vector<std::string> garbled;
     std::int64_t garbleMatches = 0;  // since the switches were last set
     void garble(SoupServerMessage* msg, const Request& request, GarbledBody body);
+    // The answer's headers and half its body on the raw connection, which then closes.
+    void dropMidBody(SoupServerMessage* msg);
 
     mutable std::mutex usageMutex;
     std::vector<std::string> syncUsage;

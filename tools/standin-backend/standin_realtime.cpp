@@ -135,6 +135,23 @@ void StandinBackend::Impl::onRealtimeMessage(RealtimeConnection& connection,
                 soup_websocket_connection_send_text(connection.connection, text.c_str());
             }
         }
+        if (currentSwitches().junkRealtimeFrames) {
+            const std::string quoted = Json(topic).dump();
+            for (const std::string& text :
+                 {std::string("\x89PNG junk {"), std::string("[1,2,3]"), std::string("\"text\""),
+                  R"({"topic":)" + quoted + R"(,"event":"phx_reply","ref":"junk","payload":"ok"})",
+                  R"({"topic":)" + quoted + R"(,"event":"broadcast","payload":"sync"})",
+                  R"({"topic":)" + quoted +
+                      R"(,"event":"broadcast","payload":{"event":"sync","payload":)"
+                      R"({"device_id":42,"seq":{"no":"number"}}}})",
+                  R"({"topic":)" + quoted +
+                      R"(,"event":"broadcast","payload":{"event":["sync"],"payload":null}})"}) {
+                soup_websocket_connection_send_text(connection.connection, text.c_str());
+            }
+            static constexpr char kBinary[] = "\0\xff\xfe binary";
+            soup_websocket_connection_send_binary(connection.connection, kBinary,
+                                                  sizeof kBinary - 1);
+        }
         connection.topics.insert(topic);
         connection.joinRefs[topic] = frame.value("join_ref", frame.value("ref", ""));
         reply(connection, frame, "ok", Json{{"postgres_changes", Json::array()}});

@@ -63,8 +63,17 @@ RealtimeChannel::RealtimeChannel(RealtimeClient& client, std::string topic)
     : client_(client), topic_(std::move(topic)) {}
 
 Task<void> RealtimeChannel::subscribe() {
-    auto connect = client_.ensureConnected();
-    co_await std::move(connect);
+    try {
+        auto connect = client_.ensureConnected();
+        co_await std::move(connect);
+    } catch (...) {
+        // No socket (the server away when the app started): without this, only a socket that
+        // once opened and then dropped was ever tried again, and the channel stayed unjoined
+        // for the rest of the session.
+        state_ = ChannelState::errored;
+        client_.reconnectForJoin();
+        throw;
+    }
     auto fetchToken = client_.transport_->bearer();
     const std::string token = co_await std::move(fetchToken);
     state_ = ChannelState::joining;
@@ -336,6 +345,12 @@ void RealtimeClient::scheduleReconnect() {
                                       : delays[std::min(reconnectAttempt_, delays.size() - 1)];
     ++reconnectAttempt_;
     reconnectTimer_ = Timer::oneShot(delay, [this] { spawn(reconnect(), "realtime rejoin"); });
+}
+
+void RealtimeClient::reconnectForJoin() {
+    if (!stopped_ && connection_ == nullptr && !reconnectTimer_.isActive()) {
+        scheduleReconnect();
+    }
 }
 
 Task<void> RealtimeClient::reconnect() {

@@ -101,6 +101,9 @@ class RealtimeClient {
     // client was stopped a reconnect follows.
     void connectionLost();
     void scheduleReconnect();
+    // A channel could not reach the server to join: the client keeps trying as after a dropped
+    // socket (unless a try is already due) and joins it once connected.
+    void reconnectForJoin();
     Task<void> reconnect();
     std::string nextRef();
 

@@ -1,0 +1,416 @@
+// End-to-end encrypted sync against a server that misbehaves while the user keeps writing: the
+// backend stand-in runs in this process, so a journey can make it answer junk, cut its answers
+// short, drop the connection, go away or end the session, between the keys the user types. Every
+// such pass ends as an error the window tells in words, no word typed meanwhile is lost or
+// doubled, and once the server behaves the next pass takes the words up, where another computer
+// of the same user finds them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "journeys/home_steps.h"
+#include "journeys/journey_app.h"
+#include "journeys/sync_steps.h"
+#include "standin_backend.h"
+
+namespace kestrova::journeys {
+namespace {
+
+namespace fs = std::filesystem;
+using standin::GarbledAnswers;
+using standin::GarbledBody;
+
+// The stand-in in this process over a cloud kept in a file, on one port for the whole journey:
+// stopped, the address refuses connections; started again it is the same server.
+class FaultyCloud {
+  public:
+    FaultyCloud() {
+        char pattern[] = "/tmp/kestrova-journey-faults-XXXXXX";
+        folder_ = g_mkdtemp(pattern) != nullptr ? fs::path(pattern) : fs::path();
+    }
+    ~FaultyCloud() {
+        server.reset();
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    void start() {
+        standin::StandinOptions options;
+        options.databasePath = (folder_ / "cloud.sqlite").string();
+        options.port = port_;
+        server = std::make_unique<standin::StandinBackend>(options);
+        port_ = server->port();
+        g_setenv("KESTROVA_BACKEND_URL", server->baseUrl().c_str(), TRUE);
+        g_setenv("KESTROVA_BACKEND_KEY", server->publicKey().c_str(), TRUE);
+    }
+    void stop() { server.reset(); }
+
+    void change(const std::function<void(standin::Switches&)>& edit) {
+        standin::Switches switches = server->switches();
+        edit(switches);
+        server->setSwitches(switches);
+    }
+
+    std::unique_ptr<standin::StandinBackend> server;
+
+  private:
+    fs::path folder_;
+    int port_ = 0;
+};
+
+// What the cloud icon says when the last try failed: the failure's own words, never the synced
+// state's "Your notes are syncing.".
+const std::set<std::string> kFailureWords = {
+    "Background sync failed. Click the cloud icon to retry.",
+    "Cloud sync failed. Please try again.",
+    "Can't reach the sync server. Check your internet connection; sync tries again by itself.",
+    "The sync server sent an answer this app couldn't read. Sync tries again later.",
+    "The sync server is having trouble right now. Sync tries again later.",
+    "Sync couldn't finish. It tries again by itself.",
+};
+
+std::string lastPass(const JourneyApp& app) {
+    return app
+        .queryValue(
+            "SELECT last_sync_status || ' ' || IFNULL(last_sync_error, '') FROM sync_metadata")
+        .value_or("(none)");
+}
+
+std::string cloudIconSays(const JourneyApp& app) {
+    return tooltipOf(app.findNamed("cloud-sync-indicator"));
+}
+
+// The toast labels shown now (a toast stays a while: a pass's own are those that came after it
+// started).
+std::set<GtkWidget*> toastLabels(const JourneyApp& app) {
+    std::set<GtkWidget*> labels;
+    for (GtkWidget* w : app.findAll([](GtkWidget* w) { return GTK_IS_LABEL(w); })) {
+        const std::string text = gtk_label_get_text(GTK_LABEL(w));
+        if (text.starts_with("Sync failed") || text.starts_with("Downloaded ")) {
+            labels.insert(w);
+        }
+    }
+    return labels;
+}
+
+// The toasts of a manual pass: its failure in words, or a success's counts; those shown before
+// it are left out.
+std::vector<std::string> passToasts(const JourneyApp& app, const std::set<GtkWidget*>& before) {
+    std::vector<std::string> shown;
+    for (GtkWidget* w : toastLabels(app)) {
+        if (!before.contains(w)) {
+            shown.emplace_back(gtk_label_get_text(GTK_LABEL(w)));
+        }
+    }
+    return shown;
+}
+
+// Back into the open note, at its end, as a click there and Ctrl+End put the caret.
+void backIntoTheNote(JourneyApp& app) {
+    GtkWidget* view = noteTextView(app);
+    ASSERT_NE(view, nullptr) << app.describeShown();
+    ASSERT_TRUE(app.clickToFocus(view)) << "the note never took the keyboard";
+    app.keys({GDK_KEY_Control_L, GDK_KEY_End});
+}
+
+// The command palette's "Sync now", opened with Ctrl+P (Ctrl+K in a note's text links the
+// selection); false when the palette or the command never showed.
+bool paletteSyncNow(JourneyApp& app) {
+    app.keys({GDK_KEY_Control_L, GDK_KEY_p});
+    if (app.waitForNamed("palette-title", 5s) == nullptr) {
+        return false;
+    }
+    app.type("sync now");
+    GtkWidget* row = nullptr;
+    app.waitFor(
+        [&] {
+            row = app.find([&](GtkWidget* w) {
+                return GTK_IS_LABEL(w) && std::string(gtk_widget_get_name(w)) == "palette-title" &&
+                       std::string(gtk_label_get_text(GTK_LABEL(w))) == "Sync now";
+            });
+            return row != nullptr;
+        },
+        5s);
+    if (row == nullptr) {
+        return false;
+    }
+    app.click(row);
+    return true;
+}
+
+struct Fault {
+    const char* name;
+    std::function<void(standin::Switches&)> apply;
+};
+
+// Signed up, with a note being written: pass after pass the server answers what cannot be read
+// (junk, an HTML error page, JSON of another shape, a 200 carrying an error, an answer cut
+// short, a connection dropped in the download or in the upload) or is away. Each pass the user
+// starts ends as an error in words, both in its toast and on the cloud icon; between them the
+// server behaves and a pass succeeds. The words typed meanwhile are all in the note once, and
+// the second computer of the same user receives them.
+TEST(SyncFaultsJourney, UnreadableAnswersEndAsErrorsInWordsAndTheWordsTypedMeanwhileArrive) {
+    struct Forget {
+        ~Forget() { forgetAppSecrets(); }
+    } forgetAtEnd;
+    FaultyCloud cloud;
+    ASSERT_NO_FATAL_FAILURE(cloud.start());
+    forgetAppSecrets();
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    ASSERT_NO_FATAL_FAILURE(signUpAndSync(app, "faults@example.com"));
+    // The second computer starts later from the library as it is now, without the note, and
+    // downloads the whole library as on its first sync.
+    SecondComputer second;
+    ASSERT_TRUE(
+        second.copyFrom(app, "UPDATE sync_metadata SET last_sync_at = NULL, last_sync_seq = NULL"));
+    for (int i = 0; i < 4 && !homeOnTop(app); ++i) {
+        app.keys({GDK_KEY_Escape});
+        app.waitFor([&] { return homeOnTop(app); }, 2s);
+    }
+    ASSERT_TRUE(homeOnTop(app)) << app.describeShown();
+    const std::string before = app.queryValue("SELECT MAX(id) FROM thoughts").value_or("0");
+    app.keys({GDK_KEY_Control_L, GDK_KEY_n});
+    ASSERT_TRUE(app.waitFor([&] { return textHasKeyboard(app); })) << app.describeShown();
+    std::string written = "Notes from the faulty day";
+    app.type(written);
+
+    const auto garbled = [](const char* prefix, GarbledBody body, std::int64_t after = 0) {
+        return [=](standin::Switches& s) {
+            s.garbledAnswers = GarbledAnswers{prefix, body, after};
+        };
+    };
+    // The download's prefix lets the salt's read through first: the page after it fails.
+    const std::vector<Fault> faults = {
+        {"junk for every answer", garbled("/rest/v1/", GarbledBody::binaryJunk)},
+        {"a proxy's HTML error page", garbled("/rest/v1/", GarbledBody::htmlErrorPage)},
+        {"the download cut short", garbled("/rest/v1/sync_rows", GarbledBody::truncatedJson, 1)},
+        {"the connection dropped in the download",
+         garbled("/rest/v1/sync_rows", GarbledBody::droppedConnection, 1)},
+        {"an object for the upload's outcomes",
+         garbled("/rest/v1/rpc/upsert_sync_rows_cas", GarbledBody::wrongShape)},
+        {"a 200 carrying the database's error",
+         garbled("/rest/v1/rpc/upsert_sync_rows_cas", GarbledBody::errorInOk)},
+        {"the connection dropped in the upload",
+         garbled("/rest/v1/rpc/upsert_sync_rows_cas", GarbledBody::droppedConnection)},
+        {"the server away", [](standin::Switches& s) { s.down = true; }},
+    };
+    int word = 0;
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        cloud.change(fault.apply);
+        const std::string more = " word" + std::to_string(++word);
+        app.type(more);
+        written += more;
+        const std::set<GtkWidget*> earlier = toastLabels(app);
+        ASSERT_TRUE(paletteSyncNow(app)) << app.describeShown();
+        std::vector<std::string> toasts;
+        bool successShown = false;
+        const bool failed = app.waitFor(
+            [&] {
+                toasts = passToasts(app, earlier);
+                for (const std::string& t : toasts) {
+                    successShown = successShown || t.starts_with("Downloaded ");
+                }
+                return app.queryValue("SELECT last_sync_status FROM sync_metadata") == "error" &&
+                       kFailureWords.contains(cloudIconSays(app)) && !toasts.empty();
+            },
+            60s);
+        EXPECT_TRUE(failed) << "the last pass: " << lastPass(app)
+                            << "; the cloud icon says: " << cloudIconSays(app)
+                            << "; toasts: " << ::testing::PrintToString(toasts);
+        EXPECT_FALSE(successShown) << ::testing::PrintToString(toasts);
+        for (const std::string& t : toasts) {
+            EXPECT_TRUE(t.starts_with("Sync failed: ") &&
+                        kFailureWords.contains(t.substr(std::string("Sync failed: ").size())))
+                << "the toast says: " << t;
+        }
+
+        // The server behaves again: the next pass succeeds and says so.
+        cloud.change([](standin::Switches& s) {
+            s.garbledAnswers.reset();
+            s.down = false;
+        });
+        ASSERT_TRUE(paletteSyncNow(app)) << app.describeShown();
+        EXPECT_TRUE(app.waitFor(
+            [&] {
+                return app.queryValue("SELECT last_sync_status FROM sync_metadata") == "success" &&
+                       cloudIconSays(app) == "Your notes are syncing.";
+            },
+            60s))
+            << "the last pass: " << lastPass(app)
+            << "; the cloud icon says: " << cloudIconSays(app);
+        ASSERT_NO_FATAL_FAILURE(backIntoTheNote(app));
+    }
+
+    // Every word once, in the one note written, and nothing conflicted.
+    const std::string note =
+        "SELECT body_plaintext FROM thoughts WHERE id > " + before + " AND deleted = 0";
+    EXPECT_TRUE(app.waitFor([&] { return app.queryValue(note) == written; }, 10s))
+        << "the note holds: " << app.queryValue(note).value_or("(none)");
+    EXPECT_EQ(
+        app.queryValue("SELECT COUNT(*) FROM thoughts WHERE id > " + before + " AND deleted = 0"),
+        "1");
+    EXPECT_EQ(app.queryValue("SELECT COUNT(*) FROM thoughts WHERE title LIKE '%conflicted copy%'"),
+              "0");
+    ASSERT_TRUE(paletteSyncNow(app)) << app.describeShown();
+    ASSERT_TRUE(app.waitFor(
+        [&] { return app.queryValue("SELECT last_sync_status FROM sync_metadata") == "success"; },
+        60s))
+        << lastPass(app);
+
+    // The other computer of the same user receives the note whole, also when the connection
+    // drops in the middle of its first download.
+    cloud.change(garbled("/rest/v1/sync_rows", GarbledBody::droppedConnection, 1));
+    ASSERT_TRUE(second.start());
+    const auto dropped = [&] {
+        for (const std::string& r : cloud.server->garbledRequests()) {
+            if (r.ends_with(" (garbled)")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(app.waitFor(dropped, 60s)) << "the second computer downloaded nothing";
+    cloud.change([](standin::Switches& s) { s.garbledAnswers.reset(); });
+    const std::string there =
+        "SELECT group_concat(body_plaintext, ' | ') FROM thoughts WHERE "
+        "deleted = 0 AND body_plaintext LIKE 'Notes from the faulty day%'";
+    EXPECT_TRUE(app.waitFor([&] { return second.queryValue(there) == written; }, 90s))
+        << "the second computer holds: " << second.queryValue(there).value_or("(none)")
+        << "; its last pass: "
+        << second
+               .queryValue(
+                   "SELECT last_sync_status || ' ' || IFNULL(last_sync_error, '') FROM "
+                   "sync_metadata")
+               .value_or("(none)");
+}
+
+// The entry labelled `label` emptied and typed into, as select-all and typing over it do.
+void retypeInto(JourneyApp& app, const std::string& label, const std::string& text) {
+    GtkWidget* entry = app.waitForText(label);
+    ASSERT_NE(entry, nullptr) << label << app.describeShown();
+    ASSERT_TRUE(app.clickToFocus(entry)) << label << " never took the keyboard";
+    app.keys({GDK_KEY_Control_L, GDK_KEY_a});
+    app.keys({GDK_KEY_BackSpace});
+    app.type(text);
+    ASSERT_EQ(gtk_entry_get_text(GTK_ENTRY(entry)), text) << label;
+}
+
+// The server goes away in the middle of a pass (its upload held unanswered), stays away while
+// the user writes on, and comes back with junk on its realtime channel: the words go up without
+// anyone asking. Then the server ends the session: "Sync now" says so and opens the sign-in
+// page, where a wrong password is refused in words and the right one with Enter pressed twice
+// signs in once and syncs; every word typed throughout is in the note once.
+TEST(SyncFaultsJourney, AnOutageMidPassAndAnEndedSessionLoseNoWord) {
+    struct Forget {
+        ~Forget() { forgetAppSecrets(); }
+    } forgetAtEnd;
+    FaultyCloud cloud;
+    ASSERT_NO_FATAL_FAILURE(cloud.start());
+    forgetAppSecrets();
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    ASSERT_NO_FATAL_FAILURE(signUpAndSync(app, "outage@example.com"));
+    for (int i = 0; i < 4 && !homeOnTop(app); ++i) {
+        app.keys({GDK_KEY_Escape});
+        app.waitFor([&] { return homeOnTop(app); }, 2s);
+    }
+    ASSERT_TRUE(homeOnTop(app)) << app.describeShown();
+    const std::string before = app.queryValue("SELECT MAX(id) FROM thoughts").value_or("0");
+    app.keys({GDK_KEY_Control_L, GDK_KEY_n});
+    ASSERT_TRUE(app.waitFor([&] { return textHasKeyboard(app); })) << app.describeShown();
+    std::string written = "Written through the outage";
+    app.type(written);
+
+    // An upload the server takes in and never answers; then the server goes.
+    cloud.change([](standin::Switches& s) {
+        s.silentPathPrefix = "/rest/v1/rpc/upsert_sync_rows_cas";
+        s.garbledAnswers = GarbledAnswers{"/nothing-is-garbled", GarbledBody::binaryJunk, 0};
+    });
+    const std::set<GtkWidget*> earlier = toastLabels(app);
+    ASSERT_TRUE(paletteSyncNow(app)) << app.describeShown();
+    const auto uploadHeld = [&] {
+        for (const std::string& r : cloud.server->garbledRequests()) {
+            if (r.starts_with("POST /rest/v1/rpc/upsert_sync_rows_cas")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(app.waitFor(uploadHeld, 30s))
+        << "no upload reached the server; the last pass: " << lastPass(app);
+    cloud.stop();
+    ASSERT_NO_FATAL_FAILURE(backIntoTheNote(app));
+    app.type(" away");
+    written += " away";
+    std::vector<std::string> toasts;
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            toasts = passToasts(app, earlier);
+            return app.queryValue("SELECT last_sync_status FROM sync_metadata") == "error" &&
+                   kFailureWords.contains(cloudIconSays(app));
+        },
+        60s))
+        << "the last pass: " << lastPass(app) << "; the cloud icon says: " << cloudIconSays(app)
+        << "; toasts: " << ::testing::PrintToString(toasts);
+    for (const std::string& t : toasts) {
+        EXPECT_TRUE(t.starts_with("Sync failed: ")) << "the toast says: " << t;
+    }
+
+    // The server comes back, its realtime channel sending junk before every join's answer: the
+    // words typed while it was away go up without anyone asking.
+    ASSERT_NO_FATAL_FAILURE(backIntoTheNote(app));
+    app.type(" back");
+    written += " back";
+    ASSERT_NO_FATAL_FAILURE(cloud.start());
+    cloud.change([](standin::Switches& s) { s.junkRealtimeFrames = true; });
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            return app.queryValue("SELECT last_sync_status FROM sync_metadata") == "success" &&
+                   cloudIconSays(app) == "Your notes are syncing.";
+        },
+        90s))
+        << "the last pass: " << lastPass(app) << "; the cloud icon says: " << cloudIconSays(app);
+
+    // The server ends the session: no pass goes on under it, and the user signs in again.
+    cloud.change([](standin::Switches& s) { s.expireAllTokens = true; });
+    app.type(" expired");
+    written += " expired";
+    ASSERT_TRUE(paletteSyncNow(app)) << app.describeShown();
+    EXPECT_NE(app.waitForText("Session expired. Please sign in again.", 60s), nullptr)
+        << "the last pass: " << lastPass(app) << app.describeShown();
+    ASSERT_NE(app.waitForText("Email", 20s), nullptr) << app.describeShown();
+    cloud.change([](standin::Switches& s) { s.expireAllTokens = false; });
+    ASSERT_NO_FATAL_FAILURE(retypeInto(app, "Email", "outage@example.com"));
+    ASSERT_NO_FATAL_FAILURE(retypeInto(app, "Password", "wrong horse"));
+    app.keys({GDK_KEY_Return});
+    EXPECT_TRUE(
+        app.waitFor([&] { return app.showsTextContaining("Incorrect email or password."); }, 20s))
+        << app.describeShown();
+    ASSERT_NO_FATAL_FAILURE(retypeInto(app, "Password", "correct horse"));
+    app.keysWhileBusy({GDK_KEY_Return});
+    app.keysWhileBusy({GDK_KEY_Return});
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            return app.findText("Sign Out") != nullptr &&
+                   app.queryValue("SELECT last_sync_status FROM sync_metadata") == "success";
+        },
+        60s))
+        << "the last pass: " << lastPass(app) << app.describeShown();
+    EXPECT_FALSE(app.showsTextContaining("Incorrect email or password."))
+        << "the second Enter was refused: " << app.describeShown();
+
+    const std::string note =
+        "SELECT body_plaintext FROM thoughts WHERE id > " + before + " AND deleted = 0";
+    EXPECT_TRUE(app.waitFor([&] { return app.queryValue(note) == written; }, 10s))
+        << "the note holds: " << app.queryValue(note).value_or("(none)");
+    EXPECT_EQ(app.queryValue("SELECT COUNT(*) FROM thoughts WHERE title LIKE '%conflicted copy%'"),
+              "0");
+}
+
+}  // namespace
+}  // namespace kestrova::journeys
