@@ -150,5 +150,72 @@ TEST(TitleBlockJourney, TypingInTheTitleRetitlesTheNoteAndEnterGoesOnIntoTheText
     EXPECT_EQ(titleText(title), std::string(kLongTitle) + " 2026") << "one line of text";
 }
 
+// A one-line note opened from the home list: the screen's pixels in the note's pane from just below
+// its text down to the pane's end show nothing but the pane's background (the text's first line
+// was once shown a second time there, left over from a frame that laid the title out a pixel wide).
+TEST(TitleBlockJourney, ANoteOpenedFromTheListShowsItsTextOnceBelowTheTitle) {
+    JourneyOptions options;
+    options.seedSql = {noteSeed(32, "Compost plan", nowSeconds(-std::chrono::seconds(30)))};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    GtkWidget* list = app.findNamed("home-note-list");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(rowsOfNotes(app, list, {"Compost plan"}).size(), 1u) << app.describeShown();
+    GtkWidget* view = nullptr;
+    ASSERT_TRUE(app.waitFor([&] {
+        view = noteTextView(app);
+        return view != nullptr && gtk_widget_get_mapped(view) &&
+               gtk_text_buffer_get_char_count(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view))) > 0;
+    })) << app.describeShown();
+    app.pump(1s);  // the title block above the text settles
+    saveScreenshot(app, "title-block-opened-from-list");
+
+    GtkTextView* text = GTK_TEXT_VIEW(view);
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(gtk_text_view_get_buffer(text), &end);
+    int lineY = 0;
+    int lineHeight = 0;
+    gtk_text_view_get_line_yrange(text, &end, &lineY, &lineHeight);
+    int textX = 0;
+    int textBottom = 0;
+    gtk_text_view_buffer_to_window_coords(text, GTK_TEXT_WINDOW_WIDGET, 0, lineY + lineHeight,
+                                          &textX, &textBottom);
+    // Clear of the text's last line and of the layers at the pane's right edge.
+    const int left = gtk_text_view_get_left_margin(text);
+    const int right =
+        gtk_widget_get_allocated_width(view) - gtk_text_view_get_right_margin(text) - 40;
+    const int top = textBottom + 8;
+    const int bottom = gtk_widget_get_allocated_height(view) - 8;
+    ASSERT_LT(left, right);
+    ASSERT_LT(top, bottom) << "the pane has no room below the text";
+    int x0 = 0;
+    int y0 = 0;
+    GtkWidget* window = GTK_WIDGET(app.window());
+    ASSERT_TRUE(gtk_widget_translate_coordinates(view, window, left, top, &x0, &y0));
+    GdkPixbuf* pixels = gdk_pixbuf_get_from_window(gtk_widget_get_window(window), x0, y0,
+                                                   right - left, bottom - top);
+    ASSERT_NE(pixels, nullptr);
+    const guchar* data = gdk_pixbuf_get_pixels(pixels);
+    const int stride = gdk_pixbuf_get_rowstride(pixels);
+    const int channels = gdk_pixbuf_get_n_channels(pixels);
+    int marked = 0;
+    int firstRow = -1;
+    for (int y = 0; y < bottom - top; ++y) {
+        for (int x = 0; x < right - left; ++x) {
+            const guchar* p = data + y * stride + x * channels;
+            for (int c = 0; c < 3; ++c) {
+                if (std::abs(p[c] - data[c]) > 48) {
+                    ++marked;
+                    firstRow = firstRow < 0 ? y : firstRow;
+                    break;
+                }
+            }
+        }
+    }
+    g_object_unref(pixels);
+    EXPECT_EQ(marked, 0) << "something is drawn below the text, from " << firstRow + top
+                         << " px down the view (the text ends at " << textBottom << ")";
+}
+
 }  // namespace
 }  // namespace kestrova::journeys

@@ -71,11 +71,21 @@ void DocumentView::placeHeader() {
             if (header_ == nullptr) {
                 return false;
             }
-            header_->setWidth(std::max(1, contentWidth()));
+            // At a new width the header's height is known once it has been laid out there (its
+            // allocation asks again). Measured now it is the height at the old width: the view's
+            // first allocation is a pixel wide, where the title wraps at every letter, and the
+            // text stood that far down for a frame.
+            if (header_->setWidth(std::max(1, contentWidth())) && header_->get_visible()) {
+                return false;
+            }
             const int shown = header_->heightShown();
             const int margin = kTextTopMargin + shown;
             if (get_top_margin() != margin) {
                 set_top_margin(margin);
+                // The whole text moves. GTK keeps the text of a view taller than its window in an
+                // offscreen picture and redraws there only the lines it finds changed: the lines
+                // drawn at the old margin stayed in the picture, a second copy of the text.
+                queue_draw();
             }
             // In buffer coordinates, which start below the top margin.
             const int y = -shown;
