@@ -36,22 +36,6 @@ void forgetKeyringSecrets() {
     secret_password_clear_sync(&kSchema, nullptr, &error, "application", "app.kestrova", nullptr);
 }
 
-// An account made elsewhere (its terms never accepted on this computer), as a user signs in to.
-void makeAccount(const standin::StandinBackend& backend, const std::string& email,
-                 const std::string& password) {
-    g_autoptr(SoupSession) session = soup_session_new();
-    g_autoptr(SoupMessage) msg =
-        soup_message_new("POST", (backend.baseUrl() + "/auth/v1/signup").c_str());
-    soup_message_headers_replace(soup_message_get_request_headers(msg), "apikey",
-                                 backend.publicKey().c_str());
-    const std::string body = R"({"email":")" + email + R"(","password":")" + password + R"("})";
-    g_autoptr(GBytes) bytes = g_bytes_new(body.data(), body.size());
-    soup_message_set_request_body_from_bytes(msg, "application/json", bytes);
-    g_autoptr(GBytes) answer = soup_session_send_and_read(session, msg, nullptr, nullptr);
-    (void)answer;  // only its status is read; the body is freed with it
-    ASSERT_EQ(soup_message_get_status(msg), 200u) << "the stand-in made no account";
-}
-
 // Whether the composer's model menu offers the cloud model (its entry names where it runs).
 bool menuOffersTheCloudModel(JourneyApp& app) {
     GtkWidget* bar = app.waitForText("AI for the next question");

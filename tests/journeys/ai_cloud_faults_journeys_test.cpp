@@ -18,37 +18,6 @@
 namespace kestrova::journeys::cloud_faults {
 namespace {
 
-// An account made elsewhere, as a user signs in to.
-void makeAccount(const standin::StandinBackend& backend, const std::string& email,
-                 const std::string& password) {
-    g_autoptr(SoupSession) session = soup_session_new();
-    g_autoptr(SoupMessage) msg =
-        soup_message_new("POST", (backend.baseUrl() + "/auth/v1/signup").c_str());
-    soup_message_headers_replace(soup_message_get_request_headers(msg), "apikey",
-                                 backend.publicKey().c_str());
-    const std::string body = R"({"email":")" + email + R"(","password":")" + password + R"("})";
-    g_autoptr(GBytes) bytes = g_bytes_new(body.data(), body.size());
-    soup_message_set_request_body_from_bytes(msg, "application/json", bytes);
-    g_autoptr(GBytes) answer = soup_session_send_and_read(session, msg, nullptr, nullptr);
-    (void)answer;  // only its status is read; the body is freed with it
-    ASSERT_EQ(soup_message_get_status(msg), 200u) << "the stand-in made no account";
-}
-
-struct Reply {
-    std::string status;
-    std::string content;
-};
-
-Reply lastReply(const JourneyApp& app) {
-    const auto rows = app.query(
-        "SELECT status, content FROM ai_chat_messages WHERE role = 'assistant' AND deleted = 0 "
-        "ORDER BY id DESC LIMIT 1");
-    if (rows.empty() || rows[0].size() < 2) {
-        return {};
-    }
-    return {rows[0][0].value_or(""), rows[0][1].value_or("")};
-}
-
 std::size_t replyCount(const JourneyApp& app) {
     return std::stoul(
         app.queryValue(

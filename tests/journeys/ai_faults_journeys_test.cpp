@@ -31,21 +31,6 @@ void addTheModel(standin::StandinOllama& server) {
          {"capabilities", Json::array({"completion"})}});
 }
 
-struct Reply {
-    std::string status;
-    std::string content;
-};
-
-Reply lastReply(const JourneyApp& app) {
-    const auto rows = app.query(
-        "SELECT status, content FROM ai_chat_messages WHERE role = 'assistant' AND deleted = 0 "
-        "ORDER BY id DESC LIMIT 1");
-    if (rows.empty() || rows[0].size() < 2) {
-        return {};
-    }
-    return {rows[0][0].value_or(""), rows[0][1].value_or("")};
-}
-
 std::size_t count(const JourneyApp& app, const std::string& sql) {
     return std::stoul(app.queryValue(sql).value_or("0"));
 }

@@ -31,17 +31,6 @@ std::unique_ptr<standin::StandinOllama> serverWithTwoModels() {
     return server;
 }
 
-// The newest reply as stored: its status and its text.
-std::pair<std::string, std::string> lastReply(const JourneyApp& app) {
-    const auto rows = app.query(
-        "SELECT status, content FROM ai_chat_messages WHERE role = 'assistant' ORDER BY id DESC "
-        "LIMIT 1");
-    if (rows.empty() || rows[0].size() < 2) {
-        return {};
-    }
-    return {rows[0][0].value_or(""), rows[0][1].value_or("")};
-}
-
 std::size_t replyCount(const JourneyApp& app) {
     return std::stoul(
         app.queryValue("SELECT count(*) FROM ai_chat_messages WHERE role = 'assistant'")
@@ -62,9 +51,9 @@ TEST(OwnServerJourney, WithoutAUsableGraphicsCardTheUsersOwnServerAnswers) {
     ASSERT_TRUE(app.waitFor([&] { return !setupShown(app); }))
         << "the chat still asks for a model: " << app.describeShown();
     send(app, "Where do tomatoes grow best");
-    ASSERT_TRUE(app.waitFor([&] { return lastReply(app).first == "complete"; }, 60s))
+    ASSERT_TRUE(app.waitFor([&] { return lastReply(app).status == "complete"; }, 60s))
         << app.describeShown();
-    EXPECT_EQ(lastReply(app).second, "Hello.") << "the server's reply";
+    EXPECT_EQ(lastReply(app).content, "Hello.") << "the server's reply";
     const auto requests = server->chatRequests();
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back().value("model", ""), "qwen3:4b");
@@ -74,10 +63,10 @@ TEST(OwnServerJourney, WithoutAUsableGraphicsCardTheUsersOwnServerAnswers) {
     server.reset();
     send(app, "And peppers");
     ASSERT_TRUE(app.waitFor(
-        [&] { return replyCount(app) == 2 && lastReply(app).first != "streaming"; }, 60s))
+        [&] { return replyCount(app) == 2 && lastReply(app).status != "streaming"; }, 60s))
         << app.describeShown();
-    EXPECT_TRUE(lastReply(app).second.starts_with("Ollama is not running at " + address))
-        << lastReply(app).second;
+    EXPECT_TRUE(lastReply(app).content.starts_with("Ollama is not running at " + address))
+        << lastReply(app).content;
 }
 
 TEST(OwnServerJourney, SavingAServerChatsSettingsKeepsItOnTheServer) {
@@ -87,7 +76,7 @@ TEST(OwnServerJourney, SavingAServerChatsSettingsKeepsItOnTheServer) {
     openChat(app);
     chooseServerModel(app, server->baseUrl(), "llama3.2:3b");
     send(app, "Hello there");
-    ASSERT_TRUE(app.waitFor([&] { return lastReply(app).first == "complete"; }, 60s))
+    ASSERT_TRUE(app.waitFor([&] { return lastReply(app).status == "complete"; }, 60s))
         << app.describeShown();
 
     GtkWidget* settings = app.waitForNamed("ai-chat-settings-button");
@@ -236,7 +225,7 @@ void walkAThinkingReply(const std::string& theme) {
         saveScreenshot(app, "chat-working-card-" + theme + suffix);
     }
 
-    ASSERT_TRUE(app.waitFor([&] { return lastReply(app).first == "complete"; }, 60s))
+    ASSERT_TRUE(app.waitFor([&] { return lastReply(app).status == "complete"; }, 60s))
         << app.describeShown();
     GtkWidget* reasoning = nullptr;
     ASSERT_TRUE(app.waitFor([&] {
@@ -246,7 +235,7 @@ void walkAThinkingReply(const std::string& theme) {
         return reasoning != nullptr;
     })) << "the finished reply keeps no reasoning: "
         << app.describeShown();
-    EXPECT_TRUE(lastReply(app).second.starts_with("Tomatoes like sun")) << lastReply(app).second;
+    EXPECT_TRUE(lastReply(app).content.starts_with("Tomatoes like sun")) << lastReply(app).content;
     const auto thinkingShown = [&] {
         return app.find([](GtkWidget* w) {
             return GTK_IS_LABEL(w) && gtk_widget_is_drawable(w) &&
@@ -323,7 +312,7 @@ TEST(ChatOptionsJourney, TheHeaderMenuRenamesAndOffersPinOrUnpinByState) {
     openChat(app);
     chooseServerModel(app, server->baseUrl(), "qwen3:4b");
     send(app, "Hello there");
-    ASSERT_TRUE(app.waitFor([&] { return lastReply(app).first == "complete"; }, 60s))
+    ASSERT_TRUE(app.waitFor([&] { return lastReply(app).status == "complete"; }, 60s))
         << app.describeShown();
 
     ASSERT_NE(openChatOptions(app), nullptr) << app.describeShown();

@@ -28,16 +28,7 @@ std::string newestBody(const JourneyApp& app, const std::string& before) {
 
 // The open note's text as its view shows it.
 std::string shownText(const JourneyApp& app) {
-    GtkWidget* view = noteTextView(app);
-    if (view == nullptr) {
-        return "";
-    }
-    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
-    GtkTextIter start;
-    GtkTextIter end;
-    gtk_text_buffer_get_bounds(buffer, &start, &end);
-    g_autofree char* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
-    return text;
+    return textOfView(noteTextView(app));
 }
 
 // The window went (Ctrl+Q ends the app).

@@ -62,6 +62,19 @@ inline bool showsOpenNote(const JourneyApp& app, const std::string& title) {
     return false;
 }
 
+// The whole text of a text view's buffer; empty when there is no view.
+inline std::string textOfView(GtkWidget* view) {
+    if (view == nullptr) {
+        return "";
+    }
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    GtkTextIter start;
+    GtkTextIter end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    g_autofree char* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+    return text;
+}
+
 // Scrolls the page holding `widget` until it is in view, as the wheel would.
 inline void scrollIntoView(GtkWidget* widget) {
     GtkWidget* scroller = gtk_widget_get_ancestor(widget, GTK_TYPE_SCROLLED_WINDOW);

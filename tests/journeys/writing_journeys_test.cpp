@@ -99,16 +99,7 @@ TEST(WritingJourney, TheCaretLineKeepsItsMarginAboveTheBottomEdge) {
 
 // The open note's text as its view shows it (a step of the history swaps the view).
 std::string shownText(const JourneyApp& app) {
-    GtkWidget* view = noteText(app);
-    if (view == nullptr) {
-        return "";
-    }
-    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
-    GtkTextIter start;
-    GtkTextIter end;
-    gtk_text_buffer_get_bounds(buffer, &start, &end);
-    g_autofree char* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
-    return text;
+    return textOfView(noteText(app));
 }
 
 // Enter at the end, a pause, a word, then Ctrl+Z to the first step and Ctrl+Shift+Z back: each
