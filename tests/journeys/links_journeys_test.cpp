@@ -288,9 +288,12 @@ TEST(LinksJourney, QuickOpenTypedFastOpensTheNoteTypedForAndEscapeGivesTheKeysBa
 }
 
 // The sidebar's search box clicked, then typed into with Enter in one burst while the window is
-// busy (the list not loaded yet): Enter opens the note typed for. The search sheet
-// (Ctrl+Shift+F) typed into the same way: its top hit opens and the words typed after Enter
-// land in that note.
+// busy (the list not loaded yet): Enter opens the note typed for. Quick open and then the search
+// sheet (Ctrl+Shift+F) typed into in one burst: quick open's note (the one open already) shows at
+// once while its sheet is still going, the search sheet opens all the same, its top hit opens and
+// the words typed after Enter land in that note. The search sheet's shortcut was refused while the
+// closed sheet waited to be destroyed, and the keys after it went into the note behind. The
+// palette's "Search notes" typed in one burst with the search after it: the same.
 TEST(LinksJourney, TheSearchBoxAndTheSearchSheetTypedAheadOpenTheNoteTypedFor) {
     const std::string t = nowSeconds();
     const std::string earlier = nowSeconds(-std::chrono::hours(2));
@@ -308,6 +311,9 @@ TEST(LinksJourney, TheSearchBoxAndTheSearchSheetTypedAheadOpenTheNoteTypedFor) {
     EXPECT_TRUE(app.waitFor([&] { return paneShows(app, "Tomatoes first."); }, 15s))
         << "shown: " << shownText(app) << "; " << app.describeShown();
 
+    app.keysWhileBusy({GDK_KEY_Control_L, GDK_KEY_o});
+    app.typeWhileBusy("water");
+    app.keysWhileBusy({GDK_KEY_Return});
     app.keysWhileBusy({GDK_KEY_Control_L, GDK_KEY_Shift_L, GDK_KEY_f});
     app.typeWhileBusy("beds");
     app.keysWhileBusy({GDK_KEY_Return});
@@ -316,6 +322,21 @@ TEST(LinksJourney, TheSearchBoxAndTheSearchSheetTypedAheadOpenTheNoteTypedFor) {
         [&] { return stored(app, 21, "body_plaintext") == "Dig the beds. Rake."; }, 15s))
         << "stored: " << stored(app, 21, "body_plaintext") << "; shown: " << shownText(app) << "; "
         << app.describeShown();
+    EXPECT_EQ(stored(app, 22, "body_plaintext"), "Tomatoes first.");
+
+    // The palette's "Search notes" in one burst with what follows: the search sheet opens as the
+    // palette goes, and takes the rest.
+    app.keysWhileBusy({GDK_KEY_Control_L, GDK_KEY_p});
+    app.typeWhileBusy("search notes");
+    app.keysWhileBusy({GDK_KEY_Return});
+    app.typeWhileBusy("tomatoes");
+    app.keysWhileBusy({GDK_KEY_Return});
+    app.typeWhileBusy(" Hose.");
+    EXPECT_TRUE(app.waitFor(
+        [&] { return stored(app, 22, "body_plaintext") == "Tomatoes first. Hose."; }, 15s))
+        << "stored: " << stored(app, 22, "body_plaintext") << "; shown: " << shownText(app) << "; "
+        << app.describeShown();
+    EXPECT_EQ(stored(app, 21, "body_plaintext"), "Dig the beds. Rake.");
 }
 
 GtkWidget* findField(const JourneyApp& app) {

@@ -103,5 +103,58 @@ TEST(TypeAheadJourney, WordsTypedWhileTheWindowManagerStillHoldsTheClickLandInTh
     EXPECT_EQ(body(41), "Some words.");
 }
 
+// The sidebar's search box clicked while the window manager still holds the click, with a note
+// open and the list holding the keyboard, and a word typed at once: the word waits for the click
+// and goes into quick open, which the click opens, and Enter opens the note typed for. The list
+// held the word for the click and then gave it to the note open before it, behind the sheet.
+TEST(TypeAheadJourney, AWordTypedWhileTheWindowManagerHoldsAClickOnTheSearchBoxGoesToQuickOpen) {
+    const std::string t = nowSeconds();
+    JourneyOptions options;
+    options.seedSql = {noteSeed(41, "Seed order", t), noteSeed(42, "Compost plan", t)};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    GtkWidget* list = app.findNamed("home-note-list");
+    GtkWidget* search = app.waitForNamed("desktop-sidebar-search");
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(search, nullptr);
+    const auto rows = rowsOfNotes(app, list, {"Seed order"});
+    ASSERT_EQ(rows.size(), 1u) << "the row of the note was not found";
+    app.clickAt(list, 120, rows.at("Seed order"));
+    ASSERT_TRUE(app.waitFor([&] { return showsOpenNote(app, "Seed order"); }, 3s));
+
+    if (!app.holdWindowManager()) {
+        GTEST_SKIP() << "the display has no window manager of its own (KESTROVA_TEST_WM=openbox)";
+    }
+    app.clickWhileBusy(search, gtk_widget_get_allocated_width(search) / 2,
+                       gtk_widget_get_allocated_height(search) / 2);
+    app.typeWhileBusy("compost");
+    // Every key handled while the click still waits in the window manager.
+    app.waitFor([] { return false; }, 400ms);
+    app.continueWindowManager();
+    const auto quickOpenText = [&]() -> std::string {
+        GtkWidget* field = app.find([](GtkWidget* w) {
+            const gchar* hint =
+                GTK_IS_ENTRY(w) ? gtk_entry_get_placeholder_text(GTK_ENTRY(w)) : nullptr;
+            return hint != nullptr && std::string(hint) == "Search thoughts and rivers" &&
+                   gtk_widget_has_focus(w);
+        });
+        return field != nullptr ? gtk_entry_get_text(GTK_ENTRY(field)) : "";
+    };
+    const auto body = [&](int id) {
+        return app
+            .queryValue("SELECT body_plaintext FROM thoughts WHERE id = " + std::to_string(id))
+            .value_or("none");
+    };
+    EXPECT_TRUE(app.waitFor([&] { return quickOpenText() == "compost"; }, 10s))
+        << "quick open holds \"" << quickOpenText() << "\"; seed order holds \"" << body(41)
+        << "\"; " << app.describeShown();
+    app.keys({GDK_KEY_Return});
+    EXPECT_TRUE(app.waitFor([&] { return showsOpenNote(app, "Compost plan"); }, 10s))
+        << app.describeShown();
+    app.pump(300ms);
+    EXPECT_EQ(body(41), "Some words.");
+    EXPECT_EQ(body(42), "Some words.");
+}
+
 }  // namespace
 }  // namespace kestrova::journeys

@@ -110,7 +110,7 @@ void FinderWiring::openCommandPalette() {
     host_->showSheet(
         [this, commands, recency, context](bool) {
             return std::make_unique<search::CommandPaletteSheet>(commands, recency, context,
-                                                                 [this] { host_->closeSheet(); });
+                                                                 host_->closer());
         },
         false);
 }
@@ -141,7 +141,7 @@ void FinderWiring::openQuickOpen() {
                             return !container.read(sensitive::sensitiveAccessProvider).isHidden();
                         },
                     .peek = &container},
-                [this] { host_->closeSheet(); });
+                host_->closer());
             dressQuickOpen(*sheet, container);
             return sheet;
         },
@@ -169,7 +169,7 @@ void FinderWiring::openSearch() {
             auto sheet = std::make_unique<search::SearchSheet>(
                 container.read(search::hybridSearchControllerProvider),
                 container.read(search::searchJumpsProvider), navigation(container, screens_),
-                [this] { host_->closeSheet(); });
+                host_->closer());
             dressSearchSheet(*sheet, container);
             return sheet;
         },
@@ -187,7 +187,7 @@ void FinderWiring::pickThought(std::string hint,
         [this, &container, pick, hint](bool) {
             auto sheet = std::make_unique<search::SearchSheet>(
                 container.read(search::hybridSearchControllerProvider),
-                container.read(search::searchJumpsProvider), pick, [this] { host_->closeSheet(); });
+                container.read(search::searchJumpsProvider), pick, host_->closer());
             sheet->field().set_placeholder_text(hint);
             dressSearchSheet(*sheet, container);
             return sheet;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <gtkmm/button.h>
+#include <gtkmm/label.h>
 #include <gtkmm/offscreenwindow.h>
 
 #include <chrono>
@@ -347,6 +348,71 @@ TEST_F(FinderTest, NotePickerPicksANoteAndLeavesFoldersAndExclusionsOut) {
     host().closeSheet();
     ASSERT_TRUE(pumpUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(*result);
+}
+
+// A sheet closed stays in the window until the next idle; the next sheet opens meanwhile: the
+// palette's "Search notes" and "Quick open" (run as the palette goes), and a sheet's shortcut
+// handled before that idle (typed in one burst after Escape). Both were refused as a second
+// sheet. A close asked by a sheet already gone leaves the next one open.
+TEST_F(FinderTest, ASheetOpensWhileTheOneBeforeIsStillGoing) {
+    const struct {
+        std::string query;
+        std::string title;
+        std::function<bool(Gtk::Widget*)> opened;
+    } cases[] = {
+        {"search notes", "Search notes",
+         [](Gtk::Widget* s) { return dynamic_cast<search::SearchSheet*>(s) != nullptr; }},
+        {"quick open", "Quick open",
+         [](Gtk::Widget* s) { return dynamic_cast<search::QuickOpenSheet*>(s) != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        key(*window, GDK_KEY_k, GDK_CONTROL_MASK);
+        auto* palette = dynamic_cast<search::CommandPaletteSheet*>(host().sheet());
+        ASSERT_NE(palette, nullptr) << c.query;
+        palette->scaffold().field().set_text(c.query);
+        pump();
+        ASSERT_FALSE(palette->scaffold().shownTitles().empty()) << c.query;
+        ASSERT_EQ(palette->scaffold().shownTitles().front(), c.title);
+        key(palette->scaffold().field(), GDK_KEY_Return);
+        EXPECT_TRUE(c.opened(host().sheet())) << c.query;
+        host().closeSheet();
+        ASSERT_TRUE(pumpUntil([&] { return !host().sheetOpen(); }));
+        pump();
+    }
+
+    key(*window, GDK_KEY_o, GDK_CONTROL_MASK);
+    auto* quick = dynamic_cast<search::QuickOpenSheet*>(host().sheet());
+    ASSERT_NE(quick, nullptr);
+    // Placed: a key sent to a window not yet shown is dropped.
+    ASSERT_TRUE(pumpUntil(
+        [&] { return gdk_window_is_viewable(quick->scaffold().field().get_window()->gobj()); }));
+    key(quick->scaffold().field(), GDK_KEY_Escape);
+    key(*window, GDK_KEY_f, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+    auto* sheet = dynamic_cast<search::SearchSheet*>(host().sheet());
+    ASSERT_NE(sheet, nullptr) << "the shortcut after Escape was refused";
+    EXPECT_TRUE(sheet->field().is_focus());
+    host().closeSheet();
+    ASSERT_TRUE(pumpUntil([&] { return !host().sheetOpen(); }));
+    pump();
+
+    int closedCount = 0;
+    std::function<void()> closeFirst;
+    std::function<void()> closeSecond;
+    const auto label = [&](std::function<void()>& closer) {
+        return [&](bool) {
+            closer = host().closer();
+            return std::make_unique<Gtk::Label>("A sheet");
+        };
+    };
+    ASSERT_TRUE(host().showSheet(label(closeFirst), false, [&] { ++closedCount; }));
+    closeFirst();
+    EXPECT_FALSE(host().sheetOpen());
+    ASSERT_TRUE(host().showSheet(label(closeSecond), false, [&] { ++closedCount; }));
+    closeFirst();
+    EXPECT_TRUE(host().sheetOpen()) << "a late close of the first sheet closed the second";
+    closeSecond();
+    EXPECT_FALSE(host().sheetOpen());
+    EXPECT_TRUE(pumpUntil([&] { return closedCount == 2; }));
 }
 
 TEST_F(FinderTest, SearchSheetFindsABodyWordAndJumpsToTheMatch) {

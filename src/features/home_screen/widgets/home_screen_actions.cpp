@@ -66,13 +66,19 @@ bool HomeScreen::typeIntoOpenNote(GdkEventKey* event) {
     }
     // Held first: a busy window hands over the keys typed after a click on a row ahead of the
     // click itself, and the note they are for is the one that click opens. Once what is waiting
-    // has been handled, the note open then takes them (held on while its text loads).
+    // has been handled, the note open then takes them (held on while its text loads). A click
+    // that took the keyboard away from the list (the sidebar's search box opening quick open, a
+    // field) is where they were typed for: they go there, not into the note behind it.
     std::weak_ptr<bool> alive = alive_;
     design::TypeAhead::holdWith(*this, event, [this, alive] {
         if (const auto live = alive.lock(); !live || !*live) {
             return;
         }
-        if (editor_.focusedEditor().thoughtId()) {
+        auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+        const Gtk::Widget* focus = window != nullptr ? window->get_focus() : nullptr;
+        const bool listHasKeyboard =
+            focus == nullptr || focus == &list_ || focus->is_ancestor(list_);
+        if (listHasKeyboard && editor_.focusedEditor().thoughtId()) {
             editor_.focusedEditor().focusEditor();
         } else {
             design::TypeAhead::release(*this);

@@ -4,6 +4,8 @@
 
 #include <glibmm/main.h>
 
+#include <utility>
+
 #include "features/search/sheets/logic/palette_list.h"
 
 namespace kestrova::search {
@@ -27,6 +29,9 @@ PaletteHost::~PaletteHost() {
     pendingClose_.disconnect();
     if (sheet_) {
         Gtk::Container::remove(*sheet_);
+    }
+    for (Closing& gone : closing_) {
+        Gtk::Container::remove(*gone.sheet);
     }
     // The routed content belongs to the app, not to this host.
     if (get_child() != nullptr) {
@@ -87,9 +92,14 @@ bool PaletteHost::showSheet(
     keepReturnFocus(window != nullptr && window->get_focus() != nullptr
                         ? window->get_focus()->gobj()
                         : nullptr);
+    openId_ = ++lastId_;
     sheet_ = build(box.fullScreen);
     closed_ = std::move(closed);
-    add_overlay(scrim_);
+    // Still there while the sheet before goes (one that opened this one, or one closed just
+    // before the key that opens this).
+    if (scrim_.get_parent() == nullptr) {
+        add_overlay(scrim_);
+    }
     scrim_.show();
     if (box.fullScreen) {
         sheet_->set_halign(Gtk::ALIGN_FILL);
@@ -107,16 +117,31 @@ bool PaletteHost::showSheet(
 }
 
 void PaletteHost::closeSheet() {
-    if (!sheet_ || pendingClose_.connected()) {
+    if (!sheet_) {
         return;
     }
+    // Closed now, gone at the next idle: a shortcut or a command handled before that idle (the
+    // keys typed in one burst come before it) opens its sheet at once. Refused as a second
+    // sheet, the shortcut was lost and the keys typed after it went to the note behind.
     sheet_->hide();
     scrim_.hide();
+    closing_.push_back({std::move(sheet_), std::exchange(closed_, {})});
+    openId_ = 0;
     giveFocusBack();
-    pendingClose_ = Glib::signal_idle().connect([this] {
-        finishClose();
-        return false;
-    });
+    if (!pendingClose_.connected()) {
+        pendingClose_ = Glib::signal_idle().connect([this] {
+            finishClose();
+            return false;
+        });
+    }
+}
+
+std::function<void()> PaletteHost::closer() {
+    return [this, id = openId_] {
+        if (id != 0 && id == openId_) {
+            closeSheet();
+        }
+    };
 }
 
 void PaletteHost::keepReturnFocus(GtkWidget* widget) {
@@ -148,14 +173,19 @@ void PaletteHost::giveFocusBack() {
 
 void PaletteHost::finishClose() {
     pendingClose_ = {};
-    if (!sheet_) {
-        return;
+    std::vector<Closing> gone = std::exchange(closing_, {});
+    for (Closing& closed : gone) {
+        Gtk::Container::remove(*closed.sheet);
+        closed.sheet.reset();
     }
-    Gtk::Container::remove(*sheet_);
-    Gtk::Container::remove(scrim_);
-    sheet_.reset();
-    if (auto closed = std::exchange(closed_, {})) {
-        closed();
+    if (!sheet_ && scrim_.get_parent() != nullptr) {
+        Gtk::Container::remove(scrim_);
+    }
+    // Last: a callback may open the next sheet.
+    for (Closing& closed : gone) {
+        if (closed.closed) {
+            closed.closed();
+        }
     }
 }
 

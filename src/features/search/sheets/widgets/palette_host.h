@@ -7,8 +7,10 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/overlay.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <sigc++/connection.h>
 
@@ -28,11 +30,16 @@ class PaletteHost : public Gtk::Overlay {
     void setActions(Actions actions) { actions_ = std::move(actions); }
 
     // Builds the sheet (told whether it fills the window) and shows it; false, and nothing
-    // shown, while another sheet is open. `closed` runs once the sheet is gone.
+    // shown, while another sheet is open. A sheet that is closing is not open: the next one
+    // shows at once. `closed` runs once the sheet is gone.
     bool showSheet(const std::function<std::unique_ptr<Gtk::Widget>(bool fullScreen)>& build,
                    bool fullScreenOnMobile, std::function<void()> closed = {});
-    // Closes the open sheet (after the current event: the sheet may be the caller).
+    // Closes the open sheet: it goes from the screen and is no longer open now, and is destroyed
+    // (its `closed` run) after the current event, since the sheet may be the caller.
     void closeSheet();
+    // A close for the sheet being built (to be asked for in showSheet's `build`): it closes that
+    // sheet only, not one shown after it went (a hidden sheet's late answer closed the next).
+    std::function<void()> closer();
     bool sheetOpen() const { return sheet_ != nullptr; }
     Gtk::Widget* sheet() { return sheet_.get(); }
 
@@ -46,10 +53,20 @@ class PaletteHost : public Gtk::Overlay {
     void keepReturnFocus(GtkWidget* widget);
     void giveFocusBack();
 
+    struct Closing {
+        std::unique_ptr<Gtk::Widget> sheet;
+        std::function<void()> closed;
+    };
+
     Actions actions_;
     Gtk::EventBox scrim_;
     std::unique_ptr<Gtk::Widget> sheet_;
     std::function<void()> closed_;
+    // Which showing the open sheet is (0: none open).
+    std::uint64_t openId_ = 0;
+    std::uint64_t lastId_ = 0;
+    // Closed and hidden, destroyed at the next idle.
+    std::vector<Closing> closing_;
     sigc::connection key_;
     sigc::connection hierarchy_;
     sigc::connection pendingClose_;

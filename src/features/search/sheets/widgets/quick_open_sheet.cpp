@@ -223,7 +223,7 @@ bool pickThoughtToLink(PaletteHost& host, std::shared_ptr<QuickOpenSearch> searc
                                  .onPick = [picked](std::int64_t id) { *picked = id; },
                                  .excludeIds = excludeIds,
                                  .includeSensitive = includeSensitive},
-                [&host] { host.closeSheet(); });
+                host.closer());
             if (dress) {
                 dress(*sheet);
             }
