@@ -71,13 +71,7 @@ void DocumentView::placeHeader() {
             if (header_ == nullptr) {
                 return false;
             }
-            // At a new width the header's height is known once it has been laid out there (its
-            // allocation asks again). Measured now it is the height at the old width: the view's
-            // first allocation is a pixel wide, where the title wraps at every letter, and the
-            // text stood that far down for a frame.
-            if (header_->setWidth(std::max(1, contentWidth())) && header_->get_visible()) {
-                return false;
-            }
+            header_->setWidth(std::max(1, contentWidth()));
             const int shown = header_->heightShown();
             const int margin = kTextTopMargin + shown;
             if (get_top_margin() != margin) {
