@@ -56,6 +56,22 @@ TEST_F(WorkspaceHolder, NothingStoredStaysEmptyUntilTheFirstChange) {
     EXPECT_EQ(again.state(), holder.state());
 }
 
+// A new home's view sets its listener before the old one goes: the old one leaving takes off
+// only its own, and the new one goes on hearing every change.
+TEST_F(WorkspaceHolder, AnOldViewLeavingKeepsTheNewOneListening) {
+    EditorWorkspaceNotifier holder(prefs, ports());
+    int older = 0;
+    int newer = 0;
+    const auto old = holder.setListener([&](const EditorWorkspace&) { ++older; });
+    holder.setListener([&](const EditorWorkspace&) { ++newer; });
+    holder.removeListener(old);
+    holder.apply([](const EditorWorkspace& w) { return w.openThought(5); });
+    // Unchanged by value: nobody hears it.
+    holder.apply([](const EditorWorkspace& w) { return w; });
+    EXPECT_EQ(older, 0);
+    EXPECT_EQ(newer, 1);
+}
+
 TEST_F(WorkspaceHolder, OlderSelectionIsConvertedOnce) {
     prefs->setStringList(kLegacyOpenSelectionKey, {"12", "x", "7", "12"});
     EditorWorkspaceNotifier holder(prefs, ports());

@@ -1,4 +1,5 @@
 #include "features/home_screen/services/editor_workspace_notifier.h"
+
 #include "core/json/json_reader.h"
 
 #include <charconv>
@@ -71,6 +72,16 @@ void EditorWorkspaceNotifier::persist() {
     } catch (...) {
         logFailure("⚠️ Failed to persist editor workspace: ", std::current_exception());
     }
+}
+
+std::uint64_t EditorWorkspaceNotifier::setListener(Listener listener) {
+    listener_ = std::move(listener);
+    return ++listenerHandle_;
+}
+
+void EditorWorkspaceNotifier::removeListener(std::uint64_t handle) {
+    if (handle == listenerHandle_)
+        listener_ = nullptr;
 }
 
 void EditorWorkspaceNotifier::notify() {

@@ -53,8 +53,12 @@ class EditorWorkspaceNotifier {
     std::optional<std::int64_t> autofocusThoughtId() const { return autofocusThoughtId_; }
     void clearAutofocus() { autofocusThoughtId_.reset(); }
 
-    // Runs after every stored change (workspace or recently closed list).
-    void setListener(Listener listener) { listener_ = std::move(listener); }
+    // Runs after every stored change (workspace or recently closed list). The view that shows
+    // the workspace sets it (the last one set is called) and takes it off with the handle as it
+    // goes: a new home can be built before the old one goes, and the old one leaving must not
+    // silence the new one (its tabs stayed, unsynced, while the pane showed another note).
+    std::uint64_t setListener(Listener listener);
+    void removeListener(std::uint64_t handle);
     // A second, app-wide watcher (the open-notes key other views watch).
     void setObserver(Listener observer) { observer_ = std::move(observer); }
 
@@ -93,6 +97,7 @@ class EditorWorkspaceNotifier {
     std::optional<std::int64_t> autofocusThoughtId_;
     int paneLimit_ = 1;
     Listener listener_;
+    std::uint64_t listenerHandle_ = 0;
     Listener observer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -279,10 +279,19 @@ void EditorPaneView::open(std::optional<std::int64_t> thoughtId, bool focus) {
         }
         return;
     }
+    // The keyboard was in the note that goes (Ctrl+W closed its tab): the note shown next takes
+    // it, or the words typed next would reach no widget at all.
+    bool hadKeyboard = false;
+    if (editor_) {
+        auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+        Gtk::Widget* focused = window != nullptr ? window->get_focus() : nullptr;
+        hadKeyboard = focused != nullptr && focused->is_ancestor(*editor_);
+    }
     if (editor_) {
         editorViewport_.remove();
         editor_.reset();  // the stand-in saves as it goes
     }
+    focus = focus || hadKeyboard;
     thoughtId_ = thoughtId;
     if (!thoughtId) {
         if (editorDecor_.get_parent() == this) {

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <utility>
 
 #include "design/chrome/pointer_modality.h"
 #include "design/widgets/marks.h"
@@ -132,6 +134,24 @@ std::unique_ptr<Gtk::Widget> EditorTabStrip::makeTab(const EditorTab& tab, bool 
         if (callbacks_.select)
             callbacks_.select(tabId);
     });
+    // The tab's padding around the title and the close button is the tab too: a click there
+    // selects it as one on the title does (it did nothing).
+    hover->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+    auto paddingPressed = std::make_shared<bool>(false);
+    hover->signal_button_press_event().connect([hover, paddingPressed](GdkEventButton* event) {
+        *paddingPressed = event->button == 1 && event->type == GDK_BUTTON_PRESS &&
+                          event->window == hover->get_window()->gobj();
+        return *paddingPressed;
+    });
+    hover->signal_button_release_event().connect(
+        [this, tabId, hover, paddingPressed](GdkEventButton* event) {
+            if (event->button != 1 || !std::exchange(*paddingPressed, false))
+                return false;
+            if (event->x >= 0 && event->y >= 0 && event->x < hover->get_allocated_width() &&
+                event->y < hover->get_allocated_height() && callbacks_.select)
+                callbacks_.select(tabId);
+            return true;
+        });
     select->signal_button_press_event().connect(
         [this, tabId, select, hover](GdkEventButton* event) {
             // Where the tab was grabbed: the dragged face keeps that point under the pointer.

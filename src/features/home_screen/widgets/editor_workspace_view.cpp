@@ -117,7 +117,7 @@ EditorWorkspaceView::EditorWorkspaceView(ProviderContainer& container,
         }
     });
     // Deferred: a change may come from a tab button that the rebuild destroys.
-    workspace_->setListener([this](const EditorWorkspace&) {
+    workspaceListener_ = workspace_->setListener([this](const EditorWorkspace&) {
         if (!pendingSync_.connected()) {
             pendingSync_ = Glib::signal_idle().connect([this] {
                 sync();
@@ -211,7 +211,7 @@ EditorWorkspaceView::~EditorWorkspaceView() {
     pendingFaces_.disconnect();
     pendingFold_.disconnect();
     Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), css_);
-    workspace_->setListener({});
+    workspace_->removeListener(workspaceListener_);
     pendingSync_.disconnect();
     for (auto& view : panes_) {
         if (view->column.get_parent() == this)
@@ -361,8 +361,24 @@ EditorWorkspaceView::PaneView& EditorWorkspaceView::paneViewFor(std::int64_t pan
     EditorTabStripCallbacks callbacks;
     callbacks.select = [this, paneId](std::int64_t tabId) {
         workspace_->apply([&](const EditorWorkspace& w) { return w.selectTab(paneId, tabId); });
+        // The clicked tab's note takes the keyboard now, not at the deferred sync: the keys
+        // typed right after the click go to it (the tab itself, which the press gave the focus,
+        // does nothing with them). The strip is rebuilt later, as the click may come from it.
+        const auto* pane = workspace_->state().find(paneId);
+        if (pane == nullptr || pane->activeTabId != tabId || pane->activeTab() == nullptr)
+            return;
+        for (auto& view : panes_) {
+            if (view->paneId == paneId && view->column.get_parent() == this)
+                view->editor->open(pane->activeTab()->thoughtId, true);
+        }
     };
-    callbacks.close = [this, paneId](std::int64_t tabId) { workspace_->closeTab(paneId, tabId); };
+    callbacks.close = [this, paneId](std::int64_t tabId) {
+        // The × of the tab being read: the note shown next takes the keyboard (the pressed
+        // button had it and goes with the strip's rebuild).
+        if (const auto* pane = workspace_->state().find(paneId); pane && pane->activeTabId == tabId)
+            focusNext_ = true;
+        workspace_->closeTab(paneId, tabId);
+    };
     callbacks.tabDropped = [this, paneId](std::int64_t from, std::int64_t tabId, int index) {
         workspace_->apply(
             [&](const EditorWorkspace& w) { return w.moveTab(from, tabId, paneId, index); });

@@ -106,6 +106,7 @@ class EditorWorkspaceView : public Gtk::Box {
     bool focusNext_ = false;
     bool noteDragging_ = false;
     sigc::connection pendingSync_;
+    std::uint64_t workspaceListener_ = 0;
     sigc::connection pendingFaces_;
     sigc::connection pendingFold_;
     // The open notes' labels (glyph, title, sensitive flag) and the sensitive folders.
