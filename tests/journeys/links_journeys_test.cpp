@@ -443,8 +443,8 @@ void noteAction(JourneyApp& app, const std::string& action) {
 }
 
 // The linked note renamed in its title: the link in the note that links it reads the new title
-// (in the text shown and stored). Archived, the link still opens it; deleted, the link says it
-// finds no note, and the linking note stays open with its text whole.
+// (in the text shown and stored). Archived (its tab closes), the link still opens it; deleted,
+// the link says it finds no note, and the linking note stays open with its text whole.
 TEST(LinksJourney, ALinkFollowsItsNoteThroughARenameAnArchiveAndADelete) {
     const std::string t = nowSeconds();
     JourneyOptions options;
@@ -497,11 +497,20 @@ TEST(LinksJourney, ALinkFollowsItsNoteThroughARenameAnArchiveAndADelete) {
     app.pump(500ms);
     // The toast stands over the pane's header until it goes.
     ASSERT_TRUE(app.waitFor([&] { return app.findText("Note archived") == nullptr; }, 15s));
-    back = app.waitForText("Back");
-    ASSERT_NE(back, nullptr);
-    app.click(back);
-    ASSERT_TRUE(app.waitFor([&] { return shownText(app) == "See Water the plants twice daily."; }))
+    // The archived note's tab closes with it: the linking note is opened again from quick open.
+    ASSERT_TRUE(app.waitFor([&] { return shownText(app) != "Tomatoes first."; }))
         << app.describeShown();
+    const auto openLinking = [&] {
+        app.keys({GDK_KEY_Control_L, GDK_KEY_o});
+        ASSERT_TRUE(app.waitFor([&] { return quickOpenField(app) != nullptr; }));
+        app.type("Garden plan");
+        app.pump(400ms);
+        app.keys({GDK_KEY_Return});
+        ASSERT_TRUE(app.waitFor([&] {
+            return shownText(app) == "See Water the plants twice daily.";
+        })) << app.describeShown();
+    };
+    ASSERT_NO_FATAL_FAILURE(openLinking());
     app.pump(300ms);
     ASSERT_TRUE(clickOnText(app, "Water the plants"));
     ASSERT_TRUE(app.waitFor([&] { return shownText(app) == "Tomatoes first."; }))
@@ -521,13 +530,10 @@ TEST(LinksJourney, ALinkFollowsItsNoteThroughARenameAnArchiveAndADelete) {
     app.click(confirm);
     ASSERT_TRUE(app.waitFor([&] { return stored(app, 22, "deleted") == "1"; }));
     ASSERT_TRUE(app.waitFor([&] { return app.findText("Note deleted") == nullptr; }, 15s));
-    if (shownText(app) != "See Water the plants twice daily.") {
-        if (GtkWidget* b = app.findText("Back")) {
-            app.click(b);
-        }
-    }
-    ASSERT_TRUE(app.waitFor([&] { return shownText(app) == "See Water the plants twice daily."; }))
+    // The deleted note's tab closes with it, as the archived one's did.
+    ASSERT_TRUE(app.waitFor([&] { return shownText(app) != "Tomatoes first."; }))
         << app.describeShown();
+    ASSERT_NO_FATAL_FAILURE(openLinking());
     app.pump(300ms);
     ASSERT_TRUE(clickOnText(app, "Water the plants"));
     EXPECT_NE(app.waitForText("No thought found for \"" + syncIdOf(22) + "\""), nullptr)
