@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "design/widgets/keyboard_focus.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/festive/festive_providers.h"
 
@@ -283,11 +284,7 @@ void EditorPaneView::open(std::optional<std::int64_t> thoughtId, bool focus) {
     // it, or the words typed next would reach no widget at all.
     bool hadKeyboard = false;
     if (editor_) {
-        auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-        Gtk::Widget* focused = window != nullptr ? window->get_focus() : nullptr;
-        hadKeyboard = focused != nullptr && focused->is_ancestor(*editor_);
-    }
-    if (editor_) {
+        hadKeyboard = design::keyboardWithin(*editor_);
         editorViewport_.remove();
         editor_.reset();  // the stand-in saves as it goes
     }

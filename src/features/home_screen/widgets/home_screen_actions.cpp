@@ -8,6 +8,7 @@
 
 #include "core/async/task.h"
 #include "core/log/debug_log.h"
+#include "design/widgets/keyboard_focus.h"
 #include "design/widgets/type_ahead.h"
 #include "features/home_screen/providers/editor_workspace_provider.h"
 #include "features/home_screen/providers/note_list_providers.h"
@@ -74,10 +75,8 @@ bool HomeScreen::typeIntoOpenNote(GdkEventKey* event) {
         if (const auto live = alive.lock(); !live || !*live) {
             return;
         }
-        auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-        const Gtk::Widget* focus = window != nullptr ? window->get_focus() : nullptr;
         const bool listHasKeyboard =
-            focus == nullptr || focus == &list_ || focus->is_ancestor(list_);
+            design::keyboardFocus(*this) == nullptr || design::keyboardWithin(list_);
         if (listHasKeyboard && editor_.focusedEditor().thoughtId()) {
             editor_.focusedEditor().focusEditor();
         } else {

@@ -12,6 +12,7 @@
 #include "core/log/debug_log.h"
 #include "core/text/utf.h"
 #include "design/widgets/drawing_layer.h"
+#include "design/widgets/keyboard_focus.h"
 #include "design/widgets/theme_runtime.h"
 #include "design/widgets/type_ahead.h"
 #include "document/editor_clipboard.h"
@@ -93,15 +94,6 @@ long utf16Offset(const std::string& text, int chars) {
 }
 
 constexpr unsigned kLoadRetryMs = 2000;  // between reads of a note that could not be read
-
-// Whether the window's focus is on a widget inside `widget` (not on `widget` itself).
-bool focusInside(Gtk::Widget& widget) {
-    const auto* window = dynamic_cast<const Gtk::Window*>(widget.get_toplevel());
-    if (window == nullptr || window->get_focus() == nullptr) {
-        return false;
-    }
-    return window->get_focus()->is_ancestor(widget);
-}
 
 // What a note that could not be read means to the user. The error's own text (its result code,
 // the statement) goes to the log only: "SqliteException(…)" and SQL are never shown.
@@ -584,7 +576,7 @@ void ThoughtEditorPage::rebuildView() {
     const bool titleHadFocus = title_.is_focus();
     // Focus inside the view (a table cell's field, a table's grid) goes with the widget the new
     // view replaces: the text takes it, or the next keys (a second Ctrl+Z) would go nowhere.
-    const bool hadFocus = view_ && !titleHadFocus && (view_->has_focus() || focusInside(*view_));
+    const bool hadFocus = view_ && !titleHadFocus && design::keyboardWithin(*view_);
     linkHold_.cancel();
     holdTimer_.disconnect();
     hideLinkTooltip();
