@@ -12,29 +12,13 @@
 #include "core/time/date_time.h"
 #include "document/conversions.h"
 #include "document/serialization_cache.h"
+#include "features/thought_editor/services/unsaved_note_copies.h"
 #include "features/thought_editor/state/thought_editor_state.h"
 
 namespace kestrova::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kPrefix = "note-";
-constexpr std::string_view kSuffix = ".md";
-
-std::optional<std::int64_t> idOfCopy(const std::string& name) {
-    if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix) ||
-        name.size() <= kPrefix.size() + kSuffix.size()) {
-        return std::nullopt;
-    }
-    const std::string digits =
-        name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
-    if (digits.size() > 18 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    return std::stoll(digits);
-}
 
 std::string trimmedEnd(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
@@ -62,7 +46,7 @@ std::vector<KeptNoteCopy> findKeptNoteCopies(const fs::path& folder) {
     std::vector<KeptNoteCopy> copies;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const auto id = idOfCopy(it->path().filename().string());
+        const auto id = thought_editor::noteCopyIdOf(it->path().filename().string());
         if (!id || !it->is_regular_file(error)) {
             continue;
         }
@@ -109,6 +93,10 @@ Task<std::vector<KeptNoteCopy>> keptNoteCopiesToOffer(
     for (auto& copy : found) {
         std::optional<db::Thought> note;
         try {
+            if (copy.thoughtId < 0) {
+                offered.push_back(std::move(copy));  // text for a note never made
+                continue;
+            }
             auto reading = thoughts->getThoughtById(copy.thoughtId);
             note = co_await std::move(reading);
         } catch (...) {
@@ -127,8 +115,11 @@ Task<std::vector<KeptNoteCopy>> keptNoteCopiesToOffer(
 
 Task<std::int64_t> restoreKeptNoteCopy(std::shared_ptr<notes::ThoughtsRepository> thoughts,
                                        KeptNoteCopy copy) {
-    auto reading = thoughts->getThoughtById(copy.thoughtId);
-    std::optional<db::Thought> note = co_await std::move(reading);
+    std::optional<db::Thought> note;
+    if (copy.thoughtId > 0) {
+        auto reading = thoughts->getThoughtById(copy.thoughtId);
+        note = co_await std::move(reading);
+    }
     std::int64_t holder = copy.thoughtId;
     bool stored = false;
     if (note) {
@@ -144,7 +135,7 @@ Task<std::int64_t> restoreKeptNoteCopy(std::shared_ptr<notes::ThoughtsRepository
         }
     }
     if (!stored) {
-        // Its note is gone: the text comes back as a note of its own.
+        // Its note is gone, or was never made: the text comes back as a note of its own.
         auto creating = thoughts->create(copy.title.empty() ? "Restored note" : copy.title,
                                          notes::NewThoughtFields{.body = copy.markdown});
         holder = co_await std::move(creating);

@@ -9,6 +9,7 @@
 #include "app/ui/unsaved_notes_prompt.h"
 #include "engine/plugins/window_integration.h"
 #include "features/ai/embeddings/providers/embedding_providers.h"
+#include "features/home_screen/providers/capture_at_close.h"
 #include "features/thought_editor/providers/thought_editor_providers.h"
 #include "features/thought_editor/view/ui/thought_editor_page.h"
 #include "notes/sensitive/sensitive_providers.h"
@@ -58,10 +59,12 @@ std::unique_ptr<RootWindowAdapter> windowLifecycle(
             }
         },
         std::move(integration));
-    // A note whose latest text the database refused is not closed over without asking.
+    // A note whose latest text the database refused, or words in the capture field, are not
+    // closed over without asking.
     lifecycle->setCloseGuard([&container, toplevel]() -> Task<bool> {
         return confirmCloseWithUnsavedNotes(
-            toplevel, container.read(thought_editor::pendingNoteWritesProvider));
+            toplevel, container.read(thought_editor::pendingNoteWritesProvider),
+            container.read(home::captureAtCloseProvider));
     });
     return lifecycle;
 }

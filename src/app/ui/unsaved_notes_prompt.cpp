@@ -14,6 +14,7 @@
 #include "app/startup/kept_note_copies.h"
 #include "app/widgets/max_width_alert_dialog.h"
 #include "core/log/debug_log.h"
+#include "core/text/whitespace.h"
 
 namespace kestrova::app {
 
@@ -25,7 +26,8 @@ std::string unsavedNotesMessage(const thought_editor::UnsavedNoteCopies& unsaved
     std::string reason;
     std::size_t copied = 0;
     for (const auto& [id, note] : notes) {
-        text += "\n\n• " + (note.title.empty() ? std::string("Untitled note") : note.title);
+        const char* unnamed = id < 0 ? "New note" : "Untitled note";  // below zero: never made
+        text += "\n\n• " + (note.title.empty() ? std::string(unnamed) : note.title);
         if (note.copy.empty()) {
             text += " (no copy could be written)";
         } else {
@@ -63,34 +65,75 @@ void copyUnsavedNotesToClipboard(const thought_editor::UnsavedNoteCopies& unsave
     clipboard->store();
 }
 
-Task<bool> confirmCloseWithUnsavedNotes(Gtk::Window* parent,
-                                        std::shared_ptr<thought_editor::PendingNoteWrites> writes) {
-    if (!writes) {
-        co_return true;
+std::string captureAtCloseMessage(const std::string& text) {
+    const std::string_view trimmed = text::trim(text);
+    const std::string_view line = trimmed.substr(0, trimmed.find('\n'));
+    // Its first line, cut at 80 characters, stands for the text.
+    const glong length = g_utf8_strlen(line.data(), static_cast<gssize>(line.size()));
+    const char* end = g_utf8_offset_to_pointer(line.data(), std::min<glong>(length, 80));
+    std::string shown(line.data(), static_cast<std::size_t>(end - line.data()));
+    if (shown.size() < trimmed.size()) {
+        shown += "…";
     }
-    auto flushing = writes->waitForAll();
-    co_await std::move(flushing);
-    auto copying = writes->unsaved().settled();
-    co_await std::move(copying);
-    if (writes->unsaved().empty()) {
+    return "The text in the New note field is not a note yet: “" + shown +
+           "”\n\nSave it as a note before closing, or discard it.";
+}
+
+Task<bool> confirmCloseWithUnsavedNotes(Gtk::Window* parent,
+                                        std::shared_ptr<thought_editor::PendingNoteWrites> writes,
+                                        std::shared_ptr<home::CaptureAtClose> capture) {
+    if (writes) {
+        auto flushing = writes->waitForAll();
+        co_await std::move(flushing);
+        auto copying = writes->unsaved().settled();
+        co_await std::move(copying);
+    }
+    const bool notesUnsaved = writes && !writes->unsaved().empty();
+    const std::string typed = capture && capture->text ? capture->text() : std::string();
+    const bool captureTyped = !text::trim(typed).empty();
+    if (!notesUnsaved && !captureTyped) {
         co_return true;
     }
     MaxWidthAlertDialog dialog(parent, "Close without saving?", 520);
-    dialog.body().setMessage(unsavedNotesMessage(writes->unsaved()));
-    // A way to keep the text that needs no disk: paste it into another program. The dialog stays,
-    // so the user still chooses whether to close.
+    std::string message = notesUnsaved ? unsavedNotesMessage(writes->unsaved()) : std::string();
+    if (captureTyped) {
+        message += (message.empty() ? "" : "\n\n") + captureAtCloseMessage(typed);
+    }
+    dialog.body().setMessage(message);
+    // Outside the branch: the button's action reads it for as long as the dialog shows.
     Gtk::Button* copyButton = nullptr;
-    copyButton = &dialog.body().addAction("Copy text", [writes, &copyButton] {
-        copyUnsavedNotesToClipboard(writes->unsaved());
-        copyButton->set_label("Text copied");
-    });
-    copyButton->set_tooltip_text("Puts the text of these notes on the clipboard");
-    dialog.addAction("Close anyway", Gtk::RESPONSE_ACCEPT, false, true);
-    dialog.addAction("Keep open", Gtk::RESPONSE_CANCEL, true);
+    if (notesUnsaved) {
+        // A way to keep the text that needs no disk: paste it into another program. The dialog
+        // stays, so the user still chooses whether to close.
+        copyButton = &dialog.body().addAction("Copy text", [writes, &copyButton] {
+            copyUnsavedNotesToClipboard(writes->unsaved());
+            copyButton->set_label("Text copied");
+        });
+        copyButton->set_tooltip_text("Puts the text of these notes on the clipboard");
+    }
+    constexpr int kSaveAsNote = 1;
+    if (captureTyped) {
+        dialog.addAction("Discard", Gtk::RESPONSE_REJECT, false, true);
+        dialog.addAction("Save as note", kSaveAsNote);
+        dialog.addAction("Keep editing", Gtk::RESPONSE_CANCEL, true);
+    } else {
+        dialog.addAction("Close anyway", Gtk::RESPONSE_ACCEPT, false, true);
+        dialog.addAction("Keep open", Gtk::RESPONSE_CANCEL, true);
+    }
     dialog.set_default_response(Gtk::RESPONSE_CANCEL);
     auto showing = dialog.showAndWait();
     const int response = co_await std::move(showing);
-    co_return response == Gtk::RESPONSE_ACCEPT;
+    if (response == kSaveAsNote) {
+        dialog.hide();
+        if (!capture->saveAsNote) {
+            co_return false;
+        }
+        // The window stays when neither the database nor a copy took the text: it is back in
+        // the field, and the capture's own message says so.
+        auto saving = capture->saveAsNote();
+        co_return co_await std::move(saving);
+    }
+    co_return response == Gtk::RESPONSE_ACCEPT || response == Gtk::RESPONSE_REJECT;
 }
 
 namespace {
@@ -120,6 +163,7 @@ class KeptCopyCard : public Gtk::Box {
             button->set_can_focus(false);
             buttons_.pack_end(*button, Gtk::PACK_SHRINK);
         }
+        open_.set_no_show_all(true);
         restore_.get_style_context()->add_class("suggested-action");
         pack_start(buttons_, Gtk::PACK_SHRINK);
         restore_.signal_clicked().connect([this] { restore(); });
@@ -137,13 +181,24 @@ class KeptCopyCard : public Gtk::Box {
 
   private:
     static std::string nameOf(const KeptNoteCopy& copy) {
-        return copy.title.empty() ? std::string("An untitled note") : "“" + copy.title + "”";
+        if (copy.title.empty()) {
+            return copy.thoughtId < 0 ? std::string("A new note") : std::string("An untitled note");
+        }
+        return "“" + copy.title + "”";
     }
 
     void showFirst() {
-        message_.set_text(nameOf(copies_.front()) +
-                          " has changes from an earlier session that could not be saved. A copy "
-                          "of them was kept on this device.");
+        const KeptNoteCopy& copy = copies_.front();
+        // Text kept for a note that was never made has no note to open beside it.
+        open_.set_visible(copy.thoughtId > 0);
+        message_.set_text(
+            copy.thoughtId < 0
+                ? nameOf(copy) +
+                      " typed in an earlier session could not be saved. A copy of it was kept "
+                      "on this device; Restore makes it a note."
+                : nameOf(copy) +
+                      " has changes from an earlier session that could not be saved. A copy of "
+                      "them was kept on this device.");
         set_sensitive(true);
     }
 

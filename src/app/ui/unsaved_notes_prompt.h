@@ -1,6 +1,8 @@
 // Asked when the window closes while some note's latest text could not be written to the
 // database: keep the window (the default) or close, leaving the copies on disk; the text can be
 // put on the clipboard first, which needs no disk. At the next start the copies are offered back.
+// The same question asks about the words in the home's capture field, which are no note yet:
+// keep editing (the default), save them as a note, or discard them.
 #pragma once
 
 #include <gtkmm/window.h>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "core/async/task.h"
+#include "features/home_screen/providers/capture_at_close.h"
 #include "features/thought_editor/services/pending_note_writes.h"
 #include "notes/repositories/thoughts_repository.h"
 
@@ -27,11 +30,17 @@ std::string unsavedNotesMessage(const thought_editor::UnsavedNoteCopies& unsaved
 // desktop has a clipboard manager.
 void copyUnsavedNotesToClipboard(const thought_editor::UnsavedNoteCopies& unsaved);
 
-// Waits for the writes in flight; true (close) when every note is stored or the user chose
-// "Close anyway" (after the copies are on disk), false for "Keep open". "Copy text" puts the
-// notes' text on the clipboard and leaves the choice open.
+// The paragraph about the capture field's text (`text`, not blank).
+std::string captureAtCloseMessage(const std::string& text);
+
+// Waits for the writes in flight; true (close) when every note is stored and the capture field
+// is empty, or the user chose "Close anyway" (after the copies are on disk), false for "Keep
+// open". "Copy text" puts the notes' text on the clipboard and leaves the choice open. With text
+// in the capture field the choices are "Keep editing" (false), "Save as note" (true once it is
+// stored, or kept in a copy when the database refuses it) and "Discard" (true).
 Task<bool> confirmCloseWithUnsavedNotes(Gtk::Window* parent,
-                                        std::shared_ptr<thought_editor::PendingNoteWrites> writes);
+                                        std::shared_ptr<thought_editor::PendingNoteWrites> writes,
+                                        std::shared_ptr<home::CaptureAtClose> capture = nullptr);
 
 // Offers the copies in `folders` that an earlier run kept, one at a time, in a card over the page
 // (not a dialog: the user may be typing): restore it into its note, open it beside its note, or

@@ -49,6 +49,7 @@ TypeAhead::~TypeAhead() {
     keyRelease_.disconnect();
     bound_.disconnect();
     caughtUp_.disconnect();
+    keep_ = {};
     for (GdkEvent* event : held_) {
         gdk_event_free(event);
     }
@@ -132,6 +133,112 @@ void TypeAhead::release(Gtk::Widget& widgetInWindow) {
     }
 }
 
+bool TypeAhead::endsTaking(const GdkEventKey& key) {
+    // Shift makes a capital; Ctrl, Alt and Super make a command, which is no typing.
+    constexpr unsigned kCommandMods =
+        GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_HYPER_MASK | GDK_META_MASK;
+    if (key.is_modifier != 0) {
+        return false;  // Ctrl itself, before the key it goes with
+    }
+    return (key.state & kCommandMods) != 0 || key.keyval == GDK_KEY_Escape;
+}
+
+void TypeAhead::appendTyped(std::string& text, const GdkEventKey& key) {
+    switch (key.keyval) {
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+        case GDK_KEY_ISO_Enter:
+            text += '\n';
+            return;
+        case GDK_KEY_BackSpace:
+            if (!text.empty()) {
+                const char* last = g_utf8_find_prev_char(text.c_str(), text.c_str() + text.size());
+                text.resize(last != nullptr ? static_cast<std::size_t>(last - text.c_str()) : 0);
+            }
+            return;
+        default:
+            break;
+    }
+    const gunichar typed = gdk_keyval_to_unicode(key.keyval);
+    if (typed == 0 || !(g_unichar_isprint(typed) || typed == '\t')) {
+        return;  // arrows, function keys, the modifiers themselves
+    }
+    char utf8[6];
+    text.append(utf8, static_cast<std::size_t>(g_unichar_to_utf8(typed, utf8)));
+}
+
+std::string TypeAhead::typedText(const std::vector<const GdkEventKey*>& presses) {
+    std::string text;
+    for (const GdkEventKey* key : presses) {
+        if (!endsTaking(*key)) {
+            appendTyped(text, *key);
+        }
+    }
+    return text;
+}
+
+void TypeAhead::takeText(Gtk::Widget& widgetInWindow,
+                         std::function<void(const std::string& text)> keep) {
+    TypeAhead* typeAhead = of(widgetInWindow);
+    if (typeAhead == nullptr || !typeAhead->holding_) {
+        return;
+    }
+    typeAhead->keep_ = std::move(keep);
+    typeAhead->taken_.clear();
+    typeAhead->take(std::exchange(typeAhead->held_, {}));
+}
+
+void TypeAhead::take(std::vector<GdkEvent*> events) {
+    std::size_t next = 0;
+    const std::string before = taken_;
+    bool ended = false;
+    for (; next < events.size() && !ended; ++next) {
+        GdkEvent* event = events[next];
+        if (event->type == GDK_KEY_PRESS && endsTaking(event->key)) {
+            ended = true;
+            break;
+        }
+        if (event->type == GDK_KEY_PRESS) {
+            appendTyped(taken_, event->key);
+        }
+        gdk_event_free(event);
+    }
+    if (!ended) {
+        if (keep_ && taken_ != before) {
+            keep_(taken_);
+        }
+        // Taken on while the user types; the keys after a pause are for what is there then.
+        bound_.disconnect();
+        bound_ = Glib::signal_timeout().connect(
+            [this] {
+                finishTaking();
+                return false;
+            },
+            static_cast<unsigned>(kBound.count()));
+        return;
+    }
+    finishTaking();
+    // The key that ended it, and the keys after it, as if they came now. The text is kept
+    // first: a quit key closes over a window that knows of it.
+    replaying_ = true;
+    for (; next < events.size() && !holding_; ++next) {
+        gtk_main_do_event(events[next]);
+        gdk_event_free(events[next]);
+    }
+    replaying_ = false;
+    for (; next < events.size(); ++next) {
+        held_.push_back(events[next]);
+    }
+}
+
+void TypeAhead::finishTaking() {
+    holding_ = false;
+    bound_.disconnect();
+    if (std::function<void(const std::string&)> keep = std::exchange(keep_, {})) {
+        keep(std::exchange(taken_, {}));
+    }
+}
+
 void TypeAhead::hold() {
     holding_ = true;
     bound_.disconnect();
@@ -147,11 +254,19 @@ bool TypeAhead::onKey(GdkEventKey* event) {
     if (!holding_ || replaying_) {
         return false;
     }
+    if (keep_) {
+        take({gdk_event_copy(reinterpret_cast<GdkEvent*>(event))});
+        return true;
+    }
     held_.push_back(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
     return true;
 }
 
 void TypeAhead::replay() {
+    if (keep_) {
+        finishTaking();  // a click or the bound while taking text: nothing is held to hand on
+        return;
+    }
     holding_ = false;
     bound_.disconnect();
     std::vector<GdkEvent*> events = std::exchange(held_, {});

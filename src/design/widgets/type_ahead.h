@@ -6,8 +6,10 @@
 //
 // One per main window, installed before any other key handler of the window so that it sees every
 // key first (the quit key too: typed after the words, it is replayed after them). Held keys go to
-// whatever has the keyboard when the hold ends without the note (a failed open, the bound, a
-// click). Main thread only.
+// whatever has the keyboard when the hold ends without the note (an open that failed, the bound,
+// a click); when the note could not be made at all, its owner takes their text instead, and
+// that of the keys typed on for it (`takeText`), so none of them acts as a shortcut on what is
+// behind. Main thread only.
 #pragma once
 
 #include <gtkmm/gesturemultipress.h>
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kestrova::design {
@@ -45,6 +48,20 @@ class TypeAhead {
     static void deliverTo(Gtk::Widget& target);
     // Ends the hold: the held keys go to whatever has the keyboard now.
     static void release(Gtk::Widget& widgetInWindow);
+    // The note the held keys were typed for could not be made: they are its text, not keys for
+    // what is behind. From now on the keys typed are taken as text too (characters; Enter a line
+    // break; Backspace takes the last character back) until a chord (a key with Ctrl, Alt or
+    // Super: a command, the quit key among them), Escape, a click or kBound without a key; that
+    // key and the ones after it are then handled as usual. `keep` gets the whole text each time
+    // it grows, the text first, then the key that ended the taking. Nothing happens when nothing
+    // is held.
+    static void takeText(Gtk::Widget& widgetInWindow,
+                         std::function<void(const std::string& text)> keep);
+    // Whether this key press ends the taking of text (see takeText).
+    static bool endsTaking(const GdkEventKey& key);
+    // The text a run of key presses types, as `takeText` reads it (keys that end the taking type
+    // nothing).
+    static std::string typedText(const std::vector<const GdkEventKey*>& presses);
 
     bool holding() const { return holding_; }
     // Handing held keys over now: a widget that got one back must not hold it again.
@@ -59,6 +76,10 @@ class TypeAhead {
     explicit TypeAhead(Gtk::Window& window);
     void hold();
     void replay();
+    // Takes `events` as text; a key that ends the taking is handled as usual with those after it.
+    void take(std::vector<GdkEvent*> events);
+    void finishTaking();
+    static void appendTyped(std::string& text, const GdkEventKey& key);
     void awaitCaughtUp();
     bool onKey(GdkEventKey* event);
 
@@ -72,6 +93,9 @@ class TypeAhead {
     sigc::connection bound_;
     sigc::connection caughtUp_;
     std::function<void()> whenCaughtUp_;
+    // While the keys are taken as the text of a note that could not be made.
+    std::function<void(const std::string&)> keep_;
+    std::string taken_;
 };
 
 }  // namespace kestrova::design

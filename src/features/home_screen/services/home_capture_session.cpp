@@ -156,6 +156,7 @@ void HomeCaptureSession::resetToggles() {
 }
 
 Task<void> HomeCaptureSession::submit(std::string raw) {
+    lastSaveFailure_ = nullptr;
     if (media_.recording) {
         if (ports_.showMessage)
             ports_.showMessage(kStopRecordingBeforeSaving, false);
@@ -181,16 +182,18 @@ Task<void> HomeCaptureSession::submit(std::string raw) {
     update();
 
     const std::weak_ptr<bool> alive = alive_;
-    bool failed = false;
+    std::exception_ptr failure;
     try {
         if (!ports_.quickCapture)
             throw std::runtime_error("no notes repository");
         (void)co_await ports_.quickCapture(trimmed, fields);
     } catch (...) {
-        failed = true;
+        failure = std::current_exception();
     }
     if (alive.expired())
         co_return;
+    lastSaveFailure_ = failure;
+    const bool failed = failure != nullptr;
     if (!failed) {
         if (toggles.reminderAt && ports_.afterFirstReminder)
             co_await ports_.afterFirstReminder();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -88,6 +89,8 @@ class HomeCaptureSession {
     // A submitted draft that could not be saved nor put back into the box; the view offers it.
     const std::optional<std::string>& failedDraft() const { return failedDraft_; }
     void takeFailedDraft() { failedDraft_.reset(); }
+    // Why the last text submit could not be saved; none after one that was.
+    const std::exception_ptr& lastSaveFailure() const { return lastSaveFailure_; }
 
     void setListener(std::function<void()> listener) { listener_ = std::move(listener); }
     // The image and voice flows, once the composer that runs them exists.
@@ -144,6 +147,7 @@ class HomeCaptureSession {
     std::optional<std::string> dismissedKey_;
     ComposerLayout layout_;
     std::optional<std::string> failedDraft_;
+    std::exception_ptr lastSaveFailure_;
     std::uint64_t submitGeneration_ = 0;
     std::function<void()> listener_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -15,6 +15,7 @@
 #include "features/festive/widgets/festive_spots.h"
 #include "features/home_screen/logic/home_layout.h"
 #include "features/home_screen/logic/shortcut_label.h"
+#include "features/home_screen/providers/capture_at_close.h"
 #include "features/home_screen/providers/editor_workspace_provider.h"
 #include "features/home_screen/providers/note_list_providers.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
@@ -275,6 +276,9 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
 
 HomeScreen::~HomeScreen() {
     *alive_ = false;
+    if (auto atClose = container_.read(captureAtCloseProvider); atClose && atClose->owner == this) {
+        *atClose = {};
+    }
     if (composer_) {
         if (auto* parent = composer_->get_parent()) {
             parent->remove(*composer_);

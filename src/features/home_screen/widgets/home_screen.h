@@ -242,6 +242,11 @@ class HomeScreen : public Gtk::Box {
     void openChatFromAskLine();
     void savePaneFlagsNow();
     void buildComposer();
+    // The capture field's text saved as the window closes, or kept in a copy when the database
+    // refuses it: true once it is one or the other.
+    Task<bool> saveCaptureAtClose();
+    // The keys typed for a new note the database could not make, kept as text off the database.
+    void keepTypedForNewNote(std::exception_ptr failure);
     void listen();
     void scheduleRefresh();
     // The refresh at the next idle, whole or (when only saved notes changed) of their rows.

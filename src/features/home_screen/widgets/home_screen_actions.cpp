@@ -6,15 +6,20 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/async/completer.h"
 #include "core/async/task.h"
 #include "core/log/debug_log.h"
+#include "core/text/whitespace.h"
 #include "design/widgets/keyboard_focus.h"
 #include "design/widgets/type_ahead.h"
+#include "features/home_screen/providers/capture_at_close.h"
 #include "features/home_screen/providers/editor_workspace_provider.h"
 #include "features/home_screen/providers/note_list_providers.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "features/home_screen/widgets/folder_dialog.h"
 #include "features/home_screen/widgets/home_screen.h"
+#include "features/thought_editor/providers/thought_editor_providers.h"
+#include "notes/logic/capture_text.h"
 #include "notes/logic/river_colors.h"
 #include "notes/providers/folder_providers.h"
 #include "notes/providers/repository_providers.h"
@@ -32,6 +37,33 @@ std::optional<db::River> findRiver(const std::vector<db::River>& folders, std::i
         }
     }
     return std::nullopt;
+}
+
+using KeptCopy = std::optional<std::filesystem::path>;
+
+Task<void> writeCopyWithoutNote(std::shared_ptr<thought_editor::PendingNoteWrites> pending,
+                                std::int64_t id, std::string title, std::string markdown,
+                                std::string reason, std::shared_ptr<Completer<KeptCopy>> done) {
+    auto writing =
+        pending->unsaved().keep(id, std::move(title), std::move(markdown), std::move(reason));
+    done->complete(co_await std::move(writing));
+}
+
+Task<KeptCopy> copyWritten(std::shared_ptr<Completer<KeptCopy>> done) {
+    auto waiting = done->future();
+    co_return co_await std::move(waiting);
+}
+
+// Text for a note the database could not make, kept in a copy of its own (`id`, from
+// idForNewNote) as an open note's text is; the copy's path, or none when no folder took it. Tracked
+// with the notes' writes, so the close waits for the copy before it asks.
+Task<KeptCopy> keepWithoutNote(std::shared_ptr<thought_editor::PendingNoteWrites> pending,
+                               std::int64_t id, std::string title, std::string markdown,
+                               std::exception_ptr failure) {
+    auto done = std::make_shared<Completer<KeptCopy>>();
+    pending->track(id, writeCopyWithoutNote(pending, id, std::move(title), std::move(markdown),
+                                            thought_editor::describeWriteFailure(failure), done));
+    return copyWritten(done);
 }
 
 }  // namespace
@@ -150,6 +182,12 @@ void HomeScreen::buildComposer() {
         snackbar(toast(message, error));
     };
     capture_ = std::make_unique<HomeCaptureSession>(std::move(ports));
+    // The field's text is in memory only: the window's close asks about it.
+    if (auto atClose = container_.read(captureAtCloseProvider)) {
+        atClose->owner = this;
+        atClose->text = [this] { return capture_ ? capture_->text() : std::string(); };
+        atClose->saveAsNote = [this] { return saveCaptureAtClose(); };
+    }
     if (!host_.composerFactory) {
         return;
     }
@@ -173,6 +211,40 @@ void HomeScreen::buildComposer() {
         });
         placeListChrome();
     }
+}
+
+Task<bool> HomeScreen::saveCaptureAtClose() {
+    const std::weak_ptr<bool> alive = alive_;
+    HomeCaptureSession* capture = capture_.get();
+    if (capture == nullptr) {
+        co_return true;
+    }
+    auto pending = container_.read(thought_editor::pendingNoteWritesProvider);
+    const std::string text = capture->text();
+    auto saving = capture->submit(text);
+    co_await std::move(saving);
+    if (alive.expired() || !*alive.lock()) {
+        co_return true;  // the home went meanwhile, and the field with it
+    }
+    const std::string_view left = text::trim(capture->text());
+    if (!capture->lastSaveFailure() && left.empty()) {
+        co_return true;
+    }
+    if (!pending) {
+        co_return false;
+    }
+    // Refused (a full disk): the text goes into a copy as a quick capture would split it, and
+    // the next start offers it back. The field keeps it too, for as long as the window stays.
+    const notes::CaptureSplit split =
+        notes::splitCaptureText(left.empty() ? text : std::string(left), std::nullopt);
+    const std::int64_t id = pending->unsaved().idForNewNote();
+    auto keeping = keepWithoutNote(pending, id, split.title, split.body.value_or(""),
+                                   capture->lastSaveFailure());
+    const KeptCopy copy = co_await std::move(keeping);
+    if (!copy) {
+        pending->unsaved().release(id);  // nothing on disk: the field holds the text
+    }
+    co_return copy.has_value();
 }
 
 void HomeScreen::focusComposer() {
@@ -202,15 +274,42 @@ void HomeScreen::newNote() {
                 if (alive.lock()) {
                     self->openThought(id, true);
                 }
-            } catch (const std::exception& e) {
+            } catch (...) {
+                const std::exception_ptr failure = std::current_exception();
+                debugLog("Creating a note failed: ", {}, failure);
                 if (alive.lock()) {
-                    design::TypeAhead::release(*self);
+                    self->keepTypedForNewNote(failure);
                     self->snackbar(toast("Couldn't create a note. Please try again.", true));
                 }
-                debugLog(std::string("Creating a note failed: ") + e.what());
             }
         }(this, alive, repository, fields),
         "new note");
+}
+
+void HomeScreen::keepTypedForNewNote(std::exception_ptr failure) {
+    // Words typed for the note are not shortcuts of the home behind it: they are kept the way an
+    // open note's text is on a full disk (a copy off the database; the close asks, the next start
+    // offers it back), and so are the words typed on for it. A command (the quit key among
+    // them) ends that and acts as usual, after the text is kept.
+    auto pending = container_.read(thought_editor::pendingNoteWritesProvider);
+    if (!pending) {
+        design::TypeAhead::release(*this);
+        return;
+    }
+    auto id = std::make_shared<std::optional<std::int64_t>>();
+    design::TypeAhead::takeText(*this, [pending, failure, id](const std::string& text) {
+        if (text::trim(text).empty()) {
+            if (*id) {
+                pending->unsaved().release(**id);  // typed and taken back
+                id->reset();
+            }
+            return;
+        }
+        if (!*id) {
+            *id = pending->unsaved().idForNewNote();
+        }
+        (void)keepWithoutNote(pending, **id, "", text, failure);
+    });
 }
 
 void HomeScreen::moveNotes(std::vector<std::int64_t> ids, std::optional<std::int64_t> target) {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <system_error>
 #include <utility>
@@ -20,10 +22,6 @@ namespace kestrova::thought_editor {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string copyName(std::int64_t thoughtId) {
-    return "note-" + std::to_string(thoughtId) + ".md";
-}
 
 // The folder exists, is a folder (not a link to one) and only its owner, the user, can enter it.
 // The fallbacks live in places other users can write to (the temporary folder): a folder there
@@ -52,7 +50,37 @@ void makePrivateFolder(const fs::path& folder) {
     }
 }
 
+constexpr std::string_view kNotePrefix = "note-";
+constexpr std::string_view kNewNotePrefix = "new-note-";
+constexpr std::string_view kSuffix = ".md";
+
 }  // namespace
+
+std::string noteCopyFileName(std::int64_t thoughtId) {
+    return thoughtId < 0 ? std::string(kNewNotePrefix) + std::to_string(-thoughtId) + ".md"
+                         : std::string(kNotePrefix) + std::to_string(thoughtId) + ".md";
+}
+
+std::optional<std::int64_t> noteCopyIdOf(std::string_view name) {
+    const bool made = name.starts_with(kNotePrefix);
+    if ((!made && !name.starts_with(kNewNotePrefix)) || !name.ends_with(kSuffix)) {
+        return std::nullopt;
+    }
+    const std::size_t prefix = made ? kNotePrefix.size() : kNewNotePrefix.size();
+    if (name.size() <= prefix + kSuffix.size()) {
+        return std::nullopt;
+    }
+    const std::string_view digits = name.substr(prefix, name.size() - prefix - kSuffix.size());
+    if (digits.size() > 18 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    const std::int64_t id = std::stoll(std::string(digits));
+    if (!made && id == 0) {
+        return std::nullopt;
+    }
+    return made ? id : -id;
+}
 
 std::string describeWriteFailure(std::exception_ptr error) {
     int code = 0;
@@ -120,7 +148,7 @@ fs::path UnsavedNoteCopies::folder() const {
 }
 
 fs::path UnsavedNoteCopies::copyPath(std::int64_t thoughtId) const {
-    return folder() / copyName(thoughtId);
+    return folder() / noteCopyFileName(thoughtId);
 }
 
 std::vector<fs::path> UnsavedNoteCopies::folders() const {
@@ -170,7 +198,7 @@ Task<std::optional<fs::path>> UnsavedNoteCopies::keep(std::int64_t thoughtId, st
         mine->complete();
         co_return std::nullopt;
     }
-    auto writing = compute([candidates, name = copyName(thoughtId), text = std::move(text),
+    auto writing = compute([candidates, name = noteCopyFileName(thoughtId), text = std::move(text),
                             writer = writer_]() -> std::optional<std::size_t> {
         std::optional<std::size_t> written;
         for (std::size_t i = 0; i < candidates.size() && !written; ++i) {
@@ -205,7 +233,7 @@ Task<std::optional<fs::path>> UnsavedNoteCopies::keep(std::int64_t thoughtId, st
     if (it == notes_.end() || !written || it->second.generation != generation) {
         co_return std::nullopt;
     }
-    it->second.copy = candidates[*written] / copyName(thoughtId);
+    it->second.copy = candidates[*written] / noteCopyFileName(thoughtId);
     it->second.copyIsTemporary = *written > 0;
     co_return it->second.copy;
 }
@@ -218,6 +246,14 @@ Task<void> UnsavedNoteCopies::settled() {
     }
 }
 
+std::int64_t UnsavedNoteCopies::idForNewNote() {
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    lastNewNoteId_ = std::min<std::int64_t>(-std::max<std::int64_t>(micros, 1), lastNewNoteId_ - 1);
+    return lastNewNoteId_;
+}
+
 void UnsavedNoteCopies::release(std::int64_t thoughtId) {
     const auto it = notes_.find(thoughtId);
     if (it == notes_.end()) {
@@ -226,7 +262,7 @@ void UnsavedNoteCopies::release(std::int64_t thoughtId) {
     notes_.erase(it);
     std::vector<fs::path> files;
     for (const fs::path& f : folders()) {
-        files.push_back(f / copyName(thoughtId));
+        files.push_back(f / noteCopyFileName(thoughtId));
     }
     // After every copy queued before it; a keep that came since wins.
     auto previous = std::exchange(tail_, std::make_shared<Completer<void>>());

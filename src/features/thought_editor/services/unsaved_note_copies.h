@@ -29,6 +29,12 @@ namespace kestrova::thought_editor {
 // out. Never the raw error text.
 std::string describeWriteFailure(std::exception_ptr error);
 
+// The file name of a note's copy: "note-<id>.md", or "new-note-<n>.md" for the id -n of text
+// kept for a note that was never made.
+std::string noteCopyFileName(std::int64_t thoughtId);
+// The id a copy's file name stands for; none for a file of another name.
+std::optional<std::int64_t> noteCopyIdOf(std::string_view fileName);
+
 struct UnsavedNote {
     std::string title;
     // The text that could not be stored, kept for the close question's "Copy text" even when no
@@ -71,6 +77,9 @@ class UnsavedNoteCopies {
                                                     std::string markdown, std::string reason);
     // The note's text reached the database: it is no longer unsaved and its copy goes.
     void release(std::int64_t thoughtId);
+    // An id for text kept without a note (below zero, and unlike any copy an earlier run may
+    // have left: taken from the clock, so two runs never write over each other's copy).
+    std::int64_t idForNewNote();
 
     // Returns once every copy and removal asked for so far is done.
     Task<void> settled();
@@ -90,6 +99,7 @@ class UnsavedNoteCopies {
     NoteCopyWriter writer_;
     std::map<std::int64_t, UnsavedNote> notes_;
     int nextGeneration_ = 1;
+    std::int64_t lastNewNoteId_ = 0;
     std::shared_ptr<Completer<void>> tail_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
