@@ -120,5 +120,29 @@ TEST_F(KeptNoteCopiesTest, RestoringStoresTheTextInItsNoteOrInANewOneWhenItWasDe
     EXPECT_TRUE(runUntilComplete(keptNoteCopiesToOffer(thoughts, {folder()})).empty());
 }
 
+// Text kept for a note the database never made: offered as it is, and restored into a note of its
+// own, never into the note whose id has the same digits.
+TEST_F(KeptNoteCopiesTest, TextForANoteNeverMadeIsOfferedAndRestoredIntoANewNote) {
+    const auto existing = runUntilComplete(thoughts->create("Existing", {.body = "its own"}));
+    const std::string digits = std::to_string(existing);
+    write("new-note-" + digits + ".md", "typed ahead\nof the note\n");
+    write("new-note-9" + digits + ".md", "# Buy seeds\n\n");
+    auto offered = runUntilComplete(keptNoteCopiesToOffer(thoughts, {folder()}));
+    ASSERT_EQ(offered.size(), 2U);
+    EXPECT_EQ(offered[1].thoughtId, -existing);
+    EXPECT_EQ(offered[1].markdown, "typed ahead\nof the note\n");
+
+    const auto untitled = runUntilComplete(restoreKeptNoteCopy(thoughts, offered[1]));
+    const auto titled = runUntilComplete(restoreKeptNoteCopy(thoughts, offered[0]));
+    EXPECT_NE(untitled, existing);
+    const auto note = runUntilComplete(thoughts->getThoughtById(untitled));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->title, "Restored note");
+    EXPECT_NE(note->body.find("of the note"), std::string::npos) << note->body;
+    EXPECT_EQ(runUntilComplete(thoughts->getThoughtById(titled))->title, "Buy seeds");
+    EXPECT_EQ(runUntilComplete(thoughts->getThoughtById(existing))->body, "its own");
+    EXPECT_TRUE(runUntilComplete(keptNoteCopiesToOffer(thoughts, {folder()})).empty());
+}
+
 }  // namespace
 }  // namespace kestrova::app

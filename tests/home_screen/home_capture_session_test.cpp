@@ -130,6 +130,12 @@ TEST_F(CaptureFixture, FailedSaveRestoresOrHandsBackTheDraft) {
     EXPECT_EQ(session.failedDraft(), "first draft");
     EXPECT_EQ(messages.back(), (std::pair<std::string, bool>{kDraftLeftUnchanged, true}));
     EXPECT_EQ(prompts, 0);
+    // The window's close reads why (to keep a copy of the text); a save that succeeds clears it.
+    EXPECT_TRUE(session.lastSaveFailure());
+    failSaves = false;
+    duringSave = {};
+    runUntilComplete(session.submit("third"));
+    EXPECT_FALSE(session.lastSaveFailure());
 }
 
 }  // namespace

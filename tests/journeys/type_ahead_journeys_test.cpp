@@ -4,8 +4,10 @@
 // left empty, was deleted as blank.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "journeys/full_disk.h"
 #include "journeys/home_steps.h"
 #include "journeys/journey_app.h"
 
@@ -154,6 +156,115 @@ TEST(TypeAheadJourney, AWordTypedWhileTheWindowManagerHoldsAClickOnTheSearchBoxG
     app.pump(300ms);
     EXPECT_EQ(body(41), "Some words.");
     EXPECT_EQ(body(42), "Some words.");
+}
+
+namespace fs = std::filesystem;
+
+const std::string kFirstWords = "seed the tomatoes\nwater the beans";
+const std::string kMoreWords = "and then the roses";
+
+bool windowClosed(JourneyApp& app) {
+    GtkWindow* window = app.window();
+    return window == nullptr || !gtk_widget_get_visible(GTK_WIDGET(window));
+}
+
+// The first start: the disk is full, so Ctrl+N can make no note; the words typed for it while
+// the window was busy, then another Ctrl+N with words and the quit key typed ahead.
+void firstStartOnAFullDisk(const fs::path& profile) {
+    installFullableDisk();
+    JourneyOptions options;
+    options.profile = profile;
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    diskFull = true;
+    refuseNoteCopies(profile);
+
+    app.keysWhileBusy({GDK_KEY_Control_L, GDK_KEY_n});
+    app.typeWhileBusy(kFirstWords);
+    ASSERT_NE(app.waitForText("Couldn't create a note. Please try again."), nullptr)
+        << app.describeShown();
+    const auto holding = [](const std::string& words) {
+        for (const fs::path& copy : newNoteCopies()) {
+            if (fileText(copy) == words) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(app.waitFor([&] { return holding(kFirstWords); }))
+        << "no copy holds the words: " << newNoteCopies().size() << " copies";
+    // Replayed onto the home, the words and the Enter among them acted on whatever had the
+    // keyboard there (a setting switched, which the full disk refused).
+    app.pump(1s);
+    EXPECT_FALSE(app.showsTextContaining("Couldn't save this setting")) << app.describeShown();
+    EXPECT_TRUE(homeOnTop(app)) << app.describeShown();
+
+    // At a typist's pace the failure comes back before the words: they are the note's all the
+    // same, and the quit key after them asks, naming both copies.
+    app.keys({GDK_KEY_Control_L, GDK_KEY_n});
+    app.type(kMoreWords);
+    app.keys({GDK_KEY_Control_L, GDK_KEY_q});
+    ASSERT_NE(app.waitForText("Close without saving?"), nullptr)
+        << "the quit key closed over the words: " << app.describeShown();
+    EXPECT_TRUE(holding(kMoreWords)) << "the second note's words were not kept";
+    const auto copies = newNoteCopies();
+    ASSERT_EQ(copies.size(), 2u);
+    for (const fs::path& copy : copies) {
+        EXPECT_TRUE(app.showsTextContaining(copy.string())) << app.describeShown();
+    }
+    GtkWidget* close = app.findText("Close anyway");
+    ASSERT_NE(close, nullptr) << app.describeShown();
+    app.click(close);
+    EXPECT_TRUE(app.waitFor([&] { return windowClosed(app); }, 20s)) << "the window stayed";
+    diskFull = false;  // the app has quit: nothing is left to refuse
+}
+
+TEST(TypeAheadJourney, WordsTypedForANoteAFullDiskCouldNotMakeAreKeptAndOfferedAtTheNextStart) {
+    if (const char* first = g_getenv(kFirstStartProfile)) {
+        firstStartOnAFullDisk(first);
+        return;
+    }
+    const ProfileAcrossStarts across;
+    const fs::path& profile = across.profile;
+    ASSERT_TRUE(runFirstStart(profile)) << "the first start failed (its output is above)";
+    ASSERT_EQ(newNoteCopies().size(), 2u);
+
+    // Room again: the next start offers both back, one after the other, and Restore makes
+    // each a note.
+    acceptNoteCopies(profile);
+    JourneyOptions options;
+    options.profile = profile;
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    // The card's Restore, once it may be pressed (it waits while a restore runs).
+    const auto restoreButton = [&] {
+        return app.find([](GtkWidget* w) {
+            const gchar* label = GTK_IS_BUTTON(w) ? gtk_button_get_label(GTK_BUTTON(w)) : nullptr;
+            return label != nullptr && std::string(label) == "Restore" &&
+                   gtk_widget_is_sensitive(w);
+        });
+    };
+    for (int offered = 0; offered < 2; ++offered) {
+        ASSERT_TRUE(app.waitFor([&] { return restoreButton() != nullptr; }, 30s))
+            << app.describeShown();
+        EXPECT_TRUE(app.showsTextContaining("A new note typed in an earlier session"))
+            << app.describeShown();
+        GtkWidget* restore = restoreButton();
+        EXPECT_EQ(app.findText("Open beside the note"), nullptr) << "no note to open beside";
+        app.click(restore);
+        ASSERT_TRUE(app.waitFor([&] {
+            return app.queryValue(
+                       "SELECT COUNT(*) FROM thoughts WHERE deleted = 0 AND "
+                       "title = 'Restored note'") == std::to_string(offered + 1);
+        })) << app.describeShown();
+    }
+    EXPECT_EQ(app.queryValue("SELECT COUNT(*) FROM thoughts WHERE deleted = 0 AND body = '" +
+                             kFirstWords + "'"),
+              "1");
+    EXPECT_EQ(app.queryValue("SELECT COUNT(*) FROM thoughts WHERE deleted = 0 AND body = '" +
+                             kMoreWords + "'"),
+              "1");
+    EXPECT_TRUE(app.waitFor([] { return newNoteCopies().empty(); })) << "a copy stayed";
 }
 
 }  // namespace

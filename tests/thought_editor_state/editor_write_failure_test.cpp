@@ -150,6 +150,46 @@ TEST(UnsavedNoteCopies, LaterCopiesWinAndAReleaseRemovesTheFile) {
     std::filesystem::remove_all(folder);
 }
 
+// Text for a note the database could not make is kept under an id no note has, in a file whose
+// name a later start reads back to that id; an earlier run's copy is never written over.
+TEST(UnsavedNoteCopies, TextWithoutANoteIsKeptUnderAnIdOfItsOwnBelowZero) {
+    struct Case {
+        std::string name;
+        std::optional<std::int64_t> id;
+    };
+    const std::vector<Case> cases = {
+        {"note-7.md", 7},
+        {"new-note-12.md", -12},
+        {"new-note-0.md", std::nullopt},
+        {"note-.md", std::nullopt},
+        {"new-note-x.md", std::nullopt},
+        {"note-7.txt", std::nullopt},
+        {"new-note--3.md", std::nullopt},
+        {"notes.md", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(noteCopyIdOf(c.name), c.id);
+        if (c.id) {
+            EXPECT_EQ(noteCopyFileName(*c.id), c.name);
+        }
+    }
+
+    kestrova::testing::TempDir dir;
+    UnsavedNoteCopies copies(dir.path() / "unsaved-notes");
+    const std::int64_t first = copies.idForNewNote();
+    const std::int64_t second = copies.idForNewNote();
+    EXPECT_LT(first, 0);
+    EXPECT_LT(second, first);
+    EXPECT_EQ(copies.copyPath(first).filename(), noteCopyFileName(first));
+    EXPECT_EQ(runUntilComplete(copies.keep(first, "", "typed ahead", "The disk is full.")),
+              copies.copyPath(first));
+    // A later run (a new set of copies) takes ids of its own.
+    UnsavedNoteCopies later(dir.path() / "unsaved-notes");
+    EXPECT_NE(later.idForNewNote(), first);
+    EXPECT_EQ(fileText(copies.copyPath(first)), "typed ahead");
+}
+
 // A writer whose first folder refuses every copy with `error`, as a full or read-only disk does.
 NoteCopyWriter refusing(const std::filesystem::path& refused, int error) {
     return [refused, error](const std::filesystem::path& file, std::string_view text) {

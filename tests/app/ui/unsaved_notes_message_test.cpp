@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "app/ui/unsaved_notes_prompt.h"
 #include "core/async/main_loop.h"
@@ -74,6 +76,37 @@ TEST(UnsavedNotesMessage, ACopyInTheFallbackIsNamedAsTemporaryAndTheClipboardGet
     EXPECT_NE(message.find("The disk is full."), std::string::npos);
     EXPECT_EQ(thought_editor::unsavedNotesClipboardText(copies.notes()),
               "# Groceries\n\nmilk\n\n- eggs\n\n---\n\n# Untitled note\n\nan untitled thought");
+}
+
+TEST(UnsavedNotesMessage, TheCaptureFieldsTextIsNamedByItsFirstLineAndANeverMadeNoteAsNew) {
+    struct Case {
+        std::string text;
+        std::string quoted;
+    };
+    const std::string eighty(80, 'a');
+    const std::vector<Case> cases = {
+        {"  buy seeds  ", "“buy seeds”"},
+        {"buy seeds\nand compost", "“buy seeds…”"},
+        {eighty + "é more", "“" + eighty + "…”"},
+        {std::string(79, 'a') + "éé", "“" + std::string(79, 'a') + "é…”"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string message = captureAtCloseMessage(c.text);
+        EXPECT_NE(message.find("The text in the New note field is not a note yet: " + c.quoted),
+                  std::string::npos)
+            << message;
+    }
+
+    bindMainContext();
+    kestrova::testing::TempDir dir;
+    thought_editor::UnsavedNoteCopies copies(dir.path() / "copies");
+    const std::int64_t id = copies.idForNewNote();
+    runUntilComplete(copies.keep(id, "", "typed ahead", "The disk is full."));
+    EXPECT_NE(unsavedNotesMessage(copies).find("• New note: a copy is in " +
+                                               copies.copyPath(id).string()),
+              std::string::npos)
+        << unsavedNotesMessage(copies);
 }
 
 }  // namespace
