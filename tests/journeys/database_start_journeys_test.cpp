@@ -232,8 +232,12 @@ void quitWithCtrlQ(JourneyApp& app) {
         << "the window stayed";
 }
 
-// The run ends as a power cut or a kill -9 ends it: nothing after this line runs, no close.
-[[noreturn]] void killThisRun() {
+// The run ends as a power cut or a kill -9 ends it: nothing after this line runs, no close. A run
+// that failed a check ends as a failed test instead, so the journey sees it.
+void killThisRun() {
+    if (::testing::Test::HasFailure()) {
+        return;
+    }
     std::fflush(nullptr);
     ::kill(::getpid(), SIGKILL);
     std::abort();
@@ -288,8 +292,11 @@ void playOlderWalRun(const fs::path& profile, const std::string& run) {
         << app.describeShown();
     app.click(app.waitForText("OK"));
     ASSERT_TRUE(app.waitFor([&] { return app.findText(kKept) == nullptr; })) << app.describeShown();
+    // This run began on a clean close, then is killed while it runs: its own frames must count
+    // as its own at the next start.
     ASSERT_NO_FATAL_FAILURE(typeAtTheEnd(app, id, " third words"));
-    quitWithCtrlQ(app);
+    ASSERT_TRUE(app.waitFor([&] { return walHoldsFrames(app); })) << "no frames to keep";
+    killThisRun();
 }
 
 TEST(DatabaseStartJourney, AnOlderWriteAheadFilePutBackAfterAQuitLosesNoLaterWord) {
@@ -317,7 +324,7 @@ TEST(DatabaseStartJourney, AnOlderWriteAheadFilePutBackAfterAQuitLosesNoLaterWor
     }
 
     std::ofstream(wal, std::ios::binary) << older;
-    ASSERT_TRUE(endedWell(playRun(profile.path, "start-on-the-older-wal")))
+    ASSERT_TRUE(killed(playRun(profile.path, "start-on-the-older-wal")))
         << "the run on the older write-ahead file failed (its output is above)";
     const std::vector<fs::path> kept = keptCopies(file.parent_path());
     ASSERT_EQ(kept.size(), 2U);
@@ -327,7 +334,8 @@ TEST(DatabaseStartJourney, AnOlderWriteAheadFilePutBackAfterAQuitLosesNoLaterWor
     ASSERT_EQ(setAside.size(), 1U);
     EXPECT_EQ(bytesOf(setAside.front()), older);
 
-    // The restart after it: every word is there, and nothing more is said.
+    // The restart after that kill: every word is there (the killed run's own frames applied),
+    // and nothing more is said.
     JourneyOptions options;
     options.profile = profile.path;
     JourneyApp app(options);
@@ -337,7 +345,8 @@ TEST(DatabaseStartJourney, AnOlderWriteAheadFilePutBackAfterAQuitLosesNoLaterWor
         << bodyOf(app, id);
     app.pump(2s);
     EXPECT_EQ(app.findText(kKept), nullptr) << app.describeShown();
-    EXPECT_EQ(keptCopies(file.parent_path()).size(), 2U);
+    EXPECT_EQ(setAsideFiles(file.parent_path()).size(), 1U);
+    EXPECT_EQ(keptCopies(file.parent_path()).size(), 3U);
 }
 
 void playCopiedProfileRun(const fs::path& profile, const std::string& run) {
