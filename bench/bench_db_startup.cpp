@@ -3,8 +3,9 @@
 // frames: the check reads the database once through them (PRAGMA quick_check on a read-only
 // connection) before the open goes on. Side by side in one run: the check alone, the whole
 // start-up open with and without it, and the bare baseline (SQLite opening the same files and
-// closing, which replays and checkpoints the frames). A start after a clean close has no "-wal"
-// and pays for one file-size look-up.
+// closing, which replays and checkpoints the frames). The check now begins with a copy of the
+// file and the "-wal" as found, measured on its own too. A start after a clean close has no
+// "-wal" and pays for the marker's read and one file look-up.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -56,6 +57,18 @@ void BM_WalCheckAlone10k(benchmark::State& state) {
     state.counters["MB"] = static_cast<double>(fs::file_size(file)) / 1e6;
 }
 BENCHMARK(BM_WalCheckAlone10k)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// Of the check, the copy of the file and its "-wal" as found (flushed, published by a rename).
+void BM_KeepCopyAlone10k(benchmark::State& state) {
+    const fs::path file = workFile();
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepareKilledRun(file);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(db::keepDatabaseAndWalAside(file.string(), "20260101T000000Z"));
+    }
+}
+BENCHMARK(BM_KeepCopyAlone10k)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 // Arg 1: the start-up open with the check (as the app runs it); 0: without it.
 void BM_StartupOpenAfterKilledRun10k(benchmark::State& state) {

@@ -117,6 +117,10 @@ TEST_F(LocalWipe, ClearingLeavesNoRemovedTextInAnyFileOfTheProfile) {
         {db::TableUpdate{"thoughts", db::UpdateKind::insert}}));
     std::ofstream(root / "kestrova_db.sqlite.damaged-2026-01-01T00:00:00.000Z") << phrase;
     std::ofstream(root / "kestrova_db.sqlite.damaged-2026-01-01T00:00:00.000Z-wal") << phrase;
+    std::filesystem::create_directories(root / "kestrova_db.sqlite.kept-20260101T000000Z");
+    std::ofstream(root / "kestrova_db.sqlite.kept-20260101T000000Z" / "kestrova_db.sqlite-wal")
+        << phrase;
+    std::ofstream(root / "kestrova_db.sqlite-wal.not-applied-20260101T000000Z") << phrase;
     std::filesystem::create_directories(root / "unsaved-notes");
     std::ofstream(root / "unsaved-notes" / "note-1.md") << phrase;
     ASSERT_FALSE(kestrova::testing::filesContaining(root, phrase).empty());

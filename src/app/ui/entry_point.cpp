@@ -15,6 +15,7 @@
 #include "core/async/main_loop.h"
 #include "core/async/task.h"
 #include "db/query/database.h"
+#include "db/startup/clean_close.h"
 #include "engine/engine_api.h"
 
 extern "C" KESTROVA_EXPORT void kestrova_entry(kestrova::engine::EngineHandle* engine, int argc,
@@ -44,7 +45,11 @@ extern "C" KESTROVA_EXPORT void kestrova_exit() {
     // a first start's welcome notes, a save) are waited for here, and the database workers
     // joined, before the process tears down the objects they use. Index and recap work still
     // queued or running is ended instead: it is rebuilt from the notes on the next start.
-    kestrova::db::closeDatabasesForExit(std::chrono::seconds(5));
+    if (kestrova::db::closeDatabasesForExit(std::chrono::seconds(5))) {
+        // Every connection closed (the last one checkpointed and removed the write-ahead file):
+        // the next start may take a "-wal" it finds for one that is not this database's.
+        kestrova::db::markStartedDatabaseClosedCleanly();
+    }
 }
 
 extern "C" KESTROVA_EXPORT void kestrova_sync_refresh_entry(kestrova::engine::EngineHandle* engine,

@@ -129,19 +129,38 @@ void deleteLocalDatabaseFiles() {
 }
 
 void deleteMovedAsideDatabaseCopies(const fs::path& folder) {
-    const std::string prefix = std::string(kDatabaseFileName) + ".damaged-";
+    // What the recovery moved aside, and what a start kept of a write-ahead file it found (the
+    // copy folders and the files not applied): all of them hold notes.
+    const std::string name = kDatabaseFileName;
+    const std::vector<std::string> prefixes{name + ".damaged-", name + ".kept-",
+                                            name + "-wal.not-applied-"};
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
         return;
     }
     std::vector<fs::path> copies;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        if (entry.path().filename().string().rfind(prefix, 0) == 0) {
-            copies.push_back(entry.path());
+        const std::string entryName = entry.path().filename().string();
+        for (const std::string& prefix : prefixes) {
+            if (entryName.starts_with(prefix)) {
+                copies.push_back(entry.path());
+                break;
+            }
         }
     }
-    for (const fs::path& file : copies) {
-        removeLogged(file);
+    for (const fs::path& path : copies) {
+        if (fs::is_directory(fs::symlink_status(path, ec))) {
+            try {
+                fs::remove_all(path);
+                debugLog("\U0001F5D1\uFE0F Deleted " + path.string(), "DB_WIPE");
+            } catch (...) {
+                debugLog("Failed to delete " + path.string() + ": ", "DB_WIPE",
+                         std::current_exception());
+                throw;
+            }
+        } else {
+            removeLogged(path);
+        }
     }
 }
 

@@ -55,7 +55,9 @@ Task<void> holdDatabaseWrites(AppDatabase& database, bool held);
 void deleteLocalDatabaseFiles();
 
 // Deletes the copies moveLocalDatabaseFilesAside left in `folder` ("<name>.damaged-<time>"
-// with their "-wal" and "-shm"). A failed delete is logged and thrown.
+// with their "-wal" and "-shm"), and those the start-up open kept of a write-ahead file it found
+// ("<name>.kept-<time>" folders, "<name>-wal.not-applied-<time>"). A failed delete is logged and
+// thrown.
 void deleteMovedAsideDatabaseCopies(const std::filesystem::path& folder);
 
 // The recovery's gentler sweep: in the application-support folder, renames

@@ -114,6 +114,8 @@ std::unique_ptr<AppDatabase> openDefaultAppDatabase() {
 std::unique_ptr<AppDatabase> openStartupAppDatabase(std::shared_ptr<WalGuardOutcome> outcome) {
     AppDatabaseOptions options;
     options.beforeSqliteOpen = [outcome](const std::string& mainFile) {
+        // This run now speaks for the file: its exit records whether it closed it cleanly.
+        rememberStartedDatabase(mainFile);
         const WalGuardOutcome found = guardAgainstForeignWal(mainFile, kDeviceIdentitySql);
         if (outcome) {
             *outcome = found;

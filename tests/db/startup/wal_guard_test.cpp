@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -11,6 +12,7 @@
 #include "core/async/run_until_complete.h"
 #include "db/app_database.h"
 #include "db/startup/startup_open.h"
+#include "db/startup/wal_frames.h"
 #include "support/sqlite_file_faults.h"
 
 namespace kestrova::db::wal_guard_tests {
@@ -69,6 +71,18 @@ class WalGuardTest : public ::testing::Test {
         return found;
     }
 
+    std::vector<fs::path> keptFolders() const {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            if (entry.is_directory() &&
+                entry.path().filename().string().starts_with("kestrova_db.sqlite.kept-")) {
+                found.push_back(entry.path());
+            }
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
     testing::TempDir dir;
     fs::path file = dir / "kestrova_db.sqlite";
     fs::path wal = dir / "kestrova_db.sqlite-wal";
@@ -86,10 +100,14 @@ TEST_F(WalGuardTest, TheAppsOwnFramesFromAKilledRunAreKeptAndApplied) {
     const std::string fileBefore = bytesOf(file);
     const std::string walBefore = bytesOf(wal);
 
-    EXPECT_EQ(guardAgainstForeignWal(file.string()), (WalGuardOutcome{Kind::sound, {}}));
-    // Only looked: the file and the frames are as they were.
+    const WalGuardOutcome outcome = guardAgainstForeignWal(file.string());
+    EXPECT_EQ(outcome.kind, Kind::sound);
+    // Only looked: the file and the frames are as they were, and a copy of both as found.
     EXPECT_EQ(bytesOf(file), fileBefore);
     EXPECT_EQ(bytesOf(wal), walBefore);
+    ASSERT_EQ(keptFolders(), std::vector<fs::path>{fs::path(outcome.keptCopyPath)});
+    EXPECT_EQ(bytesOf(fs::path(outcome.keptCopyPath) / "kestrova_db.sqlite"), fileBefore);
+    EXPECT_EQ(bytesOf(fs::path(outcome.keptCopyPath) / "kestrova_db.sqlite-wal"), walBefore);
     EXPECT_EQ(scalar(file, "SELECT count(*) FROM notes"), "401");
     EXPECT_TRUE(setAsideFiles().empty());
 }
@@ -188,6 +206,178 @@ TEST_F(WalGuardTest, TheStartupOpenReportsTheSetAsideFileAndOpensTheNotes) {
     EXPECT_EQ(outcome->kind, Kind::setAside);
     EXPECT_EQ(scalar(file, "SELECT title FROM thoughts"), "kept");
     EXPECT_EQ(scalar(file, "PRAGMA quick_check"), "ok");
+}
+
+// Every way a "-wal" can be found at start, and what becomes of it.
+TEST(WalGuardDecision, TheLastCloseAndTheFramesDecideWhatTheOpenApplies) {
+    const FileStamp file{4096, 1767000000000000000, 42};
+    const WalFingerprint left{8272, std::string(64, 'a')};
+    const WalFingerprint other{8272, std::string(64, 'b')};
+    const CleanCloseRecord cleanWithoutWal{file, std::nullopt};
+    const CleanCloseRecord cleanWithWal{file, left};
+    const FileStamp changed{8192, 1767000000000000001, 42};
+    struct Case {
+        const char* what;
+        std::optional<CleanCloseRecord> lastClose;
+        std::optional<FileStamp> now;
+        std::int64_t frames;
+        std::optional<WalFingerprint> wal;
+        WalOrigin origin;
+    };
+    const std::vector<Case> origins{
+        {"no frames after a crash", std::nullopt, file, 0, std::nullopt, WalOrigin::noFrames},
+        {"no frames after a clean close", cleanWithoutWal, file, 0, std::nullopt,
+         WalOrigin::noFrames},
+        {"frames after a crash", std::nullopt, file, 3, other, WalOrigin::unknown},
+        {"frames after a clean close that removed its own", cleanWithoutWal, file, 3, other,
+         WalOrigin::notTheApps},
+        {"the frames a clean close left", cleanWithWal, file, 3, left, WalOrigin::leftAtCleanClose},
+        {"other frames than a clean close left", cleanWithWal, file, 3, other,
+         WalOrigin::notTheApps},
+        {"a file changed since its clean close", cleanWithoutWal, changed, 3, other,
+         WalOrigin::unknown},
+        {"a file gone since", cleanWithoutWal, std::nullopt, 3, other, WalOrigin::unknown},
+    };
+    for (const Case& c : origins) {
+        EXPECT_EQ(walOriginOf(c.lastClose, c.now, c.frames, c.wal), c.origin) << c.what;
+    }
+
+    struct Decision {
+        WalOrigin origin;
+        ReplayCheck check;
+        bool checked;
+        Kind kind;
+    };
+    const std::vector<Decision> decisions{
+        {WalOrigin::noFrames, ReplayCheck::otherFrames, false, Kind::nothingToCheck},
+        {WalOrigin::notTheApps, ReplayCheck::continuesTheFile, false, Kind::setAside},
+        {WalOrigin::unknown, ReplayCheck::continuesTheFile, true, Kind::sound},
+        {WalOrigin::unknown, ReplayCheck::otherFrames, true, Kind::setAside},
+        {WalOrigin::unknown, ReplayCheck::fileDamaged, true, Kind::damaged},
+        {WalOrigin::unknown, ReplayCheck::unreadable, true, Kind::notChecked},
+        {WalOrigin::leftAtCleanClose, ReplayCheck::continuesTheFile, true, Kind::sound},
+        {WalOrigin::leftAtCleanClose, ReplayCheck::otherFrames, true, Kind::setAside},
+    };
+    for (const Decision& d : decisions) {
+        EXPECT_EQ(walNeedsReplayCheck(d.origin), d.checked) << static_cast<int>(d.origin);
+        EXPECT_EQ(decideWal(d.origin, d.check), d.kind)
+            << static_cast<int>(d.origin) << " " << static_cast<int>(d.check);
+    }
+}
+
+TEST_F(WalGuardTest, WhatSqliteWouldReplayIsCountedAsItsRecoveryCountsIt) {
+    test_faults::leaveWalFrames(file, {"INSERT INTO notes (title) VALUES ('one')",
+                                       "INSERT INTO notes (title) VALUES ('two')",
+                                       "INSERT INTO notes (title) VALUES ('three')"});
+    const std::string frames = bytesOf(wal);
+    const std::optional<WalFrames> whole = readWalFrames(wal.string());
+    ASSERT_TRUE(whole.has_value());
+    ASSERT_GE(whole->replayable, 3);
+    EXPECT_EQ(whole->header, frames.substr(0, kWalHeaderBytes));
+
+    const auto countOf = [&](const std::string& bytes) {
+        std::ofstream(wal, std::ios::binary | std::ios::trunc) << bytes;
+        return readWalFrames(wal.string()).value_or(WalFrames{-1, {}}).replayable;
+    };
+    EXPECT_EQ(countOf(""), 0);
+    EXPECT_EQ(countOf(frames.substr(0, kWalHeaderBytes)), 0);
+    // A last transaction cut short: the ones before it still replay.
+    const std::int64_t cut = countOf(frames.substr(0, frames.size() - 100));
+    EXPECT_GT(cut, 0);
+    EXPECT_LT(cut, whole->replayable);
+    // One changed byte in the first page breaks the checksum chain from there on.
+    std::string damaged = frames;
+    damaged[kWalHeaderBytes + 24 + 100] ^= 0x01;
+    EXPECT_EQ(countOf(damaged), 0);
+    // A header that does not hold (a salt changed under its checksum): nothing replays.
+    std::string reset = frames;
+    reset[16] ^= 0x01;
+    EXPECT_EQ(countOf(reset), 0);
+    EXPECT_FALSE(readWalFrames((dir / "missing-wal").string()).has_value());
+}
+
+// The loss this guards against: a "-wal" of an older state of this very database, put back
+// after the app closed cleanly, reads soundly through every check of the frames alone.
+TEST_F(WalGuardTest, AnOlderWriteAheadFileOfThisDatabaseAfterACleanCloseIsSetAside) {
+    test_faults::leaveWalFrames(file, {"INSERT INTO notes (title) VALUES ('first words')"});
+    const std::string older = bytesOf(wal);
+    // The next run applies them, writes more and closes cleanly: no "-wal" is left.
+    EXPECT_EQ(scalar(file, "INSERT INTO notes (title) VALUES ('later words')"), "");
+    ASSERT_FALSE(fs::exists(wal));
+    const std::string closedFile = bytesOf(file);
+    ASSERT_TRUE(writeCleanCloseMarker(file.string()));
+    std::ofstream(wal, std::ios::binary) << older;
+
+    const WalGuardOutcome outcome = guardAgainstForeignWal(file.string());
+
+    ASSERT_EQ(outcome.kind, Kind::setAside);
+    EXPECT_EQ(bytesOf(outcome.setAsidePath), older);
+    EXPECT_EQ(bytesOf(fs::path(outcome.keptCopyPath) / "kestrova_db.sqlite"), closedFile);
+    EXPECT_EQ(bytesOf(fs::path(outcome.keptCopyPath) / "kestrova_db.sqlite-wal"), older);
+    EXPECT_EQ(scalar(file, "SELECT count(*) FROM notes WHERE title = 'later words'"), "1");
+    // Taken at the start: a crash of this run finds no marker.
+    EXPECT_FALSE(fs::exists(cleanCloseMarkerPathFor(file.string())));
+
+    // Without the marker (a crash, or a version that wrote none) the frames alone read as this
+    // file's and are applied; the copy still holds the later words.
+    EXPECT_EQ(scalar(file, "PRAGMA wal_checkpoint(TRUNCATE)"), "0");
+    std::ofstream(wal, std::ios::binary | std::ios::trunc) << older;
+    const WalGuardOutcome unknown = guardAgainstForeignWal(file.string());
+    EXPECT_EQ(unknown.kind, Kind::sound);
+    ASSERT_FALSE(unknown.keptCopyPath.empty());
+    const fs::path keptFile = dir / "kept-alone.sqlite";
+    fs::copy_file(fs::path(unknown.keptCopyPath) / "kestrova_db.sqlite", keptFile);
+    EXPECT_EQ(scalar(keptFile, "SELECT count(*) FROM notes WHERE title = 'later words'"), "1");
+}
+
+TEST_F(WalGuardTest, AfterACleanCloseAnEmptyOrHeaderOnlyWriteAheadFileIsNormal) {
+    test_faults::leaveWalFrames(file, {"INSERT INTO notes (title) VALUES ('typed')"});
+    const std::string header = bytesOf(wal).substr(0, kWalHeaderBytes);
+    EXPECT_EQ(scalar(file, "PRAGMA wal_checkpoint(TRUNCATE)"), "0");
+    for (const std::string& bytes : {std::string(), header}) {
+        std::ofstream(wal, std::ios::binary | std::ios::trunc) << bytes;
+        ASSERT_TRUE(writeCleanCloseMarker(file.string()));
+        EXPECT_EQ(guardAgainstForeignWal(file.string()), WalGuardOutcome{})
+            << bytes.size() << " bytes";
+        EXPECT_EQ(bytesOf(wal), bytes);
+    }
+    EXPECT_TRUE(setAsideFiles().empty());
+    EXPECT_TRUE(keptFolders().empty());
+}
+
+TEST_F(WalGuardTest, FramesAFileMayOwnAfterItsCleanCloseAreJudgedAndApplied) {
+    // A clean close that could not remove its "-wal" (another process was reading): the marker
+    // names it, and it is applied.
+    test_faults::leaveWalFrames(file, {"INSERT INTO notes (title) VALUES ('left at close')"});
+    ASSERT_TRUE(writeCleanCloseMarker(file.string()));
+    EXPECT_EQ(guardAgainstForeignWal(file.string()).kind, Kind::sound);
+    EXPECT_EQ(scalar(file, "SELECT count(*) FROM notes WHERE title = 'left at close'"), "1");
+    ASSERT_FALSE(fs::exists(wal));
+
+    // A file written by something else after the clean close: the marker no longer speaks for
+    // it, and its frames are judged as after a crash.
+    ASSERT_TRUE(writeCleanCloseMarker(file.string()));
+    EXPECT_EQ(scalar(file, "INSERT INTO notes (title) VALUES ('another tool')"), "");
+    test_faults::leaveWalFrames(file, {"INSERT INTO notes (title) VALUES ('its own')"});
+    EXPECT_EQ(guardAgainstForeignWal(file.string()).kind, Kind::sound);
+    EXPECT_EQ(scalar(file, "SELECT count(*) FROM notes WHERE title = 'its own'"), "1");
+    EXPECT_TRUE(setAsideFiles().empty());
+    EXPECT_EQ(keptFolders().size(), 2U);
+}
+
+TEST_F(WalGuardTest, OnlyTheNewestKeptCopiesStayAndNoPartialOne) {
+    test_faults::leaveWalFrames(file, {"INSERT INTO notes (title) VALUES ('typed')"});
+    fs::create_directory(dir / "kestrova_db.sqlite.kept-20260101T000000Z.partial-1");
+    std::vector<std::string> kept;
+    for (const char* stamp : {"20260101T000001Z", "20260101T000002Z", "20260101T000003Z",
+                              "20260101T000004Z", "20260101T000004Z"}) {
+        const std::optional<std::string> path = keepDatabaseAndWalAside(file.string(), stamp);
+        ASSERT_TRUE(path.has_value());
+        kept.push_back(*path);
+    }
+    EXPECT_EQ(kept.back(), file.string() + ".kept-20260101T000004Z-2");
+    EXPECT_EQ(keptFolders(), (std::vector<fs::path>{kept[2], kept[3], kept[4]}));
+    EXPECT_EQ(bytesOf(fs::path(kept[4]) / "kestrova_db.sqlite-wal"), bytesOf(wal));
 }
 
 }  // namespace
