@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace kestrova::llama {
 
@@ -15,5 +16,13 @@ class LlamaException : public std::runtime_error {
 
 // The text every caller shows when the library cannot be used.
 inline constexpr const char* kLlamaNotInBuild = "llama.cpp is not in this build.";
+
+// How a load that llama.cpp refused begins: the model file itself would not load (not the
+// context, the library or a disposed engine).
+inline constexpr const char* kModelNotLoaded = "llama.cpp could not load ";
+
+inline bool isModelFileRefused(const LlamaException& failure) {
+    return std::string_view(failure.what()).find(kModelNotLoaded) != std::string_view::npos;
+}
 
 }  // namespace kestrova::llama

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <utility>
 
+#include "kestro_llama/llama_exception.h"
+
 namespace kestrova::llama {
 namespace {
 
@@ -75,7 +77,7 @@ LoadedReply LlamaModelState::load(const LoadRequest& request) {
     modelParams.n_gpu_layers = request.gpuLayers;
     model_ = api_->modelLoadFromFile(request.path.c_str(), modelParams);
     if (model_ == nullptr) {
-        throw LlamaStateError("llama.cpp could not load " + request.path);
+        throw LlamaStateError(kModelNotLoaded + request.path);
     }
     batchSize_ = request.batch;
     embeddings_ = request.embeddings != 0;

@@ -344,6 +344,52 @@ TEST(DamagedModelFile, ARandomFileOfTheCataloguesSizeIsDamagedNotReady) {
     EXPECT_EQ(controller->stateFor(entry.id).status, S::ready);
 }
 
+// A sound head over damaged weights passes the look; once llama.cpp refuses that very file it is
+// damaged as random bytes are, also at the next start, until the file changes.
+TEST(DamagedModelFile, AFileLlamaCppRefusedIsDamagedUntilItChanges) {
+    kestrova::testing::TempDir dir;
+    auto store = std::make_shared<GgufModelStore>(dir.path() / "llama_models", nullptr);
+    auto installer = std::make_shared<ModelInstallationService>(store);
+    const auto decisions = []() -> Task<std::vector<LocalModelLevel>> {
+        co_return std::vector<LocalModelLevel>{};
+    };
+    auto controller = std::make_shared<LocalModelDownloadsController>(installer, decisions);
+    const LocalChatModel entry = installer->requireChatModel("minicpm5-1b");
+    const fs::path path = installer->modelPathFor(entry);
+    writeSized(path,
+               kestrova::testing::ggufShapedBytes(
+                   1 << 16, [](std::size_t i) { return static_cast<char>(i * 7); }),
+               entry.fileSizeBytes);
+    runUntilComplete(controller->refresh(entry.id));
+    ASSERT_EQ(controller->stateFor(entry.id).status, S::ready);
+
+    EXPECT_TRUE(runUntilComplete(installer->recordLoadRefused(entry.id)));
+    const auto found = runUntilComplete(installer->inspect(entry.id));
+    EXPECT_EQ(found.status, LocalModelIntegrityStatus::corrupted);
+    EXPECT_TRUE(found.refusedLoad);
+    auto nextStart = std::make_shared<LocalModelDownloadsController>(
+        std::make_shared<ModelInstallationService>(store), decisions);
+    runUntilComplete(nextStart->refresh(entry.id));
+    EXPECT_EQ(nextStart->stateFor(entry.id).status, S::error);
+    EXPECT_EQ(nextStart->stateFor(entry.id).message,
+              "The Orvel file on this device is damaged. Retry to download a clean copy.");
+
+    // Another file in its place is looked at afresh.
+    writeSized(path, gguf::buildTinyLlamaModel({}).serialize(), entry.fileSizeBytes);
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(2));
+    runUntilComplete(controller->refresh(entry.id));
+    EXPECT_EQ(controller->stateFor(entry.id).status, S::ready);
+}
+
+// A refusal of a file that matches its published digest is not the file's fault: a download
+// again would bring the same bytes, so it stays ready and the failure is the reply's.
+TEST_F(DownloadsTest, ARefusedFileThatMatchesItsDigestStaysReady) {
+    ASSERT_EQ(download().status, S::ready);
+    EXPECT_FALSE(runUntilComplete(installer->recordLoadRefused("minicpm5-1b")));
+    runUntilComplete(controller->refresh("minicpm5-1b"));
+    EXPECT_EQ(controller->stateFor("minicpm5-1b").status, S::ready);
+}
+
 // "Retry download" on a damaged file takes the file away before the clean copy arrives, so
 // nothing of it stands in for the model meanwhile.
 TEST_F(DownloadsTest, ADamagedFileIsRemovedBeforeTheCleanCopyArrives) {

@@ -11,6 +11,7 @@
 #include "features/ai/runtime/services/runtime_notes.h"
 #include "gguf_gen/gguf_writer.h"
 #include "manual_clock.h"
+#include "support/gguf_shaped_bytes.h"
 #include "support/temp_dir.h"
 
 namespace kestrova::ai {
@@ -143,6 +144,44 @@ TEST_F(LlamaBridgeTest, ADamagedFileIsRefusedBeforeItLoads) {
     }
     EXPECT_FALSE(collectRun(checked->generate(request("hi again"))).error);
     EXPECT_EQ(damaged.size(), 1u);
+}
+
+Task<bool> answer(bool value) {
+    co_return value;
+}
+
+// A file that starts as a model does but that llama.cpp will not load (the rest of it damaged)
+// is a damaged file once the refusal is recorded as such: the reply says what a failed check
+// says. A refusal that is not the file's keeps llama.cpp's own words.
+TEST_F(LlamaBridgeTest, AFileLlamaCppRefusesIsDamaged) {
+    std::vector<std::string> refused;
+    bool damaged = true;
+    LlamaCppBridgeDeps deps;
+    deps.host = host;
+    deps.contextTokensFor = [](const LocalChatModel&) { return 1024; };
+    deps.modelPathFor = [this](const LocalChatModel&) { return model; };
+    deps.modelLoadRefused = [&](const std::string& id) {
+        refused.push_back(id);
+        return answer(damaged);
+    };
+    deps.runner = std::make_shared<AiToolLoopRunner>(clock);
+    auto checked = std::make_shared<LlamaCppAiBridge>(deps);
+    std::ofstream(model, std::ios::binary | std::ios::trunc)
+        << kestrova::testing::ggufShapedBytes(1 << 20, [](std::size_t) { return '\0'; });
+    EXPECT_EQ(collectRun(checked->generate(request("hi there"))).errorText(),
+              "Orvel failed its integrity check, and no verified smaller on-device option is "
+              "available.");
+    EXPECT_EQ(refused, std::vector<std::string>{"minicpm5-1b"});
+
+    damaged = false;
+    const auto kept = collectRun(checked->generate(request("hi there"))).errorText();
+    EXPECT_NE(kept.find("llama.cpp could not load " + model.string()), std::string::npos) << kept;
+    EXPECT_EQ(refused.size(), 2u);
+
+    // The failure is not kept: the file mended, the next reply loads it.
+    gguf::writeTinyLlamaModel(model);
+    EXPECT_FALSE(collectRun(checked->generate(request("hi there"))).error);
+    EXPECT_EQ(refused.size(), 2u);
 }
 
 TEST(LlamaRuntimeText, TemperatureAndNotes) {

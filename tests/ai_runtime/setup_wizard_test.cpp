@@ -178,6 +178,60 @@ TEST_F(WizardCase, ReadyViewSaysWhereTheChatStands) {
     ASSERT_EQ(screen.chatChoices.size(), 1u);
 }
 
+// The card chosen in the wizard is the one shown and downloaded, whatever the chat is on; a
+// choice that cannot be shown (not listed, not supported here) leaves the chat's own model.
+TEST_F(WizardCase, TheChosenCardIsShownAndDownloaded) {
+    auto in = input();
+    in.step = SetupStep::chooseModel;
+    in.network = NetworkKind::unmetered;
+    in.currentModelId = "ollama:qwen3:4b";
+    in.pickedModelId = "minicpm5-2b";
+    auto screen = setupWizardScreen(in);
+    EXPECT_EQ(screen.shownModelId, "minicpm5-2b");
+    ASSERT_EQ(screen.cards.size(), 3u);
+    EXPECT_FALSE(screen.cards[0].selected);
+    EXPECT_TRUE(screen.cards[1].selected);
+    EXPECT_EQ(screen.buttonLabel, "Download Orvel Plus");
+    states["minicpm5-2b"] = {Status::downloading, "minicpm5-2b", 10, {}};
+    EXPECT_EQ(setupWizardScreen(in).title, "Downloading Orvel Plus");
+    // Downloaded while the chat stayed on its server: the chat is offered the model.
+    states["minicpm5-2b"] = {Status::ready, "minicpm5-2b", 100, {}};
+    screen = setupWizardScreen(in);
+    EXPECT_EQ(screen.title, "Orvel Plus is ready");
+    ASSERT_EQ(screen.chatChoices.size(), 1u);
+    EXPECT_EQ(screen.chatChoices[0].label, "Chat with Orvel Plus");
+
+    for (const char* unshown : {"k2-horizon-3.7b", "gemma-4-e2b", "no-such-model"}) {
+        in.pickedModelId = unshown;
+        EXPECT_EQ(setupWizardScreen(in).shownModelId, "minicpm5-1b") << unshown;
+    }
+}
+
+TEST(WizardChoice, AChatTakesTheChosenModelOnlyWhenItIsThereOrItsOwnDoesNotAnswer) {
+    const LocalModelDownloadState ready{Status::ready, "minicpm5-1b", 100, {}};
+    const LocalModelDownloadState missing{Status::notInstalled, "minicpm5-1b", 0, {}};
+    const struct {
+        const char* current;
+        LocalModelDownloadState state;
+        bool cloudModel, cloudOn, serverSet, answers;
+    } chats[] = {
+        {"ollama:qwen3:4b", missing, false, false, true, true},
+        {"ollama:qwen3:4b", missing, false, false, false, false},
+        {"cloud-fast", missing, true, true, false, true},
+        {"cloud-fast", missing, true, false, true, false},
+        {"minicpm5-1b", ready, false, false, false, true},
+        {"minicpm5-1b", missing, false, true, true, false},
+        {kDefaultLocalChatModelId, missing, false, true, true, false},
+    };
+    for (const auto& c : chats) {
+        const bool answers =
+            chatModelAnswers(c.current, c.state, c.cloudModel, c.cloudOn, c.serverSet);
+        EXPECT_EQ(answers, c.answers) << c.current;
+        EXPECT_EQ(chatTakesChosenModel(missing, answers), !c.answers) << c.current;
+        EXPECT_TRUE(chatTakesChosenModel(ready, answers)) << c.current;
+    }
+}
+
 TEST_F(WizardCase, OnlyTheLargestRecommendedModelIsTheBestFit) {
     auto in = input();
     in.decisions = std::vector<LocalModelCompatibilityDecision>{

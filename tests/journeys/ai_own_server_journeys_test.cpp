@@ -349,39 +349,3 @@ TEST(ChatOptionsJourney, TheHeaderMenuRenamesAndOffersPinOrUnpinByState) {
 
 }  // namespace
 }  // namespace kestrova::journeys
-
-namespace kestrova::journeys {
-namespace {
-
-TEST(PaletteSetupJourney, SetUpLocalAiSetsTheOpenChatsModel) {
-    const StandInGraphicsCard card;
-    auto server = serverWithTwoModels();
-    JourneyApp app;
-    ASSERT_TRUE(app.start()) << app.failure();
-    openChat(app);
-    chooseServerModel(app, server->baseUrl(), "qwen3:4b");
-    ASSERT_TRUE(app.waitFor([&] { return !setupShown(app); })) << app.describeShown();
-
-    ASSERT_TRUE(runPaletteCommand(app, "local ai", "Set up local AI")) << app.describeShown();
-    GtkWidget* choose = app.waitForText("Choose local AI");
-    ASSERT_NE(choose, nullptr) << app.describeShown();
-    app.click(choose);
-    // A model the stand-in card can run, other than the one the wizard shows first.
-    GtkWidget* model = nullptr;
-    ASSERT_TRUE(app.waitFor([&] {
-        const auto cards = app.findAll([](GtkWidget* w) {
-            return GTK_IS_RADIO_BUTTON(w) && gtk_widget_is_sensitive(w) &&
-                   !gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w));
-        });
-        model = cards.empty() ? nullptr : cards.back();
-        return model != nullptr;
-    })) << "no model the card can run: "
-        << app.describeShown();
-    app.click(model);
-    // The chat shown beside it takes the model (not yet downloaded: its setup shows).
-    EXPECT_TRUE(app.waitFor([&] { return setupShown(app); }))
-        << "the open chat kept its own server's model";
-}
-
-}  // namespace
-}  // namespace kestrova::journeys

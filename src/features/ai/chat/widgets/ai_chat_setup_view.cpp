@@ -178,7 +178,17 @@ LocalAiSetupWizardCard::Actions AiChatSetupView::cardActions() {
         refresh();
     };
     a.chooseModel = [this](const std::string& id) {
-        if (actions_.chooseModel) {
+        const std::string current =
+            actions_.currentModelId ? actions_.currentModelId() : std::string();
+        picked_ = id;
+        pickedFor_ = current;
+        const auto downloads = container_.notifier(localModelDownloadsProvider);
+        const auto cloud = container_.read(cloudChatModelsProvider);
+        const bool answers = chatModelAnswers(current, downloads->stateFor(current),
+                                              cloud && cloud(current).has_value(),
+                                              container_.read(cloudAiAvailableProvider),
+                                              container_.read(ollamaEndpointProvider).has_value());
+        if (chatTakesChosenModel(downloads->stateFor(id), answers) && actions_.chooseModel) {
             actions_.chooseModel(id);
         }
         refresh();
@@ -207,6 +217,10 @@ LocalAiSetupWizardCard::Actions AiChatSetupView::cardActions() {
 void AiChatSetupView::refresh() {
     SetupWizardInput in;
     in.currentModelId = actions_.currentModelId ? actions_.currentModelId() : std::string();
+    // Another chat shown here has a choice of its own.
+    if (picked_ && (pickedFor_ == in.currentModelId || *picked_ == in.currentModelId)) {
+        in.pickedModelId = picked_;
+    }
     in.cloudOffered = container_.read(cloudAiAvailableProvider);
     in.step = step_;
     const auto decisions = container_.read(localModelCompatibilityDecisionsProvider);

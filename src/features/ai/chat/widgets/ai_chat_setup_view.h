@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,9 @@ class AiChatSetupView : public Gtk::Box {
     std::vector<ProviderSubscription> subscriptions_;
     SetupStep step_ = SetupStep::intro;
     std::string shown_;
+    // The card chosen here, while the chat is on `pickedFor_`.
+    std::optional<std::string> picked_;
+    std::string pickedFor_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -88,7 +88,20 @@ std::optional<FileStamp> stampOf(const std::filesystem::path& path) {
         static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
-enum class CheckedAs { whole, damaged };
+// `refused`: llama.cpp would not load the file, whose digest was not known to be right.
+enum class CheckedAs { whole, damaged, refused };
+
+const char* checkedWord(CheckedAs verdict) {
+    switch (verdict) {
+        case CheckedAs::whole:
+            return "whole";
+        case CheckedAs::damaged:
+            return "damaged";
+        case CheckedAs::refused:
+            break;
+    }
+    return "refused";
+}
 
 struct CheckedRecord {
     CheckedAs verdict = CheckedAs::whole;
@@ -96,26 +109,31 @@ struct CheckedRecord {
     std::string digest;
 };
 
-// "<whole|damaged> <size> <mtime ns> <digest>": what the last full check of the file found.
+// "<whole|damaged|refused> <size> <mtime ns> <digest>": what the last full check of the file
+// found, or that llama.cpp refused it ("-" for a digest not known then).
 std::optional<CheckedRecord> readChecked(const std::filesystem::path& modelPath) {
     std::ifstream in(checkedFile(modelPath));
     std::string verdict;
     CheckedRecord record;
-    if (!(in >> verdict >> record.stamp.size >> record.stamp.mtimeNs >> record.digest) ||
-        (verdict != "whole" && verdict != "damaged")) {
+    if (!(in >> verdict >> record.stamp.size >> record.stamp.mtimeNs >> record.digest)) {
         return std::nullopt;
     }
-    record.verdict = verdict == "whole" ? CheckedAs::whole : CheckedAs::damaged;
-    return record;
+    for (const CheckedAs kind : {CheckedAs::whole, CheckedAs::damaged, CheckedAs::refused}) {
+        if (verdict == checkedWord(kind)) {
+            record.verdict = kind;
+            return record;
+        }
+    }
+    return std::nullopt;
 }
 
 void writeChecked(const std::filesystem::path& modelPath, CheckedAs verdict, FileStamp stamp,
                   const std::string& digest) {
     try {
-        writeBesideModel(checkedFile(modelPath),
-                         std::string(verdict == CheckedAs::whole ? "whole" : "damaged") + " " +
-                             std::to_string(stamp.size) + " " + std::to_string(stamp.mtimeNs) +
-                             " " + digest + "\n");
+        writeBesideModel(checkedFile(modelPath), std::string(checkedWord(verdict)) + " " +
+                                                     std::to_string(stamp.size) + " " +
+                                                     std::to_string(stamp.mtimeNs) + " " +
+                                                     (digest.empty() ? "-" : digest) + "\n");
     } catch (const std::exception& error) {
         // Not kept: the next check reads the file again.
         logError("LOCAL_AI", std::string("Could not keep a model check: ") + error.what());
@@ -202,6 +220,12 @@ Task<LocalModelFileCheck> ModelInstallationService::inspect(std::string modelId)
                                  llama::describeGgufHeaderProblem(*header.problem));
         co_return LocalModelFileCheck{LocalModelIntegrityStatus::corrupted, header.problem};
     }
+    if (vouched && checked->verdict == CheckedAs::refused) {
+        // The header looks like a model's, but llama.cpp would not load this very file.
+        LocalModelFileCheck refused = found(LocalModelIntegrityStatus::corrupted);
+        refused.refusedLoad = true;
+        co_return refused;
+    }
     if (vouched && checked->digest == entry.sha256) {
         co_return found(checked->verdict == CheckedAs::whole
                             ? LocalModelIntegrityStatus::ready
@@ -247,6 +271,32 @@ Task<std::string> ModelInstallationService::publishedDigestFor(LocalChatModel en
         throw MissingModelChecksumException(entry);
     }
     co_return *published.sha256;
+}
+
+Task<bool> ModelInstallationService::recordLoadRefused(std::string modelId) {
+    const auto entry = requireChatModel(modelId);
+    if (entry.runtime != LocalModelRuntime::llamaCpp) {
+        co_return false;
+    }
+    const auto path = modelPathFor(entry);
+    const auto stamp = stampOf(path);
+    if (!stamp) {
+        co_return false;  // gone meanwhile: its check says so
+    }
+    const auto checked = readChecked(path);
+    if (!entry.sha256.empty() && checked && sameStamp(checked->stamp, *stamp) &&
+        checked->verdict == CheckedAs::whole && checked->digest == entry.sha256) {
+        // The very bytes that were published: a download again would bring the same file.
+        logError("LOCAL_AI", "llama.cpp did not load " + entry.displayName +
+                                 ", whose file matches its checksum");
+        co_return false;
+    }
+    logError("LOCAL_AI", "llama.cpp did not load " + entry.displayName + ": the file is damaged");
+    auto writing = runOnWorker([path, stamp = *stamp, digest = entry.sha256] {
+        writeChecked(path, CheckedAs::refused, stamp, digest);
+        return true;
+    });
+    co_return co_await std::move(writing);
 }
 
 std::optional<std::int64_t> ModelInstallationService::partialDownloadBytes(

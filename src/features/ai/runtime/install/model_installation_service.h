@@ -25,10 +25,11 @@ inline constexpr const char* kCheckedFileSuffix = ".kestro-checked";
 void recordModelFileChecked(const std::filesystem::path& modelPath, const std::string& sha256);
 
 // What a look at a model's files found. A file whose GGUF header cannot be a model's is
-// `corrupted`, with what is wrong with its header.
+// `corrupted`, with what is wrong with its header; so is a file llama.cpp refused to load.
 struct LocalModelFileCheck {
     LocalModelIntegrityStatus status = LocalModelIntegrityStatus::notInstalled;
     std::optional<llama::GgufHeaderProblem> damagedHeader;
+    bool refusedLoad = false;
 };
 
 class ModelInstallationService {
@@ -53,6 +54,11 @@ class ModelInstallationService {
     // `cancel` stops the transfer (OperationCancelled); the partial file stays for a resume.
     Task<void> install(std::string modelId, std::function<void(int)> progress,
                        std::function<void()> verifying, CancellationToken cancel = {});
+    // llama.cpp refused to load the model's file as it is on the disk now: it counts as damaged
+    // (`corrupted`, until the file changes or a download replaces it) unless it matches the
+    // digest it was checked against, which puts the refusal on something other than the file.
+    // True when it was recorded as damaged.
+    Task<bool> recordLoadRefused(std::string modelId);
     // The bytes of an unfinished download of the model kept for a resume, when there are any.
     std::optional<std::int64_t> partialDownloadBytes(const std::string& modelId) const;
     Task<void> uninstall(std::string modelId);

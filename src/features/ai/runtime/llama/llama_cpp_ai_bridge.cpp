@@ -16,6 +16,7 @@
 #include "features/ai/runtime/models/model_text.h"
 #include "features/ai/runtime/services/runtime_notes.h"
 #include "kestro_llama/gguf_header.h"
+#include "kestro_llama/llama_exception.h"
 
 namespace kestrova::ai {
 
@@ -94,6 +95,32 @@ Task<void> refuseDamagedModelFile(std::filesystem::path path, LocalChatModel mod
     throw LocalModelUnavailableException(model, LocalModelIntegrityStatus::corrupted);
 }
 
+// A file whose start passed for a model's but that llama.cpp would not load (the rest of it
+// damaged) is a damaged file too, not a reply that failed: its download is offered again.
+Task<LlamaRuntimeHost::Acquired> acquireModel(const LlamaCppBridgeDeps& deps,
+                                              std::filesystem::path path, LocalChatModel model,
+                                              int window) {
+    bool refused = false;
+    std::exception_ptr failure;
+    try {
+        auto acquire = deps.host->acquire(path.string(), window,
+                                          [path, model, damaged = deps.modelFileDamaged] {
+                                              return refuseDamagedModelFile(path, model, damaged);
+                                          });
+        co_return co_await std::move(acquire);
+    } catch (const llama::LlamaException& error) {
+        refused = llama::isModelFileRefused(error);
+        failure = std::current_exception();
+    }
+    if (refused && deps.modelLoadRefused) {
+        auto recording = deps.modelLoadRefused(model.id);
+        if (co_await std::move(recording)) {
+            throw LocalModelUnavailableException(model, LocalModelIntegrityStatus::corrupted);
+        }
+    }
+    std::rethrow_exception(failure);
+}
+
 }  // namespace
 
 Task<void> LlamaCppAiBridge::runRequest(LlamaCppBridgeDeps deps, std::shared_ptr<bool> cancelled,
@@ -115,10 +142,7 @@ Task<void> LlamaCppAiBridge::runRequest(LlamaCppBridgeDeps deps, std::shared_ptr
         const auto path = deps.modelPathFor(model);
         if (!*cancelled && !run->cancel.token().isCancelled()) {
             const auto started = std::chrono::steady_clock::now();
-            auto acquire = deps.host->acquire(
-                path.string(), window, [path, model, damaged = deps.modelFileDamaged] {
-                    return refuseDamagedModelFile(path, model, damaged);
-                });
+            auto acquire = acquireModel(deps, path, model, window);
             const auto held = co_await std::move(acquire);
             acquired = true;
             const auto loadMs = std::chrono::duration_cast<std::chrono::milliseconds>(

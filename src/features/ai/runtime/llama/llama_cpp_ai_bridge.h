@@ -22,6 +22,9 @@ struct LlamaCppBridgeDeps {
     // Told of a model whose file was found damaged as it was about to load, so its download
     // state can say so.
     std::function<void(const std::string& modelId)> modelFileDamaged;
+    // Told of a model whose file llama.cpp refused to load; true when that makes the file
+    // damaged (its state then says so, and the reply says what a failed check says).
+    std::function<Task<bool>(const std::string& modelId)> modelLoadRefused;
     std::shared_ptr<const AiToolLoopRunner> runner;
 };
 

@@ -241,6 +241,24 @@ void OfflineModelSuggestionNotifier::dismiss() {
 const Provider<std::shared_ptr<LlamaRuntimeHost>> llamaRuntimeHostProvider(
     [](Ref&) { return LlamaRuntimeHost::create(); }, {.name = "llamaRuntimeHostProvider"});
 
+namespace {
+
+// A file llama.cpp refused is recorded as damaged beside it first, so the check that follows
+// finds it so.
+Task<bool> recordRefusedLoad(ProviderContainer* container,
+                             std::shared_ptr<ModelInstallationService> installer,
+                             std::string modelId) {
+    auto recording = installer->recordLoadRefused(modelId);
+    const bool damaged = co_await std::move(recording);
+    if (damaged) {
+        spawn(container->notifier(localModelDownloadsProvider)->refresh(modelId),
+              "damaged model check");
+    }
+    co_return damaged;
+}
+
+}  // namespace
+
 const Provider<std::shared_ptr<ScheduledLocalAiService>> llamaLocalAiServiceProvider(
     [](Ref& ref) {
         ProviderContainer* container = &ref.container();
@@ -266,6 +284,10 @@ const Provider<std::shared_ptr<ScheduledLocalAiService>> llamaLocalAiServiceProv
         deps.modelFileDamaged = [container](const std::string& modelId) {
             spawn(container->notifier(localModelDownloadsProvider)->refresh(modelId),
                   "damaged model check");
+        };
+        // Recorded beside the file first, so the check that follows finds it damaged.
+        deps.modelLoadRefused = [container, installer](const std::string& modelId) {
+            return recordRefusedLoad(container, installer, modelId);
         };
         deps.runner = std::make_shared<AiToolLoopRunner>(systemLoopClock());
         // No other on-device runtime holds a model on this platform, so nothing is released.

@@ -12,6 +12,13 @@ std::string shownModelId(const SetupWizardInput& in) {
     if (!in.decisions || in.decisions->empty()) {
         return kDefaultLocalChatModelId;
     }
+    if (in.pickedModelId) {
+        for (const auto& d : *in.decisions) {
+            if (d.spec.id == *in.pickedModelId && d.listed && d.level != Level::unsupported) {
+                return d.spec.id;
+            }
+        }
+    }
     for (const auto& d : *in.decisions) {
         if (d.spec.id == in.currentModelId) {
             return d.spec.id;
@@ -219,6 +226,21 @@ SetupWizardScreen setupWizardScreen(const SetupWizardInput& in) {
     }
     screen.pausedNotice = in.pausedNotice;
     return screen;
+}
+
+bool chatModelAnswers(const std::string& modelId, const LocalModelDownloadState& state,
+                      bool cloudModel, bool cloudAvailable, bool ownServerSet) {
+    if (cloudModel) {
+        return cloudAvailable;
+    }
+    if (modelId.rfind(kOllamaIdPrefix, 0) == 0) {
+        return ownServerSet;
+    }
+    return state.status == Status::ready;
+}
+
+bool chatTakesChosenModel(const LocalModelDownloadState& chosen, bool currentAnswers) {
+    return chosen.status == Status::ready || !currentAnswers;
 }
 
 }  // namespace kestrova::ai

@@ -28,6 +28,9 @@ enum class SetupView {
 
 struct SetupWizardInput {
     std::string currentModelId;
+    // The card the user chose in this wizard, shown before the chat's own model: a chat that
+    // answers keeps its model until the chosen one is downloaded.
+    std::optional<std::string> pickedModelId;
     bool cloudOffered = false;
     bool localBuildEnabled = true;
     SetupStep step = SetupStep::intro;
@@ -51,6 +54,7 @@ struct SetupModelCard {
     bool selected = false;
     bool selectable = false;
     bool installed = false;  // offers "Delete <name>"
+    bool operator==(const SetupModelCard&) const = default;
 };
 
 // "Chat with <name>": another ready model (download view) or the shown one (ready view).
@@ -88,8 +92,19 @@ struct SetupWizardScreen {
     bool offerCancel = false;
     // Intro and model views: an unfinished download of the shown model is on the disk.
     std::optional<std::string> partialNote;
+    bool operator==(const SetupWizardScreen&) const = default;
 };
 
 SetupWizardScreen setupWizardScreen(const SetupWizardInput& input);
+
+// Whether a chat on `modelId` answers now: its own server is set, cloud AI is on for a cloud
+// model, or the on-device model (whose state is `state`) is downloaded.
+bool chatModelAnswers(const std::string& modelId, const LocalModelDownloadState& state,
+                      bool cloudModel, bool cloudAvailable, bool ownServerSet);
+
+// Whether a model card chosen in the wizard becomes the chat's model at once: when the model is
+// downloaded, or when the chat's own model does not answer anyway (the wizard then downloads the
+// chat's model). A chat that answers keeps its model until the chosen one is there.
+bool chatTakesChosenModel(const LocalModelDownloadState& chosen, bool currentAnswers);
 
 }  // namespace kestrova::ai

@@ -126,7 +126,7 @@ Task<void> LocalModelDownloadsController::refresh(std::string modelId) {
                 break;
             case S::corrupted:
                 set(modelId, LocalModelDownloadStatus::error, 0,
-                    found.damagedHeader
+                    found.damagedHeader || found.refusedLoad
                         ? damagedModelFileMessage(entry)
                         : name + " failed its integrity check. Retry to download a clean copy.");
                 break;

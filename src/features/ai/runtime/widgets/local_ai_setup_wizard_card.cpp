@@ -58,6 +58,10 @@ LocalAiSetupWizardCard::LocalAiSetupWizardCard(Actions actions)
     set_size_request(460, -1);
 }
 
+LocalAiSetupWizardCard::~LocalAiSetupWizardCard() {
+    *alive_ = false;
+}
+
 Gtk::Button* LocalAiSetupWizardCard::addButton(const std::string& label,
                                                const std::function<void()>& action, bool filled) {
     auto* button = Gtk::make_managed<Gtk::Button>(label);
@@ -74,6 +78,14 @@ Gtk::Button* LocalAiSetupWizardCard::addButton(const std::string& label,
 }
 
 void LocalAiSetupWizardCard::show(const SetupWizardScreen& screen) {
+    // Hosts show the screen again on every download tick: an unchanged one keeps its widgets,
+    // and with them the keyboard and a press under way.
+    if (shown_ && *shown_ == screen) {
+        return;
+    }
+    shown_ = screen;
+    const FocusPlace focus = focusPlace();
+    cards_.clear();
     for (auto* child : get_children()) {
         remove(*child);
         delete child;
@@ -129,6 +141,95 @@ void LocalAiSetupWizardCard::show(const SetupWizardScreen& screen) {
             break;
     }
     show_all();
+    restoreFocus(focus);
+}
+
+LocalAiSetupWizardCard::FocusPlace LocalAiSetupWizardCard::focusPlace() {
+    FocusPlace place;
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    Gtk::Widget* focused = window != nullptr ? window->get_focus() : nullptr;
+    if (focused == nullptr || !focused->is_ancestor(*this)) {
+        return place;
+    }
+    for (const auto& card : cards_) {
+        if (card.button == focused) {
+            place.modelId = card.modelId;
+            return place;
+        }
+    }
+    if (auto* button = dynamic_cast<Gtk::Button*>(focused)) {
+        place.label = button->get_label();
+    }
+    return place;
+}
+
+void LocalAiSetupWizardCard::restoreFocus(const FocusPlace& place) {
+    if (place.modelId) {
+        for (const auto& card : cards_) {
+            if (card.modelId == *place.modelId && card.button->get_sensitive()) {
+                card.button->grab_focus();
+                return;
+            }
+        }
+    }
+    if (!place.label || place.label->empty()) {
+        return;
+    }
+    std::function<bool(Gtk::Widget&)> focusLabelled = [&](Gtk::Widget& widget) {
+        if (auto* button = dynamic_cast<Gtk::Button*>(&widget);
+            button != nullptr && button->get_label() == *place.label && button->get_sensitive()) {
+            button->grab_focus();
+            return true;
+        }
+        if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+            for (auto* child : container->get_children()) {
+                if (focusLabelled(*child)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    focusLabelled(*this);
+}
+
+void LocalAiSetupWizardCard::choose(const std::string& modelId) {
+    Glib::signal_idle().connect_once([this, alive = alive_, modelId] {
+        if (*alive && actions_.chooseModel) {
+            actions_.chooseModel(modelId);
+        }
+    });
+}
+
+bool LocalAiSetupWizardCard::moveBetweenCards(GdkEventKey* event, std::size_t from) {
+    int step = 0;
+    switch (event->keyval) {
+        case GDK_KEY_Up:
+        case GDK_KEY_KP_Up:
+        case GDK_KEY_Left:
+        case GDK_KEY_KP_Left:
+            step = -1;
+            break;
+        case GDK_KEY_Down:
+        case GDK_KEY_KP_Down:
+        case GDK_KEY_Right:
+        case GDK_KEY_KP_Right:
+            step = 1;
+            break;
+        default:
+            return false;
+    }
+    const auto count = static_cast<std::ptrdiff_t>(cards_.size());
+    for (std::ptrdiff_t i = 1; i < count; ++i) {
+        const auto at = ((static_cast<std::ptrdiff_t>(from) + step * i) % count + count) % count;
+        Gtk::RadioButton* next = cards_[static_cast<std::size_t>(at)].button;
+        if (next->get_sensitive()) {
+            next->grab_focus();
+            next->set_active(true);  // its "clicked" chooses it, as a press does
+            break;
+        }
+    }
+    return true;
 }
 
 void LocalAiSetupWizardCard::addIntro(const SetupWizardScreen& screen) {
@@ -193,11 +294,29 @@ void LocalAiSetupWizardCard::addModelView(const SetupWizardScreen& screen) {
         }
         button->set_sensitive(card.selectable);
         const std::string id = card.modelId;
-        button->signal_clicked().connect([this, id] {
-            if (actions_.chooseModel) {
-                actions_.chooseModel(id);
+        const std::size_t index = cards_.size();
+        cards_.push_back({button, id});
+        // The group "clicks" the card it switches off too: only the card marked is chosen (a
+        // press of the marked card as well, since the chat may not have it yet).
+        button->signal_clicked().connect([this, button, id] {
+            if (button->get_active()) {
+                choose(id);
             }
         });
+        button->signal_key_press_event().connect(
+            [this, index](GdkEventKey* event) { return moveBetweenCards(event, index); }, false);
+        // Tab reaches every card, not only the group's marked one, so Space or Enter can choose
+        // it; from a card it goes on to the next widget.
+        button->signal_focus().connect(
+            [button](Gtk::DirectionType direction) {
+                if ((direction == Gtk::DIR_TAB_FORWARD || direction == Gtk::DIR_TAB_BACKWARD) &&
+                    !button->has_focus()) {
+                    button->grab_focus();
+                    return true;
+                }
+                return false;
+            },
+            false);
         row->pack_start(*button, Gtk::PACK_EXPAND_WIDGET);
         if (card.installed && actions_.deleteModel) {
             auto* bin = Gtk::make_managed<Gtk::Button>();

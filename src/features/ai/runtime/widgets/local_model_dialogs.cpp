@@ -126,9 +126,14 @@ class WizardDialog final : public SelfClosingDialog {
         a.chooseLocal = [this] { setStep(SetupStep::chooseModel); };
         a.back = [this] { setStep(SetupStep::intro); };
         a.chooseModel = [this](const std::string& id) {
-            current_ = id;
-            if (host_.chooseModel) {
-                host_.chooseModel(id);
+            picked_ = id;
+            pickedFor_ = current_;
+            auto downloads = container_.notifier(localModelDownloadsProvider);
+            if (chatTakesChosenModel(downloads->stateFor(id), currentAnswers())) {
+                current_ = id;
+                if (host_.chooseModel) {
+                    host_.chooseModel(id);
+                }
             }
             render();
         };
@@ -157,6 +162,16 @@ class WizardDialog final : public SelfClosingDialog {
         co_await downloads->ensureDownload(std::move(modelId));
     }
 
+    // An open chat on its own server (or another usable model) keeps answering while the wizard
+    // shows the card chosen for download.
+    bool currentAnswers() {
+        const auto cloud = container_.read(cloudChatModelsProvider);
+        return chatModelAnswers(
+            current_, container_.notifier(localModelDownloadsProvider)->stateFor(current_),
+            cloud && cloud(current_).has_value(), container_.read(cloudAiAvailableProvider),
+            container_.read(ollamaEndpointProvider).has_value());
+    }
+
     void setStep(SetupStep step) {
         step_ = step;
         render();
@@ -165,6 +180,9 @@ class WizardDialog final : public SelfClosingDialog {
     void render() {
         SetupWizardInput in;
         in.currentModelId = current_;
+        if (picked_ && (pickedFor_ == current_ || *picked_ == current_)) {
+            in.pickedModelId = picked_;
+        }
         in.cloudOffered = container_.read(cloudAiAvailableProvider);
         in.step = step_;
         const auto decisions = container_.read(localModelCompatibilityDecisionsProvider);
@@ -195,6 +213,9 @@ class WizardDialog final : public SelfClosingDialog {
     SetupStep step_ = SetupStep::intro;
     std::string current_;
     std::string shown_;
+    // The card chosen here, while the chat stays on `pickedFor_`.
+    std::optional<std::string> picked_;
+    std::string pickedFor_;
     GObject* monitor_ = nullptr;
     gulong networkHandler_ = 0;
 };

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,18 +77,41 @@ class LocalAiSetupWizardCard : public Gtk::Box {
         std::function<void()> cancelDownload;
     };
     explicit LocalAiSetupWizardCard(Actions actions);
+    ~LocalAiSetupWizardCard() override;
+    // Builds the screen's view; the same screen again changes nothing. The keyboard stays on the
+    // card or button it was on, as far as the new view has it.
     void show(const SetupWizardScreen& screen);
 
   private:
+    struct ModelCardButton {
+        Gtk::RadioButton* button = nullptr;
+        std::string modelId;
+    };
+    // Where the keyboard was inside the card before a rebuild: a model card or a button's label.
+    struct FocusPlace {
+        std::optional<std::string> modelId;
+        std::optional<std::string> label;
+    };
+
     void addIntro(const SetupWizardScreen& screen);
     void addModelView(const SetupWizardScreen& screen);
     void addDownloadView(const SetupWizardScreen& screen);
     void addReadyView(const SetupWizardScreen& screen);
     Gtk::Button* addButton(const std::string& label, const std::function<void()>& action,
                            bool filled);
+    // The card pressed, or chosen by keys, is the one chosen; the choice is made once the
+    // press's own handling is over, since it rebuilds the view.
+    void choose(const std::string& modelId);
+    // Up and Left, Down and Right: the previous or next card that can be chosen, chosen.
+    bool moveBetweenCards(GdkEventKey* event, std::size_t from);
+    FocusPlace focusPlace();
+    void restoreFocus(const FocusPlace& place);
 
     Actions actions_;
+    std::optional<SetupWizardScreen> shown_;
+    std::vector<ModelCardButton> cards_;
     Gtk::RadioButton noSelection_;  // never shown: active when no card is selected
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kestrova::ai
