@@ -81,6 +81,8 @@ void typeOnSecond(JourneyApp& first, const SecondComputer& second, const std::st
             << "the second computer's window is not active";
         ASSERT_TRUE(clickActiveWindowAt(0.8, 0.155));
         first.pump(300ms);
+        // A line that grew past the click's point: End puts the caret back at its end.
+        first.keys({GDK_KEY_End});
         first.type(words);
         first.waitFor(holds, 5s);
     }
@@ -294,7 +296,9 @@ TEST(SyncAfterFailureJourney, AnAccountDeletedElsewhereIsToldAtOnceAndNothingMor
     EXPECT_EQ(readValue(cloud.databaseFile(), "SELECT COUNT(*) FROM sync_rows"), "0");
 
     // Settings › Account reads what happened: sync is off here, not waiting "Offline".
-    ASSERT_TRUE(runPaletteCommand(app, "settings", "Go to Settings")) << app.describeShown();
+    GtkWidget* settings = app.waitForNamed("desktop-sidebar-settings");
+    ASSERT_NE(settings, nullptr) << app.describeShown();
+    app.click(settings);
     EXPECT_NE(app.waitForText("Disabled", 10s), nullptr) << app.describeShown();
     EXPECT_EQ(app.findText("Offline"), nullptr) << app.describeShown();
 }
