@@ -54,6 +54,7 @@ struct FakeSync {
     std::vector<std::string> reauth;
     std::optional<bool> powerSaving;
     bool userPassRunning = false;  // a pass the root did not start ("Sync now")
+    int accountChecks = 0;         // asked whether the account still exists
 };
 
 struct FakeRealtime final : RealtimeSignals {
@@ -66,6 +67,12 @@ struct FakeRealtime final : RealtimeSignals {
     void stop() override { ++*stops; }
     void setRejoinTrigger(std::function<void()> rejoined) override {
         *rejoin = std::move(rejoined);
+    }
+    std::function<void()>* end = nullptr;
+    void setEndTrigger(std::function<void()> ended) override {
+        if (end != nullptr) {
+            *end = std::move(ended);
+        }
     }
 };
 
@@ -81,6 +88,7 @@ class RootHarness {
     int realtimeStops = 0;
     std::function<void()> realtimeTrigger;
     std::function<void()> realtimeRejoin;
+    std::function<void()> realtimeEnd;
     Ms realtimeWindow{0};
     std::optional<std::string> deferredLocation, currentLocation;
     std::vector<std::string> pushed;
@@ -160,8 +168,14 @@ class RootHarness {
         s.makeRealtimeSignals = [this](std::function<void()> trigger, Ms window) {
             realtimeTrigger = std::move(trigger);
             realtimeWindow = window;
-            return std::make_unique<FakeRealtime>(&subscribedUsers, &realtimeStops,
-                                                  &realtimeRejoin);
+            auto realtime =
+                std::make_unique<FakeRealtime>(&subscribedUsers, &realtimeStops, &realtimeRejoin);
+            realtime->end = &realtimeEnd;
+            return realtime;
+        };
+        s.confirmAccount = [this] {
+            ++sync.accountChecks;
+            return done();
         };
         s.isPowerSaving = [this] { return ready(sync.powerSaving); };
         s.requireReauth = [this](std::string m) { sync.reauth.push_back(m); };

@@ -88,6 +88,33 @@ TEST(RootSchedule, GenericFailuresRetryAfter30_60_120ThenEvery300Seconds) {
     EXPECT_EQ(h.sync.runTimes.back(), 1112s);
     EXPECT_EQ(root.autoSyncRetryCount(), 0);
     EXPECT_FALSE(root.autoSyncRetryPending());
+
+    // Another device's signal while a retry waits: the server answered it, so a pass runs at
+    // once instead of at the retry's time. A pass it starts that fails leaves the waiting retry
+    // where it was (no reset, no shorter wait), so a failing server is still backed off.
+    RootHarness r;
+    r.sync.results.assign(4, failedWith(Code::syncFailed));
+    MainAppState& again = r.makeRunning();  // fails at 2 s; the retry waits until 32 s
+    ASSERT_TRUE(again.autoSyncRetryPending());
+    for (const Ms at : {10s, 20s}) {
+        r.timers->advance(at - r.timers->now());
+        r.realtimeTrigger();
+        pumpMainLoop();
+        EXPECT_EQ(r.sync.runTimes.back(), at);
+        EXPECT_EQ(again.autoSyncRetryCount(), 1);
+        EXPECT_TRUE(again.autoSyncRetryPending());
+    }
+    r.timers->advance(12s);  // the retry at 32 s, failing too: the ladder goes on (60 s)
+    EXPECT_EQ(r.sync.runTimes, (std::vector<Ms>{2s, 10s, 20s, 32s}));
+    EXPECT_EQ(again.autoSyncRetryCount(), 2);
+    r.timers->advance(8s);
+    r.realtimeTrigger();  // at 40 s, and this pass gets through
+    pumpMainLoop();
+    EXPECT_EQ(r.sync.runTimes.back(), 40s);
+    EXPECT_FALSE(again.autoSyncRetryPending());
+    EXPECT_EQ(again.autoSyncRetryCount(), 0);
+    r.timers->advance(200s);  // nothing left over: no retry at 92 s
+    EXPECT_EQ(r.sync.runTimes.size(), 5U);
 }
 
 TEST(RootSchedule, OnlyGenericFailuresAreRetried) {
@@ -215,6 +242,31 @@ TEST(RootSchedule, ARejoinAfterAnOutageRunsAPassAtOnce) {
     const int answersAtProbe = h.sync.serverAnswers;
     h.timers->advance(300s);
     EXPECT_GT(h.sync.serverAnswers, answersAtProbe);
+}
+
+// Signs that the account may have been deleted on another device make the root ask about it:
+// a probe of a device that has synced finding no row at all, and the server ending the realtime
+// channel. A probe that finds rows asks nothing.
+TEST(RootSchedule, AnEmptyCloudOrAnEndedChannelAsksWhetherTheAccountStillExists) {
+    RootHarness h;
+    MainAppState& root = h.makeRunning();
+    h.timers->advance(300s);  // rows: nothing asked
+    EXPECT_EQ(h.sync.accountChecks, 0);
+    h.sync.remoteSeq.reset();
+    h.timers->advance(300s);
+    pumpMainLoop();
+    EXPECT_EQ(h.sync.accountChecks, 1);
+    EXPECT_EQ(h.sync.runTimes.size(), 1U) << "no pass for an empty cloud";
+    ASSERT_TRUE(h.realtimeEnd);
+    h.realtimeEnd();
+    pumpMainLoop();
+    EXPECT_EQ(h.sync.accountChecks, 2);
+
+    // Signed out, an ended channel asks nothing.
+    root.setCurrentUser(std::nullopt);
+    h.realtimeEnd();
+    pumpMainLoop();
+    EXPECT_EQ(h.sync.accountChecks, 2);
 }
 
 TEST(RootSchedule, RecapRunsOnceAtTheEarlierOfSyncEndAnd15Seconds) {

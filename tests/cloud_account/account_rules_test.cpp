@@ -124,9 +124,12 @@ TEST(LegalAcceptance, StatusGateAndVersionTexts) {
     EXPECT_EQ(legalGateFor(true, {true, false, std::nullopt}), CloudSyncLegalGate::checking);
     EXPECT_EQ(legalGateFor(true, {false, false, std::nullopt}), CloudSyncLegalGate::unavailable);
     EXPECT_EQ(legalGateFor(true, {false, true, std::nullopt}), CloudSyncLegalGate::unavailable);
+    // A check that failed after an answer keeps that answer (the load carries it on).
+    EXPECT_EQ(legalGateFor(true, {false, true, status}), CloudSyncLegalGate::acceptanceRequired);
     LegalAcceptanceStatus accepted;
     accepted.acceptedCurrentDocuments = true;
     EXPECT_EQ(legalGateFor(true, {false, false, accepted}), CloudSyncLegalGate::accepted);
+    EXPECT_EQ(legalGateFor(true, {false, true, accepted}), CloudSyncLegalGate::accepted);
     EXPECT_FALSE(LegalAcceptanceStatus::fromJson(backend::Json("text")));
 
     EXPECT_EQ(legalVersionText("2025-03-01"), "Last updated 1 Mar 2025");

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <type_traits>
+#include <vector>
 
 #include "account_test_support.h"
 #include "core/async/completer.h"
+#include "services/backend/backend_errors.h"
 
 namespace kestrova::cloud_account {
 namespace {
@@ -23,6 +26,18 @@ class HeldAnswersBackend final : public AccountBackend {
   public:
     std::deque<Completer<backend::Json>> pending;
     int asked = 0;
+
+    // The oldest question ends as the server away (a transport failure), or as another answer.
+    void failOldest(std::exception_ptr error) {
+        Completer<backend::Json> oldest = std::move(pending.front());
+        pending.pop_front();
+        oldest.completeError(std::move(error));
+    }
+    void answerOldestWith(backend::Json answer) {
+        Completer<backend::Json> oldest = std::move(pending.front());
+        pending.pop_front();
+        oldest.complete(std::move(answer));
+    }
 
     void answerOldest(const std::string& version) {
         Completer<backend::Json> oldest = std::move(pending.front());
@@ -106,6 +121,72 @@ TEST(LegalStatusReload, AnOvertakenReloadEndsOnlyOnceTheNewestAnswerIsThere) {
     ASSERT_TRUE(pumpUntil([&] { return reloaded; }));
     ASSERT_TRUE(account->state().legal.status.has_value());
     EXPECT_EQ(account->state().legal.status->termsVersion, "v3");
+}
+
+// The terms were accepted; then checks fail while the server is away (or answers something that
+// is no status): the last answer stands, so sync stays allowed, until a real answer replaces it.
+TEST(LegalStatusReload, AFailedCheckKeepsTheLastAnswerUntilANewOneArrives) {
+    auto backend = std::make_shared<HeldAnswersBackend>();
+    auto account =
+        std::make_shared<CloudAccount>(backend, std::make_shared<services::MemorySecretStore>());
+    wait(account->start());
+    ASSERT_TRUE(pumpUntil([&] { return backend->asked == 1; }));
+    // The first check fails: nothing is known yet, so nothing is allowed.
+    backend->failOldest(std::make_exception_ptr(std::runtime_error("Could not connect")));
+    ASSERT_TRUE(pumpUntil([&] { return account->state().legal.failed; }));
+    EXPECT_EQ(account->state().legalGate(), cloud_sync::CloudSyncLegalGate::unavailable);
+
+    account->refreshLegalStatus();
+    ASSERT_TRUE(pumpUntil([&] { return backend->asked == 2; }));
+    backend->answerOldest("v1");
+    ASSERT_TRUE(pumpUntil([&] { return account->state().cloudSyncAllowed(); }));
+    EXPECT_FALSE(account->state().legal.failed);
+
+    struct Failure {
+        const char* what;
+        std::function<void()> answer;
+    };
+    const std::vector<Failure> failures = {
+        {"the server away",
+         [&] {
+             backend->failOldest(std::make_exception_ptr(std::runtime_error("Could not connect")));
+         }},
+        {"a query error",
+         [&] {
+             backend->failOldest(std::make_exception_ptr(
+                 backend::PostgrestException("Service unavailable", 503, "", "", "")));
+         }},
+        {"an answer that is no status",
+         [&] { backend->answerOldestWith(backend::Json("<html>")); }},
+    };
+    for (const Failure& failure : failures) {
+        SCOPED_TRACE(failure.what);
+        const int asked = backend->asked;
+        account->refreshLegalStatus();
+        ASSERT_TRUE(pumpUntil([&] { return backend->asked == asked + 1; }));
+        failure.answer();
+        // A non-status answer is asked once more after a session refresh: that fails the same way.
+        if (pumpUntil([&] { return backend->asked == asked + 2; },
+                      std::chrono::milliseconds(100))) {
+            failure.answer();
+        }
+        (void)pumpUntil([] { return false; }, std::chrono::milliseconds(50));
+        EXPECT_EQ(account->state().legalGate(), cloud_sync::CloudSyncLegalGate::accepted);
+        EXPECT_TRUE(account->state().cloudSyncAllowed());
+        ASSERT_TRUE(account->state().legal.status.has_value());
+        EXPECT_EQ(account->state().legal.status->termsVersion, "v1");
+    }
+
+    // A new answer replaces it, also one that asks for the terms again.
+    account->refreshLegalStatus();
+    ASSERT_TRUE(pumpUntil([&] { return !backend->pending.empty(); }));
+    backend->answerOldestWith(backend::Json{{"terms_version", "v2"},
+                                            {"accepted_current_documents", false},
+                                            {"requires_acceptance", true}});
+    ASSERT_TRUE(pumpUntil([&] {
+        return account->state().legalGate() == cloud_sync::CloudSyncLegalGate::acceptanceRequired;
+    }));
+    EXPECT_FALSE(account->state().cloudSyncAllowed());
 }
 
 TEST(LegalStatusReload, AReloadStillWaitingWhenTheAccountGoesEndsQuietly) {

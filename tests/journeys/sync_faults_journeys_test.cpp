@@ -19,47 +19,8 @@
 namespace kestrova::journeys {
 namespace {
 
-namespace fs = std::filesystem;
 using standin::GarbledAnswers;
 using standin::GarbledBody;
-
-// The stand-in in this process over a cloud kept in a file, on one port for the whole journey:
-// stopped, the address refuses connections; started again it is the same server.
-class FaultyCloud {
-  public:
-    FaultyCloud() {
-        char pattern[] = "/tmp/kestrova-journey-faults-XXXXXX";
-        folder_ = g_mkdtemp(pattern) != nullptr ? fs::path(pattern) : fs::path();
-    }
-    ~FaultyCloud() {
-        server.reset();
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
-    void start() {
-        standin::StandinOptions options;
-        options.databasePath = (folder_ / "cloud.sqlite").string();
-        options.port = port_;
-        server = std::make_unique<standin::StandinBackend>(options);
-        port_ = server->port();
-        g_setenv("KESTROVA_BACKEND_URL", server->baseUrl().c_str(), TRUE);
-        g_setenv("KESTROVA_BACKEND_KEY", server->publicKey().c_str(), TRUE);
-    }
-    void stop() { server.reset(); }
-
-    void change(const std::function<void(standin::Switches&)>& edit) {
-        standin::Switches switches = server->switches();
-        edit(switches);
-        server->setSwitches(switches);
-    }
-
-    std::unique_ptr<standin::StandinBackend> server;
-
-  private:
-    fs::path folder_;
-    int port_ = 0;
-};
 
 // What the cloud icon says when the last try failed: the failure's own words, never the synced
 // state's "Your notes are syncing.".

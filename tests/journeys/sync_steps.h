@@ -12,12 +12,15 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "journeys/home_steps.h"
 #include "journeys/journey_app.h"
+#include "standin_backend.h"
 #include "support/test_paths.h"
 
 namespace kestrova::journeys {
@@ -119,6 +122,47 @@ struct Backend {
         fclose(lines);
         return !url.empty() && !key.empty();
     }
+};
+
+// The stand-in in this process over a cloud kept in a file, on one port for the whole journey:
+// stopped, the address refuses connections; started again it is the same server.
+class FaultyCloud {
+  public:
+    FaultyCloud() {
+        char pattern[] = "/tmp/kestrova-journey-faults-XXXXXX";
+        folder_ = g_mkdtemp(pattern) != nullptr ? std::filesystem::path(pattern)
+                                                : std::filesystem::path();
+    }
+    ~FaultyCloud() {
+        server.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    void start() {
+        standin::StandinOptions options;
+        options.databasePath = (folder_ / "cloud.sqlite").string();
+        options.port = port_;
+        server = std::make_unique<standin::StandinBackend>(options);
+        port_ = server->port();
+        g_setenv("KESTROVA_BACKEND_URL", server->baseUrl().c_str(), TRUE);
+        g_setenv("KESTROVA_BACKEND_KEY", server->publicKey().c_str(), TRUE);
+    }
+    void stop() { server.reset(); }
+    // The cloud's own database file (readable beside the running server).
+    std::filesystem::path databaseFile() const { return folder_ / "cloud.sqlite"; }
+
+    void change(const std::function<void(standin::Switches&)>& edit) {
+        standin::Switches switches = server->switches();
+        edit(switches);
+        server->setSwitches(switches);
+    }
+
+    std::unique_ptr<standin::StandinBackend> server;
+
+  private:
+    std::filesystem::path folder_;
+    int port_ = 0;
 };
 
 // A consistent copy of a live database (SQLite's online backup), then `sql` run on the copy.

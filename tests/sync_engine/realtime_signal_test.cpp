@@ -64,5 +64,31 @@ TEST_F(RealtimeSignal, AnotherDevicesUploadStartsOnePassWithinTheWindow) {
     EXPECT_EQ(triggers, 2);
 }
 
+// The server ends the account's channel as it deletes the account (from another device): the
+// service says so once, and nothing else is triggered by it.
+TEST_F(RealtimeSignal, AChannelTheServerEndsIsTold) {
+    auto b = addDevice();
+    std::shared_ptr<db::AppDatabase> bDatabase = b->database;
+    int triggers = 0;
+    int ends = 0;
+    SyncRealtimeSignalService signal(
+        b->client->realtime(), [bDatabase] { return db::getDeviceId(*bDatabase); },
+        [&] { ++triggers; }, std::chrono::milliseconds(750) * kSlowdown);
+    signal.setEndTrigger([&] { ++ends; });
+    signal.subscribe(b->client->auth().currentSession()->user.id);
+    for (int i = 0; i < 100 * kSlowdown && triggers == 0; ++i) {
+        wait(pause(std::chrono::milliseconds(20)));
+    }
+    ASSERT_EQ(triggers, 1);
+    EXPECT_EQ(ends, 0);
+    server->deleteAccountOf(email);
+    for (int i = 0; i < 100 * kSlowdown && ends == 0; ++i) {
+        wait(pause(std::chrono::milliseconds(20)));
+    }
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(triggers, 1);
+    signal.stop();
+}
+
 }  // namespace
 }  // namespace kestrova::cloud_sync::testing

@@ -5,6 +5,7 @@
 #include "core/async/manual_timer_source.h"
 #include "core/async/stream_controller.h"
 #include "core/async/timer.h"
+#include "features/cloud_sync/engine/account_presence.h"
 #include "features/cloud_sync/engine/sync_failure_text.h"
 #include "services/encryption/encryption_password_service.h"
 #include "sync_engine_test_support.h"
@@ -58,6 +59,73 @@ TEST_F(WatcherGuards, AnotherAccountsNotesNeverGoUp) {
     wait(other->client->auth().signInWithPassword("second@example.com", "correct horse"));
     ASSERT_TRUE(isSuccess(other->sync()));
     EXPECT_EQ(other->count("SELECT COUNT(*) FROM thoughts"), 0);
+}
+
+// The writes the server took in since recording began (salt upserts, uploads, usage events).
+std::vector<std::string> writesSince(const standin::StandinBackend& server) {
+    std::vector<std::string> writes;
+    for (const std::string& r : server.garbledRequests()) {
+        if (!r.starts_with("GET ")) {
+            writes.push_back(r);
+        }
+    }
+    return writes;
+}
+
+// The account deleted from another device while this one, which has synced, writes on. A fresh
+// watcher (as after a restart) finds no salt in the emptied cloud: before it writes one of its
+// own it asks whether the account still exists, and writes nothing for the deleted one. A
+// watcher that had agreed on the salt has its upload refused as the account's rows are gone: it
+// asks as well, instead of telling a failure the server may get over and backing off.
+TEST_F(WatcherGuards, AnAccountDeletedElsewhereIsAskedForBeforeAnythingMoreIsWritten) {
+    auto a = addDevice();
+    wait(a->passwords->savePassword(a->password));
+    a->createNote("synced before the deletion");
+    ASSERT_TRUE(isSuccess(a->sync()));
+    int asked = 0;
+    bool exists = true;
+    SyncWatcherDependencies deps = a->watchingDeps;
+    deps.debounce = std::chrono::milliseconds(20);
+    deps.accountCheck = [&, client = a->client]() -> Task<bool> {
+        ++asked;
+        auto confirming = accountStillExists(client->auth());
+        exists = co_await std::move(confirming);
+        co_return exists;
+    };
+
+    // An agreed watcher: its first upload went through.
+    auto agreed = std::make_shared<SyncWatcher>(deps);
+    agreed->start();
+    a->createNote("sent by the watcher");
+    wait(agreed->markTableChanged("thoughts", true));
+    ASSERT_TRUE(eventuallyHolds([&] { return agreed->uploads() == 1; }));
+    EXPECT_EQ(asked, 0) << "an account that answers is not asked after";
+
+    standin::Switches recording = server->switches();
+    recording.garbledAnswers = standin::GarbledAnswers{"/nothing-is-garbled"};
+    server->setSwitches(recording);
+    server->deleteAccountOf(email);
+    a->indicator->issues.clear();
+
+    a->createNote("written after the deletion");
+    wait(agreed->markTableChanged("thoughts", true));
+    ASSERT_TRUE(eventuallyHolds([&] { return asked == 1; })) << "the refusal asked nothing";
+    EXPECT_FALSE(exists);
+    EXPECT_TRUE(a->indicator->issues.empty()) << a->indicator->issues.front().first;
+    agreed->stop();
+
+    // A new watcher on the same device: no salt in the cloud, and none written into it.
+    const std::size_t writesBefore = writesSince(*server).size();
+    auto fresh = std::make_shared<SyncWatcher>(deps);
+    fresh->start();
+    a->createNote("written after a restart");
+    wait(fresh->markTableChanged("thoughts", true));
+    ASSERT_TRUE(eventuallyHolds([&] { return asked == 2; })) << "the salt's write asked nothing";
+    holdFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(fresh->uploads(), 0);
+    EXPECT_EQ(writesSince(*server).size(), writesBefore)
+        << ::testing::PrintToString(writesSince(*server));
+    fresh->stop();
 }
 
 // A change stream that fails stops the watcher, keeping what is pending, and after the restart

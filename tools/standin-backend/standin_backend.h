@@ -176,7 +176,7 @@ struct Switches {
     // 2 refused, 3 carried out and then refused; or 4 answered with no rows (a read that lags
     // behind the writes); or 5 answered only once the next request to that path has arrived (a
     // slow answer: a client that waits for it before it asks for more waits until its stall
-    // guard gives up).
+    // guard gives up); or 6 answered with a proxy's HTML "502 Bad Gateway" page, not carried out.
     struct ScriptedFault {
         std::string pathPrefix;
         std::optional<std::string> select;
@@ -241,6 +241,9 @@ class StandinBackend {
     // The parameters of every sync usage event recorded, as JSON texts, oldest first.
     std::vector<std::string> syncUsageEvents() const;
 
+    // The account of `email` is deleted as "delete-account" would (from another device of the
+    // user), on the server's own thread; ends once it is done.
+    void deleteAccountOf(const std::string& email);
     // The user clicked the confirmation link for `email` (takes effect on the next request).
     void confirmEmail(const std::string& email);
     // The token of the newest recovery e-mail sent to `email`, or empty.

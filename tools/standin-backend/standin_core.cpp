@@ -4,6 +4,7 @@
 #include <openssl/rand.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -428,6 +429,10 @@ void StandinBackend::Impl::dispatch(SoupServerMessage* msg) {
     }
     const Switches switches = currentSwitches();
     if (switches.down) {
+        if (switches.garbledAnswers) {
+            std::lock_guard lock(garbledMutex);
+            garbled.push_back(request.method + " " + request.path + " (down)");
+        }
         respondJson(msg, 503, Json{{"message", "Service unavailable"}});
         return;
     }
@@ -478,6 +483,10 @@ void StandinBackend::Impl::dispatch(SoupServerMessage* msg) {
     }
     if (fault == 4) {
         respondJson(msg, 200, Json::array());
+        return;
+    }
+    if (fault == 6) {
+        garble(msg, request, GarbledBody::htmlErrorPage);
         return;
     }
     route(request);
@@ -694,6 +703,38 @@ void StandinBackend::setSwitches(Switches switches) {
 Switches StandinBackend::switches() const {
     return impl_->currentSwitches();
 }
+void StandinBackend::deleteAccountOf(const std::string& email) {
+    struct Job {
+        StandinBackend::Impl* impl;
+        std::string email;
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+    } job{impl_.get(), email, {}, {}, false};
+    g_main_context_invoke(
+        impl_->context,
+        +[](gpointer data) -> gboolean {
+            auto* job = static_cast<Job*>(data);
+            std::string userId;
+            {
+                Statement find(job->impl->db, "SELECT id FROM users WHERE email = ?");
+                if (find.bind(1, job->email).step()) {
+                    userId = find.text(0);
+                }
+            }
+            if (!userId.empty()) {
+                job->impl->deleteUser(userId);
+            }
+            std::lock_guard lock(job->mutex);
+            job->done = true;
+            job->ended.notify_all();
+            return G_SOURCE_REMOVE;
+        },
+        &job);
+    std::unique_lock lock(job.mutex);
+    job.ended.wait(lock, [&] { return job.done; });
+}
+
 void StandinBackend::confirmEmail(const std::string& email) {
     std::lock_guard lock(impl_->mailMutex);
     impl_->confirmedByLink.insert(email);

@@ -124,6 +124,11 @@ struct StandinBackend::Impl {
     }
 
     // A server-sent broadcast to every socket joined to "user_sync:<user id>".
+    // What "delete-account" does: the account's rows, files, sessions and acceptance go, and
+    // its realtime channels end.
+    void deleteUser(const std::string& userId);
+    // The server ends the user's channels ("phx_close" on each), as after the account went.
+    void endUserChannels(const std::string& userId);
     void broadcastToUser(const std::string& userId, const std::string& event,
                          const nlohmann::ordered_json& payload);
 

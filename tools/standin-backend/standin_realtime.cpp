@@ -118,6 +118,11 @@ void StandinBackend::Impl::onRealtimeMessage(RealtimeConnection& connection,
                   Json{{"reason", claims ? "Unauthorized: sign in first" : error.message}});
             return;
         }
+        // A deleted account's token still verifies; its channel is gone with it.
+        if (!userExists(claims->sub)) {
+            reply(connection, frame, "error", Json{{"reason", "Unauthorized: user not found"}});
+            return;
+        }
         if (topic.rfind(wanted, 0) == 0 && topic.substr(wanted.size()) != claims->sub) {
             reply(connection, frame, "error",
                   Json{{"reason", "Unauthorized: this channel belongs to another user"}});
@@ -171,6 +176,21 @@ void StandinBackend::Impl::onRealtimeMessage(RealtimeConnection& connection,
                                {"payload", frame.value("payload", Json::object())},
                                {"ref", nullptr}});
             }
+        }
+    }
+}
+
+void StandinBackend::Impl::endUserChannels(const std::string& userId) {
+    const std::string topic = "realtime:user_sync:" + userId;
+    for (const auto& connection : realtime) {
+        if (connection->topics.erase(topic) > 0) {
+            const auto found = connection->joinRefs.find(topic);
+            const Json ref = found != connection->joinRefs.end() ? Json(found->second) : Json();
+            sendFrame(connection->connection, Json{{"topic", topic},
+                                                   {"event", "phx_close"},
+                                                   {"payload", Json::object()},
+                                                   {"ref", ref},
+                                                   {"join_ref", ref}});
         }
     }
 }

@@ -260,13 +260,7 @@ void StandinBackend::Impl::handleFunctions(Request& request) {
                 readJsonOrDiscarded<Json>(scripted->body.empty() ? "null" : scripted->body));
             return;
         }
-        for (const char* sql :
-             {"DELETE FROM sync_rows WHERE user_id = ?", "DELETE FROM objects WHERE owner = ?",
-              "DELETE FROM sessions WHERE user_id = ?", "DELETE FROM users WHERE id = ?",
-              "DELETE FROM legal_acceptance WHERE user_id = ?"}) {
-            Statement remove(db, sql);
-            remove.bind(1, claims->sub).step();
-        }
+        deleteUser(claims->sub);
         respondJson(request.msg, 200, Json{{"ok", true}});
         return;
     }
@@ -275,6 +269,17 @@ void StandinBackend::Impl::handleFunctions(Request& request) {
         return;
     }
     respondJson(request.msg, 404, Json{{"error", "Function not found"}});
+}
+
+void StandinBackend::Impl::deleteUser(const std::string& userId) {
+    for (const char* sql :
+         {"DELETE FROM sync_rows WHERE user_id = ?", "DELETE FROM objects WHERE owner = ?",
+          "DELETE FROM sessions WHERE user_id = ?", "DELETE FROM users WHERE id = ?",
+          "DELETE FROM legal_acceptance WHERE user_id = ?"}) {
+        Statement remove(db, sql);
+        remove.bind(1, userId).step();
+    }
+    endUserChannels(userId);
 }
 
 }  // namespace kestrova::standin

@@ -156,6 +156,8 @@ class MainAppState {
     void startRealtimeSignals(const std::string& userId);
     void stopAutoSyncTriggers();
     void catchUpAfterRejoin();
+    void onRealtimeSignal();
+    void confirmAccount(const char* why);
     void noteServerAnswered();
     Task<void> performAutoSyncProbe();
     void scheduleAutoSyncRetry(bool probeOnly);

@@ -67,7 +67,7 @@ void MainAppState::startRealtimeSignals(const std::string& userId) {
         realtimeSignals_ = deps_.sync.makeRealtimeSignals(
             [this, alive = alive_.token()] {
                 if (alive) {
-                    runAutoSyncProbe("realtime");
+                    onRealtimeSignal();
                 }
             },
             kRealtimeWindow);
@@ -75,6 +75,11 @@ void MainAppState::startRealtimeSignals(const std::string& userId) {
             realtimeSignals_->setRejoinTrigger([this, alive = alive_.token()] {
                 if (alive) {
                     catchUpAfterRejoin();
+                }
+            });
+            realtimeSignals_->setEndTrigger([this, alive = alive_.token()] {
+                if (alive) {
+                    confirmAccount("realtime channel ended");
                 }
             });
         }
@@ -96,6 +101,25 @@ void MainAppState::catchUpAfterRejoin() {
     spawn(debugPerformanceProfiler().measure("auto sync", {{"trigger", "realtime_rejoin"}},
                                              [this] { return performAutoSync("realtime_rejoin"); }),
           "automatic sync after rejoin");
+}
+
+// Another device's upload reached the server, so the server answers: a retry waiting out its
+// back-off must not keep the change away for minutes. The pass runs now; should it fail, the
+// waiting retry stays as it is (see performAutoSync), so a failing server is still backed off.
+void MainAppState::onRealtimeSignal() {
+    if (!autoSyncRetryTimer_.isSet() || autoSyncRunning_ || !syncGatesOpen()) {
+        runAutoSyncProbe("realtime");
+        return;
+    }
+    spawn(debugPerformanceProfiler().measure("auto sync", {{"trigger", "realtime"}},
+                                             [this] { return performAutoSync("realtime"); }),
+          "automatic sync on a realtime signal");
+}
+
+void MainAppState::confirmAccount(const char* why) {
+    if (deps_.sync.confirmAccount && signedInUserId()) {
+        spawn(deps_.sync.confirmAccount(), why);
+    }
 }
 
 void MainAppState::noteServerAnswered() {
@@ -171,6 +195,13 @@ Task<void> MainAppState::performAutoSyncProbe() {
         if (!autoSyncRetryTimer_.isSet()) {
             autoSyncRetryCount_ = 0;
         }
+        if (!result.row && deps_.sync.confirmAccount) {
+            // This device has synced, yet the cloud holds no row at all (not even the salt):
+            // more likely an account deleted on another device than an empty one.
+            auto confirming = deps_.sync.confirmAccount();
+            co_await std::move(confirming);
+            co_return;
+        }
         const std::optional<std::int64_t> remote = serverSequenceOf(result);
         if (remote && *mark->lastSyncSeq < *remote) {
             auto run = debugPerformanceProfiler().measure(
@@ -190,7 +221,7 @@ Task<void> MainAppState::performAutoSyncProbe() {
     }
 }
 
-Task<void> MainAppState::performAutoSync(std::string /*trigger*/) {
+Task<void> MainAppState::performAutoSync(std::string trigger) {
     if (autoSyncRunning_) {
         autoSyncProbeAfterPass_ = true;
         co_return;
@@ -198,6 +229,14 @@ Task<void> MainAppState::performAutoSync(std::string /*trigger*/) {
     const LifetimeToken alive = alive_.token();
     autoSyncRunning_ = true;
     autoSyncStartedAt_ = deps_.timers->now();
+    // A failed pass that a realtime signal started while a retry waited leaves that retry (its
+    // time and its step on the ladder) alone: signals must not turn the back-off into a loop.
+    const bool keepsWaitingRetry = trigger == "realtime";
+    const auto retryAfterFailure = [this, keepsWaitingRetry] {
+        if (!(keepsWaitingRetry && autoSyncRetryTimer_.isSet())) {
+            scheduleAutoSyncRetry(false);
+        }
+    };
     std::exception_ptr failure;
     try {
         if (syncGatesOpen()) {
@@ -217,7 +256,7 @@ Task<void> MainAppState::performAutoSync(std::string /*trigger*/) {
                     }
                     if (result.kind == AutoSyncResult::Kind::error &&
                         result.code == SyncErrorCode::syncFailed) {
-                        scheduleAutoSyncRetry(false);
+                        retryAfterFailure();
                     } else {
                         clearAutoSyncRetry();
                     }
@@ -234,7 +273,7 @@ Task<void> MainAppState::performAutoSync(std::string /*trigger*/) {
         debugLog("Auto-sync error (non-critical): ", {}, failure);
         reportAutoSyncError(failure);
         if (errorCodeOf(failure) == SyncErrorCode::syncFailed) {
-            scheduleAutoSyncRetry(false);
+            retryAfterFailure();
         } else {
             clearAutoSyncRetry();
         }

@@ -69,6 +69,9 @@ class RealtimeSignals {
     virtual void stop() = 0;
     // Called on each join after the first: the connection came back after an outage.
     virtual void setRejoinTrigger(std::function<void()> rejoined) = 0;
+    // Called when the server ended the channel (the socket staying up): the account behind it
+    // may be gone. Unimplemented: never called.
+    virtual void setEndTrigger(std::function<void()> /*ended*/) {}
 };
 
 struct SyncPorts {
@@ -98,6 +101,9 @@ struct SyncPorts {
     std::function<void()> clearGenericIssue;
     // The server answered again: the watcher's rows backed off after failures go up now.
     std::function<Task<void>()> serverAnswered;
+    // Asks whether the signed-in account still exists and, when it is gone (deleted on another
+    // device), says so and lets go of it. Unset: not asked.
+    std::function<Task<void>()> confirmAccount;
     // This device's bookkeeping row (device id, download cursor). Unset: read from the database.
     std::function<Task<std::optional<LocalSyncMark>>()> readSyncMark;
     // Gives rows without a sync id theirs; the start-up runs it on a database that never synced

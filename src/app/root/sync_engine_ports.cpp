@@ -16,6 +16,9 @@ class EngineRealtimeSignals final : public RealtimeSignals {
     void setRejoinTrigger(std::function<void()> rejoined) override {
         service_->setRejoinTrigger(std::move(rejoined));
     }
+    void setEndTrigger(std::function<void()> ended) override {
+        service_->setEndTrigger(std::move(ended));
+    }
 
   private:
     std::unique_ptr<cloud_sync::SyncRealtimeSignalService> service_;
@@ -25,6 +28,11 @@ Task<AutoSyncResult> runPass(std::shared_ptr<cloud_sync::AppSyncEngine> engine,
                              std::string password) {
     auto pass = engine->sync(std::move(password), cloud_sync::SyncActivitySource::auto_);
     co_return autoSyncResultOf(co_await std::move(pass));
+}
+
+Task<void> confirmAccountOf(std::shared_ptr<cloud_sync::AppSyncEngine> engine) {
+    auto confirming = engine->confirmAccount();
+    co_await std::move(confirming);
 }
 
 Task<SyncMetadataQueryResult> latestServerSequence(std::function<backend::BackendClient*()> client,
@@ -106,6 +114,7 @@ void connectSyncEngine(SyncPorts& ports, std::shared_ptr<cloud_sync::AppSyncEngi
     ports.getPassword = [engine] { return engine->getPassword(); };
     ports.backfillSyncIds = [engine] { return engine->backfillSyncIds(); };
     ports.serverAnswered = [engine] { return engine->serverAnswered(); };
+    ports.confirmAccount = [engine] { return confirmAccountOf(engine); };
     ports.makeRealtimeSignals =
         [engine](std::function<void()> trigger,
                  std::chrono::milliseconds window) -> std::unique_ptr<RealtimeSignals> {

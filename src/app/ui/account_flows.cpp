@@ -24,7 +24,9 @@
 #include "features/cloud_sync/engine/cloud_data_reset_service.h"
 #include "features/cloud_sync/engine/local_data_owner.h"
 #include "features/cloud_sync/engine/local_database_wipe.h"
+#include "features/cloud_sync/engine/sync_failure_text.h"
 #include "features/cloud_sync/engine/sync_outbox_service.h"
+#include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/festive/festive_providers.h"
 #include "features/home_screen/providers/editor_workspace_provider.h"
 #include "features/home_screen/services/editor_workspace_notifier.h"
@@ -547,6 +549,60 @@ Task<void> AccountWiring::resetCloud(bool rekey) {
     co_await std::move(uploading);
 }
 
+cloud_account::CloudAccountDeletionDependencies AccountWiring::deletionDependencies() {
+    cloud_account::CloudAccountDeletionDependencies deps;
+    deps.database = in_.slot.read;
+    deps.account = account_;
+    deps.passwords = in_.engine->passwords();
+    auto prefs = in_.container->read(preferencesStoreProvider);
+    deps.owners =
+        std::make_shared<cloud_sync::LocalDataOwnerService>([prefs] { return prefs.get(); });
+    auto engine = in_.engine;
+    deps.stopWatcher = [engine] { engine->stopWatcher(true); };
+    return deps;
+}
+
+Task<void> AccountWiring::letGoOfDeletedAccount() {
+    // A pass, a probe and the watcher may each find it: the first lets go, the others wait for
+    // nothing.
+    if (lettingGoOfAccount_ || !account_->state().sessionUser) {
+        co_return;
+    }
+    lettingGoOfAccount_ = true;
+    std::weak_ptr<char> alive = alive_;
+    debugLog("The signed-in account was deleted elsewhere: its sync state is let go of here");
+    cloud_account::CloudAccountDeletionService service(deletionDependencies());
+    bool cleaned = false;
+    try {
+        auto cleaning = service.cleanUpLocalAccountData();
+        co_await std::move(cleaning);
+        cleaned = true;
+    } catch (const std::exception& error) {
+        debugLog(std::string("Local clean-up after a deletion elsewhere: ") + error.what());
+    }
+    if (!cleaned && !alive.expired() && account_->state().sessionUser) {
+        // What did not go is refused at its next use: the session goes in any case.
+        try {
+            auto leaving = account_->backend().signOut();
+            co_await std::move(leaving);
+        } catch (const std::exception&) {
+        }
+        if (!alive.expired()) {
+            account_->sessionChanged();
+        }
+    }
+    if (alive.expired()) {
+        co_return;
+    }
+    lettingGoOfAccount_ = false;
+    account_->lowerSyncSetupTrigger();
+    in_.engine->reset();
+    // The sign-out reset the cloud icon: it says what happened until the user signs in again.
+    in_.container->notifier(cloud_sync::syncIndicatorProvider)
+        ->requireReauth(cloud_sync::kAccountDeletedText);
+    in_.toast(cloud_sync::kAccountDeletedText, false);
+}
+
 void AccountWiring::deleteCloudAccount() {
     spawn(deleteAccount(), "account deletion");
 }
@@ -557,16 +613,19 @@ Task<void> AccountWiring::deleteAccount() {
     if (!co_await std::move(confirming) || alive.expired()) {
         co_return;
     }
-    cloud_account::CloudAccountDeletionDependencies deps;
-    deps.database = in_.slot.read;
-    deps.account = account_;
-    deps.passwords = in_.engine->passwords();
-    auto prefs = in_.container->read(preferencesStoreProvider);
-    deps.owners =
-        std::make_shared<cloud_sync::LocalDataOwnerService>([prefs] { return prefs.get(); });
-    auto engine = in_.engine;
-    deps.stopWatcher = [engine] { engine->stopWatcher(true); };
-    cloud_account::CloudAccountDeletionService service(std::move(deps));
+    cloud_account::CloudAccountDeletionService service(deletionDependencies());
+    // The server ends the account's realtime channel as it deletes it: the check that follows
+    // finds the account gone, and must not let go of it a second time beside this clean-up.
+    lettingGoOfAccount_ = true;
+    struct Done {
+        std::weak_ptr<char> alive;
+        bool* flag;
+        ~Done() {
+            if (!alive.expired()) {
+                *flag = false;
+            }
+        }
+    } done{alive, &lettingGoOfAccount_};
     try {
         auto deleting = service.deleteCloudAccount();
         co_await std::move(deleting);
@@ -575,8 +634,7 @@ Task<void> AccountWiring::deleteAccount() {
         }
         account_->lowerSyncSetupTrigger();
         in_.engine->reset();
-        in_.toast("Cloud account and synced cloud data deleted. Local data on this device remains.",
-                  false);
+        in_.toast(cloud_sync::kAccountDeletedText, false);
         appRouter().goNamed("data-management");
     } catch (const cloud_account::CloudAccountDeletionException& error) {
         if (!alive.expired()) {

@@ -21,6 +21,7 @@
 #include "core/state/provider_container.h"
 #include "db/lock_recovery/database_recovery_controller.h"
 #include "features/cloud_sync/account/cloud_account.h"
+#include "features/cloud_sync/account/cloud_account_deletion_service.h"
 #include "features/cloud_sync/account/initial_sync_flag.h"
 #include "features/cloud_sync/account/logout_service.h"
 #include "features/cloud_sync/account/widgets/cloud_sync_card.h"
@@ -117,6 +118,9 @@ class AccountWiring {
     void clearCloudData();
     void changeEncryptionPassword();
     void deleteCloudAccount();
+    // The account was found deleted on another device: this device lets go of it as a deletion
+    // here does (sync bookkeeping, secrets, switch, session; the notes stay) and says so.
+    Task<void> letGoOfDeletedAccount();
     void runFirstSyncSetup();
     // The cloud icon's click on an issue or a put-off first download: the user's own sync.
     Task<void> runManualSyncFromIcon();
@@ -154,6 +158,8 @@ class AccountWiring {
     Task<bool> removeLocalNotesForNewAccount();
     Task<void> resetCloud(bool rekey);
     Task<void> deleteAccount();
+    cloud_account::CloudAccountDeletionDependencies deletionDependencies();
+    bool lettingGoOfAccount_ = false;
     cloud_account::LegalLinkOpeners openers() const;
     std::unique_ptr<Gtk::Widget> makeCloudAuthScreen(const std::string& location,
                                                      std::function<void()> goBack);

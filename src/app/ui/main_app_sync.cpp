@@ -74,6 +74,13 @@ cloud_sync::AppSyncEngineInputs MainApp::syncEngineInputs(
             spawn(lock->recordFailure(error), "database lock recovery");
         }
     };
+    // An account deleted on another device: let go of here as a deletion here does.
+    syncInputs.onAccountDeleted = [this]() -> Task<void> {
+        if (!account_) {
+            return []() -> Task<void> { co_return; }();
+        }
+        return account_->letGoOfDeletedAccount();
+    };
     // Files from other devices: fetched with the account's key while its switch and sign-in
     // allow, and swept in the background as the download policy and the network allow.
     syncInputs.mediaAccess = [this]() -> Task<cloud_sync::MediaDownloadAccess> {

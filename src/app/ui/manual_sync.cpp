@@ -283,7 +283,7 @@ Task<std::optional<cloud_sync::SyncResult>> AccountWiring::runManualSync(bool sh
             continue;
         }
         if (error.message == "ACCOUNT_DELETED") {
-            in_.toast(cloud_sync::kAccountDeletedText, true);  // the pass signed the session out
+            // The pass let the account go, which said so (letGoOfDeletedAccount).
             co_return result;
         }
         if (error.message == "SESSION_EXPIRED") {

@@ -84,12 +84,26 @@ Task<void> RealtimeChannel::subscribe() {
                       {"postgres_changes", Json::array()},
                       {"private", false}}},
                     {"access_token", token}};
+    std::exception_ptr failure;
     try {
         auto join = client_.push("realtime:" + topic_, "phx_join", std::move(payload), joinRef_);
         co_await std::move(join);
     } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
         state_ = ChannelState::errored;
-        throw;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const BackendException& error) {
+            // The server answered and refused the channel: it ended it, as for a channel it
+            // closes (a lost socket or a silent server is no answer).
+            if (error.code() == "realtime") {
+                ends_.add(Json{{"reason", error.what()}});
+            }
+        } catch (...) {
+        }
+        std::rethrow_exception(failure);
     }
     state_ = ChannelState::joined;
     joins_.add(Json::object());
@@ -282,7 +296,13 @@ void RealtimeClient::onMessage(const std::string& text) {
     if (event == "broadcast" && payload.is_object()) {
         channel->second->deliver(firstText(payload, {"event"}), payload.value("payload", Json()));
     } else if (event == "phx_error" || event == "phx_close") {
+        const bool wasJoined = channel->second->state_ == ChannelState::joined;
         channel->second->state_ = ChannelState::errored;
+        if (wasJoined) {
+            // Held: a listener may remove the channel, which lets go of it.
+            const std::shared_ptr<RealtimeChannel> ended = channel->second;
+            ended->ends_.add(payload.is_object() ? payload : Json::object());
+        }
     }
 }
 

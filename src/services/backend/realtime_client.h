@@ -44,6 +44,10 @@ class RealtimeChannel {
     // One event (an empty object) for every join the backend accepted: the first and each
     // rejoin after the socket came back. Broadcasts sent while it was away were not heard.
     Stream<Json> joins() { return joins_.stream(); }
+    // One event (the frame's payload) each time the server ends or fails the joined channel
+    // while the socket stays up ("phx_close", "phx_error"), or refuses to join it: nothing
+    // comes on it.
+    Stream<Json> ends() { return ends_.stream(); }
 
     ChannelState state() const noexcept { return state_; }
     const std::string& topic() const noexcept { return topic_; }
@@ -58,6 +62,7 @@ class RealtimeChannel {
     std::string joinRef_;
     std::map<std::string, StreamController<Json>> broadcasts_;
     StreamController<Json> joins_ = StreamController<Json>::broadcast();
+    StreamController<Json> ends_ = StreamController<Json>::broadcast();
 };
 
 class RealtimeClient {

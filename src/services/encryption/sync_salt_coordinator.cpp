@@ -2,13 +2,19 @@
 
 namespace kestrova::services {
 
-Task<SaltSyncStats> SyncSaltCoordinator::sync() {
+Task<SaltSyncStats> SyncSaltCoordinator::sync(std::function<Task<bool>()> mayWrite) {
     auto read = gateway_.readEncryptionSalt();
     const EncryptionSaltQueryResult cloud = co_await std::move(read);
     if (cloud.salt) {
         auto adopt = passwords_.adoptSalt(*cloud.salt);
         const bool replaced = co_await std::move(adopt);
         co_return SaltSyncStats{1, 0, 0, cloud.bytesRead, replaced};
+    }
+    if (mayWrite) {
+        auto asking = mayWrite();
+        if (!co_await std::move(asking)) {
+            throw SaltWriteWithheld();
+        }
     }
     auto localRead = passwords_.localSaltBase64();
     const std::string local = co_await std::move(localRead);

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "core/async/task.h"
@@ -41,12 +43,22 @@ class EncryptionSaltGateway {
     virtual Task<std::string> saveEncryptionSalt(std::string saltBase64) = 0;
 };
 
+// The cloud had no salt and this device was not to write one.
+class SaltWriteWithheld : public std::runtime_error {
+  public:
+    SaltWriteWithheld()
+        : std::runtime_error("The encryption salt was not written: the account is gone") {}
+};
+
 class SyncSaltCoordinator {
   public:
     SyncSaltCoordinator(EncryptionSaltGateway& gateway, EncryptionPasswordService& passwords)
         : gateway_(gateway), passwords_(passwords) {}
 
-    Task<SaltSyncStats> sync();
+    // `mayWrite`, when given, is asked before this device writes its own salt (the cloud had
+    // none); false withholds the write and fails with SaltWriteWithheld. A device that synced
+    // before and finds no salt may be looking at a deleted account: it confirms that first.
+    Task<SaltSyncStats> sync(std::function<Task<bool>()> mayWrite = {});
 
   private:
     EncryptionSaltGateway& gateway_;

@@ -156,6 +156,10 @@ Task<void> CloudAccount::loadLegal(int generation) {
         co_return;
     }
     CloudAccountState next = state_;
+    if (!result.status) {
+        // No new answer: the last one stands (a user change cleared it for the new user).
+        result.status = state_.legal.status;
+    }
     next.legal = std::move(result);
     publish(std::move(next));
     if (!alive.expired()) {

@@ -64,7 +64,9 @@ cloud_sync::CloudSyncLegalGate legalGateFor(bool signedIn, const LegalStatusLoad
     if (load.loading) {
         return CloudSyncLegalGate::checking;
     }
-    if (load.failed || !load.status) {
+    // A check that failed (the server away, an answer that was none) keeps the answer known
+    // before it, which the load carries on: only without one is the gate unavailable.
+    if (!load.status) {
         return CloudSyncLegalGate::unavailable;
     }
     if (load.status->requiresAcceptance || !load.status->acceptedCurrentDocuments) {

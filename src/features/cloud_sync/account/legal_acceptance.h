@@ -27,7 +27,9 @@ struct LegalAcceptanceStatus {
 // Where the status load stands for the gate.
 struct LegalStatusLoad {
     bool loading = false;  // first load, or a load after the signed-in state changed
-    bool failed = false;
+    bool failed = false;   // the last load could not reach the server
+    // The newest answer; a load that got none keeps the one before it (the user's terms did
+    // not change because the server was away).
     std::optional<LegalAcceptanceStatus> status;
 };
 

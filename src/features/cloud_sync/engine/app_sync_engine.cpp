@@ -4,8 +4,10 @@
 #include "core/platform/app_directories.h"
 #include "db/app_database.h"
 #include "db/tables/sync_metadata.h"
+#include "features/cloud_sync/engine/account_presence.h"
 #include "features/cloud_sync/engine/local_data_owner.h"
 #include "features/cloud_sync/engine/sync_environment.h"
+#include "features/cloud_sync/engine/sync_failure_text.h"
 #include "features/cloud_sync/engine/sync_orchestrator.h"
 #include "features/cloud_sync/engine/sync_outbox_service.h"
 #include "features/cloud_sync/engine/sync_watcher.h"
@@ -99,6 +101,12 @@ bool AppSyncEngine::ensureBuilt() {
             return session ? std::optional(session->user.email) : std::nullopt;
         }));
     watching.ownerCheck = ownerCheck;
+    watching.accountCheck = [this, alive = std::weak_ptr<bool>(alive_)]() -> Task<bool> {
+        if (alive.expired()) {
+            return []() -> Task<bool> { co_return true; }();
+        }
+        return confirmAccount();
+    };
     watcher_ = std::make_shared<SyncWatcher>(std::move(watching));
     SyncOrchestratorDependencies deps;
     deps.watcher = watcher_;
@@ -120,6 +128,7 @@ bool AppSyncEngine::ensureBuilt() {
     deps.onPassBegin = inputs_.onPassBegin;
     deps.onPassFailure = inputs_.onFailure;
     deps.beforeListsRead = inputs_.beforeListsRead;
+    deps.onAccountDeleted = inputs_.onAccountDeleted;
     // A finished pass may have brought rows whose files are not here yet.
     deps.onPassEnd = [this, end = inputs_.onPassEnd](SyncActivitySource source) {
         end(source);
@@ -130,6 +139,33 @@ bool AppSyncEngine::ensureBuilt() {
     };
     orchestrator_ = std::make_unique<SyncOrchestrator>(std::move(deps));
     return true;
+}
+
+Task<bool> AppSyncEngine::confirmAccount() {
+    if (!ensureBuilt()) {
+        co_return true;
+    }
+    const std::shared_ptr<backend::SupabaseSyncService> gateway = gateway_;
+    const std::weak_ptr<bool> alive = alive_;
+    if (!gateway->client().auth().currentSession()) {
+        co_return true;  // nobody signed in: nothing to let go of
+    }
+    auto asking = accountStillExists(gateway->client().auth());
+    if (co_await std::move(asking) || alive.expired()) {
+        co_return true;
+    }
+    debugLog("SYNC_UPLOAD the signed-in account no longer exists; letting it go");
+    if (inputs_.onAccountDeleted) {
+        auto lettingGo = inputs_.onAccountDeleted();
+        co_await std::move(lettingGo);
+    } else {
+        auto leaving = gateway->client().auth().signOut();
+        co_await std::move(leaving);
+        if (!alive.expired()) {
+            inputs_.indicator->requireReauth(kAccountDeletedText);
+        }
+    }
+    co_return false;
 }
 
 Task<void> AppSyncEngine::backfillSyncIds() {

@@ -72,6 +72,10 @@ struct AppSyncEngineInputs {
     // The extension a downloaded file is stored under when its row names only a MIME type (the
     // media store's table); none: no extension then.
     db::MimeExtensionLookup extensionForMime;
+    // The signed-in account was found deleted (on another device): what this device lets go of
+    // (the app: its sync bookkeeping, secrets and session, as a deletion here does). Unset: the
+    // session is signed out.
+    std::function<Task<void>()> onAccountDeleted;
     // The key derivation's settings (tests make it cheap).
     services::EncryptionPasswordOptions passwordOptions;
 };
@@ -91,6 +95,11 @@ class AppSyncEngine {
     Task<void> flushWatcher();
     // The server answered again: the watcher's backed-off rows are due now.
     Task<void> serverAnswered();
+    // Asks the auth server whether the signed-in account still exists (a sign that it may not:
+    // an empty probe, a refused write, the realtime channel ended); when it is gone, says so and
+    // lets go of it (onAccountDeleted). False then; true otherwise, also when the server is out
+    // of reach.
+    Task<bool> confirmAccount();
     // Gives rows without a sync id theirs (the service the passes and the watcher share; needs
     // no backend). Throws the error of a failed step.
     Task<void> backfillSyncIds();

@@ -16,10 +16,10 @@ inline constexpr const char* kServerTroubleText =
     "The sync server is having trouble right now. Sync tries again later.";
 inline constexpr const char* kSyncUnfinishedText =
     "Sync couldn't finish. It tries again by itself.";
-// A pass that found the signed-in account deleted (from another device): the session ends here.
+// The cloud account is gone (deleted here, or found deleted from another device): the session
+// ends here and the notes stay.
 inline constexpr const char* kAccountDeletedText =
-    "This cloud account was deleted on another device. You're signed out here; your notes stay "
-    "on this device.";
+    "Cloud account and synced cloud data deleted. Local data on this device remains.";
 // A pass whose key no longer opens the cloud copy because another device sealed it again.
 inline constexpr const char* kPasswordChangedElsewhereText =
     "The encryption password was changed on another device. Enter the new password to keep "

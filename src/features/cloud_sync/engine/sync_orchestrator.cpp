@@ -2,6 +2,8 @@
 
 #include "features/cloud_sync/engine/sync_failure_text.h"
 
+#include "features/cloud_sync/engine/account_presence.h"
+
 #include "core/log/debug_log.h"
 #include "db/app_database.h"
 #include "db/tables/sync_metadata.h"
@@ -29,13 +31,6 @@ constexpr const char* kForeignKeyRowsIssue =
     "Some synced items were saved with a different encryption password and could not be opened.";
 constexpr const char* kConflictIssue =
     "Sync completed with conflicts. No local conflict copies were needed.";
-
-// The auth server's answer for a token whose account no longer exists.
-bool isDeletedAccountError(const backend::AuthException& error) {
-    return error.code() == "user_not_found" ||
-           std::string_view(error.what()).find("User from sub claim in JWT does not exist") !=
-               std::string_view::npos;
-}
 
 SyncError errorResult(std::string message, SyncErrorCode code, std::string error = {}) {
     SyncError result;
@@ -79,22 +74,19 @@ PreferencesStore* SyncOrchestrator::preferences() const {
 
 Task<bool> SyncOrchestrator::accountStillExists() {
     backend::AuthClient& auth = deps_.gateway->client().auth();
-    bool deleted = false;
-    try {
-        auto asking = auth.getUser();
-        co_await std::move(asking);
-    } catch (const backend::AuthException& error) {
-        deleted = isDeletedAccountError(error);
-    } catch (const std::exception&) {
-        // Unreachable or unreadable: the pass's own requests find out what is wrong.
-    }
-    if (!deleted) {
+    auto asking = cloud_sync::accountStillExists(auth);
+    if (co_await std::move(asking)) {
         co_return true;
     }
     // Another device deleted the account: nothing more may go up under its session.
     debugLog("SYNC_UPLOAD the signed-in account no longer exists; signing out");
-    auto leaving = auth.signOut();
-    co_await std::move(leaving);
+    if (deps_.onAccountDeleted) {
+        auto lettingGo = deps_.onAccountDeleted();
+        co_await std::move(lettingGo);
+    } else {
+        auto leaving = auth.signOut();
+        co_await std::move(leaving);
+    }
     co_return false;
 }
 

@@ -85,6 +85,9 @@ struct SyncOrchestratorDependencies {
     // own writes, never shown a moment before them. Failures are logged; they do not change the
     // pass's result.
     std::function<Task<void>()> beforeListsRead;
+    // The auth server said the signed-in account no longer exists (deleted on another device):
+    // what this device lets go of. Unset: the session is signed out.
+    std::function<Task<void>()> onAccountDeleted;
 };
 
 // The counters and marks of one pass.

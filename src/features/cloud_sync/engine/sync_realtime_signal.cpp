@@ -45,6 +45,11 @@ void SyncRealtimeSignalService::subscribe(const std::string& userId) {
             }
         }
     });
+    ends_ = channel_->ends().listen([this, token = guard_.token()](backend::Json) {
+        if (token.isAlive() && !stopped_ && ended_) {
+            ended_();
+        }
+    });
     spawn(join(channel_), "sync realtime join");
 }
 
@@ -101,6 +106,7 @@ void SyncRealtimeSignalService::stop() {
 void SyncRealtimeSignalService::removeChannel() {
     subscription_.cancel();
     joins_.cancel();
+    ends_.cancel();
     if (auto channel = std::exchange(channel_, nullptr)) {
         try {
             realtime_.removeChannel(channel);

@@ -33,6 +33,9 @@ class SyncRealtimeSignalService {
     // Called instead of the trigger on every join after the first of a subscription: the
     // connection was lost and came back, so changes on both sides may wait (unset: the trigger).
     void setRejoinTrigger(std::function<void()> rejoined) { rejoined_ = std::move(rejoined); }
+    // Called when the server ended the joined channel (the socket still up): a server does so
+    // when the account behind it is gone.
+    void setEndTrigger(std::function<void()> ended) { ended_ = std::move(ended); }
 
     bool hasChannel() const noexcept { return channel_ != nullptr; }
 
@@ -46,12 +49,14 @@ class SyncRealtimeSignalService {
     DeviceIdSource deviceId_;
     std::function<void()> trigger_;
     std::function<void()> rejoined_;
+    std::function<void()> ended_;
     bool joinedOnce_ = false;
     std::chrono::milliseconds window_;
     std::shared_ptr<backend::RealtimeChannel> channel_;
     std::optional<std::string> userId_;
     StreamSubscription subscription_;
     StreamSubscription joins_;
+    StreamSubscription ends_;
     Timer timer_;
     bool stopped_ = false;
     LifetimeGuard guard_;

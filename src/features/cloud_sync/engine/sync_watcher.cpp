@@ -7,6 +7,7 @@
 #include "core/log/debug_log.h"
 #include "db/app_database.h"
 #include "db/tables/sync_metadata.h"
+#include "features/cloud_sync/engine/account_presence.h"
 #include "features/cloud_sync/engine/sync_cursors.h"
 #include "features/cloud_sync/engine/sync_failure_text.h"
 #include "features/cloud_sync/engine/sync_outbox_service.h"
@@ -356,16 +357,38 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
             co_return;
         }
         if (!saltAgreed_) {
+            bool accountGone = false;
+            // A cloud without a salt, seen by a device that synced before, is more likely an
+            // account deleted elsewhere than one never synced: a salt is written only after the
+            // account is confirmed.
+            auto mayWrite = [this, &accountGone]() -> Task<bool> {
+                if (!deps_.accountCheck) {
+                    co_return true;
+                }
+                auto reading = db::ensureSyncMetadata(*deps_.database);
+                const db::SyncMetadataData meta = co_await std::move(reading);
+                if (!meta.lastSyncAt && !meta.lastUploadAt) {
+                    co_return true;
+                }
+                auto checking = deps_.accountCheck();
+                accountGone = !co_await std::move(checking);
+                co_return !accountGone;
+            };
             try {
                 services::SyncSaltCoordinator salt(*deps_.gateway, *deps_.passwords);
-                auto agreeing = salt.sync();
+                auto agreeing = salt.sync(mayWrite);
                 co_await std::move(agreeing);
                 saltAgreed_ = true;
             } catch (const SessionExpiredException&) {
                 throw;
             } catch (const std::exception&) {
+                if (!token.isAlive()) {
+                    co_return;
+                }
                 uploading_ = false;
-                scheduleRetry();
+                if (!accountGone) {
+                    scheduleRetry();
+                }
                 co_return;
             }
         }
@@ -447,6 +470,15 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
         co_return;
     }
     uploading_ = false;
+    if (failure && deps_.accountCheck && isDeletedAccountWriteRefusal(failure)) {
+        // Refused because the account's rows are gone: the account is asked about before the
+        // failure is told as one the server may get over.
+        auto checking = deps_.accountCheck();
+        const bool exists = co_await std::move(checking);
+        if (!token.isAlive() || !exists) {
+            co_return;
+        }
+    }
     if (failure) {
         deps_.onUploadFailure(failure);
         try {

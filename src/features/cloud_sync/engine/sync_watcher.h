@@ -67,6 +67,11 @@ struct SyncWatcherDependencies {
     // Whether this device's notes belong to the signed-in account (a mismatch names it); unset:
     // not checked. Asked at start and before every upload: nothing goes up under another account.
     LocalDataOwnerCheck ownerCheck;
+    // Whether the signed-in account still exists; false: it is gone, and was let go of (the
+    // engine's account check). Asked before this device, having synced before, writes a salt
+    // into a cloud that has none, and after a write refused as the account's rows are gone.
+    // Unset: not asked.
+    std::function<Task<bool>()> accountCheck;
     // After a table's change stream failed, how long until the watcher starts again.
     std::chrono::milliseconds restartDelay{1'000};
     // The change stream of one table; unset: the database's watch of it.
