@@ -264,7 +264,8 @@ TEST(SyncAfterFailureJourney, AnAccountDeletedElsewhereIsToldAtOnceAndNothingMor
     });
     cloud.server->deleteAccountOf(email);
     const std::string words =
-        "Cloud account and synced cloud data deleted. Local data on this device remains.";
+        "This cloud account was deleted on another device. You're signed out here; your notes "
+        "stay on this device.";
     EXPECT_TRUE(app.waitFor([&] { return app.findText(words) != nullptr; }, 15s))
         << "no word of the deletion; the cloud icon says: " << iconSaysNow(app)
         << app.describeShown();

@@ -634,7 +634,8 @@ Task<void> AccountWiring::deleteAccount() {
         }
         account_->lowerSyncSetupTrigger();
         in_.engine->reset();
-        in_.toast(cloud_sync::kAccountDeletedText, false);
+        in_.toast("Cloud account and synced cloud data deleted. Local data on this device remains.",
+                  false);
         appRouter().goNamed("data-management");
     } catch (const cloud_account::CloudAccountDeletionException& error) {
         if (!alive.expired()) {

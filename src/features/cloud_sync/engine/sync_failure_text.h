@@ -16,10 +16,11 @@ inline constexpr const char* kServerTroubleText =
     "The sync server is having trouble right now. Sync tries again later.";
 inline constexpr const char* kSyncUnfinishedText =
     "Sync couldn't finish. It tries again by itself.";
-// The cloud account is gone (deleted here, or found deleted from another device): the session
-// ends here and the notes stay.
+// The cloud account was found deleted from another device: the session ends here and the notes
+// stay.
 inline constexpr const char* kAccountDeletedText =
-    "Cloud account and synced cloud data deleted. Local data on this device remains.";
+    "This cloud account was deleted on another device. You're signed out here; your notes stay "
+    "on this device.";
 // A pass whose key no longer opens the cloud copy because another device sealed it again.
 inline constexpr const char* kPasswordChangedElsewhereText =
     "The encryption password was changed on another device. Enter the new password to keep "
