@@ -1,17 +1,17 @@
 // The disk fills while the user types: the note's text is neither lost nor closed over in silence.
 // The database file system is made full under the running app by a SQLite VFS of the test's own
-// (the app's connection answers "database or disk is full" as on a full disk), and the profile's
-// folder for unsaved copies refuses them too, as the same full disk would; the copy goes to the
-// session's runtime folder. Then the quit key and the window manager's close both ask.
+// (`journeys/full_disk.h`: the app's connection answers "database or disk is full" as on a full
+// disk), and the profile's folder for unsaved copies refuses them too, as the same full disk
+// would; the copy goes to the session's runtime folder. Then the quit key and the window
+// manager's close both ask.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "journeys/full_disk.h"
 #include "journeys/home_steps.h"
 #include "journeys/journey_app.h"
 
@@ -19,93 +19,6 @@ namespace kestrova::journeys {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The default VFS of this process (the app's database opens through it), passing everything to
-// the real one; while `diskFull` holds, every write fails as on a disk without free space.
-std::atomic<bool> diskFull{false};
-sqlite3_vfs* realVfs = nullptr;
-
-struct ShimFile {
-    sqlite3_file base;
-    sqlite3_file* real;
-};
-
-sqlite3_file* realOf(sqlite3_file* f) {
-    return reinterpret_cast<ShimFile*>(f)->real;
-}
-
-const sqlite3_io_methods kShimMethods = {
-    3,
-    [](sqlite3_file* f) { return realOf(f)->pMethods->xClose(realOf(f)); },
-    [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
-        return realOf(f)->pMethods->xRead(realOf(f), b, n, o);
-    },
-    [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-        return diskFull ? SQLITE_FULL : realOf(f)->pMethods->xWrite(realOf(f), b, n, o);
-    },
-    [](sqlite3_file* f, sqlite3_int64 size) {
-        return realOf(f)->pMethods->xTruncate(realOf(f), size);
-    },
-    [](sqlite3_file* f, int flags) { return realOf(f)->pMethods->xSync(realOf(f), flags); },
-    [](sqlite3_file* f, sqlite3_int64* size) {
-        return realOf(f)->pMethods->xFileSize(realOf(f), size);
-    },
-    [](sqlite3_file* f, int lock) { return realOf(f)->pMethods->xLock(realOf(f), lock); },
-    [](sqlite3_file* f, int lock) { return realOf(f)->pMethods->xUnlock(realOf(f), lock); },
-    [](sqlite3_file* f, int* out) {
-        return realOf(f)->pMethods->xCheckReservedLock(realOf(f), out);
-    },
-    [](sqlite3_file* f, int op, void* arg) {
-        return realOf(f)->pMethods->xFileControl(realOf(f), op, arg);
-    },
-    [](sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); },
-    [](sqlite3_file* f) { return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f)); },
-    [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
-        return realOf(f)->pMethods->xShmMap(realOf(f), page, size, extend, out);
-    },
-    [](sqlite3_file* f, int offset, int n, int flags) {
-        return realOf(f)->pMethods->xShmLock(realOf(f), offset, n, flags);
-    },
-    [](sqlite3_file* f) { realOf(f)->pMethods->xShmBarrier(realOf(f)); },
-    [](sqlite3_file* f, int deleteFlag) {
-        return realOf(f)->pMethods->xShmUnmap(realOf(f), deleteFlag);
-    },
-    [](sqlite3_file* f, sqlite3_int64 o, int n, void** out) {
-        return realOf(f)->pMethods->xFetch(realOf(f), o, n, out);
-    },
-    [](sqlite3_file* f, sqlite3_int64 o, void* p) {
-        return realOf(f)->pMethods->xUnfetch(realOf(f), o, p);
-    },
-};
-
-void installFullableDisk() {
-    static sqlite3_vfs shim;
-    if (realVfs != nullptr) {
-        return;
-    }
-    sqlite3_initialize();
-    realVfs = sqlite3_vfs_find(nullptr);
-    shim = *realVfs;
-    shim.zName = "journey-fullable-disk";
-    shim.szOsFile = static_cast<int>(sizeof(ShimFile)) + realVfs->szOsFile;
-    shim.xOpen = [](sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
-        auto* file = reinterpret_cast<ShimFile*>(f);
-        file->real = reinterpret_cast<sqlite3_file*>(file + 1);
-        const int rc = realVfs->xOpen(realVfs, name, file->real, flags, out);
-        file->base.pMethods = file->real->pMethods != nullptr ? &kShimMethods : nullptr;
-        return rc;
-    };
-    shim.xDelete = [](sqlite3_vfs*, const char* name, int sync) {
-        return realVfs->xDelete(realVfs, name, sync);
-    };
-    shim.xAccess = [](sqlite3_vfs*, const char* name, int flags, int* out) {
-        return realVfs->xAccess(realVfs, name, flags, out);
-    };
-    shim.xFullPathname = [](sqlite3_vfs*, const char* name, int n, char* out) {
-        return realVfs->xFullPathname(realVfs, name, n, out);
-    };
-    sqlite3_vfs_register(&shim, 1);
-}
 
 GtkWidget* noteViewHolding(JourneyApp& app, const std::string& part) {
     return app.find([&](GtkWidget* w) {
