@@ -148,6 +148,20 @@ class KeptCopyCard : public design::DecoratedBin {
     const KeptNoteCopy& shown() const { return copies_.front(); }
 
   protected:
+    // A card that moves (the window or its columns changed size) leaves its old place to be
+    // painted again, or the screen keeps a stale strip of it beside the new one.
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        const Gtk::Allocation before = get_allocation();
+        design::DecoratedBin::on_size_allocate(allocation);
+        if (Gtk::Widget* parent = get_parent();
+            parent != nullptr &&
+            (before.get_x() != allocation.get_x() || before.get_y() != allocation.get_y() ||
+             before.get_width() != allocation.get_width())) {
+            parent->queue_draw_area(before.get_x(), before.get_y(), before.get_width(),
+                                    before.get_height());
+        }
+    }
+
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
         const auto& t = theme();
         const double x = kShadowRoom;
