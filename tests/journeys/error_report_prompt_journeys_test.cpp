@@ -234,6 +234,18 @@ TEST(ErrorReportPromptJourney, AFullDiskIsNoErrorToReportWhileARealErrorStillAsk
         return preview != nullptr;
     })) << app.describeShown();
     const std::string sent = gtk_label_get_text(GTK_LABEL(preview));
+    // Opened, the report makes the question taller, never past the window: its text scrolls
+    // and the buttons stay inside the margins.
+    GtkWidget* grant = consentQuestion(app);
+    ASSERT_NE(grant, nullptr) << app.describeShown();
+    ASSERT_TRUE(app.waitFor([&] {
+        const Box d = boxOnScreen(gtk_widget_get_toplevel(grant));
+        const Box b = boxInWindow(grant);
+        return d.height <= boxOnScreen(GTK_WIDGET(app.window())).height - 48 &&
+               d.height - (b.y + b.height) >= 24;
+    })) << boxOnScreen(gtk_widget_get_toplevel(grant))
+        << ", its button at " << boxInWindow(grant);
+    saveScreenOverWindow(app, "error-report-question-report-shown");
     EXPECT_EQ(occurrences(sent, "\"fingerprint\""), 1u) << sent;
     EXPECT_NE(sent.find("\"glib-warning\""), std::string::npos) << sent;
     EXPECT_EQ(sent.find("SqliteException"), std::string::npos) << sent;

@@ -99,7 +99,18 @@ void GtkRootPromptUi::showErrorReportConsentDialog(
     frame->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
     view->remove(view->actions());
     frame->pack_end(view->actions(), Gtk::PACK_SHRINK);
-    consent_->get_content_area()->pack_start(*frame, Gtk::PACK_EXPAND_WIDGET);
+    Gtk::Box* area = consent_->get_content_area();
+    area->pack_start(*frame, Gtk::PACK_EXPAND_WIDGET);
+    // The frame is the whole dialog: no spacing of the dialog's own and no empty row of stock
+    // buttons below it, so the limits below are the dialog's size.
+    area->set_spacing(0);
+    area->set_border_width(0);
+    for (Gtk::Widget* child : area->get_children()) {
+        if (child != frame) {
+            child->set_no_show_all(true);
+            child->hide();
+        }
+    }
     consentView_ = view;
     consentScroller_ = scroller;
     fitConsentToWindow();
