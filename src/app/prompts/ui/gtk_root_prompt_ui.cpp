@@ -88,17 +88,18 @@ void GtkRootPromptUi::showErrorReportConsentDialog(
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller->set_propagate_natural_height(true);
+    auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     auto* view = Gtk::make_managed<feedback::ErrorReportConsentView>(
         reporter,
         [this, alive = std::weak_ptr<char>(alive_)](error_report::ErrorReportConsent consent) {
             if (!alive.expired()) {
                 closeConsent(consent);
             }
-        });
+        },
+        actions);
     scroller->add(*view);
     frame->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
-    view->remove(view->actions());
-    frame->pack_end(view->actions(), Gtk::PACK_SHRINK);
+    frame->pack_end(*actions, Gtk::PACK_SHRINK);
     Gtk::Box* area = consent_->get_content_area();
     area->pack_start(*frame, Gtk::PACK_EXPAND_WIDGET);
     // The frame is the whole dialog: no spacing of the dialog's own and no empty row of stock
