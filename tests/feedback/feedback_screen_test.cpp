@@ -153,12 +153,13 @@ TEST_F(FeedbackScreenTest, Screenshots) {
 
     auto* consent =
         Gtk::make_managed<ErrorReportConsentView>(rep, [](error_report::ErrorReportConsent) {});
+    consent->set_border_width(24);  // the dialog's margins, which the view leaves to it
     consent->preview().toggle();
     EXPECT_NE(consent->preview().shownText().find("\"app_version\": \"1.4.2\""), std::string::npos);
-    screenshot(*consent, 520, 900, "error-report-consent-preview");
+    screenshot(*consent, 528, 900, "error-report-consent-preview");
     design::ThemeRuntime::instance().apply(design::AppThemeMode::softDark, false);
     screenshot(*screen, 760, 1400, "feedback-screen-dark");
-    screenshot(*consent, 520, 900, "error-report-consent-dark");
+    screenshot(*consent, 528, 900, "error-report-consent-dark");
     design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
 }
 

@@ -1,8 +1,9 @@
 // The disk fills while the user types: the note's text is neither lost nor closed over in silence.
 // The database file system is made full under the running app by a SQLite VFS of the test's own
-// (the app's connection answers "database or disk is full" as on a full disk), and the profile's
-// folder for unsaved copies refuses them too, as the same full disk would; the copy goes to the
-// session's runtime folder. Then the quit key and the window manager's close both ask.
+// (`journeys/full_disk.h`: the app's connection answers "database or disk is full" as on a full
+// disk), and the profile's folder for unsaved copies refuses them too, as the same full disk
+// would; the copy goes to the session's runtime folder. Then the quit key and the window
+// manager's close both ask.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

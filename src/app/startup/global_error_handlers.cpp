@@ -10,6 +10,7 @@
 #include "core/error_report/error_reporting.h"
 #include "core/log/debug_log.h"
 #include "core/platform/error_hooks.h"
+#include "db/startup/upgrade_failure.h"
 #include "features/feedback/services/feedback_system_info.h"
 
 namespace kestrova::app {
@@ -43,6 +44,13 @@ void installGlobalErrorHandlers(std::shared_ptr<error_report::ErrorReportTranspo
     error_report::installErrorReporting(std::move(transport), []() -> std::optional<std::string> {
         return feedback::loadFeedbackSystemInfo().osVersion;
     });
+    // A full disk is no fault of the app: the note that could not be saved says so and saves
+    // again once there is room, and asking to send a report of it (with a log the same disk
+    // could not take) only alarms. Told apart by SQLite's and the system's codes, never by text.
+    if (auto log = error_report::appErrorLog()) {
+        log->setReportable(
+            [](const std::exception_ptr& error) { return !db::isDiskFullError(error); });
+    }
     // A run that a fatal signal ended could write nothing but a marker: it becomes this run's
     // first entry, so the user sees it in the log and is asked about the report.
     try {

@@ -15,6 +15,9 @@
 #include "app/widgets/max_width_alert_dialog.h"
 #include "core/log/debug_log.h"
 #include "core/text/whitespace.h"
+#include "design/color.h"
+#include "design/widgets/cairo_effects.h"
+#include "design/widgets/surfaces.h"
 
 namespace kestrova::app {
 
@@ -138,26 +141,35 @@ Task<bool> confirmCloseWithUnsavedNotes(Gtk::Window* parent,
 
 namespace {
 
-// One kept copy at a time, over the page; the next one follows when this one is settled.
-class KeptCopyCard : public Gtk::Box {
+// One kept copy at a time, over the page; the next one follows when this one is settled. It
+// floats over whatever lies below, so it paints a card of the theme's own, opaque, with a shadow.
+class KeptCopyCard : public design::DecoratedBin {
   public:
+    // Room around the card's face for its shadow.
+    static constexpr int kShadowRoom = 12;
+
     KeptCopyCard(std::shared_ptr<notes::ThoughtsRepository> thoughts,
                  std::deque<KeptNoteCopy> copies, std::function<void(std::int64_t)> openNote)
-        : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8),
-          thoughts_(std::move(thoughts)),
+        : thoughts_(std::move(thoughts)),
           copies_(std::move(copies)),
           openNote_(std::move(openNote)),
+          content_(Gtk::ORIENTATION_VERTICAL, 12),
           buttons_(Gtk::ORIENTATION_HORIZONTAL, 8),
           restore_("Restore"),
           open_("Open beside the note"),
           dismiss_("Dismiss") {
         set_name("kept-note-copy-card");
         get_style_context()->add_class("kept-note-copy-card");
-        set_border_width(16);
+        content_.set_margin_start(kShadowRoom + 20);
+        content_.set_margin_end(kShadowRoom + 20);
+        content_.set_margin_top(kShadowRoom + 18);
+        content_.set_margin_bottom(kShadowRoom + 18);
+        add(content_);
         message_.set_line_wrap(true);
+        message_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
         message_.set_xalign(0);
         message_.set_max_width_chars(60);
-        pack_start(message_, Gtk::PACK_SHRINK);
+        content_.pack_start(message_, Gtk::PACK_SHRINK);
         // Clicked, never focused: the keyboard stays where the user types.
         for (Gtk::Button* button : {&restore_, &open_, &dismiss_}) {
             button->set_can_focus(false);
@@ -165,7 +177,7 @@ class KeptCopyCard : public Gtk::Box {
         }
         open_.set_no_show_all(true);
         restore_.get_style_context()->add_class("suggested-action");
-        pack_start(buttons_, Gtk::PACK_SHRINK);
+        content_.pack_start(buttons_, Gtk::PACK_SHRINK);
         restore_.signal_clicked().connect([this] { restore(); });
         open_.signal_clicked().connect([this] { openBeside(); });
         dismiss_.signal_clicked().connect([this] {
@@ -178,6 +190,41 @@ class KeptCopyCard : public Gtk::Box {
     ~KeptCopyCard() override { *alive_ = false; }
 
     const KeptNoteCopy& shown() const { return copies_.front(); }
+
+  protected:
+    // A card that moves (the window or its columns changed size) leaves its old place to be
+    // painted again, or the screen keeps a stale strip of it beside the new one.
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        const Gtk::Allocation before = get_allocation();
+        design::DecoratedBin::on_size_allocate(allocation);
+        if (Gtk::Widget* parent = get_parent();
+            parent != nullptr &&
+            (before.get_x() != allocation.get_x() || before.get_y() != allocation.get_y() ||
+             before.get_width() != allocation.get_width())) {
+            parent->queue_draw_area(before.get_x(), before.get_y(), before.get_width(),
+                                    before.get_height());
+        }
+    }
+
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        const auto& t = theme();
+        const double x = kShadowRoom;
+        const double y = kShadowRoom;
+        const double w = get_allocated_width() - 2.0 * kShadowRoom;
+        const double h = get_allocated_height() - 2.0 * kShadowRoom;
+        const double radius = t.card.radius;
+        design::cairo::boxShadow(cr, x, y, w, h, radius,
+                                 t.card.shadow.value_or(design::withOpacity(design::kBlack, 0.12)),
+                                 0, 4, 16, 0);
+        design::cairo::roundedRect(cr, x + 0.5, y + 0.5, w - 1, h - 1, radius);
+        // The theme's card is slightly see-through; over text it must not let that show.
+        design::cairo::setColor(cr, design::alphaBlend(t.card.color, t.scaffold | design::kBlack));
+        cr->fill_preserve();
+        cr->set_line_width(1);
+        design::cairo::setColor(cr, t.card.border.value_or(t.divider));
+        cr->stroke();
+        return Gtk::EventBox::on_draw(cr);
+    }
 
   private:
     static std::string nameOf(const KeptNoteCopy& copy) {
@@ -269,6 +316,7 @@ class KeptCopyCard : public Gtk::Box {
     std::shared_ptr<notes::ThoughtsRepository> thoughts_;
     std::deque<KeptNoteCopy> copies_;
     std::function<void(std::int64_t)> openNote_;
+    Gtk::Box content_;
     Gtk::Label message_;
     Gtk::Box buttons_;
     Gtk::Button restore_;
@@ -276,6 +324,57 @@ class KeptCopyCard : public Gtk::Box {
     Gtk::Button dismiss_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// The note column of the home, where the overlay shows it: the card stands at its foot, clear of
+// the list's composer and of the other columns. Null on pages without one.
+Gtk::Widget* noteColumnOf(Gtk::Widget& widget) {
+    if (widget.get_name() == "editor-workspace") {
+        return widget.get_mapped() ? &widget : nullptr;
+    }
+    auto* container = dynamic_cast<Gtk::Container*>(&widget);
+    if (container == nullptr) {
+        return nullptr;
+    }
+    for (Gtk::Widget* child : container->get_children()) {
+        if (child->get_visible()) {
+            if (Gtk::Widget* found = noteColumnOf(*child)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+Gdk::Rectangle keptCopyCardPlace(GlobalOverlay& overlay, KeptCopyCard& card, int width,
+                                 int height) {
+    constexpr int kRoom = KeptCopyCard::kShadowRoom;
+    constexpr int kMargin = 16;
+    constexpr int kMaxWidth = 520;
+    // The area the card keeps inside: the note column when the page has one wide enough, else
+    // the window below its top bar.
+    int left = 0;
+    int top = 64;
+    int areaWidth = width;
+    int bottom = height;
+    bool atFoot = false;
+    Gtk::Widget* column = overlay.page() != nullptr ? noteColumnOf(*overlay.page()) : nullptr;
+    int cx = 0;
+    int cy = 0;
+    if (column != nullptr && column->translate_coordinates(overlay, 0, 0, cx, cy) &&
+        column->get_allocated_width() >= 320) {
+        left = cx;
+        areaWidth = column->get_allocated_width();
+        bottom = cy + column->get_allocated_height();
+        atFoot = true;
+    }
+    const int face = std::max(1, std::min(areaWidth - 2 * kMargin, kMaxWidth));
+    int minimum = 0;
+    int natural = 0;
+    card.get_preferred_height_for_width(face + 2 * kRoom, minimum, natural);
+    const int x = left + (areaWidth - face) / 2 - kRoom;
+    const int y = atFoot ? std::max(0, bottom - kMargin - natural + kRoom) : top - kRoom;
+    return Gdk::Rectangle(x, y, face + 2 * kRoom, natural);
+}
 
 Task<void> offering(GlobalOverlay* overlay, std::shared_ptr<bool> overlayAlive,
                     std::shared_ptr<notes::ThoughtsRepository> thoughts,
@@ -292,13 +391,8 @@ Task<void> offering(GlobalOverlay* overlay, std::shared_ptr<bool> overlayAlive,
     KeptCopyCard* shown = card.get();  // lives as long as its placement
     overlay->addFloating(
         std::move(card),
-        [shown](int width, int height) {
-            const int cardWidth = std::max(1, std::min(width - 32, 520));
-            int minimum = 0;
-            int natural = 0;
-            shown->get_preferred_height_for_width(cardWidth, minimum, natural);
-            return Gdk::Rectangle((width - cardWidth) / 2, std::max(0, height - natural - 24),
-                                  cardWidth, natural);
+        [shown, overlay](int width, int height) {
+            return keptCopyCardPlace(*overlay, *shown, width, height);
         },
         false);
 }

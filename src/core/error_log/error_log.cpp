@@ -48,9 +48,10 @@ void ErrorLog::record(const std::exception_ptr& error, const StackTrace& stackTr
                       std::string_view source, std::optional<std::string_view> context) noexcept {
     const bool overLimit = ++recorded_ > kMaxEntriesPerRun;
     try {
+        const bool reportable = isReportable(error);
         if (overLimit) {
             std::lock_guard lock(mutex_);
-            if (!listener_) {
+            if (!listener_ || !reportable) {
                 return;
             }
         }
@@ -70,6 +71,9 @@ void ErrorLog::record(const std::exception_ptr& error, const StackTrace& stackTr
                 } catch (...) {
                     // A full disk or a removed folder must not stop later lines.
                 }
+            }
+            if (!reportable) {
+                return;
             }
         } else {
             const std::string fingerprint = entry.fingerprint();
@@ -123,6 +127,24 @@ void ErrorLog::notify(const std::function<void(ErrorLogListener&)>& call) noexce
 void ErrorLog::setListener(std::shared_ptr<ErrorLogListener> listener) {
     std::lock_guard lock(mutex_);
     listener_ = std::move(listener);
+}
+
+void ErrorLog::setReportable(Reportable reportable) {
+    std::lock_guard lock(mutex_);
+    reportable_ = std::move(reportable);
+}
+
+bool ErrorLog::isReportable(const std::exception_ptr& error) const noexcept {
+    Reportable reportable;
+    {
+        std::lock_guard lock(mutex_);
+        reportable = reportable_;
+    }
+    try {
+        return !reportable || reportable(error);
+    } catch (...) {
+        return true;
+    }
 }
 
 void ErrorLog::clear() {

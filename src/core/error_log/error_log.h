@@ -37,6 +37,9 @@ class ErrorLog {
 
     using BuildLabel = std::function<std::optional<std::string>()>;
     using Now = std::function<Instant()>;
+    // Whether an error is a fault to report, or a state of the machine the user already sees
+    // and mends (a full disk); a classifier that throws counts the error as reportable.
+    using Reportable = std::function<bool(const std::exception_ptr& error)>;
 
     // `store` may be null (the folder could not be prepared): nothing is written, entries still
     // reach the listener. An empty `now` reads the system clock.
@@ -58,6 +61,10 @@ class ErrorLog {
     // One listener at a time; nullptr detaches.
     void setListener(std::shared_ptr<ErrorLogListener> listener);
 
+    // Errors it calls not reportable are still written (within the run's lines) but never
+    // reach the listener, so they neither become reports nor ask for consent. Empty: all are.
+    void setReportable(Reportable reportable);
+
     // Deletes both files (after every line handed over so far is written), then tells the
     // listener. Throws FileSystemError when a file cannot be deleted; the listener is then not
     // told.
@@ -73,6 +80,7 @@ class ErrorLog {
     std::uint64_t recordedCount() const noexcept { return recorded_.load(); }
 
   private:
+    bool isReportable(const std::exception_ptr& error) const noexcept;
     bool admitOverflowNotice(const std::string& fingerprint, Instant now);
     void notify(const std::function<void(ErrorLogListener&)>& call) noexcept;
 
@@ -83,6 +91,7 @@ class ErrorLog {
     std::atomic<std::uint64_t> recorded_{0};
     std::vector<std::pair<std::string, Instant>> overflowNotices_;  // insertion order
     std::shared_ptr<ErrorLogListener> listener_;
+    Reportable reportable_;
     std::atomic<bool> notifying_{false};
 };
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <gtkmm/dialog.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
 #include <functional>
@@ -13,6 +14,10 @@
 #include <string>
 
 #include "app/prompts/root_prompt_ports.h"
+
+namespace kestrova::feedback {
+class ErrorReportConsentView;
+}
 
 namespace kestrova::app {
 
@@ -52,10 +57,21 @@ class GtkRootPromptUi final : public RootPromptUi {
     Gtk::Dialog* consentDialog() { return consent_.get(); }
 
   private:
+    // The shared dialogs' margin on every side.
+    static constexpr int kConsentPadding = 24;
+
     void closeConsent(std::optional<error_report::ErrorReportConsent> answer);
+    // Width and height limits of the window's current size: the content 480 wide when there is
+    // room, scrolling when the window is low.
+    void fitConsentToWindow();
+    void recentreConsent();
 
     Hooks hooks_;
     std::unique_ptr<Gtk::Dialog> consent_;
+    feedback::ErrorReportConsentView* consentView_ = nullptr;
+    Gtk::ScrolledWindow* consentScroller_ = nullptr;
+    sigc::connection parentResized_;
+    sigc::connection consentResized_;
     std::function<void(std::optional<error_report::ErrorReportConsent>)> consentDone_;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };

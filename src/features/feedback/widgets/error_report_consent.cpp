@@ -82,10 +82,13 @@ std::string ErrorReportPreview::shownText() const {
 
 ErrorReportConsentView::ErrorReportConsentView(
     std::shared_ptr<error_report::ErrorReporter> reporter,
-    std::function<void(error_report::ErrorReportConsent)> onChoice)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), preview_(reporter) {
-    set_border_width(16);
-    set_size_request(480, -1);
+    std::function<void(error_report::ErrorReportConsent)> onChoice, Gtk::Box* actionsHost)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12),
+      preview_(reporter),
+      actions_(actionsHost != nullptr
+                   ? actionsHost
+                   : Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8)) {
+    set_size_request(kWidth, -1);
     auto* title = Gtk::make_managed<Gtk::Label>();
     title->set_markup("<b><big>Send error reports?</big></b>");
     title->set_xalign(0);
@@ -99,7 +102,7 @@ ErrorReportConsentView::ErrorReportConsentView(
                Gtk::PACK_SHRINK);
     pack_start(preview_, Gtk::PACK_SHRINK);
 
-    auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    Gtk::Box* buttons = actions_;
     buttons->set_halign(Gtk::ALIGN_END);
     auto* decline = Gtk::make_managed<Gtk::Button>("Don\u2019t send");
     decline->set_relief(Gtk::RELIEF_NONE);
@@ -111,7 +114,9 @@ ErrorReportConsentView::ErrorReportConsentView(
         [onChoice] { onChoice(error_report::ErrorReportConsent::Granted); });
     buttons->pack_start(*decline, Gtk::PACK_SHRINK);
     buttons->pack_start(*grant, Gtk::PACK_SHRINK);
-    pack_start(*buttons, Gtk::PACK_SHRINK);
+    if (actionsHost == nullptr) {
+        pack_start(*buttons, Gtk::PACK_SHRINK);
+    }
 }
 
 std::optional<error_report::ErrorReportConsent> showErrorReportConsentDialog(
@@ -126,6 +131,7 @@ std::optional<error_report::ErrorReportConsent> showErrorReportConsentDialog(
         dialog.response(Gtk::RESPONSE_OK);
     });
     scroller.add(view);
+    scroller.set_border_width(24);
     dialog.get_content_area()->pack_start(scroller, Gtk::PACK_EXPAND_WIDGET);
     dialog.show_all();
     dialog.run();

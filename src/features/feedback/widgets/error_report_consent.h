@@ -49,15 +49,23 @@ class ErrorReportPreview : public Gtk::Box {
     Gtk::Label text_;
 };
 
-// The dialog's content; `onChoice` hears the button the user pressed.
+// The dialog's content, 480 wide, with no margin of its own (the dialog gives it its margins);
+// `onChoice` hears the button the user pressed. The buttons' row ends it, or, given
+// `actionsHost`, goes into that row instead: a dialog that scrolls the content keeps its buttons
+// in sight below.
 class ErrorReportConsentView : public Gtk::Box {
   public:
+    static constexpr int kWidth = 480;
+
     ErrorReportConsentView(std::shared_ptr<error_report::ErrorReporter> reporter,
-                           std::function<void(error_report::ErrorReportConsent)> onChoice);
+                           std::function<void(error_report::ErrorReportConsent)> onChoice,
+                           Gtk::Box* actionsHost = nullptr);
     ErrorReportPreview& preview() { return preview_; }
+    Gtk::Box& actions() { return *actions_; }
 
   private:
     ErrorReportPreview preview_;
+    Gtk::Box* actions_ = nullptr;
 };
 
 // Shows the dialog modally over `parent`; none when it was closed without a choice. Passes the
