@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "journeys/home_steps.h"
 #include "journeys/journey_app.h"
@@ -57,6 +58,17 @@ std::string focusName(const JourneyApp& app) {
     return focus != nullptr ? G_OBJECT_TYPE_NAME(focus) : "nothing";
 }
 
+// The bodies of the newest note's history steps, oldest first.
+std::vector<std::string> historySteps(const JourneyApp& app, const std::string& before) {
+    std::vector<std::string> steps;
+    for (const Row& row : app.query("SELECT body FROM thought_editor_history_entries WHERE "
+                                    "thought_id = (SELECT MAX(id) FROM thoughts WHERE id > " +
+                                    before + ") ORDER BY sequence")) {
+        steps.push_back(row.empty() ? "" : row.front().value_or(""));
+    }
+    return steps;
+}
+
 // The table as the note's Markdown body holds it after its heading line.
 const std::string kHeader = "| Item | Column 2Cost | Column 3Note |\n| --- | --- | --- |\n";
 const std::string kFilled = kHeader +
@@ -81,6 +93,15 @@ void firstStartFillsATable(const fs::path& profile) {
     const auto bodyIs = [&](const std::string& table) {
         return app.waitFor([&] { return body() == "Budget\n\n" + table + "\n"; });
     };
+    const auto steps = [&] { return testing::PrintToString(historySteps(app, before)); };
+    // The newest step of the history holds the table: the pause after the last key (400 ms)
+    // made its checkpoint.
+    const auto lastStepIs = [&](const std::string& table) {
+        return app.waitFor([&] {
+            const std::vector<std::string> all = historySteps(app, before);
+            return !all.empty() && all.back() == "Budget\n\n" + table + "\n";
+        });
+    };
     app.keys({GDK_KEY_Control_L, GDK_KEY_n});
     ASSERT_TRUE(app.waitFor([&] { return textHasKeyboard(app); })) << app.describeShown();
     app.type("Budget\n/table");
@@ -88,35 +109,44 @@ void firstStartFillsATable(const fs::path& profile) {
     app.keys({GDK_KEY_Return});
     ASSERT_TRUE(app.waitFor([&] { return focusName(app) == "gtkmm__GtkEntry"; }))
         << "the first cell never took the keys: " << focusName(app);
-    // A look at the new table: its history step lands (400 ms after the last change).
-    app.pump(600ms);
+    // A look at the new table: its history step lands.
+    ASSERT_TRUE(lastStepIs(kEmpty)) << steps();
+    // Filled without a pause, as a quick typist's keys reach a busy window (they wait in the X
+    // server and come in one burst): the whole fill is one step. Typed key by key with the loop
+    // run in between, the journey's own pauses grew past the history's 400 ms on a loaded
+    // machine and the fill came back in two steps.
     bool first = true;
     for (const char* cell : {"Item", "Cost", "Note", "apples", "3", "fresh", "pears", "4", "ripe",
                              "Total", "=SUM(B2:B3)"}) {
         if (!first) {
-            app.keys({GDK_KEY_Tab});
+            app.keysWhileBusy({GDK_KEY_Tab});
         }
         first = false;
-        app.type(cell);
+        app.typeWhileBusy(cell);
     }
-    app.keys({GDK_KEY_Escape});
+    app.keysWhileBusy({GDK_KEY_Escape});
     ASSERT_TRUE(bodyIs(kFilled)) << testing::PrintToString(body());
+    ASSERT_TRUE(lastStepIs(kFilled)) << steps();
+    const std::vector<std::string> filled = historySteps(app, before);
+    ASSERT_GE(filled.size(), 2u);
+    EXPECT_EQ(filled[filled.size() - 2], "Budget\n\n" + kEmpty + "\n")
+        << "the fill is not one step of the history: " << steps();
     saveScreenshot(app, "blocks-table-filled");
     // From the total's cell up to the first price, typed over from the grid: the sum reads it.
-    app.pump(600ms);
     app.keys({GDK_KEY_Up});
     app.keys({GDK_KEY_Up});
     app.type("5");
     app.keys({GDK_KEY_Escape});
     ASSERT_TRUE(bodyIs(kChanged)) << body();
+    ASSERT_TRUE(lastStepIs(kChanged)) << steps();
     saveScreenshot(app, "blocks-table-total-9");
 
     // Each Ctrl+Z one step back, the first of them from the grid; the redo walks forward again.
-    app.pump(600ms);
     for (const std::string& table : {kFilled, kEmpty}) {
         app.keys({GDK_KEY_Control_L, GDK_KEY_z});
-        EXPECT_TRUE(bodyIs(table)) << "after Ctrl+Z, with the keys at " << focusName(app) << ":\n"
-                                   << testing::PrintToString(body());
+        EXPECT_TRUE(bodyIs(table))
+            << "after Ctrl+Z, with the keys at " << focusName(app) << ":\n"
+            << testing::PrintToString(body()) << "\nthe history: " << steps();
     }
     for (const std::string& table : {kFilled, kChanged}) {
         app.keys({GDK_KEY_Control_L, GDK_KEY_Shift_L, GDK_KEY_z});
@@ -148,8 +178,27 @@ TEST(BlocksJourney, ATableFilledWithTabSumsItsColumnWalksItsHistoryAndIsThereAft
     ASSERT_FALSE(id.empty()) << "the note is gone";
     EXPECT_EQ(app.queryValue("SELECT body FROM thoughts WHERE id = " + id),
               "Budget\n\n" + kChanged + "\n");
+    // The link builds a new home, with the note's view anew (the home of the start may show
+    // the note already, open at the quit): the click waits for the new one. On a loaded machine
+    // it landed on the view the link was replacing, and the keys went nowhere.
+    GtkWidget* oldList = app.findNamed("home-note-list");
+    GtkWidget* oldView = noteTextView(app);
+    for (GtkWidget** held : {&oldList, &oldView}) {
+        if (*held != nullptr) {
+            g_object_add_weak_pointer(G_OBJECT(*held), reinterpret_cast<gpointer*>(held));
+        }
+    }
     app.laterStart({"kestrova://thought/" + id});
-    ASSERT_TRUE(app.waitFor([&] { return noteTextView(app) != nullptr; })) << app.describeShown();
+    ASSERT_TRUE(app.waitFor([&] {
+        GtkWidget* list = app.findNamed("home-note-list");
+        GtkWidget* shown = noteTextView(app);
+        return list != nullptr && list != oldList && shown != nullptr && shown != oldView;
+    })) << app.describeShown();
+    for (GtkWidget** held : {&oldList, &oldView}) {
+        if (*held != nullptr) {
+            g_object_remove_weak_pointer(G_OBJECT(*held), reinterpret_cast<gpointer*>(held));
+        }
+    }
     // The formula is still one: the body's cells keep its source.
     EXPECT_NE(app.queryValue("SELECT body_json FROM thoughts WHERE id = " + id)
                   .value_or("")

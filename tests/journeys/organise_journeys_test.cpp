@@ -8,14 +8,17 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "journeys/home_steps.h"
 #include "journeys/journey_app.h"
+#include "support/wait_bound.h"
 
 namespace kestrova::journeys {
 namespace {
@@ -62,20 +65,88 @@ bool settled(GtkWidget* w) {
     return true;
 }
 
+// Runs the loop until `done` holds or `bound` has passed, looking at `done` after every turn.
+// The journey's own waits look after up to fifty busy turns: on a loaded machine (a frame of the
+// list's moving rows each) that took a second and more, and a toast lives 4 s from its first
+// frame.
+bool promptly(const std::function<bool()>& done, std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + test_waits::waitBound(bound);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return done();
+        }
+        if (!g_main_context_iteration(nullptr, FALSE)) {
+            g_usleep(1000);
+        }
+    }
+    return true;
+}
+
+// Runs the loop for `time`, turn by turn.
+void runFor(std::chrono::milliseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < end) {
+        if (!g_main_context_iteration(nullptr, FALSE)) {
+            g_usleep(1000);
+        }
+    }
+}
+
 // The toast's Undo once it has settled; null when none came.
 GtkWidget* toastUndo(JourneyApp& app) {
     GtkWidget* undo = nullptr;
-    app.waitFor([&] {
-        undo = app.find([&](GtkWidget* w) {
-            return GTK_IS_BUTTON(w) &&
-                   gtk_style_context_has_class(gtk_widget_get_style_context(w),
-                                               "kestrova-snackbar-action") &&
-                   gtk_button_get_label(GTK_BUTTON(w)) != nullptr &&
-                   std::string(gtk_button_get_label(GTK_BUTTON(w))) == "Undo" && settled(w);
-        });
-        return undo != nullptr;
-    });
+    promptly(
+        [&] {
+            undo = app.find([&](GtkWidget* w) {
+                return GTK_IS_BUTTON(w) &&
+                       gtk_style_context_has_class(gtk_widget_get_style_context(w),
+                                                   "kestrova-snackbar-action") &&
+                       gtk_button_get_label(GTK_BUTTON(w)) != nullptr &&
+                       std::string(gtk_button_get_label(GTK_BUTTON(w))) == "Undo" && settled(w);
+            });
+            return undo != nullptr;
+        },
+        std::chrono::seconds(10));
     return undo;
+}
+
+// Clicks the toast's Undo found settled just now (it stays where it is until it leaves), with
+// the pointer and button as a click does but without waiting for the point to hold still, each
+// step run promptly: the Undo must land within the toast's life. Says for a failure whether the
+// button took the click and how long after the toast had settled the click was done.
+std::string clickUndo(GtkWidget* undo) {
+    const auto settledAt = std::chrono::steady_clock::now();
+    bool taken = false;
+    const gulong handler = g_signal_connect_swapped(
+        undo, "clicked", G_CALLBACK(+[](bool* flag) { *flag = true; }), &taken);
+    g_object_add_weak_pointer(G_OBJECT(undo), reinterpret_cast<gpointer*>(&undo));
+    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    const auto [x, y] = JourneyApp::screenPoint(undo, gtk_widget_get_allocated_width(undo) / 2,
+                                                gtk_widget_get_allocated_height(undo) / 2);
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XFlush(display);
+    // A button takes a press once the pointer is over it, which it shows by its hover state.
+    promptly(
+        [&] {
+            return undo == nullptr ||
+                   (gtk_widget_get_state_flags(undo) & GTK_STATE_FLAG_PRELIGHT) != 0;
+        },
+        std::chrono::seconds(1));
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XFlush(display);
+    runFor(std::chrono::milliseconds(40));
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    promptly([&] { return taken; }, std::chrono::milliseconds(500));
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - settledAt)
+                        .count();
+    if (undo != nullptr) {
+        g_signal_handler_disconnect(undo, handler);
+        g_object_remove_weak_pointer(G_OBJECT(undo), reinterpret_cast<gpointer*>(&undo));
+    }
+    return std::string(taken ? "the Undo took the click" : "the Undo never took the click") +
+           ", done " + std::to_string(ms) + " ms after the toast had settled";
 }
 
 // The item of the row menu (or any shown menu) titled `text`.
@@ -195,9 +266,9 @@ TEST(OrganiseJourney, AGroupChosenWithCtrlAndShiftIsDeletedAndArchivedAndUndoneA
     GtkWidget* undo = toastUndo(app);
     ASSERT_NE(undo, nullptr) << app.describeShown();
     EXPECT_NE(app.findText("3 notes deleted"), nullptr) << app.describeShown();
-    app.click(undo);
+    std::string clicked = clickUndo(undo);
     EXPECT_TRUE(app.waitFor([&] { return app.query(kStateOf) == before; }))
-        << "Undo did not put the notes back as they were";
+        << "Undo did not put the notes back as they were (" << clicked << ")";
     EXPECT_TRUE(app.waitFor([&] { return app.findText("Delete undone") != nullptr; }))
         << app.describeShown();
 
@@ -213,9 +284,9 @@ TEST(OrganiseJourney, AGroupChosenWithCtrlAndShiftIsDeletedAndArchivedAndUndoneA
     })) << "the group was not archived";
     undo = toastUndo(app);
     ASSERT_NE(undo, nullptr) << app.describeShown();
-    app.click(undo);
+    clicked = clickUndo(undo);
     EXPECT_TRUE(app.waitFor([&] { return app.query(kStateOf) == before; }))
-        << "Undo did not take the notes out of the archive as they were";
+        << "Undo did not take the notes out of the archive as they were (" << clicked << ")";
 
     rows = findRows(app, list, titles);
     ASSERT_EQ(rows.size(), 4u) << "the notes taken out of the archive are not all in the list";
@@ -228,11 +299,11 @@ TEST(OrganiseJourney, AGroupChosenWithCtrlAndShiftIsDeletedAndArchivedAndUndoneA
     })) << "the group was not unpinned";
     undo = toastUndo(app);
     ASSERT_NE(undo, nullptr) << app.describeShown();
-    app.click(undo);
+    clicked = clickUndo(undo);
     EXPECT_TRUE(app.waitFor([&] { return app.query(kStateOf) == before; }))
         << "Undo did not pin the note again as it was (pinned at "
         << app.queryValue("SELECT ifnull(pinned_at, '-') FROM thoughts WHERE id = 31").value_or("?")
-        << ")";
+        << "; " << clicked << ")";
     rows = findRows(app, list, titles);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_LT(rows.at("Compost plan"), rows.at("Seed order"))
@@ -405,12 +476,13 @@ TEST(OrganiseJourney, ATaskTickedOnTheBoardIsDoneAndTheToastsUndoOpensItAgain) {
     GtkWidget* undo = toastUndo(app);
     ASSERT_NE(undo, nullptr) << app.describeShown();
     saveScreenshot(app, "organise-board-done");
-    app.click(undo);
+    const std::string clicked = clickUndo(undo);
     EXPECT_TRUE(app.waitFor([&] {
         return app.query(
                    "SELECT status, ifnull(completed_at, '-'), is_task FROM thoughts WHERE "
                    "id IN (31, 32) ORDER BY id") == before;
-    })) << "Undo did not open the task again as it was";
+    })) << "Undo did not open the task again as it was ("
+        << clicked << ")";
 }
 
 }  // namespace
