@@ -33,12 +33,18 @@ class SyncRealtimeSignalService {
     // Called instead of the trigger on every join after the first of a subscription: the
     // connection was lost and came back, so changes on both sides may wait (unset: the trigger).
     void setRejoinTrigger(std::function<void()> rejoined) { rejoined_ = std::move(rejoined); }
+    // Called when joining, or connecting again after the connection was lost, finds the server
+    // out of reach (an idle computer learns of it here first).
+    void setUnreachable(std::function<void()> unreachable) {
+        unreachable_ = std::move(unreachable);
+    }
 
     bool hasChannel() const noexcept { return channel_ != nullptr; }
 
   private:
     void removeChannel();
     Task<void> join(std::shared_ptr<backend::RealtimeChannel> channel);
+    void tellUnreachable();
     Task<void> onSignal(backend::Json message);
     void scheduleTrigger();
 
@@ -46,12 +52,14 @@ class SyncRealtimeSignalService {
     DeviceIdSource deviceId_;
     std::function<void()> trigger_;
     std::function<void()> rejoined_;
+    std::function<void()> unreachable_;
     bool joinedOnce_ = false;
     std::chrono::milliseconds window_;
     std::shared_ptr<backend::RealtimeChannel> channel_;
     std::optional<std::string> userId_;
     StreamSubscription subscription_;
     StreamSubscription joins_;
+    StreamSubscription failures_;
     Timer timer_;
     bool stopped_ = false;
     LifetimeGuard guard_;
