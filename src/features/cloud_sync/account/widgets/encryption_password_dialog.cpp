@@ -123,9 +123,23 @@ void EncryptionPasswordDialog::submit() {
     response(Gtk::RESPONSE_OK);
 }
 
+void EncryptionPasswordDialog::keepTyped(const std::string& password, const std::string& error) {
+    password_.set_text(password);
+    if (isNewPassword_) {
+        confirm_.set_text(password);
+    }
+    password_.set_position(-1);
+    error_.set_text(error);
+    error_.set_visible(!error.empty());
+}
+
 void showEncryptionPasswordDialog(Gtk::Window* parent, bool isNewPassword, std::string message,
-                                  std::function<void(std::optional<std::string>)> done) {
+                                  std::function<void(std::optional<std::string>)> done,
+                                  std::optional<TypedPassword> typed) {
     auto dialog = std::make_shared<EncryptionPasswordDialog>(parent, isNewPassword, message);
+    if (typed) {
+        dialog->keepTyped(typed->password, typed->error);
+    }
     auto holder = std::make_shared<std::shared_ptr<EncryptionPasswordDialog>>(dialog);
     dialog->signal_response().connect([holder, done = std::move(done)](int response) {
         auto dialog = *holder;
@@ -144,11 +158,13 @@ void showEncryptionPasswordDialog(Gtk::Window* parent, bool isNewPassword, std::
 }
 
 Task<std::optional<std::string>> askEncryptionPassword(Gtk::Window* parent, bool isNewPassword,
-                                                       std::string message) {
+                                                       std::string message,
+                                                       std::optional<TypedPassword> typed) {
     Completer<std::optional<std::string>> answer;
     showEncryptionPasswordDialog(
         parent, isNewPassword, std::move(message),
-        [answer](std::optional<std::string> value) mutable { answer.complete(std::move(value)); });
+        [answer](std::optional<std::string> value) mutable { answer.complete(std::move(value)); },
+        std::move(typed));
     co_return co_await answer.future();
 }
 
