@@ -63,6 +63,9 @@ EncryptionPasswordDialog::EncryptionPasswordDialog(Gtk::Window* parent, bool isN
     error_.get_style_context()->add_class("account-error-text");
     error_.set_xalign(0);
     error_.set_line_wrap(true);
+    // As wide as the texts above: a longer error otherwise asks for one line its room cannot
+    // give, and its second line went under the buttons.
+    error_.set_max_width_chars(56);
     error_.set_no_show_all(true);
     column->pack_start(error_, Gtk::PACK_SHRINK);
 
