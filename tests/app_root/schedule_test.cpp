@@ -3,6 +3,7 @@
 
 #include "app/root/realtime_coalescer.h"
 #include "app/root/server_sequence_query.h"
+#include "features/cloud_sync/engine/sync_failure_text.h"
 #include "root_test_support.h"
 #include "services/sync_wire/sync_exceptions.h"
 
@@ -129,11 +130,11 @@ TEST(RootSchedule, OnlyGenericFailuresAreRetried) {
         cloud_sync::SessionExpiredException("Your session expired. Please sign in again."));
     const auto generic = std::make_exception_ptr(std::runtime_error("boom"));
     const std::vector<Case> cases = {
-        {generic, Code::syncFailed, {{MainAppState::kGenericSyncFailure, false}}, {}, true},
+        {generic, Code::syncFailed, {{cloud_sync::kSyncUnfinishedText, false}}, {}, true},
         {generic, Code::quotaExceeded, {{MainAppState::kStorageFull, true}}, {}, false},
         {generic,
          Code::storageNotConfigured,
-         {{MainAppState::kGenericSyncFailure, false}},
+         {{cloud_sync::kSyncUnfinishedText, false}},
          {},
          false},
         {expired, Code::sessionExpired, {}, {MainAppState::kSessionExpired}, false},

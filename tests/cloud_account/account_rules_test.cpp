@@ -369,7 +369,8 @@ TEST(SyncIndicatorRules, IconAndCardSayWhatTheUserCanDo) {
     account.legal.status->acceptedCurrentDocuments = true;
     ASSERT_TRUE(account.cloudSyncAllowed());
 
-    const std::string serverDown = "Background sync failed. Click the cloud icon to retry.";
+    const std::string serverDown = cloud_sync::kServerUnreachableText;
+    const std::string unreadable = cloud_sync::kAnswerNotUnderstoodText;
     const std::string rekeyed = cloud_sync::kPasswordChangedElsewhereText;
     struct Case {
         const char* name;
@@ -389,6 +390,13 @@ TEST(SyncIndicatorRules, IconAndCardSayWhatTheUserCanDo) {
     down.pendingLocalChanges = 6;
     cloud_sync::SyncIndicatorState other;
     other.issueMessage = rekeyed;
+    cloud_sync::SyncIndicatorState junk;
+    junk.issueMessage = unreadable;
+    cloud_sync::SyncIndicatorState queued;
+    queued.pendingLocalChanges = 1;
+    cloud_sync::SyncIndicatorState ended;
+    ended.requiresReauth = true;
+    ended.issueMessage = "Your session expired. Please sign in again.";
     const std::vector<Case> cases{
         {"in step", quiet, false, CloudIconState::synced, "Your notes are syncing.",
          "data-management", "Connected", "Your notes are syncing."},
@@ -401,6 +409,16 @@ TEST(SyncIndicatorRules, IconAndCardSayWhatTheUserCanDo) {
          kSyncNowRoute, "Not synced", serverDown},
         {"password changed elsewhere", other, false, CloudIconState::issue, rekeyed, kSyncNowRoute,
          "Not synced", rekeyed},
+        {"an answer it could not read", junk, false, CloudIconState::issue, unreadable,
+         kSyncNowRoute, "Not synced", unreadable},
+        // Written here, not uploaded yet: no check mark, and a click sends it now.
+        {"changes waiting", queued, false, CloudIconState::pending, kChangesWaitingText,
+         kSyncNowRoute, "Connected", kChangesWaitingText},
+        {"changes going up", queued, true, CloudIconState::syncing, "Syncing\u2026",
+         "data-management", "Connected", kChangesWaitingText},
+        {"session ended", ended, false, CloudIconState::reauth,
+         "Your session expired. Please sign in again.", "cloud-auth", "Not synced",
+         "Your session expired. Please sign in again."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -411,6 +429,15 @@ TEST(SyncIndicatorRules, IconAndCardSayWhatTheUserCanDo) {
         const CloudSyncCardTexts texts = cloudSyncCardTexts(account, c.indicator);
         EXPECT_EQ(texts.pill, c.pill);
         EXPECT_EQ(texts.status, c.status);
+    }
+
+    // Sync switched off: every place says so, whatever the server did last.
+    CloudAccountState off = account;
+    off.cloudSyncEnabled = false;
+    for (const auto& indicator : {quiet, down, queued}) {
+        EXPECT_EQ(cloudIconLook(off, indicator, false).tooltip, "Sync is off.");
+        EXPECT_EQ(cloudSyncCardTexts(off, indicator).pill, "Disabled");
+        EXPECT_EQ(cloudSyncCardTexts(off, indicator).status, "Sync is off.");
     }
 
     // Signed out, nothing of a stale issue or a put-off download shows.

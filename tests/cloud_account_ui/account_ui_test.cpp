@@ -9,6 +9,7 @@
 #include "core/async/run_until_complete.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/cloud_sync/account/encryption_password_rule.h"
+#include "features/cloud_sync/account/sync_indicator_rules.h"
 #include "features/cloud_sync/account/widgets/account_dialogs.h"
 #include "features/cloud_sync/account/widgets/cloud_auth_screen.h"
 #include "features/cloud_sync/account/widgets/cloud_sync_card.h"
@@ -141,7 +142,8 @@ TEST_F(AccountUiTest, SignInScreenSignsInThroughItsFields) {
     screen.passwordEntry().set_text("correct horse");
     screen.passwordEntry().activate();
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return wentHome == 1; }, 5000));
-    EXPECT_EQ(screen.heading().get_text(), "Connected");
+    // Signed in, the heading is the account card's pill (the terms still being checked here).
+    EXPECT_EQ(screen.heading().get_text(), cloudSyncCardTexts(account->state()).pill);
     EXPECT_TRUE(screen.signOutButton().get_visible());
     EXPECT_TRUE(account->state().syncSetupTrigger);
     bothThemes(window(), "sign-in-connected");
@@ -459,7 +461,8 @@ TEST_F(AccountUiTest, ManageAccountShowsOnlyTheStateItIsIn) {
     show(screen);
     window().show_all();  // as a drawer pushing the page does
     gtk_test::pump(50);
-    EXPECT_EQ(screen.heading().get_text(), "Connected");
+    EXPECT_EQ(screen.heading().get_text(), cloudSyncCardTexts(account->state()).pill);
+    EXPECT_TRUE(screen.syncStatus().get_mapped());
     EXPECT_TRUE(screen.signOutButton().get_mapped());
     EXPECT_FALSE(screen.primaryButton().get_mapped()) << "Sign In beside Sign Out";
     EXPECT_FALSE(screen.passwordEntry().get_mapped());
@@ -468,6 +471,70 @@ TEST_F(AccountUiTest, ManageAccountShowsOnlyTheStateItIsIn) {
     EXPECT_TRUE(screen.errorText().empty());
     EXPECT_TRUE(screen.successText().empty());
     bothThemes(window(), "manage-account");
+}
+
+// Manage Account tells the sync state in the Account card's words: a server out of reach and
+// changes waiting are not "Connected"; the state followed as it changes.
+TEST_F(AccountUiTest, ManageAccountTellsTheSyncStateInTheCardsWords) {
+    signUp("manage-words@example.com");
+    ProviderContainer container;
+    auto indicator = container.notifier(cloud_sync::syncIndicatorProvider);
+    CloudAuthHooks hooks;
+    hooks.indicator = [&container] { return container.read(cloud_sync::syncIndicatorProvider); };
+    hooks.watchIndicator = [&container](std::function<void()> changed) {
+        return container.listen(
+            cloud_sync::syncIndicatorProvider,
+            [changed = std::move(changed)](const cloud_sync::SyncIndicatorState&) { changed(); });
+    };
+    CloudAuthScreen screen(account, hooks, "/cloud-auth", "https://app.invalid/#/reset-password",
+                           {}, "https://legal.invalid/terms", "https://legal.invalid/privacy");
+    show(screen);
+    // Whatever the state, the page says what the card says, and follows it as it changes.
+    auto saysWhatTheCardSays = [&] {
+        gtk_test::pump(20);
+        const CloudSyncCardTexts card = cloudSyncCardTexts(account->state(), indicator->state());
+        EXPECT_EQ(screen.heading().get_text(), card.pill);
+        EXPECT_EQ(screen.syncStatus().get_text(), card.status);
+        EXPECT_TRUE(screen.syncStatus().get_mapped());
+    };
+    saysWhatTheCardSays();
+    indicator->reportIssue(cloud_sync::kServerUnreachableText, false);
+    saysWhatTheCardSays();
+    indicator->markSuccess();
+    indicator->setPendingLocalChanges(1);
+    saysWhatTheCardSays();
+    // Allowed to sync, the failure is told, not "Connected".
+    CloudAccountState allowed = account->state();
+    allowed.cloudSyncEnabled = true;
+    allowed.legal.status = LegalAcceptanceStatus{};
+    allowed.legal.status->acceptedCurrentDocuments = true;
+    cloud_sync::SyncIndicatorState down;
+    down.issueMessage = cloud_sync::kServerUnreachableText;
+    EXPECT_EQ(cloudSyncCardTexts(allowed, down).pill, "Not synced");
+    EXPECT_EQ(cloudSyncCardTexts(allowed, down).status, cloud_sync::kServerUnreachableText);
+}
+
+// The download choice is drawn in the app's segmented look, the chosen option checked.
+TEST_F(AccountUiTest, TheAttachmentsChoiceShowsWhichOptionIsOn) {
+    CloudSyncCard card(account, {});
+    show(card);
+    Gtk::Widget* segments = nullptr;
+    eachWidget(card, [&](Gtk::Widget& w) {
+        if (w.get_name() == "media-download-policy") {
+            segments = &w;
+        }
+    });
+    ASSERT_NE(segments, nullptr);
+    EXPECT_TRUE(segments->get_style_context()->has_class("kv-segmented"));
+    int checked = 0;
+    eachWidget(*segments, [&](Gtk::Widget& w) {
+        if (auto* r = dynamic_cast<Gtk::RadioButton*>(&w);
+            r && (r->get_state_flags() & Gtk::STATE_FLAG_CHECKED)) {
+            ++checked;
+            EXPECT_EQ(r->get_label(), "Wi-Fi only");
+        }
+    });
+    EXPECT_EQ(checked, 1);
 }
 
 // The caption under "Download attachments" tells what the chosen option does.

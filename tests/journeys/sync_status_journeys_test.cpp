@@ -241,8 +241,8 @@ GtkWidget* syncNowIn(JourneyApp& app, GtkWidget* section) {
 // Another computer changed the encryption password (the cloud sealed again under a new salt).
 // The way back to the server runs a pass by itself: the status tells the change in those words,
 // and the password is asked for as that (by the home's own prompt, or by "Sync now" in Data &
-// backups), never as on a first computer; the old password typed again is refused and the
-// status keeps the change's words.
+// backups), never as on a first computer; the old password typed again is refused, and the
+// question asked again and the status keep the change's words.
 TEST(SyncStatusJourney, APasswordChangedOnAnotherComputerIsToldAndAskedForInThoseWords) {
     SignedUpApp signedUp;
     ASSERT_NO_FATAL_FAILURE(signedUp.start("changed@example.com"));
@@ -292,15 +292,27 @@ TEST(SyncStatusJourney, APasswordChangedOnAnotherComputerIsToldAndAskedForInThos
         << "the password is not asked for as changed elsewhere: " << app.describeShown();
     EXPECT_EQ(inDialog(firstDevice), nullptr) << "asked for as on a first computer";
 
-    // The old password again is refused (nothing goes up under it).
+    // The old password again is refused (nothing goes up under it), and asked for again still as
+    // the new one, in the change's words, never as on a first device.
     ASSERT_NO_FATAL_FAILURE(typeInto(app, "Encryption Password", "Lantern-river-77"));
     ASSERT_NO_FATAL_FAILURE(clickText(app, "Continue"));
+    EXPECT_NE(app.waitForText("Wrong encryption password. Try again.", 30s), nullptr)
+        << "the old password was not refused: " << app.describeShown();
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            GtkWidget* field = app.findText("Encryption Password");
+            return inDialog(kChangedElsewhere) != nullptr && field != nullptr &&
+                   std::string(gtk_entry_get_text(GTK_ENTRY(field))).empty();
+        },
+        30s))
+        << "not asked again in the change's words: " << app.describeShown();
     const std::string refused =
         "That password does not open your cloud data. Enter the encryption password you created "
         "on your first device.";
-    EXPECT_TRUE(app.waitFor([&] { return inDialog(refused) != nullptr; }, 30s))
-        << "the old password was not refused: " << app.describeShown();
+    EXPECT_EQ(inDialog(refused), nullptr) << "asked for again as on a first computer";
+    EXPECT_EQ(inDialog(firstDevice), nullptr) << "asked for again as on a first computer";
     EXPECT_EQ(tooltipOf(app.findNamed("cloud-sync-indicator")), kChangedElsewhere);
+    saveScreenshot(app, "sync-words-password-changed-asked-again");
     ASSERT_NO_FATAL_FAILURE(clickText(app, "Cancel"));
     ASSERT_TRUE(app.waitFor([&] { return anyDialog() == nullptr; }, 10s)) << app.describeShown();
 

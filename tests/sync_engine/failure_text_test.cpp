@@ -22,6 +22,22 @@ std::exception_ptr parseFailure() {
     return nullptr;
 }
 
+// An upload's or a download's failure in words of its own, its cause nested as the gateway
+// wraps it.
+template <typename Wrapper, typename Cause>
+std::exception_ptr wrapped(Cause cause) {
+    try {
+        try {
+            throw cause;
+        } catch (...) {
+            std::throw_with_nested(Wrapper("Failed to upload rows: " + std::string(cause.what())));
+        }
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
 TEST(SyncFailureText, SaysWhatKindOfTroubleNeverTheCode) {
     const std::vector<std::pair<std::exception_ptr, std::string>> cases = {
         {std::make_exception_ptr(backend::HttpClientException("Could not connect", "http://x")),
@@ -36,6 +52,14 @@ TEST(SyncFailureText, SaysWhatKindOfTroubleNeverTheCode) {
          kSyncUnfinishedText},
         {std::make_exception_ptr(std::runtime_error("SyncUploadException: row 7")),
          kSyncUnfinishedText},
+        // Wrapped by the gateway: the cause underneath is told.
+        {wrapped<SyncUploadException>(backend::HttpClientException("refused", "http://x")),
+         kServerUnreachableText},
+        {wrapped<SyncDownloadException>(backend::BackendException("Unavailable", 503, "")),
+         kServerTroubleText},
+        {wrapped<std::runtime_error>(backend::UnreadableResponseException("junk", 200)),
+         kAnswerNotUnderstoodText},
+        {wrapped<SyncUploadException>(std::runtime_error("row 7")), kSyncUnfinishedText},
     };
     for (const auto& [failure, expected] : cases) {
         EXPECT_EQ(syncFailureText(failure), expected);

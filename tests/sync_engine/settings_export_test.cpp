@@ -317,3 +317,35 @@ TEST(InsightExport, ANoteNamesItsInsightWithOrWithoutACursor) {
 
 }  // namespace
 }  // namespace kestrova::cloud_sync::testing
+
+namespace kestrova::cloud_sync::testing {
+namespace {
+
+// A deleted notification preferences row never goes up as the current one: the other device
+// keeps what it had; written live again, it arrives.
+TEST_F(SettingsExport, ADeletedNotificationPreferencesRowStaysOnItsDevice) {
+    auto a = addDevice();
+    auto b = addDevice();
+    const std::string writer = a->deviceId();
+    auto write = [&](int deleted, int lead) {
+        wait(a->database->customInsert(
+            "INSERT OR REPLACE INTO notification_preferences (id, sync_id, event_lead_minutes, "
+            "updated_at, deleted, version, last_writer_device_id) VALUES (1, '__singleton__', ?, "
+            "?, ?, 3, ?)",
+            {std::int64_t{lead}, DateTime::nowUtc().epochMillis(), std::int64_t{deleted}, writer},
+            {}));
+    };
+    write(1, 45);
+    ASSERT_TRUE(isSuccess(a->sync()));
+    ASSERT_TRUE(isSuccess(b->sync()));
+    EXPECT_EQ(b->count("SELECT COUNT(*) FROM notification_preferences WHERE deleted = 1 OR "
+                       "event_lead_minutes = 45"),
+              0);
+    write(0, 50);
+    ASSERT_TRUE(isSuccess(a->sync()));
+    ASSERT_TRUE(isSuccess(b->sync()));
+    EXPECT_EQ(b->count("SELECT event_lead_minutes FROM notification_preferences"), 50);
+}
+
+}  // namespace
+}  // namespace kestrova::cloud_sync::testing

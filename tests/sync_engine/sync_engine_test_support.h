@@ -67,12 +67,16 @@ struct RecordingIndicator : SyncIndicatorPort {
             onImportProgress(done, total);
         }
     }
+    void setPendingLocalChanges(std::int64_t count) override { pendingCounts.push_back(count); }
+    void watcherUploading(bool active) override { uploading.push_back(active); }
     std::function<void(std::int64_t done, std::int64_t total)> onImportProgress;
     // Runs inside the upload that reports the success (a watcher's flush, before it settles).
     std::function<void()> onSuccess;
     std::vector<std::string> reauth;
     std::vector<std::pair<std::string, bool>> issues;
     std::vector<std::string> conflictNotices;  // kept until the user has seen them
+    std::vector<std::int64_t> pendingCounts;   // each published count of waiting tables
+    std::vector<bool> uploading;               // the watcher's upload began / ended
     int successes = 0;
     int progressUpdates = 0;
 };

@@ -1,5 +1,6 @@
 // The activity set and the cloud icon's state as the engine drives them through a pass.
 #include "features/cloud_sync/engine/sync_environment.h"
+#include "features/cloud_sync/engine/sync_failure_text.h"
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "sync_engine_test_support.h"
 
@@ -31,6 +32,66 @@ TEST(SyncStateNotifiers, ProgressClampsAndClears) {
     indicator->requireReauth("Please sign in to sync your data.");
     indicator->clearStaleGenericIssue();
     EXPECT_TRUE(indicator->state().requiresReauth);
+}
+
+// Which answer of the server makes which failure stale: any answer (the shell's probe) shows the
+// server reachable; only an upload that went through shows its answers readable again. Issues
+// that ask something of the user stay through both.
+TEST(SyncStateNotifiers, AnAnswerClearsOnlyTheFailuresItDisproves) {
+    struct Case {
+        std::string issue;
+        bool reauth;
+        bool clearedByProbe;
+        bool clearedByUpload;
+    };
+    const std::vector<Case> cases = {
+        {"Background sync failed. Click the cloud icon to retry.", false, true, true},
+        {"Cloud sync failed. Please try again.", false, true, true},
+        {kServerUnreachableText, false, true, true},
+        {kAnswerNotUnderstoodText, false, false, true},
+        {kServerTroubleText, false, false, true},
+        {kSyncUnfinishedText, false, false, true},
+        {kPasswordChangedElsewhereText, false, false, false},
+        {"Sync is paused: the notes on this device belong to another account.", false, false,
+         false},
+        {"Your session expired. Please sign in again.", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.issue);
+        for (const bool upload : {false, true}) {
+            ProviderContainer container;
+            auto indicator = container.notifier(syncIndicatorProvider);
+            if (c.reauth) {
+                indicator->requireReauth(c.issue);
+            } else {
+                indicator->reportIssue(c.issue, false);
+            }
+            if (upload) {
+                ContainerSyncIndicator(container).clearFailureIssue();
+            } else {
+                indicator->clearStaleGenericIssue();
+            }
+            EXPECT_EQ(!indicator->state().issueMessage,
+                      upload ? c.clearedByUpload : c.clearedByProbe)
+                << (upload ? "after an upload" : "after a probe");
+        }
+    }
+}
+
+// The watcher's pending count and upload reach the icon's state: the count as published, the
+// upload as the watcher's activity.
+TEST(SyncStateNotifiers, TheWatchersWorkReachesTheIcon) {
+    ProviderContainer container;
+    ContainerSyncIndicator port(container);
+    port.setPendingLocalChanges(2);
+    EXPECT_EQ(container.read(syncIndicatorProvider).pendingLocalChanges, 2);
+    port.setPendingLocalChanges(-3);
+    EXPECT_EQ(container.read(syncIndicatorProvider).pendingLocalChanges, 0);
+    port.watcherUploading(true);
+    EXPECT_TRUE(container.read(syncActivityProvider)
+                    .activeSources.contains(SyncActivitySource::realTimeWatcher));
+    port.watcherUploading(false);
+    EXPECT_TRUE(container.read(syncActivityProvider).activeSources.empty());
 }
 
 using IndicatorDuringPass = SyncEngineTest;

@@ -245,5 +245,50 @@ TEST_F(WatcherGuards, AMissingPasswordKeepsThePassesWordsForWhyItWent) {
     }
 }
 
+// The watcher tells what it does: the tables waiting to go up (one note written, then none once
+// sent), its upload as sync at work, a failed upload by its cause in words with the waiting
+// kept; a clearing stop forgets it ran the sync id backfill, so a row left without an id is
+// given one before the next start's first upload.
+TEST_F(WatcherGuards, ItTellsItsWorkWhatWaitsAndWhyAnUploadFailed) {
+    auto a = addDevice();
+    wait(a->passwords->savePassword(a->password));
+    ASSERT_TRUE(isSuccess(a->sync()));
+    SyncWatcherDependencies deps = a->watchingDeps;
+    deps.debounce = std::chrono::minutes(10);  // only the asked uploads send
+    auto watcher = std::make_shared<SyncWatcher>(deps);
+    watcher->start();
+    a->createNote("written here");
+    ASSERT_TRUE(eventuallyHolds([&] {
+        return !a->indicator->pendingCounts.empty() && a->indicator->pendingCounts.back() == 1;
+    })) << "the waiting table is not published";
+    wait(watcher->markTableChanged("thoughts", true));
+    ASSERT_EQ(watcher->uploads(), 1);
+    EXPECT_EQ(a->indicator->pendingCounts.back(), 0);
+    EXPECT_EQ(a->indicator->uploading, (std::vector<bool>{true, false}));
+
+    auto switches = server->switches();
+    switches.scriptedFault =
+        standin::Switches::ScriptedFault{"/rest/v1/rpc/upsert_sync_rows_cas", std::nullopt, 2, 1};
+    server->setSwitches(switches);
+    a->createNote("written while the server fails");
+    wait(watcher->markTableChanged("thoughts", true));
+    EXPECT_EQ(a->indicator->issue(), std::optional<std::string>(kServerTroubleText));
+    EXPECT_EQ(a->indicator->pendingCounts.back(), 1) << "the failed table no longer waits";
+    EXPECT_EQ(a->indicator->uploading.size() % 2, 0U) << "an upload began and never ended";
+    watcher->stop();
+    EXPECT_EQ(a->indicator->pendingCounts.back(), 0);
+    wait(a->database->customInsert(
+        "INSERT INTO thoughts (body, body_plaintext, created_at, updated_at, version) "
+        "VALUES ('no id yet', 'no id yet', 0, 0, 1)",
+        {}, {db::TableUpdate{"thoughts", db::UpdateKind::insert}}));
+    ASSERT_EQ(a->count("SELECT COUNT(*) FROM thoughts WHERE sync_id IS NULL"), 1);
+    watcher->start();
+    a->createNote("after the restart");
+    wait(watcher->markTableChanged("thoughts", true));
+    EXPECT_EQ(a->count("SELECT COUNT(*) FROM thoughts WHERE sync_id IS NULL"), 0)
+        << "the backfill did not run again after the clearing stop";
+    watcher->stop();
+}
+
 }  // namespace
 }  // namespace kestrova::cloud_sync::testing

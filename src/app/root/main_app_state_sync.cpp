@@ -8,6 +8,7 @@
 #include "app/root/server_sequence_query.h"
 #include "core/log/debug_log.h"
 #include "core/log/performance_profiler.h"
+#include "features/cloud_sync/engine/sync_failure_text.h"
 #include "services/sync_wire/sync_exceptions.h"
 
 namespace kestrova::app {
@@ -323,7 +324,8 @@ void MainAppState::reportAutoSyncError(const std::exception_ptr& error) {
     } catch (...) {
     }
     const SyncErrorCode code = errorCodeOf(error);
-    const char* message = kGenericSyncFailure;
+    // The cause in words: the server out of reach, an answer it could not read, and so on.
+    std::string message = cloud_sync::syncFailureText(error);
     if (code == SyncErrorCode::quotaExceeded) {
         message = kStorageFull;
     } else if (code == SyncErrorCode::sessionExpired) {

@@ -350,6 +350,13 @@ std::unique_ptr<Gtk::Widget> AccountWiring::makeCloudAuthScreen(const std::strin
     hooks.confirmSignOut = [this] { return askSignOut(); };
     hooks.runSignOut = [this] { return runLogout(); };
     hooks.resetAccountScopedState = [this] { resetAccountScopedState(); };
+    ProviderContainer* container = in_.container;
+    hooks.indicator = [container] { return container->read(cloud_sync::syncIndicatorProvider); };
+    hooks.watchIndicator = [container](std::function<void()> changed) {
+        return container->listen(
+            cloud_sync::syncIndicatorProvider,
+            [changed = std::move(changed)](const cloud_sync::SyncIndicatorState&) { changed(); });
+    };
     return std::make_unique<cloud_account::CloudAuthScreen>(
         account_, std::move(hooks), location, passwordResetRedirect(), std::move(goBack),
         termsUrl(), privacyUrl());

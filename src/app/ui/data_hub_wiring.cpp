@@ -4,6 +4,7 @@
 #include <giomm/file.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "app/frame/ui/custom_snackbar.h"
 #include "app/frame/ui/global_overlay.h"
@@ -36,6 +37,10 @@ Task<std::optional<cloud_sync::SyncUsageSnapshotSummary>> fetchUsage(
     }
     auto refreshing = engine->refreshUsageSnapshot();
     co_await std::move(refreshing);
+    // Out of reach with nothing known yet: a failure to retry, not "no usage data".
+    if (engine->usageRefreshFailed() && !engine->usageSnapshot()) {
+        throw std::runtime_error("cloud usage unavailable");
+    }
     co_return engine->usageSnapshot();
 }
 

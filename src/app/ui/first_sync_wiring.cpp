@@ -55,10 +55,15 @@ Task<bool> cloudHasSyncedData() {
     co_return *rows;
 }
 
-// Whether a key from `password` opens what the cloud already holds; none when that could not be
-// found out (the server out of reach).
-Task<std::optional<bool>> passwordOpensCloud(std::shared_ptr<cloud_sync::AppSyncEngine> engine,
-                                             std::string password) {
+// Whether a key from `password` opens what the cloud already holds, or why that could not be
+// found out (the server out of reach, an answer that could not be read).
+struct CloudPasswordCheck {
+    std::optional<bool> opens;
+    std::string failure;  // in words, when `opens` is none
+};
+
+Task<CloudPasswordCheck> passwordOpensCloud(std::shared_ptr<cloud_sync::AppSyncEngine> engine,
+                                            std::string password) {
     try {
         auto passwords = engine->passwords();
         auto gateway = engine->gateway();
@@ -68,9 +73,11 @@ Task<std::optional<bool>> passwordOpensCloud(std::shared_ptr<cloud_sync::AppSync
         auto deriving = passwords->getOrDeriveKey(password);
         services::Bytes key = co_await std::move(deriving);
         auto checking = cloud_account::checkKeyAgainstCloud(*gateway, std::move(key));
-        co_return co_await std::move(checking) != cloud_sync::CloudKeyCheck::wrong;
+        co_return CloudPasswordCheck{
+            co_await std::move(checking) != cloud_sync::CloudKeyCheck::wrong, {}};
     } catch (const std::exception&) {
-        co_return std::nullopt;
+        co_return CloudPasswordCheck{std::nullopt,
+                                     cloud_sync::syncFailureText(std::current_exception())};
     }
 }
 
@@ -79,29 +86,42 @@ Task<std::optional<bool>> passwordOpensCloud(std::shared_ptr<cloud_sync::AppSync
 Task<bool> deriveCheckedKey(std::shared_ptr<cloud_sync::AppSyncEngine> engine,
                             std::string password) {
     auto checking = passwordOpensCloud(std::move(engine), std::move(password));
-    co_return (co_await std::move(checking)).value_or(false);
+    co_return (co_await std::move(checking)).opens.value_or(false);
 }
 
-// The sign-in's question for the password of an existing cloud copy: one that does not open it
-// is asked for again (three times at most) instead of ending the setup; a check that cannot
-// reach the server leaves the answer to the setup's own key step, which says so.
+// The sign-in's question for the encryption password: one that does not open an existing cloud
+// copy is asked for again (three times at most) instead of ending the setup. A check that could
+// not be made (the server out of reach, its answer unreadable) asks again with the password
+// still typed and the trouble in words, so nothing typed is lost to a bad connection.
 Task<std::optional<std::string>> askCheckedPassword(
     std::function<Gtk::Window*()> window, std::shared_ptr<cloud_sync::AppSyncEngine> engine,
     std::function<void(std::string, bool)> toast, std::weak_ptr<char> alive, bool create,
     std::string message) {
+    std::optional<cloud_account::TypedPassword> typed;
     for (int attempt = 0; attempt < 3 && !alive.expired(); ++attempt) {
-        auto asking = cloud_account::askEncryptionPassword(window(), create, message);
+        auto asking = cloud_account::askEncryptionPassword(window(), create, message, typed);
         std::optional<std::string> password = co_await std::move(asking);
-        if (!password || create || alive.expired()) {
+        typed.reset();
+        if (!password || alive.expired()) {
             co_return password;
         }
         auto checking = passwordOpensCloud(engine, *password);
-        const std::optional<bool> opens = co_await std::move(checking);
-        if (!opens || *opens || alive.expired()) {
+        const CloudPasswordCheck check = co_await std::move(checking);
+        if (alive.expired()) {
+            co_return std::nullopt;
+        }
+        if (!check.opens) {
+            toast(check.failure, true);
+            typed = cloud_account::TypedPassword{*password, check.failure};
+            continue;
+        }
+        if (*check.opens) {
             co_return password;
         }
         toast("Wrong encryption password. Try again.", true);
-        message = kWrongPasswordMessage;
+        if (message != cloud_sync::kPasswordChangedElsewhereText) {
+            message = kWrongPasswordMessage;
+        }
     }
     co_return std::nullopt;
 }
@@ -188,7 +208,13 @@ home::FirstSyncPorts AccountWiring::firstSyncPorts() {
     };
     p.passwordTurn = [question = passwordQuestion_] { return question->lock(); };
     p.hasPassword = [engine] { return hasStoredPassword(engine); };
-    p.cloudHasSyncedData = [] { return cloudHasSyncedData(); };
+    p.cloudHasSyncedData = [container = in_.container]() -> Task<bool> {
+        ProviderContainer* const held = container;  // the frame's own, past the await
+        auto asking = cloudHasSyncedData();
+        const bool holdsRows = co_await std::move(asking);
+        held->notifier(notes::firstSyncStateProvider)->setCloudEmpty(!holdsRows);
+        co_return holdsRows;
+    };
     p.passwordIssue = [container = in_.container]() -> std::optional<std::string> {
         const auto& issue = container->read(cloud_sync::syncIndicatorProvider).issueMessage;
         if (issue == cloud_sync::kPasswordChangedElsewhereText) {
@@ -298,7 +324,9 @@ void AccountWiring::followFirstSync(const cloud_account::CloudAccountState& stat
     }
     if (!state.signedIn()) {
         firstSync_->signedOut();
-        in_.container->notifier(notes::firstSyncStateProvider)->clear();
+        auto firstSyncState = in_.container->notifier(notes::firstSyncStateProvider);
+        firstSyncState->clear();
+        firstSyncState->setCloudEmpty(false);
         return;
     }
     std::weak_ptr<char> alive = alive_;

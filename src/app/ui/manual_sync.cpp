@@ -103,7 +103,12 @@ Task<std::optional<std::string>> AccountWiring::promptManualSyncPassword(bool is
         if (acceptance == PasswordAcceptance::failed) {
             co_return std::nullopt;
         }
-        message = kWrongPasswordMessage;
+        // Refused after a change on another device: the old password typed again. The question
+        // keeps asking for the new one in those words (the toast said it was refused), not as on
+        // a first device.
+        if (message != cloud_sync::kPasswordChangedElsewhereText) {
+            message = kWrongPasswordMessage;
+        }
     }
     co_return std::nullopt;
 }

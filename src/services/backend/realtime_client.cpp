@@ -397,6 +397,7 @@ Task<void> RealtimeClient::reconnect() {
         // Retried below with a longer pause.
     }
     if (!alive.expired() && !stopped_ && connection_ == nullptr) {
+        connectFailures_.add(Json::object());
         scheduleReconnect();
     }
 }

@@ -87,6 +87,8 @@ class RealtimeClient {
     void removeChannel(const std::shared_ptr<RealtimeChannel>& channel);
 
     bool isConnected() const noexcept { return connection_ != nullptr; }
+    // One event for every try to connect again that found the server out of reach.
+    Stream<Json> connectFailures() { return connectFailures_.stream(); }
     // Drops the socket and stops reconnecting.
     void disconnect();
 
@@ -126,6 +128,7 @@ class RealtimeClient {
     std::optional<std::string> pendingHeartbeat_;  // the ref of the unanswered heartbeat
     Timer reconnectTimer_;
     std::size_t reconnectAttempt_ = 0;
+    StreamController<Json> connectFailures_ = StreamController<Json>::broadcast();
     std::uint64_t ref_ = 0;
     bool stopped_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -1,5 +1,7 @@
 #include "services/backend/supabase_sync_service.h"
 
+#include <exception>
+
 #include "core/log/debug_log.h"
 #include "services/backend/backend_errors.h"
 #include "services/sync_wire/sync_exceptions.h"
@@ -73,7 +75,13 @@ Task<services::EncryptionSaltQueryResult> SupabaseSyncService::readEncryptionSal
     }
     rethrowIfSessionExpired(failure);
     rethrowIfUnreadable(failure, "Failed to read encryption salt: ");
-    throw std::runtime_error("Failed to read encryption salt: " + describeError(failure));
+    try {
+        std::rethrow_exception(failure);
+    } catch (...) {
+        // The cause stays nested, so what the user reads can say it.
+        std::throw_with_nested(
+            std::runtime_error("Failed to read encryption salt: " + describeError(failure)));
+    }
 }
 
 Task<std::string> SupabaseSyncService::saveEncryptionSalt(std::string saltBase64) {
@@ -100,7 +108,12 @@ Task<std::string> SupabaseSyncService::saveEncryptionSalt(std::string saltBase64
     }
     rethrowIfSessionExpired(failure);
     rethrowIfUnreadable(failure, "Failed to save encryption salt: ");
-    throw std::runtime_error("Failed to save encryption salt: " + describeError(failure));
+    try {
+        std::rethrow_exception(failure);
+    } catch (...) {
+        std::throw_with_nested(
+            std::runtime_error("Failed to save encryption salt: " + describeError(failure)));
+    }
 }
 
 }  // namespace kestrova::backend

@@ -1,6 +1,7 @@
 // The sync gateway's downloads: by server sequence, by time and key order, whole tables and by
 // row key. Unreadable rows and the backend's bookkeeping rows are dropped one by one.
 #include <algorithm>
+#include <exception>
 #include <map>
 
 #include "core/async/started_task.h"
@@ -121,7 +122,12 @@ Task<void> handOver(SupabaseSyncService::DownloadPageSink sink, std::vector<Encr
     } catch (...) {
     }
     rethrowIfUnreadable(error, prefix);
-    throw cloud_sync::SyncDownloadException(prefix + describeError(error));
+    try {
+        std::rethrow_exception(error);
+    } catch (...) {
+        // The cause stays nested, so what the user reads can say it.
+        std::throw_with_nested(cloud_sync::SyncDownloadException(prefix + describeError(error)));
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // was lost), and the plain upsert for a backend without the procedure or for rows refused with
 // server errors.
 #include <algorithm>
+#include <exception>
 #include <iterator>
 #include <map>
 #include <set>
@@ -351,7 +352,13 @@ Task<UploadRowsResult> SupabaseSyncService::uploadSliceOrFail(std::vector<Encryp
     }
     rethrowIfSessionExpired(failure);
     rethrowIfUnreadable(failure, "Failed to upload rows: ");
-    throw cloud_sync::SyncUploadException("Failed to upload rows: " + describeError(failure));
+    // The cause stays nested under the words of its own, so what the user reads can say it.
+    try {
+        std::rethrow_exception(failure);
+    } catch (...) {
+        std::throw_with_nested(
+            cloud_sync::SyncUploadException("Failed to upload rows: " + describeError(failure)));
+    }
 }
 
 Task<UploadRowsResult> SupabaseSyncService::uploadSlice(std::vector<EncryptedSyncRow> rows,

@@ -507,8 +507,9 @@ TEST(FirstSyncSetupTest, AFirstDownloadNeverCountsTheWelcomeNotesBesideTheAccoun
     pump();
     counting.disconnect();
     EXPECT_EQ(liveWelcome(), 0);
+    // While the downloading card hides the welcome notes, the header counts none of them.
     for (const std::string& text : shown) {
-        EXPECT_TRUE(text == before || text == final)
+        EXPECT_TRUE(text == before || text == "0 notes" || text == final)
             << "the home list showed " << text << " on the way from " << before << " to " << final;
     }
     window->remove();

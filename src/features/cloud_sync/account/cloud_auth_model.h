@@ -11,7 +11,9 @@
 #include <string>
 
 #include "core/async/task.h"
+#include "core/state/provider_container.h"
 #include "features/cloud_sync/account/cloud_account.h"
+#include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/cloud_sync/models/sync_enums.h"
 
 namespace kestrova::cloud_account {
@@ -65,6 +67,10 @@ struct CloudAuthHooks {
     std::function<std::chrono::steady_clock::time_point()> now = [] {
         return std::chrono::steady_clock::now();
     };
+    // The sync state the signed-in page tells in the card's words (unset: the account's alone),
+    // and its changes for as long as the subscription is kept.
+    std::function<cloud_sync::SyncIndicatorState()> indicator;
+    std::function<ProviderSubscription(std::function<void()> changed)> watchIndicator;
 };
 
 inline constexpr std::chrono::seconds kResendCooldown{120};

@@ -63,6 +63,14 @@ CloudIconLook cloudIconLook(const CloudAccountState& account,
                            : "Signed in, but sync is paused.";
         return look;
     }
+    if (indicator.pendingLocalChanges > 0) {
+        // Not synced yet: a check mark would claim these changes are in the cloud.
+        look.state = CloudIconState::pending;
+        look.iconName = "network-transmit-symbolic";
+        look.tooltip = kChangesWaitingText;
+        look.route = kSyncNowRoute;
+        return look;
+    }
     look.state = CloudIconState::synced;
     look.iconName = "emblem-ok-symbolic";
     look.tooltip = "Your notes are syncing.";
@@ -111,6 +119,8 @@ CloudSyncCardTexts cloudSyncCardTexts(const CloudAccountState& account,
         texts.status = *indicator.issueMessage;
     } else if (indicator.conflictNotice) {
         texts.status = *indicator.conflictNotice;
+    } else if (indicator.pendingLocalChanges > 0) {
+        texts.status = kChangesWaitingText;
     } else {
         texts.status = "Your notes are syncing.";
     }

@@ -13,7 +13,7 @@ inline constexpr const char* kSyncNowRoute = "sync-now";
 // A click shows the kept conflict notice once more and marks it seen.
 inline constexpr const char* kConflictNoticeRoute = "conflict-notice";
 
-enum class CloudIconState { signedOut, syncing, issue, reauth, paused, disabled, synced };
+enum class CloudIconState { signedOut, syncing, issue, reauth, paused, disabled, pending, synced };
 
 struct CloudIconLook {
     CloudIconState state = CloudIconState::signedOut;
@@ -47,6 +47,10 @@ struct SyncStatusLine {
 };
 SyncStatusLine dataHubSyncLine(const CloudAccountState& account,
                                const cloud_sync::SyncIndicatorState& indicator);
+
+// Changes made here that the watcher has not uploaded yet (and no failure to tell).
+inline constexpr const char* kChangesWaitingText =
+    "Changes on this computer are waiting to upload.";
 
 // What the icon and the card say while the first download waits for the user.
 inline constexpr const char* kWaitingForUserText =

@@ -216,6 +216,7 @@ Task<void> AppSyncEngine::refreshUsageSnapshot() {
     }
     const bool signedIn = gateway->client().auth().currentSession().has_value();
     std::optional<SyncUsageSnapshotSummary> next;
+    bool failed = false;
     try {
         auto fetching = fetchSyncUsageSnapshot(*gateway, signedIn);
         if (const auto answer = co_await std::move(fetching)) {
@@ -223,8 +224,15 @@ Task<void> AppSyncEngine::refreshUsageSnapshot() {
         }
     } catch (const std::exception& e) {
         debugLog("plan snapshot unavailable", "SYNC", e.what());
+        failed = true;
     }
-    if (*alive) {
+    if (!*alive) {
+        co_return;
+    }
+    usageRefreshFailed_ = failed;
+    // An outage says nothing about the usage: the last figures the server gave stay (signed
+    // out, the server's empty answer still clears them).
+    if (!failed || !signedIn) {
         usage_ = next;
     }
 }
@@ -318,9 +326,21 @@ std::unique_ptr<SyncRealtimeSignalService> AppSyncEngine::makeRealtimeSignal(
     if (client == nullptr || !database) {
         return nullptr;
     }
-    return std::make_unique<SyncRealtimeSignalService>(
+    auto service = std::make_unique<SyncRealtimeSignalService>(
         client->realtime(), [database] { return db::getDeviceId(*database); }, std::move(trigger),
         window);
+    // Between passes nothing else notices the server gone: said quietly on the icon, unless a
+    // weightier issue (a session to renew, a password to give) is showing.
+    service->setUnreachable([indicator = inputs_.indicator] {
+        if (!indicator) {
+            return;
+        }
+        const std::optional<std::string> current = indicator->issue();
+        if (!current || isServerFailureMessage(*current)) {
+            indicator->reportIssue(kServerUnreachableText, false);
+        }
+    });
+    return service;
 }
 
 }  // namespace kestrova::cloud_sync

@@ -125,6 +125,8 @@ class AppSyncEngine {
     // The plan snapshot as last read after a pass (none signed out, or before the first read).
     const std::optional<SyncUsageSnapshotSummary>& usageSnapshot() const { return usage_; }
     Task<void> refreshUsageSnapshot();
+    // The last refresh could not get an answer (the usage shown, if any, is an older one).
+    bool usageRefreshFailed() const { return usageRefreshFailed_; }
 
   private:
     bool ensureBuilt();
@@ -139,6 +141,7 @@ class AppSyncEngine {
     std::shared_ptr<MediaDownloadCoordinator> downloads_;
     std::shared_ptr<MediaPrefetcher> prefetcher_;
     std::optional<SyncUsageSnapshotSummary> usage_;
+    bool usageRefreshFailed_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::vector<std::unique_ptr<SyncOrchestrator>> retired_;
     std::shared_ptr<SyncOutboxService> outbox_;

@@ -23,12 +23,19 @@ class SyncIndicatorPort {
     // The issue the icon shows now, if any.
     virtual std::optional<std::string> issue() const { return std::nullopt; }
     virtual void clearIssue() {}
+    // The server answered: a failure told in words (out of reach, unreadable, the server
+    // failing, the generic ones) no longer holds; other issues stay.
+    virtual void clearFailureIssue() {}
     virtual void markSuccess() {}
     virtual void showDownloadProgress(std::int64_t /*rows*/) {}
     virtual void showImportProgress(std::int64_t /*done*/, std::int64_t /*total*/) {}
     virtual void clearProgress() {}
     // Conflicted copies were kept: told like an issue, and kept until the user has seen it.
     virtual void reportConflictCopies(const std::string& message) { reportIssue(message, true); }
+    // How many synced tables hold local changes the watcher has not uploaded yet.
+    virtual void setPendingLocalChanges(std::int64_t /*count*/) {}
+    // The watcher's upload began (true) or ended (false): the icon shows sync at work.
+    virtual void watcherUploading(bool /*active*/) {}
 };
 
 // The local-change watcher: pauses nest, each resume undoes one pause.

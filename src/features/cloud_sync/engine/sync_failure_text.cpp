@@ -9,6 +9,16 @@
 namespace kestrova::cloud_sync {
 
 std::string syncFailureText(const std::exception_ptr& failure) {
+    // A failure wrapped in words of its own (an upload, a download, the salt) keeps its cause
+    // nested: that cause is what the user is told.
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::nested_exception& wrapped) {
+        if (wrapped.nested_ptr()) {
+            return syncFailureText(wrapped.nested_ptr());
+        }
+    } catch (...) {
+    }
     try {
         std::rethrow_exception(failure);
     } catch (const backend::HttpClientException&) {
@@ -31,6 +41,13 @@ std::string syncFailureText(const std::exception_ptr& failure) {
     } catch (...) {
         return kSyncUnfinishedText;
     }
+}
+
+bool isServerFailureMessage(const std::string& message) {
+    return message == kServerUnreachableText || message == kAnswerNotUnderstoodText ||
+           message == kServerTroubleText || message == kSyncUnfinishedText ||
+           message == "Background sync failed. Click the cloud icon to retry." ||
+           message == "Cloud sync failed. Please try again.";
 }
 
 }  // namespace kestrova::cloud_sync

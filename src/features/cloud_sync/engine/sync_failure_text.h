@@ -28,4 +28,8 @@ inline constexpr const char* kPasswordChangedElsewhereText =
 
 std::string syncFailureText(const std::exception_ptr& failure);
 
+// A failure of reaching or reading the server, the two generic failure texts included: an
+// answer from the server makes such an issue stale.
+bool isServerFailureMessage(const std::string& message);
+
 }  // namespace kestrova::cloud_sync

@@ -25,8 +25,6 @@ namespace {
 constexpr const char* kNotSignedIn = "Please sign in to sync your data.";
 constexpr const char* kMismatchIssue =
     "Sync is paused: the notes on this device belong to another account.";
-constexpr const char* kGenericIssue = "Cloud sync failed. Please try again.";
-constexpr const char* kBackgroundIssue = "Background sync failed. Click the cloud icon to retry.";
 constexpr const char* kForeignKeyRowsIssue =
     "Some synced items were saved with a different encryption password and could not be opened.";
 constexpr const char* kConflictIssue =
@@ -255,7 +253,8 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
         if (saltFailure) {
             deps_.onPassFailure(saltFailure);
         }
-        deps_.indicator->reportIssue(kGenericIssue, false);
+        deps_.indicator->reportIssue(
+            saltFailure ? syncFailureText(saltFailure) : std::string(kSyncUnfinishedText), false);
         const std::string cause =
             saltFailure ? "SALT_UNCONFIRMED: " + describeError(saltFailure) : "SALT_UNCONFIRMED";
         // Stored as a failed pass, so the status and the next probe see it as one.
@@ -443,7 +442,7 @@ Task<SyncResult> SyncOrchestrator::failurePath(std::shared_ptr<PassContext> pass
         deps_.indicator->reportIssue(kNotesLimitMessage,
                                      pass->source != SyncActivitySource::manual);
     } else {
-        deps_.indicator->reportIssue(kBackgroundIssue, false);
+        deps_.indicator->reportIssue(syncFailureText(failure), false);
     }
     if (pass->metadata) {
         auto writing = writeMetadata(pass->metadata->id, "error", text);

@@ -50,16 +50,33 @@ void SyncRealtimeSignalService::subscribe(const std::string& userId) {
             ended_();
         }
     });
+    failures_ = realtime_.connectFailures().listen([this, token = guard_.token()](backend::Json) {
+        if (token.isAlive()) {
+            tellUnreachable();
+        }
+    });
     spawn(join(channel_), "sync realtime join");
 }
 
+void SyncRealtimeSignalService::tellUnreachable() {
+    if (!stopped_ && unreachable_) {
+        unreachable_();
+    }
+}
+
 Task<void> SyncRealtimeSignalService::join(std::shared_ptr<backend::RealtimeChannel> channel) {
+    const LifetimeToken token = guard_.token();
+    bool failed = false;
     try {
         auto joining = channel->subscribe();
         co_await std::move(joining);
     } catch (const std::exception& error) {
         // The shell's periodic probe remains the fallback.
         debugLog(std::string("SYNC_UPLOAD realtime join failed: ") + error.what());
+        failed = true;
+    }
+    if (failed && token.isAlive() && channel == channel_) {
+        tellUnreachable();
     }
 }
 
@@ -107,6 +124,7 @@ void SyncRealtimeSignalService::removeChannel() {
     subscription_.cancel();
     joins_.cancel();
     ends_.cancel();
+    failures_.cancel();
     if (auto channel = std::exchange(channel_, nullptr)) {
         try {
             realtime_.removeChannel(channel);

@@ -36,12 +36,18 @@ class SyncRealtimeSignalService {
     // Called when the server ended the joined channel (the socket still up): a server does so
     // when the account behind it is gone.
     void setEndTrigger(std::function<void()> ended) { ended_ = std::move(ended); }
+    // Called when joining, or connecting again after the connection was lost, finds the server
+    // out of reach (an idle computer learns of it here first).
+    void setUnreachable(std::function<void()> unreachable) {
+        unreachable_ = std::move(unreachable);
+    }
 
     bool hasChannel() const noexcept { return channel_ != nullptr; }
 
   private:
     void removeChannel();
     Task<void> join(std::shared_ptr<backend::RealtimeChannel> channel);
+    void tellUnreachable();
     Task<void> onSignal(backend::Json message);
     void scheduleTrigger();
 
@@ -50,6 +56,7 @@ class SyncRealtimeSignalService {
     std::function<void()> trigger_;
     std::function<void()> rejoined_;
     std::function<void()> ended_;
+    std::function<void()> unreachable_;
     bool joinedOnce_ = false;
     std::chrono::milliseconds window_;
     std::shared_ptr<backend::RealtimeChannel> channel_;
@@ -57,6 +64,7 @@ class SyncRealtimeSignalService {
     StreamSubscription subscription_;
     StreamSubscription joins_;
     StreamSubscription ends_;
+    StreamSubscription failures_;
     Timer timer_;
     bool stopped_ = false;
     LifetimeGuard guard_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "features/cloud_sync/engine/sync_failure_text.h"
+
 namespace kestrova::cloud_sync {
 namespace {
 
@@ -167,8 +169,18 @@ void SyncIndicatorNotifier::clearProgress() {
 }
 
 void SyncIndicatorNotifier::clearStaleGenericIssue() {
+    // An answer proves the server reachable, not that its answers to a pass can be read.
     if (state().requiresReauth || !state().issueMessage ||
-        !isGenericSyncFailureMessage(*state().issueMessage)) {
+        !(isGenericSyncFailureMessage(*state().issueMessage) ||
+          state().issueMessage == kServerUnreachableText)) {
+        return;
+    }
+    clearServerFailure();
+}
+
+void SyncIndicatorNotifier::clearServerFailure() {
+    if (state().requiresReauth || !state().issueMessage ||
+        !isServerFailureMessage(*state().issueMessage)) {
         return;
     }
     SyncIndicatorState next = state();

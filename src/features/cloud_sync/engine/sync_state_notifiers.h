@@ -13,6 +13,7 @@
 #include "core/state/provider_container.h"
 #include "core/time/date_time.h"
 #include "features/cloud_sync/engine/sync_engine_ports.h"
+#include "features/cloud_sync/engine/sync_failure_text.h"
 #include "features/cloud_sync/models/sync_enums.h"
 
 namespace kestrova::cloud_sync {
@@ -65,8 +66,10 @@ class SyncIndicatorNotifier : public Notifier<SyncIndicatorState> {
     void showDownloadProgress(std::int64_t rows);
     void showImportProgress(std::int64_t done, std::int64_t total);
     void clearProgress();
-    // Forgets the two generic failure texts (the shell's probe, after a quiet success).
+    // Forgets the two generic failure texts and "out of reach" (the shell's probe answered).
     void clearStaleGenericIssue();
+    // Forgets any failure of reaching or reading the server (an upload went through).
+    void clearServerFailure();
     // 1 while an import batch holding notes is applied.
     void setImportingThoughts(std::int64_t count);
     void signedOut() {
@@ -104,6 +107,9 @@ class ContainerSyncIndicator final : public SyncIndicatorPort {
         return container_.read(syncIndicatorProvider).issueMessage;
     }
     void clearIssue() override { container_.notifier(syncIndicatorProvider)->clearIssue(); }
+    void clearFailureIssue() override {
+        container_.notifier(syncIndicatorProvider)->clearServerFailure();
+    }
     void markSuccess() override { container_.notifier(syncIndicatorProvider)->markSuccess(); }
     void showDownloadProgress(std::int64_t rows) override {
         container_.notifier(syncIndicatorProvider)->showDownloadProgress(rows);
@@ -114,6 +120,17 @@ class ContainerSyncIndicator final : public SyncIndicatorPort {
     void clearProgress() override { container_.notifier(syncIndicatorProvider)->clearProgress(); }
     void reportConflictCopies(const std::string& message) override {
         container_.notifier(syncIndicatorProvider)->keepConflictNotice(message);
+    }
+    void setPendingLocalChanges(std::int64_t count) override {
+        container_.notifier(syncIndicatorProvider)->setPendingLocalChanges(count);
+    }
+    void watcherUploading(bool active) override {
+        auto activity = container_.notifier(syncActivityProvider);
+        if (active) {
+            activity->begin(SyncActivitySource::realTimeWatcher);
+        } else {
+            activity->end(SyncActivitySource::realTimeWatcher);
+        }
     }
 
   private:

@@ -162,13 +162,22 @@ void SyncWatcher::stop(bool clearPendingState) {
         deps_.outbox->forgetTaken();
         retryWaiting_ = false;
         saltAgreed_ = false;
+        // A later start may be for another account or a wiped database: rows without a sync
+        // id are looked for again before its first upload.
+        idsBackfilled_ = false;
+        publishPending();
     }
     pauseDepth_ = 0;
+}
+
+void SyncWatcher::publishPending() {
+    deps_.indicator->setPendingLocalChanges(static_cast<std::int64_t>(pending_.size()));
 }
 
 void SyncWatcher::recordChange(const std::string& table) {
     if (std::find(pending_.begin(), pending_.end(), table) == pending_.end()) {
         pending_.push_back(table);
+        publishPending();
     }
     if (uploading_ && std::find(changedWhileUploading_.begin(), changedWhileUploading_.end(),
                                 table) == changedWhileUploading_.end()) {
@@ -338,6 +347,18 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
     }
     changedWhileUploading_.clear();
     const std::vector<std::string> snapshot = pending_;
+    // Sync is at work while this upload runs, whichever way it ends.
+    struct Uploading {
+        explicit Uploading(std::shared_ptr<SyncIndicatorPort> port) : indicator(std::move(port)) {
+            indicator->watcherUploading(true);
+        }
+        ~Uploading() { indicator->watcherUploading(false); }
+        Uploading(const Uploading&) = delete;
+        Uploading& operator=(const Uploading&) = delete;
+        std::shared_ptr<SyncIndicatorPort> indicator;
+    };
+    const Uploading activity(deps_.indicator);
+    uploadAnswered_ = false;
     std::exception_ptr failure;
     bool retrySession = false;
     std::optional<std::string> failureText;
@@ -462,6 +483,11 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
                    std::find(changedWhileUploading_.begin(), changedWhileUploading_.end(), t) ==
                        changedWhileUploading_.end();
         });
+        publishPending();
+        if (uploadAnswered_) {
+            // Rows went up: an earlier "out of reach" or unreadable answer no longer holds.
+            deps_.indicator->clearFailureIssue();
+        }
         ++uploads_;
     } catch (...) {
         failure = std::current_exception();
@@ -489,9 +515,12 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
             } else {
                 deps_.indicator->requireReauth(expired.message());
                 pending_.clear();
+                publishPending();
             }
         } catch (const std::exception& error) {
             failureText = error.what();
+        } catch (...) {
+            failureText = "unknown failure";
         }
     }
     if (failureText) {
@@ -500,7 +529,10 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
         if (quota) {
             quota_.block(SyncQuotaKind::notes);
         }
-        deps_.indicator->reportIssue(quota ? kNotesLimitMessage : kBackgroundIssue, quota);
+        // The cause in words (out of reach, an unreadable answer, the server failing); the
+        // stored error keeps the exception's own text.
+        deps_.indicator->reportIssue(
+            quota ? std::string(kNotesLimitMessage) : syncFailureText(failure), quota);
         auto writing = deps_.database->customUpdate(
             "UPDATE sync_metadata SET last_sync_status = 'error', last_sync_error = ?",
             {db::toSqlValue(*failureText)},
@@ -523,6 +555,7 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
         }
         deps_.indicator->requireReauth("Your session expired. Please sign in again.");
         pending_.clear();
+        publishPending();
     }
     if (token.isAlive() && running_ && !pending_.empty() && pauseDepth_ == 0) {
         scheduleUpload();
@@ -598,6 +631,7 @@ Task<void> SyncWatcher::flushOutbox(std::vector<std::uint8_t> key) {
                 auto uploading =
                     deps_.gateway->uploadRows(batch, [](const EncryptedSyncRow&) { return false; });
                 result = co_await std::move(uploading);
+                uploadAnswered_ = true;
             } catch (const SessionExpiredException&) {
                 throw;
             } catch (...) {

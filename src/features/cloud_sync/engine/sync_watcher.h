@@ -108,6 +108,7 @@ class SyncWatcher final : public SyncWatcherPort, public std::enable_shared_from
 
   private:
     void recordChange(const std::string& table);
+    void publishPending();
     void scheduleUpload();
     void scheduleRetry();
     Task<void> armOutboxTimer();
@@ -133,7 +134,8 @@ class SyncWatcher final : public SyncWatcherPort, public std::enable_shared_from
     bool flushing_ = false;
     bool retryWaiting_ = false;
     bool saltAgreed_ = false;
-    bool idsBackfilled_ = false;  // until one backfill succeeded
+    bool idsBackfilled_ = false;   // until one backfill succeeded
+    bool uploadAnswered_ = false;  // the server took a batch during the current upload
     int uploads_ = 0;
     Timer debounce_;
     TimerSlot retry_;

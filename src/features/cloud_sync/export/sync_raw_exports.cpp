@@ -173,8 +173,17 @@ void addRawTable(db::Session& session, const RawTable& table, const std::optiona
     std::vector<db::ResultRow> rows;
     const std::string select = "SELECT " + columnsOf(table) + " FROM " + table.name;
     try {
-        rows = since ? session.select(select + " WHERE updated_at >= ?", {since->epochMillis()})
-                     : session.select(select);
+        if (table.singleton) {
+            // The one live row: a deleted preferences row never goes up as the current one.
+            const std::string newest = " ORDER BY updated_at DESC, version DESC, id DESC LIMIT 1";
+            rows = since
+                       ? session.select(select + " WHERE deleted = 0 AND updated_at >= ?" + newest,
+                                        {since->epochMillis()})
+                       : session.select(select + " WHERE deleted = 0" + newest);
+        } else {
+            rows = since ? session.select(select + " WHERE updated_at >= ?", {since->epochMillis()})
+                         : session.select(select);
+        }
     } catch (const std::exception&) {
         return;  // not created on this device yet
     }

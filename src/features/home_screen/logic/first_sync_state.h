@@ -11,6 +11,9 @@ enum class FirstSyncHold { needsPassword, needsTerms, paused };
 
 struct FirstSyncState {
     std::optional<FirstSyncHold> hold;
+    // The account's cloud copy was found empty (a first computer): its first pass brings no
+    // notes down, so nothing here waits for one.
+    bool cloudEmpty = false;
     friend bool operator==(const FirstSyncState&, const FirstSyncState&) = default;
 };
 

@@ -23,10 +23,15 @@ extern const Provider<bool> sensitiveTabGuardProvider;
 class FirstSyncNotifier : public Notifier<FirstSyncState> {
   public:
     FirstSyncState build() override { return {}; }
-    void hold(FirstSyncHold reason) { setState({reason}); }
+    void hold(FirstSyncHold reason) { setState({reason, state().cloudEmpty}); }
     void clear() {
         if (state().hold) {
-            setState({});
+            setState({std::nullopt, state().cloudEmpty});
+        }
+    }
+    void setCloudEmpty(bool empty) {
+        if (state().cloudEmpty != empty) {
+            setState({state().hold, empty});
         }
     }
 };

@@ -373,6 +373,7 @@ void HomeScreen::buildLayout() {
     foldersButton_.signal_clicked().connect([this] { openPhoneFolders(); });
     listTitle_.set_xalign(0);
     listTitle_.set_ellipsize(Pango::ELLIPSIZE_END);
+    listCount_.set_name("home-note-count");
     listCount_.get_style_context()->add_class("dim-label");
     flatIcon(newNoteButton_, "document-new-symbolic",
              "New note (" + shortcutLabel({"n", true}) + ")");

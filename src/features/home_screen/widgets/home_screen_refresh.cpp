@@ -191,6 +191,7 @@ void HomeScreen::listen() {
     subscriptions_.push_back(container_.listen(festive::festiveProvider, refreshSoon, true));
     // The download decides whether untouched welcome notes are listed, and the card with it.
     subscriptions_.push_back(container_.listen(notes::isDownloadingNotesProvider, refreshSoon));
+    subscriptions_.push_back(container_.listen(notes::firstSyncStateProvider, refreshSoon));
     subscriptions_.push_back(
         container_.listen(festive::cursedThoughtIdProvider, refreshSoon, true));
     subscriptions_.push_back(container_.listen(festive::cobwebLevelsProvider, refreshSoon, true));
@@ -355,9 +356,11 @@ void HomeScreen::refresh() {
     composeInto(*next, std::move(input));
     // The first download into a library holding only the welcome notes: Home shows the empty
     // state (the downloading card) rather than notes about to be replaced by the account's.
+    // An account whose cloud is empty brings nothing down: its welcome notes stay in sight.
     welcomeNotesHidden_ =
         !view && data_->notes && !data_->notes->empty() &&
         container_.read(notes::isDownloadingNotesProvider) &&
+        !container_.read(notes::firstSyncStateProvider).cloudEmpty &&
         std::all_of(data_->notes->begin(), data_->notes->end(), notes::isUntouchedWelcomeNote);
     if (welcomeNotesHidden_) {
         next->model = {};
@@ -407,8 +410,10 @@ void HomeScreen::refresh() {
     // The list's own notes: the rows still playing their exit (next->notes holds them beside the
     // list until it ends) are gone, and a count that kept them showed, after a first download,
     // the retired welcome notes beside the account's notes for a quarter of a second.
-    const std::size_t count =
-        notesComplete_ ? (data_->notes ? data_->notes->size() : 0) : notesTotal_;
+    // Hidden behind the downloading card, the welcome notes are not counted either.
+    const std::size_t count = welcomeNotesHidden_ ? 0
+                              : notesComplete_    ? (data_->notes ? data_->notes->size() : 0)
+                                                  : notesTotal_;
     listCount_.set_text(notes::noteCountLabel(count));
     if (river && desktop_) {
         const FolderCrumbs crumbs = folderCrumbs(*next->folders, *river);

@@ -6,6 +6,7 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include "core/async/task.h"
+#include "features/cloud_sync/account/sync_indicator_rules.h"
 
 namespace kestrova::cloud_account {
 namespace {
@@ -45,6 +46,8 @@ CloudAuthScreen::CloudAuthScreen(std::shared_ptr<CloudAccount> account, CloudAut
                                  std::string privacyUrl)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       account_(std::move(account)),
+      indicator_(hooks.indicator),
+      watchIndicator_(hooks.watchIndicator),
       model_(std::make_unique<CloudAuthModel>(account_, std::move(hooks), std::move(routeUri),
                                               std::move(passwordResetRedirect))),
       termsUrl_(std::move(termsUrl)),
@@ -75,12 +78,16 @@ CloudAuthScreen::CloudAuthScreen(std::shared_ptr<CloudAccount> account, CloudAut
     icon_.set_from_icon_name("emblem-synchronizing-symbolic", Gtk::ICON_SIZE_DIALOG);
     icon_.set_pixel_size(80);
     heading_.get_style_context()->add_class("account-heading");
+    syncStatus_.set_name("cloud-auth-sync-status");
+    syncStatus_.set_justify(Gtk::JUSTIFY_CENTER);
+    syncStatus_.set_line_wrap(true);
+    syncStatus_.set_max_width_chars(48);
     intro_.set_justify(Gtk::JUSTIFY_CENTER);
     intro_.set_line_wrap(true);
     for (Gtk::Widget* w :
          {static_cast<Gtk::Widget*>(&icon_), static_cast<Gtk::Widget*>(&heading_),
-          static_cast<Gtk::Widget*>(&connectedEmail_), static_cast<Gtk::Widget*>(&connectedId_),
-          static_cast<Gtk::Widget*>(&intro_)}) {
+          static_cast<Gtk::Widget*>(&syncStatus_), static_cast<Gtk::Widget*>(&connectedEmail_),
+          static_cast<Gtk::Widget*>(&connectedId_), static_cast<Gtk::Widget*>(&intro_)}) {
         body_.pack_start(*w, Gtk::PACK_SHRINK);
     }
     body_.pack_start(resetInfo_, Gtk::PACK_SHRINK);
@@ -214,14 +221,17 @@ CloudAuthScreen::CloudAuthScreen(std::shared_ptr<CloudAccount> account, CloudAut
 
     model_->setOnChanged([this] { refresh(); });
     accountListener_ = account_->listen([this](const CloudAccountState&) { refresh(); });
+    if (watchIndicator_) {
+        indicatorWatch_ = watchIndicator_([this] { refresh(); });
+    }
     show_all();
     // Which of these show is refresh()'s to say: a show_all() of the page that holds the screen
     // (a settings drawer pushing it) must not show every state at once.
     for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{
-             &connectedEmail_, &connectedId_,  &intro_, &resetInfo_, &resetSent_, &createInfo_,
-             &unconfirmed_,    &verification_, &form_,  &password_,  &confirm_,   &legalRow_,
-             &success_,        &setupSync_,    &error_, &spinner_,   &signOut_,   &primary_,
-             &forgot_,         &backToSignIn_, &toggle_}) {
+             &syncStatus_, &connectedEmail_, &connectedId_,  &intro_, &resetInfo_, &resetSent_,
+             &createInfo_, &unconfirmed_,    &verification_, &form_,  &password_,  &confirm_,
+             &legalRow_,   &success_,        &setupSync_,    &error_, &spinner_,   &signOut_,
+             &primary_,    &forgot_,         &backToSignIn_, &toggle_}) {
         part->set_no_show_all(true);
     }
     refresh();
@@ -277,8 +287,14 @@ void CloudAuthScreen::refresh() {
     const bool connected = user.has_value();
     pushFields();
 
-    heading_.set_text(connected ? "Connected"
+    // Signed in, the heading is the account card's pill and the line below its status: "Connected"
+    // only while sync works, the same words the cloud icon and the card give otherwise.
+    const CloudSyncCardTexts texts = cloudSyncCardTexts(
+        account_->state(), indicator_ ? indicator_() : cloud_sync::SyncIndicatorState{});
+    heading_.set_text(connected ? texts.pill
                                 : (s.isResetMode ? "Reset Your Password" : "Sign In to Sync"));
+    showIf(syncStatus_, connected);
+    syncStatus_.set_text(texts.status);
     showIf(connectedEmail_, connected);
     showIf(connectedId_, connected);
     if (user) {

@@ -37,6 +37,7 @@ class CloudAuthScreen : public Gtk::Box {
     Gtk::Button& signOutButton() { return signOut_; }
     Gtk::CheckButton& legalCheck() { return legal_; }
     const Gtk::Label& heading() const { return heading_; }
+    const Gtk::Label& syncStatus() const { return syncStatus_; }
     std::string errorText() const;
     std::string successText() const;
 
@@ -46,10 +47,14 @@ class CloudAuthScreen : public Gtk::Box {
     void pushFields();
 
     std::shared_ptr<CloudAccount> account_;
+    // Taken from the hooks before the model takes them.
+    std::function<cloud_sync::SyncIndicatorState()> indicator_;
+    std::function<ProviderSubscription(std::function<void()> changed)> watchIndicator_;
     std::unique_ptr<CloudAuthModel> model_;
     std::string termsUrl_;
     std::string privacyUrl_;
     int accountListener_ = 0;
+    ProviderSubscription indicatorWatch_;
     bool updating_ = false;
     sigc::connection ticker_;
     LifetimeGuard lifetime_;
@@ -58,6 +63,8 @@ class CloudAuthScreen : public Gtk::Box {
     Gtk::Image icon_;
     Gtk::Label heading_;
     Gtk::Label connectedEmail_;
+    // Signed in: the sync state in the account card's words.
+    Gtk::Label syncStatus_;
     Gtk::Label connectedId_;
     Gtk::Label intro_;
     NoticeBox resetInfo_;

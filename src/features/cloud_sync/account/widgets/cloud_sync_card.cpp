@@ -78,6 +78,7 @@ CloudSyncCard::CloudSyncCard(std::shared_ptr<CloudAccount> account, CloudSyncCar
     label(*switchTexts, "Enable cloud sync");
     label(*switchTexts, "Turns uploads and downloads on or off.", "dim-label");
     switchRow->pack_start(*switchTexts, Gtk::PACK_EXPAND_WIDGET);
+    switch_.set_name("cloud-sync-switch");
     switch_.set_valign(Gtk::ALIGN_CENTER);
     switch_.property_active().signal_changed().connect([this] { onSwitch(); });
     switchRow->pack_start(switch_, Gtk::PACK_SHRINK);
@@ -86,6 +87,9 @@ CloudSyncCard::CloudSyncCard(std::shared_ptr<CloudAccount> account, CloudSyncCar
     label(policy_, "Download attachments");
     auto* segments = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
     segments->get_style_context()->add_class("linked");
+    // The app's segmented look: the chosen policy stands out.
+    segments->get_style_context()->add_class("kv-segmented");
+    segments->set_name("media-download-policy");
     always_.join_group(wifiOnly_);
     onDemand_.join_group(wifiOnly_);
     const std::pair<Gtk::RadioButton*, const char*> choices[] = {

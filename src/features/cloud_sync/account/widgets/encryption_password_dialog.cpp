@@ -63,6 +63,9 @@ EncryptionPasswordDialog::EncryptionPasswordDialog(Gtk::Window* parent, bool isN
     error_.get_style_context()->add_class("account-error-text");
     error_.set_xalign(0);
     error_.set_line_wrap(true);
+    // As wide as the texts above: a longer error otherwise asks for one line its room cannot
+    // give, and its second line went under the buttons.
+    error_.set_max_width_chars(56);
     error_.set_no_show_all(true);
     column->pack_start(error_, Gtk::PACK_SHRINK);
 
@@ -123,9 +126,23 @@ void EncryptionPasswordDialog::submit() {
     response(Gtk::RESPONSE_OK);
 }
 
+void EncryptionPasswordDialog::keepTyped(const std::string& password, const std::string& error) {
+    password_.set_text(password);
+    if (isNewPassword_) {
+        confirm_.set_text(password);
+    }
+    password_.set_position(-1);
+    error_.set_text(error);
+    error_.set_visible(!error.empty());
+}
+
 void showEncryptionPasswordDialog(Gtk::Window* parent, bool isNewPassword, std::string message,
-                                  std::function<void(std::optional<std::string>)> done) {
+                                  std::function<void(std::optional<std::string>)> done,
+                                  std::optional<TypedPassword> typed) {
     auto dialog = std::make_shared<EncryptionPasswordDialog>(parent, isNewPassword, message);
+    if (typed) {
+        dialog->keepTyped(typed->password, typed->error);
+    }
     auto holder = std::make_shared<std::shared_ptr<EncryptionPasswordDialog>>(dialog);
     dialog->signal_response().connect([holder, done = std::move(done)](int response) {
         auto dialog = *holder;
@@ -144,11 +161,13 @@ void showEncryptionPasswordDialog(Gtk::Window* parent, bool isNewPassword, std::
 }
 
 Task<std::optional<std::string>> askEncryptionPassword(Gtk::Window* parent, bool isNewPassword,
-                                                       std::string message) {
+                                                       std::string message,
+                                                       std::optional<TypedPassword> typed) {
     Completer<std::optional<std::string>> answer;
     showEncryptionPasswordDialog(
         parent, isNewPassword, std::move(message),
-        [answer](std::optional<std::string> value) mutable { answer.complete(std::move(value)); });
+        [answer](std::optional<std::string> value) mutable { answer.complete(std::move(value)); },
+        std::move(typed));
     co_return co_await answer.future();
 }
 

@@ -27,6 +27,9 @@ class EncryptionPasswordDialog : public Gtk::Dialog {
     Gtk::Entry& confirmEntry() { return confirm_; }
     std::optional<std::string> errorText() const;
     const std::optional<std::string>& result() const { return result_; }
+    // Asked again after a try that failed for another reason than the password: what was typed
+    // stays in the fields and the error says what went wrong.
+    void keepTyped(const std::string& password, const std::string& error);
 
   private:
     void addRevealButton(Gtk::Entry& entry);
@@ -38,10 +41,18 @@ class EncryptionPasswordDialog : public Gtk::Dialog {
     std::optional<std::string> result_;
 };
 
+// What an earlier try left: the password typed and why it could not be used.
+struct TypedPassword {
+    std::string password;
+    std::string error;
+};
+
 // Modal over `parent`; `done` gets the password as typed, or none for "Cancel".
 void showEncryptionPasswordDialog(Gtk::Window* parent, bool isNewPassword, std::string message,
-                                  std::function<void(std::optional<std::string>)> done);
-Task<std::optional<std::string>> askEncryptionPassword(Gtk::Window* parent, bool isNewPassword,
-                                                       std::string message);
+                                  std::function<void(std::optional<std::string>)> done,
+                                  std::optional<TypedPassword> typed = std::nullopt);
+Task<std::optional<std::string>> askEncryptionPassword(
+    Gtk::Window* parent, bool isNewPassword, std::string message,
+    std::optional<TypedPassword> typed = std::nullopt);
 
 }  // namespace kestrova::cloud_account
