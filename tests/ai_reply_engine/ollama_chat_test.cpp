@@ -328,6 +328,43 @@ TEST_F(OpenNoteChat, StoppingAReplyMarksItStopped) {
     EXPECT_EQ(assistant("content").find("word39"), std::string::npos) << assistant("content");
 }
 
+// Quitting in the middle of a streamed reply is not a crash: the reply this server's model cannot
+// take up again ends stopped with the text so far, its saved turn finished, so the next start has
+// no interrupted run to offer.
+TEST_F(OpenNoteChat, QuittingDuringAReplyStopsIt) {
+    server.queueChat({200, {standin::ollamaContentLine("no"), standin::ollamaDoneLine()}});
+    standin::OllamaChatScript slow;
+    for (int i = 0; i < 40; ++i)
+        slow.lines.push_back(standin::ollamaContentLine("word" + std::to_string(i) + " "));
+    slow.lines.push_back(standin::ollamaDoneLine());
+    slow.delayBetweenLines = std::chrono::milliseconds(50);
+    server.queueChat(slow);
+    const auto controller = coordinator->current();
+    wait(controller->defaultSettingsLoaded());
+    wait(controller->setChatModel("ollama:qwen3:8b"));
+    spawn(controller->submit("Count slowly"), "submit");
+    const auto database = container->read(databaseProvider);
+    const auto value = [&](const std::string& sql) {
+        const auto rows = wait(database->customSelect(sql));
+        return rows.empty() ? std::string() : db::readAs<std::string>(rows[0].value(0));
+    };
+    ASSERT_TRUE(kestrova::testing::pumpUntil(
+        [&] {
+            return value("SELECT content FROM ai_chat_messages WHERE role = 'assistant'")
+                       .find("word3") != std::string::npos;
+        },
+        std::chrono::seconds(10)));
+    wait(coordinator->releaseAllRunsWithin());
+    EXPECT_EQ(value("SELECT status FROM ai_chat_messages WHERE role = 'assistant'"), "cancelled");
+    const std::string content =
+        value("SELECT content FROM ai_chat_messages WHERE role = 'assistant'");
+    EXPECT_NE(content.find("word3"), std::string::npos) << content;
+    EXPECT_EQ(content.find("word39"), std::string::npos) << content;
+    EXPECT_EQ(value("SELECT status FROM ai_turn_checkpoints"), "cancelled");
+    EXPECT_EQ(value("SELECT count(*) FROM ai_turn_checkpoints WHERE lease_owner_id IS NOT NULL"),
+              "0");
+}
+
 // The shipped food table behind the app's food tools: a reply whose turn looked a food up keeps
 // that food's card; a turn that only searched keeps none.
 TEST(FoodCards, AReplyKeepsTheCardsOfItsLookups) {

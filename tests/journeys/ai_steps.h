@@ -6,10 +6,15 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
+#include <sys/wait.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "journeys/home_steps.h"
 #include "journeys/journey_app.h"
 #include "standin_backend.h"
 
@@ -138,5 +143,77 @@ inline void send(JourneyApp& app, const std::string& text) {
     app.type(text);
     app.keys({GDK_KEY_Return});
 }
+
+// How the first start of a journey across a cut reply ends it: killed outright (kill -9) or
+// quit with Ctrl+Q, while the reply streams.
+enum class ReplyCut { kill, quit };
+
+// The running test again in a process of its own playing the first start on `profile` (as
+// runFirstStart), which may end killed: true when it ended as `cut` ends it (killed by SIGKILL,
+// or passed after its quit).
+inline bool runCutFirstStart(const std::filesystem::path& profile, ReplyCut cut) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter =
+        std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    gchar* argv[] = {const_cast<gchar*>(self.c_str()), const_cast<gchar*>(filter.c_str()), nullptr};
+    g_auto(GStrv) env = g_get_environ();
+    env = g_environ_setenv(env, kFirstStartProfile, profile.c_str(), TRUE);
+    gint status = 0;
+    g_autoptr(GError) error = nullptr;
+    if (!g_spawn_sync(nullptr, argv, env, G_SPAWN_CHILD_INHERITS_STDIN, nullptr, nullptr, nullptr,
+                      nullptr, &status, &error)) {
+        ADD_FAILURE() << "the first start did not run: " << error->message;
+        return false;
+    }
+    if (cut == ReplyCut::kill) {
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+    return g_spawn_check_wait_status(status, nullptr);
+}
+
+// In the first start: once the streaming reply's saved state holds `arrived`, cuts it as `cut`
+// says. A kill ends this process here.
+inline void cutTheStreamingReply(JourneyApp& app, ReplyCut cut, const std::string& arrived) {
+    ASSERT_TRUE(app.waitFor(
+        [&] {
+            return lastReply(app).status == "streaming" &&
+                   app.queryValue(
+                       "SELECT count(*) FROM ai_turn_checkpoints WHERE "
+                       "checkpoint_json LIKE '%" +
+                       arrived + "%'") == "1";
+        },
+        60s))
+        << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+    ASSERT_NE(app.findText("Generating"), nullptr) << app.describeShown();
+    if (cut == ReplyCut::kill) {
+        raise(SIGKILL);
+    }
+    app.keys({GDK_KEY_Control_L, GDK_KEY_q});
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            GtkWindow* window = app.window();
+            return window == nullptr || !gtk_widget_get_visible(GTK_WIDGET(window));
+        },
+        20s))
+        << "the window stayed";
+}
+
+// A fresh folder for a profile used across starts, removed at the end.
+struct ProfileFolder {
+    std::filesystem::path path;
+    ProfileFolder() {
+        char pattern[] = "/tmp/kestrova-journey-XXXXXX";
+        if (g_mkdtemp(pattern) != nullptr) {
+            path = pattern;
+        }
+    }
+    ~ProfileFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    ProfileFolder(const ProfileFolder&) = delete;
+    ProfileFolder& operator=(const ProfileFolder&) = delete;
+};
 
 }  // namespace kestrova::journeys

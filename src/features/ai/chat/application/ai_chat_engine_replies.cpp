@@ -1,6 +1,8 @@
 #include "features/ai/chat/application/ai_chat_engine_replies.h"
 
+#include "features/ai/chat/application/ai_chat_turn_inputs_access.h"
 #include "features/ai/chat/services/ai_reply_progress.h"
+#include "features/ai/cloud/models/cloud_chat_model.h"
 
 namespace kestrova::ai {
 namespace {
@@ -74,6 +76,14 @@ class AiChatEngineReplies::Handle : public AiChatReplyRun {
         const std::shared_ptr<AiChatEngineReplies> replies = replies_;
         Task<void> queued = replies->writer_->queue(std::string("app_closed"), AiCheckpointWrite{});
         co_await std::move(queued);
+    }
+    // Only a cloud reply between two steps resumes; a local one, or one cut while the model
+    // writes, would come back as an interrupted run to clear.
+    bool resumesAfterExit() const override {
+        const auto& checkpoint = replies_->state_->checkpoint;
+        return checkpoint && !isTerminal(checkpoint->status()) &&
+               AiChatCheckpointWriter::isSafeResumePhase(*checkpoint) && request_.inputs &&
+               isCloudChatModelId(chatModelIdOf(*request_.inputs));
     }
     void detach() override { replies_->state_->detached = true; }
     std::optional<std::int64_t> messageId() const override { return messageId_; }
@@ -204,6 +214,12 @@ std::shared_ptr<AiChatReplyRun> AiChatEngineReplies::start(
         state.checkpoint = facts_.restoredCheckpoint;
         writer_->extendLeaseExpiry();
         writer_->scheduleLeaseRenewal();
+    } else {
+        // A new turn saves a checkpoint of its own: one left by an earlier turn (a discarded
+        // or stopped one) would take its writes, and a finished one refuses them all, so the
+        // reply would never be stored as ended.
+        state.checkpoint.reset();
+        state.recoveryReason.reset();
     }
     current_ = handle;
     return handle;
@@ -385,6 +401,11 @@ Task<void> AiChatEngineReplies::discard(AiTurnCheckpoint checkpoint,
     }
     Task<void> release = writer_->releaseRunLease();
     co_await std::move(release);
+    if (!failure) {
+        // Discarded: nothing of that run waits any more.
+        state.checkpoint.reset();
+        state.recoveryReason.reset();
+    }
     publishCheckpoint();
     if (failure) {
         std::rethrow_exception(failure);

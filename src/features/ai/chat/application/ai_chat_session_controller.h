@@ -201,7 +201,8 @@ class AiChatSessionController : public AiChatReplyOwner,
                                                           std::string text);
     void startTaskSession(const std::string& text);
     Task<void> triggerChatSync(std::string reason);
-    Task<void> stopWith(std::string reason);
+    // `syncAfter` false at exit: the stopped row goes up with the next start's sync.
+    Task<void> stopWith(std::string reason, bool syncAfter = true);
     Task<std::optional<AiTurnCheckpoint>> acquireRunLease(AiTurnCheckpoint checkpoint);
     Task<void> onRunLeaseBusy(
         AiTurnCheckpoint checkpoint,

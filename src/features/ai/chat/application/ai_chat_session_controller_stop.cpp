@@ -33,7 +33,7 @@ Task<void> AiChatSessionController::stop() {
     co_await std::move(stopping);
 }
 
-Task<void> AiChatSessionController::stopWith(std::string reason) {
+Task<void> AiChatSessionController::stopWith(std::string reason, bool syncAfter) {
     auto self = shared_from_this();
     stopRequested_ = true;
     if (runConversationId_ && ports_.activeRuns) {
@@ -86,7 +86,9 @@ Task<void> AiChatSessionController::stopWith(std::string reason) {
     // Values are built before awaiting: g++ 12 mishandles temporaries in co_await.
     Task<void> write = db::updateAiChatMessage(*ports_.database, std::move(cancelled));
     co_await std::move(write);
-    co_await triggerChatSync(std::string("assistant-message-stopped"));
+    if (syncAfter) {
+        co_await triggerChatSync(std::string("assistant-message-stopped"));
+    }
 }
 
 Task<std::optional<AiTurnCheckpoint>> AiChatSessionController::acquireRunLease(
