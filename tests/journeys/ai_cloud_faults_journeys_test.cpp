@@ -143,9 +143,8 @@ TEST(CloudFaultsJourney, ARelayThatMisbehavesEndsInWordsAndTheRetryAnswers) {
         EXPECT_TRUE(reply.content.starts_with(fault.said)) << reply.content;
         expectQuestionKept(app, fault.question);
     }
-    EXPECT_TRUE(app.waitFor([&] { return app.showsTextContaining(away); }, 5s))
-        << app.describeShown();
-    EXPECT_FALSE(app.showsTextContaining("Check cloud AI approval")) << app.describeShown();
+    EXPECT_TRUE(app.waitFor([&] { return chatShows(app, away); }, 5s)) << app.describeShown();
+    EXPECT_FALSE(chatShows(app, "Check cloud AI approval")) << app.describeShown();
 
     // The backend out of reach: the question is kept, in the chat or in the field (the cloud
     // notice asked again while the approval cannot be read), and goes once the backend is back.
@@ -216,8 +215,7 @@ void signInAndChooseTheCloudModel(JourneyApp& app, const std::string& email) {
 
 // Sends the question once the chat is free, agreeing to the cloud notice when it is asked.
 void sendToTheCloud(JourneyApp& app, const std::string& question) {
-    EXPECT_TRUE(app.waitFor([&] { return app.findText("Stop") == nullptr; }, 20s));
-    send(app, question);
+    sendOnceFree(app, question);
     const auto asked = [&] {
         return app.queryValue(
                    "SELECT count(*) FROM ai_chat_messages WHERE role = 'user' AND "
@@ -374,8 +372,7 @@ TEST_P(CloudCutReplyJourney, TheNextReplyAfterACutReplyArrivesWholeAndEnds) {
             break;
     }
     EXPECT_TRUE(answered()) << lastReply(app).status << ": " << lastReply(app).content;
-    EXPECT_TRUE(app.waitFor([&] { return app.showsTextContaining(kWhole); }, 20s))
-        << app.describeShown();
+    EXPECT_TRUE(app.waitFor([&] { return chatShows(app, kWhole); }, 20s)) << app.describeShown();
     EXPECT_TRUE(app.waitFor([&] { return app.findText("Generating") == nullptr; }, 20s))
         << app.describeShown();
     EXPECT_EQ(count(app, "SELECT count(*) FROM ai_chat_messages WHERE status = 'streaming'"), 0u);

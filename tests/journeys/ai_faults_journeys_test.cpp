@@ -140,10 +140,10 @@ TEST(OllamaFaultsJourney, EveryBrokenAnswerEndsInWordsAndTheQuestionStays) {
         expectQuestionKept(app, fault.question);
     }
     // The cut reply is said as one in the chat, and nothing there calls the running server away.
-    EXPECT_TRUE(app.waitFor(
-        [&] { return app.showsTextContaining("Local AI could not finish this reply."); }, 5s))
+    EXPECT_TRUE(
+        app.waitFor([&] { return chatShows(app, "Local AI could not finish this reply."); }, 5s))
         << app.describeShown();
-    EXPECT_FALSE(app.showsTextContaining("Ollama is not running")) << app.describeShown();
+    EXPECT_FALSE(chatShows(app, "Ollama is not running")) << app.describeShown();
 
     // The failures as the chat shows them, narrow and wide (pictures to look at).
     for (const auto& [suffix, wanted] :
@@ -358,6 +358,20 @@ void openTheConversation(JourneyApp& app, const std::string& question) {
     }
 }
 
+// Asks on once the chat is free and waits until its reply no longer streams.
+Reply askOn(JourneyApp& app, const std::string& question) {
+    const std::size_t before = replyCount(app);
+    sendOnceFree(app, question);
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            const Reply r = lastReply(app);
+            return replyCount(app) == before + 1 && !r.status.empty() && r.status != "streaming";
+        },
+        60s))
+        << question << ": the reply never ended. " << app.describeShown();
+    return lastReply(app);
+}
+
 std::size_t streamingRows(const JourneyApp& app) {
     return count(app, "SELECT count(*) FROM ai_chat_messages WHERE status = 'streaming'");
 }
@@ -433,7 +447,7 @@ TEST_P(OllamaCutReplyJourney, TheNextReplyAfterACutReplyArrivesWholeAndEnds) {
             EXPECT_TRUE(app.waitFor(
                 [&] { return app.findText("Discard interrupted run") == nullptr; }, 20s))
                 << app.describeShown();
-            const Reply next = askAndWait(app, "And peppers");
+            const Reply next = askOn(app, "And peppers");
             EXPECT_EQ(next.status, "complete") << next.content;
             EXPECT_EQ(next.content, "Hello.");
             EXPECT_EQ(replyCount(app), replies + 1);
@@ -452,7 +466,7 @@ TEST_P(OllamaCutReplyJourney, TheNextReplyAfterACutReplyArrivesWholeAndEnds) {
             break;
         }
         case NextStep::ask: {
-            const Reply next = askAndWait(app, "And peppers");
+            const Reply next = askOn(app, "And peppers");
             EXPECT_EQ(next.status, "complete") << next.content;
             EXPECT_EQ(next.content, "Hello.");
             EXPECT_EQ(replyCount(app), replies + 1);
@@ -460,8 +474,7 @@ TEST_P(OllamaCutReplyJourney, TheNextReplyAfterACutReplyArrivesWholeAndEnds) {
         }
     }
     // The whole reply shows, done, and no reply is left generating.
-    EXPECT_TRUE(app.waitFor([&] { return app.showsTextContaining("Hello."); }, 20s))
-        << app.describeShown();
+    EXPECT_TRUE(app.waitFor([&] { return chatShows(app, "Hello."); }, 20s)) << app.describeShown();
     EXPECT_TRUE(app.waitFor([&] { return app.findText("Generating") == nullptr; }, 20s))
         << app.describeShown();
     EXPECT_EQ(streamingRows(app), 0u);

@@ -144,6 +144,44 @@ inline void send(JourneyApp& app, const std::string& text) {
     app.keys({GDK_KEY_Return});
 }
 
+// Whether the window shows `part` in a label, a control or a text view (the chat writes its
+// replies into text views).
+inline bool chatShows(const JourneyApp& app, const std::string& part) {
+    if (app.showsTextContaining(part)) {
+        return true;
+    }
+    return app.find([&](GtkWidget* w) {
+        if (!GTK_IS_TEXT_VIEW(w) || !gtk_widget_get_mapped(w)) {
+            return false;
+        }
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(w));
+        GtkTextIter start;
+        GtkTextIter end;
+        gtk_text_buffer_get_bounds(buffer, &start, &end);
+        g_autofree gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+        return std::string(text).find(part) != std::string::npos;
+    }) != nullptr;
+}
+
+// Waits until the chat is free for the next question (no Stop button; a stopped reply's steps
+// show a stop icon), then sends it.
+inline void sendOnceFree(JourneyApp& app, const std::string& question) {
+    const auto stopOffered = [&] {
+        return app.find([](GtkWidget* w) {
+            if (!GTK_IS_BUTTON(w)) {
+                return false;
+            }
+            AtkObject* accessible = gtk_widget_get_accessible(w);
+            const char* name = accessible != nullptr ? atk_object_get_name(accessible) : nullptr;
+            g_autofree gchar* tip = gtk_widget_get_tooltip_text(w);
+            return (name != nullptr && std::string(name) == "Stop") ||
+                   (tip != nullptr && std::string(tip) == "Stop");
+        }) != nullptr;
+    };
+    EXPECT_TRUE(app.waitFor([&] { return !stopOffered(); }, 20s)) << app.describeShown();
+    send(app, question);
+}
+
 // How the first start of a journey across a cut reply ends it: killed outright (kill -9) or
 // quit with Ctrl+Q, while the reply streams.
 enum class ReplyCut { kill, quit };
@@ -197,6 +235,9 @@ inline void cutTheStreamingReply(JourneyApp& app, ReplyCut cut, const std::strin
         },
         20s))
         << "the window stayed";
+    // The quit ends the reply before the application goes.
+    EXPECT_TRUE(app.waitFor([&] { return lastReply(app).status != "streaming"; }, 10s))
+        << "the quit left the reply generating: " << lastReply(app).content;
 }
 
 // A fresh folder for a profile used across starts, removed at the end.
