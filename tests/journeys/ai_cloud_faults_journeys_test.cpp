@@ -231,10 +231,11 @@ void sendToTheCloud(JourneyApp& app, const std::string& question) {
     }
 }
 
-// A cloud reply cut while it streams (the app killed, or quit with Ctrl+Q), the app started
-// again on the same profile, and the user's next step: discarding the interrupted run,
-// regenerating the reply, or asking on. The next reply arrives whole and is stored finished; a
-// quit ends the cut reply as stopped, with what arrived, and offers nothing to clear.
+// A cloud reply cut while it streams (the app killed, or quit with Ctrl+Q, which saves it for the
+// next start), the app started again on the same profile, and the user's next step: discarding
+// the interrupted run, regenerating the reply, or asking on. The cut falls while the model writes,
+// which a start does not take up by itself: the reply ends stopped with what arrived and the
+// notice offers a new one; the next reply arrives whole and is stored finished.
 enum class NextStep { discard, regenerate, ask };
 
 struct CutCase {
@@ -333,16 +334,20 @@ TEST_P(CloudCutReplyJourney, TheNextReplyAfterACutReplyArrivesWholeAndEnds) {
         20s))
         << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
     EXPECT_NE(app.waitForText("Stopped"), nullptr) << app.describeShown();
+    // Cut while the model wrote: nothing to take up again by itself, with a quit as with a kill.
+    EXPECT_EQ(app.queryValue("SELECT json_extract(checkpoint_json, '$.executionState.phase') "
+                             "FROM ai_turn_checkpoints ORDER BY created_at LIMIT 1"),
+              "model_streaming");
+    EXPECT_NE(app.waitForText("This reply was interrupted while generating. You can generate a "
+                              "new reply."),
+              nullptr)
+        << app.describeShown();
+    EXPECT_NE(app.waitForText("Discard interrupted run"), nullptr) << app.describeShown();
+    EXPECT_NE(app.waitForText("Regenerate"), nullptr) << app.describeShown();
+    EXPECT_EQ(savedWrites(app, "app_closed"), c.cut == ReplyCut::quit ? 1u : 0u);
     const std::string unfinished =
         "SELECT count(*) FROM ai_turn_checkpoints WHERE status NOT IN ('completed', "
         "'cancelled', 'failed')";
-    if (c.cut == ReplyCut::kill) {
-        EXPECT_NE(app.waitForText("Discard interrupted run"), nullptr) << app.describeShown();
-    } else {
-        app.pump(3s);  // a deliberate hold: the start's look at saved runs comes 2 s in
-        EXPECT_EQ(app.findText("Discard interrupted run"), nullptr) << app.describeShown();
-        EXPECT_EQ(count(app, unfinished), 0u);
-    }
 
     const std::size_t replies = replyCount(app);
     const auto answered = [&] {
@@ -359,9 +364,7 @@ TEST_P(CloudCutReplyJourney, TheNextReplyAfterACutReplyArrivesWholeAndEnds) {
             EXPECT_TRUE(waitForEnd(app, replies + 1)) << app.describeShown();
             break;
         case NextStep::regenerate:
-            // The killed reply's notice offers it; a stopped one has the reply's own retry.
-            ASSERT_NO_FATAL_FAILURE(
-                pressText(app, c.cut == ReplyCut::kill ? "Regenerate" : "Retry answer"));
+            ASSERT_NO_FATAL_FAILURE(pressText(app, "Regenerate"));
             EXPECT_TRUE(app.waitFor(answered, 60s))
                 << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
             EXPECT_EQ(replyCount(app), replies);
@@ -383,6 +386,7 @@ INSTANTIATE_TEST_SUITE_P(, CloudCutReplyJourney,
                          ::testing::Values(CutCase{ReplyCut::kill, NextStep::discard},
                                            CutCase{ReplyCut::kill, NextStep::regenerate},
                                            CutCase{ReplyCut::kill, NextStep::ask},
+                                           CutCase{ReplyCut::quit, NextStep::discard},
                                            CutCase{ReplyCut::quit, NextStep::regenerate},
                                            CutCase{ReplyCut::quit, NextStep::ask}),
                          caseName);

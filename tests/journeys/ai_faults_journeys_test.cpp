@@ -315,10 +315,11 @@ TEST(OllamaFaultsJourney, TheServerGoneAndBackSlowAndUnlisted) {
     EXPECT_EQ(unlisted.content, "Hello.");
 }
 
-// A reply cut while it streams (the app killed, or quit with Ctrl+Q), the app started again on
-// the same profile, and the user's next step: discarding the interrupted run, regenerating the
-// reply, or simply asking on. The next reply arrives whole and is stored finished; a quit ends
-// the cut reply as stopped, with what arrived, and offers no interrupted run to clear.
+// A reply cut while it streams (the app killed, or quit with Ctrl+Q, which saves it for the next
+// start), the app started again on the same profile, and the user's next step: discarding the
+// interrupted run, regenerating the reply, or simply asking on. The next start ends the cut reply
+// stopped with what arrived and says this model cannot take it up again; the next reply arrives
+// whole and is stored finished.
 enum class NextStep { discard, regenerate, ask };
 
 struct CutCase {
@@ -428,17 +429,12 @@ TEST_P(OllamaCutReplyJourney, TheNextReplyAfterACutReplyArrivesWholeAndEnds) {
         20s))
         << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
     EXPECT_NE(app.waitForText("Stopped"), nullptr) << app.describeShown();
-    if (c.cut == ReplyCut::kill) {
-        EXPECT_NE(app.waitForText("Discard interrupted run"), nullptr) << app.describeShown();
-    } else {
-        // A quit is no crash: nothing is left to resume or clear.
-        app.pump(3s);  // a deliberate hold: the start's look at saved runs comes 2 s in
-        EXPECT_EQ(app.findText("Discard interrupted run"), nullptr) << app.describeShown();
-        EXPECT_EQ(count(app,
-                        "SELECT count(*) FROM ai_turn_checkpoints WHERE status NOT IN "
-                        "('completed', 'cancelled', 'failed')"),
-                  0u);
-    }
+    EXPECT_NE(app.waitForText("This model cannot resume a saved reply. You can start a new reply."),
+              nullptr)
+        << app.describeShown();
+    EXPECT_NE(app.waitForText("Discard interrupted run"), nullptr) << app.describeShown();
+    // Only the quit wrote the saved turn on its way out; a kill left it as it last was.
+    EXPECT_EQ(savedWrites(app, "app_closed"), c.cut == ReplyCut::quit ? 1u : 0u);
 
     const std::size_t replies = replyCount(app);
     switch (c.next) {
@@ -488,6 +484,7 @@ INSTANTIATE_TEST_SUITE_P(, OllamaCutReplyJourney,
                          ::testing::Values(CutCase{ReplyCut::kill, NextStep::discard},
                                            CutCase{ReplyCut::kill, NextStep::regenerate},
                                            CutCase{ReplyCut::kill, NextStep::ask},
+                                           CutCase{ReplyCut::quit, NextStep::discard},
                                            CutCase{ReplyCut::quit, NextStep::regenerate},
                                            CutCase{ReplyCut::quit, NextStep::ask}),
                          caseName);

@@ -235,9 +235,32 @@ inline void cutTheStreamingReply(JourneyApp& app, ReplyCut cut, const std::strin
         },
         20s))
         << "the window stayed";
-    // The quit ends the reply before the application goes.
-    EXPECT_TRUE(app.waitFor([&] { return lastReply(app).status != "streaming"; }, 10s))
-        << "the quit left the reply generating: " << lastReply(app).content;
+    // Before the application goes, the quit saves the reply for the next start: its turn
+    // unfinished, its latest write "app_closed" with what had arrived, its lease released.
+    const auto saved = [&] {
+        return app.queryValue(
+                   "SELECT count(*) FROM ai_turn_checkpoints c WHERE c.status NOT IN "
+                   "('completed', 'cancelled', 'failed') AND c.lease_owner_id IS NULL AND "
+                   "json_extract(c.checkpoint_json, '$.partialAnswer') LIKE '" +
+                   arrived +
+                   "%' AND (SELECT json_extract(j.event_json, '$.kind') FROM ai_turn_journal j "
+                   "WHERE j.conversation_id = c.conversation_id AND j.turn_id = c.turn_id ORDER "
+                   "BY j.sequence DESC LIMIT 1) = 'app_closed'") == "1";
+    };
+    EXPECT_TRUE(app.waitFor(saved, 10s))
+        << "the quit did not save the reply for the next start: "
+        << app.queryValue(
+                  "SELECT status || ' ' || ifnull(lease_owner_id, '-') FROM "
+                  "ai_turn_checkpoints")
+               .value_or("(no checkpoint)");
+}
+
+// How many writes of `reason` the saved turns hold (a quit writes "app_closed", a kill nothing).
+inline std::size_t savedWrites(const JourneyApp& app, const std::string& reason) {
+    return std::stoul(app.queryValue("SELECT count(*) FROM ai_turn_journal WHERE "
+                                     "json_extract(event_json, '$.kind') = '" +
+                                     reason + "'")
+                          .value_or("0"));
 }
 
 // A fresh folder for a profile used across starts, removed at the end.

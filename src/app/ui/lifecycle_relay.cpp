@@ -54,9 +54,10 @@ std::unique_ptr<RootWindowAdapter> windowLifecycle(
             // it from here would unload this library while its code still runs. The window
             // goes from the screen at once, as the launcher hides it after the quit.
             gtk_widget_hide(GTK_WIDGET(window));
-            // Replies still running end first (at most 2 s), while the app is whole: the shell
-            // outlives the loop, so nothing after the quit would stop them, and each would come
-            // back at the next start as a crash's interrupted run.
+            // Replies still running are saved for the next start ("app_closed"), stopped and
+            // their leases released first (at most 2 s), while the app is whole: the shell
+            // outlives the loop, so nothing after the quit would do it, and each would be left
+            // as a crash leaves it.
             spawn(
                 [](ProviderContainer& app) -> Task<void> {
                     Task<void> releasing = releaseAiRunsBeforeQuit(app);

@@ -1,8 +1,6 @@
 #include "features/ai/chat/application/ai_chat_engine_replies.h"
 
-#include "features/ai/chat/application/ai_chat_turn_inputs_access.h"
 #include "features/ai/chat/services/ai_reply_progress.h"
-#include "features/ai/cloud/models/cloud_chat_model.h"
 
 namespace kestrova::ai {
 namespace {
@@ -76,14 +74,6 @@ class AiChatEngineReplies::Handle : public AiChatReplyRun {
         const std::shared_ptr<AiChatEngineReplies> replies = replies_;
         Task<void> queued = replies->writer_->queue(std::string("app_closed"), AiCheckpointWrite{});
         co_await std::move(queued);
-    }
-    // Only a cloud reply between two steps resumes; a local one, or one cut while the model
-    // writes, would come back as an interrupted run to clear.
-    bool resumesAfterExit() const override {
-        const auto& checkpoint = replies_->state_->checkpoint;
-        return checkpoint && !isTerminal(checkpoint->status()) &&
-               AiChatCheckpointWriter::isSafeResumePhase(*checkpoint) && request_.inputs &&
-               isCloudChatModelId(chatModelIdOf(*request_.inputs));
     }
     void detach() override { replies_->state_->detached = true; }
     std::optional<std::int64_t> messageId() const override { return messageId_; }

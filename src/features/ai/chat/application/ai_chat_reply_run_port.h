@@ -77,9 +77,6 @@ class AiChatReplyRun {
     // Application exit: saves the turn with the reason "app_closed" and its status left
     // unfinished, so the next start finds it; then detach() makes every later write a no-op.
     virtual Task<void> checkpointForExit() { co_return; }
-    // Whether the next start takes the reply up again by itself from where it is now; a reply
-    // it would only offer as interrupted is stopped at exit instead.
-    virtual bool resumesAfterExit() const { return true; }
     virtual void detach() {}
 };
 

@@ -201,8 +201,7 @@ class AiChatSessionController : public AiChatReplyOwner,
                                                           std::string text);
     void startTaskSession(const std::string& text);
     Task<void> triggerChatSync(std::string reason);
-    // `syncAfter` false at exit: the stopped row goes up with the next start's sync.
-    Task<void> stopWith(std::string reason, bool syncAfter = true);
+    Task<void> stopWith(std::string reason);
     Task<std::optional<AiTurnCheckpoint>> acquireRunLease(AiTurnCheckpoint checkpoint);
     Task<void> onRunLeaseBusy(
         AiTurnCheckpoint checkpoint,

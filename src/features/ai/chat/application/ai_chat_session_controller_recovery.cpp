@@ -372,32 +372,19 @@ Task<void> AiChatSessionController::closeForExit() {
         co_return;
     }
     const std::shared_ptr<AiChatReplyRun> run = run_;
-    // Quitting is not a crash: a reply the next start would take up again by itself is saved
-    // for it, and any other ends here as stopped, with what arrived kept, rather than coming
-    // back as an interrupted run to clear.
-    const bool keepForNextStart = isGenerating_ && run && run->resumesAfterExit();
-    if (keepForNextStart) {
+    if (isGenerating_ && run) {
         try {
             co_await run->checkpointForExit();
         } catch (...) {
             diagnostic("Could not save the running reply at exit: " +
                        describeError(std::current_exception()));
         }
-    } else if (run) {
-        try {
-            co_await stopWith(std::string("stopped"), false);
-        } catch (...) {
-            diagnostic("Could not stop the running reply at exit: " +
-                       describeError(std::current_exception()));
-        }
     }
     detached_ = true;
     stopRequested_ = true;
-    if (run && keepForNextStart) {
+    if (run) {
         run->detach();
         co_await run->stop(std::string("app_closed"));
-    } else if (run) {
-        run->detach();
     }
     co_await turnDone();
     const std::optional<AiTurnCheckpoint> checkpoint = checkpoint_;

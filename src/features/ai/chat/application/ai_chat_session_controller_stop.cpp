@@ -33,7 +33,7 @@ Task<void> AiChatSessionController::stop() {
     co_await std::move(stopping);
 }
 
-Task<void> AiChatSessionController::stopWith(std::string reason, bool syncAfter) {
+Task<void> AiChatSessionController::stopWith(std::string reason) {
     auto self = shared_from_this();
     stopRequested_ = true;
     if (runConversationId_ && ports_.activeRuns) {
@@ -86,9 +86,7 @@ Task<void> AiChatSessionController::stopWith(std::string reason, bool syncAfter)
     // Values are built before awaiting: g++ 12 mishandles temporaries in co_await.
     Task<void> write = db::updateAiChatMessage(*ports_.database, std::move(cancelled));
     co_await std::move(write);
-    if (syncAfter) {
-        co_await triggerChatSync(std::string("assistant-message-stopped"));
-    }
+    co_await triggerChatSync(std::string("assistant-message-stopped"));
 }
 
 Task<std::optional<AiTurnCheckpoint>> AiChatSessionController::acquireRunLease(
