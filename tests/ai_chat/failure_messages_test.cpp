@@ -61,6 +61,17 @@ TEST(AiFailureMessages, RuleTable) {
         {std::make_exception_ptr(CloudAiDeniedException("SOMETHING_NEW")), true,
          "Cloud AI is not available right now. Check cloud AI approval and your plan in AI "
          "settings."},
+        // A gateway's error page is the service away, not the account's approval or plan.
+        {std::make_exception_ptr(CloudAiDeniedException("HTTP_502", std::nullopt, "HTTP 502")),
+         true, "Cloud AI is unavailable right now. Pick on-device AI to keep chatting."},
+        {failure("CloudAiDeniedException(HTTP_503): <html>Service Unavailable</html>"), true,
+         "Cloud AI is unavailable right now. Pick on-device AI to keep chatting."},
+        {std::make_exception_ptr(CloudAiDeniedException("HTTP_403", std::nullopt, "HTTP 403")),
+         true,
+         "Cloud AI is not available right now. Check cloud AI approval and your plan in AI "
+         "settings."},
+        // The own server's reply cut off after it answered: a reply that did not finish.
+        {std::make_exception_ptr(OllamaReplyCutException("http://127.0.0.1:11434")), false, local},
         {std::make_exception_ptr(CloudAiDeniedException("AI_CLOUD_PAUSED")), true,
          "Kestrova has paused cloud AI for everyone for now, so Cloud AI can't answer. Choose an "
          "on-device option to keep chatting."},

@@ -19,6 +19,7 @@ class SessionRunnerTest : public SessionTest {
             co_await delay(std::chrono::milliseconds(1));
         }
     }
+    void discardThenAsk(bool byHand);
     static Task<void> submitThenSignal(std::shared_ptr<AiChatSessionController> c, std::string text,
                                        Completer<>* done) {
         co_await c->submit(std::move(text));
@@ -203,7 +204,10 @@ TEST_F(SessionRunnerTest, ADraftsCitationsAreLabelledWithinTheTurnsScope) {
     EXPECT_EQ(drafts[0].content, "Buy [Groceries](kestrova://thought/1) and ask about.");
 }
 
-TEST_F(SessionRunnerTest, DiscardingAnInterruptedReplyWritesCheckpointAndRowTogether) {
+// An interrupted reply discarded by the next question, or first by hand: the checkpoint and the
+// row change together, and the next reply is its own turn, saved and ended as such, not written
+// into the discarded one (whose end would refuse every write and leave the reply generating).
+void SessionRunnerTest::discardThenAsk(bool byHand) {
     const std::string conversation = "c1";
     exec("INSERT INTO ai_chats (conversation_id, version) VALUES ('c1', 1)");
     exec(
@@ -223,11 +227,17 @@ TEST_F(SessionRunnerTest, DiscardingAnInterruptedReplyWritesCheckpointAndRowToge
     auto c = make();
     wait(c->switchConversation(conversation));
     c->adoptRecovery(saved, "Interrupted.");
+    if (byHand) {
+        wait(c->discardPendingRecovery());
+        EXPECT_FALSE(c->pendingRecovery());
+    }
     wait([&]() -> Task<void> {
         Completer<> done;
         spawn(submitThenSignal(c, "next", &done));
         co_await untilRunning();
-        harnessEnd(*engine.rig);
+        harnessPrepared(*engine.rig);
+        harnessText(*engine.rig, "The whole answer.");
+        harnessComplete(*engine.rig);
         co_await done.future();
     }());
     EXPECT_EQ(text("SELECT status FROM ai_turn_checkpoints WHERE turn_id = 'old:1'"), "cancelled");
@@ -237,7 +247,21 @@ TEST_F(SessionRunnerTest, DiscardingAnInterruptedReplyWritesCheckpointAndRowToge
     EXPECT_EQ(text("SELECT content FROM ai_chat_messages WHERE id = 1"),
               "Stopped before completion.");
     EXPECT_EQ(text("SELECT status FROM ai_chat_messages WHERE id = 1"), "cancelled");
+    EXPECT_EQ(text("SELECT content FROM ai_chat_messages WHERE role = 'assistant' AND id > 1"),
+              "The whole answer.");
+    EXPECT_EQ(text("SELECT status FROM ai_chat_messages WHERE role = 'assistant' AND id > 1"),
+              "complete");
+    EXPECT_EQ(text("SELECT status FROM ai_turn_checkpoints WHERE turn_id <> 'old:1'"), "completed");
     EXPECT_FALSE(c->recoveryReason());
+    EXPECT_FALSE(c->pendingRecovery());
+}
+
+TEST_F(SessionRunnerTest, TheNextQuestionDiscardsAnInterruptedReplyAndIsAnsweredWhole) {
+    discardThenAsk(false);
+}
+
+TEST_F(SessionRunnerTest, AfterDiscardingAnInterruptedReplyTheNextIsAnsweredWhole) {
+    discardThenAsk(true);
 }
 
 }  // namespace

@@ -328,6 +328,54 @@ TEST_F(OpenNoteChat, StoppingAReplyMarksItStopped) {
     EXPECT_EQ(assistant("content").find("word39"), std::string::npos) << assistant("content");
 }
 
+// Quitting in the middle of a streamed reply saves it for the next start: the turn stays
+// unfinished with its latest write "app_closed" and what had arrived, its lease is released, and
+// the reply has stopped (its turn ended) by the time the exit goes on.
+TEST_F(OpenNoteChat, QuittingDuringAReplySavesItForTheNextStart) {
+    server.queueChat({200, {standin::ollamaContentLine("no"), standin::ollamaDoneLine()}});
+    standin::OllamaChatScript slow;
+    for (int i = 0; i < 40; ++i)
+        slow.lines.push_back(standin::ollamaContentLine("word" + std::to_string(i) + " "));
+    slow.lines.push_back(standin::ollamaDoneLine());
+    slow.delayBetweenLines = std::chrono::milliseconds(50);
+    server.queueChat(slow);
+    const auto controller = coordinator->current();
+    wait(controller->defaultSettingsLoaded());
+    wait(controller->setChatModel("ollama:qwen3:8b"));
+    bool submitted = false;
+    spawn(
+        [](std::shared_ptr<AiChatSessionController> c, bool* done) -> Task<void> {
+            co_await c->submit("Count slowly");
+            *done = true;
+        }(controller, &submitted),
+        "submit");
+    const auto database = container->read(databaseProvider);
+    const auto value = [&](const std::string& sql) {
+        const auto rows = wait(database->customSelect(sql));
+        return rows.empty() ? std::string() : db::readAs<std::string>(rows[0].value(0));
+    };
+    const std::string saved =
+        "SELECT json_extract(checkpoint_json, '$.partialAnswer') FROM "
+        "ai_turn_checkpoints";
+    ASSERT_TRUE(kestrova::testing::pumpUntil(
+        [&] { return value(saved).find("word3") != std::string::npos; }, std::chrono::seconds(10)));
+    wait(coordinator->releaseAllRunsWithin());
+    // The exit waited for the turn to end, not only for its own bound.
+    EXPECT_TRUE(submitted);
+    EXPECT_TRUE(coordinator->isDisposed());
+    EXPECT_EQ(value("SELECT status FROM ai_turn_checkpoints"), "running");
+    EXPECT_EQ(value("SELECT count(*) FROM ai_turn_checkpoints WHERE lease_owner_id IS NOT NULL"),
+              "0");
+    EXPECT_EQ(value("SELECT json_extract(event_json, '$.kind') FROM ai_turn_journal ORDER BY "
+                    "sequence DESC LIMIT 1"),
+              "app_closed");
+    const std::string partial = value(saved);
+    EXPECT_NE(partial.find("word3"), std::string::npos) << partial;
+    EXPECT_EQ(partial.find("word39"), std::string::npos) << partial;
+    // The reply row is left for the next start's recovery to end with the saved answer.
+    EXPECT_EQ(value("SELECT status FROM ai_chat_messages WHERE role = 'assistant'"), "streaming");
+}
+
 // The shipped food table behind the app's food tools: a reply whose turn looked a food up keeps
 // that food's card; a turn that only searched keeps none.
 TEST(FoodCards, AReplyKeepsTheCardsOfItsLookups) {

@@ -149,10 +149,11 @@ TEST_F(OllamaServerTest, EachFailureHasItsText) {
     EXPECT_EQ(collectRun(std::make_shared<OllamaAiBridge>(closed)->generate(ask())).errorText(),
               "Ollama is not running at http://127.0.0.1:9. Start it (the Ollama app, or `ollama "
               "serve`) and try again.");
+    // Cut off after the server answered: the server runs, its reply did not end.
     server.queueChat({200, {standin::ollamaContentLine("Hi")}, true});
-    EXPECT_EQ(collectRun(bridge()->generate(ask())).errorText(),
-              "Ollama is not running at " + server.baseUrl() +
-                  ". Start it (the Ollama app, or `ollama serve`) and try again.");
+    EXPECT_EQ(
+        collectRun(bridge()->generate(ask())).errorText(),
+        "The reply from the Ollama server at " + server.baseUrl() + " stopped before its end.");
 }
 
 // Something else answering at the address (a proxy's page, another protocol's JSON) is said as

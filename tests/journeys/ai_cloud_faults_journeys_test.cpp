@@ -105,9 +105,12 @@ TEST(CloudFaultsJourney, ARelayThatMisbehavesEndsInWordsAndTheRetryAnswers) {
     const std::string unfinished =
         "GPT-6 Sarvo could not finish this reply. Try again, or switch to an on-device option.";
     std::vector<Fault> faults;
+    // A gateway's error page: the service is away, the account's approval and plan are fine.
+    const std::string away =
+        "GPT-6 Sarvo is unavailable right now. Pick on-device AI to keep chatting.";
     faults.push_back({"What does the gateway say",
                       {.status = 502, .body = "<html><body>Bad gateway</body></html>"},
-                      "GPT-6 Sarvo is not available right now."});
+                      away});
     faults.push_back({"What does junk say",
                       {.events = {standin::aiStatusEvent("r1"), "not json at all",
                                   standin::aiCompletionEvent(10, 2)}},
@@ -140,6 +143,8 @@ TEST(CloudFaultsJourney, ARelayThatMisbehavesEndsInWordsAndTheRetryAnswers) {
         EXPECT_TRUE(reply.content.starts_with(fault.said)) << reply.content;
         expectQuestionKept(app, fault.question);
     }
+    EXPECT_TRUE(app.waitFor([&] { return chatShows(app, away); }, 5s)) << app.describeShown();
+    EXPECT_FALSE(chatShows(app, "Check cloud AI approval")) << app.describeShown();
 
     // The backend out of reach: the question is kept, in the chat or in the field (the cloud
     // notice asked again while the approval cannot be read), and goes once the backend is back.
@@ -186,6 +191,205 @@ TEST(CloudFaultsJourney, ARelayThatMisbehavesEndsInWordsAndTheRetryAnswers) {
         << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
     expectQuestionKept(app, question);
 }
+
+// Signs in to the stand-in's account from the app (the terms left for later) and picks the cloud
+// model in the chat column.
+void signInAndChooseTheCloudModel(JourneyApp& app, const std::string& email) {
+    app.laterStart({"kestrova://cloud-auth"});
+    ASSERT_NO_FATAL_FAILURE(typeIntoEntry(app, "Email", email));
+    ASSERT_NO_FATAL_FAILURE(typeIntoEntry(app, "Password", "correct horse"));
+    ASSERT_NO_FATAL_FAILURE(pressText(app, "Sign In"));
+    ASSERT_NE(app.waitForNamed("legal-accept", 20s), nullptr) << app.describeShown();
+    ASSERT_NO_FATAL_FAILURE(pressText(app, "Not now"));
+    ASSERT_TRUE(app.waitFor([&] { return app.findNamed("legal-accept") == nullptr; }));
+    for (int i = 0; i < 4 && !homeOnTop(app); ++i) {
+        app.keys({GDK_KEY_Escape});
+        app.waitFor([&] { return homeOnTop(app); }, 2s);
+    }
+    if (app.findNamed("home-chat-column") == nullptr) {
+        app.keys({GDK_KEY_Control_L, GDK_KEY_j});
+    }
+    ASSERT_NE(app.waitForNamed("home-chat-column"), nullptr) << app.describeShown();
+    ASSERT_NO_FATAL_FAILURE(pressText(app, "GPT-6 Sarvo"));
+}
+
+// Sends the question once the chat is free, agreeing to the cloud notice when it is asked.
+void sendToTheCloud(JourneyApp& app, const std::string& question) {
+    sendOnceFree(app, question);
+    const auto asked = [&] {
+        return app.queryValue(
+                   "SELECT count(*) FROM ai_chat_messages WHERE role = 'user' AND "
+                   "deleted = 0 AND content = '" +
+                   question + "'") == "1";
+    };
+    ASSERT_TRUE(app.waitFor(
+        [&] { return asked() || app.findText("GPT-6 Sarvo runs in the cloud") != nullptr; }, 20s))
+        << app.describeShown();
+    if (!asked()) {
+        ASSERT_NO_FATAL_FAILURE(pressText(app, "Agree"));
+        ASSERT_TRUE(app.waitFor(asked, 20s)) << app.describeShown();
+    }
+}
+
+// A cloud reply cut while it streams (the app killed, or quit with Ctrl+Q, which saves it for the
+// next start), the app started again on the same profile, and the user's next step: discarding
+// the interrupted run, regenerating the reply, or asking on. The cut falls while the model writes,
+// which a start does not take up by itself: the reply ends stopped with what arrived and the
+// notice offers a new one; the next reply arrives whole and is stored finished.
+enum class NextStep { discard, regenerate, ask };
+
+struct CutCase {
+    ReplyCut cut;
+    NextStep next;
+};
+
+std::string caseName(const ::testing::TestParamInfo<CutCase>& info) {
+    const std::string cut = info.param.cut == ReplyCut::kill ? "Killed" : "Quit";
+    switch (info.param.next) {
+        case NextStep::discard:
+            return cut + "ThenDiscarded";
+        case NextStep::regenerate:
+            return cut + "ThenRegenerated";
+        case NextStep::ask:
+            return cut + "ThenAskedOn";
+    }
+    return cut;
+}
+
+constexpr const char* kCutQuestion = "Tell me about tomatoes";
+constexpr const char* kWhole = "The cloud answers whole.";
+
+std::size_t count(const JourneyApp& app, const std::string& sql) {
+    return std::stoul(app.queryValue(sql).value_or("0"));
+}
+
+class CloudCutReplyJourney : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(CloudCutReplyJourney, TheNextReplyAfterACutReplyArrivesWholeAndEnds) {
+    const CutCase c = GetParam();
+    const std::string email = "cut@example.com";
+    if (const char* first = g_getenv(kFirstStartProfile)) {
+        JourneyOptions options;
+        options.profile = first;
+        JourneyApp app(options);
+        ASSERT_TRUE(app.start()) << app.failure();
+        ASSERT_NO_FATAL_FAILURE(signInAndChooseTheCloudModel(app, email));
+        ASSERT_NO_FATAL_FAILURE(sendToTheCloud(app, kCutQuestion));
+        cutTheStreamingReply(app, c.cut, "Slowly.");
+        return;
+    }
+    struct Forget {
+        ~Forget() { forgetAppSecrets(); }
+    } forgetAtEnd;
+    standin::StandinBackend backend;
+    g_setenv("KESTROVA_BACKEND_URL", backend.baseUrl().c_str(), TRUE);
+    g_setenv("KESTROVA_BACKEND_KEY", backend.publicKey().c_str(), TRUE);
+    forgetAppSecrets();
+    ASSERT_NO_FATAL_FAILURE(makeAccount(backend, email, "correct horse"));
+    standin::AiGenerateReply slow;
+    slow.events.push_back(standin::aiStatusEvent("slow"));
+    for (int i = 0; i < 60; ++i) {
+        slow.events.push_back(standin::aiTextEvent("Slowly. "));
+    }
+    slow.events.push_back(standin::aiCompletionEvent(10, 60));
+    slow.gap = 300ms;
+    backend.queueAiReply(slow);
+    const ProfileFolder profile;
+    ASSERT_FALSE(profile.path.empty());
+    ASSERT_TRUE(runCutFirstStart(profile.path, c.cut))
+        << "the first start did not end as cut (its output is above)";
+    // Whole answers from here on (the chat's naming takes one too).
+    for (int i = 0; i < 4; ++i) {
+        backend.queueAiReply(
+            {.events = {standin::aiStatusEvent("whole" + std::to_string(i)),
+                        standin::aiTextEvent(kWhole), standin::aiCompletionEvent(10, 4)}});
+    }
+
+    JourneyOptions options;
+    options.profile = profile.path;
+    // The chat column was open at the cut: it is open again, in the list's room.
+    options.readyWidget = "home-chat-column";
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    if (app.waitForNamed("legal-accept", 5s) != nullptr) {
+        ASSERT_NO_FATAL_FAILURE(pressText(app, "Not now"));
+    }
+    if (app.findNamed("home-chat-column") == nullptr) {
+        app.keys({GDK_KEY_Control_L, GDK_KEY_j});
+    }
+    ASSERT_NE(app.waitForNamed("home-chat-column"), nullptr) << app.describeShown();
+    GtkWidget* asked = app.waitForText(kCutQuestion, 20s);
+    ASSERT_NE(asked, nullptr) << app.describeShown();
+    // The recent chats may show in its place: the chat's row opens it.
+    if (app.findText("Search chats") != nullptr) {
+        app.click(asked);
+        ASSERT_TRUE(app.waitFor([&] { return app.findText("Search chats") == nullptr; }))
+            << app.describeShown();
+    }
+    ASSERT_TRUE(app.waitFor(
+        [&] {
+            const Reply r = lastReply(app);
+            return r.status == "cancelled" && r.content.starts_with("Slowly.");
+        },
+        20s))
+        << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+    EXPECT_NE(app.waitForText("Stopped"), nullptr) << app.describeShown();
+    // Cut while the model wrote: nothing to take up again by itself, with a quit as with a kill.
+    EXPECT_EQ(app.queryValue("SELECT json_extract(checkpoint_json, '$.executionState.phase') "
+                             "FROM ai_turn_checkpoints ORDER BY created_at LIMIT 1"),
+              "model_streaming");
+    EXPECT_NE(app.waitForText("This reply was interrupted while generating. You can generate a "
+                              "new reply."),
+              nullptr)
+        << app.describeShown();
+    EXPECT_NE(app.waitForText("Discard interrupted run"), nullptr) << app.describeShown();
+    EXPECT_NE(app.waitForText("Regenerate"), nullptr) << app.describeShown();
+    EXPECT_EQ(savedWrites(app, "app_closed"), c.cut == ReplyCut::quit ? 1u : 0u);
+    const std::string unfinished =
+        "SELECT count(*) FROM ai_turn_checkpoints WHERE status NOT IN ('completed', "
+        "'cancelled', 'failed')";
+
+    const std::size_t replies = replyCount(app);
+    const auto answered = [&] {
+        const Reply r = lastReply(app);
+        return r.status == "complete" && r.content == kWhole;
+    };
+    switch (c.next) {
+        case NextStep::discard:
+            ASSERT_NO_FATAL_FAILURE(pressText(app, "Discard interrupted run"));
+            EXPECT_TRUE(app.waitFor(
+                [&] { return app.findText("Discard interrupted run") == nullptr; }, 20s))
+                << app.describeShown();
+            ASSERT_NO_FATAL_FAILURE(sendToTheCloud(app, "And peppers"));
+            EXPECT_TRUE(waitForEnd(app, replies + 1)) << app.describeShown();
+            break;
+        case NextStep::regenerate:
+            ASSERT_NO_FATAL_FAILURE(pressText(app, "Regenerate"));
+            EXPECT_TRUE(app.waitFor(answered, 60s))
+                << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+            EXPECT_EQ(replyCount(app), replies);
+            break;
+        case NextStep::ask:
+            ASSERT_NO_FATAL_FAILURE(sendToTheCloud(app, "And peppers"));
+            EXPECT_TRUE(waitForEnd(app, replies + 1)) << app.describeShown();
+            break;
+    }
+    EXPECT_TRUE(answered()) << lastReply(app).status << ": " << lastReply(app).content;
+    EXPECT_TRUE(app.waitFor([&] { return chatShows(app, kWhole); }, 20s)) << app.describeShown();
+    EXPECT_TRUE(app.waitFor([&] { return app.findText("Generating") == nullptr; }, 20s))
+        << app.describeShown();
+    EXPECT_EQ(count(app, "SELECT count(*) FROM ai_chat_messages WHERE status = 'streaming'"), 0u);
+    EXPECT_EQ(count(app, unfinished), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(, CloudCutReplyJourney,
+                         ::testing::Values(CutCase{ReplyCut::kill, NextStep::discard},
+                                           CutCase{ReplyCut::kill, NextStep::regenerate},
+                                           CutCase{ReplyCut::kill, NextStep::ask},
+                                           CutCase{ReplyCut::quit, NextStep::discard},
+                                           CutCase{ReplyCut::quit, NextStep::regenerate},
+                                           CutCase{ReplyCut::quit, NextStep::ask}),
+                         caseName);
 
 }  // namespace
 }  // namespace kestrova::journeys::cloud_faults

@@ -122,10 +122,12 @@ TEST(OllamaFaultsJourney, EveryBrokenAnswerEndsInWordsAndTheQuestionStays) {
          {.lines = {R"({"response":"Hi there","done":false})", R"({"done":true})"}},
          unreadable},
         {"What does a list say", {.lines = {"[1, 2, 3]"}}, unreadable},
-        // What arrived stays, with the failure after it.
+        // What arrived stays, with the failure after it: a reply that did not finish, from a
+        // server that runs.
         {"Where do tomatoes grow",
          {.lines = {standin::ollamaContentLine(cut)}, .cutAfterLines = true},
-         cut + "\n\nOllama is not running at " + address},
+         cut + "\n\nLocal AI could not finish this reply. Try again or choose a different "
+               "on-device option."},
     };
     for (const auto& fault : faults) {
         SCOPED_TRACE(fault.question);
@@ -137,6 +139,11 @@ TEST(OllamaFaultsJourney, EveryBrokenAnswerEndsInWordsAndTheQuestionStays) {
         EXPECT_TRUE(reply.content.starts_with(fault.said)) << reply.content;
         expectQuestionKept(app, fault.question);
     }
+    // The cut reply is said as one in the chat, and nothing there calls the running server away.
+    EXPECT_TRUE(
+        app.waitFor([&] { return chatShows(app, "Local AI could not finish this reply."); }, 5s))
+        << app.describeShown();
+    EXPECT_FALSE(chatShows(app, "Ollama is not running")) << app.describeShown();
 
     // The failures as the chat shows them, narrow and wide (pictures to look at).
     for (const auto& [suffix, wanted] :
@@ -161,6 +168,10 @@ TEST(OllamaFaultsJourney, EveryBrokenAnswerEndsInWordsAndTheQuestionStays) {
         << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
     EXPECT_EQ(replyCount(app), replies);
     expectQuestionKept(app, faults.back().question);
+    // And the next question is answered too.
+    const Reply next = askAndWait(app, "So where do they grow");
+    EXPECT_EQ(next.status, "complete") << next.content;
+    EXPECT_EQ(next.content, "Hello.");
 }
 
 bool noteStored(const JourneyApp& app, const std::string& words) {
@@ -303,6 +314,180 @@ TEST(OllamaFaultsJourney, TheServerGoneAndBackSlowAndUnlisted) {
     EXPECT_EQ(unlisted.status, "complete") << unlisted.content;
     EXPECT_EQ(unlisted.content, "Hello.");
 }
+
+// A reply cut while it streams (the app killed, or quit with Ctrl+Q, which saves it for the next
+// start), the app started again on the same profile, and the user's next step: discarding the
+// interrupted run, regenerating the reply, or simply asking on. The next start ends the cut reply
+// stopped with what arrived and says this model cannot take it up again; the next reply arrives
+// whole and is stored finished.
+enum class NextStep { discard, regenerate, ask };
+
+struct CutCase {
+    ReplyCut cut;
+    NextStep next;
+};
+
+std::string caseName(const ::testing::TestParamInfo<CutCase>& info) {
+    const std::string cut = info.param.cut == ReplyCut::kill ? "Killed" : "Quit";
+    switch (info.param.next) {
+        case NextStep::discard:
+            return cut + "ThenDiscarded";
+        case NextStep::regenerate:
+            return cut + "ThenRegenerated";
+        case NextStep::ask:
+            return cut + "ThenAskedOn";
+    }
+    return cut;
+}
+
+// Where the first start finds the server the test runs.
+constexpr const char* kServerAddress = "KESTROVA_JOURNEY_OLLAMA_ADDRESS";
+constexpr const char* kCutQuestion = "Tell me about tomatoes";
+
+// Opens the chat column and in it the conversation that holds `question`.
+void openTheConversation(JourneyApp& app, const std::string& question) {
+    if (app.findNamed("home-chat-column") == nullptr) {
+        ASSERT_NO_FATAL_FAILURE(openChat(app));
+    }
+    GtkWidget* shown = app.waitForText(question, 20s);
+    ASSERT_NE(shown, nullptr) << app.describeShown();
+    // The recent chats may show in its place: the chat's row opens it.
+    if (app.findText("Search chats") != nullptr) {
+        app.click(shown);
+        ASSERT_TRUE(app.waitFor([&] { return app.findText("Search chats") == nullptr; }))
+            << app.describeShown();
+    }
+}
+
+// Asks on once the chat is free and waits until its reply no longer streams.
+Reply askOn(JourneyApp& app, const std::string& question) {
+    const std::size_t before = replyCount(app);
+    sendOnceFree(app, question);
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            const Reply r = lastReply(app);
+            return replyCount(app) == before + 1 && !r.status.empty() && r.status != "streaming";
+        },
+        60s))
+        << question << ": the reply never ended. " << app.describeShown();
+    return lastReply(app);
+}
+
+std::size_t streamingRows(const JourneyApp& app) {
+    return count(app, "SELECT count(*) FROM ai_chat_messages WHERE status = 'streaming'");
+}
+
+class OllamaCutReplyJourney : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(OllamaCutReplyJourney, TheNextReplyAfterACutReplyArrivesWholeAndEnds) {
+    const CutCase c = GetParam();
+    if (const char* first = g_getenv(kFirstStartProfile)) {
+        JourneyOptions options;
+        options.profile = first;
+        JourneyApp app(options);
+        ASSERT_TRUE(app.start()) << app.failure();
+        ASSERT_NO_FATAL_FAILURE(openChat(app));
+        ASSERT_NO_FATAL_FAILURE(chooseServerModel(app, g_getenv(kServerAddress), kModel));
+        ASSERT_TRUE(app.waitFor([&] { return app.findNamed("ai-chat-setup") == nullptr; }))
+            << app.describeShown();
+        send(app, kCutQuestion);
+        cutTheStreamingReply(app, c.cut, "Slowly.");
+        return;
+    }
+    auto server = std::make_unique<standin::StandinOllama>();
+    addTheModel(*server);
+    // The turn asks first whether the notes are needed; the reply then streams slowly.
+    server->queueChat({.lines = {standin::ollamaContentLine("no"), standin::ollamaDoneLine()}});
+    standin::OllamaChatScript slow;
+    for (int i = 0; i < 60; ++i) {
+        slow.lines.push_back(standin::ollamaContentLine("Slowly. "));
+    }
+    slow.lines.push_back(standin::ollamaDoneLine());
+    slow.delayBetweenLines = 300ms;
+    server->setDefaultChat(slow);
+    g_setenv(kServerAddress, server->baseUrl().c_str(), TRUE);
+    const ProfileFolder profile;
+    ASSERT_FALSE(profile.path.empty());
+    ASSERT_TRUE(runCutFirstStart(profile.path, c.cut))
+        << "the first start did not end as cut (its output is above)";
+    // The server answers whole from here on.
+    server->setDefaultChat(std::nullopt);
+
+    JourneyOptions options;
+    options.profile = profile.path;
+    // The chat column was open at the cut: it is open again, in the list's room.
+    options.readyWidget = "home-chat-column";
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    ASSERT_NO_FATAL_FAILURE(openTheConversation(app, kCutQuestion));
+    // The cut reply ends stopped with what arrived, once the start has looked at it.
+    ASSERT_TRUE(app.waitFor(
+        [&] {
+            const Reply r = lastReply(app);
+            return r.status == "cancelled" && r.content.starts_with("Slowly.");
+        },
+        20s))
+        << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+    EXPECT_NE(app.waitForText("Stopped"), nullptr) << app.describeShown();
+    EXPECT_NE(app.waitForText("This model cannot resume a saved reply. You can start a new reply."),
+              nullptr)
+        << app.describeShown();
+    EXPECT_NE(app.waitForText("Discard interrupted run"), nullptr) << app.describeShown();
+    // Only the quit wrote the saved turn on its way out; a kill left it as it last was.
+    EXPECT_EQ(savedWrites(app, "app_closed"), c.cut == ReplyCut::quit ? 1u : 0u);
+
+    const std::size_t replies = replyCount(app);
+    switch (c.next) {
+        case NextStep::discard: {
+            ASSERT_NO_FATAL_FAILURE(pressText(app, "Discard interrupted run"));
+            EXPECT_TRUE(app.waitFor(
+                [&] { return app.findText("Discard interrupted run") == nullptr; }, 20s))
+                << app.describeShown();
+            const Reply next = askOn(app, "And peppers");
+            EXPECT_EQ(next.status, "complete") << next.content;
+            EXPECT_EQ(next.content, "Hello.");
+            EXPECT_EQ(replyCount(app), replies + 1);
+            break;
+        }
+        case NextStep::regenerate: {
+            ASSERT_NO_FATAL_FAILURE(retryTheLastReply(app));
+            EXPECT_TRUE(app.waitFor(
+                [&] {
+                    const Reply r = lastReply(app);
+                    return r.status == "complete" && r.content == "Hello.";
+                },
+                60s))
+                << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+            EXPECT_EQ(replyCount(app), replies) << "the regenerated reply stood beside the cut one";
+            break;
+        }
+        case NextStep::ask: {
+            const Reply next = askOn(app, "And peppers");
+            EXPECT_EQ(next.status, "complete") << next.content;
+            EXPECT_EQ(next.content, "Hello.");
+            EXPECT_EQ(replyCount(app), replies + 1);
+            break;
+        }
+    }
+    // The whole reply shows, done, and no reply is left generating.
+    EXPECT_TRUE(app.waitFor([&] { return chatShows(app, "Hello."); }, 20s)) << app.describeShown();
+    EXPECT_TRUE(app.waitFor([&] { return app.findText("Generating") == nullptr; }, 20s))
+        << app.describeShown();
+    EXPECT_EQ(streamingRows(app), 0u);
+    EXPECT_EQ(count(app,
+                    "SELECT count(*) FROM ai_turn_checkpoints WHERE status NOT IN "
+                    "('completed', 'cancelled', 'failed')"),
+              0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(, OllamaCutReplyJourney,
+                         ::testing::Values(CutCase{ReplyCut::kill, NextStep::discard},
+                                           CutCase{ReplyCut::kill, NextStep::regenerate},
+                                           CutCase{ReplyCut::kill, NextStep::ask},
+                                           CutCase{ReplyCut::quit, NextStep::discard},
+                                           CutCase{ReplyCut::quit, NextStep::regenerate},
+                                           CutCase{ReplyCut::quit, NextStep::ask}),
+                         caseName);
 
 }  // namespace
 }  // namespace kestrova::journeys::ollama_faults

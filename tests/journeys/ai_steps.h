@@ -6,10 +6,15 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
+#include <sys/wait.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "journeys/home_steps.h"
 #include "journeys/journey_app.h"
 #include "standin_backend.h"
 
@@ -138,5 +143,141 @@ inline void send(JourneyApp& app, const std::string& text) {
     app.type(text);
     app.keys({GDK_KEY_Return});
 }
+
+// Whether the window shows `part` in a label, a control or a text view (the chat writes its
+// replies into text views).
+inline bool chatShows(const JourneyApp& app, const std::string& part) {
+    if (app.showsTextContaining(part)) {
+        return true;
+    }
+    return app.find([&](GtkWidget* w) {
+        if (!GTK_IS_TEXT_VIEW(w) || !gtk_widget_get_mapped(w)) {
+            return false;
+        }
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(w));
+        GtkTextIter start;
+        GtkTextIter end;
+        gtk_text_buffer_get_bounds(buffer, &start, &end);
+        g_autofree gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+        return std::string(text).find(part) != std::string::npos;
+    }) != nullptr;
+}
+
+// Waits until the chat is free for the next question (no Stop button; a stopped reply's steps
+// show a stop icon), then sends it.
+inline void sendOnceFree(JourneyApp& app, const std::string& question) {
+    const auto stopOffered = [&] {
+        return app.find([](GtkWidget* w) {
+            if (!GTK_IS_BUTTON(w)) {
+                return false;
+            }
+            AtkObject* accessible = gtk_widget_get_accessible(w);
+            const char* name = accessible != nullptr ? atk_object_get_name(accessible) : nullptr;
+            g_autofree gchar* tip = gtk_widget_get_tooltip_text(w);
+            return (name != nullptr && std::string(name) == "Stop") ||
+                   (tip != nullptr && std::string(tip) == "Stop");
+        }) != nullptr;
+    };
+    EXPECT_TRUE(app.waitFor([&] { return !stopOffered(); }, 20s)) << app.describeShown();
+    send(app, question);
+}
+
+// How the first start of a journey across a cut reply ends it: killed outright (kill -9) or
+// quit with Ctrl+Q, while the reply streams.
+enum class ReplyCut { kill, quit };
+
+// The running test again in a process of its own playing the first start on `profile` (as
+// runFirstStart), which may end killed: true when it ended as `cut` ends it (killed by SIGKILL,
+// or passed after its quit).
+inline bool runCutFirstStart(const std::filesystem::path& profile, ReplyCut cut) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter =
+        std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    gchar* argv[] = {const_cast<gchar*>(self.c_str()), const_cast<gchar*>(filter.c_str()), nullptr};
+    g_auto(GStrv) env = g_get_environ();
+    env = g_environ_setenv(env, kFirstStartProfile, profile.c_str(), TRUE);
+    gint status = 0;
+    g_autoptr(GError) error = nullptr;
+    if (!g_spawn_sync(nullptr, argv, env, G_SPAWN_CHILD_INHERITS_STDIN, nullptr, nullptr, nullptr,
+                      nullptr, &status, &error)) {
+        ADD_FAILURE() << "the first start did not run: " << error->message;
+        return false;
+    }
+    if (cut == ReplyCut::kill) {
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+    return g_spawn_check_wait_status(status, nullptr);
+}
+
+// In the first start: once the streaming reply's saved state holds `arrived`, cuts it as `cut`
+// says. A kill ends this process here.
+inline void cutTheStreamingReply(JourneyApp& app, ReplyCut cut, const std::string& arrived) {
+    ASSERT_TRUE(app.waitFor(
+        [&] {
+            return lastReply(app).status == "streaming" &&
+                   app.queryValue(
+                       "SELECT count(*) FROM ai_turn_checkpoints WHERE "
+                       "checkpoint_json LIKE '%" +
+                       arrived + "%'") == "1";
+        },
+        60s))
+        << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+    ASSERT_NE(app.findText("Generating"), nullptr) << app.describeShown();
+    if (cut == ReplyCut::kill) {
+        raise(SIGKILL);
+    }
+    app.keys({GDK_KEY_Control_L, GDK_KEY_q});
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            GtkWindow* window = app.window();
+            return window == nullptr || !gtk_widget_get_visible(GTK_WIDGET(window));
+        },
+        20s))
+        << "the window stayed";
+    // Before the application goes, the quit saves the reply for the next start: its turn
+    // unfinished, its latest write "app_closed" with what had arrived, its lease released.
+    const auto saved = [&] {
+        return app.queryValue(
+                   "SELECT count(*) FROM ai_turn_checkpoints c WHERE c.status NOT IN "
+                   "('completed', 'cancelled', 'failed') AND c.lease_owner_id IS NULL AND "
+                   "json_extract(c.checkpoint_json, '$.partialAnswer') LIKE '" +
+                   arrived +
+                   "%' AND (SELECT json_extract(j.event_json, '$.kind') FROM ai_turn_journal j "
+                   "WHERE j.conversation_id = c.conversation_id AND j.turn_id = c.turn_id ORDER "
+                   "BY j.sequence DESC LIMIT 1) = 'app_closed'") == "1";
+    };
+    EXPECT_TRUE(app.waitFor(saved, 10s))
+        << "the quit did not save the reply for the next start: "
+        << app.queryValue(
+                  "SELECT status || ' ' || ifnull(lease_owner_id, '-') FROM "
+                  "ai_turn_checkpoints")
+               .value_or("(no checkpoint)");
+}
+
+// How many writes of `reason` the saved turns hold (a quit writes "app_closed", a kill nothing).
+inline std::size_t savedWrites(const JourneyApp& app, const std::string& reason) {
+    return std::stoul(app.queryValue("SELECT count(*) FROM ai_turn_journal WHERE "
+                                     "json_extract(event_json, '$.kind') = '" +
+                                     reason + "'")
+                          .value_or("0"));
+}
+
+// A fresh folder for a profile used across starts, removed at the end.
+struct ProfileFolder {
+    std::filesystem::path path;
+    ProfileFolder() {
+        char pattern[] = "/tmp/kestrova-journey-XXXXXX";
+        if (g_mkdtemp(pattern) != nullptr) {
+            path = pattern;
+        }
+    }
+    ~ProfileFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    ProfileFolder(const ProfileFolder&) = delete;
+    ProfileFolder& operator=(const ProfileFolder&) = delete;
+};
 
 }  // namespace kestrova::journeys

@@ -114,4 +114,13 @@ void releaseAiRunsOnExit(ProviderContainer& container) {
     runUntilComplete(coordinator->releaseAllRunsWithin());
 }
 
+Task<void> releaseAiRunsBeforeQuit(ProviderContainer& container) {
+    if (!container.contains(ai::aiChatRunCoordinatorProvider)) {
+        co_return;
+    }
+    const auto coordinator = container.read(ai::aiChatRunCoordinatorProvider);
+    Task<void> releasing = coordinator->releaseAllRunsWithin();
+    co_await std::move(releasing);
+}
+
 }  // namespace kestrova::app

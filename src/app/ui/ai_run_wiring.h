@@ -25,5 +25,7 @@ void connectAiRunCoordinator(RootServices& services, ProviderContainer& containe
                              AiChatSyncLink sync);
 // Runs only when the coordinator exists; bounded by 2 s.
 void releaseAiRunsOnExit(ProviderContainer& container);
+// The same without blocking, for the window's quit: the application quits once it is done.
+Task<void> releaseAiRunsBeforeQuit(ProviderContainer& container);
 
 }  // namespace kestrova::app

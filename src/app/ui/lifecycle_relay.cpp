@@ -5,6 +5,7 @@
 #include <sigc++/adaptors/track_obj.h>
 
 #include "app/root/ui/root_window_adapter.h"
+#include "app/ui/ai_run_wiring.h"
 #include "app/ui/lifecycle_mapping.h"
 #include "app/ui/unsaved_notes_prompt.h"
 #include "engine/plugins/window_integration.h"
@@ -49,14 +50,24 @@ std::unique_ptr<RootWindowAdapter> windowLifecycle(
     Gtk::Window* toplevel = Glib::wrap(window);
     auto lifecycle = std::make_unique<RootWindowAdapter>(
         *toplevel, root,
-        [window] {
+        [window, &container] {
             // Quitting lets the launcher tear the window down from its own code: destroying
             // it from here would unload this library while its code still runs. The window
             // goes from the screen at once, as the launcher hides it after the quit.
             gtk_widget_hide(GTK_WIDGET(window));
-            if (GApplication* application = g_application_get_default()) {
-                g_application_quit(application);
-            }
+            // Replies still running are saved for the next start ("app_closed"), stopped and
+            // their leases released first (at most 2 s), while the app is whole: the shell
+            // outlives the loop, so nothing after the quit would do it, and each would be left
+            // as a crash leaves it.
+            spawn(
+                [](ProviderContainer& app) -> Task<void> {
+                    Task<void> releasing = releaseAiRunsBeforeQuit(app);
+                    co_await std::move(releasing);
+                    if (GApplication* application = g_application_get_default()) {
+                        g_application_quit(application);
+                    }
+                }(container),
+                "AI runs before quit");
         },
         std::move(integration));
     // A note whose latest text the database refused, or words in the capture field, are not

@@ -204,6 +204,12 @@ std::shared_ptr<AiChatReplyRun> AiChatEngineReplies::start(
         state.checkpoint = facts_.restoredCheckpoint;
         writer_->extendLeaseExpiry();
         writer_->scheduleLeaseRenewal();
+    } else {
+        // A new turn saves a checkpoint of its own: one left by an earlier turn (a discarded
+        // or stopped one) would take its writes, and a finished one refuses them all, so the
+        // reply would never be stored as ended.
+        state.checkpoint.reset();
+        state.recoveryReason.reset();
     }
     current_ = handle;
     return handle;
@@ -385,6 +391,11 @@ Task<void> AiChatEngineReplies::discard(AiTurnCheckpoint checkpoint,
     }
     Task<void> release = writer_->releaseRunLease();
     co_await std::move(release);
+    if (!failure) {
+        // Discarded: nothing of that run waits any more.
+        state.checkpoint.reset();
+        state.recoveryReason.reset();
+    }
     publishCheckpoint();
     if (failure) {
         std::rethrow_exception(failure);

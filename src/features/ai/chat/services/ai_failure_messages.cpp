@@ -83,6 +83,22 @@ std::optional<std::string> ownServerText(const std::exception_ptr& error) {
     return std::nullopt;
 }
 
+// The relay's address answered with a server error and no refusal of the relay's own (a
+// gateway's or a server's error page): the service is away for now, which approval and plan
+// have nothing to do with.
+bool serverErrorPage(const std::exception_ptr& error, const std::string& t) {
+    if (!error) {
+        return false;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const CloudAiDeniedException& e) {
+        return e.code.size() == 8 && e.code.starts_with("HTTP_5");
+    } catch (...) {
+    }
+    return has(t, "cloudaideniedexception(http_5");
+}
+
 std::string body(const std::exception_ptr& error, const std::string& t, const std::string& label,
                  bool isCloud, bool onDevice) {
     if (auto own = ownServerText(error)) {
@@ -145,6 +161,11 @@ std::string body(const std::exception_ptr& error, const std::string& t, const st
         if (has(t, "bad_request")) {
             return label +
                    " could not take this request. Try again, or switch to an on-device option.";
+        }
+        if (serverErrorPage(error, t)) {
+            return onDevice
+                       ? label + " is unavailable right now. Pick on-device AI to keep chatting."
+                       : label + " is unavailable right now.";
         }
         return label +
                " is not available right now. Check cloud AI approval and your plan in AI settings.";

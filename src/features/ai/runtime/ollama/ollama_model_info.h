@@ -23,6 +23,15 @@ class OllamaException : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The server answered, then its reply stopped before its end (the connection closed or failed
+// while it streamed): a cut reply, which the chat words as one, not as a server that is away.
+class OllamaReplyCutException : public std::runtime_error {
+  public:
+    explicit OllamaReplyCutException(const std::string& baseUrl)
+        : std::runtime_error("The reply from the Ollama server at " + baseUrl +
+                             " stopped before its end.") {}
+};
+
 struct OllamaSampling {
     double temperature = 0;
     std::optional<double> nonThinkingTemperature;

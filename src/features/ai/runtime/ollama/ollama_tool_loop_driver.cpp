@@ -231,22 +231,28 @@ Task<void> OllamaToolLoopDriver::runSegment(std::shared_ptr<OllamaToolLoopDriver
             }
         };
         auto it = response.body.iterator();
-        while (co_await it.moveNext(run->cancel.token())) {
-            const auto& chunk = it.current();
-            pending.append(chunk.begin(), chunk.end());
-            for (std::size_t end = pending.find('\n'); end != std::string::npos;
-                 end = pending.find('\n')) {
-                const std::string raw = pending.substr(0, end);
-                pending.erase(0, end + 1);
-                handleLine(raw);
+        try {
+            while (co_await it.moveNext(run->cancel.token())) {
+                const auto& chunk = it.current();
+                pending.append(chunk.begin(), chunk.end());
+                for (std::size_t end = pending.find('\n'); end != std::string::npos;
+                     end = pending.find('\n')) {
+                    const std::string raw = pending.substr(0, end);
+                    pending.erase(0, end + 1);
+                    handleLine(raw);
+                }
             }
+        } catch (const backend::RequestAbortedException&) {
+            throw;
+        } catch (const backend::HttpClientException&) {
+            // The server had answered: this is its reply cut off, not a server that is away.
+            throw OllamaReplyCutException(baseUrl);
         }
         handleLine(pending);
         if (!counted) {
             // A streamed reply always ends with its "done" line: without one the connection
             // was cut, and what arrived may be any part of the answer.
-            throw backend::HttpClientException("The connection closed before the reply ended.",
-                                               self->chatUrl_);
+            throw OllamaReplyCutException(baseUrl);
         }
         if (!sawMessage) {
             throw OllamaException(ollamaUnreadableReplyText(baseUrl));
