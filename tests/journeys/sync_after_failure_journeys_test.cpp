@@ -131,11 +131,14 @@ TEST(SyncAfterFailureJourney, OneBadAnswerLeavesTheOtherComputersNextEditArrivin
             "or=(last_writer_device_id.is.null,last_writer_device_id.neq.\"" + device + "\")"};
     });
     ASSERT_NO_FATAL_FAILURE(typeOnSecond(first, second, " beans"));
-    const std::string failed = "Background sync failed. Click the cloud icon to retry.";
+    // The icon tells the failure by its cause, until a pass that succeeds (the next signal's)
+    // clears it: seen once is enough.
+    bool failureTold = false;
     ASSERT_TRUE(first.waitFor(
         [&] {
+            failureTold = failureTold || kSyncFailureWords.contains(iconSaysNow(first));
             const auto fault = cloud.server->switches().scriptedFault;
-            return fault && fault->uses == 0 && iconSaysNow(first) == failed;
+            return fault && fault->uses == 0 && failureTold;
         },
         30s))
         << "the probe met no error page; the cloud icon says: " << iconSaysNow(first);

@@ -24,14 +24,6 @@ using standin::GarbledBody;
 
 // What the cloud icon says when the last try failed: the failure's own words, never the synced
 // state's "Your notes are syncing.".
-const std::set<std::string> kFailureWords = {
-    "Background sync failed. Click the cloud icon to retry.",
-    "Cloud sync failed. Please try again.",
-    "Can't reach the sync server. Check your internet connection; sync tries again by itself.",
-    "The sync server sent an answer this app couldn't read. Sync tries again later.",
-    "The sync server is having trouble right now. Sync tries again later.",
-    "Sync couldn't finish. It tries again by itself.",
-};
 
 std::string lastPass(const JourneyApp& app) {
     return app
@@ -177,7 +169,7 @@ TEST(SyncFaultsJourney, UnreadableAnswersEndAsErrorsInWordsAndTheWordsTypedMeanw
                     successShown = successShown || t.starts_with("Downloaded ");
                 }
                 return app.queryValue("SELECT last_sync_status FROM sync_metadata") == "error" &&
-                       kFailureWords.contains(cloudIconSays(app)) && !toasts.empty();
+                       kSyncFailureWords.contains(cloudIconSays(app)) && !toasts.empty();
             },
             60s);
         EXPECT_TRUE(failed) << "the last pass: " << lastPass(app)
@@ -186,7 +178,7 @@ TEST(SyncFaultsJourney, UnreadableAnswersEndAsErrorsInWordsAndTheWordsTypedMeanw
         EXPECT_FALSE(successShown) << ::testing::PrintToString(toasts);
         for (const std::string& t : toasts) {
             EXPECT_TRUE(t.starts_with("Sync failed: ") &&
-                        kFailureWords.contains(t.substr(std::string("Sync failed: ").size())))
+                        kSyncFailureWords.contains(t.substr(std::string("Sync failed: ").size())))
                 << "the toast says: " << t;
         }
 
@@ -313,7 +305,7 @@ TEST(SyncFaultsJourney, AnOutageMidPassAndAnEndedSessionLoseNoWord) {
         [&] {
             toasts = passToasts(app, earlier);
             return app.queryValue("SELECT last_sync_status FROM sync_metadata") == "error" &&
-                   kFailureWords.contains(cloudIconSays(app));
+                   kSyncFailureWords.contains(cloudIconSays(app));
         },
         60s))
         << "the last pass: " << lastPass(app) << "; the cloud icon says: " << cloudIconSays(app)

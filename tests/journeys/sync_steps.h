@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,16 @@
 #include "support/test_paths.h"
 
 namespace kestrova::journeys {
+
+// What the cloud icon and a failed pass's toast may say of a pass that failed, by its cause.
+inline const std::set<std::string> kSyncFailureWords = {
+    "Background sync failed. Click the cloud icon to retry.",
+    "Cloud sync failed. Please try again.",
+    "Can't reach the sync server. Check your internet connection; sync tries again by itself.",
+    "The sync server sent an answer this app couldn't read. Sync tries again later.",
+    "The sync server is having trouble right now. Sync tries again later.",
+    "Sync couldn't finish. It tries again by itself.",
+};
 
 // Every secret the app keeps (the session, the encryption password, the sync switch) lives in the
 // desktop keyring under its application's name: a journey starts and ends without any.

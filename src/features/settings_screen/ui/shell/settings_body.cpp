@@ -130,9 +130,15 @@ SettingsBody::SettingsBody(std::shared_ptr<SettingsHost> host) : host_(std::move
         c.listen(userPreferencesProvider, [schedule](const auto&) { schedule(); }));
     subscriptions_.push_back(
         c.listen(advancedViewsSettingsProvider, [schedule](const auto&) { schedule(); }));
-    // A sync started anywhere shows on the "Sync now" row until it ends.
-    subscriptions_.push_back(
-        c.listen(cloud_sync::syncActivityProvider, [schedule](const auto&) { schedule(); }));
+    // A sync started anywhere shows on the "Sync now" row until it ends. Only a change of what
+    // the row shows rebuilds the list: a rebuild replaces every row, and a click on its way to
+    // one (the user opening Account or Data & backups) would land on a row that is gone.
+    subscriptions_.push_back(c.listen(cloud_sync::syncActivityProvider, [this](const auto&) {
+        const bool running = syncBusy_ || (host_->syncRunning && host_->syncRunning());
+        if (syncRow_ != nullptr && running != syncRowRunning_) {
+            scheduleRebuild();
+        }
+    }));
     // Its progress only changes the row's subtitle: no rebuild for every batch of rows.
     subscriptions_.push_back(
         c.listen(cloud_sync::syncIndicatorProvider, [this](const auto&) { updateSyncSubtitle(); }));
@@ -331,6 +337,7 @@ void SettingsBody::addGroups(Gtk::Box& column) {
                 });
             };
         }
+        syncRowRunning_ = running;
         add(*account, {.iconName = "emblem-synchronizing-symbolic",
                        .title = "Sync now",
                        .subtitle = syncNowSubtitle(

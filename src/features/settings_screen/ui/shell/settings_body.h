@@ -44,6 +44,7 @@ class SettingsBody : public Gtk::Overlay {
     std::unique_ptr<Gtk::Widget> bat_;
     std::vector<SettingsListRow*> rows_;
     SettingsListRow* syncRow_ = nullptr;  // "Sync now", while shown
+    bool syncRowRunning_ = false;         // whether that row was built showing a sync running
     std::vector<std::pair<std::string, Gtk::Widget*>> actions_;
     std::vector<ProviderSubscription> subscriptions_;
     bool syncBusy_ = false;
