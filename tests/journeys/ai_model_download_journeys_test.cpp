@@ -224,14 +224,7 @@ void firstStartQuitsAt40Percent(const fs::path& profile) {
     ASSERT_NO_FATAL_FAILURE(downloadFromTheSetup(app, hub));
     ASSERT_NE(app.waitForText("40%", 120s), nullptr) << app.describeShown();
     saveScreenshot(app, "model-download-at-40");
-    app.keys({GDK_KEY_Control_L, GDK_KEY_q});
-    EXPECT_TRUE(app.waitFor(
-        [&] {
-            GtkWindow* window = app.window();
-            return window == nullptr || !gtk_widget_get_visible(GTK_WIDGET(window));
-        },
-        20s))
-        << "the window stayed";
+    quitWithCtrlQ(app);
 }
 
 TEST(ModelDownloadJourney, AQuitAt40PercentIsNamedAtTheNextStartWhichGoesOnFromIt) {

@@ -227,14 +227,7 @@ inline void cutTheStreamingReply(JourneyApp& app, ReplyCut cut, const std::strin
     if (cut == ReplyCut::kill) {
         raise(SIGKILL);
     }
-    app.keys({GDK_KEY_Control_L, GDK_KEY_q});
-    EXPECT_TRUE(app.waitFor(
-        [&] {
-            GtkWindow* window = app.window();
-            return window == nullptr || !gtk_widget_get_visible(GTK_WIDGET(window));
-        },
-        20s))
-        << "the window stayed";
+    quitWithCtrlQ(app);
     // Before the application goes, the quit saves the reply for the next start: its turn
     // unfinished, its latest write "app_closed" with what had arrived, its lease released.
     const auto saved = [&] {

@@ -221,17 +221,6 @@ void typeAtTheEnd(JourneyApp& app, const std::string& id, const std::string& wor
         << "never saved: " << bodyOf(app, id);
 }
 
-void quitWithCtrlQ(JourneyApp& app) {
-    app.keys({GDK_KEY_Control_L, GDK_KEY_q});
-    EXPECT_TRUE(app.waitFor(
-        [&] {
-            GtkWindow* window = app.window();
-            return window == nullptr || !gtk_widget_get_visible(GTK_WIDGET(window));
-        },
-        20s))
-        << "the window stayed";
-}
-
 // The run ends as a power cut or a kill -9 ends it: nothing after this line runs, no close. A run
 // that failed a check ends as a failed test instead, so the journey sees it.
 void killThisRun() {

@@ -221,4 +221,16 @@ inline void saveScreenshot(JourneyApp& app, const std::string& name) {
     g_object_unref(shot);
 }
 
+// Ctrl+Q, and the window gone from the screen (the close asks nothing here).
+inline void quitWithCtrlQ(JourneyApp& app) {
+    app.keys({GDK_KEY_Control_L, GDK_KEY_q});
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            GtkWindow* window = app.window();
+            return window == nullptr || !gtk_widget_get_visible(GTK_WIDGET(window));
+        },
+        20s))
+        << "the window stayed";
+}
+
 }  // namespace kestrova::journeys
