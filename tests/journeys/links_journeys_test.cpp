@@ -222,6 +222,55 @@ TEST(LinksJourney, ALinkTypedWithBracketsLandsIsStoredAndIsFollowedThereAndBack)
     EXPECT_EQ(stored(app, 22, "body_plaintext"), "Some words.");
 }
 
+// "[[Water", Enter and the words after it in one burst, as a quick typist's keys reach a busy
+// window: Enter comes before the card has looked for the letters (or even opened) and waits for
+// its answer, then links the best note, and the words typed after it follow the link in order.
+// A title no note has, the same way: the note is made and linked, and the words follow it. The
+// link then opens its note in the pane.
+TEST(LinksJourney, ALinkTypedInOneBurstWithTheWordsAfterItLinksTheBestNoteFirst) {
+    JourneyApp app(gardenNotes());
+    ASSERT_TRUE(app.start()) << app.failure();
+    ASSERT_TRUE(app.waitFor([&] { return showsOpenNote(app, "Garden plan"); }))
+        << app.describeShown();
+    ASSERT_NO_FATAL_FAILURE(typeAtTheEnd(app));
+
+    app.typeWhileBusy(" See [[Water");
+    app.keysWhileBusy({GDK_KEY_Return});
+    app.typeWhileBusy(" daily.");
+    const std::string linked = "Dig the beds. See Water the plants daily.";
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            return stored(app, 21, "body_plaintext") == linked &&
+                   stored(app, 21).find("[[Water the plants|" + syncIdOf(22) + "]] daily.") !=
+                       std::string::npos;
+        },
+        15s))
+        << "stored: " << stored(app, 21) << "; shown: " << shownText(app);
+    EXPECT_EQ(shownText(app), linked);
+
+    app.typeWhileBusy(" Then [[Zinnia bed");
+    app.keysWhileBusy({GDK_KEY_Return});
+    app.typeWhileBusy(" soon.");
+    const std::string made = linked + " Then Zinnia bed soon.";
+    EXPECT_TRUE(app.waitFor([&] { return stored(app, 21, "body_plaintext") == made; }, 15s))
+        << "stored: " << stored(app, 21) << "; shown: " << shownText(app);
+    EXPECT_EQ(app.queryValue("SELECT COUNT(*) FROM thoughts WHERE title = 'Zinnia bed'"), "1");
+    const std::string zinnia =
+        app.queryValue(
+               "SELECT COALESCE(NULLIF(TRIM(sync_id), ''), id) FROM thoughts "
+               "WHERE title = 'Zinnia bed'")
+            .value_or("?");
+    EXPECT_NE(stored(app, 21).find("[[Zinnia bed|" + zinnia + "]] soon."), std::string::npos)
+        << stored(app, 21);
+    EXPECT_EQ(shownText(app), made);
+
+    ASSERT_TRUE(clickOnText(app, "Water the plants"));
+    ASSERT_TRUE(app.waitFor([&] { return showsOpenNote(app, "Water the plants"); }))
+        << app.describeShown();
+    EXPECT_EQ(shownText(app), "Some words.");
+    EXPECT_EQ(stored(app, 22, "body_plaintext"), "Some words.");
+}
+
 // The quick-open field as it shows: the entry with its hint.
 GtkWidget* quickOpenField(const JourneyApp& app) {
     return app.find([](GtkWidget* w) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "design/widgets/type_ahead.h"
 #include "document/formulas/table_model.h"
 #include "features/thought_editor/view/ui/interactive_table.h"
 #include "page_fixture.h"
@@ -186,6 +187,38 @@ TEST_F(WikiLinkPageTest, EscapeKeepsThePanelClosedUntilTheNextCharacterAndCreate
     ASSERT_TRUE(created);
     EXPECT_EQ(link, wikiLinkAddress(wikiLinkTargetText(*created)));
     EXPECT_EQ(created->riverId, row(main).riverId);
+}
+
+// Enter typed with the letters, before the panel has searched them or even opened: it waits for
+// the first answer and links the best note, and the keys typed after it follow the link. With no
+// row to offer (only the open note has the title), Enter does nothing and the keys after it go on
+// in the text.
+TEST_F(WikiLinkPageTest, EnterBeforeTheFirstAnswerLinksTheBestNoteAndTheKeysAfterItFollow) {
+    const auto groceries = createNote("Groceries\nmilk and eggs");
+    const auto main = createNote("Main\n");
+    auto& p = open(main);
+    design::TypeAhead::install(*window);
+    view().grab_focus();
+    settle();
+    // Through the window, as the display delivers them, with no idle in between.
+    const auto burst = [&](std::initializer_list<guint> keys) {
+        for (const guint k : keys) {
+            gtk_test::sendKey(GTK_WIDGET(window->gobj()), k,
+                              g_unichar_isupper(gdk_keyval_to_unicode(k)) ? GDK_SHIFT_MASK : 0);
+        }
+    };
+    burst({GDK_KEY_bracketleft, GDK_KEY_bracketleft, GDK_KEY_g, GDK_KEY_r, GDK_KEY_Return,
+           GDK_KEY_space, GDK_KEY_x});
+    const auto text = [&] { return p.state().document().at(0)->text.toUtf8(); };
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return text() == "Groceries x"; }, 5000)) << text();
+    EXPECT_EQ(linkAt(0, 3), wikiLinkAddress(wikiLinkTargetText(row(groceries))));
+    EXPECT_EQ(p.state().document().size(), 1u);
+
+    burst({GDK_KEY_space, GDK_KEY_bracketleft, GDK_KEY_bracketleft, GDK_KEY_M, GDK_KEY_a, GDK_KEY_i,
+           GDK_KEY_n, GDK_KEY_Return, GDK_KEY_exclam});
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return text() == "Groceries x [[Main!"; }, 5000))
+        << text();
+    EXPECT_EQ(p.state().document().size(), 1u);
 }
 
 TEST_F(WikiLinkPageTest, BracketsInATableCellLinkANoteInsideTheCell) {

@@ -10,6 +10,7 @@
 
 #include "core/text/case.h"
 #include "core/text/whitespace.h"
+#include "design/widgets/type_ahead.h"
 
 namespace kestrova::thought_editor::view {
 namespace {
@@ -150,6 +151,12 @@ void WikiLinkPanel::check() {
         return;
     }
     suppressed_.reset();
+    // An Enter waiting for its row was meant for the trigger it was typed at, not for one the
+    // caret has reached since.
+    if (acceptOnArrival_ && !(current_ && *current_ == *found)) {
+        acceptOnArrival_ = false;
+        releaseKeys();
+    }
     if (found->trigger.query != lastQuerySeen_) {
         model_.resetHighlight();
         lastQuerySeen_ = found->trigger.query;
@@ -197,19 +204,28 @@ void WikiLinkPanel::scheduleSearch() {
         }
         return;
     }
+    if (running_ && running_->current == *current_ && running_->generation == searchGeneration_ &&
+        running_->includeSources == includeSources_) {
+        return;  // the search for these letters is under way: its answer is still the one
+    }
     ++searchGeneration_;
     if (!std::string(text::trim(query)).empty()) {
         debounce_ = Glib::signal_timeout().connect(
             [this] {
                 if (current_) {
-                    spawn(runSearch(*current_, alive_), "searching notes to link");
+                    startSearch();
                 }
                 return false;
             },
             kSearchDelayMs);
         return;
     }
-    spawn(runSearch(*current_, alive_), "listing notes to link");
+    startSearch();
+}
+
+void WikiLinkPanel::startSearch() {
+    running_ = Running{*current_, searchGeneration_, includeSources_};
+    spawn(runSearch(*current_, alive_), "searching notes to link");
 }
 
 bool WikiLinkPanel::isStale(const Current& current) const {
@@ -220,6 +236,17 @@ bool WikiLinkPanel::isStale(const Current& current) const {
 Task<void> WikiLinkPanel::runSearch(Current current, std::shared_ptr<bool> alive) {
     const bool sources = includeSources_;
     const std::uint64_t generation = searchGeneration_;
+    // However it ends, this search is no longer under way.
+    struct Ended {
+        WikiLinkPanel* panel;
+        std::shared_ptr<bool> alive;
+        std::uint64_t generation;
+        ~Ended() {
+            if (*alive && panel->running_ && panel->running_->generation == generation) {
+                panel->running_.reset();
+            }
+        }
+    } ended{this, alive, generation};
     const auto open = host_.openNote ? host_.openNote() : std::nullopt;
     const std::int64_t openId = open ? open->id : 0;
     const bool sensitive = host_.includeSensitive && host_.includeSensitive();
@@ -302,6 +329,9 @@ Task<void> WikiLinkPanel::runSearch(Current current, std::shared_ptr<bool> alive
         }
     } catch (const std::exception& e) {
         g_warning("note link search failed: %s", e.what());
+        if (*alive && generation == searchGeneration_ && std::exchange(acceptOnArrival_, false)) {
+            releaseKeys();  // no row to wait for
+        }
         co_return;
     }
     if (!*alive || generation != searchGeneration_ || sources != includeSources_ ||
@@ -385,6 +415,28 @@ void WikiLinkPanel::dismiss() {
         shown_ = false;
         card_.hide();
     }
+    releaseKeys();
+}
+
+void WikiLinkPanel::holdKeys() {
+    if (!holdingKeys_) {
+        holdingKeys_ = true;
+        design::TypeAhead::holdFor(view_);
+    }
+}
+
+void WikiLinkPanel::releaseKeys() {
+    if (!std::exchange(holdingKeys_, false)) {
+        return;
+    }
+    // Handed on once this turn is over: a key typed after Enter may close the note, and this
+    // panel with it. Keys that come meanwhile are held behind them, so the order stays.
+    std::weak_ptr<bool> alive = alive_;
+    Glib::signal_idle().connect_once([this, alive] {
+        if (!alive.expired() && !holdingKeys_) {
+            design::TypeAhead::release(view_);
+        }
+    });
 }
 
 bool WikiLinkPanel::close() {
@@ -395,10 +447,16 @@ bool WikiLinkPanel::close() {
 }
 
 bool WikiLinkPanel::handleKey(GdkEventKey* event) {
-    if (!shown_ || event->type != GDK_KEY_PRESS ||
+    if (event->type != GDK_KEY_PRESS ||
         (event->state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_META_MASK |
                          GDK_SUPER_MASK)) != 0) {
         return false;
+    }
+    if (!shown_) {
+        // Enter typed right after "[[" and letters, before the card has its first answer (it
+        // opens once its search is back): the card's best row is meant, as when it shows. Without
+        // a trigger at the caret Enter is the text's.
+        return (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter) && enter();
     }
     switch (event->keyval) {
         case GDK_KEY_Down:
@@ -430,28 +488,34 @@ bool WikiLinkPanel::enter() {
         acceptHighlighted();
         return true;
     }
-    // The rows shown (or none, cleared for the new letters) are not the typed query's: Enter
-    // was swallowed while they stood there. The search runs now, and its best row is linked.
+    // The rows shown (or none, cleared for the new letters or not there yet) are not the typed
+    // query's: Enter was swallowed or became a line break while they stood there. The search runs
+    // now, and its best row is linked; the keys typed meanwhile follow the link.
     acceptOnArrival_ = true;
+    holdKeys();
     if (debounce_.connected()) {
         debounce_.disconnect();
-        spawn(runSearch(*current_, alive_), "searching notes to link");
+        startSearch();
     }
     return true;
 }
 
 void WikiLinkPanel::acceptHighlighted() {
     if (model_.rowCount() == 0 || !current_) {
+        releaseKeys();  // nothing to link: the keys typed on are the text's
         return;
     }
     model_.clampHighlight();
     if (model_.isCreateRow(model_.highlight)) {
+        // The note is made first: keys typed on meanwhile would change the query under it.
+        holdKeys();
         spawn(createAndLink(*model_.createTitle, *current_, alive_), "linking a new note");
         return;
     }
     const db::Thought* note = model_.noteAt(model_.highlight);
     const auto open = host_.openNote ? host_.openNote() : std::nullopt;
     if (note == nullptr || (open && note->id == open->id)) {
+        releaseKeys();
         return;
     }
     const Current current = *current_;
@@ -462,6 +526,7 @@ Task<void> WikiLinkPanel::createAndLink(std::string title, Current current,
                                         std::shared_ptr<bool> alive) {
     title = std::string(text::trim(title));
     if (title.empty() || host_.thoughts == nullptr || isStale(current)) {
+        releaseKeys();
         co_return;
     }
     const auto open = host_.openNote ? host_.openNote() : std::nullopt;
@@ -472,16 +537,21 @@ Task<void> WikiLinkPanel::createAndLink(std::string title, Current current,
         auto finding = thoughts->findOrCreateLinkTarget(title, true, sensitive,
                                                         open ? open->riverId : std::nullopt);
         const auto found = co_await std::move(finding);
-        if (!*alive || !found || (open && found->thoughtId == open->id)) {
+        if (!*alive) {
             co_return;
         }
-        auto reading = thoughts->getThoughtById(found->thoughtId);
-        target = co_await std::move(reading);
+        if (found && !(open && found->thoughtId == open->id)) {
+            auto reading = thoughts->getThoughtById(found->thoughtId);
+            target = co_await std::move(reading);
+        }
     } catch (const std::exception& e) {
         g_warning("creating a linked note failed: %s", e.what());
+    }
+    if (!*alive) {
         co_return;
     }
-    if (!*alive || !target) {
+    if (!target) {
+        releaseKeys();
         co_return;
     }
     insertLink(current, title, wikiLinkTargetText(*target));
@@ -490,6 +560,7 @@ Task<void> WikiLinkPanel::createAndLink(std::string title, Current current,
 void WikiLinkPanel::insertLink(const Current& current, const std::string& label,
                                const std::string& targetText) {
     if (isStale(current)) {
+        releaseKeys();
         return;
     }
     if (isInline(current)) {
@@ -502,6 +573,7 @@ void WikiLinkPanel::insertLink(const Current& current, const std::string& label,
     const auto block = view_.editor().document().byId(current.nodeId);
     const auto& selection = view_.editor().selection();
     if (!block || !selection) {
+        releaseKeys();
         return;
     }
     const auto replacement = replaceWikiLinkTrigger(

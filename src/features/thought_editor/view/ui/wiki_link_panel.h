@@ -91,6 +91,7 @@ class WikiLinkPanel {
     void refocus();
     void dismiss();
     void scheduleSearch();
+    void startSearch();
     Task<void> runSearch(Current current, std::shared_ptr<bool> alive);
     Task<void> createAndLink(std::string title, Current current, std::shared_ptr<bool> alive);
     void apply(const Current& current, std::vector<db::Thought> results,
@@ -104,6 +105,10 @@ class WikiLinkPanel {
                     const std::string& targetText);
     void rebuild();
     bool place();
+    // The keys typed after an Enter that waits for its row (the search, a note being made) are
+    // held by the window, and go on in the text once the link is in (or nothing is linked).
+    void holdKeys();
+    void releaseKeys();
 
     Gtk::Overlay& overlay_;
     DocumentView& view_;
@@ -128,10 +133,18 @@ class WikiLinkPanel {
     // Enter came while the rows were still those of fewer letters: the best row of the typed
     // query is linked when its results arrive.
     bool acceptOnArrival_ = false;
+    bool holdingKeys_ = false;
     double anchorX_ = 0;
     double anchorY_ = 0;
     sigc::connection debounce_;
     std::uint64_t searchGeneration_ = 0;
+    // The search under way, for the trigger it was started for.
+    struct Running {
+        Current current;
+        std::uint64_t generation = 0;
+        bool includeSources = false;
+    };
+    std::optional<Running> running_;
     std::shared_ptr<WikiLinkInlineTarget> inline_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
