@@ -382,7 +382,9 @@ TEST(SyncIndicatorRules, IconAndCardSayWhatTheUserCanDo) {
         std::string pill;
         std::string status;
     };
+    cloud_sync::SyncIndicatorState neverSynced;
     cloud_sync::SyncIndicatorState quiet;
+    quiet.lastSuccessAt = DateTime{1'000'000'000'000, true};
     cloud_sync::SyncIndicatorState waiting;
     waiting.waitingForUser = true;
     cloud_sync::SyncIndicatorState down;
@@ -399,6 +401,9 @@ TEST(SyncIndicatorRules, IconAndCardSayWhatTheUserCanDo) {
     ended.issueMessage = "Your session expired. Please sign in again.";
     const std::vector<Case> cases{
         {"in step", quiet, false, CloudIconState::synced, "Your notes are syncing.",
+         "data-management", "Connected", "Your notes are syncing."},
+        // Signed up, no pass yet (a first computer at the offer to sync): no check mark.
+        {"no pass yet", neverSynced, false, CloudIconState::notSyncedYet, "Your notes are syncing.",
          "data-management", "Connected", "Your notes are syncing."},
         {"first download put off", waiting, false, CloudIconState::paused, kWaitingForUserText,
          kSyncNowRoute, "Paused", kWaitingForUserCardText},

@@ -257,6 +257,10 @@ TEST_F(AccountUiTest, CloudIconFollowsTheAccountAndTheSyncState) {
     signUp("icon@example.com");
     EXPECT_EQ(icon.look().state, CloudIconState::paused);  // terms not accepted yet
     wait(account->acceptLegalDocuments("settings_screen"));
+    EXPECT_EQ(icon.look().state, CloudIconState::notSyncedYet);  // no pass has gone through
+    EXPECT_EQ(icon.look().iconName, "weather-overcast-symbolic");
+    bothThemes(window(), "cloud-icon-not-synced-yet");
+    container.notifier(cloud_sync::syncIndicatorProvider)->markSuccess();
     EXPECT_EQ(icon.look().state, CloudIconState::synced);
     bothThemes(window(), "cloud-icon-synced");
     icon.clicked();
@@ -298,6 +302,7 @@ TEST_F(AccountUiTest, AccountCardShowsTheStateAndAsksForTheTerms) {
     EXPECT_EQ(card.status().get_text(), "Sign in to back up your notes.");
     EXPECT_EQ(card.accountButton().get_label(), "Sign In to Cloud Sync");
     EXPECT_FALSE(card.termsNoticeShown());
+    EXPECT_FALSE(card.badgeShown());
     bothThemes(window(), "account-card-signed-out");
 
     signUp("card@example.com");
@@ -325,6 +330,12 @@ TEST_F(AccountUiTest, AccountCardShowsTheStateAndAsksForTheTerms) {
     wait(account->acceptLegalDocuments("settings_screen"));
     EXPECT_EQ(card.pill().get_text(), "Connected");
     EXPECT_EQ(card.status().get_text(), "Your notes are syncing.");
+    // The signed-in box: the person avatar beside the address, in semi-bold.
+    EXPECT_TRUE(card.badgeShown());
+    EXPECT_TRUE(card.badgeAvatar().get_mapped());
+    EXPECT_EQ(card.badgeAvatar().get_icon_name(), "avatar-default-symbolic");
+    EXPECT_EQ(card.badgeEmail().get_text(), "card@example.com");
+    EXPECT_NE(card.badgeEmail().get_label().raw().find("semibold"), std::string::npos);
     bothThemes(window(), "account-card-connected");
 
     // A switch that cannot be saved still stops sync, and says so.

@@ -69,6 +69,28 @@ std::string iconSays(const JourneyApp& app) {
     return tooltipOf(app.findNamed("cloud-sync-indicator"));
 }
 
+// The picture the cloud icon shows (its image's icon name).
+std::string iconShown(const JourneyApp& app) {
+    GtkWidget* button = app.findNamed("cloud-sync-indicator");
+    std::string name;
+    std::function<void(GtkWidget*)> visit = [&](GtkWidget* w) {
+        if (GTK_IS_IMAGE(w) && name.empty()) {
+            const gchar* shown = nullptr;
+            gtk_image_get_icon_name(GTK_IMAGE(w), &shown, nullptr);
+            name = shown != nullptr ? shown : "";
+        } else if (GTK_IS_CONTAINER(w)) {
+            g_autoptr(GList) children = gtk_container_get_children(GTK_CONTAINER(w));
+            for (GList* c = children; c != nullptr; c = c->next) {
+                visit(GTK_WIDGET(c->data));
+            }
+        }
+    };
+    if (button != nullptr) {
+        visit(button);
+    }
+    return name;
+}
+
 std::string labelOf(GtkWidget* w) {
     return w != nullptr && GTK_IS_LABEL(w) ? gtk_label_get_text(GTK_LABEL(w)) : "";
 }
@@ -159,6 +181,16 @@ void walkAnOutage() {
     EXPECT_TRUE(app.waitFor([&] { return cardSays(app, "Not synced", kUnreachable); }, 10s))
         << "the Account card: " << app.describeShown();
     EXPECT_EQ(app.findText("Connected"), nullptr) << "\"Connected\" with the server gone";
+    // The signed-in address sits beside a person avatar.
+    EXPECT_NE(app.find([](GtkWidget* w) {
+        const gchar* name = nullptr;
+        if (GTK_IS_IMAGE(w) && gtk_widget_get_mapped(w)) {
+            gtk_image_get_icon_name(GTK_IMAGE(w), &name, nullptr);
+        }
+        return name != nullptr && std::string(name) == "avatar-default-symbolic";
+    }),
+              nullptr)
+        << app.describeShown();
     shotsAtBothWidths(app, "sync-words-card-unreachable");
     ASSERT_NE(openManageAccount(app), nullptr) << app.describeShown();
     EXPECT_TRUE(app.waitFor([&] { return manageAccountSays(app, "Not synced", kUnreachable); }))
@@ -363,6 +395,8 @@ TEST(SyncWordsJourney, AFirstComputerKeepsItsNotesInSightWhileItsEmptyCloudSyncs
     EXPECT_EQ(app.findNamed("home-downloading-card"), nullptr)
         << "the downloading card hides the notes of a first computer";
     EXPECT_EQ(labelOf(app.findNamed("home-note-count")), "3 notes");
+    // Nothing has reached the cloud yet: the plain cloud, no check mark.
+    EXPECT_EQ(iconShown(app), "weather-overcast-symbolic") << iconSays(app);
     saveScreenshot(app, "sync-words-first-computer-offer");
 
     bool offered = false;
@@ -376,6 +410,10 @@ TEST(SyncWordsJourney, AFirstComputerKeepsItsNotesInSightWhileItsEmptyCloudSyncs
         },
         60s))
         << app.describeShown();
+    // The first pass went through: now the check mark.
+    EXPECT_TRUE(app.waitFor([&] { return iconShown(app) == "emblem-ok-symbolic"; }, 20s))
+        << iconShown(app) << "; the cloud icon says: " << iconSays(app);
+    EXPECT_EQ(iconSays(app), kSynced);
     EXPECT_EQ(app.findNamed("home-downloading-card"), nullptr);
     EXPECT_EQ(labelOf(app.findNamed("home-note-count")), "3 notes");
 }

@@ -59,6 +59,7 @@ std::string themeCss(const AppThemeData& t) {
     defineColor(out, "primary", s.primary);
     defineColor(out, "on_primary", s.onPrimary);
     defineColor(out, "secondary", s.secondary);
+    defineColor(out, "secondary_container", s.secondaryContainer);
     defineColor(out, "tertiary", s.tertiaryOrSecondary());
     defineColor(out, "error", s.error);
     defineColor(out, "surface", s.surface);

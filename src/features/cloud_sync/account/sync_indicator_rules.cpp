@@ -71,9 +71,16 @@ CloudIconLook cloudIconLook(const CloudAccountState& account,
         look.route = kSyncNowRoute;
         return look;
     }
+    look.tooltip = "Your notes are syncing.";
+    if (!indicator.lastSuccessAt) {
+        // The plain cloud: a check mark before any pass went through would claim notes are in
+        // the cloud that never reached it.
+        look.state = CloudIconState::notSyncedYet;
+        look.iconName = "weather-overcast-symbolic";
+        return look;
+    }
     look.state = CloudIconState::synced;
     look.iconName = "emblem-ok-symbolic";
-    look.tooltip = "Your notes are syncing.";
     return look;
 }
 

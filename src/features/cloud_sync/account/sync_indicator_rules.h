@@ -13,7 +13,19 @@ inline constexpr const char* kSyncNowRoute = "sync-now";
 // A click shows the kept conflict notice once more and marks it seen.
 inline constexpr const char* kConflictNoticeRoute = "conflict-notice";
 
-enum class CloudIconState { signedOut, syncing, issue, reauth, paused, disabled, pending, synced };
+// `notSyncedYet`: sync is on but no pass has gone through in this run, so nothing may be shown
+// as in the cloud yet (a first computer at the offer to sync, a start before its first pass).
+enum class CloudIconState {
+    signedOut,
+    syncing,
+    issue,
+    reauth,
+    paused,
+    disabled,
+    pending,
+    notSyncedYet,
+    synced
+};
 
 struct CloudIconLook {
     CloudIconState state = CloudIconState::signedOut;

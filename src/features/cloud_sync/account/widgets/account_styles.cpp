@@ -47,6 +47,14 @@ void ensureAccountStyles() {
         .account-danger { color: #c62828; }
         .account-step-spinner { color: @theme_selected_bg_color; }
         .account-overline { font-size: 9pt; letter-spacing: 2px; font-weight: bold; }
+        .account-badge { border-radius: 12px; padding: 12px 14px;
+                         background-color: alpha(@kv_secondary_container, 0.6);
+                         border: 1px solid alpha(@theme_selected_bg_color, 0.22); }
+        .account-avatar { border-radius: 22px; min-width: 44px; min-height: 44px;
+                          background-color: alpha(@theme_selected_bg_color, 0.18);
+                          color: @theme_selected_bg_color; }
+        .account-badge-caption { font-size: 9pt; opacity: 0.7; }
+        .account-verified { color: #43a047; }
         .account-anodized-content, .account-anodized-content label,
         .account-anodized-content checkbutton { color: #eef1f4; }
     )");

@@ -152,7 +152,29 @@ CloudSyncCard::CloudSyncCard(std::shared_ptr<CloudAccount> account, CloudSyncCar
     label(*lock, "Encrypted before upload", "dim-label");
     pack_start(*lock, Gtk::PACK_SHRINK);
 
-    badge_.set_xalign(0);
+    // The signed-in account: a round person avatar, "Signed in" over the address, a green mark.
+    badge_.get_style_context()->add_class("account-badge");
+    auto* avatar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+    avatar->get_style_context()->add_class("account-avatar");
+    avatar->set_size_request(44, 44);
+    avatar->set_valign(Gtk::ALIGN_CENTER);
+    badgeAvatar_.set_from_icon_name("avatar-default-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
+    badgeAvatar_.set_pixel_size(24);
+    avatar->set_center_widget(badgeAvatar_);
+    badge_.pack_start(*avatar, Gtk::PACK_SHRINK);
+    auto* who = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    who->set_valign(Gtk::ALIGN_CENTER);
+    label(*who, "Signed in", "account-badge-caption");
+    badgeEmail_.set_xalign(0);
+    badgeEmail_.set_line_wrap(true);
+    badgeEmail_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);  // an address has no spaces to break at
+    who->pack_start(badgeEmail_, Gtk::PACK_SHRINK);
+    badge_.pack_start(*who, Gtk::PACK_EXPAND_WIDGET);
+    auto* verified = Gtk::make_managed<Gtk::Image>();
+    verified->set_from_icon_name("emblem-ok-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
+    verified->get_style_context()->add_class("account-verified");
+    verified->set_valign(Gtk::ALIGN_CENTER);
+    badge_.pack_start(*verified, Gtk::PACK_SHRINK);
     pack_start(badge_, Gtk::PACK_SHRINK);
     accountButton_.set_size_request(-1, 44);
     accountButton_.signal_clicked().connect([this] { hooks_.openSignIn(); });
@@ -211,8 +233,10 @@ void CloudSyncCard::refresh() {
     verifyNotice_.show_all_children();
     const bool hasEmail = s.user && !s.user->email.empty();
     badge_.set_visible(hasEmail);
+    badge_.show_all_children();
     if (hasEmail) {
-        badge_.set_markup("Signed in\n<b>" + Glib::Markup::escape_text(s.user->email) + "</b>");
+        badgeEmail_.set_markup("<span weight='semibold'>" +
+                               Glib::Markup::escape_text(s.user->email) + "</span>");
     }
     accountButton_.set_label(s.signedIn() ? "Manage Account" : "Sign In to Cloud Sync");
     updating_ = false;

@@ -5,6 +5,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/radiobutton.h>
 #include <gtkmm/switch.h>
@@ -54,6 +55,10 @@ class CloudSyncCard : public Gtk::Box {
     Gtk::Button& accountButton() { return accountButton_; }
     Gtk::Button& syncNowButton() { return syncNow_; }
     bool termsNoticeShown() const { return termsNotice_.get_visible(); }
+    // The signed-in account box: its avatar and the address it shows.
+    bool badgeShown() const { return badge_.get_visible(); }
+    const Gtk::Image& badgeAvatar() const { return badgeAvatar_; }
+    const Gtk::Label& badgeEmail() const { return badgeEmail_; }
 
   private:
     void refresh();
@@ -78,7 +83,9 @@ class CloudSyncCard : public Gtk::Box {
     ProviderSubscription indicatorWatch_;
     Gtk::Box termsNotice_{Gtk::ORIENTATION_VERTICAL, 6};
     Gtk::Box verifyNotice_{Gtk::ORIENTATION_VERTICAL, 6};
-    Gtk::Label badge_;
+    Gtk::Box badge_{Gtk::ORIENTATION_HORIZONTAL, 12};
+    Gtk::Image badgeAvatar_;
+    Gtk::Label badgeEmail_;
     Gtk::Button accountButton_;
 };
 
