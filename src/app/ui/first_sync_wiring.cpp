@@ -248,9 +248,12 @@ home::FirstSyncPorts AccountWiring::firstSyncPorts() {
         auto writing = rememberSyncPrompt(container->read(databaseProvider), std::move(userId));
         co_await std::move(writing);
     };
+    // The watcher's upload of an edit (or of what waited for the password just stored) is no
+    // first sync: counted as one, the offer was put off for good while the account's notes stayed
+    // in the cloud.
     p.syncRunActive = [container, alive] {
         return !alive.expired() &&
-               container->notifier(cloud_sync::syncActivityProvider)->isSyncRunActive();
+               container->notifier(cloud_sync::syncActivityProvider)->isFullPassActive();
     };
     p.askSyncNow = [window = in_.window, alive] { return offerWhenHomeOnTop(window, alive); };
     p.runManualSync = [this, alive]() -> Task<void> {

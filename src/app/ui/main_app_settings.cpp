@@ -75,15 +75,10 @@ void MainApp::installSettings(std::shared_ptr<platform::UrlLauncher> urls,
             state.legalGate() == cloud_sync::CloudSyncLegalGate::acceptanceRequired,
             state.signedIn(), state.cloudSyncEnabled);
     };
-    // A full pass, not the watcher's upload of the last edit: that one runs after every few
-    // keys and is no sync the "Sync now" row could start or wait for.
+    // A full pass, not the watcher's upload of the last edit: that one is no sync the "Sync now"
+    // row could start or wait for.
     ports.syncRunning = [this] {
-        for (const auto source : container_.read(cloud_sync::syncActivityProvider).activeSources) {
-            if (source != cloud_sync::SyncActivitySource::realTimeWatcher) {
-                return true;
-            }
-        }
-        return false;
+        return container_.notifier(cloud_sync::syncActivityProvider)->isFullPassActive();
     };
     ports.runFullSync = [this](std::function<void()> done) {
         spawn(runSync(account_.get(), std::move(done)), "settings sync now");

@@ -333,6 +333,11 @@ TEST(FirstSyncSetupTest, ASignInsWrongEncryptionPasswordIsAskedForAgain) {
         },
         20000));
     asked = again;
+    // The watcher uploads what waited for the password as soon as it is stored, and on a slow
+    // machine that upload still runs when the offer is due: it is no first sync and must not
+    // stand in for the offer. Held here for the whole answer, so every run meets it.
+    auto activity = app->container().notifier(cloud_sync::syncActivityProvider);
+    activity->begin(cloud_sync::SyncActivitySource::realTimeWatcher);
     answerPassword(*asked, right);
     ASSERT_TRUE(gtk_test::pumpUntil(
         [&] {
@@ -343,8 +348,10 @@ TEST(FirstSyncSetupTest, ASignInsWrongEncryptionPasswordIsAskedForAgain) {
     // The setup goes on to offer the first sync; answered as a user would, its sequence ends
     // before the app goes (left open, it would stay suspended past the app's end).
     home::SyncNowDialog* offer = nullptr;
-    ASSERT_TRUE(gtk_test::pumpUntil(
-        [&] { return (offer = shownDialog<home::SyncNowDialog>()) != nullptr; }, 20000));
+    const bool offered = gtk_test::pumpUntil(
+        [&] { return (offer = shownDialog<home::SyncNowDialog>()) != nullptr; }, 20000);
+    activity->end(cloud_sync::SyncActivitySource::realTimeWatcher);
+    ASSERT_TRUE(offered);
     offer->answer(false);
     ASSERT_TRUE(
         gtk_test::pumpUntil([&] { return shownDialog<home::SyncNowDialog>() == nullptr; }, 5000));

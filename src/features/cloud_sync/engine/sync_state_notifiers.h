@@ -3,6 +3,7 @@
 // the icon through SyncIndicatorPort; ContainerSyncIndicator forwards to the app-wide notifier.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -29,6 +30,13 @@ class SyncActivityNotifier : public Notifier<SyncActivityState> {
     void begin(SyncActivitySource source);
     void end(SyncActivitySource source);
     bool isSyncRunActive() const { return !state().activeSources.empty(); }
+    // A pass over the whole library, not the watcher's upload of the last edit: that one runs
+    // after every few keys and brings nothing down.
+    bool isFullPassActive() const {
+        return std::any_of(
+            state().activeSources.begin(), state().activeSources.end(),
+            [](SyncActivitySource s) { return s != SyncActivitySource::realTimeWatcher; });
+    }
 };
 
 inline const auto syncActivityProvider =
