@@ -6,6 +6,7 @@
 // of the same user finds them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -205,15 +206,22 @@ TEST(SyncFaultsJourney, UnreadableAnswersEndAsErrorsInWordsAndTheWordsTypedMeanw
             s.garbledAnswers.reset();
             s.down = false;
         });
+        // The watcher's own upload, once the server behaves, also stores a success: the pass's
+        // counts are awaited too, or they come later and are taken for the next fault's pass.
+        markToastsSeen(app);
         ASSERT_TRUE(paletteSyncNow(app)) << app.describeShown();
+        std::vector<std::string> told;
         EXPECT_TRUE(app.waitFor(
             [&] {
+                collectNewToasts(app, told);
                 return app.queryValue("SELECT last_sync_status FROM sync_metadata") == "success" &&
-                       cloudIconSays(app) == "Your notes are syncing.";
+                       cloudIconSays(app) == "Your notes are syncing." &&
+                       std::ranges::any_of(
+                           told, [](const std::string& t) { return t.starts_with("Downloaded "); });
             },
             60s))
-            << "the last pass: " << lastPass(app)
-            << "; the cloud icon says: " << cloudIconSays(app);
+            << "the last pass: " << lastPass(app) << "; the cloud icon says: " << cloudIconSays(app)
+            << "; toasts: " << ::testing::PrintToString(told);
         ASSERT_NO_FATAL_FAILURE(backIntoTheNote(app));
     }
 
