@@ -6,6 +6,7 @@
 // of the same user finds them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -36,29 +37,39 @@ std::string cloudIconSays(const JourneyApp& app) {
     return tooltipOf(app.findNamed("cloud-sync-indicator"));
 }
 
-// The toast labels shown now (a toast stays a while: a pass's own are those that came after it
-// started).
-std::set<GtkWidget*> toastLabels(const JourneyApp& app) {
-    std::set<GtkWidget*> labels;
+// The labels of the pass toasts shown now: a failure in words, or a success's counts.
+std::vector<GtkWidget*> toastLabels(const JourneyApp& app) {
+    std::vector<GtkWidget*> labels;
     for (GtkWidget* w : app.findAll([](GtkWidget* w) { return GTK_IS_LABEL(w); })) {
         const std::string text = gtk_label_get_text(GTK_LABEL(w));
         if (text.starts_with("Sync failed") || text.starts_with("Downloaded ")) {
-            labels.insert(w);
+            labels.push_back(w);
         }
     }
     return labels;
 }
 
-// The toasts of a manual pass: its failure in words, or a success's counts; those shown before
-// it are left out.
-std::vector<std::string> passToasts(const JourneyApp& app, const std::set<GtkWidget*>& before) {
-    std::vector<std::string> shown;
+// A toast stays a while, so a pass's own toasts are those that came after it started. They are
+// told apart by a mark on the label itself, not by its address: a toast that leaves frees its
+// label, and the next one's label is often made at the same address (a pass's failure was taken
+// for the toast before it that had just left, and never counted).
+constexpr const char* kToastSeen = "journey-toast-seen";
+
+void markToastsSeen(const JourneyApp& app) {
     for (GtkWidget* w : toastLabels(app)) {
-        if (!before.contains(w)) {
+        g_object_set_data(G_OBJECT(w), kToastSeen, GINT_TO_POINTER(1));
+    }
+}
+
+// Adds the toasts shown since the last look to `shown` and marks them seen: a toast counts once
+// it was on screen, also when it has left before the pass's state settled.
+void collectNewToasts(const JourneyApp& app, std::vector<std::string>& shown) {
+    for (GtkWidget* w : toastLabels(app)) {
+        if (g_object_get_data(G_OBJECT(w), kToastSeen) == nullptr) {
+            g_object_set_data(G_OBJECT(w), kToastSeen, GINT_TO_POINTER(1));
             shown.emplace_back(gtk_label_get_text(GTK_LABEL(w)));
         }
     }
-    return shown;
 }
 
 // Back into the open note, at its end, as a click there and Ctrl+End put the caret.
@@ -158,13 +169,13 @@ TEST(SyncFaultsJourney, UnreadableAnswersEndAsErrorsInWordsAndTheWordsTypedMeanw
         const std::string more = " word" + std::to_string(++word);
         app.type(more);
         written += more;
-        const std::set<GtkWidget*> earlier = toastLabels(app);
+        markToastsSeen(app);
         ASSERT_TRUE(paletteSyncNow(app)) << app.describeShown();
         std::vector<std::string> toasts;
         bool successShown = false;
         const bool failed = app.waitFor(
             [&] {
-                toasts = passToasts(app, earlier);
+                collectNewToasts(app, toasts);
                 for (const std::string& t : toasts) {
                     successShown = successShown || t.starts_with("Downloaded ");
                 }
@@ -187,15 +198,22 @@ TEST(SyncFaultsJourney, UnreadableAnswersEndAsErrorsInWordsAndTheWordsTypedMeanw
             s.garbledAnswers.reset();
             s.down = false;
         });
+        // The watcher's own upload, once the server behaves, also stores a success: the pass's
+        // counts are awaited too, or they come later and are taken for the next fault's pass.
+        markToastsSeen(app);
         ASSERT_TRUE(paletteSyncNow(app)) << app.describeShown();
+        std::vector<std::string> told;
         EXPECT_TRUE(app.waitFor(
             [&] {
+                collectNewToasts(app, told);
                 return app.queryValue("SELECT last_sync_status FROM sync_metadata") == "success" &&
-                       cloudIconSays(app) == "Your notes are syncing.";
+                       cloudIconSays(app) == "Your notes are syncing." &&
+                       std::ranges::any_of(
+                           told, [](const std::string& t) { return t.starts_with("Downloaded "); });
             },
             60s))
-            << "the last pass: " << lastPass(app)
-            << "; the cloud icon says: " << cloudIconSays(app);
+            << "the last pass: " << lastPass(app) << "; the cloud icon says: " << cloudIconSays(app)
+            << "; toasts: " << ::testing::PrintToString(told);
         ASSERT_NO_FATAL_FAILURE(backIntoTheNote(app));
     }
 
@@ -284,7 +302,7 @@ TEST(SyncFaultsJourney, AnOutageMidPassAndAnEndedSessionLoseNoWord) {
         s.silentPathPrefix = "/rest/v1/rpc/upsert_sync_rows_cas";
         s.garbledAnswers = GarbledAnswers{"/nothing-is-garbled", GarbledBody::binaryJunk, 0};
     });
-    const std::set<GtkWidget*> earlier = toastLabels(app);
+    markToastsSeen(app);
     ASSERT_TRUE(paletteSyncNow(app)) << app.describeShown();
     const auto uploadHeld = [&] {
         for (const std::string& r : cloud.server->garbledRequests()) {
@@ -303,7 +321,7 @@ TEST(SyncFaultsJourney, AnOutageMidPassAndAnEndedSessionLoseNoWord) {
     std::vector<std::string> toasts;
     EXPECT_TRUE(app.waitFor(
         [&] {
-            toasts = passToasts(app, earlier);
+            collectNewToasts(app, toasts);
             return app.queryValue("SELECT last_sync_status FROM sync_metadata") == "error" &&
                    kSyncFailureWords.contains(cloudIconSays(app));
         },
