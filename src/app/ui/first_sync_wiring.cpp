@@ -73,11 +73,16 @@ Task<CloudPasswordCheck> passwordOpensCloud(std::shared_ptr<cloud_sync::AppSyncE
         auto deriving = passwords->getOrDeriveKey(password);
         services::Bytes key = co_await std::move(deriving);
         auto checking = cloud_account::checkKeyAgainstCloud(*gateway, std::move(key));
-        co_return CloudPasswordCheck{
-            co_await std::move(checking) != cloud_sync::CloudKeyCheck::wrong, {}};
+        const cloud_sync::CloudKeyCheck found = co_await std::move(checking);
+        // Built outside the co_return: g++ 12 mishandles a braced temporary there, and the
+        // string's storage was freed as if it were the frame's.
+        CloudPasswordCheck result;
+        result.opens = found != cloud_sync::CloudKeyCheck::wrong;
+        co_return result;
     } catch (const std::exception&) {
-        co_return CloudPasswordCheck{std::nullopt,
-                                     cloud_sync::syncFailureText(std::current_exception())};
+        CloudPasswordCheck result;
+        result.failure = cloud_sync::syncFailureText(std::current_exception());
+        co_return result;
     }
 }
 
@@ -86,7 +91,8 @@ Task<CloudPasswordCheck> passwordOpensCloud(std::shared_ptr<cloud_sync::AppSyncE
 Task<bool> deriveCheckedKey(std::shared_ptr<cloud_sync::AppSyncEngine> engine,
                             std::string password) {
     auto checking = passwordOpensCloud(std::move(engine), std::move(password));
-    co_return (co_await std::move(checking)).opens.value_or(false);
+    const CloudPasswordCheck check = co_await std::move(checking);
+    co_return check.opens.value_or(false);
 }
 
 // The sign-in's question for the encryption password: one that does not open an existing cloud
