@@ -54,7 +54,6 @@ void ensureAccountStyles() {
                           background-color: alpha(@theme_selected_bg_color, 0.18);
                           color: @theme_selected_bg_color; }
         .account-badge-caption { font-size: 9pt; opacity: 0.7; }
-        .account-verified { color: #43a047; }
         .account-anodized-content, .account-anodized-content label,
         .account-anodized-content checkbutton { color: #eef1f4; }
     )");

@@ -152,7 +152,8 @@ CloudSyncCard::CloudSyncCard(std::shared_ptr<CloudAccount> account, CloudSyncCar
     label(*lock, "Encrypted before upload", "dim-label");
     pack_start(*lock, Gtk::PACK_SHRINK);
 
-    // The signed-in account: a round person avatar, "Signed in" over the address, a green mark.
+    // The signed-in account: a round person avatar, "Signed in" over the address. No check mark:
+    // beside "Disabled" or a failure it would read as all synced.
     badge_.get_style_context()->add_class("account-badge");
     auto* avatar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
     avatar->get_style_context()->add_class("account-avatar");
@@ -170,11 +171,6 @@ CloudSyncCard::CloudSyncCard(std::shared_ptr<CloudAccount> account, CloudSyncCar
     badgeEmail_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);  // an address has no spaces to break at
     who->pack_start(badgeEmail_, Gtk::PACK_SHRINK);
     badge_.pack_start(*who, Gtk::PACK_EXPAND_WIDGET);
-    auto* verified = Gtk::make_managed<Gtk::Image>();
-    verified->set_from_icon_name("emblem-ok-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
-    verified->get_style_context()->add_class("account-verified");
-    verified->set_valign(Gtk::ALIGN_CENTER);
-    badge_.pack_start(*verified, Gtk::PACK_SHRINK);
     pack_start(badge_, Gtk::PACK_SHRINK);
     accountButton_.set_size_request(-1, 44);
     accountButton_.signal_clicked().connect([this] { hooks_.openSignIn(); });
