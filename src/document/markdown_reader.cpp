@@ -185,7 +185,9 @@ std::vector<BlockPtr> readMarkdownBlocks(std::string_view markdown) {
     }
     std::vector<BlockPtr> out;
     std::optional<std::string> align;
-    // Blank lines owed as a separator by the previous block (rules, images and tables owe none).
+    // Blank lines owed as a separator by the previous block. Rules, images and tables owe none:
+    // images and tables were once written without the line after them, and one line alone
+    // holds no empty paragraph, so both forms read the same.
     int owed = 0;
     std::size_t i = 0;
     auto push = [&](BlockPtr b, int separator) {

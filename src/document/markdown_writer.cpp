@@ -134,6 +134,11 @@ bool markdownBlankLineAfter(const Block& b, const Block* next) {
             return next->kind != BlockKind::Task;
         case BlockKind::ListItem:
             return !(next->kind == BlockKind::ListItem && next->ordered == b.ordered);
+        // Other readers take a line right after a table as one of its rows, and one after a
+        // picture as the picture's paragraph (a "---" under it even as a heading's rule).
+        case BlockKind::Table:
+        case BlockKind::Image:
+            return true;
         default:
             return false;
     }

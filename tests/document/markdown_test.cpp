@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
 #include "doc_helpers.h"
 #include "document/conversions.h"
 #include "document/markdown_extensions.h"
 #include "document/markdown_inline.h"
+#include "support/temp_dir.h"
 
 namespace kestrova::thought_editor {
 namespace {
@@ -168,6 +173,80 @@ TEST(MarkdownWriter, LineFormsOfTheDialect) {
     EXPECT_EQ(documentToMarkdown(doc({makeParagraph(
                   styled("Note", {{Attribution::link("kestrova://thought/abc"), 0, 4}}))})),
               "[[Note|abc]]");
+}
+
+// The top-level elements another Markdown program makes of `markdown` ("p", "table", "hr", ...);
+// empty when the program cannot run.
+std::vector<std::string> topLevelElements(const std::string& program, const std::string& markdown) {
+    const kestrova::testing::TempDir dir;
+    const auto file = dir.path() / "note.md";
+    std::ofstream(file) << markdown;
+    std::string html;
+    if (FILE* pipe = popen((program + " '" + file.string() + "' 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            html.append(buffer, n);
+        }
+        if (pclose(pipe) != 0) {
+            return {};
+        }
+    }
+    std::vector<std::string> out;
+    int depth = 0;
+    for (std::size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
+        const bool closing = html.compare(at + 1, 1, "/") == 0;
+        const std::size_t from = at + (closing ? 2 : 1);
+        const std::string name = html.substr(from, html.find_first_of(" />", from) - from);
+        const std::size_t end = html.find('>', at);
+        const bool empty = name == "hr" || name == "br" || name == "img" ||
+                           (end != std::string::npos && html[end - 1] == '/');
+        if (closing) {
+            --depth;
+        } else {
+            if (depth == 0) {
+                out.push_back(name);
+            }
+            depth += empty ? 0 : 1;
+        }
+    }
+    return out;
+}
+
+// A note's Markdown file opened in another program has the note's blocks: a paragraph after a
+// table is no row of it, a line after a picture no part of its paragraph, two tables stay two.
+TEST(MarkdownWriter, OtherReadersSeeTheSameBlocks) {
+    const Document note =
+        doc({para("above"), table({{"h1", "h2"}, {"a", "b"}}), para("below"),
+             image("https://e.org/a.png"), para("under the picture"), image("https://e.org/b.png"),
+             image("https://e.org/c.png"), hr(), table({{"x"}, {"1"}}), table({{"y"}, {"2"}}),
+             image("https://e.org/d.png"), table({{"z"}, {"3"}}), para("last", "header2")});
+    const std::string markdown = documentToMarkdown(note);
+    const std::vector<std::string> gfm{"p",  "table", "p",     "p", "p",     "p", "p",
+                                       "hr", "table", "table", "p", "table", "h2"};
+    std::vector<std::string> common = gfm;
+    std::replace(common.begin(), common.end(), std::string("table"), std::string("p"));
+    EXPECT_EQ(topLevelElements("cmark-gfm -e table", markdown), gfm) << markdown;
+    EXPECT_EQ(topLevelElements("cmark", markdown), common) << markdown;
+    ASSERT_FALSE(topLevelElements("cmark-gfm", "x").empty())
+        << "cmark-gfm is not installed (scripts/install-deps installs it)";
+    EXPECT_EQ(describe(markdownToDocument(markdown)), describe(note)) << markdown;
+}
+
+// Bodies stored before the line after tables and pictures read as they did.
+TEST(MarkdownReader, TablesAndPicturesWrittenWithoutTheLineAfterThem) {
+    EXPECT_EQ(
+        describe(markdownToDocument("| a | b |\n| --- | --- |\n| c | d |\nbelow\n\n"
+                                    "![](https://e.org/a.png)\nunder\n\n"
+                                    "![](https://e.org/b.png)\n![](https://e.org/c.png)\n---\n"
+                                    "| x |\n| --- |\n\n\nafter an empty line")),
+        describe(doc({table({{"a", "b"}, {"c", "d"}}), para("below"), image("https://e.org/a.png"),
+                      para("under"), image("https://e.org/b.png"), image("https://e.org/c.png"),
+                      hr(), table({{"x"}}), para(""), para("after an empty line")})));
+    // The same blocks written today carry the line, and the empty paragraph still counts once.
+    const Document withEmpty =
+        doc({table({{"x"}}), para(""), para("after"), image("u"), para("end")});
+    EXPECT_EQ(describe(markdownToDocument(documentToMarkdown(withEmpty))), describe(withEmpty))
+        << documentToMarkdown(withEmpty);
 }
 
 TEST(MarkdownWriter, SelectionWritesListsWithoutTheExtraLevel) {

@@ -69,7 +69,8 @@ std::vector<std::string> historySteps(const JourneyApp& app, const std::string& 
     return steps;
 }
 
-// The table as the note's Markdown body holds it after its heading line.
+// The table as the note's Markdown body holds it after its heading line (an empty line follows
+// it, then the note's empty last line).
 const std::string kHeader = "| Item | Column 2Cost | Column 3Note |\n| --- | --- | --- |\n";
 const std::string kFilled = kHeader +
                             "| apples | 3 | fresh |\n| pears | 4 | ripe |\n"
@@ -91,7 +92,7 @@ void firstStartFillsATable(const fs::path& profile) {
     const std::string before = app.queryValue("SELECT MAX(id) FROM thoughts").value_or("0");
     const auto body = [&] { return newestBody(app, before); };
     const auto bodyIs = [&](const std::string& table) {
-        return app.waitFor([&] { return body() == "Budget\n\n" + table + "\n"; });
+        return app.waitFor([&] { return body() == "Budget\n\n" + table + "\n\n"; });
     };
     const auto steps = [&] { return testing::PrintToString(historySteps(app, before)); };
     // The newest step of the history holds the table: the pause after the last key (400 ms)
@@ -99,7 +100,7 @@ void firstStartFillsATable(const fs::path& profile) {
     const auto lastStepIs = [&](const std::string& table) {
         return app.waitFor([&] {
             const std::vector<std::string> all = historySteps(app, before);
-            return !all.empty() && all.back() == "Budget\n\n" + table + "\n";
+            return !all.empty() && all.back() == "Budget\n\n" + table + "\n\n";
         });
     };
     app.keys({GDK_KEY_Control_L, GDK_KEY_n});
@@ -129,7 +130,7 @@ void firstStartFillsATable(const fs::path& profile) {
     ASSERT_TRUE(lastStepIs(kFilled)) << steps();
     const std::vector<std::string> filled = historySteps(app, before);
     ASSERT_GE(filled.size(), 2u);
-    EXPECT_EQ(filled[filled.size() - 2], "Budget\n\n" + kEmpty + "\n")
+    EXPECT_EQ(filled[filled.size() - 2], "Budget\n\n" + kEmpty + "\n\n")
         << "the fill is not one step of the history: " << steps();
     saveScreenshot(app, "blocks-table-filled");
     // From the total's cell up to the first price, typed over from the grid: the sum reads it.
@@ -177,7 +178,7 @@ TEST(BlocksJourney, ATableFilledWithTabSumsItsColumnWalksItsHistoryAndIsThereAft
             .value_or("");
     ASSERT_FALSE(id.empty()) << "the note is gone";
     EXPECT_EQ(app.queryValue("SELECT body FROM thoughts WHERE id = " + id),
-              "Budget\n\n" + kChanged + "\n");
+              "Budget\n\n" + kChanged + "\n\n");
     // The link builds a new home, with the note's view anew (the home of the start may show
     // the note already, open at the quit): the click waits for the new one. On a loaded machine
     // it landed on the view the link was replacing, and the keys went nowhere.
@@ -222,7 +223,7 @@ TEST(BlocksJourney, ATableFilledWithTabSumsItsColumnWalksItsHistoryAndIsThereAft
     app.type("Spent");
     EXPECT_TRUE(app.waitFor([&] {
         return app.queryValue("SELECT body FROM thoughts WHERE id = " + id) ==
-               "Budget\n\nSpent\n\n" + kChanged + "\n";
+               "Budget\n\nSpent\n\n" + kChanged + "\n\n";
     })) << testing::PrintToString(app.queryValue("SELECT body FROM thoughts WHERE id = " + id));
 }
 
