@@ -71,7 +71,7 @@ std::vector<std::string> historySteps(const JourneyApp& app, const std::string& 
 
 // The table as the note's Markdown body holds it after its heading line (an empty line follows
 // it, then the note's empty last line).
-const std::string kHeader = "| Item | Column 2Cost | Column 3Note |\n| --- | --- | --- |\n";
+const std::string kHeader = "| Item | Cost | Note |\n| --- | --- | --- |\n";
 const std::string kFilled = kHeader +
                             "| apples | 3 | fresh |\n| pears | 4 | ripe |\n"
                             "| Total | \\=SUM(B2:B3) |  |";

@@ -1,4 +1,4 @@
-// Find in note: matching (trimmed, Unicode lower-casing only, no overlaps, text blocks only),
+// Find in note: matching (trimmed, Unicode lower-casing only, no overlaps, text blocks and cells),
 // stepping with wrap around, and a stale match after the document changed.
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ TEST(FindInNote, MatchesTable) {
         {"aaaa", "aa", {{0, 2}, {2, 4}}},
         {"ÉCOLE école", "éc", {{0, 2}, {6, 8}}},
         {"anything", "   ", {}},
-        {"| a | b |\n|---|---|\n| plan | x |", "plan", {}},  // table cells are not searched
+        {"| a | b |\n|---|---|\n| plan | x plan |", "plan", {{0, 4}, {2, 6}}},  // in cells
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body + " / " + c.query);
@@ -44,6 +44,43 @@ TEST(FindInNote, MatchesComeInDocumentOrderAcrossListsAndTasks) {
     EXPECT_EQ(matches[1].nodeId, doc.at(1)->id);
     EXPECT_EQ(matches[2].nodeId, doc.at(2)->id);
     EXPECT_EQ(matches[3].start, 8u);
+}
+
+// A table's cells are searched row by row between the text around it; a match there selects
+// the table and names its cell, and a cell that no longer holds it is searched again.
+TEST(FindInNote, MatchesInTableCellsNameTheirCell) {
+    const Document doc =
+        markdownToDocument("x above\n\n| h x | y |\n| --- | --- |\n| 1 | x x |\n\nbelow x");
+    const auto& table = doc.at(1);
+    const auto matches = findMatchesIn(doc, "x");
+    ASSERT_EQ(matches.size(), 5u);
+    EXPECT_TRUE(matches[0].cellId.empty());
+    for (std::size_t i = 1; i <= 3; ++i) {
+        EXPECT_EQ(matches[i].nodeId, table->id);
+    }
+    EXPECT_EQ(matches[1].cellId, table->rows[0][0]->id);
+    EXPECT_EQ((std::pair{matches[1].start, matches[1].end}),
+              (std::pair<std::size_t, std::size_t>{2, 3}));
+    EXPECT_EQ(matches[2].cellId, table->rows[1][1]->id);
+    EXPECT_EQ(matches[3].start, 2u);
+    EXPECT_EQ(matches[4].nodeId, doc.at(2)->id);
+    EXPECT_EQ(findMatchCell(doc, matches[2]), table->rows[1][1].get());
+    EXPECT_EQ(selectionForFindMatch(doc, matches[3]),
+              (DocumentSelection{{table->id, 0}, {table->id, 1}}));
+
+    FindInNote find;
+    find.runQuery(doc, "x", true);
+    find.step(doc, +1, "x");
+    find.step(doc, +1, "x");
+    find.step(doc, +1, "x");
+    EXPECT_EQ(find.counterText(), "4/5");
+    // The cell lost its second "x": the nearest match left is taken.
+    const Document edited =
+        markdownToDocument("x above\n\n| h x | y |\n| --- | --- |\n| 1 | x |\n\nbelow x");
+    const auto selection = find.select(edited, 3, "x");
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(find.counterText(), "4/4");
+    EXPECT_EQ(selection->base.nodeId, edited.at(2)->id);
 }
 
 TEST(FindInNote, StepsWrapAroundAndTheCounterFollows) {

@@ -181,6 +181,31 @@ TEST_F(TableFixture, ShiftDownExtendsAndTypingReplacesASingleCell) {
     EXPECT_EQ(widget().editingCell(), (formulas::TableCellAddress{1, 0}));
 }
 
+// Escape ends editing and keeps the cell selected; Escape again leaves the table for the line
+// after it, made when the table ends the note.
+TEST_F(TableFixture, EscapeOverTheSelectedCellsGoesToTheLineAfterTheTable) {
+    openWithTable();
+    click(1, 0);
+    windowKey(GDK_KEY_Escape);
+    ASSERT_EQ(widget().cellSelection(), TableCellRange::cell(1, 0));
+    windowKey(GDK_KEY_Escape);
+    ASSERT_EQ(editor->document().size(), 3u);
+    const std::string line = editor->document().at(2)->id;
+    EXPECT_EQ(editor->document().at(2)->kind, BlockKind::Paragraph);
+    EXPECT_EQ(editor->selection(), (DocumentSelection{{line, 0}, {line, 0}}));
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !widget().cellSelection(); }, 5000));
+    EXPECT_TRUE(view->has_focus());
+    windowType("after");
+    EXPECT_EQ(editor->document().at(2)->text.toUtf8(), "after");
+    // With a text line after the table, that line takes the caret and no line is added.
+    click(0, 1);
+    windowKey(GDK_KEY_Escape);
+    windowKey(GDK_KEY_Escape);
+    EXPECT_EQ(editor->document().size(), 3u);
+    EXPECT_EQ(editor->selection(), (DocumentSelection{{line, 0}, {line, 0}}));
+    EXPECT_EQ(cellText(0, 1), "Column 2");
+}
+
 TEST_F(TableFixture, ARowHandleDraggedToTheEndMovesTheRow) {
     openWithTable();
     click(1, 0);

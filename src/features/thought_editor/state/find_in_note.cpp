@@ -32,21 +32,57 @@ std::vector<FindMatch> findMatchesIn(const Document& document, const std::string
         return out;
     }
     const std::u16string needle = lowered(text::toUtf16(trimmed));
-    for (const auto& block : document.blocks()) {
-        if (!block->isTextBlock()) {
-            continue;
-        }
-        const std::u16string haystack = lowered(block->text.text);
+    auto search = [&](const Block& text, const std::string& nodeId, const std::string& cellId) {
+        const std::u16string haystack = lowered(text.text.text);
         for (std::size_t at = haystack.find(needle); at != std::u16string::npos;
              at = haystack.find(needle, at + needle.size())) {
-            out.push_back({block->id, at, at + needle.size()});
+            out.push_back({nodeId, at, at + needle.size(), cellId});
+        }
+    };
+    for (const auto& block : document.blocks()) {
+        if (block->kind == BlockKind::Table) {
+            // Row by row, as the table is read.
+            for (const auto& row : block->rows) {
+                for (const auto& cell : row) {
+                    search(*cell, block->id, cell->id);
+                }
+            }
+            continue;
+        }
+        if (block->isTextBlock()) {
+            search(*block, block->id, {});
         }
     }
     return out;
 }
 
+const Block* findMatchCell(const Document& document, const FindMatch& match) {
+    if (match.cellId.empty()) {
+        return nullptr;
+    }
+    const auto table = document.byId(match.nodeId);
+    if (!table || table->kind != BlockKind::Table) {
+        return nullptr;
+    }
+    for (const auto& row : table->rows) {
+        for (const auto& cell : row) {
+            if (cell->id == match.cellId) {
+                return cell.get();
+            }
+        }
+    }
+    return nullptr;
+}
+
 std::optional<DocumentSelection> selectionForFindMatch(const Document& document,
                                                        const FindMatch& match) {
+    if (!match.cellId.empty()) {
+        const Block* cell = findMatchCell(document, match);
+        if (cell == nullptr || match.start >= match.end || match.end > cell->text.length()) {
+            return std::nullopt;
+        }
+        return DocumentSelection{{match.nodeId, 0}, {match.nodeId, 1}};
+    }
     const auto block = document.byId(match.nodeId);
     if (!block || !block->isTextBlock() || block->text.length() == 0) {
         return std::nullopt;

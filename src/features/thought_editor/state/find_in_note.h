@@ -1,5 +1,5 @@
 // FindInNote: the find bar's search over the open note's body. Matches are found in the text
-// blocks (paragraphs, list items, tasks; never the title, tables or embeds) by Unicode
+// blocks (paragraphs, list items, tasks) and in table cells (never the title or embeds) by Unicode
 // lower-casing alone, in document order and never overlapping; the bar walks them with wrap
 // around, and a match becomes the editor's selection. Main thread only.
 #pragma once
@@ -15,17 +15,22 @@ namespace kestrova::thought_editor {
 
 struct FindMatch {
     std::string nodeId;
-    std::size_t start = 0;  // UTF-16 offsets in the block's text
+    std::size_t start = 0;  // UTF-16 offsets in the block's text, or in the cell's
     std::size_t end = 0;
+    std::string cellId;  // the table cell holding it (`nodeId` is then the table's); empty else
     friend bool operator==(const FindMatch&, const FindMatch&) = default;
 };
 
 // Every occurrence of the trimmed query; none for a blank query.
 std::vector<FindMatch> findMatchesIn(const Document& document, const std::string& query);
 // The selection covering a match, clamped to its block; none when the block is gone, is not text,
-// or the clamped range is empty.
+// or the clamped range is empty. A match in a cell selects its whole table (the table shows the
+// match in the cell) while the cell still holds a text there.
 std::optional<DocumentSelection> selectionForFindMatch(const Document& document,
                                                        const FindMatch& match);
+
+// The cell a match in a table lies in, while the table still holds it; null for a text match.
+const Block* findMatchCell(const Document& document, const FindMatch& match);
 
 class FindInNote {
   public:

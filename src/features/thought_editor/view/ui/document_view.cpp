@@ -99,6 +99,8 @@ DocumentView::DocumentView(Editor& editor, DocumentViewHooks hooks)
     tableHost_->handleWikiLinkKey = hooks_.handleWikiLinkKey;
     tableHost_->inlineTargetChanged = hooks_.inlineTargetChanged;
     tableHost_->stylesheet = [this] { return tags_->style().sheet; };
+    tableHost_->leaveTable = [this](const std::string& tableId) { leaveTable(tableId); };
+    tableHost_->runHistory = hooks_.runHistory;
     callbacks.tableHost = tableHost_;
     embeds_ = std::make_unique<EmbedFactory>(std::move(callbacks));
     binding_ = std::make_unique<BufferBinding>(*this, *tags_, *embeds_);

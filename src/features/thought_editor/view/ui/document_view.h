@@ -119,6 +119,7 @@ struct DocumentViewHooks {
 
 class CalculatorBar;
 struct InteractiveTableHost;
+class InteractiveTable;
 class PastePreparer;
 class LineStartPlaces;
 
@@ -173,6 +174,26 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     formulas::TableCalculationController& calculations() { return *calculations_; }
     // The calculator bar under the caret, while it shows a suggestion.
     CalculatorBar* calculatorBar() const;
+    // The table cell being edited, kept across a step of the history, which replaces the
+    // document: `resumeTableCell` edits it again (found by its id, else at its place) with the
+    // caret at its end, and answers whether it could.
+    struct EditedTableCell {
+        std::string tableId;
+        std::size_t tableOrdinal = 0;  // which of the note's tables, in order
+        std::string cellId;
+        formulas::TableCellAddress address;
+    };
+    std::optional<EditedTableCell> editedTableCell() const;
+    bool resumeTableCell(const EditedTableCell& cell);
+    InteractiveTable* tableFor(const EditedTableCell& cell) const;
+    static constexpr int kResumeFrames = 240;
+    // The caret at the start of the text block after a table, a new empty line there when none
+    // follows it, and the keyboard with it.
+    void leaveTable(const std::string& tableId);
+    // A find match in a table cell (UTF-16 offsets in its text): the cell is selected and in
+    // view; with `edit` it is edited with the match selected, so typing replaces it.
+    void showTableMatch(const std::string& tableId, const std::string& cellId, std::size_t start,
+                        std::size_t end, bool edit);
     void refreshCalculator();
 
     // DocumentLayout.

@@ -1,5 +1,7 @@
 #include "features/thought_editor/view/ui/find_bar.h"
 
+#include <algorithm>
+
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
@@ -166,16 +168,22 @@ std::vector<DocumentSelection> FindBar::matchSelections() const {
     }
     out.reserve(find_.matches().size());
     for (const auto& match : find_.matches()) {
-        out.push_back(DocumentSelection{{match.nodeId, match.start}, {match.nodeId, match.end}});
+        if (match.cellId.empty()) {
+            out.push_back(
+                DocumentSelection{{match.nodeId, match.start}, {match.nodeId, match.end}});
+        }
     }
     return out;
 }
 
 std::optional<std::size_t> FindBar::currentMatch() const {
-    if (!find_.isOpen() || find_.matches().empty()) {
+    const auto& matches = find_.matches();
+    if (!find_.isOpen() || matches.empty() || !matches[find_.index()].cellId.empty()) {
         return std::nullopt;
     }
-    return static_cast<std::size_t>(find_.index());
+    return static_cast<std::size_t>(
+        std::count_if(matches.begin(), matches.begin() + find_.index(),
+                      [](const FindMatch& m) { return m.cellId.empty(); }));
 }
 
 void FindBar::showCounts(const std::optional<DocumentSelection>& made) {
@@ -189,6 +197,11 @@ void FindBar::showCounts(const std::optional<DocumentSelection>& made) {
 }
 
 void FindBar::selectInEditor(const DocumentSelection& selection, bool focusEditor) {
+    if (const auto& matches = find_.matches();
+        !matches.empty() && !matches[find_.index()].cellId.empty() && showCellMatch_) {
+        showCellMatch_(matches[find_.index()], focusEditor);
+        return;
+    }
     auto request = std::make_shared<ChangeSelectionRequest>();
     request->selection = selection;
     request->reason = "userInteraction";

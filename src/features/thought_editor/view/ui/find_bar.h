@@ -38,7 +38,13 @@ class FindBar : public Gtk::Box {
     void setListener(std::function<void(const std::optional<DocumentSelection>& made)> listener) {
         listener_ = std::move(listener);
     }
-    // The current matches as selections (none while the bar is closed), and the current one.
+    // Shows a match inside a table cell, which no selection of the text can: `focus` hands the
+    // keys to the cell (the buttons), else they stay in the field.
+    void setCellMatchHandler(std::function<void(const FindMatch& match, bool focus)> handler) {
+        showCellMatch_ = std::move(handler);
+    }
+    // The current matches in the text as selections (none while the bar is closed; those in
+    // table cells are shown by the tables), and the current one among them.
     std::vector<DocumentSelection> matchSelections() const;
     std::optional<std::size_t> currentMatch() const;
 
@@ -62,6 +68,7 @@ class FindBar : public Gtk::Box {
     Gtk::Button close_;
     bool settingField_ = false;
     std::function<void(const std::optional<DocumentSelection>&)> listener_;
+    std::function<void(const FindMatch&, bool)> showCellMatch_;
 };
 
 }  // namespace kestrova::thought_editor::view

@@ -363,6 +363,14 @@ void InteractiveTable::on_size_allocate(Gtk::Allocation& allocation) {
     grid_.size_allocate(Gdk::Rectangle(allocation.get_x(), allocation.get_y(),
                                        allocation.get_width(), allocation.get_height()));
     placeOverlays();
+    // A new width folds the toolbar's tools anew, after this layout pass.
+    if (session_ && allocation.get_width() != foldedWidth_) {
+        Glib::signal_idle().connect_once([this, alive = std::weak_ptr<bool>(alive_)] {
+            if (!alive.expired() && session_) {
+                updateToolbar();
+            }
+        });
+    }
 }
 
 Gdk::Rectangle InteractiveTable::cellRect(int row, int column) const {

@@ -11,6 +11,7 @@
 #include <gtkmm/fixed.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
+#include <gtkmm/menuitem.h>
 #include <gtkmm/togglebutton.h>
 
 #include <functional>
@@ -53,6 +54,11 @@ struct InteractiveTableHost {
     std::function<void(std::shared_ptr<WikiLinkInlineTarget>)> inlineTargetChanged;
     // The editor's stylesheet in use: cells are drawn in its fonts and colours.
     std::function<std::shared_ptr<const EditorStylesheet>()> stylesheet;
+    // Escape over the selected cells: the keys go back to the note's text after the table.
+    std::function<void(const std::string& tableId)> leaveTable;
+    // Ctrl+Z and Ctrl+Shift+Z (or Ctrl+Y) in an edited cell: a step of the note's history, taken
+    // while the cell is still edited so the keys can stay in it.
+    std::function<void(bool redo)> runHistory;
 };
 
 class InteractiveTable : public Gtk::Fixed {
@@ -81,6 +87,8 @@ class InteractiveTable : public Gtk::Fixed {
     void startEditingCell(formulas::TableCellAddress cell,
                           std::optional<std::string> replacementText = std::nullopt);
     void stopEditingCell(bool preserveCellSelection = true);
+    // Selects one cell and brings it into the band without taking the keys (a find match).
+    void showCell(formulas::TableCellAddress cell);
     // Cell rectangles and handle hit areas in widget coordinates.
     Gdk::Rectangle cellRect(int row, int column) const;
     Gdk::Rectangle rowHandleRect(int row) const;
@@ -102,6 +110,7 @@ class InteractiveTable : public Gtk::Fixed {
     Gtk::Dialog* linkDialog() const { return linkDialog_.get(); }
     std::string toolbarStyleLabel() const;
     bool toolbarShown() const { return toolbar_->get_visible(); }
+    Gtk::Box& toolbar() const { return *toolbar_; }
     // The add strips below and right of the grid.
     Gdk::Rectangle addRowStrip() const;
     Gdk::Rectangle addColumnStrip() const;
@@ -191,6 +200,14 @@ class InteractiveTable : public Gtk::Fixed {
     bool updatingToolbar_ = false;
     Gtk::Button* link_ = nullptr;
     Gtk::Button* wikiLink_ = nullptr;
+    // The tools that fold into "More" when the toolbar is wider than the table, in order.
+    struct Fold {
+        Gtk::Button* button;
+        Gtk::MenuItem* item;
+    };
+    std::vector<Fold> folds_;
+    Gtk::MenuButton* more_ = nullptr;
+    int foldedWidth_ = -1;
     std::unique_ptr<Gtk::Dialog> linkDialog_;
     std::pair<std::size_t, std::size_t> fieldSelection() const;
     std::optional<int> hoveredRow_;

@@ -57,6 +57,19 @@ AttributedText patched(const AttributedText& old, const std::u16string& now) {
     return out;
 }
 
+// A header cell still holding the name a new column gets ("Column 3"): the user names it by
+// typing, so the name is selected and the first key replaces it.
+bool isPlaceholderHeader(const Block& cell, int row) {
+    if (row != 0) {
+        return false;
+    }
+    const std::string text = cell.text.toUtf8();
+    constexpr std::string_view kPrefix = "Column ";
+    return text.size() > kPrefix.size() && text.starts_with(kPrefix) &&
+           std::all_of(text.begin() + kPrefix.size(), text.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 std::optional<TableCellAddress> InteractiveTable::editingCell() const {
@@ -343,6 +356,17 @@ bool InteractiveTable::handleTableKey(GdkEventKey* event) {
     if (key == GDK_KEY_Delete || key == GDK_KEY_BackSpace) {
         return deleteSelection();
     }
+    // A second Escape (the first one ends editing) leaves the table: "/" and "[[" typed next
+    // work in the text after it.
+    if (key == GDK_KEY_Escape &&
+        (event->state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_META_MASK |
+                         GDK_SUPER_MASK)) == 0) {
+        if (auto host = host_.lock(); host && host->leaveTable) {
+            host->leaveTable(block_->id);
+            return true;
+        }
+        return false;
+    }
     if (isEnter(key) || key == GDK_KEY_F2) {
         if (single) {
             startEditingCell({selection_->focusRow, selection_->focusColumn});
@@ -415,6 +439,9 @@ void InteractiveTable::startEditingCell(TableCellAddress cell,
     if (session_) {
         field_.grab_focus_without_selecting();
         field_.set_position(-1);
+        if (!replacementText && isPlaceholderHeader(node, cell.row)) {
+            field_.select_region(0, -1);
+        }
         refreshCalculator();
         updateToolbar();
         notifyInlineTarget();
@@ -434,6 +461,20 @@ void InteractiveTable::stopEditingCell(bool preserveCellSelection) {
         grid_.grab_focus();
     }
     grid_.queue_draw();
+}
+
+void InteractiveTable::showCell(TableCellAddress cell) {
+    if (cell.row < 0 || cell.row >= rowCount() || cell.column < 0 || cell.column >= columnCount()) {
+        return;
+    }
+    if (editingCell() != cell) {
+        stopEditingCell(false);
+    }
+    if (auto host = host_.lock(); host && host->operations) {
+        host->operations->selectTableNode(block_->id);
+    }
+    selectRange(TableCellRange::cell(cell.row, cell.column));
+    scrollCellIntoView(cell);
 }
 
 void InteractiveTable::discardEditingSession() {
@@ -552,6 +593,17 @@ bool InteractiveTable::onFieldKey(GdkEventKey* event) {
     if (key == GDK_KEY_Escape) {
         stopEditingCell();
         return true;
+    }
+    const bool command = (event->state & (GDK_CONTROL_MASK | GDK_META_MASK)) != 0 &&
+                         (event->state & GDK_MOD1_MASK) == 0;
+    const guint lower = gdk_keyval_to_lower(key);
+    if (command && (lower == GDK_KEY_z || (lower == GDK_KEY_y && !shift))) {
+        // Handled here: by the time the text view saw the key, its caret had taken the
+        // selection out of the table and ended the editing.
+        if (auto host = host_.lock(); host && host->runHistory) {
+            host->runHistory(lower == GDK_KEY_y || shift);
+            return true;
+        }
     }
     if ((event->state & (GDK_CONTROL_MASK | GDK_META_MASK)) != 0 &&
         (key == GDK_KEY_b || key == GDK_KEY_B || key == GDK_KEY_i || key == GDK_KEY_I)) {

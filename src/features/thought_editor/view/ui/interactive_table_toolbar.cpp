@@ -9,6 +9,7 @@
 #include <gtkmm/togglebutton.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "core/text/utf.h"
 #include "document/formulas/table_editor_operations.h"
@@ -69,6 +70,17 @@ void InteractiveTable::buildToolbar() {
     menu->show_all();
     style_->set_popup(*menu);
     toolbar_->pack_start(*style_, false, false);
+    // Tools that do not fit the table's width fold, from the last, into the "More" menu.
+    auto* moreMenu = Gtk::manage(new Gtk::Menu());
+    auto foldable = [this, moreMenu](Gtk::Button* button, const char* label,
+                                     std::function<void()> action) {
+        auto* item = Gtk::manage(new Gtk::MenuItem(label));
+        item->signal_activate().connect(action);
+        item->set_no_show_all(true);
+        moreMenu->append(*item);
+        button->signal_clicked().connect(std::move(action));
+        folds_.push_back({button, item});
+    };
     const std::pair<const char*, Attribution> styles[] = {
         {"format-text-bold-symbolic", Attribution::bold()},
         {"format-text-italic-symbolic", Attribution::italics()},
@@ -76,20 +88,27 @@ void InteractiveTable::buildToolbar() {
     const char* styleTips[] = {"Bold", "Italic", "Strikethrough"};
     for (std::size_t i = 0; i < 3; ++i) {
         auto* b = toolButton(*toolbar_, styles[i].first, styleTips[i]);
-        b->signal_clicked().connect([this, a = styles[i].second] { toggleEditingAttribution(a); });
+        foldable(b, styleTips[i], [this, a = styles[i].second] { toggleEditingAttribution(a); });
     }
     link_ = toolButton(*toolbar_, "insert-link-symbolic", "Link");
-    link_->signal_clicked().connect([this] { insertLinkIntoCell(); });
+    foldable(link_, "Link", [this] { insertLinkIntoCell(); });
     wikiLink_ = toolButton(*toolbar_, "text-x-generic-symbolic", "Wiki link");
-    wikiLink_->signal_clicked().connect([this] { insertWikiLinkIntoCell(); });
+    foldable(wikiLink_, "Wiki link", [this] { insertWikiLinkIntoCell(); });
     const std::tuple<const char*, const char*, TableCellAlignment> aligns[] = {
         {"format-justify-left-symbolic", "Align left", TableCellAlignment::left},
         {"format-justify-center-symbolic", "Align center", TableCellAlignment::center},
         {"format-justify-right-symbolic", "Align right", TableCellAlignment::right}};
     for (const auto& [icon, tip, alignment] : aligns) {
         auto* b = toolButton(*toolbar_, icon, tip);
-        b->signal_clicked().connect([this, a = alignment] { setEditingAlignment(a); });
+        foldable(b, tip, [this, a = alignment] { setEditingAlignment(a); });
     }
+    more_ = Gtk::manage(new Gtk::MenuButton());
+    more_->set_image_from_icon_name("view-more-symbolic", Gtk::ICON_SIZE_SMALL_TOOLBAR);
+    more_->set_relief(Gtk::RELIEF_NONE);
+    more_->set_tooltip_text("More cell tools");
+    more_->set_can_focus(false);
+    more_->set_popup(*moreMenu);
+    toolbar_->pack_start(*more_, false, false);
     put(*toolbar_, 0, 0);
 }
 
@@ -118,11 +137,26 @@ void InteractiveTable::updateToolbar() {
         child->show_all();
     }
     toolbar_->show();
+    // The toolbar keeps inside the table's width (a narrow pane, the context card beside the
+    // note): the tools that do not fit go into "More", the last first.
+    const int width = get_allocated_width();
     int minimum = 0;
     int natural = 0;
+    more_->hide();
+    for (auto& [button, item] : folds_) {
+        item->hide();
+        item->set_sensitive(button->get_sensitive());
+    }
     toolbar_->get_preferred_width(minimum, natural);
-    const int x = std::max(0, static_cast<int>((get_allocated_width() + 28 - natural) / 2));
-    move(*toolbar_, x, 0);
+    for (auto fold = folds_.rbegin(); fold != folds_.rend() && natural > width; ++fold) {
+        fold->button->hide();
+        fold->item->show();
+        more_->show();
+        toolbar_->get_preferred_width(minimum, natural);
+    }
+    foldedWidth_ = width;
+    const int centred = (width + 28 - natural) / 2;
+    move(*toolbar_, std::clamp(centred, 0, std::max(0, width - natural)), 0);
 }
 
 void InteractiveTable::setEditingBlockType(const std::string& blockType) {

@@ -279,6 +279,11 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     findBar_->set_margin_end(8);
     findBar_->setListener(
         [this](const std::optional<DocumentSelection>& made) { onFindChanged(made); });
+    findBar_->setCellMatchHandler([this](const FindMatch& match, bool focus) {
+        if (view_) {
+            view_->showTableMatch(match.nodeId, match.cellId, match.start, match.end, focus);
+        }
+    });
     findBar_->field().signal_key_press_event().connect(
         [this](GdkEventKey* e) { return onKeyPress(e); }, false);
     pack_start(*findBar_, false, false);

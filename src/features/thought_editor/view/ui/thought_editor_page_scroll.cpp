@@ -117,15 +117,23 @@ void ThoughtEditorPage::restoreScroll() {
 }
 
 void ThoughtEditorPage::stepHistory(bool redo) {
-    auto run = [](Task<void> step, std::shared_ptr<bool> alive,
-                  ThoughtEditorPage* page) -> Task<void> {
+    // A step taken in a table cell keeps the keys in that cell: the step replaces the document,
+    // and the table's editing with it, which left the caret at the note's end.
+    auto cell = view_ ? view_->editedTableCell() : std::nullopt;
+    auto run = [](Task<void> step, std::shared_ptr<bool> alive, ThoughtEditorPage* page,
+                  std::optional<DocumentView::EditedTableCell> cell) -> Task<void> {
         co_await std::move(step);
-        // The caret goes back where the change was, which may be off screen.
-        if (*alive && page->view_) {
-            page->view_->revealCaret();
+        if (!*alive || !page->view_) {
+            co_return;
         }
+        if (cell && page->view_->resumeTableCell(*cell)) {
+            co_return;
+        }
+        // The caret goes back where the change was, which may be off screen.
+        page->view_->revealCaret();
     };
-    spawn(run(redo ? state_->performRedo() : state_->performUndo(), alive_, this), "editor undo");
+    spawn(run(redo ? state_->performRedo() : state_->performUndo(), alive_, this, std::move(cell)),
+          "editor undo");
 }
 
 void ThoughtEditorPage::onFindChanged(const std::optional<DocumentSelection>& made) {

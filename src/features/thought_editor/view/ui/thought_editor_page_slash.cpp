@@ -163,9 +163,8 @@ void ThoughtEditorPage::editFirstCell(const std::string& tableId) {
     if (table == nullptr) {
         return;
     }
+    // The header's "Column 1" comes selected: typing names the column.
     table->startEditingCell({0, 0});
-    // The header's "Column 1" is selected: typing names the column.
-    table->field().select_region(0, -1);
     // Its place is known once the new line is laid out.
     Glib::signal_idle().connect_once([this, alive = alive_] {
         if (*alive && view_) {
