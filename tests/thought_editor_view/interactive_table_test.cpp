@@ -194,7 +194,7 @@ TEST_F(TableFixture, EscapeOverTheSelectedCellsGoesToTheLineAfterTheTable) {
     EXPECT_EQ(editor->document().at(2)->kind, BlockKind::Paragraph);
     EXPECT_EQ(editor->selection(), (DocumentSelection{{line, 0}, {line, 0}}));
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return !widget().cellSelection(); }, 5000));
-    EXPECT_TRUE(view->has_focus());
+    EXPECT_TRUE(view->is_focus());
     windowType("after");
     EXPECT_EQ(editor->document().at(2)->text.toUtf8(), "after");
     // With a text line after the table, that line takes the caret and no line is added.
