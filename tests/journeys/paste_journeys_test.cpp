@@ -6,6 +6,9 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
+#include <string>
+#include <vector>
+
 #include "journeys/home_steps.h"
 #include "journeys/journey_app.h"
 
@@ -88,6 +91,61 @@ TEST(PasteJourney, HtmlWithAPictureInItsMarkupBringsTheTextAndThePicture) {
     EXPECT_LT(picture, after) << body;
     EXPECT_EQ(body.find("data:"), std::string::npos) << "no picture is kept as its address";
     saveScreenshot(app, "paste-html-picture");
+}
+
+// A picture the note cannot keep (a drawing in SVG) is said and left out, and the text around it
+// stays as it was: the words it stood between make one line, and a paste of nothing else leaves
+// the line the caret is in whole. Typed on, the words follow in that one line.
+TEST(PasteJourney, ARefusedPictureLeavesTheTextAroundItWhole) {
+    JourneyOptions options;
+    options.seedSql = {noteSeed(21, "Trip", nowSeconds())};
+    options.arguments = {"kestrova://thought/21"};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    ASSERT_TRUE(app.waitFor([&] { return showsOpenNote(app, "Trip"); })) << app.describeShown();
+    GtkWidget* view = nullptr;
+    ASSERT_TRUE(app.waitFor([&] { return (view = noteTextView(app)) != nullptr; }));
+    ASSERT_TRUE(app.clickToFocus(view)) << "the note's text never took the keyboard";
+    const std::string svg = "data:image/svg+xml;base64,PHN2Zz48L3N2Zz4=";
+    struct Case {
+        std::string html;
+        int left;  // Left presses from the note's end: where the caret is for the paste
+        std::string typed;
+        std::string stored;
+    };
+    const std::vector<Case> cases = {
+        {"<meta charset=\"utf-8\"><p>Look <img src=\"" + svg + "\"> here</p>", 0, " today",
+         "Some words.Look here today"},
+        // As a browser copies a picture alone.
+        {"<html><body>\n<!--StartFragment--><img src=\"" + svg +
+             "\"><!--EndFragment-->\n</body></html>",
+         6, " fine", "Some words.Look here fine today"},
+    };
+    const auto body = [&] {
+        return app.queryValue("SELECT body_plaintext FROM thoughts WHERE id = 21").value_or("");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        app.keys({GDK_KEY_Control_L, GDK_KEY_End});
+        for (int i = 0; i < c.left; ++i) {
+            app.keys({GDK_KEY_Left});
+        }
+        offerHtml(c.html);
+        app.keys({GDK_KEY_Control_L, GDK_KEY_v});
+        EXPECT_TRUE(app.waitFor([&] {
+            return app.showsTextContaining("Couldn't paste a picture");
+        })) << app.describeShown();
+        app.type(c.typed);
+        EXPECT_TRUE(app.waitFor([&] { return body() == c.stored; })) << body();
+        std::string shown = textOfView(noteTextView(app));
+        while (!shown.empty() && shown.back() == '\n') {
+            shown.pop_back();
+        }
+        EXPECT_EQ(shown, c.stored) << "one line on screen too";
+        // The toast goes before the next paste, so that one's is its own.
+        app.waitFor([&] { return !app.showsTextContaining("Couldn't paste a picture"); }, 15s);
+    }
+    EXPECT_EQ(app.queryValue("SELECT count(*) FROM media_assets WHERE thought_id = 21"), "0");
 }
 
 }  // namespace
