@@ -128,6 +128,8 @@ TEST_F(AiMarkdownViewTest, AFormulaWiderThanTheColumnWrapsAsSourceAndLongSpansSt
     harness().show(column);
     const auto texts = view.richTexts();
     ASSERT_EQ(texts.size(), 1u);
+    // The long paragraph lands in a turn of its own.
+    ASSERT_TRUE(harness().runUntil([&] { return texts[0]->landed(); }));
     EXPECT_EQ(texts[0]->formulaCount(), 1);     // x^2
     EXPECT_EQ(texts[0]->rawFormulaCount(), 2);  // the wide sum and the prose
     const std::string shown = texts[0]->shownText();
@@ -137,6 +139,54 @@ TEST_F(AiMarkdownViewTest, AFormulaWiderThanTheColumnWrapsAsSourceAndLongSpansSt
     int natural = 0;
     view.get_preferred_width(minimum, natural);
     EXPECT_LE(minimum, 400);  // the image alone asked for more than the column
+}
+
+// A long reply given whole (a finished reply shown, a chat opened) lands in slices, one per
+// main-loop turn, so no turn holds the window for all of it: the first paragraphs show at once,
+// the rest follow in order, and a change meanwhile (the next streamed piece) replaces what is
+// still waiting as it replaces what is shown.
+TEST_F(AiMarkdownViewTest, ALongReplyLandsInSlicesInOrder) {
+    std::string reply;
+    std::vector<std::string> paragraphs;
+    for (int p = 0; p < 40; ++p) {
+        paragraphs.push_back("Step " + std::to_string(p) + " gives $x_" + std::to_string(p) +
+                             "^2$ as the notes recorded over several weeks of careful work, "
+                             "with one outlier traced to a loose cable and repeated the next day.");
+        reply += (p > 0 ? "\n\n" : "") + paragraphs.back();
+    }
+    AiMarkdownView view(deps());
+    Gtk::ScrolledWindow column;
+    column.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    column.set_size_request(600, 600);
+    column.add(view);
+    harness().show(column);
+    view.setText(reply);
+    auto texts = view.richTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_FALSE(texts[0]->landed());
+    EXPECT_GT(texts[0]->paragraphCount(), 0u);
+    EXPECT_LT(texts[0]->paragraphCount(), 40u) << "all of it in one turn";
+    EXPECT_EQ(texts[0]->shownText().rfind("Step 0 gives ", 0), 0u);
+    // The next piece of a stream changes the last paragraph while earlier ones still wait.
+    const std::string changed = reply + " And one more.";
+    view.setText(changed);
+    texts = view.richTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    ASSERT_TRUE(harness().runUntil([&] { return texts[0]->landed(); }));
+    EXPECT_EQ(texts[0]->paragraphCount(), 40u);
+    EXPECT_EQ(texts[0]->formulaCount(), 40);
+    std::string shown = texts[0]->shownText();
+    for (int p = 0; p < 40; ++p) {
+        const auto at = shown.find("Step " + std::to_string(p) + " gives ");
+        ASSERT_NE(at, std::string::npos) << p;
+        shown = shown.substr(at);  // in order
+    }
+    EXPECT_NE(shown.find("repeated the next day. And one more."), std::string::npos) << shown;
+    // The same as the reply given to a view that lands it all before anyone looks.
+    AiMarkdownView fresh(deps());
+    fresh.setText(changed);
+    ASSERT_TRUE(harness().runUntil([&] { return fresh.richTexts()[0]->landed(); }));
+    EXPECT_EQ(fresh.richTexts()[0]->shownText(), texts[0]->shownText());
 }
 
 TEST_F(AiMarkdownViewTest, TablesPadRowsAndKeepCellMath) {
