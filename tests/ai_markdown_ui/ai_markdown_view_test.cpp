@@ -189,6 +189,73 @@ TEST_F(AiMarkdownViewTest, ALongReplyLandsInSlicesInOrder) {
     EXPECT_EQ(fresh.richTexts()[0]->shownText(), texts[0]->shownText());
 }
 
+// An inline formula stands on the line's baseline as the words around it do: the ink of "Tax"
+// (no letter below the baseline) and of a lone x end on the same row of what is drawn, and a
+// subscript hangs below it.
+TEST_F(AiMarkdownViewTest, InlineFormulasStandOnTheTextsBaseline) {
+    for (const std::string tex : {"x", "x_i"}) {
+        SCOPED_TRACE(tex);
+        AiMarkdownViewDeps black = deps();
+        black.textColour = 0xFF000000;
+        AiMarkdownView view(black);
+        view.setText("Tax $" + tex + "$ rose.");
+        harness().show(view);
+        ASSERT_EQ(view.richTexts().size(), 1u);
+        AiMarkdownRichText& text = *view.richTexts()[0];
+        ASSERT_EQ(text.formulaCount(), 1);
+        harness().waitForNextFrame();
+        int tx = 0;
+        int ty = 0;
+        text.translate_coordinates(*text.get_toplevel(), 0, 0, tx, ty);
+        GdkPixbuf* shot =
+            gdk_pixbuf_get_from_window(text.get_toplevel()->get_window()->gobj(), tx, ty,
+                                       text.get_allocated_width(), text.get_allocated_height());
+        ASSERT_NE(shot, nullptr);
+        const auto columnsOf = [&](int from, int to) {
+            Gdk::Rectangle a;
+            Gdk::Rectangle b;
+            text.get_iter_location(text.get_buffer()->get_iter_at_offset(from), a);
+            text.get_iter_location(text.get_buffer()->get_iter_at_offset(to), b);
+            int x0 = 0;
+            int x1 = 0;
+            int y = 0;
+            text.buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, a.get_x(), a.get_y(), x0, y);
+            text.buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, b.get_x(), b.get_y(), x1, y);
+            return std::pair(x0, x1);
+        };
+        const auto inkBottom = [&](std::pair<int, int> columns) {
+            const int channels = gdk_pixbuf_get_n_channels(shot);
+            const int stride = gdk_pixbuf_get_rowstride(shot);
+            const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+            // Ink: far off the background's colour, whichever the theme.
+            const guchar* ground = pixels;
+            for (int y = gdk_pixbuf_get_height(shot) - 1; y >= 0; --y) {
+                for (int x = std::max(0, columns.first);
+                     x < std::min(columns.second, gdk_pixbuf_get_width(shot)); ++x) {
+                    const guchar* p = pixels + y * stride + x * channels;
+                    if (std::abs(p[0] - ground[0]) + std::abs(p[1] - ground[1]) +
+                            std::abs(p[2] - ground[2]) >
+                        3 * 80) {
+                        return y;
+                    }
+                }
+            }
+            return -1;
+        };
+        const int words = inkBottom(columnsOf(0, 3));  // "Tax"
+        const int formula = inkBottom(columnsOf(4, 5));
+        g_object_unref(shot);
+        ASSERT_GE(words, 0);
+        ASSERT_GE(formula, 0);
+        if (tex == "x") {
+            EXPECT_NEAR(formula, words, 1) << "the formula's ink ends off the text's baseline";
+        } else {
+            EXPECT_GT(formula, words) << "a subscript hangs below the baseline";
+            EXPECT_LT(formula, words + 10);
+        }
+    }
+}
+
 TEST_F(AiMarkdownViewTest, TablesPadRowsAndKeepCellMath) {
     AiMarkdownView view(deps());
     view.setText(
