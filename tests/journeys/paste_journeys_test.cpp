@@ -30,17 +30,30 @@ std::string pngBase64(int width, int height) {
     return out;
 }
 
-// Offers `html` as the clipboard's only form, as a browser's copy of a page part does.
-void offerHtml(const std::string& html) {
-    static std::string offered;
-    offered = html;
-    static const GtkTargetEntry target{const_cast<gchar*>("text/html"), 0, 0};
+// Offers `html` as the clipboard's only form, or with `text` as its plain text too, as a
+// browser's copy of a page part does.
+void offerHtml(const std::string& html, const std::string& text = {}) {
+    static std::string offeredHtml;
+    static std::string offeredText;
+    offeredHtml = html;
+    offeredText = text;
+    static const GtkTargetEntry targets[] = {
+        {const_cast<gchar*>("text/html"), 0, 0},
+        {const_cast<gchar*>("UTF8_STRING"), 0, 1},
+        {const_cast<gchar*>("text/plain;charset=utf-8"), 0, 1},
+        {const_cast<gchar*>("text/plain"), 0, 1},
+    };
     gtk_clipboard_set_with_data(
-        gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), &target, 1,
-        [](GtkClipboard*, GtkSelectionData* data, guint, gpointer) {
+        gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), targets, text.empty() ? 1 : 4,
+        [](GtkClipboard*, GtkSelectionData* data, guint info, gpointer) {
+            if (info == 1) {
+                gtk_selection_data_set_text(data, offeredText.data(),
+                                            static_cast<gint>(offeredText.size()));
+                return;
+            }
             gtk_selection_data_set(data, gdk_atom_intern_static_string("text/html"), 8,
-                                   reinterpret_cast<const guchar*>(offered.data()),
-                                   static_cast<gint>(offered.size()));
+                                   reinterpret_cast<const guchar*>(offeredHtml.data()),
+                                   static_cast<gint>(offeredHtml.size()));
         },
         [](GtkClipboard*, gpointer) {}, nullptr);
 }
@@ -215,7 +228,8 @@ TEST(PasteJourney, TheWordsAfterAPastedPictureAreDrawnAtOnceAndTypedOn) {
         app.keys({GDK_KEY_Left});
     }
     offerHtml("<meta charset=\"utf-8\"><p>Look <img src=\"data:image/png;base64," +
-              pngBase64(240, 120) + "\"> here</p><p>Pasted lines</p>");
+                  pngBase64(240, 120) + "\"> here</p><p>Pasted lines</p>",
+              "Look here\nPasted lines");
     app.keys({GDK_KEY_Control_L, GDK_KEY_v});
     ASSERT_TRUE(app.waitFor([&] {
         return app.queryValue("SELECT count(*) FROM media_assets WHERE thought_id = 21") == "1";
