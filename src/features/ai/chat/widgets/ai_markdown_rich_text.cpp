@@ -180,9 +180,6 @@ std::size_t landingCost(const std::string& paragraph) {
 
 void AiMarkdownRichText::appendParagraphs(const std::vector<std::string>& paragraphs,
                                           const AiCitationNumbers& numbers) {
-    if (!emailScanFrom_) {
-        emailScanFrom_ = get_buffer()->end().get_offset();
-    }
     waiting_.insert(waiting_.end(), paragraphs.begin(), paragraphs.end());
     waitingNumbers_ = numbers;
     // The first slice now, so what is short is shown at once; the rest in later turns.
@@ -194,10 +191,13 @@ void AiMarkdownRichText::appendParagraphs(const std::vector<std::string>& paragr
 
 bool AiMarkdownRichText::landSlice() {
     auto buffer = get_buffer();
+    // The copy buttons of the slice's own paragraphs (an address lies within one).
+    const int sliceStart = buffer->end().get_offset();
     std::size_t spent = 0;
     while (!waiting_.empty()) {
         const std::size_t cost = landingCost(waiting_.front());
         if (spent > 0 && spent + cost > kSliceCost) {
+            addEmailButtons(sliceStart);
             return true;  // the rest in the next turn
         }
         spent += cost;
@@ -214,8 +214,7 @@ bool AiMarkdownRichText::landSlice() {
         paragraphStarts_.push_back(buffer->end().get_offset());
         appendMarkdown(paragraph, waitingNumbers_);
     }
-    addEmailButtons(emailScanFrom_.value_or(0));
-    emailScanFrom_.reset();
+    addEmailButtons(sliceStart);
     return false;
 }
 
@@ -237,9 +236,6 @@ void AiMarkdownRichText::replaceParagraphsFrom(std::size_t index,
         std::erase_if(formulaAt_, after);
         std::erase_if(rawFormulaAt_, after);
         std::erase_if(emailButtonAt_, after);
-        if (emailScanFrom_ && *emailScanFrom_ > cut) {
-            emailScanFrom_ = cut;
-        }
     }
     appendParagraphs(paragraphs, numbers);
 }

@@ -8,7 +8,6 @@
 
 #include <deque>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,11 +111,9 @@ class AiMarkdownRichText : public Gtk::TextView {
     std::vector<int> emailButtonAt_;
     std::vector<int> paragraphStarts_;
     Glib::RefPtr<Gtk::TextTag> paragraphEnd_;
-    // Paragraphs not in the buffer yet, with the numbers they cite by, and where the copy
-    // buttons' scan starts once they are in.
+    // Paragraphs not in the buffer yet, with the numbers they cite by.
     std::deque<std::string> waiting_;
     AiCitationNumbers waitingNumbers_;
-    std::optional<int> emailScanFrom_;
     sigc::connection landing_;
     bool overLink_ = false;
     sigc::connection remeasure_;
