@@ -6,10 +6,12 @@
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
 #include "bench_gtk.h"
+#include "bench_stall.h"
 #include "features/ai/chat/widgets/ai_markdown_view.h"
 
 namespace {
@@ -179,6 +181,57 @@ void BM_FormulaReplyAgainstPlainPango(benchmark::State& state) {
 BENCHMARK(BM_FormulaReplyAgainstPlainPango)
     ->UseManualTime()
     ->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);
+
+// The same formula reply as it lands in a shown view (a finished reply given whole), by the
+// main loop's turns: the longest turn, from the text given to the last layout step, counts. The
+// figure to hold: at most 35 ms a turn.
+void BM_FormulaReplyLongestTurn(benchmark::State& state) {
+    if (!kestrova::bench::initThemedGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const std::string text = formulaReply();
+    layOutView(text);  // fonts and glyph caches, outside the timing
+    double longest = 0;
+    double longestCpu = 0;
+    double given = 0;
+    double laterLongest = 0;
+    for (auto _ : state) {
+        ShownMarkdownView shown;
+        kestrova::bench::drainMainLoop();
+        kestrova::bench::StallProbe probe;
+        const auto start = Clock::now();
+        probe.restart();
+        shown.view.setText(text);
+        given = std::max(given,
+                         std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        probe.tick();  // the turn that gave the text
+        kestrova::bench::StallProbe later;
+        // Until the view has shown all of it: its layout steps run in later turns.
+        kestrova::bench::drainMainLoop();
+        while (Glib::MainContext::get_default()->pending() ||
+               Clock::now() - start < std::chrono::milliseconds(300)) {
+            Glib::MainContext::get_default()->iteration(false);
+        }
+        probe.tick();
+        later.tick();
+        probe.stop();
+        laterLongest = std::max(laterLongest, later.longest);
+        longest = std::max(longest, probe.longest);
+        longestCpu = std::max(longestCpu, probe.longestCpu);
+        benchmark::DoNotOptimize(shown.view.get_allocated_height());
+        state.SetIterationTime(probe.longest / 1000);
+    }
+    state.counters["longest_turn_ms"] = longest;
+    state.counters["longest_turn_cpu_ms"] = longestCpu;
+    state.counters["set_text_ms"] = given;
+    state.counters["after_ms"] = laterLongest;
+    state.counters["bytes"] = benchmark::Counter(static_cast<double>(text.size()));
+}
+BENCHMARK(BM_FormulaReplyLongestTurn)
+    ->UseManualTime()
+    ->Iterations(8)
     ->Unit(benchmark::kMillisecond);
 
 // The same reply arriving in 200-byte pieces, each laid out before the next: the time per piece

@@ -3,6 +3,7 @@
 #include <gumbo.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -245,6 +246,8 @@ class HtmlReader {
     }
 
     std::vector<EmbeddedHtmlPicture> pictures;
+    std::vector<CutHtmlParagraph> cutParagraphs;
+    std::map<std::string, HtmlParagraphPiece> pieces;
 
   private:
     // Pictures met by the inline text read last: where in its text each stood, and its address.
@@ -270,17 +273,20 @@ class HtmlReader {
             }
             return;
         }
+        const std::size_t paragraph = cutParagraphs.size();
         std::size_t from = 0;
         for (auto& [at, url] : found) {
-            pushPiece(t, from, at, type);
+            pushPiece(t, from, at, type, paragraph);
             blocks.push_back(pictureStandIn(std::move(url)));
+            pieces[blocks.back()->id] = {paragraph, at, at};
             from = at;
         }
-        pushPiece(t, from, t.length(), type);
+        pushPiece(t, from, t.length(), type, paragraph);
+        cutParagraphs.push_back({std::move(t), type});
     }
 
     void pushPiece(const AttributedText& t, std::size_t start, std::size_t end,
-                   const std::string& type) {
+                   const std::string& type, std::size_t paragraph) {
         const auto blank = [&](std::size_t i) { return t.text[i] == u' ' || t.text[i] == u'\n'; };
         while (start < end && blank(start)) {
             ++start;
@@ -290,6 +296,7 @@ class HtmlReader {
         }
         if (start < end) {
             blocks.push_back(makeParagraph(t.slice(start, end), type));
+            pieces[blocks.back()->id] = {paragraph, start, end};
         }
     }
 
@@ -692,31 +699,75 @@ ClipboardHtml readClipboardHtml(std::string_view html) {
     if (const GumboNode* marker = findMarker(body, 0)) {
         if (auto doc = readMarker(marker)) {
             sanitizeLinks(*doc);
-            return {std::move(*doc), {}};
+            return {std::move(*doc), {}, {}, {}};
         }
     }
     HtmlReader reader;
     reader.parseBlocks(children(body), "", 0);
-    ClipboardHtml out{Document(std::move(reader.blocks)), std::move(reader.pictures)};
+    ClipboardHtml out{Document(std::move(reader.blocks)), std::move(reader.pictures),
+                      std::move(reader.cutParagraphs), std::move(reader.pieces)};
     normalizeEmailLinks(out.document);
     return out;
 }
 
-Document withoutPictureStandIns(const ClipboardHtml& pasted) {
+Document assemblePastedHtml(const ClipboardHtml& pasted,
+                            const std::function<BlockPtr(const std::string& nodeId)>& picture) {
     if (pasted.pictures.empty()) {
         return pasted.document;
     }
     std::set<std::string> standIns;
-    for (const auto& picture : pasted.pictures) {
-        standIns.insert(picture.nodeId);
+    for (const auto& p : pasted.pictures) {
+        standIns.insert(p.nodeId);
     }
-    std::vector<BlockPtr> kept;
-    for (const auto& block : pasted.document.blocks()) {
-        if (!standIns.contains(block->id)) {
-            kept.push_back(block);
+    std::vector<BlockPtr> out;
+    // The pieces of one cut paragraph met since the last picture kept: one paragraph again.
+    std::optional<HtmlParagraphPiece> run;
+    std::optional<BlockPtr> runBlock;  // the piece as read, while the run holds only it
+    const auto endRun = [&] {
+        if (runBlock) {
+            out.push_back(*runBlock);
+        } else if (run) {
+            const auto& cut = pasted.cutParagraphs.at(run->paragraph);
+            out.push_back(makeParagraph(cut.text.slice(run->start, run->end), cut.blockType));
         }
+        run.reset();
+        runBlock.reset();
+    };
+    for (const auto& block : pasted.document.blocks()) {
+        const auto piece = pasted.pieces.find(block->id);
+        const bool inCut =
+            piece != pasted.pieces.end() && piece->second.paragraph < pasted.cutParagraphs.size();
+        if (standIns.contains(block->id)) {
+            if (BlockPtr kept = picture ? picture(block->id) : nullptr) {
+                endRun();
+                out.push_back(std::move(kept));
+            } else if (!inCut || !run || run->paragraph != piece->second.paragraph) {
+                endRun();  // the pieces after it are of another paragraph
+            }
+            continue;
+        }
+        if (!inCut) {
+            endRun();
+            out.push_back(block);
+            continue;
+        }
+        if (run && run->paragraph == piece->second.paragraph) {
+            run->end = piece->second.end;
+            runBlock.reset();
+            continue;
+        }
+        endRun();
+        run = piece->second;
+        runBlock = block;
     }
-    return Document(std::move(kept));
+    endRun();
+    Document document(std::move(out));
+    normalizeEmailLinks(document);  // the paragraphs joined again are read as the others were
+    return document;
+}
+
+Document withoutPictureStandIns(const ClipboardHtml& pasted) {
+    return assemblePastedHtml(pasted, nullptr);
 }
 
 Document documentFromClipboardHtml(std::string_view html) {

@@ -3,6 +3,9 @@
 // reader of pasted HTML, our own or foreign.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,9 +37,24 @@ struct EmbeddedHtmlPicture {
     std::string dataUrl;
 };
 
+// A paragraph of pasted HTML that pictures cut into pieces, kept whole: a picture left out joins
+// the pieces around it again.
+struct CutHtmlParagraph {
+    AttributedText text;
+    std::string blockType;
+};
+struct HtmlParagraphPiece {
+    std::size_t paragraph = 0;  // in ClipboardHtml::cutParagraphs
+    std::size_t start = 0;      // where in it the piece, or the picture, stands
+    std::size_t end = 0;
+};
+
 struct ClipboardHtml {
     Document document;
     std::vector<EmbeddedHtmlPicture> pictures;  // in document order
+    std::vector<CutHtmlParagraph> cutParagraphs;
+    // By node id: the pieces of the cut paragraphs and the pictures that cut them.
+    std::map<std::string, HtmlParagraphPiece> pieces;
 };
 
 // Reads pasted HTML, embedded pictures as stand-ins; the document may have no blocks. Links keep
@@ -46,6 +64,10 @@ ClipboardHtml readClipboardHtml(std::string_view html);
 Document documentFromClipboardHtml(std::string_view html);
 // The document without the stand-ins of the pictures.
 Document withoutPictureStandIns(const ClipboardHtml& pasted);
+// The document with each stand-in replaced by the block `picture` gives for it, or left out when
+// it gives none; the text a left-out picture stood in is one paragraph again, as it was.
+Document assemblePastedHtml(const ClipboardHtml& pasted,
+                            const std::function<BlockPtr(const std::string& nodeId)>& picture);
 
 // True for the link schemes pasted content may keep: http, https, mailto and the app's own.
 bool isAllowedPastedLink(std::string_view url);

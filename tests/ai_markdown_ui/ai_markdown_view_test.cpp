@@ -128,6 +128,8 @@ TEST_F(AiMarkdownViewTest, AFormulaWiderThanTheColumnWrapsAsSourceAndLongSpansSt
     harness().show(column);
     const auto texts = view.richTexts();
     ASSERT_EQ(texts.size(), 1u);
+    // The long paragraph lands in a turn of its own.
+    ASSERT_TRUE(harness().runUntil([&] { return texts[0]->landed(); }));
     EXPECT_EQ(texts[0]->formulaCount(), 1);     // x^2
     EXPECT_EQ(texts[0]->rawFormulaCount(), 2);  // the wide sum and the prose
     const std::string shown = texts[0]->shownText();
@@ -137,6 +139,121 @@ TEST_F(AiMarkdownViewTest, AFormulaWiderThanTheColumnWrapsAsSourceAndLongSpansSt
     int natural = 0;
     view.get_preferred_width(minimum, natural);
     EXPECT_LE(minimum, 400);  // the image alone asked for more than the column
+}
+
+// A long reply given whole (a finished reply shown, a chat opened) lands in slices, one per
+// main-loop turn, so no turn holds the window for all of it: the first paragraphs show at once,
+// the rest follow in order, and a change meanwhile (the next streamed piece) replaces what is
+// still waiting as it replaces what is shown.
+TEST_F(AiMarkdownViewTest, ALongReplyLandsInSlicesInOrder) {
+    std::string reply;
+    std::vector<std::string> paragraphs;
+    for (int p = 0; p < 40; ++p) {
+        paragraphs.push_back("Step " + std::to_string(p) + " gives $x_" + std::to_string(p) +
+                             "^2$ as the notes recorded over several weeks of careful work, "
+                             "with one outlier traced to a loose cable and repeated the next day.");
+        reply += (p > 0 ? "\n\n" : "") + paragraphs.back();
+    }
+    AiMarkdownView view(deps());
+    Gtk::ScrolledWindow column;
+    column.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    column.set_size_request(600, 600);
+    column.add(view);
+    harness().show(column);
+    view.setText(reply);
+    auto texts = view.richTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_FALSE(texts[0]->landed());
+    EXPECT_GT(texts[0]->paragraphCount(), 0u);
+    EXPECT_LT(texts[0]->paragraphCount(), 40u) << "all of it in one turn";
+    EXPECT_EQ(texts[0]->shownText().rfind("Step 0 gives ", 0), 0u);
+    // The next piece of a stream changes the last paragraph while earlier ones still wait.
+    const std::string changed = reply + " And one more.";
+    view.setText(changed);
+    texts = view.richTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    ASSERT_TRUE(harness().runUntil([&] { return texts[0]->landed(); }));
+    EXPECT_EQ(texts[0]->paragraphCount(), 40u);
+    EXPECT_EQ(texts[0]->formulaCount(), 40);
+    std::string shown = texts[0]->shownText();
+    for (int p = 0; p < 40; ++p) {
+        const auto at = shown.find("Step " + std::to_string(p) + " gives ");
+        ASSERT_NE(at, std::string::npos) << p;
+        shown = shown.substr(at);  // in order
+    }
+    EXPECT_NE(shown.find("repeated the next day. And one more."), std::string::npos) << shown;
+    // The same as the reply given to a view that lands it all before anyone looks.
+    AiMarkdownView fresh(deps());
+    fresh.setText(changed);
+    ASSERT_TRUE(harness().runUntil([&] { return fresh.richTexts()[0]->landed(); }));
+    EXPECT_EQ(fresh.richTexts()[0]->shownText(), texts[0]->shownText());
+}
+
+// An inline formula stands on the line's baseline as the words around it do: the ink of "Tax"
+// (no letter below the baseline) and of a lone x end on the same row of what is drawn, and a
+// subscript hangs below it.
+TEST_F(AiMarkdownViewTest, InlineFormulasStandOnTheTextsBaseline) {
+    for (const std::string tex : {"x", "x_i"}) {
+        SCOPED_TRACE(tex);
+        AiMarkdownViewDeps black = deps();
+        black.textColour = 0xFF000000;
+        AiMarkdownView view(black);
+        view.setText("Tax $" + tex + "$ rose.");
+        harness().show(view);
+        ASSERT_EQ(view.richTexts().size(), 1u);
+        AiMarkdownRichText& text = *view.richTexts()[0];
+        ASSERT_EQ(text.formulaCount(), 1);
+        harness().waitForNextFrame();
+        int tx = 0;
+        int ty = 0;
+        text.translate_coordinates(*text.get_toplevel(), 0, 0, tx, ty);
+        GdkPixbuf* shot =
+            gdk_pixbuf_get_from_window(text.get_toplevel()->get_window()->gobj(), tx, ty,
+                                       text.get_allocated_width(), text.get_allocated_height());
+        ASSERT_NE(shot, nullptr);
+        const auto columnsOf = [&](int from, int to) {
+            Gdk::Rectangle a;
+            Gdk::Rectangle b;
+            text.get_iter_location(text.get_buffer()->get_iter_at_offset(from), a);
+            text.get_iter_location(text.get_buffer()->get_iter_at_offset(to), b);
+            int x0 = 0;
+            int x1 = 0;
+            int y = 0;
+            text.buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, a.get_x(), a.get_y(), x0, y);
+            text.buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, b.get_x(), b.get_y(), x1, y);
+            return std::pair(x0, x1);
+        };
+        const auto inkBottom = [&](std::pair<int, int> columns) {
+            const int channels = gdk_pixbuf_get_n_channels(shot);
+            const int stride = gdk_pixbuf_get_rowstride(shot);
+            const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+            // Ink: far off the background's colour, whichever the theme.
+            const guchar* ground = pixels;
+            for (int y = gdk_pixbuf_get_height(shot) - 1; y >= 0; --y) {
+                for (int x = std::max(0, columns.first);
+                     x < std::min(columns.second, gdk_pixbuf_get_width(shot)); ++x) {
+                    const guchar* p = pixels + y * stride + x * channels;
+                    if (std::abs(p[0] - ground[0]) + std::abs(p[1] - ground[1]) +
+                            std::abs(p[2] - ground[2]) >
+                        3 * 80) {
+                        return y;
+                    }
+                }
+            }
+            return -1;
+        };
+        const int words = inkBottom(columnsOf(0, 3));  // "Tax"
+        const int formula = inkBottom(columnsOf(4, 5));
+        g_object_unref(shot);
+        ASSERT_GE(words, 0);
+        ASSERT_GE(formula, 0);
+        if (tex == "x") {
+            EXPECT_NEAR(formula, words, 1) << "the formula's ink ends off the text's baseline";
+        } else {
+            EXPECT_GT(formula, words) << "a subscript hangs below the baseline";
+            EXPECT_LT(formula, words + 10);
+        }
+    }
 }
 
 TEST_F(AiMarkdownViewTest, TablesPadRowsAndKeepCellMath) {

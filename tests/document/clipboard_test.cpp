@@ -126,25 +126,39 @@ TEST(ForeignHtml, PicturesInTheMarkupStandAsImageBlocks) {
         const char* html;
         std::vector<std::string> blocks;
         std::vector<std::string> urls;
+        // Where the pictures cannot be kept: the rest, a paragraph they cut whole again.
+        std::vector<std::string> rest;
     };
     const std::string img = R"(Img {"blockType":"image"})";
     const std::vector<Case> cases{
         {R"(<p><b>Before</b> <img src="data:image/png;base64,iVBO"> after</p>)",
          {R"(P {"blockType":"paragraph"} 'Before' <0 0-6>)", img,
           R"(P {"blockType":"paragraph"} 'after')"},
-         {"data:image/png;base64,iVBO"}},
+         {"data:image/png;base64,iVBO"},
+         {R"(P {"blockType":"paragraph"} 'Before after' <0 0-6>)"}},
         {"<div><img src=\" DATA:image/gif;base64,R0lG \"><img src=\"data:,x\"></div>",
          {img, img},
-         {"DATA:image/gif;base64,R0lG", "data:,x"}},
+         {"DATA:image/gif;base64,R0lG", "data:,x"},
+         {}},
         {R"(<ul><li>item <img src="data:a"></li></ul><table><tr><td><img src="data:b">)"
          R"(</td></tr></table><h1>T<img src="data:c"></h1>)",
          {R"(L {"blockType":"listItem"} 'item ')", img,
           R"(Table [(P {"blockType":"paragraph"} '')])", img, R"(P {"blockType":"header1"} 'T')",
           img},
-         {"data:a", "data:b", "data:c"}},
+         {"data:a", "data:b", "data:c"},
+         {R"(L {"blockType":"listItem"} 'item ')", R"(Table [(P {"blockType":"paragraph"} '')])",
+          R"(P {"blockType":"header1"} 'T')"}},
         {R"(<img src="https://example.org/a.png"><img src="javascript:x"><img>text)",
          {R"(P {"blockType":"paragraph"} 'text')"},
-         {}},
+         {},
+         {R"(P {"blockType":"paragraph"} 'text')"}},
+        // Two paragraphs, each cut by two pictures: joined each on its own, never into one.
+        {R"(<p>a <img src="data:1"> b <img src="data:2"> c</p><p><img src="data:3">d)"
+         R"( <img src="data:4"></p>)",
+         {R"(P {"blockType":"paragraph"} 'a')", img, R"(P {"blockType":"paragraph"} 'b')", img,
+          R"(P {"blockType":"paragraph"} 'c')", img, R"(P {"blockType":"paragraph"} 'd')", img},
+         {"data:1", "data:2", "data:3", "data:4"},
+         {R"(P {"blockType":"paragraph"} 'a b c')", R"(P {"blockType":"paragraph"} 'd')"}},
     };
     for (const auto& c : cases) {
         const ClipboardHtml pasted = readClipboardHtml(c.html);
@@ -157,15 +171,33 @@ TEST(ForeignHtml, PicturesInTheMarkupStandAsImageBlocks) {
             EXPECT_EQ(block->kind, BlockKind::Image);
         }
         EXPECT_EQ(urls, c.urls) << c.html;
-        // Where the pictures cannot be kept, the rest of the paste stays.
-        std::vector<std::string> rest;
-        for (const auto& b : c.blocks) {
-            if (b != img) {
-                rest.push_back(b);
-            }
-        }
-        EXPECT_EQ(describe(documentFromClipboardHtml(c.html)), rest) << c.html;
+        EXPECT_EQ(describe(documentFromClipboardHtml(c.html)), c.rest) << c.html;
     }
+}
+
+// Some pictures kept, some left out (a type notes do not keep): the text a left-out one stood in
+// is whole again, the kept ones cut it as before.
+TEST(ForeignHtml, APictureLeftOutLeavesItsParagraphWhole) {
+    const ClipboardHtml pasted = readClipboardHtml(
+        R"(<p>one <img src="data:1"> two <img src="data:2"> three <img src="data:3"> four</p>)");
+    ASSERT_EQ(pasted.pictures.size(), 3u);
+    const auto keptUrl = [&](const std::string& url) {
+        return [&, url](const std::string& nodeId) -> BlockPtr {
+            for (const auto& picture : pasted.pictures) {
+                if (picture.nodeId == nodeId && picture.dataUrl == url) {
+                    return image("kestrova-media://asset/kept");
+                }
+            }
+            return nullptr;
+        };
+    };
+    const std::string kept = "Img url=kestrova-media://asset/kept";
+    EXPECT_EQ(describe(assemblePastedHtml(pasted, keptUrl("data:2"))),
+              (std::vector<std::string>{R"(P {"blockType":"paragraph"} 'one two')", kept,
+                                        R"(P {"blockType":"paragraph"} 'three four')"}));
+    EXPECT_EQ(describe(assemblePastedHtml(pasted, keptUrl("data:3"))),
+              (std::vector<std::string>{R"(P {"blockType":"paragraph"} 'one two three')", kept,
+                                        R"(P {"blockType":"paragraph"} 'four')"}));
 }
 
 TEST(ForeignHtml, LinksKeepOnlySafeSchemes) {

@@ -201,7 +201,7 @@ TEST(OllamaFaultsJourney, TheServerGoneAndBackSlowAndUnlisted) {
     expectQuestionKept(app, gone);
 
     // Meanwhile a note is written as ever.
-    app.keys({GDK_KEY_Control_L, GDK_KEY_n});
+    ASSERT_TRUE(newNoteAtItsText(app)) << app.describeShown();
     const std::string note = "Seeds to buy before spring";
     ASSERT_TRUE(app.waitFor([&] { return app.findNamed("home-chat-column") != nullptr; }));
     app.pump(500ms);

@@ -46,8 +46,7 @@ TEST(BlockShortcutJourney, WordsTypedRightAfterAShortcutAreKeptInTheBlockItMade)
     JourneyApp app;
     ASSERT_TRUE(app.start()) << app.failure();
     const std::string before = app.queryValue("SELECT MAX(id) FROM thoughts").value_or("0");
-    app.keys({GDK_KEY_Control_L, GDK_KEY_n});
-    ASSERT_TRUE(app.waitFor([&] { return textHasKeyboard(app); })) << app.describeShown();
+    ASSERT_TRUE(newNoteAtItsText(app)) << app.describeShown();
     app.type("alpha");
     for (const Shortcut& s : cases) {
         app.keys({GDK_KEY_Return});
@@ -83,8 +82,7 @@ TEST(BlockShortcutJourney, ALineMadeByAShortcutKeepsItsWordsAcrossASave) {
     JourneyApp app;
     ASSERT_TRUE(app.start()) << app.failure();
     const std::string before = app.queryValue("SELECT MAX(id) FROM thoughts").value_or("0");
-    app.keys({GDK_KEY_Control_L, GDK_KEY_n});
-    ASSERT_TRUE(app.waitFor([&] { return textHasKeyboard(app); })) << app.describeShown();
+    ASSERT_TRUE(newNoteAtItsText(app)) << app.describeShown();
     app.type("alpha\ngamma - delta\n- beta");
     app.pump(1s);
     app.type(" more\nomega");

@@ -103,8 +103,7 @@ void firstStartFillsATable(const fs::path& profile) {
             return !all.empty() && all.back() == "Budget\n\n" + table + "\n\n";
         });
     };
-    app.keys({GDK_KEY_Control_L, GDK_KEY_n});
-    ASSERT_TRUE(app.waitFor([&] { return textHasKeyboard(app); })) << app.describeShown();
+    ASSERT_TRUE(newNoteAtItsText(app)) << app.describeShown();
     app.type("Budget\n/table");
     ASSERT_NE(app.waitForText("Insert an editable table"), nullptr) << app.describeShown();
     app.keys({GDK_KEY_Return});
@@ -247,8 +246,7 @@ void firstStartTypesLines(const fs::path& profile) {
     ASSERT_TRUE(app.start()) << app.failure();
     const std::string before = app.queryValue("SELECT MAX(id) FROM thoughts").value_or("0");
     const auto body = [&] { return newestBody(app, before); };
-    app.keys({GDK_KEY_Control_L, GDK_KEY_n});
-    ASSERT_TRUE(app.waitFor([&] { return textHasKeyboard(app); })) << app.describeShown();
+    ASSERT_TRUE(newNoteAtItsText(app)) << app.describeShown();
     app.type("Errands\n[ ] milk\nbread\n\nthen a list\n- one\ntwo\n\n[ ] eggs");
     app.keys({GDK_KEY_Home});
     app.keys({GDK_KEY_BackSpace});

@@ -27,8 +27,7 @@ void typeThenClose(std::initializer_list<unsigned> close) {
     JourneyApp app;
     ASSERT_TRUE(app.start()) << app.failure();
     const std::string before = app.queryValue("SELECT MAX(id) FROM thoughts").value_or("0");
-    app.keys({GDK_KEY_Control_L, GDK_KEY_n});
-    ASSERT_TRUE(app.waitFor([&] { return textHasKeyboard(app); })) << app.describeShown();
+    ASSERT_TRUE(newNoteAtItsText(app)) << app.describeShown();
     app.type(kWords);
     app.keysWhileBusy(close);
     ASSERT_TRUE(app.waitFor([&] { return windowGone(app); }, 20s)) << "the window stayed";

@@ -170,8 +170,7 @@ std::string idOfNote(const JourneyApp& app, const std::string& firstLine) {
 
 // A new note from Ctrl+N: its first line, then `words`, saved.
 void writeNewNote(JourneyApp& app, const std::string& firstLine, const std::string& words) {
-    app.keys({GDK_KEY_Control_L, GDK_KEY_n});
-    ASSERT_TRUE(app.waitFor([&] { return textHasKeyboard(app); })) << app.describeShown();
+    ASSERT_TRUE(newNoteAtItsText(app)) << app.describeShown();
     app.type(firstLine + "\n" + words);
     ASSERT_TRUE(app.waitFor([&] {
         const std::string id = idOfNote(app, firstLine);

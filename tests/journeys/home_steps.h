@@ -43,6 +43,25 @@ inline bool textHasKeyboard(const JourneyApp& app) {
            nullptr;
 }
 
+// Ctrl+N, and on into the new note's text: a blank note starts at its title, whose Enter goes on
+// into the text. False when either never took the keyboard.
+inline bool newNoteAtItsText(JourneyApp& app) {
+    app.keys({GDK_KEY_Control_L, GDK_KEY_n});
+    const auto hasKeyboard = [&](const char* name) {
+        return app.find([&](GtkWidget* w) {
+            return GTK_IS_TEXT_VIEW(w) && gtk_widget_has_focus(w) &&
+                   (name == nullptr ? gtk_style_context_has_class(gtk_widget_get_style_context(w),
+                                                                  "kv-document-view")
+                                    : std::string(gtk_widget_get_name(w)) == name);
+        }) != nullptr;
+    };
+    if (!app.waitFor([&] { return hasKeyboard("thought-editor-title"); })) {
+        return false;
+    }
+    app.keys({GDK_KEY_Return});
+    return app.waitFor([&] { return hasKeyboard(nullptr); });
+}
+
 inline std::vector<std::string> openTabTitles(const JourneyApp& app) {
     std::vector<std::string> titles;
     for (GtkWidget* w : app.findAll([](GtkWidget* w) {

@@ -190,8 +190,7 @@ TEST(SyncAfterFailureJourney, ATermsCheckFailedInAnOutageLeavesTheCatchUpToRunWh
         s.garbledAnswers = standin::GarbledAnswers{"/nothing-is-garbled"};
     });
     const std::string before = app.queryValue("SELECT MAX(id) FROM thoughts").value_or("0");
-    app.keys({GDK_KEY_Control_L, GDK_KEY_n});
-    ASSERT_TRUE(app.waitFor([&] { return textHasKeyboard(app); })) << app.describeShown();
+    ASSERT_TRUE(newNoteAtItsText(app)) << app.describeShown();
     const std::string written = "Written while the server was away";
     app.type(written);
     const std::string noteSql = "SELECT sync_id FROM thoughts WHERE id > " + before +
@@ -280,8 +279,7 @@ TEST(SyncAfterFailureJourney, AnAccountDeletedElsewhereIsToldAtOnceAndNothingMor
     EXPECT_EQ(app.queryValue("SELECT COUNT(*) FROM thoughts"), notes);
 
     // The next edit stays here: nothing is written to the server for the deleted account.
-    app.keys({GDK_KEY_Control_L, GDK_KEY_n});
-    ASSERT_TRUE(app.waitFor([&] { return textHasKeyboard(app); })) << app.describeShown();
+    ASSERT_TRUE(newNoteAtItsText(app)) << app.describeShown();
     app.type("Written after the deletion");
     ASSERT_TRUE(app.waitFor(
         [&] {

@@ -137,8 +137,7 @@ TEST(SyncFaultsJourney, UnreadableAnswersEndAsErrorsInWordsAndTheWordsTypedMeanw
     }
     ASSERT_TRUE(homeOnTop(app)) << app.describeShown();
     const std::string before = app.queryValue("SELECT MAX(id) FROM thoughts").value_or("0");
-    app.keys({GDK_KEY_Control_L, GDK_KEY_n});
-    ASSERT_TRUE(app.waitFor([&] { return textHasKeyboard(app); })) << app.describeShown();
+    ASSERT_TRUE(newNoteAtItsText(app)) << app.describeShown();
     std::string written = "Notes from the faulty day";
     app.type(written);
 
@@ -292,8 +291,7 @@ TEST(SyncFaultsJourney, AnOutageMidPassAndAnEndedSessionLoseNoWord) {
     }
     ASSERT_TRUE(homeOnTop(app)) << app.describeShown();
     const std::string before = app.queryValue("SELECT MAX(id) FROM thoughts").value_or("0");
-    app.keys({GDK_KEY_Control_L, GDK_KEY_n});
-    ASSERT_TRUE(app.waitFor([&] { return textHasKeyboard(app); })) << app.describeShown();
+    ASSERT_TRUE(newNoteAtItsText(app)) << app.describeShown();
     std::string written = "Written through the outage";
     app.type(written);
 

@@ -117,8 +117,7 @@ TEST(SyncStatusJourney, TheStatusSaysWhatIsWrongInWordsWithTheWayOut) {
 
     // The server out of reach, a note written meanwhile.
     signedUp.backend.process.stop();
-    app.keys({GDK_KEY_Control_L, GDK_KEY_n});
-    app.pump(500ms);  // a deliberate hold: the new note's page comes in before the typing
+    ASSERT_TRUE(newNoteAtItsText(app)) << app.describeShown();
     app.type("Written while the server is away");
     const std::set<std::string> outOfReach = {
         "Background sync failed. Click the cloud icon to retry.",
@@ -148,8 +147,7 @@ TEST(SyncStatusJourney, DataAndBackupsTellsTheFailureAndItsSyncNowRetries) {
     JourneyApp& app = *signedUp.app;
 
     signedUp.backend.process.stop();
-    app.keys({GDK_KEY_Control_L, GDK_KEY_n});
-    app.pump(500ms);  // a deliberate hold: the new note's page comes in before the typing
+    ASSERT_TRUE(newNoteAtItsText(app)) << app.describeShown();
     app.type("Written while the server is away");
     const std::set<std::string> outOfReach = {
         "Background sync failed. Click the cloud icon to retry.",

@@ -257,8 +257,7 @@ TEST(SyncWordsJourney, AnUploadThatWaitsIsNeverShownAsSynced) {
     ASSERT_TRUE(app.waitFor([&] { return iconSays(app) == kSynced; }, 30s)) << iconSays(app);
 
     cloud.change([](standin::Switches& s) { s.silentPathPrefix = "/rest/v1/rpc/upsert_sync"; });
-    app.keys({GDK_KEY_Control_L, GDK_KEY_n});
-    app.pump(500ms);  // a deliberate hold: the new note's page comes in before the typing
+    ASSERT_TRUE(newNoteAtItsText(app)) << app.describeShown();
     app.type("Held by a silent server");
     ASSERT_TRUE(app.waitFor([&] { return iconSays(app) == "Syncing\u2026"; }, 20s))
         << "while the upload waits the icon says: " << iconSays(app);

@@ -22,21 +22,22 @@ TEST(TypeAheadJourney, KeysTypedRightAfterCtrlNWhileBusyLandInTheNewNote) {
     const std::string before = app.queryValue("SELECT MAX(id) FROM thoughts").value_or("0");
     app.keysWhileBusy({GDK_KEY_Control_L, GDK_KEY_n});
     app.typeWhileBusy(kWords);
+    // A blank note starts at its title: the words are its title.
     const std::string stored = "SELECT COUNT(*) FROM thoughts WHERE id > " + before +
-                               " AND deleted = 0 AND body_plaintext = '" + kWords + "'";
+                               " AND deleted = 0 AND title = '" + kWords + "'";
     EXPECT_TRUE(app.waitFor([&] { return app.queryValue(stored) == "1"; }, 20s))
         << "new notes: "
-        << app.query("SELECT id, deleted, body_plaintext FROM thoughts WHERE id > " + before).size()
-        << ", text "
-        << app.queryValue("SELECT body_plaintext FROM thoughts ORDER BY id DESC").value_or("none");
+        << app.query("SELECT id, deleted, title FROM thoughts WHERE id > " + before).size()
+        << ", title "
+        << app.queryValue("SELECT title FROM thoughts ORDER BY id DESC").value_or("none");
     // Typed ahead of it, the quit key waits behind the words: they are stored before it closes.
     const std::string more = " and then quit";
     app.typeWhileBusy(more);
     app.keysWhileBusy({GDK_KEY_Control_L, GDK_KEY_q});
     EXPECT_TRUE(app.waitFor(
         [&] {
-            return app.queryValue("SELECT COUNT(*) FROM thoughts WHERE body_plaintext = '" +
-                                  kWords + more + "'") == "1";
+            return app.queryValue("SELECT COUNT(*) FROM thoughts WHERE title = '" + kWords + more +
+                                  "'") == "1";
         },
         20s));
 }

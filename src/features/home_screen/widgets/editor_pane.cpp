@@ -273,10 +273,10 @@ void EditorPaneView::showStart() {
     }
 }
 
-void EditorPaneView::open(std::optional<std::int64_t> thoughtId, bool focus) {
+void EditorPaneView::open(std::optional<std::int64_t> thoughtId, bool focus, bool title) {
     if (thoughtId == thoughtId_ && editor_) {
         if (focus) {
-            focusEditor();
+            focusEditor(title);
         }
         return;
     }
@@ -333,15 +333,15 @@ void EditorPaneView::open(std::optional<std::int64_t> thoughtId, bool focus) {
     editorViewport_.show();
     editor_->show_all();
     if (focus) {
-        focusEditor();
+        focusEditor(title);
     }
 }
 
-void EditorPaneView::focusEditor() {
-    // A note editor puts the keys in its text; the first control of another editor (a stand-in)
-    // takes them.
+void EditorPaneView::focusEditor(bool title) {
+    // A note editor puts the keys in its text (a blank note's in its title); the first control
+    // of another editor (a stand-in) takes them.
     auto* hosted = dynamic_cast<HostedEditor*>(editor_.get());
-    if (hosted == nullptr || !hosted->focusText()) {
+    if (hosted == nullptr || !((title && hosted->focusTitle()) || hosted->focusText())) {
         editor_->child_focus(Gtk::DIR_TAB_FORWARD);
     }
 }

@@ -38,7 +38,8 @@ class EditorPaneView : public Gtk::Box {
                    std::function<void()> searchNotes = {});
     ~EditorPaneView() override;
 
-    void open(std::optional<std::int64_t> thoughtId, bool focus = false);
+    // `title`: a blank note made for typing, whose title takes the keyboard (with `focus`).
+    void open(std::optional<std::int64_t> thoughtId, bool focus = false, bool title = false);
     // The hosted editor opened another note in place: the pane now shows it (its tab follows
     // through `navigated`) without a new editor.
     void setNavigated(std::function<void(std::int64_t thoughtId)> navigated) {
@@ -57,7 +58,7 @@ class EditorPaneView : public Gtk::Box {
     StarMapBackdropPiece* backdrop() const { return backdrop_.get(); }
 
     // The keyboard to the note's text (held for it while it loads); a stand-in's first control.
-    void focusEditor();
+    void focusEditor(bool title = false);
 
   private:
     void showStart();

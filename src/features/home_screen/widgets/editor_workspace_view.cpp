@@ -261,8 +261,9 @@ int EditorWorkspaceView::paneLimit() const {
     return std::clamp(width / kMinEditorPaneWidth, 1, kMaxEditorPanes);
 }
 
-void EditorWorkspaceView::showThought(std::int64_t thoughtId, bool focus) {
+void EditorWorkspaceView::showThought(std::int64_t thoughtId, bool focus, bool title) {
     focusNext_ = focus;
+    titleNext_ = focus && title;
     workspace_->apply([&](const EditorWorkspace& w) {
         if (const auto open = w.findThoughtTab(thoughtId))
             return w.selectTab(open->paneId, open->tabId);
@@ -526,12 +527,16 @@ void EditorWorkspaceView::sync() {
         reorder_child(view.column, static_cast<int>(&pane - w.panes().data()));
         // Each part shows its own children (a tab's close button is hidden until hovered).
         view.column.show();
-        const bool focus = isFocused && (focusNext_ || workspace_->autofocusThoughtId());
-        view.editor->open(pane.activeTab()->thoughtId, focus);
+        const auto autofocus = workspace_->autofocusThoughtId();
+        const bool focus = isFocused && (focusNext_ || autofocus);
+        // A blank note made for typing starts at its title.
+        const bool title = focus && (titleNext_ || autofocus == pane.activeTab()->thoughtId);
+        view.editor->open(pane.activeTab()->thoughtId, focus, title);
         if (focus)
             workspace_->clearAutofocus();
     }
     focusNext_ = false;
+    titleNext_ = false;
     // Keep panes_ in the workspace's order.
     for (const auto& pane : w.panes()) {
         for (auto& view : panes_) {

@@ -56,7 +56,8 @@ class EditorWorkspaceView : public Gtk::Box {
     int paneLimit() const;
 
     // A list click: selects the note's tab, or shows it in the focused pane's active tab.
-    void showThought(std::int64_t thoughtId, bool focus);
+    // `title`: a blank note made for typing, whose title takes the keyboard.
+    void showThought(std::int64_t thoughtId, bool focus, bool title = false);
     // A note dropped on a pane: beside it when there is room, else a tab of that pane.
     void dropNote(std::int64_t thoughtId, std::optional<std::int64_t> paneId);
     // A tab dropped on a pane at a fraction of its width: the outer 30 % split a new pane off.
@@ -104,6 +105,7 @@ class EditorWorkspaceView : public Gtk::Box {
     std::shared_ptr<struct TabDragRecord> tabDrag_;
     Glib::RefPtr<Gtk::CssProvider> css_;
     bool focusNext_ = false;
+    bool titleNext_ = false;
     bool noteDragging_ = false;
     sigc::connection pendingSync_;
     std::uint64_t workspaceListener_ = 0;

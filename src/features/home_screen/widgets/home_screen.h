@@ -109,7 +109,8 @@ class HomeScreen : public Gtk::Box {
 
     // Actions (also reached through the keyboard, buttons and the list).
     void newNote();
-    void openThought(std::int64_t thoughtId, bool focus = false);
+    // `title`: a blank note made for typing, whose title takes the keyboard.
+    void openThought(std::int64_t thoughtId, bool focus = false, bool title = false);
     // In a new tab of the focused pane (its own tab when the note is open already), focused.
     void openThoughtInNewTab(std::int64_t thoughtId);
     // The desktop's note list beside the editor, as its hide and show buttons switch it.

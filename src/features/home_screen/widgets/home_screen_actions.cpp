@@ -118,9 +118,9 @@ bool HomeScreen::typeIntoOpenNote(GdkEventKey* event) {
     return true;
 }
 
-void HomeScreen::openThought(std::int64_t thoughtId, bool focus) {
+void HomeScreen::openThought(std::int64_t thoughtId, bool focus, bool title) {
     const auto previous = editor_.focusedEditor().thoughtId();
-    editor_.showThought(thoughtId, focus);
+    editor_.showThought(thoughtId, focus, title);
     if (previous && *previous != thoughtId &&
         !editor_.workspace().state().findThoughtTab(*previous)) {
         dropIfBlank(previous);
@@ -272,7 +272,7 @@ void HomeScreen::newNote() {
                 auto creating = repo->create("", fields);
                 const std::int64_t id = co_await std::move(creating);
                 if (alive.lock()) {
-                    self->openThought(id, true);
+                    self->openThought(id, true, true);
                 }
             } catch (...) {
                 const std::exception_ptr failure = std::current_exception();
@@ -479,7 +479,17 @@ bool HomeScreen::onKey(GdkEventKey* event) {
                 return true;
             case GDK_KEY_t:
                 if (desktop_) {
-                    spawn(editor_.workspace().openBlankNote(), "new tab");
+                    // What is typed while the tab's note is made is its title's.
+                    design::TypeAhead::holdFor(*this);
+                    spawn(
+                        [](HomeScreen* self, std::weak_ptr<bool> alive,
+                           Task<std::optional<std::int64_t>> opening) -> Task<void> {
+                            const auto id = co_await std::move(opening);
+                            if (!id && alive.lock()) {
+                                design::TypeAhead::release(*self);
+                            }
+                        }(this, alive_, editor_.workspace().openBlankNote()),
+                        "new tab");
                 } else {
                     newNote();
                 }

@@ -158,11 +158,51 @@ AiMarkdownRichText::AiMarkdownRichText(const std::vector<std::string>& paragraph
     appendParagraphs(paragraphs, numbers);
 }
 
+namespace {
+
+// What one main-loop turn lands of a long reply: about this many bytes, a formula counting as
+// many as its layout and image cost. A 29 KB reply of 40 formulas given whole held one turn for
+// 111-123 ms; in slices of this size no turn takes more than a few milliseconds of it. Counted
+// in bytes, not time: the same reply lands in the same slices on every machine.
+constexpr std::size_t kSliceCost = 4000;
+constexpr std::size_t kFormulaCost = 500;
+
+std::size_t landingCost(const std::string& paragraph) {
+    std::size_t cost = paragraph.size();
+    for (std::size_t at = paragraph.find('$'); at != std::string::npos;
+         at = paragraph.find('$', at + 1)) {
+        cost += kFormulaCost / 2;  // two dollar signs (or four) per formula
+    }
+    return cost;
+}
+
+}  // namespace
+
 void AiMarkdownRichText::appendParagraphs(const std::vector<std::string>& paragraphs,
                                           const AiCitationNumbers& numbers) {
+    waiting_.insert(waiting_.end(), paragraphs.begin(), paragraphs.end());
+    waitingNumbers_ = numbers;
+    // The first slice now, so what is short is shown at once; the rest in later turns.
+    if (landSlice() && !landing_.connected()) {
+        landing_ =
+            Glib::signal_idle().connect(sigc::mem_fun(*this, &AiMarkdownRichText::landSlice));
+    }
+}
+
+bool AiMarkdownRichText::landSlice() {
     auto buffer = get_buffer();
-    const int from = buffer->end().get_offset();
-    for (const auto& paragraph : paragraphs) {
+    // The copy buttons of the slice's own paragraphs (an address lies within one).
+    const int sliceStart = buffer->end().get_offset();
+    std::size_t spent = 0;
+    while (!waiting_.empty()) {
+        const std::size_t cost = landingCost(waiting_.front());
+        if (spent > 0 && spent + cost > kSliceCost) {
+            addEmailButtons(sliceStart);
+            return true;  // the rest in the next turn
+        }
+        spent += cost;
+        const std::string paragraph = std::move(waiting_.front());
+        waiting_.pop_front();
         if (!paragraphStarts_.empty()) {
             // Paragraph spacing is read from a line's first character: mark the last line of
             // the paragraph before.
@@ -172,15 +212,20 @@ void AiMarkdownRichText::appendParagraphs(const std::vector<std::string>& paragr
             insert("\n", {"base"});
         }
         paragraphStarts_.push_back(buffer->end().get_offset());
-        appendMarkdown(paragraph, numbers);
+        appendMarkdown(paragraph, waitingNumbers_);
     }
-    addEmailButtons(from);
+    addEmailButtons(sliceStart);
+    return false;
 }
 
 void AiMarkdownRichText::replaceParagraphsFrom(std::size_t index,
                                                const std::vector<std::string>& paragraphs,
                                                const AiCitationNumbers& numbers) {
-    if (index < paragraphStarts_.size()) {
+    // Paragraphs still waiting count as shown ones: those from `index` on go unlanded.
+    if (index >= paragraphStarts_.size()) {
+        waiting_.resize(std::min(waiting_.size(), index - paragraphStarts_.size()));
+    } else {
+        waiting_.clear();
         auto buffer = get_buffer();
         // From the separator before the paragraph (or the very start): what follows is redone.
         const int cut = index == 0 ? 0 : paragraphStarts_[index] - 1;

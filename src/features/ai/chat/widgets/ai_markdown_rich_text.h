@@ -6,6 +6,7 @@
 
 #include <gtkmm/textview.h>
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -73,6 +74,9 @@ class AiMarkdownRichText : public Gtk::TextView {
     int rawFormulaCount() const { return static_cast<int>(rawFormulaAt_.size()); }
     int emailButtonCount() const { return static_cast<int>(emailButtonAt_.size()); }
     std::size_t paragraphCount() const { return paragraphStarts_.size(); }
+    // False while paragraphs wait for their turn: a long reply lands a slice per main-loop turn
+    // (its formulas laid out as it goes), so it never holds the window in one long turn.
+    bool landed() const { return waiting_.empty(); }
     // A streaming reply: paragraphs from `index` on are replaced by `paragraphs` (the ones
     // before keep their layout).
     void replaceParagraphsFrom(std::size_t index, const std::vector<std::string>& paragraphs,
@@ -93,6 +97,8 @@ class AiMarkdownRichText : public Gtk::TextView {
     void appendFormula(const std::string& tex, bool display);
     void appendParagraphs(const std::vector<std::string>& paragraphs,
                           const AiCitationNumbers& numbers);
+    // Appends waiting paragraphs, one slice's worth; the rest wait for the next turn.
+    bool landSlice();
     void addEmailButtons(int fromOffset);
     void insert(const std::string& text, const std::vector<Glib::ustring>& tags);
 
@@ -105,6 +111,10 @@ class AiMarkdownRichText : public Gtk::TextView {
     std::vector<int> emailButtonAt_;
     std::vector<int> paragraphStarts_;
     Glib::RefPtr<Gtk::TextTag> paragraphEnd_;
+    // Paragraphs not in the buffer yet, with the numbers they cite by.
+    std::deque<std::string> waiting_;
+    AiCitationNumbers waitingNumbers_;
+    sigc::connection landing_;
     bool overLink_ = false;
     sigc::connection remeasure_;
     int askedFor_ = -1;

@@ -105,19 +105,14 @@ void MediaEmbeds::pasteHtmlWithPictures(ClipboardHtml pasted) {
                 ++refused.unsaved;
             }
         }
-        std::vector<BlockPtr> blocks;
-        for (const auto& block : pasted.document.blocks()) {
-            const bool standIn =
-                std::any_of(pasted.pictures.begin(), pasted.pictures.end(),
-                            [&](const auto& picture) { return picture.nodeId == block->id; });
-            if (!standIn) {
-                blocks.push_back(block);
-            } else if (const auto it = stored.find(block->id); it != stored.end()) {
-                blocks.push_back(it->second.block);
-            }
-        }
+        // A picture left out leaves the text it stood in as it was, one paragraph.
+        Document document =
+            thought_editor::assemblePastedHtml(pasted, [&](const std::string& nodeId) -> BlockPtr {
+                const auto it = stored.find(nodeId);
+                return it != stored.end() ? it->second.block : nullptr;
+            });
         Editor* editor = *alive ? self->context_.editor : nullptr;
-        const bool placed = editor != nullptr && pasteAtCaret(*editor, Document(std::move(blocks)));
+        const bool placed = editor != nullptr && pasteAtCaret(*editor, std::move(document));
         if (!placed) {
             for (auto& [id, image] : stored) {
                 auto discarding = discardStoredImage(ports, std::move(image));

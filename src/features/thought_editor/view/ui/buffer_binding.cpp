@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "features/thought_editor/view/block_text.h"
+#include "features/thought_editor/view/ui/embed_widgets.h"
 
 namespace kestrova::thought_editor::view {
 
@@ -153,6 +154,7 @@ void BufferBinding::insertChars(Gtk::TextIter& at, const Block& block, std::size
         if (Gtk::Widget* chip = embeds_.createPlaceholder(block, offset)) {
             chip->show_all();
             gtk_text_view_add_child_at_anchor(view_.gobj(), chip->gobj(), anchor);
+            dropFormula(anchor, *chip);
         }
     }
     flush(chars.size());
@@ -425,6 +427,16 @@ std::optional<int> BufferBinding::pasteFrontier() const {
     return pendingLine_ - 1;
 }
 
+void BufferBinding::dropFormula(GtkTextChildAnchor* anchor, Gtk::Widget& chip) {
+    const auto* formula = dynamic_cast<const FormulaScroller*>(&chip);
+    if (anchor == nullptr || formula == nullptr) {
+        return;
+    }
+    Gtk::TextIter at;
+    gtk_text_buffer_get_iter_at_child_anchor(buffer_->gobj(), at.gobj(), anchor);
+    tags_.dropFormula(at, formula->depthBelowBaseline());
+}
+
 Gtk::Widget* BufferBinding::anchorWidget(int line, int offset, Gtk::Widget* widget) {
     auto iter = buffer_->get_iter_at_line_offset(line, offset);
     GtkTextChildAnchor* anchor = gtk_text_buffer_create_child_anchor(buffer_->gobj(), iter.gobj());
@@ -548,9 +560,16 @@ void BufferBinding::registerLines(int line, int count, std::span<const BlockPtr>
                 const auto segment = static_cast<std::size_t>(
                     std::upper_bound(joins[k].begin(), joins[k].end(), c) - joins[k].begin());
                 const std::size_t from = segment == 0 ? 0 : joins[k][segment - 1];
-                anchorWidget(at + static_cast<int>(segment),
-                             static_cast<int>((segment == 0 ? prefix : 0) + c - from),
-                             embeds_.createPlaceholder(*block, offset));
+                Gtk::Widget* chip =
+                    anchorWidget(at + static_cast<int>(segment),
+                                 static_cast<int>((segment == 0 ? prefix : 0) + c - from),
+                                 embeds_.createPlaceholder(*block, offset));
+                if (chip != nullptr) {
+                    auto anchorAt = buffer_->get_iter_at_line_offset(
+                        at + static_cast<int>(segment),
+                        static_cast<int>((segment == 0 ? prefix : 0) + c - from));
+                    dropFormula(gtk_text_iter_get_child_anchor(anchorAt.gobj()), *chip);
+                }
             }
         }
         entry.joins = joins[k];

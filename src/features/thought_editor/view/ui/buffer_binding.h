@@ -192,6 +192,8 @@ class BufferBinding {
     // of a load); about two screens of lines.
     static constexpr std::size_t kEagerWidgets = 96;
     Gtk::Widget* anchorWidget(int line, int offset, Gtk::Widget* widget);
+    // An inline formula's chip at `anchor` stands on its own baseline, not on its box's bottom.
+    void dropFormula(GtkTextChildAnchor* anchor, Gtk::Widget& chip);
     static std::size_t sliceEnd(const std::vector<BlockPtr>& blocks, std::size_t from,
                                 std::size_t limit = kSliceChars);
     bool loadSlice();

@@ -372,6 +372,57 @@ void EditorTagTable::tagLine(const Block& block, const Gtk::TextIter& start,
         }
     }
     tagText(block, start, end, prefix, stretch);
+    if (!fresh) {
+        redropFormulas(block, start, end);
+    }
+}
+
+namespace {
+constexpr const char* kFormulaDropKey = "kestrova-formula-drop";
+}
+
+Glib::RefPtr<Gtk::TextTag> EditorTagTable::dropTag(int depth) {
+    const std::string name = "formula-drop-" + std::to_string(depth);
+    if (auto tag = table_->lookup(name)) {
+        return tag;
+    }
+    auto tag = make(name);
+    tag->property_rise() = -depth * PANGO_SCALE;
+    return tag;
+}
+
+void EditorTagTable::dropFormula(const Gtk::TextIter& anchorAt, int depth) {
+    GtkTextChildAnchor* anchor = gtk_text_iter_get_child_anchor(anchorAt.gobj());
+    if (anchor == nullptr || depth <= 0) {
+        return;
+    }
+    g_object_set_data(G_OBJECT(anchor), kFormulaDropKey, GINT_TO_POINTER(depth));
+    auto after = anchorAt;
+    after.forward_char();
+    buffer_->apply_tag(dropTag(depth), anchorAt, after);
+}
+
+void EditorTagTable::redropFormulas(const Block& block, const Gtk::TextIter& start,
+                                    const Gtk::TextIter& end) {
+    if (!block.isTextBlock() || block.text.placeholders.empty()) {
+        return;
+    }
+    GtkTextIter at = *start.gobj();
+    const auto isAnchor = [](gunichar c, gpointer) -> gboolean { return c == 0xFFFC; };
+    if (gtk_text_iter_get_char(&at) != 0xFFFC &&
+        !gtk_text_iter_forward_find_char(&at, isAnchor, nullptr, end.gobj())) {
+        return;
+    }
+    do {
+        if (GtkTextChildAnchor* anchor = gtk_text_iter_get_child_anchor(&at)) {
+            const int depth = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(anchor), kFormulaDropKey));
+            if (depth > 0) {
+                GtkTextIter after = at;
+                gtk_text_iter_forward_char(&after);
+                gtk_text_buffer_apply_tag(buffer_->gobj(), dropTag(depth)->gobj(), &at, &after);
+            }
+        }
+    } while (gtk_text_iter_forward_find_char(&at, isAnchor, nullptr, end.gobj()));
 }
 
 bool EditorTagTable::breakKeepsItsTags(const Block& block, const Gtk::TextIter& start,

@@ -69,6 +69,10 @@ class EditorTagTable {
     // `joins` + 1 starting at buffer line `firstLine`.
     void markJoins(int firstLine, std::size_t joins, std::size_t first, std::size_t last);
 
+    // Lowers the formula anchored at `anchorAt` by `depth` pixels (its depth below its own
+    // baseline), so its baseline meets the line's; a retag of its line lowers it again.
+    void dropFormula(const Gtk::TextIter& anchorAt, int depth);
+
     // True when a link covers a buffer position (its address is the document's).
     static bool coversLink(const Gtk::TextIter& iter);
     // The tag name a block's paragraph style uses ("b:paragraph", "b:header2", "b:code"...).
@@ -86,6 +90,9 @@ class EditorTagTable {
     // A text block's done or cancelled strike and its styled runs.
     void tagText(const Block& block, const Gtk::TextIter& start, const Gtk::TextIter& end,
                  std::size_t prefix, const SegmentedStretch& stretch = {});
+    // The drops of the formulas anchored in [start, end), put back after a retag took them.
+    void redropFormulas(const Block& block, const Gtk::TextIter& start, const Gtk::TextIter& end);
+    Glib::RefPtr<Gtk::TextTag> dropTag(int depth);
     Glib::RefPtr<Gtk::TextTag> inlineTag(const Attribution& attribution);
     // One tag per distinct look of a run, as the stylesheet's inline styler resolves it.
     Glib::RefPtr<Gtk::TextTag> runTag(const std::vector<Attribution>& attributions,

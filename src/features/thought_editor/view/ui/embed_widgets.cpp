@@ -3,7 +3,9 @@
 #include <gtkmm/stylecontext.h>
 
 #include <algorithm>
+#include <cmath>
 
+#include "design/widgets/tex_formula_view.h"
 #include "document/conversions.h"
 
 namespace kestrova::thought_editor::view {
@@ -108,6 +110,23 @@ void FormulaScroller::get_preferred_height_vfunc(int& minimum, int& natural) con
 
 void FormulaScroller::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
     get_preferred_height_vfunc(minimum, natural);
+}
+
+int FormulaScroller::depthBelowBaseline() const {
+    int height = 0;
+    int natural = 0;
+    get_preferred_height_vfunc(height, natural);
+    double baseline = formula_.get_margin_top();
+    if (const auto* tex = dynamic_cast<const design::TexFormulaView*>(&formula_)) {
+        baseline += tex->baseline();
+    } else if (const auto* label = dynamic_cast<const Gtk::Label*>(&formula_)) {
+        // A source the layout could not read, shown as text.
+        baseline += const_cast<Gtk::Label*>(label)->get_layout()->get_baseline() /
+                    static_cast<double>(PANGO_SCALE);
+    } else {
+        return 0;
+    }
+    return std::max(0, static_cast<int>(std::lround(height - baseline)));
 }
 
 }  // namespace kestrova::thought_editor::view

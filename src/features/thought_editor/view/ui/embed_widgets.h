@@ -35,6 +35,10 @@ class FullWidthEmbed : public Gtk::DrawingArea {
 class FormulaScroller : public Gtk::ScrolledWindow {
   public:
     FormulaScroller(Gtk::Widget& formula, std::function<int()> lineWidth);
+    // Pixels of its height below the formula's baseline (its depth and its padding): a text
+    // view stands an anchored child on the line's baseline, and lowers it by this to put the
+    // formula's own baseline there.
+    int depthBelowBaseline() const;
 
   protected:
     void get_preferred_width_vfunc(int& minimum, int& natural) const override;

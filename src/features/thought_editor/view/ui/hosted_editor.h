@@ -16,6 +16,9 @@ class HostedEditor {
     // title: keys typed into it would rename the note). False: the pane focuses the editor's
     // first control itself.
     virtual bool focusText() { return false; }
+    // A blank note just made for typing: its title takes the keyboard, now or once the note is
+    // shown, and so do the keys typed meanwhile. False: the pane focuses the editor as above.
+    virtual bool focusTitle() { return false; }
 };
 
 }  // namespace kestrova::home

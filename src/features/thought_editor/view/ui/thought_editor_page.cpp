@@ -542,8 +542,12 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
                     // Locked: what was typed ahead goes to the lock's own field.
                     design::TypeAhead::release(*this);
                 }
-                if (((options_.focusOnOpen && !focusedOnce_) || focusTextWhenShown_) && view_ &&
-                    !vaultGated_) {
+                if (focusTitleWhenShown_ && view_ && !vaultGated_) {
+                    focusedOnce_ = true;
+                    focusTextWhenShown_ = false;
+                    takeTitleFocus();
+                } else if (((options_.focusOnOpen && !focusedOnce_) || focusTextWhenShown_) &&
+                           view_ && !vaultGated_) {
                     focusedOnce_ = true;
                     focusTextWhenShown_ = false;
                     view_->grab_focus();
@@ -571,7 +575,13 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
             restoreScroll();
             break;
         case EditorStateChange::focusTitle:
-            title_.grab_focus();
+            // Before the note is shown the title is in no window yet: it takes the keyboard
+            // with the note's first showing.
+            if (view_ && shownNote_ && !vaultGated_) {
+                takeTitleFocus();
+            } else {
+                focusTitleWhenShown_ = true;
+            }
             break;
     }
 }
@@ -913,7 +923,24 @@ bool ThoughtEditorPage::onKeyPress(GdkEventKey* event) {
     return false;
 }
 
+void ThoughtEditorPage::takeTitleFocus() {
+    focusTitleWhenShown_ = false;
+    title_.grab_focus();
+    design::TypeAhead::deliverTo(title_);
+}
+
+bool ThoughtEditorPage::focusTitle() {
+    focusTextWhenShown_ = false;
+    // Keys typed while the blank note loads are its title's.
+    if (!shownNote_) {
+        design::TypeAhead::holdFor(*this);
+    }
+    state_->setFocusTitleWhenLoaded(true);
+    return true;
+}
+
 bool ThoughtEditorPage::focusText() {
+    focusTitleWhenShown_ = false;
     if (view_ && shownNote_ && !vaultGated_) {
         view_->grab_focus();
         design::TypeAhead::deliverTo(*view_);

@@ -276,6 +276,7 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
         navigationListener_ = std::move(listener);
     }
     bool focusText() override;
+    bool focusTitle() override;
     // Opens another note in this page, remembered on the back stack.
     void navigateToThought(std::int64_t thoughtId);
     void navigateBack();
@@ -333,6 +334,8 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     bool keepScrollInRange();
     void restoreScroll();
     void dropFocus();
+    // The title takes the keyboard, and the keys held for the note.
+    void takeTitleFocus();
     void showNavigationButtons();
     void showSaveState();
     // The header's button sizes and colours (the accent follows the theme; a step that would
@@ -480,7 +483,8 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     int stateListener_ = 0;
     bool settingTitle_ = false;
     bool focusedOnce_ = false;
-    bool focusTextWhenShown_ = false;  // asked for before the note's text was there
+    bool focusTextWhenShown_ = false;   // asked for before the note's text was there
+    bool focusTitleWhenShown_ = false;  // the same for the title
     // A note was shown (its going away closes a routed editor), and the editor was closed.
     bool shownNote_ = false;
     bool left_ = false;
