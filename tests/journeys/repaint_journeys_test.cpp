@@ -120,19 +120,30 @@ TEST(RepaintJourney, AKeyInAShortNoteDrawsItsLineNotThePane) {
     ASSERT_TRUE(app.clickToFocus(view)) << "the note's text never took the keyboard";
     app.keys({GDK_KEY_Control_L, GDK_KEY_End});
 
+    // The first edit moves the note to the top of the list, which draws the list again: it is
+    // typed and saved before the count starts.
+    app.type(" ");
+    ASSERT_TRUE(app.waitFor([&] {
+        return app.queryValue("SELECT body FROM thoughts WHERE id = 21")
+                   .value_or("")
+                   .find("bread ") != std::string::npos;
+    }));
     DamageReader damage(GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(app.window()))));
     ASSERT_TRUE(damage.ready()) << "no DAMAGE on this display";
-    // The frames after the click (the caret placed, the focus look) are not a key's.
-    app.waitFor(
+    // Until the window is still (the save's badge gone).
+    EXPECT_TRUE(app.waitFor(
         [&] {
             app.pump(300ms);
             return areaOf(damage.take()) < 2000;
         },
-        10s);
+        20s));
 
     GtkWidget* pane = gtk_widget_get_ancestor(view, GTK_TYPE_SCROLLED_WINDOW);
     const int paneHeight = gtk_widget_get_allocated_height(pane);
-    const std::string typed = " and fresh rolls";
+    int paneLeft = 0;
+    int paneTop = 0;
+    gtk_widget_translate_coordinates(pane, GTK_WIDGET(app.window()), 0, 0, &paneLeft, &paneTop);
+    const std::string typed = "and fresh rolls";
     std::vector<long> perKey;
     std::string report;
     int tallest = 0;
@@ -142,8 +153,11 @@ TEST(RepaintJourney, AKeyInAShortNoteDrawsItsLineNotThePane) {
         app.pump(600ms);  // a typist's pace: all that the key and its save draw meanwhile
         const auto rects = damage.take();
         perKey.push_back(areaOf(rects));
+        // The editor's frames; one that reaches into the list beside it is the saved row's.
         for (const auto& r : rects) {
-            tallest = std::max<int>(tallest, r.height);
+            if (r.x >= paneLeft) {
+                tallest = std::max<int>(tallest, r.height);
+            }
         }
         report += "'" + std::string(1, c) + "': " + std::to_string(perKey.back()) + " px (" +
                   describe(rects) + ")\n";
@@ -152,8 +166,8 @@ TEST(RepaintJourney, AKeyInAShortNoteDrawsItsLineNotThePane) {
     std::sort(perKey.begin(), perKey.end());
     RecordProperty("median_damage_px_per_key", std::to_string(perKey[perKey.size() / 2]));
     RecordProperty("tallest_damage_px", std::to_string(tallest));
-    // A frame holds the typed line and the badge above it (their box, as the server counts a
-    // frame), or the list's row of the saved note beside the badge: a fifth of the pane at most.
+    // A frame of the editor holds the typed line and the badge above it (their box, as the
+    // server counts a frame): a fourth of the pane's height at most.
     EXPECT_LT(tallest, paneHeight / 4) << "pane " << paneHeight << " px high\n" << report;
     EXPECT_LT(perKey[perKey.size() / 2], 250000) << report;
 
