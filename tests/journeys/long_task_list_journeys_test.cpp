@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -63,6 +64,79 @@ void restoreTab(const fs::path& databaseFile) {
 
 std::string bodyStart(const JourneyApp& app) {
     return app.queryValue("SELECT substr(body, 1, 40) FROM thoughts WHERE id = 22").value_or("");
+}
+
+// The longest the main loop was held since `start`, read by a beat at a high priority.
+class LoopHolds {
+  public:
+    LoopHolds() {
+        beat_ = g_timeout_add_full(G_PRIORITY_HIGH, 10, &LoopHolds::onBeat, this, nullptr);
+    }
+    ~LoopHolds() { g_source_remove(beat_); }
+    LoopHolds(const LoopHolds&) = delete;
+    LoopHolds& operator=(const LoopHolds&) = delete;
+    long longestMs() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(longest_).count();
+    }
+
+  private:
+    static gboolean onBeat(gpointer data) {
+        auto* self = static_cast<LoopHolds*>(data);
+        const auto now = std::chrono::steady_clock::now();
+        self->longest_ = std::max(self->longest_, now - self->last_);
+        self->last_ = now;
+        return G_SOURCE_CONTINUE;
+    }
+    guint beat_ = 0;
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration longest_{};
+};
+
+long residentMb() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6)) / 1024;
+        }
+    }
+    return 0;
+}
+
+// Restored in its tab at start, the long note fills in over many turns: a key typed into it
+// meanwhile is stored at once and the next one follows, and no turn holds the window for
+// seconds (a key typed while the note filled in put in all the rest at once, and check boxes
+// were made for every line filled in so far, each laid out in the next allocation).
+TEST(LongTaskListJourney, RestoredAtStartItAnswersAndStoresTheKeysTypedWhileItOpens) {
+    JourneyOptions options;
+    options.seedSql = longTaskListSeed();
+    options.beforeStart = restoreTab;
+    JourneyApp app(options);
+    const LoopHolds holds;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(app.start(120s)) << app.failure();
+    ASSERT_TRUE(app.waitFor([&] { return showsOpenNote(app, "Stock take"); }, 60s))
+        << app.describeShown();
+    GtkWidget* view = nullptr;
+    ASSERT_TRUE(app.waitFor([&] { return (view = noteTextView(app)) != nullptr; }, 60s));
+    ASSERT_TRUE(app.clickToFocus(view));
+    app.keys({GDK_KEY_Control_L, GDK_KEY_Home});
+    app.type("Z");
+    EXPECT_TRUE(app.waitFor([&] { return bodyStart(app).substr(0, 12) == "- [ ] ZTask "; }, 30s))
+        << bodyStart(app);
+    const auto stored = std::chrono::steady_clock::now() - started;
+    app.type("Y");
+    EXPECT_TRUE(app.waitFor([&] { return bodyStart(app).substr(0, 13) == "- [ ] ZYTask "; }, 30s))
+        << bodyStart(app);
+    EXPECT_NE(textOfView(view).find("ZYTask 0:"), std::string::npos)
+        << textOfView(view).substr(0, 60);
+    RecordProperty("longest_hold_ms", std::to_string(holds.longestMs()));
+    RecordProperty("resident_mb", std::to_string(residentMb()));
+    std::cerr << "first key stored "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(stored).count()
+              << " ms after the start; longest hold " << holds.longestMs() << " ms; resident "
+              << residentMb() << " MB\n";
+    EXPECT_LT(holds.longestMs(), 2000) << "the window was held";
 }
 
 constexpr const char* kReadyFile = "typed-during-the-open";
