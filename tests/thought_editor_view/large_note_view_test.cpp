@@ -244,7 +244,7 @@ Document longNote(int blocks) {
     return Document(std::move(out));
 }
 
-TEST_F(ViewFixture, AVeryLongNoteLoadsInSlicesBetweenFramesAndAnEditFinishesItFirst) {
+TEST_F(ViewFixture, AVeryLongNoteLoadsInSlicesBetweenFramesAndKeysTypedMeanwhileLetThemGoOn) {
     open(styledNote());
     // Scrolling itself: laid out at its full height the view would draw 3000 lines at once, and
     // the virtual display may refuse a pixmap that tall (the load under test is the binding's).
@@ -263,14 +263,27 @@ TEST_F(ViewFixture, AVeryLongNoteLoadsInSlicesBetweenFramesAndAnEditFinishesItFi
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return !view->binding().loading(); }, 120000));
     expectInSync("after the slices");
 
-    // An edit while slices are due: the binding renders the rest first, then the edit.
+    // Keys typed into a shown block while slices are due: the edit shows at once and the slices
+    // go on (putting the rest in first held a 20 MB note's first key for seconds).
     editor->replaceDocument(longNote(3000));
     ASSERT_TRUE(view->binding().loading());
     caret(editor->document().at(0)->id, 2);
     type("xy");
-    EXPECT_FALSE(view->binding().loading());
-    expectInSync("an edit during the load");
+    EXPECT_TRUE(view->binding().loading());
+    EXPECT_EQ(
+        view->get_buffer()->get_iter_at_line(0).get_text(view->get_buffer()->get_iter_at_line(1)),
+        "taxysk 0\n");
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !view->binding().loading(); }, 120000));
+    expectInSync("keys typed during the load");
     EXPECT_EQ(editor->document().at(0)->text.toUtf8(), "taxysk 0");
+
+    // An edit that adds a block while slices are due: the binding renders the rest first.
+    editor->replaceDocument(longNote(3000));
+    ASSERT_TRUE(view->binding().loading());
+    caret(editor->document().at(0)->id, 2);
+    key(GDK_KEY_Return);
+    EXPECT_FALSE(view->binding().loading());
+    expectInSync("a new block during the load");
 
     // A caret sent to a block not shown yet (a find jump) brings the rest in to stand on it.
     editor->replaceDocument(longNote(3000));

@@ -5,7 +5,8 @@
 // guard, when set, runs after the flush and may keep the window open (it answers false).
 // Where the platform's window integration is present it hears the window's close first; the
 // adapter takes every close over from it, so the quit key, the window manager's close and a
-// close the app asks for all go through this one flush and this one guard.
+// close the app asks for all go through this one flush and this one guard; so does SIGTERM
+// (termination_watch.h).
 #pragma once
 
 #include <gtkmm.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "app/root/main_app_state.h"
+#include "app/root/ui/termination_watch.h"
 #include "core/async/lifetime_guard.h"
 #include "engine/plugins/window_integration.h"
 
@@ -53,6 +55,7 @@ class RootWindowAdapter {
     std::shared_ptr<platform::WindowIntegration> integration_;
     platform::Subscription closeHandler_;
     LifetimeGuard alive_;
+    std::unique_ptr<TerminationWatch> termination_;
 };
 
 }  // namespace kestrova::app

@@ -1,8 +1,9 @@
 // What the festive layer lays over the note editor's page: the cobwebs of an untouched note,
 // shown large when the note is loaded and swept away at its first edit, and the bat's perch, a
 // 2 px strip along the top of the page 24 px in from either side. Wraps the page it decorates;
-// neither takes the pointer. The boo ghost rises in the editor page's own overlay (the page calls
-// `showBooGhost` when a paragraph reads "boo").
+// neither takes the pointer. Its layers keep their windows through a relayout of the page (a
+// key's), so they are not drawn again with it. The boo ghost rises in the editor page's own overlay
+// (the page calls `showBooGhost` when a paragraph reads "boo").
 #pragma once
 
 #include <gtkmm/box.h>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "design/widgets/layer_overlay.h"
 #include "features/festive/boo_ghost.h"
 
 #include "features/festive/widgets/festive_cobwebs.h"
@@ -23,7 +25,7 @@ namespace kestrova::festive {
 
 inline constexpr double kEditorCobwebScale = 2.6;
 
-class FestiveEditorDecor : public Gtk::Overlay {
+class FestiveEditorDecor : public design::LayerOverlay {
   public:
     FestiveEditorDecor();
     ~FestiveEditorDecor() override;

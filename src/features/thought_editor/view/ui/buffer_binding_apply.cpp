@@ -49,8 +49,17 @@ std::vector<BlockPtr> BufferBinding::takeOffered(const Document& document, std::
 
 void BufferBinding::apply(const Document& document, const std::vector<ChangeEvent>& events,
                           std::span<const InsertedRun> runs) {
-    // The events name lines of the whole document: what a sliced load has left goes in first.
-    finishLoading();
+    // The events name lines of the whole document: what a sliced load has left goes in first,
+    // unless they only change blocks already shown (a key typed while a long note fills in):
+    // putting in the rest of a 20 MB note at once held that key for 15 s. The slices go on.
+    const bool shownOnly =
+        runs.empty() && std::all_of(events.begin(), events.end(), [this](const ChangeEvent& e) {
+            return e.type == ChangeType::SelectionChanged ||
+                   (e.type == ChangeType::NodeChanged && entries_.count(e.nodeId) > 0);
+        });
+    if (!shownOnly) {
+        finishLoading();
+    }
     // Long runs of inserts (a paste of many lines) are taken whole, their blocks read from the
     // document in one go: a look at each of 200 000 events and its block held the paste's turn
     // for 20-40 ms. A run whose ends do not stand where it says is read event by event.

@@ -24,6 +24,8 @@ namespace {
 constexpr int kRevealMaxFrames = 30;
 constexpr int kRevealSettledFrames = 2;
 constexpr int kRevealMaxTotalFrames = 600;
+// The least height of a line of text, for the check boxes made ahead of the shown part.
+constexpr int kLeastLineHeight = 16;
 
 }  // namespace
 
@@ -99,7 +101,13 @@ void DocumentView::attachWidgetsNearShown() {
         return iter.get_line();
     };
     const int first = lineAt(shown.get_y() - margin);
-    const int last = lineAt(shown.get_y() + shown.get_height() + margin);
+    // GTK gives the lines it has not laid out yet no height: below the laid-out part every y
+    // is the buffer's last line, and a long note filling in had every check box of its filled
+    // part made at once (each made box lays its line out in the next allocation: minutes of a
+    // held window for 22,560 tasks). No more lines than the range holds at the least height a
+    // line takes.
+    const int most = (shown.get_height() + 2 * margin) / kLeastLineHeight + 1;
+    const int last = std::min(lineAt(shown.get_y() + shown.get_height() + margin), first + most);
     if (!binding_->widgetsDueBetween(first, last)) {
         return;
     }

@@ -290,6 +290,12 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
 
     scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller_.set_vexpand(true);
+    // The text view asks a new size whenever its widest line grows (a key at the end of it):
+    // the scroller's own size never depends on its content, so the relayout stays inside it
+    // instead of running from the window down through every pane.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_container_set_resize_mode(GTK_CONTAINER(scroller_.gobj()), GTK_RESIZE_QUEUE);
+    G_GNUC_END_IGNORE_DEPRECATIONS
     overlay_.add(scroller_);
     dragCard_.get_style_context()->add_class("kv-drag-preview");
     auto dragCss = Gtk::CssProvider::create();

@@ -28,6 +28,7 @@
 #include "core/log/performance_profiler.h"
 #include "design/widgets/centred_scroll_column.h"
 #include "design/widgets/chrome_widgets.h"
+#include "design/widgets/layer_overlay.h"
 #include "design/widgets/shrinking_row.h"
 #include "design/widgets/surfaces.h"
 #include "features/thought_editor/state/insight_source_import.h"
@@ -434,7 +435,8 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     // The page under the body, square-cornered in the editor surface colour.
     EditorBodySurface surface_;
     sigc::connection surfaceTheme_;
-    Gtk::Overlay overlay_;  // the scroller, and the caret popups over it
+    // The scroller, and the caret popups over it; its layers stay put through a key's relayout.
+    design::LayerOverlay overlay_;
     Gtk::ScrolledWindow scroller_;
     // The document's capped, centred column, the scroller's content (owned by it). The view
     // scrolls itself inside it, so GtkTextView lays out only what shows: at its full height in a
