@@ -5,11 +5,13 @@
 //
 // Per key (12 keys, at 200 ms apart = 5 keys a second, and 600 ms apart, then 600 ms for the
 // last key's save): every thread's CPU (`cpu_ms`, the process; `cpu_ms.main`, `cpu_ms.thread:*`),
-// the window's repainted pixels (`damage_px_per_key`, `largest_frame_px`), the frames that drew and
-// those drawn more than 50 ms after the key (`late_frames_per_key`, `late_damage_px_per_key`) and
-// the main loop's longest stall. The long notes (1 MB and 20 MB of headings, styled paragraphs,
-// list items and tasks): the open until the note is in the buffer and drawn, the resident memory
-// after it, its growth over 12 keys and what stays after switching to a short note.
+// the pixels the window's frames put on screen as the X server's DAMAGE reports tell a client
+// beside the app (`damage_px_per_key`, `largest_frame_px`), the frames that drew and those drawn
+// more than 50 ms after the key (`late_frames_per_key`, `late_damage_px_per_key`), the app's own
+// clip of its draws (`app_clip_px_per_key`: what it meant to repaint, not what reached the
+// screen) and the main loop's longest stall. The long notes (1 MB and 20 MB of headings, styled
+// paragraphs, list items and tasks): the open until the note is in the buffer and drawn, the
+// resident memory after it, its growth over 12 keys and what stays after switching to a short note.
 #include <benchmark/benchmark.h>
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm.h>
