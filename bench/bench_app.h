@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -534,6 +536,17 @@ inline void xKey(unsigned keysym) {
     const KeyCode code = XKeysymToKeycode(xDisplay(), keysym);
     XTestFakeKeyEvent(xDisplay(), code, True, CurrentTime);
     XTestFakeKeyEvent(xDisplay(), code, False, CurrentTime);
+    XFlush(xDisplay());
+}
+
+// Keys held together (Control, o), pressed in order and let go in reverse.
+inline void xKeys(std::initializer_list<unsigned> keysyms) {
+    for (unsigned keysym : keysyms) {
+        XTestFakeKeyEvent(xDisplay(), XKeysymToKeycode(xDisplay(), keysym), True, CurrentTime);
+    }
+    for (auto k = std::rbegin(keysyms); k != std::rend(keysyms); ++k) {
+        XTestFakeKeyEvent(xDisplay(), XKeysymToKeycode(xDisplay(), *k), False, CurrentTime);
+    }
     XFlush(xDisplay());
 }
 

@@ -253,6 +253,76 @@ void BM_AppKeysShortNote(benchmark::State& state) {
 }
 BENCHMARK(BM_AppKeysShortNote)->Arg(200)->Arg(600)->Iterations(1)->Unit(benchmark::kSecond);
 
+// The finders: quick open (Ctrl+O) and the search sheet (Ctrl+Shift+F) over the short note,
+// "search" typed into the field a key at a time and taken back with Backspace (12 keys), each
+// key given `gap` for its results. What reaches the screen per key is the figure: a key should
+// draw the field and the rows that changed, not the window.
+void finderKeys(benchmark::State& state, std::initializer_list<unsigned> opener, const char* hint) {
+    if (!initAppGtk()) {
+        state.SkipWithError("no display with XTEST");
+        return;
+    }
+    prepareProfile();
+    for (auto _ : state) {
+        ComposedApp app;
+        DocumentView* view = openNote(app, shortNoteId(app), std::chrono::seconds(30));
+        if (view == nullptr) {
+            state.SkipWithError("the note did not open");
+            return;
+        }
+        placeCaret(*view, 0);
+        app.settle();
+        untilScrollbarsHidden(app.window);
+        xKeys(opener);
+        const bool open = pumpUntil(
+            [&] {
+                return findShown<Gtk::Entry>(app.window, [hint](Gtk::Entry& e) {
+                           return e.get_placeholder_text() == hint && e.has_focus();
+                       }) != nullptr;
+            },
+            std::chrono::seconds(10));
+        if (!open) {
+            state.SkipWithError("the finder did not open");
+            return;
+        }
+        // The sheet coming over the resting pointer shows the note's overlay scrollbar, which
+        // fades two seconds later: that answers the opening, not the keys.
+        pumpFor(std::chrono::milliseconds(2500));
+        untilScrollbarsHidden(app.window);
+        const auto gap = std::chrono::milliseconds(state.range(0));
+        DamageMeter meter(app.window);
+        ThreadCpu cpu;
+        cpu.start();
+        const std::string word = "search";
+        for (char c : word) {
+            meter.keyed();
+            xKey(static_cast<unsigned char>(c));
+            pumpFor(gap);
+        }
+        for (std::size_t k = 0; k < word.size(); ++k) {
+            meter.keyed();
+            xKey(GDK_KEY_BackSpace);
+            pumpFor(gap);
+        }
+        pumpFor(std::chrono::milliseconds(600));
+        const double keys = static_cast<double>(word.size() * 2);
+        cpu.report(state, keys);
+        meter.report(state, keys, app.windowPx());
+    }
+    state.SetLabel("app, " + profileLabel());
+}
+
+void BM_AppKeysQuickOpen(benchmark::State& state) {
+    finderKeys(state, {GDK_KEY_Control_L, GDK_KEY_o}, "Search thoughts and rivers");
+}
+BENCHMARK(BM_AppKeysQuickOpen)->Arg(200)->Arg(600)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_AppKeysSearchSheet(benchmark::State& state) {
+    finderKeys(state, {GDK_KEY_Control_L, GDK_KEY_Shift_L, GDK_KEY_f},
+               "Search with hybrid text search");
+}
+BENCHMARK(BM_AppKeysSearchSheet)->Arg(200)->Arg(600)->Iterations(1)->Unit(benchmark::kSecond);
+
 // A bare GtkTextView with the editor's tags over `markdown`, in the page's column, 1280×720.
 struct BareView {
     Gtk::Window window;
