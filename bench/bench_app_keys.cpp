@@ -11,7 +11,12 @@
 // clip of its draws (`app_clip_px_per_key`: what it meant to repaint, not what reached the
 // screen) and the main loop's longest stall. The long notes (1 MB and 20 MB of headings, styled
 // paragraphs, list items and tasks): the open until the note is in the buffer and drawn, the
-// resident memory after it, its growth over 12 keys and what stays after switching to a short note.
+// resident memory after it, its growth over 12 keys and what stays after switching to a short note;
+// each 20 MB note in the stored forms users have: as the editor stores it, as Markdown only
+// (`BM_AppKeysLongNoteMarkdownOnly`) and a task list of 22 560 check boxes after one edit
+// (`BM_AppKeysLongTaskListAfterEdit`, last: a watchdog ends the run with a line when its open never
+// returns), beside the bare view given the same text. The finders (`BM_AppKeysQuickOpen`,
+// `BM_AppKeysSearchSheet`): 12 keys into quick open and the search sheet over the short note.
 #include <benchmark/benchmark.h>
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm.h>
