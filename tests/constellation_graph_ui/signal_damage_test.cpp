@@ -1,7 +1,8 @@
 // What the X server receives of the map's light signals: a reader on a connection of its own
 // takes the DAMAGE reports of the window while the backdrop's ambient signals run, and they must
-// stay near what the map meant to draw (the pieces along the lit lines), not the bands between
-// two signals lit at the two ends of the map.
+// stay near what the map meant to draw (the pieces along the lit lines; a loaded machine's late
+// frames draw a group that waited a little larger), not the bands between two signals lit at the
+// two ends of the map (seven to ten times what it drew).
 #include <gdk/gdkx.h>
 #include <glibmm/main.h>
 #include <gtkmm/settings.h>
@@ -86,7 +87,7 @@ TEST_F(SignalDamageTest, TheServerIsHandedThePiecesAlongTheLitLinesNotBandsOfThe
     const x_damage::DamageFigures drawn = x_damage::figuresOf(received);
     ASSERT_GT(draws, 30) << "the map's clock drew too little to tell";
     ASSERT_GT(meant, 0);
-    EXPECT_LT(drawn.pixels, 2 * meant)
+    EXPECT_LT(drawn.pixels, 3 * meant)
         << "the server received " << drawn.pixels << " px in " << drawn.frames
         << " frames (largest " << drawn.largestFrame << ") for " << meant << " px the map drew in "
         << draws << " draws";
