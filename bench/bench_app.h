@@ -1,8 +1,9 @@
 // The harness over the composed app: `MainApp` as runner composes it, in a shown 1280×720
 // window on a profile of its own, driven by real key events through XTEST (the X server delivers
 // them as a user's). What it reads: every thread's CPU (each thread's own clock, so short keys are
-// not lost in 10 ms ticks), the window's repainted area per frame and the frames drawn late after
-// a key, the resident memory and the main loop's longest stall. Needs a display (run under
+// not lost in 10 ms ticks), the area each frame puts on screen as the X server's DAMAGE reports
+// tell a client beside the app, the frames drawn late after a key, the resident memory and the
+// main loop's longest stall. Needs a display (run under
 // xvfb-run; a window manager makes the window active, which the star map's clock waits for).
 #pragma once
 
@@ -21,6 +22,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +41,7 @@
 #include "core/platform/stack_trace.h"
 #include "db/app_database.h"
 #include "db/database_provider.h"
+#include "support/x_damage_reader.h"
 
 namespace kestrova::bench::app_harness {
 
@@ -156,6 +160,11 @@ class ThreadCpu {
             std::ifstream comm("/proc/self/task/" + std::string(entry->d_name) + "/comm");
             std::string name;
             std::getline(comm, name);
+            if (name == x_damage::XDamageReader::kThreadName) {
+                // The measuring client stands beside the app: its CPU is not the app's.
+                out["all"] -= toMs(t);
+                continue;
+            }
             out[tid == ::getpid() ? std::string("main") : "thread:" + name] += toMs(t);
         }
         ::closedir(dir);
@@ -211,11 +220,20 @@ inline long residentKb() {
     return 0;
 }
 
-// The toplevel's draws: each frame's repainted pixels (the clip's rectangles), and the frames
-// drawn more than 50 ms after the last key.
+// What the window's frames put on screen, as the X server receives them: a DAMAGE reader on a
+// connection of its own (tests/support/x_damage_reader.h) counts every rectangle drawn into the
+// toplevel or its children, so a frame counts in full however the app split or clipped it. Per
+// frame: its pixels, and the frames drawn more than 50 ms after the last key. Beside it, labelled
+// as such, the app's own clip of the toplevel's draws (what GTK meant to repaint).
 class DamageMeter {
   public:
-    explicit DamageMeter(Gtk::Window& window) : window_(&window) {
+    explicit DamageMeter(Gtk::Window& window)
+        : window_(&window),
+          reader_(gdk_x11_window_get_xid(window.get_window()->gobj()),
+                  gdk_display_get_name(gdk_display_get_default())) {
+        // What reached the server before the measure is not its.
+        reader_.settle(gdk_x11_display_get_xdisplay(gdk_display_get_default()));
+        reader_.take();
         drawing_ = window.signal_draw().connect(
             [this](const Cairo::RefPtr<Cairo::Context>& cr) {
                 double px = 0;
@@ -244,13 +262,8 @@ class DamageMeter {
                                  rects.c_str());
                 }
                 cairo_rectangle_list_destroy(list);
-                pixels += px;
-                largest = std::max(largest, px);
-                ++frames;
-                if (Clock::now() - lastKey > std::chrono::milliseconds(50)) {
-                    ++lateFrames;
-                    latePixels += px;
-                }
+                clipPixels += px;
+                ++clipFrames;
                 return false;
             },
             false);
@@ -449,24 +462,49 @@ class DamageMeter {
 
     void keyed() {
         lastKey = Clock::now();
+        keys_.push_back(lastKey);
         if (std::getenv("KESTROVA_BENCH_TRACE_FRAMES") != nullptr) {
             std::fprintf(stderr, "key\n");
         }
     }
-    void report(benchmark::State& state, double keys, double windowPx) const {
-        state.counters["damage_px_per_key"] = pixels / keys;
-        state.counters["largest_frame_px"] = largest;
-        state.counters["window_px"] = windowPx;
-        state.counters["frames_per_key"] = frames / keys;
-        state.counters["late_frames_per_key"] = lateFrames / keys;
-        state.counters["late_damage_px_per_key"] = latePixels / keys;
+    // Reads what the server received until now (the reader's rectangles since the start).
+    const x_damage::DamageFigures& read() {
+        reader_.settle(gdk_x11_display_get_xdisplay(gdk_display_get_default()));
+        for (const x_damage::DamagedRect& r : reader_.take()) {
+            if (std::getenv("KESTROVA_BENCH_TRACE_FRAMES") != nullptr) {
+                std::fprintf(
+                    stderr, "x damage +%lld ms: %dx%d+%d+%d\n",
+                    static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(r.at - lastKey)
+                            .count()),
+                    r.width, r.height, r.x, r.y);
+            }
+            rects_.push_back(r);
+        }
+        figures_ = x_damage::figuresOf(rects_, keys_);
+        return figures_;
     }
+    // Per key: the X server's figures, then the app's own clip.
+    void report(benchmark::State& state, double keys, double windowPx) {
+        const x_damage::DamageFigures& x = read();
+        if (!reader_.ok()) {
+            state.SkipWithError(reader_.error().c_str());
+            return;
+        }
+        state.counters["damage_px_per_key"] = x.pixels / keys;
+        state.counters["largest_frame_px"] = x.largestFrame;
+        state.counters["window_px"] = windowPx;
+        state.counters["frames_per_key"] = x.frames / keys;
+        state.counters["late_frames_per_key"] = x.lateFrames / keys;
+        state.counters["late_damage_px_per_key"] = x.latePixels / keys;
+        state.counters["app_clip_px_per_key"] = clipPixels / keys;
+    }
+    bool ok() const { return reader_.ok(); }
+    const std::string& error() const { return reader_.error(); }
 
-    double pixels = 0;
-    double largest = 0;
-    double latePixels = 0;
-    double frames = 0;
-    double lateFrames = 0;
+    // The app's own clip of the toplevel's draws (not what reached the screen).
+    double clipPixels = 0;
+    double clipFrames = 0;
     Clock::time_point lastKey = Clock::now();
 
   private:
@@ -477,6 +515,10 @@ class DamageMeter {
     }
 
     Gtk::Window* window_;
+    x_damage::XDamageReader reader_;
+    std::vector<Clock::time_point> keys_;
+    std::vector<x_damage::DamagedRect> rects_;
+    x_damage::DamageFigures figures_;
     sigc::connection drawing_;
     GdkFrameClock* clock_ = nullptr;
     std::vector<gulong> clockHandlers_;
@@ -494,6 +536,17 @@ inline void xKey(unsigned keysym) {
     const KeyCode code = XKeysymToKeycode(xDisplay(), keysym);
     XTestFakeKeyEvent(xDisplay(), code, True, CurrentTime);
     XTestFakeKeyEvent(xDisplay(), code, False, CurrentTime);
+    XFlush(xDisplay());
+}
+
+// Keys held together (Control, o), pressed in order and let go in reverse.
+inline void xKeys(std::initializer_list<unsigned> keysyms) {
+    for (unsigned keysym : keysyms) {
+        XTestFakeKeyEvent(xDisplay(), XKeysymToKeycode(xDisplay(), keysym), True, CurrentTime);
+    }
+    for (auto k = std::rbegin(keysyms); k != std::rend(keysyms); ++k) {
+        XTestFakeKeyEvent(xDisplay(), XKeysymToKeycode(xDisplay(), *k), False, CurrentTime);
+    }
     XFlush(xDisplay());
 }
 

@@ -2,8 +2,10 @@
 // (the stand-in, on loopback) answers a question typed into the panel with a span of thinking and
 // then the reply's text, a piece every 15 ms, as a slow on-device model gives it. Counted from the
 // Return to the stored reply: every thread's CPU per streamed piece (`cpu_ms`, `cpu_ms.main`),
-// and the frames and repainted pixels per piece. Beside it, in the same run, the bare baseline: a
-// GtkTextView in a scrolled window of the same size given the same pieces at the same pace.
+// and the frames and the pixels they put on screen per piece, as the X server's DAMAGE reports tell
+// a client beside the app (the app's own clip of its draws beside it, `app_clip_px_per_piece`).
+// Beside it, in the same run, the bare baseline: a GtkTextView in a scrolled window of the same
+// size given the same pieces at the same pace.
 //
 // BM_AppChatStreamedReplyThinkingOpen opens the working card's thinking box as soon as it shows,
 // as a user reading the model's thinking does.
@@ -214,8 +216,10 @@ void streamedReply(benchmark::State& state, bool openThinking) {
         state.counters["reply_s"] = wall;
         // The decision, the reply and the chat's title: a fourth would be a reply asked again.
         state.counters["chat_requests"] = static_cast<double>(server.chatRequests().size());
-        state.counters["frames_per_piece"] = meter.frames / count;
-        state.counters["damage_px_per_piece"] = meter.pixels / count;
+        const auto& drawn = meter.read();
+        state.counters["frames_per_piece"] = drawn.frames / count;
+        state.counters["damage_px_per_piece"] = drawn.pixels / count;
+        state.counters["app_clip_px_per_piece"] = meter.clipPixels / count;
         state.SetIterationTime(wall);
     }
     state.SetLabel("app, own Ollama server stand-in, " + std::to_string(count) + " pieces" +
@@ -277,8 +281,10 @@ void BM_BareTextViewStreamedReply(benchmark::State& state) {
         feed.disconnect();
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
         cpu.report(state, count);
-        state.counters["frames_per_piece"] = meter.frames / count;
-        state.counters["damage_px_per_piece"] = meter.pixels / count;
+        const auto& drawn = meter.read();
+        state.counters["frames_per_piece"] = drawn.frames / count;
+        state.counters["damage_px_per_piece"] = drawn.pixels / count;
+        state.counters["app_clip_px_per_piece"] = meter.clipPixels / count;
         state.SetIterationTime(wall);
         window.remove();
     }

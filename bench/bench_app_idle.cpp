@@ -3,7 +3,9 @@
 // with both star map switches on, so the map glows behind the start pane; beside it the same app
 // with the map off and a bare GTK window. Over KESTROVA_IDLE_SECONDS (20 by default) of the
 // active window: every thread's CPU as a share of one core (`cpu_percent`, `cpu_percent.main`,
-// `cpu_percent.thread:*`), frames and repainted pixels per second.
+// `cpu_percent.thread:*`), frames and the pixels they put on screen per second, as the X server's
+// DAMAGE reports tell a client beside the app (`damage_px_per_s`; the app's own clip of its
+// draws beside it, `app_clip_px_per_s`).
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
@@ -37,9 +39,15 @@ void measureIdle(benchmark::State& state, Gtk::Window& window) {
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     // CPU ms per second of wall time / 10 = per cent of one core.
     cpu.report(state, wall * 10, "cpu_percent");
-    state.counters["frames_per_s"] = meter.frames / wall;
-    state.counters["damage_px_per_s"] = meter.pixels / wall;
-    state.counters["largest_frame_px"] = meter.largest;
+    const auto& drawn = meter.read();
+    if (!meter.ok()) {
+        state.SkipWithError(meter.error().c_str());
+        return;
+    }
+    state.counters["frames_per_s"] = drawn.frames / wall;
+    state.counters["damage_px_per_s"] = drawn.pixels / wall;
+    state.counters["largest_frame_px"] = drawn.largestFrame;
+    state.counters["app_clip_px_per_s"] = meter.clipPixels / wall;
     state.SetIterationTime(wall);
 }
 

@@ -5,23 +5,35 @@
 //
 // Per key (12 keys, at 200 ms apart = 5 keys a second, and 600 ms apart, then 600 ms for the
 // last key's save): every thread's CPU (`cpu_ms`, the process; `cpu_ms.main`, `cpu_ms.thread:*`),
-// the window's repainted pixels (`damage_px_per_key`, `largest_frame_px`), the frames that drew and
-// those drawn more than 50 ms after the key (`late_frames_per_key`, `late_damage_px_per_key`) and
-// the main loop's longest stall. The long notes (1 MB and 20 MB of headings, styled paragraphs,
-// list items and tasks): the open until the note is in the buffer and drawn, the resident memory
-// after it, its growth over 12 keys and what stays after switching to a short note.
+// the pixels the window's frames put on screen as the X server's DAMAGE reports tell a client
+// beside the app (`damage_px_per_key`, `largest_frame_px`), the frames that drew and those drawn
+// more than 50 ms after the key (`late_frames_per_key`, `late_damage_px_per_key`), the app's own
+// clip of its draws (`app_clip_px_per_key`: what it meant to repaint, not what reached the
+// screen) and the main loop's longest stall. The long notes (1 MB and 20 MB of headings, styled
+// paragraphs, list items and tasks): the open until the note is in the buffer and drawn, the
+// resident memory after it, its growth over 12 keys and what stays after switching to a short note;
+// each 20 MB note in the stored forms users have: as the editor stores it, as Markdown only
+// (`BM_AppKeysLongNoteMarkdownOnly`) and a task list of 22 560 check boxes after one edit
+// (`BM_AppKeysLongTaskListAfterEdit`, last: a watchdog ends the run with a line when its open never
+// returns), beside the bare view given the same text. The finders (`BM_AppKeysQuickOpen`,
+// `BM_AppKeysSearchSheet`): 12 keys into quick open and the search sheet over the short note.
 #include <benchmark/benchmark.h>
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm.h>
 #include <malloc.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "bench_app.h"
 #include "bench_long_note.h"
@@ -251,6 +263,76 @@ void BM_AppKeysShortNote(benchmark::State& state) {
 }
 BENCHMARK(BM_AppKeysShortNote)->Arg(200)->Arg(600)->Iterations(1)->Unit(benchmark::kSecond);
 
+// The finders: quick open (Ctrl+O) and the search sheet (Ctrl+Shift+F) over the short note,
+// "search" typed into the field a key at a time and taken back with Backspace (12 keys), each
+// key given `gap` for its results. What reaches the screen per key is the figure: a key should
+// draw the field and the rows that changed, not the window.
+void finderKeys(benchmark::State& state, std::initializer_list<unsigned> opener, const char* hint) {
+    if (!initAppGtk()) {
+        state.SkipWithError("no display with XTEST");
+        return;
+    }
+    prepareProfile();
+    for (auto _ : state) {
+        ComposedApp app;
+        DocumentView* view = openNote(app, shortNoteId(app), std::chrono::seconds(30));
+        if (view == nullptr) {
+            state.SkipWithError("the note did not open");
+            return;
+        }
+        placeCaret(*view, 0);
+        app.settle();
+        untilScrollbarsHidden(app.window);
+        xKeys(opener);
+        const bool open = pumpUntil(
+            [&] {
+                return findShown<Gtk::Entry>(app.window, [hint](Gtk::Entry& e) {
+                           return e.get_placeholder_text() == hint && e.has_focus();
+                       }) != nullptr;
+            },
+            std::chrono::seconds(10));
+        if (!open) {
+            state.SkipWithError("the finder did not open");
+            return;
+        }
+        // The sheet coming over the resting pointer shows the note's overlay scrollbar, which
+        // fades two seconds later: that answers the opening, not the keys.
+        pumpFor(std::chrono::milliseconds(2500));
+        untilScrollbarsHidden(app.window);
+        const auto gap = std::chrono::milliseconds(state.range(0));
+        DamageMeter meter(app.window);
+        ThreadCpu cpu;
+        cpu.start();
+        const std::string word = "search";
+        for (char c : word) {
+            meter.keyed();
+            xKey(static_cast<unsigned char>(c));
+            pumpFor(gap);
+        }
+        for (std::size_t k = 0; k < word.size(); ++k) {
+            meter.keyed();
+            xKey(GDK_KEY_BackSpace);
+            pumpFor(gap);
+        }
+        pumpFor(std::chrono::milliseconds(600));
+        const double keys = static_cast<double>(word.size() * 2);
+        cpu.report(state, keys);
+        meter.report(state, keys, app.windowPx());
+    }
+    state.SetLabel("app, " + profileLabel());
+}
+
+void BM_AppKeysQuickOpen(benchmark::State& state) {
+    finderKeys(state, {GDK_KEY_Control_L, GDK_KEY_o}, "Search thoughts and rivers");
+}
+BENCHMARK(BM_AppKeysQuickOpen)->Arg(200)->Arg(600)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_AppKeysSearchSheet(benchmark::State& state) {
+    finderKeys(state, {GDK_KEY_Control_L, GDK_KEY_Shift_L, GDK_KEY_f},
+               "Search with hybrid text search");
+}
+BENCHMARK(BM_AppKeysSearchSheet)->Arg(200)->Arg(600)->Iterations(1)->Unit(benchmark::kSecond);
+
 // A bare GtkTextView with the editor's tags over `markdown`, in the page's column, 1280×720.
 struct BareView {
     Gtk::Window window;
@@ -336,20 +418,93 @@ HeapFigures heapFigures() {
     return {static_cast<double>(m.uordblks + m.hblkhd) / mb, static_cast<double>(m.fordblks) / mb};
 }
 
-void BM_AppKeysLongNote(benchmark::State& state) {
+// The stored forms a long note is opened from: the editor's own (made here, the blocks stored as
+// the editor writes them), the task list as stored after one edit in the editor (opened, a key
+// typed and saved, switched away, before the measure), and Markdown only (the body column alone,
+// as an import or an older profile left it: the app reads the Markdown when the block form is
+// absent).
+enum class StoredForm { editorMade, taskListAfterEdit, markdownOnly };
+
+// Ends the process with a line saying so when a fixture's open never returns (a frozen main loop
+// cannot be waited out by the loop itself): the figures printed before it stay.
+class OpenWatchdog {
+  public:
+    OpenWatchdog(std::string what, std::chrono::seconds bound)
+        : thread_([this, what = std::move(what), bound](const std::stop_token& stop) {
+              std::mutex m;
+              std::condition_variable_any cv;
+              std::unique_lock lock(m);
+              if (!cv.wait_for(lock, stop, bound, [] { return false; }) && !stop.stop_requested()) {
+                  std::fprintf(stdout,
+                               "%s: timed out after %lld s at %s (the main loop did not come "
+                               "back)\n",
+                               what.c_str(), static_cast<long long>(bound.count()), step_.load());
+                  std::fflush(stdout);
+                  std::_Exit(3);
+              }
+          }) {}
+    // What the bench is doing now, for the line.
+    void step(const char* now) { step_ = now; }
+
+  private:
+    std::atomic<const char*> step_{"the start"};
+    std::jthread thread_;
+};
+
+void appKeysLongNote(benchmark::State& state, StoredForm form) {
     if (!initAppGtk()) {
         state.SkipWithError("no display with XTEST");
         return;
     }
     prepareProfile();
-    const int blocks = static_cast<int>(state.range(0));
+    const int blocks =
+        form == StoredForm::taskListAfterEdit ? 22560 : static_cast<int>(state.range(0));
+    const std::string markdown = form == StoredForm::taskListAfterEdit
+                                     ? bench::longTaskListMarkdown()
+                                     : longNoteMarkdown(blocks);
     for (auto _ : state) {
         ComposedApp app;
         const std::int64_t shortId = shortNoteId(app);
-        const std::int64_t id = runUntilComplete(app.app->container()
-                                                     .read(notes::thoughtsRepositoryProvider)
-                                                     ->create(longNoteMarkdown(blocks)));
+        const std::int64_t id = runUntilComplete(
+            app.app->container().read(notes::thoughtsRepositoryProvider)->create(markdown));
         app.settle();
+        auto db = app.app->container().read(databaseProvider);
+        if (form == StoredForm::markdownOnly) {
+            runUntilComplete(db->customStatement(
+                "UPDATE thoughts SET body_json = NULL, body_format = 'markdown' WHERE id = " +
+                std::to_string(id)));
+        } else if (form == StoredForm::taskListAfterEdit) {
+            OpenWatchdog watchdog("BM_AppKeysLongTaskListAfterEdit (the edit before the measure)",
+                                  std::chrono::minutes(5));
+            watchdog.step("the open");
+            DocumentView* first = openNote(app, id, std::chrono::minutes(4));
+            if (first == nullptr) {
+                state.SkipWithError("the task list did not open for its edit (timed out)");
+                return;
+            }
+            watchdog.step("the key");
+            placeCaret(*first, blocks / 2);
+            app.settle(std::chrono::seconds(1));
+            xKey(GDK_KEY_y);
+            pumpFor(std::chrono::milliseconds(600));
+            watchdog.step("the switch to a short note and the save");
+            openNote(app, shortId, std::chrono::minutes(4));
+            runUntilComplete(
+                app.app->container().read(thought_editor::pendingNoteWritesProvider)->waitForAll());
+            app.settle();
+        }
+        if (form != StoredForm::editorMade) {
+            const auto stored = runUntilComplete(db->customSelect(
+                "SELECT length(body) AS b, length(coalesce(body_json, '')) AS j FROM thoughts "
+                "WHERE id = ?",
+                {db::SqlValue(id)}));
+            if (!stored.empty()) {
+                state.counters["stored_body_mb"] =
+                    static_cast<double>(stored.front().read<std::int64_t>("b")) / (1 << 20);
+                state.counters["stored_blocks_mb"] =
+                    static_cast<double>(stored.front().read<std::int64_t>("j")) / (1 << 20);
+            }
+        }
         // The note stands for one already in the database: what its creation here left in
         // malloc's arenas is handed back, as a fresh start would not hold it.
         runUntilComplete(app.app->container().read(databaseProvider)->run([](db::Session&) {}));
@@ -358,10 +513,20 @@ void BM_AppKeysLongNote(benchmark::State& state) {
         const HeapFigures heapBefore = heapFigures();
         bench::StallProbe openProbe;
         const auto start = Clock::now();
-        DocumentView* view = openNote(app, id, std::chrono::minutes(10));
+        std::optional<OpenWatchdog> watchdog;
+        if (form != StoredForm::editorMade) {
+            watchdog.emplace(form == StoredForm::markdownOnly
+                                 ? "BM_AppKeysLongNoteMarkdownOnly (open, keys and switch)"
+                                 : "BM_AppKeysLongTaskListAfterEdit (open, keys and switch)",
+                             std::chrono::minutes(8));
+        }
+        if (watchdog) {
+            watchdog->step("the open");
+        }
+        DocumentView* view = openNote(app, id, std::chrono::minutes(6));
         openProbe.stop();
         if (view == nullptr) {
-            state.SkipWithError("the long note did not open");
+            state.SkipWithError("the long note did not open (timed out)");
             return;
         }
         state.counters["open_s"] = std::chrono::duration<double>(Clock::now() - start).count();
@@ -377,6 +542,9 @@ void BM_AppKeysLongNote(benchmark::State& state) {
         state.counters["heap_free_open_mb"] = heapOpen.freeMb;
         state.counters["sqlite_heap_open_mb"] =
             static_cast<double>(sqlite3_memory_used()) / (1024 * 1024);
+        if (watchdog) {
+            watchdog->step("the 12 keys");
+        }
         typeKeys(state, app.window, std::chrono::milliseconds(600), true);
         app.settle(std::chrono::seconds(2));
         const long rssKeys = residentKb();
@@ -389,6 +557,9 @@ void BM_AppKeysLongNote(benchmark::State& state) {
         const HeapFigures heapKeys = heapFigures();
         state.counters["heap_used_growth_12_keys_mb"] = heapKeys.usedMb - heapOpen.usedMb;
         state.counters["heap_free_after_keys_mb"] = heapKeys.freeMb;
+        if (watchdog) {
+            watchdog->step("the switch to a short note");
+        }
         openNote(app, shortId, std::chrono::seconds(60));
         app.settle(std::chrono::seconds(3));
         state.counters["sqlite_heap_after_switch_mb"] =
@@ -421,9 +592,48 @@ void BM_AppKeysLongNote(benchmark::State& state) {
         state.counters["rss_a_trim_gives_back_mb"] =
             static_cast<double>(rssUntrimmed - residentKb()) / 1024;
     }
-    state.SetLabel("app, " + profileLabel());
+    state.SetLabel(std::string("app, ") +
+                   (form == StoredForm::editorMade          ? "stored by the editor, "
+                    : form == StoredForm::taskListAfterEdit ? "task list after one edit, "
+                                                            : "Markdown only, ") +
+                   profileLabel());
+}
+
+void BM_AppKeysLongNote(benchmark::State& state) {
+    appKeysLongNote(state, StoredForm::editorMade);
 }
 BENCHMARK(BM_AppKeysLongNote)->Arg(10000)->Arg(200000)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_AppKeysLongNoteMarkdownOnly(benchmark::State& state) {
+    appKeysLongNote(state, StoredForm::markdownOnly);
+}
+BENCHMARK(BM_AppKeysLongNoteMarkdownOnly)->Arg(200000)->Iterations(1)->Unit(benchmark::kSecond);
+
+void bareKeysLongNote(benchmark::State& state, const std::string& text, int blocks) {
+    for (auto _ : state) {
+        const long rssBefore = residentKb();
+        const auto start = Clock::now();
+        BareView bare(text);
+        state.counters["open_s"] = std::chrono::duration<double>(Clock::now() - start).count();
+        placeCaret(bare.view, blocks / 2);
+        pumpFor(std::chrono::seconds(2));
+        const long rssOpen = residentKb();
+        typeKeys(state, bare.window, std::chrono::milliseconds(600), true);
+        state.counters["rss_open_growth_mb"] = static_cast<double>(rssOpen - rssBefore) / 1024;
+        state.counters["rss_growth_12_keys_mb"] =
+            static_cast<double>(residentKb() - rssOpen) / 1024;
+    }
+}
+
+void BM_BareTextViewKeysLongTaskList(benchmark::State& state) {
+    if (!initAppGtk()) {
+        state.SkipWithError("no display with XTEST");
+        return;
+    }
+    bareKeysLongNote(state, bench::longTaskListMarkdown(), 22560);
+    state.SetLabel("bare GtkTextView, the same task list and tags");
+}
+BENCHMARK(BM_BareTextViewKeysLongTaskList)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_BareTextViewKeysLongNote(benchmark::State& state) {
     if (!initAppGtk()) {
@@ -452,5 +662,11 @@ BENCHMARK(BM_BareTextViewKeysLongNote)
     ->Arg(200000)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// Last: its watchdog ends the process when the task list's open never returns.
+void BM_AppKeysLongTaskListAfterEdit(benchmark::State& state) {
+    appKeysLongNote(state, StoredForm::taskListAfterEdit);
+}
+BENCHMARK(BM_AppKeysLongTaskListAfterEdit)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -14,7 +14,9 @@ pkg_check_modules(SOUP REQUIRED IMPORTED_TARGET libsoup-3.0)
 pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET libcrypto)
 # XTEST: the plug-in tests drive the real pointer of the virtual display for drag and drop.
 pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst x11)
-pkg_check_modules(XDAMAGE REQUIRED IMPORTED_TARGET xdamage)
+# DAMAGE: the benchmarks and tests that count what a repaint puts on screen read the X server's
+# reports on a connection of their own.
+pkg_check_modules(XDAMAGE REQUIRED IMPORTED_TARGET xdamage xfixes x11)
 # Xlib alone: the launcher's view asks the server whether its window is viewable.
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)

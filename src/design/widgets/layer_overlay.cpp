@@ -74,17 +74,11 @@ bool LayerOverlay::layersInPlace(const Gtk::Allocation& allocation) {
         if (visible != (gdk_window_is_visible(window) != 0)) {
             return false;
         }
-        if (!visible) {
-            continue;
-        }
-        Placement placement;
-        if (!placementOf(gobj(), layer, *allocation.gobj(), placement)) {
-            return false;
-        }
-        GdkRectangle now{0, 0, 0, 0};
-        gdk_window_get_geometry(window, &now.x, &now.y, &now.width, &now.height);
-        if (!sameRect(placement.window, now)) {
-            return false;
+        if (visible) {
+            Placement placement;
+            if (!placementOf(gobj(), layer, *allocation.gobj(), placement)) {
+                return false;
+            }
         }
     }
     return true;
@@ -95,8 +89,10 @@ void LayerOverlay::on_size_allocate(Gtk::Allocation& allocation) {
         Gtk::Overlay::on_size_allocate(allocation);
         return;
     }
-    // The layers' windows stay as they are; only what inside them asked for a new layout is
-    // allocated again (GTK skips a child whose allocation and request did not change).
+    // The layers' windows stay as they are, in their stacking; a layer that grew or moved (a
+    // finder's list taking more rows) has its own window moved, which repaints what it covered
+    // and covers, not the layers around it. Only what asked for a new layout is allocated again
+    // (GTK skips a child whose allocation and request did not change).
     set_allocation(allocation);
     GdkRectangle clip = *allocation.gobj();
     if (Gtk::Widget* main = get_child(); main != nullptr && main->get_visible()) {
@@ -109,6 +105,13 @@ void LayerOverlay::on_size_allocate(Gtk::Allocation& allocation) {
         Placement placement;
         if (gtk_widget_get_visible(layer) &&
             placementOf(gobj(), layer, *allocation.gobj(), placement)) {
+            GdkWindow* window = gtk_widget_get_parent_window(layer);
+            GdkRectangle now{0, 0, 0, 0};
+            gdk_window_get_geometry(window, &now.x, &now.y, &now.width, &now.height);
+            if (!sameRect(placement.window, now)) {
+                gdk_window_move_resize(window, placement.window.x, placement.window.y,
+                                       placement.window.width, placement.window.height);
+            }
             gtk_widget_size_allocate(layer, &placement.inside);
         }
     }

@@ -6,7 +6,10 @@
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "design/chrome/pointer_modality.h"
 #include "design/widgets/cairo_effects.h"
@@ -88,6 +91,7 @@ void ConstellationCanvas::setFolderNames(std::map<std::int64_t, std::string> nam
 void ConstellationCanvas::modelChanged() {
     updateClock();
     shownSignals_.reset();  // the whole view draws the signals anew
+    waiting_.clear();
     queue_draw();
 }
 
@@ -144,6 +148,7 @@ bool ConstellationCanvas::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
         }
         restUntil(until);
     }
+    flushWaiting();
     tickId_ = 0;
     return false;
 }
@@ -157,19 +162,102 @@ void ConstellationCanvas::queueMovingArea() {
                                                                          : signalPieces(model_);
     if (!pieces || !shownSignals_) {
         shownSignals_ = std::move(pieces);
+        waiting_.clear();
         queue_draw();
         return;
     }
     const std::vector<Rect> changed = changedSignalAreas(*shownSignals_, *pieces);
     shownSignals_ = std::move(pieces);
-    if (changed.empty()) {
+    if (changed.empty() && waiting_.empty()) {
         return;
     }
     auto dirty = screenRegion(changed, model_.camera());
     dirty->intersect(Cairo::RectangleInt{0, 0, get_allocated_width(), get_allocated_height()});
-    if (!dirty->empty()) {
-        queue_draw_region(dirty);
+    queueInGroups(dirty);
+}
+
+namespace {
+
+double areaOf(const Cairo::RectangleInt& r) {
+    return static_cast<double>(r.width) * r.height;
+}
+
+Cairo::RectangleInt boundsOf(const Cairo::RectangleInt& a, const Cairo::RectangleInt& b) {
+    const int x = std::min(a.x, b.x);
+    const int y = std::min(a.y, b.y);
+    return {x, y, std::max(a.x + a.width, b.x + b.width) - x,
+            std::max(a.y + a.height, b.y + b.height) - y};
+}
+
+// A group of changed areas and the box around them.
+struct DirtyGroup {
+    Cairo::RectangleInt box;
+    double area = 0;
+    std::vector<Cairo::RectangleInt> parts;
+};
+
+// Two groups are one when the box around both is not much more than what they cover.
+bool together(const DirtyGroup& a, const DirtyGroup& b) {
+    return areaOf(boundsOf(a.box, b.box)) <= 1.5 * (a.area + b.area) + 64.0 * 64.0;
+}
+
+}  // namespace
+
+void ConstellationCanvas::queueInGroups(const Cairo::RefPtr<Cairo::Region>& dirty) {
+    // The areas waiting since the last frame come first: the group that holds the oldest draws.
+    std::vector<DirtyGroup> groups;
+    const auto add = [&groups](const Cairo::RectangleInt& r) {
+        if (r.width > 0 && r.height > 0) {
+            groups.push_back({r, areaOf(r), {r}});
+        }
+    };
+    for (const Cairo::RectangleInt& r : std::exchange(waiting_, {})) {
+        add(r);
     }
+    for (int i = 0; i < dirty->get_num_rectangles(); ++i) {
+        add(dirty->get_rectangle(i));
+    }
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < groups.size() && !merged; ++i) {
+            for (std::size_t j = i + 1; j < groups.size(); ++j) {
+                if (together(groups[i], groups[j])) {
+                    groups[i].box = boundsOf(groups[i].box, groups[j].box);
+                    groups[i].area += groups[j].area;
+                    groups[i].parts.insert(groups[i].parts.end(), groups[j].parts.begin(),
+                                           groups[j].parts.end());
+                    groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (groups.empty()) {
+        return;
+    }
+    auto now = Cairo::Region::create();
+    for (const Cairo::RectangleInt& r : groups.front().parts) {
+        now->do_union(r);
+    }
+    for (std::size_t i = 1; i < groups.size(); ++i) {
+        waiting_.insert(waiting_.end(), groups[i].parts.begin(), groups[i].parts.end());
+    }
+    queue_draw_region(now);
+    if (!waiting_.empty()) {
+        ensureTicking();  // the next frame draws the next group
+    }
+}
+
+void ConstellationCanvas::flushWaiting() {
+    if (waiting_.empty()) {
+        return;
+    }
+    auto all = Cairo::Region::create();
+    for (const Cairo::RectangleInt& r : std::exchange(waiting_, {})) {
+        all->do_union(r);
+    }
+    queue_draw_region(all);
 }
 
 void ConstellationCanvas::restUntil(double until) {

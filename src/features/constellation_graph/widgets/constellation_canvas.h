@@ -54,6 +54,10 @@ class ConstellationCanvas : public design::DrawnView {
     void restUntil(double until);
     // Queues the clock's frame: where what the light signals paint changed, or all of it.
     void queueMovingArea();
+    // Queues `dirty` a compact group at a time (see waiting_).
+    void queueInGroups(const Cairo::RefPtr<Cairo::Region>& dirty);
+    // Queues what still waits for its frame (the clock stops, or the whole view draws).
+    void flushWaiting();
     void paintRaster(const Cairo::RefPtr<Cairo::Context>& cr, Size view);
     void feedModality(GdkEvent* event);
 
@@ -81,6 +85,10 @@ class ConstellationCanvas : public design::DrawnView {
     // What the light signals paint at the clock's present value, as the view shows it; none
     // until a whole draw shows them.
     std::optional<std::vector<SignalPiece>> shownSignals_;
+    // Changed areas left for the next frame: a frame draws one compact group of them. The X
+    // server is handed each frame's bounding box, so two signals at the two ends of the pane made
+    // every frame a band as wide as the pane; apart, each group is drawn every other frame.
+    std::vector<Cairo::RectangleInt> waiting_;
     sigc::connection activeConnection_;
     sigc::connection stateConnection_;
 };

@@ -185,6 +185,7 @@ class SearchSheet : public Gtk::Box {
     std::map<std::int64_t, db::River> folders_;
     ProviderSubscription foldersSub_;
     std::vector<std::string> breadcrumbs_;  // per shown result
+    std::vector<std::string> shownLooks_;   // per shown result: what it shows
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,11 +1,11 @@
 // PaletteHost wraps the routed app content: it binds Ctrl+P and Ctrl+K (command palette), Ctrl+O
 // (quick open) and Ctrl+Shift+F (search sheet) on its window, and shows one palette-style sheet
 // at a time over a dimmed background: floating near the top, or filling the window when the
-// caller asks for it on a small window.
+// caller asks for it on a small window. A key in the sheet relays it out: its layers keep their
+// windows (design::LayerOverlay), so the dimmed window around it is not drawn again.
 #pragma once
 
 #include <gtkmm/eventbox.h>
-#include <gtkmm/overlay.h>
 
 #include <cstdint>
 #include <functional>
@@ -14,9 +14,11 @@
 
 #include <sigc++/connection.h>
 
+#include "design/widgets/layer_overlay.h"
+
 namespace kestrova::search {
 
-class PaletteHost : public Gtk::Overlay {
+class PaletteHost : public design::LayerOverlay {
   public:
     struct Actions {
         std::function<void()> openCommandPalette{};

@@ -22,13 +22,15 @@ constexpr int kListMaxHeight = 380;
 
 // The selected row: the primary colour at 12 % behind it, rounded by 8, in place of the desktop
 // theme's full selection colour. One provider for the screen, rewritten when the theme changes.
+// The rows change at once: the desktop theme's fade of a row's background ran for ten frames
+// after every key that moved the selection or brought new rows.
 void stylePaletteRows() {
     static Glib::RefPtr<Gtk::CssProvider> provider;
     static sigc::connection themeChanged;
     const auto write = [] {
         const design::Argb p = design::ThemeRuntime::instance().target().scheme.primary;
         provider->load_from_data(fmt::format(
-            "list.kv-palette-list row {{ border-radius: 8px; }}\n"
+            "list.kv-palette-list row {{ border-radius: 8px; transition: none; }}\n"
             "list.kv-palette-list row.kv-selected, list.kv-palette-list row.kv-selected:selected "
             "{{ background-color: rgba({},{},{},0.12); background-image: none; color: inherit; }}",
             design::redOf(p), design::greenOf(p), design::blueOf(p)));
@@ -400,12 +402,28 @@ void PaletteScaffold::rebuild() {
         }
         return;
     }
+    // The rows up to the first that looks different stay (a key that narrows the list keeps
+    // the rows it still shows at the top): the rows after it are made again, and only the part of
+    // the list that changed is drawn again.
+    std::size_t kept = 0;
+    while (kept < looks.size() && kept < shownLooks_.size() && looks[kept] == shownLooks_[kept]) {
+        ++kept;
+    }
     shownLooks_ = std::move(looks);
-    for (auto* child : list_.get_children()) {
-        list_.remove(*child);  // the list's rows are its own: removing one destroys it
+    const auto rows = list_.get_children();
+    for (std::size_t i = rows.size(); i > kept; --i) {
+        list_.remove(*rows[i - 1]);  // the list's rows are its own: removing one destroys it
     }
     const auto& entries = controller_.entries();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    for (std::size_t i = 0; i < kept; ++i) {
+        if (auto* row = list_.get_row_at_index(static_cast<int>(i))) {
+            const bool selected = i == controller_.selectedIndex();
+            if (selected != row->get_style_context()->has_class("kv-selected")) {
+                markSelected(*row, entries[i], selected);
+            }
+        }
+    }
+    for (std::size_t i = kept; i < entries.size(); ++i) {
         // The entry as it is when tapped: a refresh with the same looks keeps this row.
         auto onTap = [this, i] {
             if (options_.onActivate && i < controller_.entries().size()) {

@@ -329,6 +329,7 @@ void SearchSheet::showFolders(ProviderContainer& container) {
             for (const db::River& river : *rows) {
                 folders_[river.id] = river;
             }
+            shownLooks_.clear();  // the breadcrumbs name the folders
             render();
         },
         true);
@@ -418,6 +419,31 @@ SearchSheet::~SearchSheet() {
     controller_->setListener({});
 }
 
+namespace {
+
+// What a result shows, as text: equal looks need no new row. The age is the note's time (a sheet
+// open for long keeps the ages it was made with).
+std::string resultLook(const HybridSearchHit& hit) {
+    const db::Thought& n = hit.thought;
+    std::string look = std::to_string(n.id) + '\x1f' + n.title.value_or("") + '\x1f' +
+                       (hit.keyword ? hit.keyword->snippet : hit.snippet) + '\x1f' +
+                       n.preview.value_or("") + '\x1f' + n.bodyPlaintext.substr(0, 400) + '\x1f';
+    for (const std::string& word : hit.markedWords) {
+        look += word + '\x1e';
+    }
+    look += '\x1f' + std::to_string(n.updatedAt.epochMicros) + (n.archived ? "a" : "") +
+            (n.isInsight ? "i" : "") + (n.isSensitive ? "s" : "") +
+            (n.insightId ? std::to_string(*n.insightId) : "") + (hit.isFuzzyMatch() ? "f" : "") +
+            (hit.isKeywordMatch() ? "k" : "") + '\x1f' + std::to_string(n.riverId.value_or(-1));
+    if (hit.insight) {
+        look += '\x1f' + std::to_string(hit.insight->id) + hit.insight->title.value_or("") +
+                (hit.insight->isSensitive ? "s" : "");
+    }
+    return look;
+}
+
+}  // namespace
+
 void SearchSheet::render() {
     const HybridSearchState& state = controller_->state();
     if (openOnArrival_ && !state.isLoading && state.query == text::trim(field_.get_text().raw())) {
@@ -435,14 +461,36 @@ void SearchSheet::render() {
         }
     }
     status_.set_text(searchStatusSummary(state));
-    for (auto* child : list_.get_children()) {
-        list_.remove(*child);  // the list's rows are its own: removing one destroys it
+    if (state.isLoading && state.hits.empty() && !state.query.empty() && !shownLooks_.empty()) {
+        // A key's search under way: the results of the text before it stay until its own come.
+        // Emptied for the while, the sheet shrank to its loader and grew back, drawn whole twice
+        // for every key.
+        return;
     }
-    breadcrumbs_.clear();
+    // The results up to the first that looks different stay: the later answers of a search (the
+    // meaning matches after the keyword ones) and a key that keeps the top hits draw only the
+    // rows that changed, not the sheet.
+    std::vector<std::string> looks;
+    looks.reserve(state.hits.size());
     for (const HybridSearchHit& hit : state.hits) {
-        list_.append(*Gtk::manage(makeResult(hit).release()));
+        looks.push_back(resultLook(hit));
     }
-    list_.show_all();
+    std::size_t kept = 0;
+    while (kept < looks.size() && kept < shownLooks_.size() && looks[kept] == shownLooks_[kept]) {
+        ++kept;
+    }
+    shownLooks_ = std::move(looks);
+    const auto rows = list_.get_children();
+    for (std::size_t i = rows.size(); i > kept; --i) {
+        list_.remove(*rows[i - 1]);  // the list's rows are its own: removing one destroys it
+    }
+    breadcrumbs_.resize(std::min(kept, breadcrumbs_.size()));
+    for (std::size_t i = kept; i < state.hits.size(); ++i) {
+        list_.append(*Gtk::manage(makeResult(state.hits[i]).release()));
+    }
+    if (kept < state.hits.size()) {
+        list_.show_all();
+    }
     const bool hasHits = !state.hits.empty();
     scroller_.set_visible(hasHits);
     placeholder_.set_visible(!hasHits);
