@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gdkmm/screen.h>
+#include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
