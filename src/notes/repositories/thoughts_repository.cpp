@@ -639,6 +639,30 @@ ThoughtsRepository::SaveChanges ThoughtsRepository::changesAgainstBase(
     return changes;
 }
 
+// Only what the relabel needs: a long body is not copied again for it.
+void ThoughtsRepository::noteForRelabel(RelabelProbe& probe, const db::Thought& stored,
+                                        const db::Thought& candidate) {
+    probe.before.emplace();
+    probe.before->id = stored.id;
+    probe.before->title = stored.title;
+    probe.before->syncId = stored.syncId;
+    probe.candidateTitle = candidate.title;
+}
+
+// Only the activity record counts characters (two scans of a long body otherwise).
+std::int64_t ThoughtsRepository::charsAddedBy(const SaveChanges& changes,
+                                              const db::Thought& candidate) const {
+    std::int64_t charsAdded = 0;
+    if (options_.activity != nullptr && changes.columns.contains("body")) {
+        charsAdded = std::max<std::int64_t>(
+            0, changes.bodyUnitsChange
+                   ? *changes.bodyUnitsChange
+                   : static_cast<std::int64_t>(text::utf16Length(candidate.body)) -
+                         changes.storedBodyUnits);
+    }
+    return charsAdded;
+}
+
 ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
     db::Session& s, std::int64_t id,
     const std::function<db::Thought(const db::Thought&)>& candidateOf,
@@ -651,12 +675,7 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
         inPlace ? storedWithoutLongTexts(s, t, id) : s.selectSingle(t, {.where = t.id.equals(id)});
     db::Thought candidate = inPlace ? candidateOf(stored) : candidateWithout(stored, candidateOf);
     if (probe != nullptr) {
-        // Only what the relabel needs: a long body is not copied again for it.
-        probe->before.emplace();
-        probe->before->id = stored.id;
-        probe->before->title = stored.title;
-        probe->before->syncId = stored.syncId;
-        probe->candidateTitle = candidate.title;
+        noteForRelabel(*probe, stored, candidate);
     }
     if (candidate.body.find("[[") != std::string::npos) {
         candidate.body = normalizeBodyLinks(s, candidate.body);
@@ -676,15 +695,7 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
         return outcome;
     }
     const std::string device = db::deviceId(s, db_);
-    // Only the activity record counts characters (two scans of a long body otherwise).
-    std::int64_t charsAdded = 0;
-    if (options_.activity != nullptr && columns.contains("body")) {
-        charsAdded = std::max<std::int64_t>(
-            0, changes.bodyUnitsChange
-                   ? *changes.bodyUnitsChange
-                   : static_cast<std::int64_t>(text::utf16Length(candidate.body)) -
-                         changes.storedBodyUnits);
-    }
+    const std::int64_t charsAdded = charsAddedBy(changes, candidate);
     const DateTime now = options_.clock();
     db::Thought toWrite = rowToWrite(stored, candidate, columns, inPlace);
     toWrite.updatedAt = now;
