@@ -728,39 +728,49 @@ void paintQuickActions(const RowPaint& p, const NoteRowGeometry& geometry) {
     }
 }
 
-}  // namespace
-
-void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
-                  const NoteListEntry& e, double y, double width, const NoteRowFlags& flags,
-                  const DateTime& now, RowTextCache* texts, RowRect* cursedBadge) {
+// What the steps read, worked out once for the row.
+RowPaint rowPaintOf(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
+                    const NoteListEntry& e, double y, double width, const NoteRowFlags& flags,
+                    const DateTime& now, RowTextCache* texts) {
     const design::AppThemeData& t = theme();
     const db::Thought& note = *e.thought;
     const RowMeasure measure{&widget, texts, width, now, flags.festiveEventId, flags.accent};
     const db::TaskStats stats = notes::taskStatsOf(note);
     const double titleTop = y + topPad(e);
-    RowPaint p{widget,
-               cr,
-               e,
-               note,
-               flags,
-               now,
-               texts,
-               t,
-               t.inkTokens(),
-               inkLayout(e),
-               compactRow(e),
-               y,
-               width,
-               noteRowHeight(e, &measure),
-               rowIndent(e),
-               width - kListPaddingX,
-               layoutMarks(e, flags.festiveEventId, flags.accent),
-               notes::bodyFactsOf(note),
-               stats,
-               rowTaskDone(note, flags.optimisticDone),
-               titleTop,
-               titleTop + kTitleLine / 2,
-               rowCompletionColor(t, std::nullopt, stats.done, stats.total)};
+    return RowPaint{widget,
+                    cr,
+                    e,
+                    note,
+                    flags,
+                    now,
+                    texts,
+                    t,
+                    t.inkTokens(),
+                    inkLayout(e),
+                    compactRow(e),
+                    y,
+                    width,
+                    noteRowHeight(e, &measure),
+                    rowIndent(e),
+                    width - kListPaddingX,
+                    layoutMarks(e, flags.festiveEventId, flags.accent),
+                    notes::bodyFactsOf(note),
+                    stats,
+                    rowTaskDone(note, flags.optimisticDone),
+                    titleTop,
+                    titleTop + kTitleLine / 2,
+                    rowCompletionColor(t, std::nullopt, stats.done, stats.total)};
+}
+
+}  // namespace
+
+void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
+                  const NoteListEntry& e, double y, double width, const NoteRowFlags& flags,
+                  const DateTime& now, RowTextCache* texts, RowRect* cursedBadge) {
+    const RowPaint p = rowPaintOf(widget, cr, e, y, width, flags, now, texts);
+    const design::AppThemeData& t = p.t;
+    const db::Thought& note = p.note;
+    const db::TaskStats& stats = p.stats;
     const double left = p.left;
     const double right = p.right;
     const double h = p.h;
