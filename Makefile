@@ -1,4 +1,5 @@
-# Kestrova: `make run` and `make test` do all set-up on a fresh Debian 12 machine.
+# Kestrova: every target below does its own set-up on a fresh Debian 12 machine (`make run`,
+# `make test`, `make bench`, `make fuzz`, `make format`, with or without SAN=1).
 SAN ?= 0
 ifeq ($(SAN),1)
 BUILD_DIR ?= build-san
@@ -28,14 +29,19 @@ export CCACHE_MAXSIZE ?= 10G
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 
-.PHONY: all deps configure build run test bench fuzz fuzz-configure fuzz-build format format-check clean
+.PHONY: all deps format-deps configure build run test bench fuzz fuzz-configure fuzz-build format format-check clean
 
 all: build
 
 deps:
 	@scripts/install-deps
 
-$(BUILD_DIR)/build.ninja:
+# The format targets need only clang-format and git: the full set-up only when one is missing.
+format-deps:
+	@command -v clang-format >/dev/null 2>&1 && command -v git >/dev/null 2>&1 || scripts/install-deps
+
+# Order-only: the set-up runs before a configure (under -j too) but never makes one stale.
+$(BUILD_DIR)/build.ninja: | deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKESTROVA_SAN=$(if $(filter 1,$(SAN)),ON,OFF) $(COMPILERS)
 
 configure: $(BUILD_DIR)/build.ninja
@@ -64,7 +70,7 @@ bench: build
 # module libraries compiled again at -O1 with the sanitizers and coverage) is built here only.
 # A FUZZ_CODE_FLAGS of the caller's reconfigures build-fuzz; the compiler cache keeps both.
 FUZZ_CODE_FLAGS ?= -O1
-fuzz-configure:
+fuzz-configure: deps
 	@scripts/install-fuzz-deps
 	@grep -qxF 'KESTROVA_FUZZ_CODE_FLAGS:STRING=$(FUZZ_CODE_FLAGS)' build-fuzz/CMakeCache.txt 2>/dev/null || CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_FUZZ=ON -DKESTROVA_FUZZ_CODE_FLAGS="$(FUZZ_CODE_FLAGS)"
 
@@ -74,10 +80,10 @@ fuzz-build: fuzz-configure
 fuzz: fuzz-build
 	@scripts/run-fuzzers build-fuzz
 
-format:
+format: format-deps
 	@scripts/format --fix
 
-format-check:
+format-check: format-deps
 	@scripts/format --check
 
 clean:

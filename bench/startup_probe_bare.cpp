@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 #include <sqlite3.h>
 #include <stdio.h>
+#include <string.h>
 #include <time.h>
 
 namespace {
@@ -60,7 +61,26 @@ GtkListStore* readNotes(const char* path) {
 
 }  // namespace
 
+const char* const kUsage =
+    "usage: startup_probe_bare [<database>]\n"
+    "Opens a plain GTK window (and, given a notes database, lists its notes) and prints\n"
+    "\"probe map <us>\" and \"probe list <us>\" on CLOCK_MONOTONIC; scripts/startup-probe runs "
+    "it.\n";
+
 int main(int argc, char** argv) {
+    // Looked at before GTK's own options: --help needs no display, and a typo must not be opened
+    // as a database.
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+            fputs(kUsage, stdout);
+            return 0;
+        }
+        if (argv[i][0] == '-' || i > 1) {
+            fprintf(stderr, "startup_probe_bare: %s %s\n%s",
+                    argv[i][0] == '-' ? "unknown option" : "unexpected argument", argv[i], kUsage);
+            return 2;
+        }
+    }
     gtk_init(&argc, &argv);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1280, 720);

@@ -22,12 +22,15 @@ std::optional<T> parseNumber(std::string_view text) {
     return value;
 }
 
-int usage(const char* message) {
-    std::fprintf(
-        stderr,
-        "gguf_gen: %s\nusage: gguf_gen <out.gguf> [--embedding] [--seed N] [--vocab N] [--ctx "
-        "N]\n",
-        message);
+constexpr const char* kUsage =
+    "usage: gguf_gen <out.gguf> [--embedding] [--seed N] [--vocab N] [--ctx N]\n"
+    "Writes a tiny random-weight llama model to <out.gguf>; --embedding writes the search-model\n"
+    "variant.\n";
+
+int usage(std::string_view message, std::string_view detail = {}) {
+    std::fprintf(stderr, "gguf_gen: %.*s%s%.*s\n%s", static_cast<int>(message.size()),
+                 message.data(), detail.empty() ? "" : " ", static_cast<int>(detail.size()),
+                 detail.data(), kUsage);
     return 2;
 }
 
@@ -39,6 +42,10 @@ int main(int argc, char** argv) {
     TinyModelOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (arg == "--embedding") {
             const TinyModelOptions embedding = tinyEmbeddingModelOptions();
             options.embedding = true;
@@ -49,7 +56,7 @@ int main(int argc, char** argv) {
         }
         if (arg == "--seed" || arg == "--vocab" || arg == "--ctx") {
             if (i + 1 >= argc) {
-                return usage("missing value after an option");
+                return usage("missing value after", arg);
             }
             const std::string_view value = argv[++i];
             bool ok = true;
@@ -66,7 +73,7 @@ int main(int argc, char** argv) {
                 return usage("option values must be non-negative whole numbers");
             }
         } else if (!arg.empty() && arg.front() == '-') {
-            return usage("unknown option");
+            return usage("unknown option", arg);
         } else if (out) {
             return usage("only one output file may be given");
         } else {

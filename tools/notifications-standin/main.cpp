@@ -3,11 +3,27 @@
 #include <glib-unix.h>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "notifications_standin.h"
 
-int main() {
+namespace {
+constexpr const char* kUsage =
+    "usage: notifications-standin\n"
+    "Serves org.freedesktop.Notifications on the session bus and prints every Notify call,\n"
+    "until interrupted. It takes no options.\n";
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "notifications-standin: unknown option %s\n%s", argv[1], kUsage);
+        return 2;
+    }
     try {
         kestrova::tools::NotificationsStandin standin;
         standin.setEcho(true);

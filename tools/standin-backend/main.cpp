@@ -21,6 +21,16 @@
 #include "standin_backend.h"
 
 namespace {
+constexpr const char* kUsage =
+    "usage: standin-backend [--port N] [--db PATH] [--token-lifetime S] [--missing-cas]\n"
+    "                       [--missing-column C] [--row-quota N] [--storage-quota N]\n"
+    "                       [--expired-jwt] [--silent PREFIX] [--ignore-heartbeats]\n"
+    "                       [--terms-version V] [--privacy-version V]\n"
+    "                       [--delete-account-status N]\n"
+    "                       [--error-report-status N [--retry-after S]]\n"
+    "Runs the loopback stand-in of the hosted backend until interrupted and prints\n"
+    "KESTROVA_BACKEND_URL and KESTROVA_BACKEND_KEY for the app.\n";
+
 volatile std::sig_atomic_t stopRequested = 0;
 void onSignal(int) {
     stopRequested = 1;
@@ -34,11 +44,15 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) {
-                std::cerr << "missing value for " << arg << "\n";
+                std::cerr << "standin-backend: missing value for " << arg << "\n" << kUsage;
                 std::exit(2);
             }
             return argv[++i];
         };
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
         try {
             if (arg == "--port") {
                 options.port = std::stoi(value());
@@ -79,11 +93,11 @@ int main(int argc, char** argv) {
                 }
                 switches.errorReportAnswer->retryAfter = value();
             } else {
-                std::cerr << "unknown option " << arg << "\n";
+                std::cerr << "standin-backend: unknown option " << arg << "\n" << kUsage;
                 return 2;
             }
         } catch (const std::exception&) {
-            std::cerr << "bad value for " << arg << "\n";
+            std::cerr << "standin-backend: bad value for " << arg << "\n" << kUsage;
             return 2;
         }
     }

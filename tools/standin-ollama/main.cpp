@@ -1,15 +1,30 @@
 // Serves one small model on a free loopback port until interrupted; prints the address.
 #include <csignal>
 #include <iostream>
+#include <string_view>
 #include <thread>
 
 #include "standin_ollama.h"
 
 namespace {
 volatile std::sig_atomic_t gStop = 0;
-}
 
-int main() {
+constexpr const char* kUsage =
+    "usage: standin-ollama\n"
+    "Serves one small model (qwen3:0.6b) on a free loopback port until interrupted and prints\n"
+    "its address. It takes no options.\n";
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        const std::string_view arg = argv[1];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+        std::cerr << "standin-ollama: unknown option " << arg << "\n" << kUsage;
+        return 2;
+    }
     std::signal(SIGINT, [](int) { gStop = 1; });
     std::signal(SIGTERM, [](int) { gStop = 1; });
     kestrova::standin::StandinOllama server;

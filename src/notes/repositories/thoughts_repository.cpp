@@ -460,31 +460,10 @@ void ThoughtsRepository::forceDeleteThoughtRow(db::Session& s, std::int64_t id) 
                    {{"thoughts", db::UpdateKind::remove}});
 }
 
-ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
-    db::Session& s, std::int64_t id,
-    const std::function<db::Thought(const db::Thought&)>& candidateOf,
-    const std::optional<db::Thought>& base, const WithinSave& withinSave, RelabelProbe* probe) {
-    const auto& t = db_.thoughts();
-    // A save with the caller's base compares every column with the base and with the row as
-    // stored, so it reads the whole row. Any other save reads the stored long texts in place.
-    const bool inPlace = !base;
-    db::Thought stored =
-        inPlace ? storedWithoutLongTexts(s, t, id) : s.selectSingle(t, {.where = t.id.equals(id)});
-    db::Thought candidate = inPlace ? candidateOf(stored) : candidateWithout(stored, candidateOf);
-    if (probe != nullptr) {
-        // Only what the relabel needs: a long body is not copied again for it.
-        probe->before.emplace();
-        probe->before->id = stored.id;
-        probe->before->title = stored.title;
-        probe->before->syncId = stored.syncId;
-        probe->candidateTitle = candidate.title;
-    }
-    if (candidate.body.find("[[") != std::string::npos) {
-        candidate.body = normalizeBodyLinks(s, candidate.body);
-    }
+// What a save found changed, and what it counts of the stored long texts: the characters the
+// activity records are added, and the recap's figures of the version replaced.
+struct ThoughtsRepository::SaveChanges {
     db::ColumnMap columns;
-    // What this save counts of the stored long texts: the characters the activity records are
-    // added, and the recap's figures of the version replaced.
     std::int64_t storedBodyUnits = 0;
     std::optional<RecapFigures> storedFigures;
     // Read in place, the counts come from what changed: the body's added characters and the
@@ -493,96 +472,30 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
     std::optional<std::int64_t> wordsChange;
     std::optional<std::int64_t> bodyUnitsChange;
     std::optional<db::TaskStats> storedTasks;
-    if (inPlace) {
-        const StoredLongTexts texts(s, id);
-        {
-            const LongTextsAside after(candidate);
-            if (after.body != texts.body) {
-                columns.add("body", std::string());
-            }
-            if (!sameJson(after.bodyJson, texts.bodyJson)) {
-                columns.add("body_json", nullptr);
-            }
-            if (after.bodyPlaintext != texts.bodyPlaintext) {
-                columns.add("body_plaintext", std::string());
-            }
-            for (const db::ColumnWrite& write : changedColumns(stored, candidate)) {
-                columns.add(write.column, write.value);
-            }
-        }
-        if (!columns.empty()) {
-            if (options_.activity != nullptr && columns.contains("body")) {
-                bodyUnitsChange = text::utf16LengthChange(texts.body, candidate.body);
-            }
-            if (options_.recap != nullptr || !columns.contains("body_json")) {
-                storedTasks = db::taskStatsForBodyText(stored.bodyFormat, texts.bodyJson);
-            }
-            if (options_.recap != nullptr) {
-                wordsChange =
-                    recapWordCountChange(stored.title, texts.body, texts.bodyPlaintext,
-                                         candidate.title, candidate.body, candidate.bodyPlaintext);
-            }
-        }
-    } else {
-        // With the caller's base, only what the caller changed is written; the stored values of
-        // every other column (a concurrent archive, move or sync import) stay.
-        columns = changedColumns(*base, candidate);
-        db::ColumnMap effective;
-        const db::ColumnMap now = stored.toColumnMap(false);
-        for (const db::ColumnWrite& w : columns) {
-            const db::SqlValue* current = valueOf(now, w.column);
-            if (current == nullptr || *current != w.value) {
-                effective.add(w.column, w.value);
-            }
-        }
-        columns = std::move(effective);
-        if (options_.activity != nullptr && !columns.empty()) {
-            storedBodyUnits = static_cast<std::int64_t>(text::utf16Length(stored.body));
-        }
-        if (options_.recap != nullptr && !columns.empty()) {
-            storedFigures = recapFiguresOf(
-                stored, stored.body,
-                stored.bodyJson ? std::optional<std::string_view>(*stored.bodyJson) : std::nullopt,
-                stored.bodyPlaintext);
-        }
+};
+
+namespace {
+
+// Read in place, the stored row holds no long text: those the save leaves are the stored ones
+// byte for byte, so the row handed on takes them from the candidate.
+void unchangedLongTextsInto(const db::ColumnMap& columns, db::Thought& candidate,
+                            db::Thought& row) {
+    if (!columns.contains("body")) {
+        row.body = std::move(candidate.body);
     }
-    // Read in place, the stored row holds no long text: those the save leaves are the stored
-    // ones byte for byte, so the row handed on takes them from the candidate.
-    const auto unchangedLongTextsInto = [&](db::Thought& row) {
-        if (!columns.contains("body")) {
-            row.body = std::move(candidate.body);
-        }
-        if (!columns.contains("body_json")) {
-            row.bodyJson = std::move(candidate.bodyJson);
-        }
-        if (!columns.contains("body_plaintext")) {
-            row.bodyPlaintext = std::move(candidate.bodyPlaintext);
-        }
-    };
-    SaveOutcome outcome;
-    if (columns.empty()) {
-        if (inPlace) {
-            unchangedLongTextsInto(stored);
-        }
-        if (withinSave) {
-            withinSave(s, stored);
-        }
-        outcome.row = stored;
-        return outcome;
+    if (!columns.contains("body_json")) {
+        row.bodyJson = std::move(candidate.bodyJson);
     }
-    const std::string device = db::deviceId(s, db_);
-    // Only the activity record counts characters (two scans of a long body otherwise).
-    std::int64_t charsAdded = 0;
-    if (options_.activity != nullptr && columns.contains("body")) {
-        charsAdded = std::max<std::int64_t>(
-            0, bodyUnitsChange ? *bodyUnitsChange
-                               : static_cast<std::int64_t>(text::utf16Length(candidate.body)) -
-                                     storedBodyUnits);
+    if (!columns.contains("body_plaintext")) {
+        row.bodyPlaintext = std::move(candidate.bodyPlaintext);
     }
-    const DateTime now = options_.clock();
-    // The stored row (as it is now) with only the changed columns taken from the candidate. The
-    // long forms the candidate replaces are set aside rather than copied (a 20 MB note's save
-    // copied 80 MB only to drop it).
+}
+
+// The stored row (as it is now) with only the changed columns taken from the candidate. The long
+// forms the candidate replaces are set aside rather than copied (a 20 MB note's save copied 80 MB
+// only to drop it).
+db::Thought rowToWrite(db::Thought& stored, db::Thought& candidate, const db::ColumnMap& columns,
+                       bool inPlace) {
     const bool newBody = columns.contains("body");
     const bool newJson = columns.contains("body_json");
     const bool newPlaintext = columns.contains("body_plaintext");
@@ -593,7 +506,7 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
         newPlaintext ? std::exchange(stored.bodyPlaintext, {}) : std::string();
     db::Thought toWrite = stored;
     if (inPlace) {
-        unchangedLongTextsInto(toWrite);
+        unchangedLongTextsInto(columns, candidate, toWrite);
     }
     if (newBody) {
         stored.body = std::move(storedBody);
@@ -637,36 +550,169 @@ ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
     take(&db::Thought::pinnedAt, "pinned_at");
     take(&db::Thought::isSensitive, "is_sensitive");
     take(&db::Thought::deleted, "deleted");
+    return toWrite;
+}
+
+// The checklist of the row written, counted once for its completion and the recap.
+db::TaskStats checklistOfWritten(const db::Thought& toWrite, const db::ColumnMap& columns,
+                                 const std::optional<db::TaskStats>& storedTasks) {
+    std::optional<db::TaskStats> tasks;
+    const std::optional<std::string_view> json =
+        toWrite.bodyJson ? std::optional<std::string_view>(*toWrite.bodyJson) : std::nullopt;
+    if (columns.contains("body_json")) {
+        // One read of a long body for what this save and the list's read of the row count.
+        if (const std::optional<db::TaskStats> counted = rememberBodyJson(toWrite.bodyJson)) {
+            tasks = db::taskStatsOfCounted(toWrite.bodyFormat, json, *counted);
+        }
+    } else if (storedTasks && !columns.contains("body_format")) {
+        tasks = storedTasks;
+    }
+    if (!tasks) {
+        tasks = db::taskStatsForBodyText(toWrite.bodyFormat, json);
+    }
+    return *tasks;
+}
+
+}  // namespace
+
+// Read in place: the stored long texts are compared where they lie, and the counts come from
+// what changed.
+ThoughtsRepository::SaveChanges ThoughtsRepository::changesInPlace(db::Session& s, std::int64_t id,
+                                                                   const db::Thought& stored,
+                                                                   db::Thought& candidate) const {
+    SaveChanges changes;
+    db::ColumnMap& columns = changes.columns;
+    const StoredLongTexts texts(s, id);
+    {
+        const LongTextsAside after(candidate);
+        if (after.body != texts.body) {
+            columns.add("body", std::string());
+        }
+        if (!sameJson(after.bodyJson, texts.bodyJson)) {
+            columns.add("body_json", nullptr);
+        }
+        if (after.bodyPlaintext != texts.bodyPlaintext) {
+            columns.add("body_plaintext", std::string());
+        }
+        for (const db::ColumnWrite& write : changedColumns(stored, candidate)) {
+            columns.add(write.column, write.value);
+        }
+    }
+    if (!columns.empty()) {
+        if (options_.activity != nullptr && columns.contains("body")) {
+            changes.bodyUnitsChange = text::utf16LengthChange(texts.body, candidate.body);
+        }
+        if (options_.recap != nullptr || !columns.contains("body_json")) {
+            changes.storedTasks = db::taskStatsForBodyText(stored.bodyFormat, texts.bodyJson);
+        }
+        if (options_.recap != nullptr) {
+            changes.wordsChange =
+                recapWordCountChange(stored.title, texts.body, texts.bodyPlaintext, candidate.title,
+                                     candidate.body, candidate.bodyPlaintext);
+        }
+    }
+    return changes;
+}
+
+// With the caller's base, only what the caller changed is written; the stored values of every
+// other column (a concurrent archive, move or sync import) stay.
+ThoughtsRepository::SaveChanges ThoughtsRepository::changesAgainstBase(
+    const db::Thought& base, const db::Thought& stored, const db::Thought& candidate) const {
+    SaveChanges changes;
+    const db::ColumnMap asked = changedColumns(base, candidate);
+    const db::ColumnMap now = stored.toColumnMap(false);
+    for (const db::ColumnWrite& w : asked) {
+        const db::SqlValue* current = valueOf(now, w.column);
+        if (current == nullptr || *current != w.value) {
+            changes.columns.add(w.column, w.value);
+        }
+    }
+    if (options_.activity != nullptr && !changes.columns.empty()) {
+        changes.storedBodyUnits = static_cast<std::int64_t>(text::utf16Length(stored.body));
+    }
+    if (options_.recap != nullptr && !changes.columns.empty()) {
+        changes.storedFigures = recapFiguresOf(
+            stored, stored.body,
+            stored.bodyJson ? std::optional<std::string_view>(*stored.bodyJson) : std::nullopt,
+            stored.bodyPlaintext);
+    }
+    return changes;
+}
+
+// Only what the relabel needs: a long body is not copied again for it.
+void ThoughtsRepository::noteForRelabel(RelabelProbe& probe, const db::Thought& stored,
+                                        const db::Thought& candidate) {
+    probe.before.emplace();
+    probe.before->id = stored.id;
+    probe.before->title = stored.title;
+    probe.before->syncId = stored.syncId;
+    probe.candidateTitle = candidate.title;
+}
+
+// Only the activity record counts characters (two scans of a long body otherwise).
+std::int64_t ThoughtsRepository::charsAddedBy(const SaveChanges& changes,
+                                              const db::Thought& candidate) const {
+    std::int64_t charsAdded = 0;
+    if (options_.activity != nullptr && changes.columns.contains("body")) {
+        charsAdded = std::max<std::int64_t>(
+            0, changes.bodyUnitsChange
+                   ? *changes.bodyUnitsChange
+                   : static_cast<std::int64_t>(text::utf16Length(candidate.body)) -
+                         changes.storedBodyUnits);
+    }
+    return charsAdded;
+}
+
+ThoughtsRepository::SaveOutcome ThoughtsRepository::saveOnWorker(
+    db::Session& s, std::int64_t id,
+    const std::function<db::Thought(const db::Thought&)>& candidateOf,
+    const std::optional<db::Thought>& base, const WithinSave& withinSave, RelabelProbe* probe) {
+    const auto& t = db_.thoughts();
+    // A save with the caller's base compares every column with the base and with the row as
+    // stored, so it reads the whole row. Any other save reads the stored long texts in place.
+    const bool inPlace = !base;
+    db::Thought stored =
+        inPlace ? storedWithoutLongTexts(s, t, id) : s.selectSingle(t, {.where = t.id.equals(id)});
+    db::Thought candidate = inPlace ? candidateOf(stored) : candidateWithout(stored, candidateOf);
+    if (probe != nullptr) {
+        noteForRelabel(*probe, stored, candidate);
+    }
+    if (candidate.body.find("[[") != std::string::npos) {
+        candidate.body = normalizeBodyLinks(s, candidate.body);
+    }
+    SaveChanges changes = inPlace ? changesInPlace(s, id, stored, candidate)
+                                  : changesAgainstBase(*base, stored, candidate);
+    db::ColumnMap& columns = changes.columns;
+    SaveOutcome outcome;
+    if (columns.empty()) {
+        if (inPlace) {
+            unchangedLongTextsInto(columns, candidate, stored);
+        }
+        if (withinSave) {
+            withinSave(s, stored);
+        }
+        outcome.row = stored;
+        return outcome;
+    }
+    const std::string device = db::deviceId(s, db_);
+    const std::int64_t charsAdded = charsAddedBy(changes, candidate);
+    const DateTime now = options_.clock();
+    db::Thought toWrite = rowToWrite(stored, candidate, columns, inPlace);
     toWrite.updatedAt = now;
     toWrite.version = stored.version + 1;
     toWrite.lastWriterDeviceId = device;
-    // The checklist of the row written, counted once for its completion and the recap.
-    std::optional<db::TaskStats> tasks;
-    {
-        const std::optional<std::string_view> json =
-            toWrite.bodyJson ? std::optional<std::string_view>(*toWrite.bodyJson) : std::nullopt;
-        if (columns.contains("body_json")) {
-            // One read of a long body for what this save and the list's read of the row count.
-            if (const std::optional<db::TaskStats> counted = rememberBodyJson(toWrite.bodyJson)) {
-                tasks = db::taskStatsOfCounted(toWrite.bodyFormat, json, *counted);
-            }
-        } else if (storedTasks && !columns.contains("body_format")) {
-            tasks = storedTasks;
-        }
-        if (!tasks) {
-            tasks = db::taskStatsForBodyText(toWrite.bodyFormat, json);
-        }
-    }
-    toWrite = db::syncChecklistCompletion(stored, std::move(toWrite), now, *tasks);
+    const db::TaskStats tasks = checklistOfWritten(toWrite, columns, changes.storedTasks);
+    toWrite = db::syncChecklistCompletion(stored, std::move(toWrite), now, tasks);
     if (toWrite.completedAt != stored.completedAt && !columns.contains("completed_at")) {
         columns.add("completed_at", db::toSqlValue(toWrite.completedAt));
     }
     std::optional<RecapContentDelta> delta;
-    if (wordsChange) {
-        delta = recapContentDeltaOf(*wordsChange, recapDoneMarks(stored, *storedTasks),
-                                    recapDoneMarks(toWrite, *tasks));
-    } else if (storedFigures) {
-        delta = recapContentDelta(toWrite, *storedFigures);
+    if (changes.wordsChange) {
+        delta =
+            recapContentDeltaOf(*changes.wordsChange, recapDoneMarks(stored, *changes.storedTasks),
+                                recapDoneMarks(toWrite, tasks));
+    } else if (changes.storedFigures) {
+        delta = recapContentDelta(toWrite, *changes.storedFigures);
     }
     outcome.oldLabel = displayLabel(stored.title);
     outcome.titleChanged = outcome.oldLabel != displayLabel(toWrite.title);

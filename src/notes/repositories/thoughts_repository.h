@@ -203,6 +203,14 @@ class ThoughtsRepository {
                                   std::function<db::Thought(const db::Thought&)> candidateOf,
                                   std::optional<db::Thought> base, bool deferRelabel,
                                   WithinSave withinSave);
+    struct SaveChanges;
+    SaveChanges changesInPlace(db::Session& s, std::int64_t id, const db::Thought& stored,
+                               db::Thought& candidate) const;
+    SaveChanges changesAgainstBase(const db::Thought& base, const db::Thought& stored,
+                                   const db::Thought& candidate) const;
+    static void noteForRelabel(RelabelProbe& probe, const db::Thought& stored,
+                               const db::Thought& candidate);
+    std::int64_t charsAddedBy(const SaveChanges& changes, const db::Thought& candidate) const;
     SaveOutcome saveOnWorker(db::Session& s, std::int64_t id,
                              const std::function<db::Thought(const db::Thought&)>& candidateOf,
                              const std::optional<db::Thought>& base, const WithinSave& withinSave,

@@ -185,8 +185,44 @@ Task<SyncResult> SyncOrchestrator::syncOnce(std::string password, SyncActivitySo
     co_return co_await std::move(handling);
 }
 
+// Whether this pass sends the whole library (a marker the preferences keep until it went up).
+struct SyncOrchestrator::PassStart {
+    PreferencesStore* prefs = nullptr;
+    std::string markerKey;
+    bool wholeLibrary = false;
+};
+
 Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
-    SyncPassMetrics& m = pass->metrics;
+    auto starting = startPass(pass);
+    const PassStart start = co_await std::move(starting);
+    auto checking = checkAccount(pass);
+    if (auto refused = co_await std::move(checking)) {
+        co_return std::move(*refused);
+    }
+    std::optional<services::SaltSyncStats> salt;
+    auto agreeing = agreeSalt(pass, salt);
+    if (auto failed = co_await std::move(agreeing)) {
+        co_return std::move(*failed);
+    }
+    auto deriving = deriveKey(pass, *salt);
+    if (auto refused = co_await std::move(deriving)) {
+        co_return std::move(*refused);
+    }
+    auto downloading = downloadStage(pass);
+    if (auto early = co_await std::move(downloading)) {
+        co_return std::move(*early);
+    }
+    auto uploading = uploadStage(pass, start);
+    co_await std::move(uploading);
+    auto cleaning = cleanUpStage(pass);
+    co_await std::move(cleaning);
+    auto finishing = finishPass(pass);
+    co_return co_await std::move(finishing);
+}
+
+// The stored metadata and the cursors the pass starts from; a pinned note's rows are repaired
+// before they are listed.
+Task<SyncOrchestrator::PassStart> SyncOrchestrator::startPass(std::shared_ptr<PassContext> pass) {
     auto ensuring = db::ensureSyncMetadata(*deps_.database);
     pass->metadata = co_await std::move(ensuring);
     const db::SyncMetadataData& meta = *pass->metadata;
@@ -202,42 +238,55 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
             debugLog(std::string("SYNC_UPLOAD pinned repair failed: ") + error.what());
         }
     }
-    const std::string markerKey = kWholeLibraryUploadPrefix + pass->deviceId;
-    PreferencesStore* prefs = preferences();
-    const bool wholeLibrary = prefs != nullptr && prefs->getBool(markerKey).value_or(false);
+    PassStart start;
+    start.markerKey = kWholeLibraryUploadPrefix + pass->deviceId;
+    start.prefs = preferences();
+    start.wholeLibrary =
+        start.prefs != nullptr && start.prefs->getBool(start.markerKey).value_or(false);
     if (!pass->forceFullSync) {
         pass->downloadTimeCursor = downloadCursor;
         pass->downloadSeqCursor = meta.lastSyncSeq;
     }
-    pass->uploadCursor = wholeLibrary ? std::nullopt : uploadCursor;
-    pass->restrictToLocalWriter = !wholeLibrary;
+    pass->uploadCursor = start.wholeLibrary ? std::nullopt : uploadCursor;
+    pass->restrictToLocalWriter = !start.wholeLibrary;
+    co_return start;
+}
 
+// Signed in, the account still there and this device's own; the rows' sync ids filled in.
+Task<std::optional<SyncResult>> SyncOrchestrator::checkAccount(std::shared_ptr<PassContext> pass) {
     const auto& session = deps_.gateway->client().auth().currentSession();
     if (!session || session->user.id.empty()) {
         deps_.indicator->requireReauth(kNotSignedIn);
-        co_return errorResult("User not authenticated", SyncErrorCode::sessionExpired);
+        co_return SyncResult{errorResult("User not authenticated", SyncErrorCode::sessionExpired)};
     }
     const std::string userId = session->user.id;
     {
         auto confirming = accountStillExists();
         if (!co_await std::move(confirming)) {
             deps_.indicator->requireReauth(kAccountDeletedText);
-            co_return errorResult("ACCOUNT_DELETED", SyncErrorCode::sessionExpired,
-                                  kAccountDeletedText);
+            co_return SyncResult{
+                errorResult("ACCOUNT_DELETED", SyncErrorCode::sessionExpired, kAccountDeletedText)};
         }
     }
     if (deps_.ownerCheck) {
         auto checking = deps_.ownerCheck(userId, pass->source == SyncActivitySource::manual);
         if (const auto mismatch = co_await std::move(checking)) {
             deps_.indicator->reportIssue(kMismatchIssue, false);
-            co_return errorResult("ACCOUNT_MISMATCH", SyncErrorCode::accountMismatch);
+            co_return SyncResult{errorResult("ACCOUNT_MISMATCH", SyncErrorCode::accountMismatch)};
         }
     }
     if (deps_.syncIds) {
         auto backfill = deps_.syncIds->backfillMissingSyncIds();
         co_await std::move(backfill);
     }
-    std::optional<services::SaltSyncStats> salt;
+    co_return std::nullopt;
+}
+
+// The account's salt agreed with the cloud's; a pass that cannot agree it stops as a failure.
+Task<std::optional<SyncResult>> SyncOrchestrator::agreeSalt(
+    std::shared_ptr<PassContext> pass, std::optional<services::SaltSyncStats>& salt) {
+    SyncPassMetrics& m = pass->metrics;
+    const db::SyncMetadataData& meta = *pass->metadata;
     std::exception_ptr saltFailure;
     try {
         services::SyncSaltCoordinator coordinator(*deps_.gateway, *deps_.passwords);
@@ -261,14 +310,22 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
         auto writing = writeMetadata(meta.id, "error", cause);
         co_await std::move(writing);
         // The user reads what kind of trouble stopped the pass; the stored error keeps the cause.
-        co_return errorResult(saltFailure ? syncFailureText(saltFailure) : kSyncUnfinishedText,
-                              SyncErrorCode::syncFailed, cause);
+        co_return SyncResult{
+            errorResult(saltFailure ? syncFailureText(saltFailure) : kSyncUnfinishedText,
+                        SyncErrorCode::syncFailed, cause)};
     }
     m.readRequests += salt->reads;
     m.writeRequests += salt->writes;
     m.ingressBytes += salt->bytesWritten;
     m.egressBytes += salt->bytesRead;
+    co_return std::nullopt;
+}
 
+// The key from the password; after another device changed the password, the key must open the
+// cloud's newest row before anything goes up.
+Task<std::optional<SyncResult>> SyncOrchestrator::deriveKey(std::shared_ptr<PassContext> pass,
+                                                            services::SaltSyncStats salt) {
+    const db::SyncMetadataData& meta = *pass->metadata;
     auto deriving = deps_.passwords->getOrDeriveKey(pass->password);
     pass->key = co_await std::move(deriving);
     // A device that synced before and finds a new salt in the cloud: another device changed the
@@ -278,7 +335,7 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
     // whose cloud was empty) has no download cursor and still sealed rows with the old key.
     const bool syncedBefore = meta.lastSyncAt.has_value() || meta.lastUploadAt.has_value() ||
                               meta.lastSyncSeq.has_value();
-    pass->saltReplaced = salt->replacedStoredSalt && syncedBefore;
+    pass->saltReplaced = salt.replacedStoredSalt && syncedBefore;
     if (pass->saltReplaced) {
         auto checking = keyOpensNewestCloudRow(pass->key);
         const std::optional<bool> opens = co_await std::move(checking);
@@ -293,11 +350,17 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
             auto handling = wrongPassword(pass);
             co_return co_await std::move(handling);
         }
-    } else if (salt->replacedStoredSalt) {
+    } else if (salt.replacedStoredSalt) {
         auto settling = deps_.passwords->settleSaltReplacement();
         co_await std::move(settling);
     }
+    co_return std::nullopt;
+}
 
+// The download, the tables added since, and the download cursors stored.
+Task<std::optional<SyncResult>> SyncOrchestrator::downloadStage(std::shared_ptr<PassContext> pass) {
+    SyncPassMetrics& m = pass->metrics;
+    const db::SyncMetadataData& meta = *pass->metadata;
     auto downloading = downloadAndImport(pass);
     if (auto early = co_await std::move(downloading)) {
         co_return std::move(*early);
@@ -308,7 +371,13 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
                                     nextDownloadTimeCursor(meta.lastSyncAt, m),
                                     nextDownloadSequence(meta.lastSyncSeq, m));
     co_await std::move(firstWrite);
+    co_return std::nullopt;
+}
 
+// The local changes up, the upload cursor stored, then the media and the rows naming them.
+Task<void> SyncOrchestrator::uploadStage(std::shared_ptr<PassContext> pass, PassStart start) {
+    SyncPassMetrics& m = pass->metrics;
+    const db::SyncMetadataData& meta = *pass->metadata;
     if (pass->source == SyncActivitySource::manual) {
         quota_.clear();
     }
@@ -321,8 +390,8 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
         writeMetadata(meta.id, meta.lastSyncStatus, meta.lastSyncError, std::nullopt, std::nullopt,
                       advanceTimeCursor(meta.lastUploadAt, m.uploadCursorCandidate));
     co_await std::move(uploadWrite);
-    if (wholeLibrary && !m.notesQuotaExceeded && prefs != nullptr) {
-        prefs->remove(markerKey);
+    if (start.wholeLibrary && !m.notesQuotaExceeded && start.prefs != nullptr) {
+        start.prefs->remove(start.markerKey);
     }
     // Whole seconds, as the media stage stamps the rows of the files it uploads.
     const DateTime mediaStart = DateTime::nowUtc().subtract(Duration(1'000'000));
@@ -339,6 +408,11 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
         co_await std::move(marking);
         m.uploadCursorCandidate = candidate;
     }
+}
+
+// Tombstones purged here and on the backend; the lists read the pass between the two.
+Task<void> SyncOrchestrator::cleanUpStage(std::shared_ptr<PassContext> pass) {
+    const db::SyncMetadataData& meta = *pass->metadata;
     std::set<std::string> unsent;
     if (deps_.outbox) {
         auto reading = deps_.outbox->queuedKeys();
@@ -353,7 +427,12 @@ Task<SyncResult> SyncOrchestrator::passBody(std::shared_ptr<PassContext> pass) {
     co_await std::move(releasing);
     auto expiring = deps_.tombstones->cleanUpBackend();
     co_await std::move(expiring);
+}
 
+// The pass's status stored, its usage recorded, and its outcome told.
+Task<SyncResult> SyncOrchestrator::finishPass(std::shared_ptr<PassContext> pass) {
+    SyncPassMetrics& m = pass->metrics;
+    const db::SyncMetadataData& meta = *pass->metadata;
     SyncSuccess success;
     success.items = m.downloadedRows + m.uploadedRows + m.uploadedMedia + m.deletedMedia;
     success.message = syncSuccessMessage(m);

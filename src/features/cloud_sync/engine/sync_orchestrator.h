@@ -28,6 +28,9 @@
 namespace kestrova::db {
 class AppDatabase;
 }
+namespace kestrova::services {
+struct SaltSyncStats;
+}
 namespace kestrova::backend {
 class SupabaseSyncService;
 }
@@ -136,6 +139,18 @@ class SyncOrchestrator {
     Task<SyncResult> syncOnce(std::string password, SyncActivitySource source, bool forceFullSync,
                               bool allowSessionRecoveryRetry);
     Task<SyncResult> passBody(std::shared_ptr<PassContext> pass);
+    // passBody's stages, in order; a stage that ends the pass early gives its result.
+    struct PassStart;
+    Task<PassStart> startPass(std::shared_ptr<PassContext> pass);
+    Task<std::optional<SyncResult>> checkAccount(std::shared_ptr<PassContext> pass);
+    Task<std::optional<SyncResult>> agreeSalt(std::shared_ptr<PassContext> pass,
+                                              std::optional<services::SaltSyncStats>& salt);
+    Task<std::optional<SyncResult>> deriveKey(std::shared_ptr<PassContext> pass,
+                                              services::SaltSyncStats salt);
+    Task<std::optional<SyncResult>> downloadStage(std::shared_ptr<PassContext> pass);
+    Task<void> uploadStage(std::shared_ptr<PassContext> pass, PassStart start);
+    Task<void> cleanUpStage(std::shared_ptr<PassContext> pass);
+    Task<SyncResult> finishPass(std::shared_ptr<PassContext> pass);
     Task<SyncResult> failurePath(std::shared_ptr<PassContext> pass, std::exception_ptr failure);
     // Once per pass, as soon as it has written its last note (or as it ends, when it never got
     // there): beforeListsRead, then the lists' hold of `pass` (when given) ends.

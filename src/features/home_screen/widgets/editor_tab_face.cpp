@@ -64,8 +64,19 @@ std::unique_ptr<Gtk::Widget> EditorTabStrip::makeTab(const EditorTab& tab, bool 
     if (active)
         style->add_class(focused_ && severalPanes_ ? "active-tab-focused" : "active-tab");
 
+    Gtk::Button* select = makeTabSelect(tab, active);
+    selectFromTabPadding(*hover, tabId);
+    makeTabDraggable(*select, *hover, tabId);
+    Gtk::Button* close = makeTabClose(tabId, active);
+    packTab(*hover, *select, *close, active);
+    return owned;
+}
+
+// The tab's button: the note's glyph, its title and the sensitive dot; the title shows as a
+// tooltip once the mouse rests on it.
+Gtk::Button* EditorTabStrip::makeTabSelect(const EditorTab& tab, bool active) {
+    const std::int64_t tabId = tab.id;
     const FaceLabel shown = faceLabelOf(tab.thoughtId);
-    const std::optional<notes::ThoughtLabel>& label = shown.label;
     const std::string& title = shown.title;
     // The tooltip reads the title when it shows: a new label may have come since.
     auto titleText = std::make_shared<std::string>(title);
@@ -73,32 +84,7 @@ std::unique_ptr<Gtk::Widget> EditorTabStrip::makeTab(const EditorTab& tab, bool 
     auto* select = Gtk::make_managed<Gtk::Button>();
     select->set_name("editor-tab-select");
     select->set_relief(Gtk::RELIEF_NONE);
-    // The title shows as a tooltip once the mouse rests on the tab (see armTabTooltip); a press
-    // or a drag drops it.
-    select->signal_enter_notify_event().connect(
-        [this, select, tabId, titleText](GdkEventCrossing* event) {
-            if (!fromFinger(reinterpret_cast<const GdkEvent*>(event)) && !buttonHeld(event->state))
-                armTabTooltip(*select, tabId, *titleText);
-            return false;
-        },
-        false);
-    select->signal_leave_notify_event().connect(
-        [this, select, tabId](GdkEventCrossing* event) {
-            if (event->detail != GDK_NOTIFY_INFERIOR) {
-                if (tooltipTab_ == select)
-                    disarmTabTooltip();
-                if (quietTab_ == tabId)
-                    quietTab_.reset();
-            }
-            return false;
-        },
-        false);
-    select->signal_touch_event().connect(
-        [this](GdkEventTouch*) {
-            disarmTabTooltip();
-            return false;
-        },
-        false);
+    connectTabTitleTooltip(*select, tabId, titleText);
     // Read out as a button named by the note, selected while it is the active tab.
     select->get_accessible()->set_name(title);
     if (active) {
@@ -107,8 +93,8 @@ std::unique_ptr<Gtk::Widget> EditorTabStrip::makeTab(const EditorTab& tab, bool 
     auto* face = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
     auto* glyph = Gtk::make_managed<ThoughtGlyphIcon>(kGlyphSize);
     glyph->set_name("editor-tab-glyph");
-    if (label)
-        glyph->setTraits(label->traits);
+    if (shown.label)
+        glyph->setTraits(shown.label->traits);
     if (callbacks_.festiveEvent)
         glyph->setFestiveEvent(callbacks_.festiveEvent());
     glyph->set_opacity(active ? 1.0 : 0.75);
@@ -134,8 +120,44 @@ std::unique_ptr<Gtk::Widget> EditorTabStrip::makeTab(const EditorTab& tab, bool 
         if (callbacks_.select)
             callbacks_.select(tabId);
     });
-    // The tab's padding around the title and the close button is the tab too: a click there
-    // selects it as one on the title does (it did nothing).
+    return select;
+}
+
+// The title shows as a tooltip once the mouse rests on the tab (see armTabTooltip); a press or a
+// drag drops it.
+void EditorTabStrip::connectTabTitleTooltip(Gtk::Button& select, std::int64_t tabId,
+                                            std::shared_ptr<std::string> titleText) {
+    Gtk::Button* button = &select;
+    select.signal_enter_notify_event().connect(
+        [this, button, tabId, titleText](GdkEventCrossing* event) {
+            if (!fromFinger(reinterpret_cast<const GdkEvent*>(event)) && !buttonHeld(event->state))
+                armTabTooltip(*button, tabId, *titleText);
+            return false;
+        },
+        false);
+    select.signal_leave_notify_event().connect(
+        [this, button, tabId](GdkEventCrossing* event) {
+            if (event->detail != GDK_NOTIFY_INFERIOR) {
+                if (tooltipTab_ == button)
+                    disarmTabTooltip();
+                if (quietTab_ == tabId)
+                    quietTab_.reset();
+            }
+            return false;
+        },
+        false);
+    select.signal_touch_event().connect(
+        [this](GdkEventTouch*) {
+            disarmTabTooltip();
+            return false;
+        },
+        false);
+}
+
+// The tab's padding around the title and the close button is the tab too: a click there selects
+// it as one on the title does (it did nothing).
+void EditorTabStrip::selectFromTabPadding(Gtk::EventBox& tab, std::int64_t tabId) {
+    Gtk::EventBox* hover = &tab;
     hover->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
     auto paddingPressed = std::make_shared<bool>(false);
     hover->signal_button_press_event().connect([hover, paddingPressed](GdkEventButton* event) {
@@ -152,6 +174,13 @@ std::unique_ptr<Gtk::Widget> EditorTabStrip::makeTab(const EditorTab& tab, bool 
                 callbacks_.select(tabId);
             return true;
         });
+}
+
+// A press notes where the tab was grabbed (a middle click closes it); the mouse drags it, a
+// finger or pen lifts it by a long press, and the pointer carries its face.
+void EditorTabStrip::makeTabDraggable(Gtk::Button& button, Gtk::EventBox& tab, std::int64_t tabId) {
+    Gtk::Button* select = &button;
+    Gtk::EventBox* hover = &tab;
     select->signal_button_press_event().connect(
         [this, tabId, select, hover](GdkEventButton* event) {
             // Where the tab was grabbed: the dragged face keeps that point under the pointer.
@@ -212,7 +241,9 @@ std::unique_ptr<Gtk::Widget> EditorTabStrip::makeTab(const EditorTab& tab, bool 
                                                            Gtk::SelectionData& data, guint, guint) {
         data.set(kEditorTabTarget, std::to_string(paneId) + "," + std::to_string(tabId));
     });
+}
 
+Gtk::Button* EditorTabStrip::makeTabClose(std::int64_t tabId, bool active) {
     auto* close = Gtk::make_managed<Gtk::Button>();
     close->set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_MENU);
     close->set_relief(Gtk::RELIEF_NONE);
@@ -238,13 +269,21 @@ std::unique_ptr<Gtk::Widget> EditorTabStrip::makeTab(const EditorTab& tab, bool 
         },
         false);
     close->signal_clicked().connect([this, tabId] { runLater(callbacks_.close, tabId); });
+    return close;
+}
+
+// The button and the close button in a row with their padding, at the size the other tabs show.
+void EditorTabStrip::packTab(Gtk::EventBox& tab, Gtk::Button& select, Gtk::Button& closeButton,
+                             bool active) {
+    Gtk::EventBox* hover = &tab;
+    Gtk::Button* close = &closeButton;
     const bool touch = design::PointerModality::instance().isTouch();
     auto* gap = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
     gap->set_size_request(touch ? kTouchEndGap : kEndGap, -1);
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
     box->set_margin_start(kPaddingStart);
     box->set_margin_end(touch ? kTouchPaddingEnd : kPaddingEnd);
-    box->pack_start(*select, Gtk::PACK_EXPAND_WIDGET);
+    box->pack_start(select, Gtk::PACK_EXPAND_WIDGET);
     box->pack_start(*close, Gtk::PACK_SHRINK);
     box->pack_start(*gap, Gtk::PACK_SHRINK);
     hover->add(*box);
@@ -271,7 +310,6 @@ std::unique_ptr<Gtk::Widget> EditorTabStrip::makeTab(const EditorTab& tab, bool 
             return false;
         });
     }
-    return owned;
 }
 
 Cairo::RefPtr<Cairo::ImageSurface> EditorTabStrip::dragFace(std::int64_t tabId, double grabX,

@@ -9,6 +9,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
@@ -131,6 +132,14 @@ class EditorTabStrip : public Gtk::Box {
     // after a mouse must not lose the tab it landed on).
     void rebuildForPointer();
     std::unique_ptr<Gtk::Widget> makeTab(const EditorTab& tab, bool active);
+    // makeTab's steps.
+    Gtk::Button* makeTabSelect(const EditorTab& tab, bool active);
+    void connectTabTitleTooltip(Gtk::Button& select, std::int64_t tabId,
+                                std::shared_ptr<std::string> titleText);
+    void selectFromTabPadding(Gtk::EventBox& tab, std::int64_t tabId);
+    void makeTabDraggable(Gtk::Button& select, Gtk::EventBox& tab, std::int64_t tabId);
+    Gtk::Button* makeTabClose(std::int64_t tabId, bool active);
+    void packTab(Gtk::EventBox& tab, Gtk::Button& select, Gtk::Button& close, bool active);
     void revealActive(bool animate);
     void layoutTabs();
     // Heads the tabs to `tabWidth_` × tabHeight(): over 140 ms, easing out, once they are on

@@ -322,6 +322,17 @@ void HomeScreen::buildLayout() {
     body_.add(content_, "content");
 
     buildRail();
+    buildSidebarFoot();
+    packContent();
+    buildListHeader();
+    buildListColumn();
+    buildEditorColumn();
+    buildSplit();
+    rememberListWidth();
+    buildColumns();
+}
+
+void HomeScreen::buildSidebarFoot() {
     // The cloud icon, at the foot of the rail and of the wide layout's sidebar.
     if (host_.syncIndicator) {
         if (auto indicator = host_.syncIndicator()) {
@@ -348,13 +359,18 @@ void HomeScreen::buildLayout() {
     sidebarEye->set_margin_start(8);
     sidebar_.pack_end(*sidebarEye, Gtk::PACK_SHRINK);
     rail_.pack_end(*Gtk::make_managed<sensitive::SensitiveEyeButton>(container_), Gtk::PACK_SHRINK);
+}
+
+void HomeScreen::packContent() {
     content_.pack_start(sidebar_, Gtk::PACK_SHRINK);
     content_.pack_start(rail_, Gtk::PACK_SHRINK);
     content_.pack_start(phoneFolders_, Gtk::PACK_EXPAND_WIDGET);
     // Shown only as the phone's page: a window's show_all must not count it in the first size.
     phoneFolders_.set_no_show_all(true);
     content_.pack_start(split_, Gtk::PACK_EXPAND_WIDGET);
+}
 
+void HomeScreen::buildListHeader() {
     // The level above the list: a chevron and "Folders" in the accent colour.
     {
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
@@ -413,6 +429,10 @@ void HomeScreen::buildLayout() {
     listHeader_.addAction(aiButton_);
     listHeader_.addAction(newNoteButton_);
     listHeader_.addAction(folderMenu_);  // the header's last action
+}
+
+// The list's column: the header, the crumbs and the notice above the list and its overlays.
+void HomeScreen::buildListColumn() {
     listColumn_.set_name("home-list-column");
     listTop_.set_name("home-list-top");
     listTop_.pack_start(listHeader_, Gtk::PACK_SHRINK);
@@ -429,25 +449,7 @@ void HomeScreen::buildLayout() {
     design::addDrawingLayer(listOverlay_, composerBackdrop_);
     listOverlay_.signal_get_child_position().connect(
         sigc::mem_fun(*this, &HomeScreen::placeOverList), false);
-    {
-        foldersError_.set_name("home-folders-error");
-        foldersError_.set_halign(Gtk::ALIGN_CENTER);
-        foldersError_.set_valign(Gtk::ALIGN_CENTER);
-        auto* icon = Gtk::make_managed<Gtk::Image>();
-        icon->set_from_icon_name("dialog-error-symbolic", Gtk::ICON_SIZE_DIALOG);
-        auto* text = Gtk::make_managed<Gtk::Label>("Couldn't load your rivers");
-        auto* retry = Gtk::make_managed<Gtk::Button>("Try again");
-        retry->set_halign(Gtk::ALIGN_CENTER);
-        retry->signal_clicked().connect(
-            [this] { container_.invalidate(notes::riversStreamProvider); });
-        foldersError_.pack_start(*icon, Gtk::PACK_SHRINK);
-        foldersError_.pack_start(*text, Gtk::PACK_SHRINK);
-        foldersError_.pack_start(*retry, Gtk::PACK_SHRINK);
-        foldersError_.show_all();
-        foldersError_.set_no_show_all(true);
-        foldersError_.hide();
-        listOverlay_.add_overlay(foldersError_);
-    }
+    buildFoldersError();
     processButton_.set_halign(Gtk::ALIGN_END);
     processButton_.set_valign(Gtk::ALIGN_END);
     processButton_.set_margin_end(18);
@@ -459,7 +461,30 @@ void HomeScreen::buildLayout() {
     listOverlay_.set_overlay_pass_through(pinStrip_, true);
     listColumn_.pack_start(listOverlay_, Gtk::PACK_EXPAND_WIDGET);
     listColumn_.set_size_request(kMinListWidth, -1);
+}
 
+// Over the list when the folders cannot be read: the words and a retry.
+void HomeScreen::buildFoldersError() {
+    foldersError_.set_name("home-folders-error");
+    foldersError_.set_halign(Gtk::ALIGN_CENTER);
+    foldersError_.set_valign(Gtk::ALIGN_CENTER);
+    auto* icon = Gtk::make_managed<Gtk::Image>();
+    icon->set_from_icon_name("dialog-error-symbolic", Gtk::ICON_SIZE_DIALOG);
+    auto* text = Gtk::make_managed<Gtk::Label>("Couldn't load your rivers");
+    auto* retry = Gtk::make_managed<Gtk::Button>("Try again");
+    retry->set_halign(Gtk::ALIGN_CENTER);
+    retry->signal_clicked().connect([this] { container_.invalidate(notes::riversStreamProvider); });
+    foldersError_.pack_start(*icon, Gtk::PACK_SHRINK);
+    foldersError_.pack_start(*text, Gtk::PACK_SHRINK);
+    foldersError_.pack_start(*retry, Gtk::PACK_SHRINK);
+    foldersError_.show_all();
+    foldersError_.set_no_show_all(true);
+    foldersError_.hide();
+    listOverlay_.add_overlay(foldersError_);
+}
+
+// The editor beside the list, with the phone's back button above it and the card column after.
+void HomeScreen::buildEditorColumn() {
     flatIcon(backButton_, "go-previous-symbolic", "Back");
     backButton_.set_name("phone-editor-back");
     backButton_.set_halign(Gtk::ALIGN_START);
@@ -482,6 +507,10 @@ void HomeScreen::buildLayout() {
     editorRow_.pack_start(cardColumn_, Gtk::PACK_SHRINK);
     festive::registerCatSpot(cardColumn_, festive::CatSpotKind::scratch);
     editorColumn_.pack_start(editorRow_, Gtk::PACK_EXPAND_WIDGET);
+}
+
+// The split between the list and the editor, with its handle's tooltip.
+void HomeScreen::buildSplit() {
     split_.set_name("desktop-split-handle");
     split_.pack1(listColumn_, false, false);
     split_.pack2(editorColumn_, true, false);
@@ -497,8 +526,10 @@ void HomeScreen::buildLayout() {
             tooltip->set_text("Drag to resize the notes, or keep dragging to hide them");
             return true;
         });
+}
 
-    // The list's width, remembered across starts.
+// The list's width, remembered across starts: restored now, kept when the user drags the handle.
+void HomeScreen::rememberListWidth() {
     int width = kDefaultListWidth;
     if (auto prefs = container_.read(preferencesStoreProvider)) {
         width = static_cast<int>(prefs->getInt(kListWidthKey).value_or(kDefaultListWidth));
@@ -547,7 +578,6 @@ void HomeScreen::buildLayout() {
             },
             kWidthSaveMs);
     });
-    buildColumns();
 }
 
 void HomeScreen::fitListWidth() {

@@ -223,6 +223,15 @@ class HomeScreen : public Gtk::Box {
     void showThoughtMenu(std::int64_t id, const GdkEventButton* event);
     FolderSidebarActions makeSidebarActions();
     void buildLayout();
+    // buildLayout's steps, in order.
+    void buildSidebarFoot();
+    void packContent();
+    void buildListHeader();
+    void buildListColumn();
+    void buildFoldersError();
+    void buildEditorColumn();
+    void buildSplit();
+    void rememberListWidth();
     void buildColumns();
     void buildChatHandle();
     // The list's width as the middle area has room for it: the width the user gave it, narrowed

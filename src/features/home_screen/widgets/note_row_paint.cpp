@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "design/aurora/aurora_tokens.h"
 #include "design/widgets/cairo_effects.h"
@@ -389,77 +390,80 @@ std::string noteRowTooltip(const NoteListEntry& e, NoteRowPart part) {
     }
 }
 
-void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
-                  const NoteListEntry& e, double y, double width, const NoteRowFlags& flags,
-                  const DateTime& now, RowTextCache* texts, RowRect* cursedBadge) {
-    const design::AppThemeData& t = theme();
-    const design::InkTokens ink = t.inkTokens();
-    const bool inked = inkLayout(e);
-    const bool compact = compactRow(e);
-    const db::Thought& note = *e.thought;
-    const RowMeasure measure{&widget, texts, width, now, flags.festiveEventId, flags.accent};
-    const double h = noteRowHeight(e, &measure);
-    const double left = rowIndent(e);
-    const double right = width - kListPaddingX;
-    const MarkLayout m = layoutMarks(e, flags.festiveEventId, flags.accent);
-    const notes::ThoughtBodyFacts facts = notes::bodyFactsOf(note);
-    const db::TaskStats stats = notes::taskStatsOf(note);
-    const bool done = rowTaskDone(note, flags.optimisticDone);
+namespace {
 
-    if (flags.swipe != 0) {
-        paintSwipeBackground(widget, cr, note, left, y, right - left, h, flags.swipe);
-    }
-    cr->save();
-    if (flags.shake > 0) {
-        cr->translate(6 * std::sin(6 * M_PI * flags.shake), 0);  // three full swings
-    }
-    cr->translate(flags.swipe, 0);
-    // A row that looks done (a done task, or a complete checklist) is drawn dimmed.
-    const bool looksDone = (stats.total > 0 && stats.done == stats.total) || done;
-    const double opacity = noteRowOpacity(looksDone, flags.dim);
-    if (opacity < 1) {
-        cr->rectangle(0, y, width, h);  // keeps the group as small as the row
-        cr->clip();
-        cr->push_group();
-    }
+// What every step of one row's paint reads.
+struct RowPaint {
+    Gtk::Widget& widget;
+    const Cairo::RefPtr<Cairo::Context>& cr;
+    const NoteListEntry& e;
+    const db::Thought& note;
+    const NoteRowFlags& flags;
+    const DateTime& now;
+    RowTextCache* texts;
+    const design::AppThemeData& t;
+    design::InkTokens ink;
+    bool inked;
+    bool compact;
+    double y;
+    double width;
+    double h;
+    double left;
+    double right;
+    MarkLayout m;
+    notes::ThoughtBodyFacts facts;
+    db::TaskStats stats;
+    bool done;
+    double titleTop;
+    double titleMid;
+    Argb completion;
+};
+
+void paintRowHighlight(const RowPaint& p) {
+    const auto& [t, ink, flags, cr] = std::tie(p.t, p.ink, p.flags, p.cr);
     if (flags.hovered || flags.dropTarget || flags.open) {
         const Argb fill = flags.dropTarget ? withOpacity(t.scheme.primary, 0.16)
                           : flags.open     ? withOpacity(t.scheme.primary, 0.07)
                                            : ink.hoverFill;
-        cairo::roundedRect(cr, left, y + 1, right - left, h - 2, 8);
+        cairo::roundedRect(cr, p.left, p.y + 1, p.right - p.left, p.h - 2, 8);
         cairo::setColor(cr, fill);
         cr->fill();
     }
-    const double titleTop = y + topPad(e);
-    const double titleMid = titleTop + kTitleLine / 2;
-    const Argb completion = rowCompletionColor(t, std::nullopt, stats.done, stats.total);
-    if (m.checkbox) {
-        const Argb mark = mostReadableOf(
-            design::alphaBlend(withOpacity(completion, 0.28), t.scheme.surface),
-            {t.scheme.onPrimary, t.scheme.onSurface, t.scheme.surface, 0xFFF7FAFF, 0xFF0F141C});
-        design::SleekTaskCheckboxSettings box;
-        box.value = done;
-        box.color = completion;
-        box.size = kCheckbox;
-        box.borderRadius = 6;
-        box.borderWidth = 2.3;
-        box.uncheckedBorderColor = withOpacity(t.scheme.onSurface, 0.6);
-        box.checkColor = mark;
-        box.enableHover = false;
-        design::SleekCheckboxFrame frame;
-        frame.check = done ? 1 : 0;
-        design::paintSleekTaskCheckbox(cr, box, m.checkbox->x, y + m.checkbox->y,
-                                       flags.checkboxMotion.value_or(frame));
-    }
+}
+
+void paintRowCheckbox(const RowPaint& p) {
+    const design::AppThemeData& t = p.t;
+    const Argb mark = mostReadableOf(
+        design::alphaBlend(withOpacity(p.completion, 0.28), t.scheme.surface),
+        {t.scheme.onPrimary, t.scheme.onSurface, t.scheme.surface, 0xFFF7FAFF, 0xFF0F141C});
+    design::SleekTaskCheckboxSettings box;
+    box.value = p.done;
+    box.color = p.completion;
+    box.size = kCheckbox;
+    box.borderRadius = 6;
+    box.borderWidth = 2.3;
+    box.uncheckedBorderColor = withOpacity(t.scheme.onSurface, 0.6);
+    box.checkColor = mark;
+    box.enableHover = false;
+    design::SleekCheckboxFrame frame;
+    frame.check = p.done ? 1 : 0;
+    design::paintSleekTaskCheckbox(p.cr, box, p.m.checkbox->x, p.y + p.m.checkbox->y,
+                                   p.flags.checkboxMotion.value_or(frame));
+}
+
+// The title line's icons: the visual's, the festive mark, the open-link button.
+void paintTitleMarks(const RowPaint& p) {
+    const auto& [t, m, cr] = std::tie(p.t, p.m, p.cr);
+    const double titleMid = p.titleMid;
     for (const Mark& mark : m.marks) {
         if (mark.linkButton) {
             const Argb link = t.semantic.linkColor;
             const double by = titleMid - kLinkButton / 2;
             cairo::roundedRect(cr, mark.x, by, kLinkButton, kLinkButton, 6);
-            cairo::setColor(
-                cr, withOpacity(link, flags.hoveredPart == NoteRowPart::openLink && flags.hovered
-                                          ? 0.22
-                                          : 0.12));
+            cairo::setColor(cr, withOpacity(link, p.flags.hoveredPart == NoteRowPart::openLink &&
+                                                          p.flags.hovered
+                                                      ? 0.22
+                                                      : 0.12));
             cr->fill();
             paintRowGlyph(cr, RowGlyph::openLink, mark.x + 5, by + 5, 14, link);
         } else if (mark.festive) {
@@ -477,28 +481,35 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
                                  mark.color, t.scheme.surface, t.card.color);
         }
     }
+}
+
+// The marks before the title (pin, insight sources, progress, curse, sensitive dot); returns
+// where the title starts.
+double paintTitleBadges(const RowPaint& p, RowRect* cursedBadge) {
+    const auto& [t, m, flags, cr, widget] = std::tie(p.t, p.m, p.flags, p.cr, p.widget);
+    const double titleMid = p.titleMid;
     double x = m.textX;
-    if (note.pinnedAt) {
+    if (p.note.pinnedAt) {
         paintRowGlyph(cr, RowGlyph::pin, x, titleMid - kIcon / 2, kIcon,
                       withOpacity(t.scheme.primary, 0.8));
         x += kIcon + 6;
     }
     const design::TextSpec markSpec{11.5, 600};
     if (!flags.insightSources.empty()) {
-        x += paintInsightSources(texts, widget, cr, flags.insightSources, x, titleMid) + 6;
+        x += paintInsightSources(p.texts, widget, cr, flags.insightSources, x, titleMid) + 6;
     }
-    if (!compact && m.visual.progressLabel && m.visual.progress) {
+    if (!p.compact && m.visual.progressLabel && m.visual.progress) {
         const Argb color =
             !t.ink ? t.semantic.projectColor : t.scheme.onSurfaceVariantOrOnSurface();
         paintProgressRing(cr, x, titleMid - 6, 12, *m.visual.progress, color);
-        const auto extent = text(texts, widget, cr, *m.visual.progressLabel, markSpec, color,
+        const auto extent = text(p.texts, widget, cr, *m.visual.progressLabel, markSpec, color,
                                  x + 16, titleMid, design::TextAnchor::middleLeft);
         x += 16 + extent.width + 8;
     }
     if (flags.cursed) {
         const double w = festive::paintCursedBadge(widget, cr, x, titleMid, t);
         if (cursedBadge != nullptr) {
-            *cursedBadge = RowRect{x, titleMid - y - festive::kCursedBadgeHeight / 2, w,
+            *cursedBadge = RowRect{x, titleMid - p.y - festive::kCursedBadgeHeight / 2, w,
                                    festive::kCursedBadgeHeight};
         }
         x += w + 6;
@@ -513,158 +524,184 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
         cr->fill();
         x += d + 6;
     }
-    // The time label at the right of the ink layout; the quick actions take its place on hover.
-    double textRight = right - 10;
-    const bool quickActionsShown = flags.hovered;
+    return x;
+}
+
+struct TitleRight {
+    double textRight = 0;   // where the title must end
+    double badgeRight = 0;  // where the "Done" badge ends
+};
+
+// The time label at the right of the ink layout; the quick actions take its place on hover.
+TitleRight paintTimeLabel(const RowPaint& p) {
+    TitleRight r;
+    r.textRight = p.right - 10;
+    const bool quickActionsShown = p.flags.hovered;
     if (quickActionsShown) {
-        textRight = right - 6 - (flags.showOpenBeside ? 3 : 2) * 30;
-    } else if (inked) {
-        const std::string time = inkRowTimeLabel(note.createdAt, now);
+        r.textRight = p.right - 6 - (p.flags.showOpenBeside ? 3 : 2) * 30;
+    } else if (p.inked) {
+        const std::string time = inkRowTimeLabel(p.note.createdAt, p.now);
         const design::TextSpec timeSpec{11.5, 500};
-        const double tw = textWidth(texts, widget, time, timeSpec);
-        text(texts, widget, cr, time, timeSpec, ink.textTertiary, right - 10 - tw, titleMid,
-             design::TextAnchor::middleLeft);
-        textRight -= tw + 10;
+        const double tw = textWidth(p.texts, p.widget, time, timeSpec);
+        text(p.texts, p.widget, p.cr, time, timeSpec, p.ink.textTertiary, p.right - 10 - tw,
+             p.titleMid, design::TextAnchor::middleLeft);
+        r.textRight -= tw + 10;
     }
     // The "Done" badge sits just before the time label; the title keeps clear of it.
-    const double badgeRight = inked ? textRight + 4 : right - 6;
-    if (done && !quickActionsShown) {
-        textRight -= 52;
+    r.badgeRight = p.inked ? r.textRight + 4 : p.right - 6;
+    if (p.done && !quickActionsShown) {
+        r.textRight -= 52;
     }
-    const std::string label = rowLabel(note, facts.hasAudio, facts.textLength);
+    return r;
+}
+
+// The title from `x` to `textRight`, struck through when done.
+void paintTitle(const RowPaint& p, double x, double textRight) {
+    const auto& [t, ink, cr, widget] = std::tie(p.t, p.ink, p.cr, p.widget);
+    const bool inked = p.inked;
+    const bool compact = p.compact;
+    const std::string label = rowLabel(p.note, p.facts.hasAudio, p.facts.textLength);
     const Argb titleColor =
-        done         ? withOpacity(t.scheme.onSurface, 0.4)
+        p.done       ? withOpacity(t.scheme.onSurface, 0.4)
         : inked      ? ink.textPrimary
         : t.isDark() ? design::alphaBlend(withOpacity(t.scheme.onSurface, 0.84), t.scheme.surface)
                      : t.scheme.onSurface;
     const design::TextSpec titleSpec{
         compact ? 13.5 : (inked ? 14.5 : 15), inked ? 600 : (compact ? 500 : 400), 0, "Inter", 1,
         std::max(20.0, textRight - x)};
-    const auto titleExtent =
-        flags.titleSettleMs > 0 && flags.titleSettleMs < design::kSettleDurationMs && !label.empty()
-            ? settlingText(texts, widget, cr, label, titleSpec, titleColor, x, titleMid,
-                           flags.titleSettleMs, t.scheme.brightness)
-            : text(texts, widget, cr, label, titleSpec, titleColor, x, titleMid,
-                   design::TextAnchor::middleLeft);
-    if (done && !label.empty()) {
-        cr->move_to(x, titleMid + 0.5);
-        cr->line_to(x + titleExtent.width, titleMid + 0.5);
+    const double settleMs = p.flags.titleSettleMs;
+    const auto titleExtent = settleMs > 0 && settleMs < design::kSettleDurationMs && !label.empty()
+                                 ? settlingText(p.texts, widget, cr, label, titleSpec, titleColor,
+                                                x, p.titleMid, settleMs, t.scheme.brightness)
+                                 : text(p.texts, widget, cr, label, titleSpec, titleColor, x,
+                                        p.titleMid, design::TextAnchor::middleLeft);
+    if (p.done && !label.empty()) {
+        cr->move_to(x, p.titleMid + 0.5);
+        cr->line_to(x + titleExtent.width, p.titleMid + 0.5);
         cairo::setColor(cr, titleColor);
         cr->set_line_width(1.2);
         cr->stroke();
     }
-    double lineTop = titleTop + kTitleLine;
-    if (hasSecondLine(e)) {
-        text(texts, widget, cr, facts.leadingText,
-             {13, 400, 0, "Inter", 1, std::max(20.0, right - 10 - m.textX)}, ink.textSecondary,
-             m.textX, lineTop + kSecondLine / 2, design::TextAnchor::middleLeft);
+}
+
+// The ink layout's second line (the note's leading text) and the commitment pills.
+void paintSecondLineAndPills(const RowPaint& p) {
+    double lineTop = p.titleTop + kTitleLine;
+    if (hasSecondLine(p.e)) {
+        text(p.texts, p.widget, p.cr, p.facts.leadingText,
+             {13, 400, 0, "Inter", 1, std::max(20.0, p.right - 10 - p.m.textX)},
+             p.ink.textSecondary, p.m.textX, lineTop + kSecondLine / 2,
+             design::TextAnchor::middleLeft);
         lineTop += kSecondLine;
     }
-    if (hasPills(e)) {
-        paintPills(texts, widget, cr, commitmentPills(note, t, now), m.textX, lineTop + kPillAbove,
-                   pillsRight(width));
+    if (hasPills(p.e)) {
+        paintPills(p.texts, p.widget, p.cr, commitmentPills(p.note, p.t, p.now), p.m.textX,
+                   lineTop + kPillAbove, pillsRight(p.width));
     }
-    if (flags.grabHold > 0) {
-        paintGrabHoldHint(cr, left, y + 1, right - left, h - 2, t.scheme.primary, flags.grabHold);
+}
+
+// The outline of the note an editor pane shows, in the colours of its traits: one colour solid,
+// several as a sweep from the top, clockwise, back to the first. It fades and grows in (or out)
+// over its animation.
+void paintOpenOutline(const RowPaint& p) {
+    const auto& [flags, cr] = std::tie(p.flags, p.cr);
+    const double left = p.left, right = p.right, y = p.y, h = p.h;
+    const auto colors =
+        outlineColorsOf(p.note, p.t.semantic, p.stats.total, p.facts.textLength > 0);
+    const double progress = flags.outline >= 0 ? flags.outline : 1;
+    const double x2 = 1 - std::pow(1 - (flags.open ? progress : 1 - progress), 3);
+    cr->save();
+    const double cx = (left + right) / 2;
+    const double cy = y + h / 2;
+    cr->translate(cx, cy);
+    cr->scale(0.93 + 0.07 * x2, 0.93 + 0.07 * x2);
+    cr->translate(-cx, -cy);
+    cairo::roundedRect(cr, left + 1.25, y + 1.25, right - left - 2.5, h - 2.5, 8);
+    if (colors.size() == 1) {
+        cairo::setColor(cr, withOpacity(colors.front(), x2));
+    } else {
+        design::Gradient stops;
+        for (std::size_t i = 0; i <= colors.size(); ++i) {
+            stops.push_back({static_cast<double>(i) / colors.size(),
+                             withOpacity(colors[i % colors.size()], x2)});
+        }
+        cr->set_source(
+            cairo::sweepGradient(cx, cy, std::hypot(right - left, h) / 2, stops, -M_PI / 2, 0));
     }
-    if (opacity < 1) {
-        cr->pop_group_to_source();
-        cr->paint_with_alpha(opacity);
-    }
-    // The festive cobwebs hang over the whole row, above its dimming.
-    festive::paintFestiveCobwebs(cr, flags.cobwebLevel, note.id, 1, left, y, right - left,
-                                 flags.cobwebSweep, t);
-    if (inked) {
-        cr->move_to(left + 14, y + h - 0.5);
-        cr->line_to(right, y + h - 0.5);
-        cairo::setColor(cr, ink.hairline);
-        cr->set_line_width(1);
-        cr->stroke();
-    }
+    cr->set_line_width(1.55);
+    cr->stroke();
+    cr->restore();
+}
+
+// The selection's frame, or else the open note's outline.
+void paintSelectionOrOutline(const RowPaint& p) {
+    const auto& [t, flags, cr] = std::tie(p.t, p.flags, p.cr);
     if (flags.selected) {
-        cairo::roundedRect(cr, left + 0.7, y + 1.7, right - left - 1.4, h - 3.4, 8);
+        cairo::roundedRect(cr, p.left + 0.7, p.y + 1.7, p.right - p.left - 1.4, p.h - 3.4, 8);
         cairo::setColor(cr, withOpacity(t.scheme.primary, 0.10));
         cr->fill_preserve();
         cairo::setColor(cr, withOpacity(t.scheme.primary, 0.58));
         cr->set_line_width(1.4);
         cr->stroke();
     } else if ((flags.open || flags.outline >= 0) && !t.ink) {
-        // The outline of the note an editor pane shows, in the colours of its traits: one colour
-        // solid, several as a sweep from the top, clockwise, back to the first. It fades and
-        // grows in (or out) over its animation.
-        const auto colors = outlineColorsOf(note, t.semantic, stats.total, facts.textLength > 0);
-        const double p = flags.outline >= 0 ? flags.outline : 1;
-        const double x2 = 1 - std::pow(1 - (flags.open ? p : 1 - p), 3);
-        cr->save();
-        const double cx = (left + right) / 2;
-        const double cy = y + h / 2;
-        cr->translate(cx, cy);
-        cr->scale(0.93 + 0.07 * x2, 0.93 + 0.07 * x2);
-        cr->translate(-cx, -cy);
-        cairo::roundedRect(cr, left + 1.25, y + 1.25, right - left - 2.5, h - 2.5, 8);
-        if (colors.size() == 1) {
-            cairo::setColor(cr, withOpacity(colors.front(), x2));
-        } else {
-            design::Gradient stops;
-            for (std::size_t i = 0; i <= colors.size(); ++i) {
-                stops.push_back({static_cast<double>(i) / colors.size(),
-                                 withOpacity(colors[i % colors.size()], x2)});
-            }
-            cr->set_source(
-                cairo::sweepGradient(cx, cy, std::hypot(right - left, h) / 2, stops, -M_PI / 2, 0));
-        }
-        cr->set_line_width(1.55);
-        cr->stroke();
-        cr->restore();
+        paintOpenOutline(p);
     }
-    if (flags.flash >= 0) {
-        // The row is washed in the completion colour while a check pops in at its centre.
-        const double a = 1 - std::pow(1 - flags.flash, 3);
-        cairo::roundedRect(cr, left, y + 1, right - left, h - 2, 8);
-        cairo::setColor(cr, withOpacity(completion, 0.24 * (1 - a)));
-        cr->fill();
-        const double c1 = 1.70158;
-        const double back = 1 + (c1 + 1) * std::pow(a - 1, 3) + c1 * std::pow(a - 1, 2);
-        const double r = 12 * (0.8 + 0.45 * back);
-        const double cx = (left + right) / 2;
-        const double cy = y + h / 2;
-        const double opacity = 1 - 0.7 * a;
-        cr->arc(cx, cy, r, 0, 2 * M_PI);
-        cairo::setColor(cr, withOpacity(completion, 0.9 * opacity));
-        cr->fill();
-        paintRowGlyph(cr, RowGlyph::check, cx - r * 0.6, cy - r * 0.6, r * 1.2,
-                      withOpacity(t.scheme.surface, opacity));
-    }
-    if (flags.celebrate >= 0) {
-        // The whole checklist is ticked: a wash, then a disc with a check over the row's centre.
-        const ProjectDoneCheckFrame f =
-            projectDoneCheckFrame(flags.celebrate, design::ThemeRuntime::reducedMotion());
-        const Argb accent = t.semantic.projectColor;
-        cairo::roundedRect(cr, left, y + 1, right - left, h - 2, 10);
-        cairo::setColor(cr, withOpacity(accent, f.washOpacity));
-        cr->fill();
-        const double size = 30 * f.discScale;
-        cr->push_group();
-        paintDoneCheck(cr, (left + right - size) / 2, y + (h - size) / 2, size, f.check, f.ring,
-                       f.fillStrength, accent, ink.surface);
-        cr->pop_group_to_source();
-        cr->paint_with_alpha(f.discOpacity);
-    }
-    const NoteRowGeometry geometry =
-        flags.hovered ? noteRowGeometry(e, width, flags) : NoteRowGeometry{};
-    if (done && geometry.quickActions.empty()) {
-        // Left of the ink layout's time label, else at the row's top right.
-        const design::TextSpec badge{11, 600};
-        const double bw = textWidth(texts, widget, "Done", badge) + 14;
-        const double bx = badgeRight - bw;
-        cairo::roundedRect(cr, bx, titleMid - 9, bw, 18, 9);
-        cairo::setColor(cr, withOpacity(completion, 0.07));
-        cr->fill();
-        text(texts, widget, cr, "Done", badge, withOpacity(completion, 0.6), bx + 7, titleMid,
-             design::TextAnchor::middleLeft);
-    }
+}
+
+// The row is washed in the completion colour while a check pops in at its centre.
+void paintCompletionFlash(const RowPaint& p) {
+    const auto& cr = p.cr;
+    const double a = 1 - std::pow(1 - p.flags.flash, 3);
+    cairo::roundedRect(cr, p.left, p.y + 1, p.right - p.left, p.h - 2, 8);
+    cairo::setColor(cr, withOpacity(p.completion, 0.24 * (1 - a)));
+    cr->fill();
+    const double c1 = 1.70158;
+    const double back = 1 + (c1 + 1) * std::pow(a - 1, 3) + c1 * std::pow(a - 1, 2);
+    const double r = 12 * (0.8 + 0.45 * back);
+    const double cx = (p.left + p.right) / 2;
+    const double cy = p.y + p.h / 2;
+    const double opacity = 1 - 0.7 * a;
+    cr->arc(cx, cy, r, 0, 2 * M_PI);
+    cairo::setColor(cr, withOpacity(p.completion, 0.9 * opacity));
+    cr->fill();
+    paintRowGlyph(cr, RowGlyph::check, cx - r * 0.6, cy - r * 0.6, r * 1.2,
+                  withOpacity(p.t.scheme.surface, opacity));
+}
+
+// The whole checklist is ticked: a wash, then a disc with a check over the row's centre.
+void paintChecklistCelebration(const RowPaint& p) {
+    const auto& cr = p.cr;
+    const ProjectDoneCheckFrame f =
+        projectDoneCheckFrame(p.flags.celebrate, design::ThemeRuntime::reducedMotion());
+    const Argb accent = p.t.semantic.projectColor;
+    cairo::roundedRect(cr, p.left, p.y + 1, p.right - p.left, p.h - 2, 10);
+    cairo::setColor(cr, withOpacity(accent, f.washOpacity));
+    cr->fill();
+    const double size = 30 * f.discScale;
+    cr->push_group();
+    paintDoneCheck(cr, (p.left + p.right - size) / 2, p.y + (p.h - size) / 2, size, f.check, f.ring,
+                   f.fillStrength, accent, p.ink.surface);
+    cr->pop_group_to_source();
+    cr->paint_with_alpha(f.discOpacity);
+}
+
+// Left of the ink layout's time label, else at the row's top right.
+void paintDoneBadge(const RowPaint& p, double badgeRight) {
+    const design::TextSpec badge{11, 600};
+    const double bw = textWidth(p.texts, p.widget, "Done", badge) + 14;
+    const double bx = badgeRight - bw;
+    cairo::roundedRect(p.cr, bx, p.titleMid - 9, bw, 18, 9);
+    cairo::setColor(p.cr, withOpacity(p.completion, 0.07));
+    p.cr->fill();
+    text(p.texts, p.widget, p.cr, "Done", badge, withOpacity(p.completion, 0.6), bx + 7, p.titleMid,
+         design::TextAnchor::middleLeft);
+}
+
+// The hovered row's quick action buttons.
+void paintQuickActions(const RowPaint& p, const NoteRowGeometry& geometry) {
+    const auto& [t, ink, cr] = std::tie(p.t, p.ink, p.cr);
     for (const auto& [part, rect] : geometry.quickActions) {
-        const bool hot = flags.hoveredPart == part;
+        const bool hot = p.flags.hoveredPart == part;
         Argb fill = 0;
         Argb icon = 0;
         if (t.ink) {
@@ -679,16 +716,120 @@ void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
             fill = beside ? t.scheme.secondaryContainer : t.scheme.primaryContainer;
             icon = beside ? t.scheme.onSecondaryContainer : t.scheme.onPrimaryContainer;
         }
-        cairo::roundedRect(cr, rect.x, y + rect.y, rect.w, rect.h, t.ink ? 6 : 8);
+        cairo::roundedRect(cr, rect.x, p.y + rect.y, rect.w, rect.h, t.ink ? 6 : 8);
         cairo::setColor(cr, fill);
         cr->fill();
         const RowGlyph glyph = part == NoteRowPart::openBeside ? RowGlyph::openBeside
                                : part == NoteRowPart::process  ? RowGlyph::process
                                                                : RowGlyph::archive;
         const double size = t.ink ? 16 : 18;
-        paintRowGlyph(cr, glyph, rect.x + (rect.w - size) / 2, y + rect.y + (rect.h - size) / 2,
+        paintRowGlyph(cr, glyph, rect.x + (rect.w - size) / 2, p.y + rect.y + (rect.h - size) / 2,
                       size, icon);
     }
+}
+
+// What the steps read, worked out once for the row.
+RowPaint rowPaintOf(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
+                    const NoteListEntry& e, double y, double width, const NoteRowFlags& flags,
+                    const DateTime& now, RowTextCache* texts) {
+    const design::AppThemeData& t = theme();
+    const db::Thought& note = *e.thought;
+    const RowMeasure measure{&widget, texts, width, now, flags.festiveEventId, flags.accent};
+    const db::TaskStats stats = notes::taskStatsOf(note);
+    const double titleTop = y + topPad(e);
+    return RowPaint{widget,
+                    cr,
+                    e,
+                    note,
+                    flags,
+                    now,
+                    texts,
+                    t,
+                    t.inkTokens(),
+                    inkLayout(e),
+                    compactRow(e),
+                    y,
+                    width,
+                    noteRowHeight(e, &measure),
+                    rowIndent(e),
+                    width - kListPaddingX,
+                    layoutMarks(e, flags.festiveEventId, flags.accent),
+                    notes::bodyFactsOf(note),
+                    stats,
+                    rowTaskDone(note, flags.optimisticDone),
+                    titleTop,
+                    titleTop + kTitleLine / 2,
+                    rowCompletionColor(t, std::nullopt, stats.done, stats.total)};
+}
+
+}  // namespace
+
+void paintNoteRow(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr,
+                  const NoteListEntry& e, double y, double width, const NoteRowFlags& flags,
+                  const DateTime& now, RowTextCache* texts, RowRect* cursedBadge) {
+    const RowPaint p = rowPaintOf(widget, cr, e, y, width, flags, now, texts);
+    const design::AppThemeData& t = p.t;
+    const db::Thought& note = p.note;
+    const db::TaskStats& stats = p.stats;
+    const double left = p.left;
+    const double right = p.right;
+    const double h = p.h;
+
+    if (flags.swipe != 0) {
+        paintSwipeBackground(widget, cr, note, left, y, right - left, h, flags.swipe);
+    }
+    cr->save();
+    if (flags.shake > 0) {
+        cr->translate(6 * std::sin(6 * M_PI * flags.shake), 0);  // three full swings
+    }
+    cr->translate(flags.swipe, 0);
+    // A row that looks done (a done task, or a complete checklist) is drawn dimmed.
+    const bool looksDone = (stats.total > 0 && stats.done == stats.total) || p.done;
+    const double opacity = noteRowOpacity(looksDone, flags.dim);
+    if (opacity < 1) {
+        cr->rectangle(0, y, width, h);  // keeps the group as small as the row
+        cr->clip();
+        cr->push_group();
+    }
+    paintRowHighlight(p);
+    if (p.m.checkbox) {
+        paintRowCheckbox(p);
+    }
+    paintTitleMarks(p);
+    const double titleLeft = paintTitleBadges(p, cursedBadge);
+    const TitleRight titleRight = paintTimeLabel(p);
+    paintTitle(p, titleLeft, titleRight.textRight);
+    paintSecondLineAndPills(p);
+    if (flags.grabHold > 0) {
+        paintGrabHoldHint(cr, left, y + 1, right - left, h - 2, t.scheme.primary, flags.grabHold);
+    }
+    if (opacity < 1) {
+        cr->pop_group_to_source();
+        cr->paint_with_alpha(opacity);
+    }
+    // The festive cobwebs hang over the whole row, above its dimming.
+    festive::paintFestiveCobwebs(cr, flags.cobwebLevel, note.id, 1, left, y, right - left,
+                                 flags.cobwebSweep, t);
+    if (p.inked) {
+        cr->move_to(left + 14, y + h - 0.5);
+        cr->line_to(right, y + h - 0.5);
+        cairo::setColor(cr, p.ink.hairline);
+        cr->set_line_width(1);
+        cr->stroke();
+    }
+    paintSelectionOrOutline(p);
+    if (flags.flash >= 0) {
+        paintCompletionFlash(p);
+    }
+    if (flags.celebrate >= 0) {
+        paintChecklistCelebration(p);
+    }
+    const NoteRowGeometry geometry =
+        flags.hovered ? noteRowGeometry(e, width, flags) : NoteRowGeometry{};
+    if (p.done && geometry.quickActions.empty()) {
+        paintDoneBadge(p, titleRight.badgeRight);
+    }
+    paintQuickActions(p, geometry);
     cr->restore();
 }
 

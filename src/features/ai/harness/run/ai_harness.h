@@ -106,8 +106,24 @@ class AiHarness : public std::enable_shared_from_this<AiHarness> {
 
   private:
     struct Run;
+    struct TurnInputs;
     Task<void> main(std::shared_ptr<Run> run);
+    // The turn's steps in order, each below in its own function.
     Task<void> steps(std::shared_ptr<Run> run);
+    void resetOrRestore(const TurnInputs& in);
+    Task<void> loadSkillsMemoryAndIndex(std::shared_ptr<Run> run, TurnInputs& in);
+    void restoreEarlierCitations(const AiHarnessTurn& turn);
+    void readTurnContext(const AiHarnessTurn& turn, TurnInputs& in) const;
+    void pickSkills(Run& run, TurnInputs& in);
+    std::string requestText(const AiHarnessTurn& turn, const TurnInputs& in);
+    std::shared_ptr<AiTurnDecisions> decisionProtocol(const AiHarnessTurn& turn,
+                                                      const TurnInputs& in);
+    void buildFunctionSet(Run& run, TurnInputs& in);
+    Task<void> checkNotesAndPreSearch(std::shared_ptr<Run> run, TurnInputs& in);
+    Task<void> readOpenNotes(std::shared_ptr<Run> run, TurnInputs& in);
+    void preparePrompts(const AiHarnessTurn& turn, const TurnInputs& in);
+    Task<void> answerDirectly(std::shared_ptr<Run> run, const TurnInputs& in);
+    Task<void> generate(std::shared_ptr<Run> run, const TurnInputs& in);
     void markLoaded(const std::string& name);
 
     AiHarnessDependencies deps_;

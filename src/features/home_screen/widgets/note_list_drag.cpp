@@ -1,0 +1,145 @@
+// The list as a drag source and a drop target: the dragged notes' data, a drop on a folder row or
+// onto a note (an insight), files from the desktop, and the scrolling at the list's edges while a
+// drag hovers there.
+#include <glibmm/main.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "features/home_screen/logic/drag_auto_scroll.h"
+#include "features/home_screen/widgets/note_drag.h"
+#include "features/home_screen/widgets/note_list_view.h"
+
+namespace kestrova::home {
+
+void NoteListView::onDragDataGet(const Glib::RefPtr<Gdk::DragContext>&,
+                                 Gtk::SelectionData& selection, guint, guint) {
+    setNoteDragData(selection, dragIds_);
+    dragging_ = false;
+    pressed_ = -1;
+}
+
+int NoteListView::dropFolderAt(int y) const {
+    const int index = entryAt(y);
+    if (index < 0 || data_->model.entries[index].kind != NoteListEntryKind::folder) {
+        return -1;
+    }
+    return index;
+}
+
+bool NoteListView::onDragMotion(const Glib::RefPtr<Gdk::DragContext>& context, int, int y,
+                                guint time) {
+    // Files from the desktop land on the list as a whole, never on a folder row.
+    const GdkAtom found =
+        gtk_drag_dest_find_target(GTK_WIDGET(canvas_.gobj()), context->gobj(), nullptr);
+    if (found != GDK_NONE && found != gdk_atom_intern_static_string(kNoteDragTarget)) {
+        context->drag_status(Gdk::ACTION_COPY, time);
+        return true;
+    }
+    followDragForAutoScroll(y);
+    const int target = dropFolderAt(y);
+    if (target != dropHover_) {
+        dropHover_ = target;
+        canvas_.queue_draw();
+    }
+    const int insight = target < 0 ? insightDropAt(y) : -1;
+    setInsightHover(insight < 0 ? std::nullopt
+                                : std::optional(data_->model.entries[insight].thought->id));
+    if (target < 0 && insight < 0) {
+        // Nothing here takes the note, yet the motion stays ours: a declined motion after an
+        // accepted one makes GTK send drag-leave, which would stop the edge scrolling under a
+        // pointer that never left the list. The action 0 still refuses a drop here.
+        context->drag_refuse(time);
+        return true;
+    }
+    context->drag_status(Gdk::ACTION_MOVE, time);
+    return true;
+}
+
+void NoteListView::followDragForAutoScroll(double y) {
+    const double speed = ::kestrova::home::dragAutoScrollSpeed(y, canvas_.get_allocated_height());
+    if (std::abs(speed - autoScrollSpeed_) < 0.5) {
+        return;
+    }
+    autoScrollSpeed_ = speed;
+    if (std::abs(speed) < 0.5) {
+        stopDragAutoScroll();
+        return;
+    }
+    autoScrollLast_ = g_get_monotonic_time();
+    if (!autoScroll_.connected()) {
+        autoScroll_ = Glib::signal_timeout().connect(
+            sigc::mem_fun(*this, &NoteListView::stepDragAutoScroll), 16);
+    }
+}
+
+bool NoteListView::stepDragAutoScroll() {
+    if (std::abs(autoScrollSpeed_) < 0.5) {
+        stopDragAutoScroll();
+        return false;
+    }
+    const gint64 now = g_get_monotonic_time();
+    const double elapsed = static_cast<double>(std::max<gint64>(0, now - autoScrollLast_)) / 1e6;
+    autoScrollLast_ = now;
+    if (elapsed <= 0) {
+        return true;
+    }
+    const double offset = scrollOffset();
+    const double max = adjustment_->get_upper() - adjustment_->get_page_size();
+    const double next =
+        ::kestrova::home::dragAutoScrollStep(offset, autoScrollSpeed_, elapsed, max);
+    if (std::abs(next - offset) < 0.5) {
+        // At the end of the list: a later move in a zone starts again.
+        stopDragAutoScroll();
+        return false;
+    }
+    scrollTo(next);
+    return true;
+}
+
+void NoteListView::stopDragAutoScroll() {
+    autoScroll_.disconnect();
+    autoScrollSpeed_ = 0;
+    autoScrollLast_ = 0;
+}
+
+void NoteListView::onDragLeave(const Glib::RefPtr<Gdk::DragContext>&, guint) {
+    stopDragAutoScroll();
+    dragging_ = false;
+    setInsightHover(std::nullopt);
+    if (dropHover_ >= 0) {
+        dropHover_ = -1;
+        canvas_.queue_draw();
+    }
+}
+
+void NoteListView::onDragReceived(const Glib::RefPtr<Gdk::DragContext>& context, int, int y,
+                                  const Gtk::SelectionData& selection, guint, guint time) {
+    if (auto files = listFileDropOf(selection)) {
+        context->drag_finish(true, false, time);
+        if (callbacks_.filesDropped) {
+            callbacks_.filesDropped(std::move(*files));
+        }
+        return;
+    }
+    stopDragAutoScroll();
+    const int target = dropFolderAt(y);
+    const auto ids = noteDragIds(selection);
+    if (const int insight = target < 0 ? insightDropAt(y) : -1; insight >= 0 && !ids.empty()) {
+        const std::int64_t dragged = dragNote_->id;
+        const std::int64_t onto = data_->model.entries[insight].thought->id;
+        context->drag_finish(true, false, time);
+        setInsightHover(std::nullopt);
+        callbacks_.noteDroppedOnNote(dragged, onto);
+        return;
+    }
+    const bool accepted = target >= 0 && !ids.empty();
+    context->drag_finish(accepted, false, time);
+    dropHover_ = -1;
+    canvas_.queue_draw();
+    if (accepted && callbacks_.notesDropped) {
+        callbacks_.notesDropped(ids, data_->model.entries[target].river->id);
+    }
+}
+
+}  // namespace kestrova::home
