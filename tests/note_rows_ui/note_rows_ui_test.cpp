@@ -225,7 +225,9 @@ TEST_F(NoteRowsUi, RightClickOffersTheSingleOrTheGroupMenu) {
     menu->popdown();
     gtk_test::pumpUntil([&] { return !rig->snackbars.empty(); }, 3000);
     ASSERT_FALSE(rig->snackbars.empty());
-    EXPECT_EQ(rig->snackbars.back().message, "3 notes pinned");
+    // Gamma was pinned already: the toast counts the two the action pinned, under the pin.
+    EXPECT_EQ(rig->snackbars.back().message, "2 notes pinned");
+    EXPECT_EQ(rig->snackbars.back().icon, "push_pin");
     EXPECT_TRUE(stored(*rig, a)->pinnedAt && stored(*rig, b)->pinnedAt);
     rig->snackbars.back().onAction();
     gtk_test::pumpUntil([&] { return !stored(*rig, a)->pinnedAt; }, 3000);
