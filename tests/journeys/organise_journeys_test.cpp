@@ -348,7 +348,7 @@ void pinAGroupWithAPinnedNote(const std::string& theme) {
     const char* kPins =
         "SELECT group_concat(id || ':' || (pinned_at IS NOT NULL), ' ') FROM "
         "(SELECT id, pinned_at FROM thoughts ORDER BY id)";
-    for (const int width : {1600}) {
+    for (const int width : {1600, 1100}) {
         SCOPED_TRACE(width);
         gtk_window_resize(app.window(), width, 900);
         ASSERT_TRUE(app.waitFor([&] {
