@@ -124,6 +124,36 @@ TEST_F(FrameOverlayTest, ACardShownInALongTurnStaysItsWholeDurationFromItsFirstF
         << "shown for " << (seen.gone - seen.shown) / 1000 << " ms";
 }
 
+TEST_F(FrameOverlayTest, ACardsTimeRunsFromTheEndOfTheFrameThatFirstPaintedIt) {
+    // The frame the card comes in is a long one (a pin re-sorting the list draws for a while):
+    // its time on screen starts once that frame is painted, not at the frame's start.
+    gint64 pageDrawnAt = 0;
+    bool slow = true;
+    page().signal_draw().connect(
+        [&](const Cairo::RefPtr<Cairo::Context>&) {
+            if (slow) {
+                slow = false;
+                g_usleep(700'000);  // the long paint, a deliberate hold
+                pageDrawnAt = design::motionNowUs();
+            }
+            return false;
+        },
+        false);
+    SnackbarOptions pinned;
+    pinned.duration = 4000ms;
+    pinned.actionLabel = "Undo";
+    showCustomSnackbar(page(), "3 notes pinned", pinned);
+    page().queue_draw();
+    ASSERT_EQ(cards().size(), 1U);
+    CustomSnackbar* card = cards()[0];
+    ASSERT_TRUE(pumpUntil([&] { return card->shownAtUs() != 0; }, 10000));
+    ASSERT_NE(pageDrawnAt, 0);
+    EXPECT_GE(card->shownAtUs(), pageDrawnAt)
+        << "counted from " << (pageDrawnAt - card->shownAtUs()) / 1000
+        << " ms before the frame was painted";
+    EXPECT_EQ(card->endsAtUs() - card->shownAtUs(), 4'000'000);
+}
+
 TEST_F(FrameOverlayTest, ActionWaitsForItsCallbackAndDismissIsIdempotent) {
     std::function<void()> finish;
     SnackbarOptions o;

@@ -100,6 +100,35 @@ TEST(MonthGrid, BarsSplitAcrossRowsAndTakeLanesInEntryOrder) {
     EXPECT_EQ(timedRowsTop(next, 0, 80, 90), 90);
 }
 
+TEST(MonthGrid, ARowShowsTheLanesItHoldsWholeAndCountsTheRestPerDay) {
+    const auto lanesOf = [](int count) {
+        std::vector<AllDayPlacement> bars;
+        for (int lane = 0; lane < count; ++lane) {
+            bars.push_back(
+                {.startColumn = lane == 0 ? 0 : 2, .span = lane == 0 ? 3 : 1, .lane = lane});
+        }
+        return bars;
+    };
+    struct Case {
+        int lanes;
+        double rowHeight;
+        double moreLine;
+        int shown;
+    };
+    // A row of 120: the bars start at 32 and three lanes end at 100, leaving the "+N more" line
+    // under them; a fourth would be cut. A row of 60 holds one lane, none with the line.
+    const Case cases[] = {{0, 120, 18, 0}, {3, 120, 18, 3}, {4, 120, 18, 3},
+                          {9, 120, 18, 3}, {2, 60, 18, 0},  {2, 60, 0, 1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(shownBarLanes(lanesOf(c.lanes), c.rowHeight, c.moreLine), c.shown)
+            << c.lanes << " lanes in " << c.rowHeight;
+    }
+    const auto four = lanesOf(4);
+    EXPECT_EQ(shownBars(four, 2).size(), 2U);
+    EXPECT_EQ(hiddenBarsOn(four, 2, 2), 2U);  // lanes 2 and 3 cross the third day
+    EXPECT_EQ(hiddenBarsOn(four, 0, 2), 0U);
+}
+
 TEST(LandscapeDay, EntriesOfADayAllDayFirstThenByFirstMoment) {
     std::vector<CalendarCommitmentEntry> entries = {
         note(1, at(2025, 5, 12, 9), at(2025, 5, 12, 10)), note(2, {}, {}, at(2025, 5, 12)),

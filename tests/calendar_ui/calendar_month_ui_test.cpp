@@ -5,6 +5,7 @@
 
 #include "calendar_ui_support.h"
 #include "db/database_provider.h"
+#include "design/widgets/theme_runtime.h"
 #include "features/calendar/widgets/entry_sheet.h"
 #include "features/calendar/widgets/month_calendar_view.h"
 #include "features/calendar/widgets/river_drawer.h"
@@ -115,6 +116,81 @@ TEST_F(CalendarUi, ADayWithMoreEntriesThanItsCellHoldsSaysHowManyMore) {
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.monthView() != nullptr; }, 3000));
     gtk_test::pump(300);
     screenshot(rig.window(), "calendar-month-more-entries");
+}
+
+// Nine entries on one day, four of them deadlines: the cell draws the bars and rows it holds,
+// each whole inside the cell, and "+N more" names every one left out, bars included, in both
+// themes and at a narrow and a wide window.
+TEST_F(CalendarUi, ADayOfDeadlinesAndMeetingsShowsWhatItsCellHoldsAndCountsTheRest) {
+    for (const auto& [mode, theme] : {std::pair{design::AppThemeMode::softWhite, "light"},
+                                      std::pair{design::AppThemeMode::softDark, "dark"}}) {
+        design::ThemeRuntime::instance().apply(mode, false);
+        ScreenRig rig(std::string("calendar-month-nine-") + theme, 1600, 900);
+        for (int i = 0; i < 4; ++i) {
+            notes::NewThoughtFields due;
+            due.dueDate = at(19, 17);
+            wait(rig.notes().create("Deadline " + std::to_string(i + 1), due));
+        }
+        for (int i = 0; i < 5; ++i) {
+            notes::NewThoughtFields fields;
+            fields.startDate = at(19, 8 + i);
+            fields.endDate = at(19, 9 + i);
+            wait(rig.notes().create("Meeting " + std::to_string(i + 1), fields));
+        }
+        auto& screen = open(rig, at(19, 0));
+        screen.setViewMode(CalendarViewMode::month);
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.monthView() != nullptr; }, 3000));
+        auto& month = *screen.monthView();
+        const int cell = 23;  // Wednesday 19 March
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] {
+                const auto shown = month.cellShown(cell);
+                return shown.bars.size() + shown.timed.size() + shown.more == 9;
+            },
+            5000))
+            << "bars " << month.cellShown(cell).bars.size() << " rows "
+            << month.cellShown(cell).timed.size() << " more " << month.cellShown(cell).more;
+        const auto shown = month.cellShown(cell);
+        const Gdk::Rectangle rect = month.cellRect(cell);
+        EXPECT_GT(shown.more, 0U);
+        EXPECT_FALSE(shown.bars.empty());
+        EXPECT_LE(shown.bottom, rect.get_y() + rect.get_height() + 1.0)
+            << "something drawn past the cell's bottom";
+        screenshot(rig.window(), std::string("calendar-month-nine-") + theme + "-1600");
+    }
+    // Narrow (500 pixels), in the month of a phone's calendar: a five-day and a three-day entry
+    // show on their days, inside their weeks.
+    for (const auto& [mode, theme] : {std::pair{design::AppThemeMode::softWhite, "light"},
+                                      std::pair{design::AppThemeMode::softDark, "dark"}}) {
+        design::ThemeRuntime::instance().apply(mode, false);
+        ScreenRig rig(std::string("calendar-month-narrow-") + theme, 500, 900);
+        notes::NewThoughtFields five;
+        five.startDate = at(17, 9);
+        five.endDate = at(21, 17);
+        const auto trip = wait(rig.notes().create("Field trip", five));
+        notes::NewThoughtFields three;
+        three.startDate = at(25, 9);
+        three.endDate = at(27, 17);
+        const auto fair = wait(rig.notes().create("Book fair", three));
+        auto& screen = open(rig, at(19, 0));
+        screen.toggleMobileMode();
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.monthView() != nullptr; }, 3000));
+        auto& month = *screen.monthView();
+        ASSERT_TRUE(
+            gtk_test::pumpUntil([&] { return month.grid().get_allocated_width() > 1; }, 3000));
+        gtk_test::drawNow(month.grid());
+        for (int row = 0; row < 6; ++row) {
+            if (const auto bar = month.barRect(trip, row)) {
+                const auto cell = month.cellRect(row * 7);
+                EXPECT_LE(bar->get_y() + bar->get_height(), cell.get_y() + cell.get_height())
+                    << theme << ": the five-day bar lies below its week";
+            }
+        }
+        EXPECT_TRUE(month.barRect(trip, 3)) << theme << ": the five-day entry is not drawn";
+        EXPECT_TRUE(month.barRect(fair, 4)) << theme << ": the three-day entry is not drawn";
+        screenshot(rig.window(), std::string("calendar-month-narrow-") + theme + "-500");
+    }
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
 }
 
 // A bar across a day pushes that day's timed rows below it: a press just under the bar picks the

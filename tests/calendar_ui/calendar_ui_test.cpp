@@ -1,8 +1,12 @@
 // The calendar on a fixture week (3 to 9 March 2025) driven with the real pointer and keys:
 // the week grid, the day pager and the landscape grid in both themes, a tile dragged one hour,
 // a double click that creates "Standup", and "Edit time" refusing 14:60.
+#include <array>
+#include <cstdlib>
+
 #include "calendar_ui_support.h"
 #include "design/motion/motion_clock.h"
+#include "design/widgets/theme_runtime.h"
 
 namespace kestrova::calendar {
 namespace {
@@ -38,6 +42,70 @@ TEST_F(CalendarUi, WeekGridDayPagerAndLandscapeInBothThemes) {
             screenshot(rig.window(), "calendar-light-landscape-month");
         }
     }
+}
+
+// Overlapping tiles and a deadline under a tile, as drawn: the later tile covers the earlier one
+// where they overlap (its colour there is its own, not both tiles' tints over each other, so the
+// words under it do not show through), and a tile at a deadline's hour covers the deadline's line.
+TEST_F(CalendarUi, ATileCoversTheTileAndTheDeadlineUnderIt) {
+    for (const auto& [mode, theme] : {std::pair{design::AppThemeMode::softWhite, "light"},
+                                      std::pair{design::AppThemeMode::softDark, "dark"}}) {
+        for (const auto& [width, height] : {std::pair{1600, 900}, std::pair{500, 900}}) {
+            design::ThemeRuntime::instance().apply(mode, false);
+            ScreenRig rig(std::string("calendar-cover-") + theme + std::to_string(width), width,
+                          height);
+            const Fixture f = fill(rig);
+            notes::NewThoughtFields crunch;
+            crunch.startDate = at(7, 16, 30);
+            crunch.endDate = at(7, 18);
+            const auto late = wait(rig.notes().create("Crunch", crunch));
+            auto& screen = open(rig, width < 600 ? at(7, 0) : at(4, 0));
+            ASSERT_NE(screen.weekView(), nullptr);
+            auto& view = *screen.weekView();
+            const auto pixelAt = [&](int x, int y) {
+                GtkWidget* grid = GTK_WIDGET(view.grid().gobj());
+                auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32,
+                                                           gtk_widget_get_allocated_width(grid),
+                                                           gtk_widget_get_allocated_height(grid));
+                auto cr = Cairo::Context::create(surface);
+                gtk_widget_draw(grid, cr->cobj());
+                surface->flush();
+                const unsigned char* p = surface->get_data() + y * surface->get_stride() + x * 4;
+                return std::array<int, 3>{p[0], p[1], p[2]};
+            };
+            const auto near = [](std::array<int, 3> a, std::array<int, 3> b) {
+                for (int i = 0; i < 3; ++i) {
+                    if (std::abs(a[i] - b[i]) > 4) {
+                        return false;
+                    }
+                }
+                return true;
+            };
+            const double hour = view.geometry().hourHeight;
+            if (width >= 600) {
+                scrollTo(view, 8);
+                const auto under = view.tileRect(f.standup);
+                const auto over = view.tileRect(f.review);
+                ASSERT_TRUE(under && over);
+                // Right of the words, where the two overlap (9:30 to 10) and below (10 to 11).
+                const int x = under->get_x() + under->get_width() - 8;
+                ASSERT_GT(x, over->get_x()) << "the tiles do not overlap there";
+                EXPECT_TRUE(near(pixelAt(x, static_cast<int>(9.9 * hour)),
+                                 pixelAt(x, static_cast<int>(10.6 * hour))))
+                    << theme << ": the tile under the other shows through it";
+            }
+            scrollTo(view, 15);
+            const auto tile = view.tileRect(late);
+            ASSERT_TRUE(tile);
+            const int x = tile->get_x() + tile->get_width() - 10;
+            EXPECT_TRUE(near(pixelAt(x, static_cast<int>(17 * hour) + 1),
+                             pixelAt(x, static_cast<int>(17.6 * hour))))
+                << theme << " " << width << ": the deadline's line runs through the tile";
+            screenshot(rig.window(),
+                       std::string("calendar-cover-") + theme + "-" + std::to_string(width));
+        }
+    }
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
 }
 
 TEST_F(CalendarUi, DraggingATileSixtyPixelsMovesTheNoteOneHour) {

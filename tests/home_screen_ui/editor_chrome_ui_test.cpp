@@ -4,8 +4,10 @@
 // pointer, and the start pane.
 #include <gtest/gtest.h>
 
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menuitem.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/settings.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "features/festive/festive_providers.h"
 #include "features/festive/widgets/festive_spots.h"
 #include "features/home_screen/widgets/editor_drop_highlight.h"
+#include "features/home_screen/widgets/editor_pane.h"
 #include "features/home_screen/widgets/editor_tab_strip.h"
 #include "features/home_screen/widgets/thought_glyph_icon.h"
 #include "features/thought_editor/view/ui/hosted_editor.h"
@@ -728,6 +731,68 @@ TEST_F(EditorChromeUi, TabsEaseToANewWidthAndTakeItAtOnceWithoutAnimations) {
     clock.advanceMs(kTabResizeMillis);
     EXPECT_TRUE(
         gtk_test::pumpUntil([&] { return shownWidth() == static_cast<int>(target); }, 2000));
+}
+
+// The start pane's words lie on a pool of the surface colour over a bright, dense star map: in
+// the dark theme the map behind "Nothing open" is dimmed to near the surface, not drawn straight
+// under the words (the map's brightest stand-in: a white field).
+TEST_F(EditorChromeUi, TheStartPanesWordsLieOnTheirOwnSurfaceOverTheStarMap) {
+    for (const auto& [mode, name] : {std::pair{design::AppThemeMode::softDark, "dark"},
+                                     std::pair{design::AppThemeMode::softWhite, "light"}}) {
+        design::ThemeRuntime::instance().apply(mode, false);
+        Gtk::Window window;
+        Gtk::Overlay layer;
+        Gtk::DrawingArea map;
+        map.signal_draw().connect([](const Cairo::RefPtr<Cairo::Context>& cr) {
+            cr->set_source_rgb(1, 1, 1);
+            cr->paint();
+            return true;
+        });
+        Gtk::Box content(Gtk::ORIENTATION_VERTICAL, 4);
+        content.set_margin_start(28);
+        content.set_margin_end(28);
+        content.set_margin_top(24);
+        content.set_margin_bottom(28);
+        Gtk::Label title;
+        title.set_markup("<big><b>Nothing open</b></big>");
+        Gtk::Label hint("Pick a note from the sidebar, or start here.");
+        content.pack_start(title, Gtk::PACK_SHRINK);
+        content.pack_start(hint, Gtk::PACK_SHRINK);
+        StartContentPool pool(content);
+        pool.set_halign(Gtk::ALIGN_CENTER);
+        pool.set_valign(Gtk::ALIGN_CENTER);
+        layer.add(map);
+        layer.add_overlay(pool);
+        window.add(layer);
+        window.set_default_size(600, 400);
+        window.show_all();
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return pool.get_allocated_width() > 100; }, 5000));
+        gtk_test::drawNow(window);
+        const int w = layer.get_allocated_width();
+        const int h = layer.get_allocated_height();
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(GTK_WIDGET(layer.gobj()), cr->cobj());
+        surface->flush();
+        int px = 0;
+        int py = 0;
+        ASSERT_TRUE(pool.translate_coordinates(layer, 0, 0, px, py));
+        // Inside the pool's full strength, in the margin beside the title (no glyph there).
+        const int x = px + static_cast<int>(StartContentPool::kSoftEdge) + 3;
+        const int y = py + pool.get_allocated_height() / 2;
+        const unsigned char* pixel = surface->get_data() + y * surface->get_stride() + x * 4;
+        const int luminance = (pixel[0] + pixel[1] + pixel[2]) / 3;
+        const auto surfaceColour = design::ThemeRuntime::instance().drawn().scheme.surface;
+        const int expected = (design::redOf(surfaceColour) + design::greenOf(surfaceColour) +
+                              design::blueOf(surfaceColour)) /
+                             3;
+        EXPECT_NEAR(luminance, expected, 48) << name << ": the map shows through the words";
+        // Outside the pool the map is as it was.
+        const unsigned char* outside = surface->get_data() + 4 * surface->get_stride() + 4 * 4;
+        EXPECT_GT((outside[0] + outside[1] + outside[2]) / 3, 240) << name;
+        screenshot(window, std::string("home-start-pool-") + name);
+    }
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Every page the palette opens can be left as a desktop app's pages are: with Escape and with the
-// page's own back control; and the feedback page shows the error log the app keeps.
+// page's own back control; and the feedback page shows the error log the app keeps. In the
+// settings drawer Escape steps back one page, and a typed report is asked about before it goes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -74,6 +75,78 @@ TEST(LeaveJourney, SendFeedbackShowsTheErrorLogTheAppKept) {
     EXPECT_TRUE(app.waitFor([&] { return app.showsTextContaining("1 entry"); }))
         << app.describeShown();
     EXPECT_NE(app.findText("Clear error log"), nullptr) << app.describeShown();
+}
+
+GtkWidget* firstReportField(const JourneyApp& app) {
+    GtkWidget* screen = app.findNamed("FeedbackScreen");
+    return screen == nullptr ? nullptr : app.find([&](GtkWidget* w) {
+        return GTK_IS_TEXT_VIEW(w) && gtk_widget_is_ancestor(w, screen);
+    });
+}
+
+// The settings list's "Send feedback" row (its name is the row's text), scrolled into the
+// drawer's view.
+GtkWidget* feedbackRow(JourneyApp& app) {
+    GtkWidget* row = app.waitForText("Send feedback");
+    if (row != nullptr) {
+        scrollIntoView(row);
+    }
+    return row;
+}
+
+TEST(LeaveJourney, EscapeOnSettingsSendFeedbackKeepsATypedReportUntilTheUserDiscardsIt) {
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    ASSERT_NE(app.waitForNamed("desktop-sidebar-settings"), nullptr) << app.describeShown();
+    app.click(app.findNamed("desktop-sidebar-settings"));
+    GtkWidget* row = feedbackRow(app);
+    ASSERT_NE(row, nullptr) << app.describeShown();
+    app.click(row);
+    ASSERT_TRUE(app.waitFor([&] { return firstReportField(app) != nullptr; }))
+        << app.describeShown();
+    ASSERT_TRUE(app.clickToFocus(firstReportField(app))) << app.describeShown();
+    app.type("The list jumps");
+    ASSERT_TRUE(app.waitFor([&] { return textOfView(firstReportField(app)) == "The list jumps"; }));
+
+    // Escape asks; keeping on leaves the page, the drawer and the words where they were.
+    app.keys({GDK_KEY_Escape});
+    GtkWidget* keep = app.waitForText("Keep editing");
+    ASSERT_NE(keep, nullptr) << app.describeShown();
+    EXPECT_NE(app.findNamed("DesktopSettingsOverlayScreen"), nullptr) << app.describeShown();
+    app.click(keep);
+    ASSERT_TRUE(app.waitFor([&] { return app.findText("Keep editing") == nullptr; }));
+    ASSERT_NE(firstReportField(app), nullptr) << app.describeShown();
+    ASSERT_TRUE(app.clickToFocus(firstReportField(app))) << app.describeShown();
+    app.keys({GDK_KEY_End});
+    app.type(" when I scroll");
+    EXPECT_TRUE(app.waitFor([&] {
+        return textOfView(firstReportField(app)) == "The list jumps when I scroll";
+    })) << textOfView(firstReportField(app));
+
+    // Discard: one page back, on the settings list, the drawer still open.
+    app.keys({GDK_KEY_Escape});
+    GtkWidget* discard = app.waitForText("Discard");
+    ASSERT_NE(discard, nullptr) << app.describeShown();
+    app.click(discard);
+    ASSERT_TRUE(app.waitFor([&] {
+        return app.findNamed("FeedbackScreen") == nullptr && app.findText("Send feedback");
+    })) << app.describeShown();
+    EXPECT_NE(app.findNamed("DesktopSettingsOverlayScreen"), nullptr) << app.describeShown();
+
+    // A page with nothing typed steps back without a question; Escape on the list closes it.
+    app.click(feedbackRow(app));
+    ASSERT_TRUE(app.waitFor([&] { return firstReportField(app) != nullptr; }))
+        << app.describeShown();
+    EXPECT_EQ(textOfView(firstReportField(app)), "");
+    app.keys({GDK_KEY_Escape});
+    ASSERT_TRUE(app.waitFor([&] { return app.findNamed("FeedbackScreen") == nullptr; }))
+        << app.describeShown();
+    EXPECT_EQ(app.findText("Keep editing"), nullptr);
+    EXPECT_NE(app.findNamed("DesktopSettingsOverlayScreen"), nullptr) << app.describeShown();
+    app.keys({GDK_KEY_Escape});
+    EXPECT_TRUE(app.waitFor([&] {
+        return app.findNamed("DesktopSettingsOverlayScreen") == nullptr && homeOnTop(app);
+    })) << app.describeShown();
 }
 
 }  // namespace

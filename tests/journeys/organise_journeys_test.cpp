@@ -310,6 +310,89 @@ TEST(OrganiseJourney, AGroupChosenWithCtrlAndShiftIsDeletedAndArchivedAndUndoneA
         << "the note pinned again went above the one pinned after it";
 }
 
+// The icon the toast showing `message` draws beside it; empty when no such toast shows.
+std::string toastIcon(JourneyApp& app, const std::string& message) {
+    GtkWidget* label = app.find([&](GtkWidget* w) {
+        return GTK_IS_LABEL(w) && message == gtk_label_get_text(GTK_LABEL(w)) &&
+               gtk_widget_get_ancestor(w, GTK_TYPE_EVENT_BOX) != nullptr &&
+               gtk_style_context_has_class(
+                   gtk_widget_get_style_context(gtk_widget_get_ancestor(w, GTK_TYPE_EVENT_BOX)),
+                   "kestrova-snackbar");
+    });
+    if (label == nullptr) {
+        return "";
+    }
+    GtkWidget* card = gtk_widget_get_ancestor(label, GTK_TYPE_EVENT_BOX);
+    GtkWidget* image =
+        app.find([&](GtkWidget* w) { return GTK_IS_IMAGE(w) && gtk_widget_is_ancestor(w, card); });
+    const gchar* name = nullptr;
+    if (image != nullptr) {
+        gtk_image_get_icon_name(GTK_IMAGE(image), &name, nullptr);
+    }
+    return name != nullptr ? name : "";
+}
+
+// A group with a note pinned already, pinned from the row menu in a wide window: the
+// toast counts the notes the action pinned, under the pin's icon, and its Undo unpins those and
+// leaves the one pinned before (pictures `toast-group-pinned-<theme>-<width>`).
+void pinAGroupWithAPinnedNote(const std::string& theme) {
+    JourneyOptions options;
+    options.seedSql = {noteSeed(41, "Rain gauge", nowSeconds(-std::chrono::seconds(30))),
+                       noteSeed(42, "Mulch depth", nowSeconds(-std::chrono::seconds(20))),
+                       noteSeed(43, "Hose reel", nowSeconds(-std::chrono::seconds(10))),
+                       "UPDATE thoughts SET pinned_at = " + nowSeconds(-std::chrono::seconds(300)) +
+                           " WHERE id = 41"};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    const std::vector<std::string> titles{"Rain gauge", "Mulch depth", "Hose reel"};
+    const char* kPins =
+        "SELECT group_concat(id || ':' || (pinned_at IS NOT NULL), ' ') FROM "
+        "(SELECT id, pinned_at FROM thoughts ORDER BY id)";
+    for (const int width : {1600, 1100}) {
+        SCOPED_TRACE(width);
+        gtk_window_resize(app.window(), width, 900);
+        ASSERT_TRUE(app.waitFor([&] {
+            int w = 0;
+            int h = 0;
+            gtk_window_get_size(app.window(), &w, &h);
+            return w == width;
+        }));
+        GtkWidget* list = app.waitForNamed("home-note-list");
+        ASSERT_NE(list, nullptr) << app.describeShown();
+        auto rows = findRows(app, list, titles);
+        ASSERT_EQ(rows.size(), 3u) << "the rows of the notes were not found";
+        app.clickAt(list, 120, rows.at("Rain gauge"));
+        ASSERT_TRUE(app.waitFor([&] { return showsOpenNote(app, "Rain gauge"); }, 3s));
+        clickWith(app, GDK_KEY_Control_L, list, 120, rows.at("Mulch depth"));
+        clickWith(app, GDK_KEY_Control_L, list, 120, rows.at("Hose reel"));
+        app.clickAt(list, 120, rows.at("Hose reel"), 3);
+        GtkWidget* pin = menuItem(app, "Pin 3 notes");
+        ASSERT_NE(pin, nullptr) << app.describeShown();
+        app.click(pin);
+        ASSERT_TRUE(app.waitFor([&] { return app.queryValue(kPins) == "41:1 42:1 43:1"; }))
+            << "the group was not pinned";
+        GtkWidget* undo = toastUndo(app);
+        ASSERT_NE(undo, nullptr) << app.describeShown();
+        EXPECT_NE(app.findText("2 notes pinned"), nullptr) << app.describeShown();
+        EXPECT_EQ(app.findText("3 notes pinned"), nullptr) << "the note pinned before counted";
+        EXPECT_EQ(toastIcon(app, "2 notes pinned"), "view-pin-symbolic");
+        saveScreenshot(app, "toast-group-pinned-" + theme + "-" + std::to_string(width));
+        const std::string clicked = clickUndo(undo);
+        EXPECT_TRUE(app.waitFor([&] { return app.queryValue(kPins) == "41:1 42:0 43:0"; }))
+            << "Undo did not unpin exactly the two it pinned (" << clicked << ")";
+        ASSERT_TRUE(app.waitFor([&] { return app.findText("2 notes pinned") == nullptr; }));
+    }
+}
+
+TEST(OrganiseJourney, PinningAGroupCountsTheNotesItPinnedUnderThePinInTheLightTheme) {
+    pinAGroupWithAPinnedNote("light");
+}
+
+TEST(OrganiseJourney, PinningAGroupCountsTheNotesItPinnedUnderThePinInTheDarkTheme) {
+    setenv("GTK_THEME", "Adwaita:dark", 1);
+    pinAGroupWithAPinnedNote("dark");
+}
+
 // The sidebar row of the folder named `name` (its label), null when none shows.
 GtkWidget* sidebarFolderNamed(JourneyApp& app, const std::string& name) {
     return app.find([&](GtkWidget* w) {

@@ -6,6 +6,7 @@
 
 #include "design/motion/motion_clock.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
+#include "features/home_screen/widgets/note_drag_chip.h"
 #include "features/home_screen/widgets/note_row_paint.h"
 #include "note_rows_ui_support.h"
 #include "notes/repositories/task_metadata_repository.h"
@@ -225,7 +226,9 @@ TEST_F(NoteRowsUi, RightClickOffersTheSingleOrTheGroupMenu) {
     menu->popdown();
     gtk_test::pumpUntil([&] { return !rig->snackbars.empty(); }, 3000);
     ASSERT_FALSE(rig->snackbars.empty());
-    EXPECT_EQ(rig->snackbars.back().message, "3 notes pinned");
+    // Gamma was pinned already: the toast counts the two the action pinned, under the pin.
+    EXPECT_EQ(rig->snackbars.back().message, "2 notes pinned");
+    EXPECT_EQ(rig->snackbars.back().icon, "push_pin");
     EXPECT_TRUE(stored(*rig, a)->pinnedAt && stored(*rig, b)->pinnedAt);
     rig->snackbars.back().onAction();
     gtk_test::pumpUntil([&] { return !stored(*rig, a)->pinnedAt; }, 3000);
@@ -278,6 +281,35 @@ TEST_F(NoteRowsUi, TheContextCardListsLinksAndBacklinks) {
     EXPECT_TRUE(gtk_test::pumpUntil([&] { return card.minimized(); }, 5000));
     EXPECT_TRUE(card.minimized());
     EXPECT_EQ(card.header().get_tooltip_text(), "Show Connections");
+}
+
+// The chip a drag carries, as drawn: a group's count whole, in both themes; a long preview cut
+// at two lines within the chip's 320 pixels.
+TEST_F(NoteRowsUi, TheDragChipShowsAGroupsCountWhole) {
+    for (const auto mode : {design::AppThemeMode::softWhite, design::AppThemeMode::softDark}) {
+        design::ThemeRuntime::instance().apply(mode, false);
+        db::Thought note;
+        note.preview = std::string(200, 'w');
+        for (const auto& [count, whole] :
+             {std::pair{std::size_t{2}, true}, std::pair{std::size_t{148}, true},
+              std::pair{std::size_t{1}, false}}) {
+            NoteDragChip chip(noteDragChipContent(note, count));
+            chip.show();
+            ASSERT_TRUE(gtk_test::pumpUntil(
+                [&] { return chip.get_mapped() && chip.label().get_allocated_width() > 1; }, 5000));
+            gtk_test::drawNow(chip);
+            PangoLayout* layout = const_cast<Gtk::Label&>(chip.label()).get_layout()->gobj();
+            EXPECT_EQ(pango_layout_is_ellipsized(layout), !whole)
+                << chip.label().get_text() << " drawn as " << pango_layout_get_text(layout);
+            EXPECT_LE(chip.get_allocated_width(), 320 + 16)
+                << chip.label().get_text() << " label " << chip.label().get_allocated_width();
+            if (count == 2) {
+                screenshot(chip, std::string("note-drag-chip-group-") +
+                                     (mode == design::AppThemeMode::softDark ? "dark" : "light"));
+            }
+        }
+    }
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
 }
 
 }  // namespace

@@ -62,12 +62,19 @@ TEST(BulkActions, PinAndArchiveGoNoteByNoteAndUndoExactlyWhatChanged) {
     EXPECT_FALSE(pinned(a) || pinned(b));
     EXPECT_EQ(host.toasts.size(), before) << "a pin's undo shows no toast";
 
-    // Undo leaves a note that was pinned before pinned.
+    // A note pinned before is left out of the count, and Undo leaves it pinned.
     wait(repo.pinThought(c));
     wait(bulkSetPinned(repo, host, {a, b, c}, true));
-    EXPECT_EQ(host.toasts.back().message, "3 notes pinned");
+    EXPECT_EQ(host.toasts.back().message, "2 notes pinned");
+    EXPECT_EQ(host.toasts.back().icon, "push_pin");
     wait(host.toasts.back().onAction());
     EXPECT_FALSE(pinned(a) || pinned(b));
+    EXPECT_TRUE(pinned(c));
+
+    // Every note pinned already: the toast says so, with nothing to undo.
+    wait(bulkSetPinned(repo, host, {c}, true));
+    EXPECT_EQ(host.toasts.back().message, "1 note pinned");
+    EXPECT_FALSE(host.toasts.back().actionLabel);
     EXPECT_TRUE(pinned(c));
 
     // Every note failing says so, with the count of all that were asked for.
@@ -116,7 +123,8 @@ TEST(BulkActions, AnUnpinsUndoPutsEachNoteBackAtItsPinTime) {
     wait(repo.pinThought(b));
     now = DateTime::fromSeconds(1'760'000'200);
     wait(bulkSetPinned(repo, host, {a, b, c}, false));
-    EXPECT_EQ(host.toasts.back().message, "3 notes unpinned");
+    EXPECT_EQ(host.toasts.back().message, "2 notes unpinned") << "c was not pinned";
+    EXPECT_EQ(host.toasts.back().icon, "push_pin_outlined");
     EXPECT_FALSE(pinTime(a) || pinTime(b));
     now = DateTime::fromSeconds(1'760'000'300);
     wait(host.toasts.back().onAction());

@@ -58,6 +58,12 @@ TEST_F(WelcomeNotesTest, SeededOnceWithLinksAndTheMarker) {
               std::string::npos);
     EXPECT_NE(notes[2].body.find("The buttons above the field"), std::string::npos);
     EXPECT_EQ(notes[2].body.find(" at the top "), std::string::npos);
+    // Backlinks and Delete are in the note's "Note actions" menu, drawn with vertical dots here.
+    EXPECT_NE(notes[1].body.find("open the ⋮ menu and choose Backlinks"), std::string::npos);
+    EXPECT_NE(notes[2].body.find("delete them from the ⋮ menu"), std::string::npos);
+    for (const auto& n : notes) {
+        EXPECT_EQ(n.body.find("⋯"), std::string::npos) << n.title.value_or("");
+    }
     EXPECT_FALSE(wait(seeder(false).run()));  // marker present
     EXPECT_EQ(all().size(), 3U);
 }

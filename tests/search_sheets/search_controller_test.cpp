@@ -127,6 +127,31 @@ TEST_F(SearchControllerTest, NewestRunWinsAndCountsKeywordAndFuzzyHits) {
     EXPECT_EQ(typo.matchTarget->terms, (std::vector<std::string>{"custard"}));
 }
 
+// A word thousands of notes hold: the list stops at its 25, and the status does not give the
+// limit as the count; a list under the limit counts exactly.
+TEST_F(SearchControllerTest, AListStoppedAtItsLimitSaysThereAreMore) {
+    for (std::int64_t id = 1; id <= 30; ++id) {
+        notes[id].id = id;
+        notes[id].title = "Plan " + std::to_string(id);
+        notes[id].bodyPlaintext = "the plan";
+    }
+    spawn(controller->search("plan"));
+    settle();
+    HitList full;
+    for (std::int64_t id = 1; id <= 25; ++id) {
+        full.push_back(keywordHit(id));
+    }
+    retrieval->runs.back().add(full);
+    settle();
+    EXPECT_EQ(controller->state().hits.size(), 25u);
+    EXPECT_EQ(searchStatusSummary(controller->state()), "25+ keyword hits");
+    spawn(controller->search("the plan"));
+    settle();
+    retrieval->runs.back().add({keywordHit(1), keywordHit(2), keywordHit(3)});
+    settle();
+    EXPECT_EQ(searchStatusSummary(controller->state()), "3 keyword hits");
+}
+
 TEST_F(SearchControllerTest, FailuresShowOnlyWhenNothingIsShown) {
     spawn(controller->search("plan"));
     settle();
@@ -135,7 +160,7 @@ TEST_F(SearchControllerTest, FailuresShowOnlyWhenNothingIsShown) {
     EXPECT_EQ(controller->state().errorMessage, "disk I/O error");
     EXPECT_FALSE(controller->state().isLoading);
 
-    spawn(controller->search("plans"));
+    spawn(controller->search("the plan"));
     settle();
     retrieval->runs[1].add({keywordHit(1)});
     retrieval->runs[1].addError(std::runtime_error("late"));

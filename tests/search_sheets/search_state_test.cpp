@@ -61,6 +61,10 @@ TEST(SearchStatusSummary, CountsKeywordAndFuzzyHits) {
     s.keywordMatchCount = 1;
     s.fuzzyMatchCount = 0;
     EXPECT_EQ(searchStatusSummary(s), "1 keyword hit");
+    // A list stopped at its limit says so: the limit is not the count.
+    s.keywordMatchCount = 25;
+    s.moreHits = true;
+    EXPECT_EQ(searchStatusSummary(s), "25+ keyword hits");
     s.errorMessage = "disk I/O error";
     EXPECT_EQ(searchStatusSummary(s), "disk I/O error");
 }

@@ -107,6 +107,38 @@ TEST_F(PinPromptsUi, SetsAPinThroughTheMasterPasswordFromTheSettingsPage) {
     screenshot(win, "sensitive-settings-pin-set");
 }
 
+// A keyring that refuses the new password (locked, or none running) is said on the sheet, which
+// keeps both entries: once it takes the password, Continue goes on to the PIN.
+TEST_F(PinPromptsUi, AMasterPasswordTheKeyringRefusesStaysOnTheSheetInWords) {
+    Gtk::Window& win = window(1600, 900);
+    openSettings(win);
+    account_->refusedSaves = 1;
+    pressPinCard("Set up a PIN");
+    auto* master = waitForPromptContent<MasterPasswordSheet>("master-password-sheet");
+    ASSERT_NE(master, nullptr);
+    ASSERT_TRUE(
+        gtk_test::pumpUntil([&] { return master->mode() == MasterPasswordMode::create; }, 5000));
+    gtk_test::pumpUntil([&] { return master->password().has_focus(); }, 2000);
+    typeText("Correct-Horse9");
+    master->confirmation().grab_focus();
+    typeText("Correct-Horse9");
+    gtk_test::keyChord({XK_Return});
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !master->errorText().empty(); }, 5000))
+        << (openPrompt() ? "open" : "closed");
+    EXPECT_EQ(master->errorText(), kPasswordNotStored);
+    EXPECT_EQ(openPrompt()->get_name(), "sensitive-modal-dialog");
+    EXPECT_EQ(master->password().get_text(), "Correct-Horse9");
+    EXPECT_EQ(master->confirmation().get_text(), "Correct-Horse9");
+    EXPECT_FALSE(account_->savedPassword.has_value());
+    EXPECT_TRUE(toasts.empty());
+    screenshot(*openPrompt(), "sensitive-master-password-not-stored");
+
+    master->submit();  // the keyring takes it now
+    auto* setup = waitForPromptContent<PinSetupSheet>("sensitive-pin-setup-sheet");
+    ASSERT_NE(setup, nullptr);
+    EXPECT_EQ(account_->savedPassword, "Correct-Horse9");
+}
+
 TEST_F(PinPromptsUi, UnlockLocksOutAfterFiveMissesThenTakesTheRightPin) {
     account_->savedPassword = "Correct-Horse9";
     runUntilComplete(store().setPin("246810"));

@@ -37,6 +37,8 @@ struct FakeAccount {
     std::optional<bool> cloudRows = false;
     std::string cloudPassword;
     bool syncSetupRaised = false;
+    // The next saves fail as a locked keyring's do.
+    int refusedSaves = 0;
 };
 
 class SensitiveUiTest : public ::testing::Test {
@@ -77,6 +79,12 @@ class SensitiveUiTest : public ::testing::Test {
         MasterPasswordPorts& p = container_->read(sensitivePortsProvider)->masterPassword;
         p.hasPassword = [account]() -> Task<bool> { co_return account->savedPassword.has_value(); };
         p.savePassword = [account](std::string password) -> Task<void> {
+            if (account->refusedSaves > 0) {
+                --account->refusedSaves;
+                throw services::SecretStoreError("secret-error:2",
+                                                 "Cannot create an item in a "
+                                                 "locked collection");
+            }
             account->savedPassword = password;
             co_return;
         };

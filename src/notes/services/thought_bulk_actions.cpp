@@ -22,9 +22,10 @@ namespace {
 
 using RowTest = bool (*)(const db::Thought&);
 
-// The selection as stored just before the action, read once: a note the action would leave as
-// it is still counts as done, but its Undo leaves it alone, so Undo puts back exactly what the
-// action changed. A note that is gone is missing from the map and fails on its own.
+// The selection as stored just before the action, read once: a note the action leaves as it was
+// (pinned already) is done but not counted in the toast, and its Undo leaves it alone, so the
+// toast and Undo tell exactly what the action changed. A note that is gone is missing from the
+// map and fails on its own.
 Task<std::map<std::int64_t, db::Thought>> rowsBefore(ThoughtsRepository& repository,
                                                      const std::vector<std::int64_t>& ids) {
     try {
@@ -104,8 +105,16 @@ Task<void> bulkSetPinned(ThoughtsRepository& repository, BulkActionHost& host,
                         true, "error"});
         co_return;
     }
-    BulkToast toast{noteCountLabel(outcome.done.size()) + (pinned ? " pinned" : " unpinned"), false,
-                    pinned ? "push_pin" : "push_pin_outlined", "Undo"};
+    // Counted by what changed: a selection with a note pinned already says how many the action
+    // pinned. When every note was so already there is nothing to undo.
+    const std::size_t told = outcome.changed.empty() ? outcome.done.size() : outcome.changed.size();
+    BulkToast toast{noteCountLabel(told) + (pinned ? " pinned" : " unpinned"), false,
+                    pinned ? "push_pin" : "push_pin_outlined"};
+    if (outcome.changed.empty()) {
+        host.showToast(std::move(toast));
+        co_return;
+    }
+    toast.actionLabel = "Undo";
     // Undo says nothing: a note it cannot put back is skipped. An unpinned note is pinned again
     // at its old time, which is its place among the pinned notes.
     std::vector<std::pair<std::int64_t, std::optional<DateTime>>> undoes;
@@ -148,8 +157,13 @@ Task<void> bulkArchive(ThoughtsRepository& repository, BulkActionHost& host,
         host.showToast({"Unable to archive " + noteCountLabel(ids.size()), true, "error"});
         co_return;
     }
-    BulkToast toast{noteCountLabel(outcome.done.size()) + " archived", false, "archive_outlined",
-                    "Undo"};
+    const std::size_t told = outcome.changed.empty() ? outcome.done.size() : outcome.changed.size();
+    BulkToast toast{noteCountLabel(told) + " archived", false, "archive_outlined"};
+    if (outcome.changed.empty()) {
+        host.showToast(std::move(toast));
+        co_return;
+    }
+    toast.actionLabel = "Undo";
     toast.onAction = [repo, hostPtr, changed = outcome.changed]() -> Task<void> {
         std::size_t restored = 0;
         for (const std::int64_t id : changed) {

@@ -38,7 +38,7 @@ const std::vector<WelcomeNote>& welcomeNotes() {
          "- Links join one note to another. This is a link: [[Your notes stay yours]]. To make "
          "one, type \\[\\[ in a note, start typing another note's title and pick it from the "
          "list.\n"
-         "- To see which notes link to the open one, open the ⋯ menu and choose Backlinks."},
+         "- To see which notes link to the open one, open the ⋮ menu and choose Backlinks."},
         {"Start here",
          "Write anything here: a thought, a list, a plan for the week. It stays on this device, "
          "and there is nothing to set up first.\n"
@@ -58,7 +58,7 @@ const std::vector<WelcomeNote>& welcomeNotes() {
          "\n"
          "Read [[Find anything]] and [[Your notes stay yours]].\n"
          "\n"
-         "These three are ordinary notes. Change them, or delete them from the ⋯ menu when "
+         "These three are ordinary notes. Change them, or delete them from the ⋮ menu when "
          "you're done with them."},
     };
     return notes;

@@ -98,9 +98,37 @@ CustomSnackbar::CustomSnackbar(GlobalOverlay& overlay, std::string message, Snac
     set_opacity(0);
     show_all();
     tickId_ = add_tick_callback(sigc::mem_fun(*this, &CustomSnackbar::onTick));
-    // Started again at the card's first frame (see onTick); this one only ends a card in a window
-    // that never draws.
+    signal_realize().connect([this] {
+        paintClock_ = get_frame_clock();
+        if (paintClock_ && shownAt_ == 0 && afterPaint_ == 0) {
+            afterPaint_ = g_signal_connect_swapped(
+                paintClock_->gobj(), "after-paint",
+                G_CALLBACK(+[](CustomSnackbar* self) { self->onAfterPaint(); }), this);
+        }
+    });
+    // Started again once the card is on screen (see onAfterPaint); this one only ends a card in
+    // a window that never draws.
     startRemovalTimer();
+}
+
+void CustomSnackbar::onAfterPaint() {
+    if (removed_ || !get_mapped() || get_allocated_width() <= 1) {
+        return;
+    }
+    // The card's time runs from the end of the first frame that painted it. The frame it came in
+    // can be a long one (a pin re-sorting the list, an archive closing its tab): counted from that
+    // frame's start, or from the call, the card lost that frame's length of its time on screen.
+    shownAt_ = design::motionNowUs();
+    stopWatchingPaint();
+    startRemovalTimer();
+}
+
+void CustomSnackbar::stopWatchingPaint() {
+    if (afterPaint_ != 0 && paintClock_) {
+        g_signal_handler_disconnect(paintClock_->gobj(), afterPaint_);
+    }
+    afterPaint_ = 0;
+    paintClock_.reset();
 }
 
 void CustomSnackbar::startRemovalTimer() {
@@ -115,6 +143,7 @@ void CustomSnackbar::startRemovalTimer() {
 
 CustomSnackbar::~CustomSnackbar() {
     removalTimer_.disconnect();
+    stopWatchingPaint();
     if (tickId_ != 0) {
         remove_tick_callback(tickId_);
     }
@@ -126,6 +155,7 @@ void CustomSnackbar::dismiss() {
     }
     removed_ = true;
     removalTimer_.disconnect();
+    stopWatchingPaint();
     if (tickId_ != 0) {
         remove_tick_callback(tickId_);
         tickId_ = 0;
@@ -207,14 +237,9 @@ Gdk::Rectangle CustomSnackbar::placement(int width, int height) {
 bool CustomSnackbar::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
     // The motion clock stands in for the frame's time while a test holds it.
     const gint64 now = design::motionFrameUs(clock->get_frame_time());
-    if (shownAt_ == 0) {
-        // The card's time runs from its first frame: when the turn that showed it was a long one
-        // (an archive closing its note's tab), a timer counted from then took the card away
-        // before its slide had even finished.
-        shownAt_ = now;
-        startRemovalTimer();
-    }
-    const auto elapsed = std::chrono::milliseconds((now - shownAt_) / 1000);
+    // Until its first frame has been painted the card waits at the start of its slide.
+    const auto elapsed =
+        std::chrono::milliseconds(shownAt_ == 0 ? 0 : std::max<gint64>(now - shownAt_, 0) / 1000);
     const auto frame = snackbarFrameAt(elapsed, options_.duration);
     set_opacity(frame.opacity);
     slide_ = frame.slide;

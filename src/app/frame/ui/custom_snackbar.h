@@ -4,6 +4,7 @@
 // every call adds its own card, the newest uppermost, each leaving after its own duration.
 #pragma once
 
+#include <gdkmm/frameclock.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
@@ -40,6 +41,12 @@ class CustomSnackbar : public Gtk::EventBox {
     Gdk::Rectangle placement(int width, int height);
     Gtk::Button* actionButton() { return options_.actionLabel ? &action_ : nullptr; }
     Gtk::Label& messageLabel() { return text_; }
+    // When the card was first on screen (the end of the first frame that painted it, on the
+    // motion clock; 0 before), and when it is due to leave: its duration counts from then.
+    gint64 shownAtUs() const { return shownAt_; }
+    gint64 endsAtUs() const {
+        return shownAt_ == 0 ? 0 : shownAt_ + options_.duration.count() * 1000;
+    }
 
     // Space around the card for its shadow.
     static constexpr int kPad = 24;
@@ -50,6 +57,8 @@ class CustomSnackbar : public Gtk::EventBox {
 
   private:
     bool onTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
+    void onAfterPaint();
+    void stopWatchingPaint();
     void startRemovalTimer();
     void applyColors();
     void runCallback(const std::function<void(std::function<void()>)>& callback);
@@ -65,6 +74,8 @@ class CustomSnackbar : public Gtk::EventBox {
     double dragUp_ = 0;
     guint tickId_ = 0;
     sigc::connection removalTimer_;
+    Glib::RefPtr<Gdk::FrameClock> paintClock_;
+    gulong afterPaint_ = 0;
     Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 12};
     Gtk::Image icon_;
     Gtk::Label text_;

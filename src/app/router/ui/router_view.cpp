@@ -110,6 +110,11 @@ bool RouterView::closeTopOverlay() {
         router_.top().pageKey != it->first) {
         return false;
     }
+    // A drawer with pages of its own (settings) steps back out of its inner page first.
+    if (auto* inner = dynamic_cast<design::StepsBackWithin*>(it->second->screen.get());
+        inner != nullptr && inner->stepBack()) {
+        return true;
+    }
     router_.pop();
     return true;
 }

@@ -48,8 +48,9 @@ class RouterView : public design::LayerOverlay {
     Gtk::Widget* pageWidget(std::uint64_t pageKey) const;
     // True while a transition runs.
     bool isAnimating() const;
-    // Pops the top page when it is an overlay (a page that is not opaque) and gives true; false
-    // when the top page is a full screen.
+    // Pops the top page when it is an overlay (a page that is not opaque) and gives true, or
+    // steps back within it when it has pages of its own; false when the top page is a full
+    // screen.
     bool closeTopOverlay();
     // The user's "back" (Escape, Alt+Left, the mouse's back button), once the focused widget
     // and its parents have passed on the key: an overlay closes, any other page but home goes

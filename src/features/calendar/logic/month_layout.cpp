@@ -103,6 +103,41 @@ double timedRowsTop(const std::vector<AllDayPlacement>& rowBars, int column, dou
     return std::max(dateBottom, barTop(rowHeight) + kLaneStep * (lanes - 1) + kBarHeight + 2);
 }
 
+int shownBarLanes(const std::vector<AllDayPlacement>& rowBars, double rowHeight, double moreLine) {
+    int lanes = 0;
+    for (const AllDayPlacement& p : rowBars) {
+        lanes = std::max(lanes, p.lane + 1);
+    }
+    const auto fitting = [&](double room) {
+        const double free = room - barTop(rowHeight) - kBarHeight;
+        return free < 0 ? 0 : static_cast<int>(free / kLaneStep) + 1;
+    };
+    if (lanes <= fitting(rowHeight - 2)) {
+        return lanes;
+    }
+    return std::min(lanes, fitting(rowHeight - 2 - moreLine));
+}
+
+std::vector<AllDayPlacement> shownBars(const std::vector<AllDayPlacement>& rowBars, int lanes) {
+    std::vector<AllDayPlacement> out;
+    for (const AllDayPlacement& p : rowBars) {
+        if (p.lane < lanes) {
+            out.push_back(p);
+        }
+    }
+    return out;
+}
+
+std::size_t hiddenBarsOn(const std::vector<AllDayPlacement>& rowBars, int column, int lanes) {
+    std::size_t hidden = 0;
+    for (const AllDayPlacement& p : rowBars) {
+        if (p.lane >= lanes && column >= p.startColumn && column < p.startColumn + p.span) {
+            ++hidden;
+        }
+    }
+    return hidden;
+}
+
 std::string moreLabel(std::size_t timedCount, std::size_t shown) {
     if (timedCount <= shown) {
         return {};

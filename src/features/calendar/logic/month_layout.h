@@ -48,6 +48,15 @@ std::vector<AllDayPlacement> placeAllDay(const std::vector<const CalendarCommitm
 double timedRowsTop(const std::vector<AllDayPlacement>& rowBars, int column, double rowHeight,
                     double dateBottom);
 
+// How many bar lanes a week row of `rowHeight` shows: every lane when all of them fit inside the
+// row, else as many as leave a line of `moreLine` under them for "+N more". A lane that does not
+// fit is not drawn half.
+int shownBarLanes(const std::vector<AllDayPlacement>& rowBars, double rowHeight, double moreLine);
+// The row's bars in the lanes it shows.
+std::vector<AllDayPlacement> shownBars(const std::vector<AllDayPlacement>& rowBars, int lanes);
+// How many of the bars crossing `column` lie in lanes the row leaves out.
+std::size_t hiddenBarsOn(const std::vector<AllDayPlacement>& rowBars, int column, int lanes);
+
 // "+2 more" under three listed entries; empty when nothing overflows.
 std::string moreLabel(std::size_t timedCount, std::size_t shown = 3);
 // How many of a day's `total` timed rows fit in `room` (the cell's height below where they

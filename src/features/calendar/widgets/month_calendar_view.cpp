@@ -186,8 +186,9 @@ Gdk::Rectangle MonthCalendarView::cellRect(int index) const {
 std::optional<Gdk::Rectangle> MonthCalendarView::barRect(std::int64_t entryId, int row) const {
     const double w = grid_.get_allocated_width() / 7.0;
     const double h = grid_.get_allocated_height() / 6.0;
-    for (const auto& p :
-         placeAllDay(data_.barEntries, zone_, zone_.addCalendarDays(gridStart_, 7 * row))) {
+    const auto rowBars =
+        placeAllDay(data_.barEntries, zone_, zone_.addCalendarDays(gridStart_, 7 * row));
+    for (const auto& p : shownBars(rowBars, shownBarLanes(rowBars, h, moreLine()))) {
         if (p.entry->id() == entryId) {
             return Gdk::Rectangle(static_cast<int>(p.startColumn * w),
                                   static_cast<int>(row * h + barTop(h) + kLaneStep * p.lane),
@@ -208,35 +209,91 @@ MonthCalendarView::Hit MonthCalendarView::hitAt(double x, double y) {
     const int column = std::clamp(static_cast<int>(x / w), 0, 6);
     hit.cell = row * 7 + column;
     const DateTime rowStart = zone_.addCalendarDays(gridStart_, 7 * row);
-    for (const auto& p : placeAllDay(data_.barEntries, zone_, rowStart)) {
+    const auto rowBars = placeAllDay(data_.barEntries, zone_, rowStart);
+    const int lanes = shownBarLanes(rowBars, h, moreLine());
+    for (const auto& p : shownBars(rowBars, lanes)) {
         const double top = row * h + barTop(h) + kLaneStep * p.lane;
         if (x >= p.startColumn * w && x <= (p.startColumn + p.span) * w && y >= top &&
-            y <= top + kBarHeight && top + kBarHeight <= (row + 1) * h) {
+            y <= top + kBarHeight) {
             hit.entry = p.entry;
             hit.isBar = true;
             return hit;
         }
     }
-    const auto day = localDayNumber(zone_, zone_.addCalendarDays(gridStart_, hit.cell));
-    const auto it = data_.timedByDay.find(day);
-    if (it == data_.timedByDay.end() || w - 12 < 72 || h - 8 < 86) {
+    if (w - 12 < 72 || h - 8 < 86) {
         return hit;
     }
-    double top = row * h + timedRowsTop(placeAllDay(data_.barEntries, zone_, rowStart), column, h,
-                                        4 + 26 + 2);
-    auto heights = timedRowHeights(it->second, w);
-    heights.resize(timedRowsThatFit(heights, it->second.size(), (row + 1) * h - top, kRowLine));
-    for (std::size_t k = 0; k < heights.size(); ++k) {
-        if (y >= top && y < top + heights[k]) {
+    const CellPlan plan = planCell(hit.cell, rowBars, lanes, w, h);
+    const auto day = localDayNumber(zone_, zone_.addCalendarDays(gridStart_, hit.cell));
+    const auto it = data_.timedByDay.find(day);
+    double top = plan.top;
+    for (std::size_t k = 0; k < plan.heights.size(); ++k) {
+        if (y >= top && y < top + plan.heights[k]) {
             hit.entry = it->second[k];
             return hit;
         }
-        top += heights[k];
+        top += plan.heights[k];
     }
-    if (it->second.size() > heights.size() && y >= top && y < top + kRowLine) {
+    if (plan.more > 0 && y >= top && y < top + kRowLine) {
         hit.more = true;
     }
     return hit;
+}
+
+MonthCalendarView::CellPlan MonthCalendarView::planCell(int index,
+                                                        const std::vector<AllDayPlacement>& rowBars,
+                                                        int lanes, double w, double h) {
+    CellPlan plan;
+    const int row = index / 7;
+    const int column = index % 7;
+    // Bars the row leaves out are counted in the cell's "+N more", and its rows start under the
+    // lanes it shows.
+    const std::size_t hiddenBars = hiddenBarsOn(rowBars, column, lanes);
+    plan.top = row * h + timedRowsTop(shownBars(rowBars, lanes), column, h, 4 + 26 + 2);
+    const auto it =
+        data_.timedByDay.find(localDayNumber(zone_, zone_.addCalendarDays(gridStart_, index)));
+    std::size_t timed = 0;
+    if (it != data_.timedByDay.end()) {
+        timed = it->second.size();
+        plan.heights = timedRowHeights(it->second, w);
+        plan.heights.resize(
+            timedRowsThatFit(plan.heights, timed + hiddenBars, (row + 1) * h - plan.top, kRowLine));
+    }
+    plan.more = timed - plan.heights.size() + hiddenBars;
+    return plan;
+}
+
+MonthCalendarView::CellShown MonthCalendarView::cellShown(int index) {
+    CellShown out;
+    const double w = columnWidth();
+    const double h = rowHeight();
+    const int row = index / 7;
+    const int column = index % 7;
+    const auto rowBars =
+        placeAllDay(data_.barEntries, zone_, zone_.addCalendarDays(gridStart_, 7 * row));
+    const int lanes = shownBarLanes(rowBars, h, moreLine());
+    out.bottom = row * h;
+    for (const auto& p : shownBars(rowBars, lanes)) {
+        if (column >= p.startColumn && column < p.startColumn + p.span) {
+            out.bars.push_back(p.entry->id());
+            out.bottom =
+                std::max(out.bottom, row * h + barTop(h) + kLaneStep * p.lane + kBarHeight);
+        }
+    }
+    const CellPlan plan = planCell(index, rowBars, lanes, w, h);
+    const auto it =
+        data_.timedByDay.find(localDayNumber(zone_, zone_.addCalendarDays(gridStart_, index)));
+    double top = plan.top;
+    for (std::size_t k = 0; k < plan.heights.size(); ++k) {
+        out.timed.push_back(it->second[k]->id());
+        top += plan.heights[k];
+        out.bottom = std::max(out.bottom, top);
+    }
+    out.more = plan.more;
+    if (plan.more > 0) {
+        out.bottom = std::max(out.bottom, top + kRowLine);
+    }
+    return out;
 }
 
 std::vector<double> MonthCalendarView::timedRowHeights(
@@ -263,9 +320,11 @@ void MonthCalendarView::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const DateTimeParts shown = zone_.parts(month_);
     const bool compact = w - 12 < 72 || h - 8 < 86;
     std::vector<std::vector<AllDayPlacement>> bars(6);
+    std::vector<int> lanes(6);
     for (int row = 0; row < 6; ++row) {
         bars[row] =
             placeAllDay(data_.barEntries, zone_, zone_.addCalendarDays(gridStart_, 7 * row));
+        lanes[row] = shownBarLanes(bars[row], h, moreLine());
     }
     for (int i = 0; i < 42; ++i) {
         const DateTime day = zone_.addCalendarDays(gridStart_, i);
@@ -295,11 +354,12 @@ void MonthCalendarView::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         design::drawText(*this, cr, std::to_string(p.day), spec(compact ? 11 : 12, 700),
                          numberColor, x + 6 + box / 2, y + 4 + box / 2, design::TextAnchor::center);
         const auto it = data_.timedByDay.find(localDayNumber(zone_, day));
-        if (it == data_.timedByDay.end()) {
-            continue;
-        }
-        const auto& timed = it->second;
+        static const std::vector<const CalendarCommitmentEntry*> kNone;
+        const auto& timed = it == data_.timedByDay.end() ? kNone : it->second;
         if (compact) {
+            if (timed.empty()) {
+                continue;
+            }
             std::vector<Argb> colors;
             for (const auto* e : timed) {
                 const Argb c = monthEntryColor(*e, theme.scheme.primary);
@@ -322,14 +382,17 @@ void MonthCalendarView::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
             }
             continue;
         }
-        // Rows that reach past the cell are cut at its edge.
+        // As many rows as the cell holds under the bars it shows, and always the line saying
+        // how many more there are (bars the row leaves out included).
+        const CellPlan plan = planCell(i, bars[i / 7], lanes[i / 7], w, h);
+        if (plan.heights.empty() && plan.more == 0) {
+            continue;
+        }
+        const auto& heights = plan.heights;
         cr->save();
         cr->rectangle(x, y, w, h);
         cr->clip();
-        double ty = y + timedRowsTop(bars[i / 7], i % 7, h, 4 + box + 2);
-        auto heights = timedRowHeights(timed, w);
-        // As many rows as the cell holds, and always the line saying how many more there are.
-        heights.resize(timedRowsThatFit(heights, timed.size(), y + h - ty, kRowLine));
+        double ty = plan.top;
         for (std::size_t k = 0; k < heights.size(); ++k) {
             const auto* e = timed[k];
             const Argb c = monthEntryColor(*e, theme.scheme.primary);
@@ -355,7 +418,7 @@ void MonthCalendarView::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
                 theme.scheme.onSurface, x + 26 + tw.width, textTop, design::TextAnchor::topLeft);
             ty += heights[k];
         }
-        const std::string more = moreLabel(timed.size(), heights.size());
+        const std::string more = moreLabel(plan.more + heights.size(), heights.size());
         if (!more.empty()) {
             design::drawText(*this, cr, more, spec(11, 600), theme.scheme.primary, x + 10,
                              ty + kRowLine / 2, design::TextAnchor::middleLeft);
@@ -366,7 +429,7 @@ void MonthCalendarView::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->save();
         cr->rectangle(0, row * h, 7 * w, h);
         cr->clip();
-        for (const auto& p : bars[row]) {
+        for (const auto& p : shownBars(bars[row], lanes[row])) {
             const Argb c = monthEntryColor(*p.entry, theme.scheme.primary);
             const bool selected = selectedId_ && p.entry->id() == *selectedId_;
             const double bx = p.startColumn * w;

@@ -34,8 +34,27 @@ class MonthCalendarView : public Gtk::Box {
     // A cell's rectangle in the grid's coordinates (index 0 ... 41).
     Gdk::Rectangle cellRect(int index) const;
     std::optional<Gdk::Rectangle> barRect(std::int64_t entryId, int row) const;
+    // What a full cell draws: the bars crossing it in shown lanes, its listed timed entries, the
+    // count its "+N more" names (bars left out included) and the bottom of what it draws, in the
+    // grid's coordinates.
+    struct CellShown {
+        std::vector<std::int64_t> bars;
+        std::vector<std::int64_t> timed;
+        std::size_t more = 0;
+        double bottom = 0;
+    };
+    CellShown cellShown(int index);
 
   private:
+    // A full cell's timed rows: where they start, the heights of those listed, and how many
+    // entries (timed and bars the row leaves out) its "+N more" names.
+    struct CellPlan {
+        double top = 0;
+        std::vector<double> heights;
+        std::size_t more = 0;
+    };
+    CellPlan planCell(int index, const std::vector<AllDayPlacement>& rowBars, int lanes, double w,
+                      double h);
     struct Hit {
         const CalendarCommitmentEntry* entry = nullptr;
         bool isBar = false;
@@ -50,6 +69,9 @@ class MonthCalendarView : public Gtk::Box {
     void openDaySheet(int cell);
     double rowHeight() const { return grid_.get_allocated_height() / 6.0; }
     double columnWidth() const { return grid_.get_allocated_width() / 7.0; }
+    // The line a full cell keeps under its bars for "+N more"; a compact cell has none (its
+    // tap opens the day).
+    double moreLine() const { return columnWidth() - 12 < 72 || rowHeight() - 8 < 86 ? 0 : 18; }
 
     CalendarZone zone_;
     CalendarScreen& screen_;

@@ -77,6 +77,12 @@ void WeekCalendarView::drawTile(const Cairo::RefPtr<Cairo::Context>& cr,
             dc::boxShadow(tc, 0, 0, width, height, 12, withOpacity(color, 0.35), 0, 0, 12, 1);
         }
         dc::roundedRect(tc, 0, 0, width, height, 12);
+        if (!ghost) {
+            // On the surface first: a tile laid over another (cascaded, or over a deadline's
+            // line) covers what lies under it instead of letting its words show through.
+            dc::setColor(tc, theme.scheme.surface);
+            tc->fill_preserve();
+        }
         dc::setColor(tc, fill);
         tc->fill_preserve();
         tc->set_line_width(1.2);
@@ -167,18 +173,7 @@ void WeekCalendarView::drawGrid(const Cairo::RefPtr<Cairo::Context>& cr) {
     };
     const std::int64_t nowUs = g_get_monotonic_time();
     const double ghostFade = ghostOpacity(nowUs);
-    for (const Tile& t : tiles_) {
-        const EventLayout l = shownLayout(t, nowUs);
-        if ((!selectedId_ || t.entry->id() != *selectedId_) && shownTile(l)) {
-            drawTile(cr, *t.entry, l, false, isGhost(*t.entry) ? ghostFade : 1);
-        }
-    }
-    for (const Tile& t : tiles_) {
-        const EventLayout l = shownLayout(t, nowUs);
-        if (selectedId_ && t.entry->id() == *selectedId_ && shownTile(l)) {
-            drawTile(cr, *t.entry, l, true, isGhost(*t.entry) ? ghostFade : 1);
-        }
-    }
+    // Deadlines under the tiles: a tile at that hour keeps its words clear of the line.
     for (const DeadlineMarker& m : markers_) {
         if (!shown(gx + m.left, m.top, m.width, 60, 0)) {
             continue;
@@ -199,6 +194,18 @@ void WeekCalendarView::drawGrid(const Cairo::RefPtr<Cairo::Context>& cr) {
         s.letterSpacing = 0.1;
         text_->draw(cr, m.label, s, withOpacity(color, 0.81), x, m.top + 26.5,
                     design::TextAnchor::topLeft);
+    }
+    for (const Tile& t : tiles_) {
+        const EventLayout l = shownLayout(t, nowUs);
+        if ((!selectedId_ || t.entry->id() != *selectedId_) && shownTile(l)) {
+            drawTile(cr, *t.entry, l, false, isGhost(*t.entry) ? ghostFade : 1);
+        }
+    }
+    for (const Tile& t : tiles_) {
+        const EventLayout l = shownLayout(t, nowUs);
+        if (selectedId_ && t.entry->id() == *selectedId_ && shownTile(l)) {
+            drawTile(cr, *t.entry, l, true, isGhost(*t.entry) ? ghostFade : 1);
+        }
     }
     const DateTime now = DateTime::now();
     if (!now.isBefore(span_.weekStart) && !now.isAfter(span_.weekEnd) &&

@@ -1,9 +1,13 @@
 #include "features/feedback/widgets/feedback_screen.h"
 
 #include <gtkmm/clipboard.h>
+#include <gtkmm/messagedialog.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/window.h>
 
+#include "core/text/whitespace.h"
 #include "design/widgets/copy_feedback_port.h"
+#include "design/widgets/dialog_response.h"
 #include "features/feedback/widgets/error_report_consent.h"
 
 namespace kestrova::feedback {
@@ -41,7 +45,7 @@ Gtk::Box* switchRow(const std::string& title, const std::string& subtitle, Gtk::
 FeedbackScreen::FeedbackScreen(std::shared_ptr<FeedbackFormModel> model,
                                std::shared_ptr<error_report::ErrorReporter> reporter,
                                std::function<void()> back)
-    : model_(std::move(model)), reporter_(std::move(reporter)) {
+    : model_(std::move(model)), reporter_(std::move(reporter)), back_fn_(std::move(back)) {
     set_name("FeedbackScreen");
     set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     column_.set_border_width(16);
@@ -50,12 +54,12 @@ FeedbackScreen::FeedbackScreen(std::shared_ptr<FeedbackFormModel> model,
     add(column_);
 
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    if (back) {
+    if (back_fn_) {
         back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
         back_.set_relief(Gtk::RELIEF_NONE);
         back_.set_tooltip_text("Back");
         back_.set_name("feedback-back");
-        back_.signal_clicked().connect(std::move(back));
+        back_.signal_clicked().connect([this] { leavePage(); });
         header->pack_start(back_, Gtk::PACK_SHRINK);
     }
     auto* title = Gtk::make_managed<Gtk::Label>();
@@ -168,11 +172,13 @@ FeedbackScreen::FeedbackScreen(std::shared_ptr<FeedbackFormModel> model,
     copy_.set_always_show_image(true);
     copy_.set_size_request(-1, 48);
     writeEmail_.signal_clicked().connect([this] {
+        reportTaken_ = true;
         model_->writeEmail([this] { sync(); });
         sync();
     });
     copy_.signal_clicked().connect([this] {
         Gtk::Clipboard::get()->set_text(model_->report().previewText());
+        reportTaken_ = true;
         design::showCopiedFeedback(copy_, "Report copied");
     });
     actions->pack_start(writeEmail_, Gtk::PACK_SHRINK);
@@ -196,6 +202,7 @@ Gtk::TextView& FeedbackScreen::addField(Gtk::Box& into, const char* label, const
     view->get_buffer()->set_text(model_.get()->*member);
     view->get_buffer()->signal_changed().connect([this, view, member] {
         model_.get()->*member = view->get_buffer()->get_text();
+        reportTaken_ = false;
         sync();
     });
     auto* frame = Gtk::make_managed<Gtk::Box>();
@@ -208,6 +215,54 @@ Gtk::TextView& FeedbackScreen::addField(Gtk::Box& into, const char* label, const
         into.pack_start(*hintLabel, Gtk::PACK_SHRINK);
     }
     return *view;
+}
+
+bool FeedbackScreen::holdsUnsentReport() const {
+    if (reportTaken_) {
+        return false;
+    }
+    const FeedbackFormModel& m = *model_;
+    const auto typed = [](const std::string& text) { return !text::trim(text).empty(); };
+    return m.kind == FeedbackKind::Problem
+               ? typed(m.whatHappened) || typed(m.expected) || typed(m.steps)
+               : typed(m.idea);
+}
+
+void FeedbackScreen::leavePage() {
+    if (!back_fn_ || asking_) {
+        return;
+    }
+    if (!holdsUnsentReport()) {
+        back_fn_();
+        return;
+    }
+    asking_ = true;
+    spawn(
+        [](FeedbackScreen* self, std::weak_ptr<char> alive) -> Task<void> {
+            auto* parent = dynamic_cast<Gtk::Window*>(self->get_toplevel());
+            auto dialog = std::make_unique<Gtk::MessageDialog>(
+                "Discard your report?", false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
+            if (parent != nullptr) {
+                dialog->set_transient_for(*parent);
+            }
+            dialog->set_name("feedback-discard-question");
+            dialog->set_secondary_text(
+                "What you typed has not been sent or copied. It is gone once you leave.");
+            dialog->add_button("Keep editing", Gtk::RESPONSE_CANCEL);
+            dialog->add_button("Discard", Gtk::RESPONSE_ACCEPT);
+            dialog->set_default_response(Gtk::RESPONSE_CANCEL);
+            auto answering = design::dialogResponse(dialog.get());
+            const int answer = co_await std::move(answering);
+            dialog.reset();
+            if (alive.expired()) {
+                co_return;
+            }
+            self->asking_ = false;
+            if (answer == Gtk::RESPONSE_ACCEPT) {
+                self->back_fn_();
+            }
+        }(this, alive_),
+        "feedback leave question");
 }
 
 void FeedbackScreen::buildErrorLogRows(Gtk::Box& column) {

@@ -17,11 +17,12 @@
 
 #include "core/error_report/error_reporter.h"
 #include "design/widgets/max_width_box.h"
+#include "design/widgets/page_back.h"
 #include "features/feedback/models/feedback_form_model.h"
 
 namespace kestrova::feedback {
 
-class FeedbackScreen : public Gtk::ScrolledWindow {
+class FeedbackScreen : public Gtk::ScrolledWindow, public design::LeavesOnItsOwn {
   public:
     // `back` (when given) is what the back arrow beside the title does.
     FeedbackScreen(std::shared_ptr<FeedbackFormModel> model,
@@ -38,6 +39,10 @@ class FeedbackScreen : public Gtk::ScrolledWindow {
     Gtk::Switch& attachErrorLogSwitch() { return attachSwitch_; }
     Gtk::Button& clearErrorLogButton() { return clear_; }
     int columnWidth() const { return column_.get_allocated_width(); }
+    // Back (the arrow, Escape): a report typed and not yet taken to the mail app or the
+    // clipboard is asked about first, so one key does not throw it away.
+    void leavePage() override;
+    bool holdsUnsentReport() const;
 
   private:
     Gtk::TextView& addField(Gtk::Box& into, const char* label, const char* hint, int lines,
@@ -46,7 +51,12 @@ class FeedbackScreen : public Gtk::ScrolledWindow {
 
     std::shared_ptr<FeedbackFormModel> model_;
     std::shared_ptr<error_report::ErrorReporter> reporter_;
+    std::function<void()> back_fn_;
+    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
     bool syncing_ = false;
+    bool asking_ = false;
+    // Set by Write email and Copy report, cleared by typing on.
+    bool reportTaken_ = false;
     // The form stays at most 720 wide, centred, on wide windows.
     design::MaxWidthBox column_{720, 12};
     Gtk::RadioButton problem_{"Problem"}, idea_{"Idea"};

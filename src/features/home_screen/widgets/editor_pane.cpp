@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "design/widgets/cairo_effects.h"
 #include "design/widgets/keyboard_focus.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/festive/festive_providers.h"
@@ -44,6 +45,33 @@ void startAction(Gtk::Button& button, const char* icon, const std::string& label
 
 }  // namespace
 
+StartContentPool::StartContentPool(Gtk::Widget& content) : content_(content) {
+    set_name("editor-start-pool");
+    set_visible_window(false);
+    set_app_paintable(true);
+    add(content);
+}
+
+bool StartContentPool::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const double w = get_allocated_width();
+    const double h = get_allocated_height();
+    const double strength = content_.get_opacity();
+    if (w > 2 * kSoftEdge && h > 2 * kSoftEdge && strength > 0) {
+        const auto surface = design::ThemeRuntime::instance().drawn().scheme.surface;
+        // A blur drawn as rounded rings that thicken inwards: faint at the rim, nearly the
+        // surface itself under the words.
+        constexpr int kRings = 10;
+        for (int i = 0; i < kRings; ++i) {
+            const double inset = kSoftEdge * i / kRings;
+            design::cairo::roundedRect(cr, inset, inset, w - 2 * inset, h - 2 * inset,
+                                       std::max(kRadius - inset, 8.0));
+            design::cairo::setColor(cr, design::withOpacity(surface, strength * 0.17));
+            cr->fill();
+        }
+    }
+    return Gtk::EventBox::on_draw(cr);
+}
+
 EditorPaneView::EditorPaneView(ProviderContainer& container, EditorFactory factory,
                                std::function<void()> newNote,
                                std::function<void(std::int64_t thoughtId)> noteDropped,
@@ -57,8 +85,6 @@ EditorPaneView::EditorPaneView(ProviderContainer& container, EditorFactory facto
     set_hexpand(true);
     set_vexpand(true);
     start_.set_name("editor-start-pane");
-    start_.set_valign(Gtk::ALIGN_CENTER);
-    start_.set_halign(Gtk::ALIGN_CENTER);
     start_.set_margin_start(28);
     start_.set_margin_end(28);
     start_.set_margin_top(24);
@@ -142,7 +168,10 @@ EditorPaneView::EditorPaneView(ProviderContainer& container, EditorFactory facto
     start_.show_all();
     // Scrolls when the pane is too small, and never makes the pane wider.
     startScroll_.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_AUTOMATIC);
-    startScroll_.add(start_);
+    startPool_.set_valign(Gtk::ALIGN_CENTER);
+    startPool_.set_halign(Gtk::ALIGN_CENTER);
+    startPool_.show();
+    startScroll_.add(startPool_);
     startScroll_.set_shadow_type(Gtk::SHADOW_NONE);
     startScroll_.show_all();
     // The star map's quiet copy glows under the content, taking no pointer.

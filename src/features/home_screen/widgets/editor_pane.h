@@ -4,6 +4,8 @@
 // it.
 #pragma once
 
+#include <gtkmm/eventbox.h>
+
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/flowbox.h>
@@ -27,6 +29,23 @@
 namespace kestrova::home {
 
 using EditorFactory = std::function<std::unique_ptr<Gtk::Widget>(std::int64_t thoughtId)>;
+
+// The soft rounded pool of the surface colour the start pane's content lies on, so its words
+// stay readable over the star map's backdrop (a dense one on a large library). Painted with the
+// content's own opacity, so it fades out with it while the star map opens.
+class StartContentPool : public Gtk::EventBox {
+  public:
+    explicit StartContentPool(Gtk::Widget& content);
+    static constexpr double kRadius = 48;
+    // How far in from its edge the pool reaches full strength.
+    static constexpr double kSoftEdge = 20;
+
+  protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+  private:
+    Gtk::Widget& content_;
+};
 
 class EditorPaneView : public Gtk::Box {
   public:
@@ -87,6 +106,7 @@ class EditorPaneView : public Gtk::Box {
     std::unique_ptr<StarMapBackdropPiece> backdrop_;
     StarMapLaunchSequence launch_;
     Gtk::Box start_{Gtk::ORIENTATION_VERTICAL, 0};
+    StartContentPool startPool_{start_};
     Gtk::Label startTitle_;
     Gtk::Label startHint_;
     Gtk::FlowBox startActions_;

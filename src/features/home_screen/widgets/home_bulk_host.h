@@ -25,6 +25,7 @@ class HomeBulkHost final : public notes::BulkActionHost,
         }
         HomeSnackbar message = home::toast(toast.message, toast.isError);
         message.duration = toast.duration;
+        message.icon = toast.icon;
         if (toast.actionLabel && toast.onAction) {
             message.actionLabel = *toast.actionLabel;
             message.onAction = [self = shared_from_this(), undo = toast.onAction] {

@@ -28,6 +28,8 @@ struct HomeSnackbar {
     std::function<void()> onAction;
     std::chrono::milliseconds duration{3000};
     bool isError = false;
+    // The icon by its logic name ("push_pin", "archive_outlined"); empty: the default one.
+    std::string icon;
 };
 
 // A toast with only a message (an error toast with `isError`).

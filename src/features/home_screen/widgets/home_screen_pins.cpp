@@ -51,6 +51,7 @@ void HomeScreen::pinNotes(std::vector<std::int64_t> ids) {
                 co_return;
             }
             HomeSnackbar message = toast("Thought pinned.");
+            message.icon = "push_pin";
             message.actionLabel = "Undo";
             message.onAction = [self, alive, repo, id] {
                 spawn(

@@ -2,6 +2,8 @@
 
 #include <gtkmm/cssprovider.h>
 
+#include <algorithm>
+
 #include "design/icons/app_icon.h"
 
 namespace kestrova::home {
@@ -45,8 +47,6 @@ NoteDragChip::NoteDragChip(const NoteDragChipContent& content) : Gtk::Window(Gtk
     label_.set_lines(2);
     label_.set_ellipsize(Pango::ELLIPSIZE_END);
     label_.set_xalign(0);
-    // At most 320 wide with the icon, the badge and the card's padding.
-    label_.set_max_width_chars(24);
     badge_.set_text(content.badge);
     badge_.get_style_context()->add_class("kv-note-drag-chip-badge");
     badge_.set_valign(Gtk::ALIGN_CENTER);
@@ -55,6 +55,24 @@ NoteDragChip::NoteDragChip(const NoteDragChipContent& content) : Gtk::Window(Gtk
     card_.pack_start(badge_, false, false);
     add(card_);
     show_all_children();
+    // The card is at most 320 wide: the label gets what the icon, the badge, the gaps and the
+    // padding leave, in pixels, or less when its text is shorter. A wrapping label that may
+    // ellipsize asks only for room for "…": without a width of its own the popup took that and
+    // cut a group's "2 notes" to "2 …".
+    constexpr int kCardWidth = 320;
+    constexpr int kPadding = 2 * 12;
+    constexpr int kGaps = 2 * 10;
+    int iconWidth = 0;
+    int badgeWidth = 0;
+    int unused = 0;
+    icon_.get_preferred_width(unused, iconWidth);
+    badge_.get_preferred_width(unused, badgeWidth);
+    const int room = std::max(48, kCardWidth - kPadding - kGaps - iconWidth - badgeWidth);
+    int textWidth = 0;
+    int textHeight = 0;
+    label_.create_pango_layout(content.label)->get_pixel_size(textWidth, textHeight);
+    label_.set_max_width_chars(1);  // the width below is the label's whole ask
+    label_.set_size_request(std::min(textWidth + 1, room), -1);
 }
 
 }  // namespace kestrova::home

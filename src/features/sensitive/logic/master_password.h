@@ -16,6 +16,8 @@ enum class MasterPasswordMode { checking, create, existing, offline };
 struct MasterPasswordResult {
     MasterPasswordMode mode = MasterPasswordMode::create;
     std::string password;
+    // The sheet stored it already (through `savePassword`).
+    bool stored = false;
 };
 
 struct MasterPasswordPorts {
@@ -44,6 +46,8 @@ std::optional<std::string> masterPasswordFormError(MasterPasswordMode mode,
 
 inline constexpr const char* kWrongExistingPassword =
     "That password doesn't open the notes in your cloud. Check it and try again.";
+inline constexpr const char* kPasswordNotStored =
+    "Couldn't store the password on this device. Unlock your keyring and press Continue again.";
 inline constexpr const char* kExistingPasswordUnchecked =
     "Couldn't check the password with your account. Connect to the internet and try again.";
 

@@ -217,7 +217,7 @@ void MasterPasswordSheet::submit() {
         return;
     }
     if (mode_ == MasterPasswordMode::create) {
-        close_(MasterPasswordResult{mode_, password});
+        store(password);
         return;
     }
     // An existing password must open the account's notes before it is kept: a typo stored here
@@ -242,13 +242,48 @@ void MasterPasswordSheet::submit() {
             self->busy_ = false;
             self->continue_.set_sensitive(true);
             if (opens == true) {
-                self->close_(MasterPasswordResult{MasterPasswordMode::existing, password});
+                self->store(password);
             } else {
                 self->setError(opens == false ? kWrongExistingPassword
                                               : kExistingPasswordUnchecked);
             }
         }(this, alive_, ports_, password),
         "master password check");
+}
+
+void MasterPasswordSheet::store(const std::string& password) {
+    if (!ports_.savePassword) {
+        close_(MasterPasswordResult{mode_, password});
+        return;
+    }
+    // Stored before the sheet closes: a keyring that refuses it (locked, or none running) is
+    // said here, with both entries kept for another Continue, instead of a closed sheet and no
+    // PIN.
+    busy_ = true;
+    continue_.set_sensitive(false);
+    spawn(
+        [](MasterPasswordSheet* self, std::weak_ptr<char> alive, MasterPasswordPorts ports,
+           MasterPasswordMode mode, std::string password) -> Task<void> {
+            bool stored = false;
+            try {
+                auto saving = ports.savePassword(password);
+                co_await std::move(saving);
+                stored = true;
+            } catch (const std::exception& e) {
+                debugLog(std::string("Storing the master password failed: ") + e.what());
+            }
+            if (alive.expired()) {
+                co_return;
+            }
+            self->busy_ = false;
+            self->continue_.set_sensitive(true);
+            if (stored) {
+                self->close_(MasterPasswordResult{mode, std::move(password), true});
+            } else {
+                self->setError(kPasswordNotStored);
+            }
+        }(this, alive_, ports_, mode_, password),
+        "master password store");
 }
 
 }  // namespace kestrova::sensitive

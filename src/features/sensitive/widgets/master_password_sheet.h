@@ -42,6 +42,8 @@ class MasterPasswordSheet : public Gtk::Box {
     void setMode(MasterPasswordMode mode);
     void onInput();
     void setError(const std::string& text);
+    // Stores the password, then closes with it; a refusal stays on the sheet in words.
+    void store(const std::string& password);
     void addPoint(const std::string& icon, const std::string& text, bool emphasised);
 
     MasterPasswordPorts ports_;

@@ -162,8 +162,10 @@ Task<bool> ensureMasterPasswordForPin(ProviderContainer& container, Gtk::Widget&
     if (!result) {
         co_return false;
     }
-    auto saving = ports->masterPassword.savePassword(result->password);
-    co_await std::move(saving);
+    if (!result->stored) {
+        auto saving = ports->masterPassword.savePassword(result->password);
+        co_await std::move(saving);
+    }
     if (result->mode == MasterPasswordMode::existing) {
         ports->masterPassword.raiseSyncSetup();
     }

@@ -56,8 +56,10 @@ std::string searchStatusSummary(const HybridSearchState& state) {
     }
     std::vector<std::string> parts;
     if (state.keywordMatchCount > 0) {
-        parts.push_back(std::to_string(state.keywordMatchCount) +
-                        (state.keywordMatchCount == 1 ? " keyword hit" : " keyword hits"));
+        parts.push_back(
+            state.moreHits ? std::to_string(state.keywordMatchCount) + "+ keyword hits"
+                           : std::to_string(state.keywordMatchCount) +
+                                 (state.keywordMatchCount == 1 ? " keyword hit" : " keyword hits"));
     }
     if (state.fuzzyMatchCount > 0) {
         parts.push_back(std::to_string(state.fuzzyMatchCount) + " fuzzy");
@@ -68,6 +70,7 @@ std::string searchStatusSummary(const HybridSearchState& state) {
     if (parts.empty()) {
         // Every visible hit is a keyword or fuzzy match; a list of hits never reads as none.
         return state.hits.empty()       ? "No hits yet"
+               : state.moreHits         ? std::to_string(state.hits.size()) + "+ hits"
                : state.hits.size() == 1 ? "1 hit"
                                         : std::to_string(state.hits.size()) + " hits";
     }

@@ -58,6 +58,9 @@ struct HybridSearchState {
     bool includeSensitive = false;
     bool includeSources = true;
     bool usedFuzzyFallback = false;
+    // The search found more notes than the list holds (it stopped at its limit): the status
+    // then says "25+ keyword hits", never the limit as if it were the count.
+    bool moreHits = false;
 };
 
 inline constexpr std::size_t kVisibleSearchHits = 25;

@@ -86,16 +86,19 @@ Task<void> HybridSearchController::run(std::shared_ptr<HybridSearchController> s
     const bool sources = self->state_.includeSources;
     std::exception_ptr failure;
     try {
-        auto it = self->retrieval_
-                      ->searchProgressive(query, includeArchived, sensitive, sources,
-                                          includeArchived ? 100 : 25)
-                      .iterator();
+        const int limit = includeArchived ? 100 : 25;
+        auto it =
+            self->retrieval_->searchProgressive(query, includeArchived, sensitive, sources, limit)
+                .iterator();
         while (auto list = co_await it.next(token)) {
             if (self->generation_ != generation) {
                 co_return;
             }
+            // A list that reached the limit stopped there: more notes match than it holds.
+            const bool atLimit = list->size() >= static_cast<std::size_t>(limit);
             auto hits = co_await self->resolveHits(std::move(*list), includeArchived, sensitive,
                                                    sources, query);
+            const std::size_t resolved = hits.size();
             if (self->generation_ != generation) {
                 co_return;
             }
@@ -103,6 +106,7 @@ Task<void> HybridSearchController::run(std::shared_ptr<HybridSearchController> s
             next.isLoading = false;
             next.errorMessage.reset();
             next.hits = selectVisibleHits(std::move(hits), includeArchived);
+            next.moreHits = atLimit || resolved > next.hits.size();
             next.keywordMatchCount = 0;
             next.fuzzyMatchCount = 0;
             for (const HybridSearchHit& hit : next.hits) {

@@ -27,6 +27,23 @@ Gtk::Label* boldTitle(const char* text) {
 
 }  // namespace
 
+bool settingsStepBack(SettingsNavigator& navigator) {
+    if (!navigator.canPop()) {
+        return false;
+    }
+    Gtk::Widget& top = navigator.top();
+    if (auto* inner = dynamic_cast<design::StepsBackWithin*>(&top);
+        inner != nullptr && inner->stepBack()) {
+        return true;
+    }
+    if (auto* own = dynamic_cast<design::LeavesOnItsOwn*>(&top)) {
+        own->leavePage();
+        return true;
+    }
+    navigator.pop();
+    return true;
+}
+
 SettingsPage::SettingsPage(std::shared_ptr<SettingsHost> host)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     set_name(kName);

@@ -1,7 +1,8 @@
 // The settings route's two pages: `SettingsPage`, a full page with its own app bar, below 600
 // pixels; and `DesktopSettingsOverlayScreen` on wider windows, a 440-pixel drawer at the left
 // middle of the window (the router draws the dimmed barrier around it and closes the route on a
-// tap there). Both hold a navigator, so the pages their rows open slide in over the list.
+// tap there). Both hold a navigator, so the pages their rows open slide in over the list, and
+// going back (Escape) leaves the page on top, one page as its back arrow does, before the route.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -9,6 +10,7 @@
 
 #include <memory>
 
+#include "design/widgets/page_back.h"
 #include "features/settings_screen/ui/shell/settings_host.h"
 
 namespace kestrova::settings {
@@ -16,20 +18,24 @@ namespace kestrova::settings {
 class SettingsBody;
 class SettingsNavigator;
 
-class SettingsPage : public Gtk::Box {
+// One step back in `navigator`: the top page's own steps or way out first; false on the list.
+bool settingsStepBack(SettingsNavigator& navigator);
+
+class SettingsPage : public Gtk::Box, public design::StepsBackWithin {
   public:
     static constexpr const char* kName = "SettingsPage";
     explicit SettingsPage(std::shared_ptr<SettingsHost> host);
 
     SettingsBody& body() { return *body_; }
     SettingsNavigator& navigator() { return *navigator_; }
+    bool stepBack() override { return settingsStepBack(*navigator_); }
 
   private:
     SettingsBody* body_ = nullptr;
     SettingsNavigator* navigator_ = nullptr;
 };
 
-class DesktopSettingsOverlayScreen : public Gtk::EventBox {
+class DesktopSettingsOverlayScreen : public Gtk::EventBox, public design::StepsBackWithin {
   public:
     static constexpr const char* kName = "DesktopSettingsOverlayScreen";
     static constexpr int kDrawerWidth = 440;
@@ -39,6 +45,7 @@ class DesktopSettingsOverlayScreen : public Gtk::EventBox {
 
     SettingsBody& body() { return *body_; }
     SettingsNavigator& navigator() { return *navigator_; }
+    bool stepBack() override { return settingsStepBack(*navigator_); }
 
   protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
