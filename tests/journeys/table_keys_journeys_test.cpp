@@ -52,8 +52,7 @@ std::string tableWithHeader(const std::string& header) {
 
 // A new note "Plan" with a table from the slash menu, its first cell edited.
 void newNoteWithTable(JourneyApp& app) {
-    app.keys({GDK_KEY_Control_L, GDK_KEY_n});
-    ASSERT_TRUE(app.waitFor([&] { return textHasKeyboard(app); })) << app.describeShown();
+    ASSERT_TRUE(newNoteAtItsText(app)) << app.describeShown();
     app.type("Plan\n/table");
     ASSERT_NE(app.waitForText("Insert an editable table"), nullptr) << app.describeShown();
     app.keys({GDK_KEY_Return});
@@ -135,8 +134,7 @@ TEST(TableKeysJourney, FindInNoteFindsAndShowsWordsInTableCells) {
     ASSERT_TRUE(app.start()) << app.failure();
     const std::string before = app.queryValue("SELECT MAX(id) FROM thoughts").value_or("0");
     const auto body = [&] { return tableNoteBody(app, before); };
-    app.keys({GDK_KEY_Control_L, GDK_KEY_n});
-    ASSERT_TRUE(app.waitFor([&] { return textHasKeyboard(app); })) << app.describeShown();
+    ASSERT_TRUE(newNoteAtItsText(app)) << app.describeShown();
     app.type("Plan pears\n/table");
     ASSERT_NE(app.waitForText("Insert an editable table"), nullptr) << app.describeShown();
     app.keys({GDK_KEY_Return});
