@@ -292,15 +292,16 @@ std::unique_ptr<Gtk::Widget> makeFileBrowserScreen(
                             const settings_files::PreparedMediaAssetPreview& p) {
         showPreview(parent, p, toast, launch);
     };
-    ports.requestDownload = [engine = in.engine,
-                             toast](const notes::MediaBrowserAssetEntry& entry) {
-        const auto source = coordinatorDownloadSource(
-            [engine] { return engine ? engine->mediaDownloads() : nullptr; },
-            [engine]() -> std::optional<std::int64_t> {
-                return engine ? cloud_sync::remainingFileSyncBytes(engine->usageSnapshot())
-                              : std::nullopt;
-            });
+    const auto source = coordinatorDownloadSource(
+        [engine = in.engine] { return engine ? engine->mediaDownloads() : nullptr; },
+        [engine = in.engine]() -> std::optional<std::int64_t> {
+            return engine ? cloud_sync::remainingFileSyncBytes(engine->usageSnapshot())
+                          : std::nullopt;
+        });
+    ports.requestDownload = [source](const notes::MediaBrowserAssetEntry& entry) {
         source->request(entry.asset.assetId, true);
+    };
+    ports.tellDownload = [source, toast](const notes::MediaBrowserAssetEntry& entry) {
         const auto state = source->stateFor(entry.asset.assetId);
         if (state.stage == media::MediaDownloadStage::queued ||
             state.stage == media::MediaDownloadStage::downloading) {
