@@ -171,7 +171,8 @@ void showPreview(Gtk::Widget& parent, const settings_files::PreparedMediaAssetPr
     };
     using Kind = settings_files::MediaAssetPreviewKind;
     if (p.kind == Kind::image) {
-        media::showImagePreview(parent, p.displayName, media::decodePreviewPicture(p.bytes));
+        *shownOn = holdToastsOn(media::showImageAssetPreview(
+            parent, p.displayName, media::decodePreviewPicture(p.bytes), std::move(open)));
         return;
     }
     if (p.kind == Kind::audio) {
