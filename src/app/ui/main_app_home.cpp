@@ -41,6 +41,9 @@ void showHomeSnackbar(Gtk::Widget& context, home::HomeSnackbar message) {
     SnackbarOptions options;
     options.isError = message.isError;
     options.duration = message.duration;
+    if (!message.icon.empty()) {
+        options.icon = message.icon;
+    }
     if (!message.actionLabel.empty()) {
         options.actionLabel = message.actionLabel;
         options.onActionPressed = [action = message.onAction](std::function<void()> done) {

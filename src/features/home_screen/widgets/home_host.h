@@ -28,6 +28,8 @@ struct HomeSnackbar {
     std::function<void()> onAction;
     std::chrono::milliseconds duration{3000};
     bool isError = false;
+    // A Material name ("push_pin"); empty: the plain information or error mark.
+    std::string icon;
 };
 
 // A toast with only a message (an error toast with `isError`).
