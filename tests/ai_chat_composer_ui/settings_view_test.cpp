@@ -53,6 +53,11 @@ class SettingsViewUi : public ::testing::Test {
         s.showSkillsAndMemory = [this] { ++skills; };
         s.ollamaAddress = [this] { return ollama; };
         s.setOllamaAddress = [this](const std::string& a) { ollama = a; };
+        if (serverModel) {
+            s.effectiveModel = [this](const std::string& id) {
+                return id == serverModel->id ? *serverModel : chatModelForId(id);
+            };
+        }
         return s;
     }
     void openView(AiChatModelSettings settings, bool sensitive = false, bool asPage = false) {
@@ -77,6 +82,7 @@ class SettingsViewUi : public ::testing::Test {
     std::vector<std::string> downloads;
     int skills = 0;
     std::optional<std::string> ollama;
+    std::optional<LocalChatModel> serverModel;
     std::unique_ptr<Gtk::Window> window;
     std::unique_ptr<AiChatSettingsView> view;
     int results = 0;
@@ -222,6 +228,38 @@ TEST_F(SettingsViewUi, AServerChatSavedUnchangedStaysOnItsServer) {
     ASSERT_TRUE(gtk_test::pumpUntil([this] { return results == 1; }, 2000));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->chatModelId, "ollama:llama3");
+}
+
+void collectLabels(Gtk::Widget& widget, std::vector<std::string>& into) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget))
+        into.push_back(label->get_text());
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+        for (auto* child : container->get_children())
+            collectLabels(*child, into);
+    }
+}
+
+// A server model without a rating reads "Intelligence not rated" under the thinking slider, as
+// its turns run it (the standard tier of an unrated model), never the catalogue's fallback
+// model's score and tier.
+TEST_F(SettingsViewUi, AnUnratedServerModelsSliderSaysItIsNotRated) {
+    ollama = "http://127.0.0.1:11434";
+    LocalChatModel qwen;
+    qwen.id = "ollama:qwen3";
+    qwen.displayName = "qwen3 (Ollama)";
+    qwen.supportsThinking = true;
+    qwen.thinkingOptional = true;
+    serverModel = qwen;
+    AiChatModelSettings settings;
+    settings.chatModelId = "ollama:qwen3";
+    openView(settings);
+    ASSERT_EQ(view->effectiveId(), "ollama:qwen3");
+    ASSERT_TRUE(view->showsReplies());
+    std::vector<std::string> labels;
+    collectLabels(*view, labels);
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "Intelligence not rated"), labels.end());
+    for (const auto& text : labels)
+        EXPECT_EQ(text.find("Intelligence 19"), std::string::npos) << text;
 }
 
 TEST_F(SettingsViewUi, ANewServerAddressIsSavedWhileNoModelCanAnswer) {

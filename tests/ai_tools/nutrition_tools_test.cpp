@@ -47,8 +47,8 @@ const std::string kNextUnknown =
 TEST_F(NutritionTools, FoodSearchAnswers) {
     EXPECT_EQ(
         search({{"query", "  "}}).dump(),
-        R"({"ok":false,"recoverable":true,"error":"Give the food to look for, like \"banan\"."})");
-    EXPECT_EQ(search(Json::object())["error"], "Give the food to look for, like \"banan\".");
+        R"({"ok":false,"recoverable":true,"error":"Give the food to look for, like \"paneer\"."})");
+    EXPECT_EQ(search(Json::object())["error"], "Give the food to look for, like \"paneer\".");
     EXPECT_EQ(
         search({{"query", " banan "}}).dump(),
         R"({"ok":true,"query":"banan","foods":[{"food_id":"02.001","name":"Banan","name_en":"Banana"}]})");
@@ -67,7 +67,7 @@ TEST_F(NutritionTools, FoodSearchAnswers) {
 
 TEST_F(NutritionTools, PerHundredGramsWithoutAmount) {
     EXPECT_EQ(item({{"food_id", " 06.001 "}}).dump(),
-              R"({"ok":true,"dataset":"Matvaretabellen, snapshot 2026-01-15",)"
+              R"({"ok":true,"dataset":"IFCT 2017, snapshot 2026-01-15",)"
               R"("reference":"per_100g is per 100 g of the edible part.",)"
               R"("items":[{"food_id":"06.001","name":"Gulrot, rå","name_en":"Carrot, raw",)"
               R"("per_100g":{"kcal":"35 kcal","protein":"0.6 g","carbohydrate":"6.9 g",)"

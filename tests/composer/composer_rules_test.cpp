@@ -115,5 +115,27 @@ TEST(ComposerRules, LinesAfterTheTitleBecomeParagraphs) {
               (std::vector<std::string>{"first day", "second day"}));
 }
 
+// The capture box's picker offers 730 days back and 1825 ahead (days of 24 hours); a time
+// beyond either end comes back as that end, one inside unchanged.
+TEST(ComposerRules, PickerRangeIsTwoYearsBackAndFiveAhead) {
+    constexpr std::int64_t kDay = 86'400'000'000LL;
+    const DateTime now = DateTime::fromMicros(1'800'000'000'000'000LL);
+    const auto at = [&](std::int64_t days) {
+        return DateTime::fromMicros(now.epochMicros + days * kDay);
+    };
+    const struct {
+        std::int64_t days;
+        std::int64_t expected;
+    } cases[] = {{0, 0},       {-730, -730},  {-731, -730}, {1825, 1825},
+                 {1826, 1825}, {-5000, -730}, {9000, 1825}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(clampToPickerRange(at(c.days), now).epochMicros, at(c.expected).epochMicros)
+            << c.days;
+    }
+    // A caller may name its own span, as the processing panes do (365 back, 1095 ahead).
+    EXPECT_EQ(clampToPickerRange(at(-400), now, 365, 1095).epochMicros, at(-365).epochMicros);
+    EXPECT_EQ(clampToPickerRange(at(1200), now, 365, 1095).epochMicros, at(1095).epochMicros);
+}
+
 }  // namespace
 }  // namespace kestrova::composer

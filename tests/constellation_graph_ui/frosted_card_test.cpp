@@ -2,6 +2,9 @@
 // under the card turns into a soft ramp.
 #include <gtkmm/drawingarea.h>
 
+#include <array>
+#include <cmath>
+
 #include "constellation_graph_ui/map_fixture.h"
 #include "features/constellation_graph/widgets/map_chrome.h"
 
@@ -65,6 +68,47 @@ TEST_F(MapUiTest, TheSelectionCardsBackBlursTheViewBehindIt) {
     EXPECT_GT(frostedBlack, plainBlack + 10) << "the white side bleeds into the black";
     EXPECT_LT(frostedWhite, plainWhite - 10) << "and the black into the white";
     window_->remove();
+}
+
+// The header's kind icon and the age fact's clock take the note's age colour (the clock at
+// 85 %), not the grey of the other facts, for a fresh note and an old one alike.
+TEST_F(MapUiTest, TheCardsKindIconAndClockWearTheNotesAgeColour) {
+    const DateTime now = DateTime::now();
+    for (const int days : {0, 400}) {
+        notes::GraphNode node;
+        node.id = 1;
+        node.title = "Aged";
+        node.updatedAt =
+            DateTime::fromMicros(now.epochMicros - std::int64_t{days} * 86'400'000'000LL);
+        SelectionCardInputs in;
+        in.node = &node;
+        in.titleOf = [](std::int64_t) { return std::string("Note"); };
+        in.iconOf = [](std::int64_t) { return StarIcon::circle; };
+        in.onOpen = [] {};
+        window_ = std::make_unique<Gtk::Window>();
+        SelectionCard card(std::move(in));
+        window_->add(card);
+        window_->show_all();
+        const Argb age = spectralAgeColor(node.updatedAt, now);
+        const auto channels = [](Gtk::Image* image) {
+            const Gdk::RGBA c = image->get_style_context()->get_color(Gtk::STATE_FLAG_NORMAL);
+            return std::array<int, 4>{static_cast<int>(std::lround(c.get_red() * 255)),
+                                      static_cast<int>(std::lround(c.get_green() * 255)),
+                                      static_cast<int>(std::lround(c.get_blue() * 255)),
+                                      static_cast<int>(std::lround(c.get_alpha() * 100))};
+        };
+        const std::array<int, 4> want{static_cast<int>((age >> 16) & 0xFF),
+                                      static_cast<int>((age >> 8) & 0xFF),
+                                      static_cast<int>(age & 0xFF), 100};
+        ASSERT_NE(card.headerIcon(), nullptr);
+        ASSERT_NE(card.ageIcon(), nullptr);
+        EXPECT_EQ(channels(card.headerIcon()), want) << days << " days";
+        EXPECT_EQ(channels(card.ageIcon()), (std::array<int, 4>{want[0], want[1], want[2], 85}))
+            << days << " days";
+        EXPECT_NE(want, (std::array<int, 4>{0x9E, 0x9E, 0xA7, 100}));
+        window_->remove();
+        window_.reset();
+    }
 }
 
 }  // namespace

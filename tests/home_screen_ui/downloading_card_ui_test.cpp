@@ -88,7 +88,11 @@ TEST_F(DownloadingCardUi, AHeldFirstSyncShowsTheCardOnTheEmptyListUntilTheSyncIs
     EXPECT_TRUE(frame->get_visible());
     EXPECT_FALSE(list.emptyStatePainted());
     EXPECT_EQ(made->card().content().button, std::optional<std::string>("Download now"));
-    EXPECT_GE(frame->get_allocated_width(), 260);
+    // 260 to 520 wide, or all the room the list's layer gives it where that is narrower (a
+    // fresh list takes its floor of 280, less its own margins).
+    ASSERT_NE(frame->get_parent(), nullptr);
+    EXPECT_GE(frame->get_allocated_width(),
+              std::min(260, frame->get_parent()->get_allocated_width() - 32));
     EXPECT_LE(frame->get_allocated_width(), 520);
     rig.window().queue_draw();
     gtk_test::pump(150);

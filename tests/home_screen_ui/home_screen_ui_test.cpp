@@ -814,6 +814,24 @@ TEST_F(HomeScreenUi, AnExpandingChatPanelKeepsItsColumnWidthAtTheRightEdge) {
 // Ctrl+J opens the docked chat in place of the card, the list hides by its button, and both
 // flags come back after a restart; "Show thought list" then closes the chat where there is no
 // room for everything.
+// A fresh profile (no width dragged yet): the list takes its share of the middle, never under
+// 280, so a window of exactly 1280 has room for the card beside it; at 1279 the card is not
+// wanted. A width the user drags to is kept across starts.
+TEST_F(HomeScreenUi, AFreshWindowOf1280ShowsTheCardBesideAListOfItsShare) {
+    for (const int width : {1280, 1279}) {
+        HomeRig rig(freshFile("share-" + std::to_string(width)), width, 720, false);
+        HomeScreen& screen = rig.screen();
+        ASSERT_TRUE(screen.desktopLayout());
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] { return screen.cardColumn().get_visible() == (width == 1280); }, 3000))
+            << width;
+        Gtk::Widget* list = &screen.listColumn();
+        EXPECT_TRUE(gtk_test::pumpUntil([&] { return list->get_allocated_width() >= 280; }, 3000))
+            << width << ": " << list->get_allocated_width();
+        EXPECT_LE(list->get_allocated_width(), 300) << width;
+    }
+}
+
 TEST_F(HomeScreenUi, PaneFlagsHideTheListOpenTheChatAndComeBackAfterARestart) {
     const fs::path file = freshFile("columns");
     {

@@ -187,6 +187,7 @@ struct ModalAnswer {
     std::string dialog;
     std::string label;
     bool answered = false;
+    bool destructive = false;  // the button wears the theme's error fill
 };
 
 void answerModal(ModalAnswer& answer) {
@@ -203,11 +204,30 @@ void answerModal(ModalAnswer& answer) {
             if (button == nullptr) {
                 return G_SOURCE_CONTINUE;
             }
+            a->destructive = gtk_style_context_has_class(gtk_widget_get_style_context(button),
+                                                         "destructive-action");
             a->app->click(button);
             a->answered = true;
             return G_SOURCE_REMOVE;
         },
         &answer);
+}
+
+// The icon of the toast that shows `message` (the card's image beside its text), or "".
+std::string toastIcon(const JourneyApp& app, const std::string& message) {
+    GtkWidget* label = app.findText(message);
+    for (GtkWidget* card = label; card != nullptr; card = gtk_widget_get_parent(card)) {
+        GtkWidget* image = app.find([&](GtkWidget* w) {
+            return GTK_IS_IMAGE(w) && gtk_widget_is_ancestor(w, card) &&
+                   gtk_image_get_storage_type(GTK_IMAGE(w)) == GTK_IMAGE_ICON_NAME;
+        });
+        if (image != nullptr) {
+            const gchar* name = nullptr;
+            gtk_image_get_icon_name(GTK_IMAGE(image), &name, nullptr);
+            return name != nullptr ? name : "";
+        }
+    }
+    return "";
 }
 
 // What the user would call the notes' state: text, folder, pin, archive and delete marks.
@@ -258,6 +278,7 @@ TEST(OrganiseJourney, AGroupChosenWithCtrlAndShiftIsDeletedAndArchivedAndUndoneA
     answerModal(confirm);
     app.click(remove);
     ASSERT_TRUE(app.waitFor([&] { return confirm.answered; })) << "the delete did not ask";
+    EXPECT_TRUE(confirm.destructive) << "\"Delete\" is not filled in the error colour";
     ASSERT_TRUE(app.waitFor([&] {
         return app.queryValue("SELECT count(*) FROM thoughts WHERE deleted = 1") == "3";
     })) << "the group was not deleted";
@@ -266,6 +287,7 @@ TEST(OrganiseJourney, AGroupChosenWithCtrlAndShiftIsDeletedAndArchivedAndUndoneA
     GtkWidget* undo = toastUndo(app);
     ASSERT_NE(undo, nullptr) << app.describeShown();
     EXPECT_NE(app.findText("3 notes deleted"), nullptr) << app.describeShown();
+    EXPECT_EQ(toastIcon(app, "3 notes deleted"), "user-trash-symbolic");
     std::string clicked = clickUndo(undo);
     EXPECT_TRUE(app.waitFor([&] { return app.query(kStateOf) == before; }))
         << "Undo did not put the notes back as they were (" << clicked << ")";
@@ -284,6 +306,7 @@ TEST(OrganiseJourney, AGroupChosenWithCtrlAndShiftIsDeletedAndArchivedAndUndoneA
     })) << "the group was not archived";
     undo = toastUndo(app);
     ASSERT_NE(undo, nullptr) << app.describeShown();
+    EXPECT_EQ(toastIcon(app, "3 notes archived"), "folder-download-symbolic");
     clicked = clickUndo(undo);
     EXPECT_TRUE(app.waitFor([&] { return app.query(kStateOf) == before; }))
         << "Undo did not take the notes out of the archive as they were (" << clicked << ")";

@@ -118,8 +118,8 @@ TEST(ReadingWidthJourney, BesideTheContextCardTheLinesEndWhereThePaneEnds) {
     saveScreenshot(app, "reading-width-1400-card");
 }
 
-// 760 and 1000 wide, the list kept its remembered 360 and the editor got what was left: the
-// text was cut mid-word and the header lost the note's menu.
+// 760 and 1000 wide, the list kept its width and the editor got what was left: the text was
+// cut mid-word and the header lost the note's menu.
 TEST(ReadingWidthJourney, InANarrowWindowTheListGivesWayAndComesBackWhenItWidens) {
     JourneyOptions options;
     options.seedSql = tripNote();
@@ -162,8 +162,13 @@ TEST(ReadingWidthJourney, InANarrowWindowTheListGivesWayAndComesBackWhenItWidens
     resizeAndWait(app, 1600);
     GtkWidget* list = app.findNamed("home-list-column");
     ASSERT_NE(list, nullptr);
-    EXPECT_TRUE(app.waitFor([&] { return gtk_widget_get_allocated_width(list) >= 355; }))
-        << "the list stayed narrow: " << gtk_widget_get_allocated_width(list);
+    // Back to its share of the middle: a quarter, never under 280 (no width was dragged).
+    const auto share = [&] {
+        const int middle = gtk_widget_get_allocated_width(app.findNamed("desktop-split-handle"));
+        return std::max(280, static_cast<int>((middle - 16) * 0.25)) - 1;
+    };
+    EXPECT_TRUE(app.waitFor([&] { return gtk_widget_get_allocated_width(list) >= share(); }))
+        << "the list stayed narrow: " << gtk_widget_get_allocated_width(list) << " of " << share();
     saveScreenshot(app, "reading-width-1600");
 }
 

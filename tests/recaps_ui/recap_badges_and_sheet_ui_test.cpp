@@ -4,6 +4,7 @@
 #include "features/recaps/widgets/recap_card_sheet.h"
 #include "features/recaps/widgets/recap_header_indicators.h"
 #include "features/recaps/widgets/recap_tap_reaction.h"
+#include "features/settings_screen/providers/preference_controllers.h"
 #include "recaps_ui_support.h"
 
 namespace kestrova::recaps::testing {
@@ -128,8 +129,15 @@ TEST_F(RecapSheetUiTest, AQuietDayStillShowsHeaderHintAndDone) {
     auto& window = show(sheet, 500, 700);
     EXPECT_TRUE(findLabel(sheet, "DAY RECAP"));
     EXPECT_TRUE(findLabel(sheet, "Quiet day. Just a tiny check-in."));
-    EXPECT_TRUE(findLabel(sheet, "Find all your recaps in Settings → Recaps."));
     EXPECT_FALSE(sheet.dismissButton());  // a day card ignores the monthly flag
+    // The hint names the Settings row that Labs Recaps adds: without it the hint stays away, and
+    // it comes as soon as the switch is turned on.
+    ASSERT_NE(sheet.historyHint(), nullptr);
+    EXPECT_EQ(findLabel(sheet, "Find all your recaps in Settings → Recaps."), sheet.historyHint());
+    pumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_FALSE(sheet.historyHint()->get_visible());
+    spawn(container->notifier(settings::userPreferencesProvider)->setLabsRecaps(true), "labs");
+    EXPECT_TRUE(pumpUntil([&] { return sheet.historyHint()->get_visible(); }));
     screenshot(window, "sheet-day-quiet-narrow-dark.png");
     sheet.closeButton()->clicked();
     sheet.doneButton()->clicked();

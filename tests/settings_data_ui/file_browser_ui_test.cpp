@@ -91,7 +91,16 @@ class FileBrowserUi : public ::testing::Test {
         p.toast = [this](const std::string& m, bool error) {
             toasts.push_back((error ? "error: " : "") + m);
         };
-        p.requestDownload = [this](const notes::MediaBrowserAssetEntry&) { ++downloads; };
+        p.requestDownload = [this](const notes::MediaBrowserAssetEntry&) {
+            ++downloads;
+            // As the coordinator does: queued at the call, and a file the cloud lacks fails a
+            // moment later, on the coordinator's own turn.
+            downloadStage = "queued";
+            Glib::signal_timeout().connect_once([this] { downloadStage = "unavailable"; }, 40);
+        };
+        p.tellDownload = [this](const notes::MediaBrowserAssetEntry&) {
+            told.push_back(downloadStage);
+        };
         p.chooseAction = [this](const notes::MediaBrowserAssetEntry&,
                                 bool wide) -> Task<std::optional<FileEntryAction>> {
             lastWide = wide;
@@ -126,6 +135,8 @@ class FileBrowserUi : public ::testing::Test {
     bool sensitiveShown = true;
     std::vector<std::string> toasts;
     int downloads = 0;
+    std::string downloadStage = "idle";
+    std::vector<std::string> told;
     int riversOpened = 0;
     std::optional<bool> lastWide;
     std::optional<FileEntryAction> nextAction;
@@ -363,8 +374,19 @@ TEST_F(FileBrowserUi, ActionsAndPreviewWithoutALocalCopy) {
     spawn(screen.openEntryActions(entries[0]));
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return riversOpened == 1; }, 3000));
     // A voice note with no local copy asks for a download instead of a preview.
+    // What came of it is told 120 ms later: a fast failure is said as one, not as "Downloading".
     spawn(screen.previewEntry(entries[6]));
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return downloads == 1; }, 3000));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !told.empty(); }, 3000));
+    EXPECT_EQ(told, std::vector<std::string>{"unavailable"});
+    {
+        // A page left within those 120 ms says nothing.
+        auto gone = std::make_unique<FileBrowserScreen>(ports());
+        spawn(gone->previewEntry(entries[6]));
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return downloads == 2; }, 3000));
+    }
+    gtk_test::pump(250);
+    EXPECT_EQ(told.size(), 1U);
     window->resize(720, 700);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return window->get_allocated_width() == 720; }, 3000));
     nextAction = std::nullopt;

@@ -136,6 +136,30 @@ TEST_F(ChromePageTest, TheBreadcrumbWearsTheFolderColourAndStatusScreensHaveTitl
     EXPECT_EQ(page->statusText(), "Note not found");
 }
 
+// In a narrow pane the header gives up its shortcuts first: the note's place (the breadcrumb)
+// stays, cut short, as long as anything is shown beside the title row.
+TEST_F(ChromePageTest, ANarrowPaneKeepsTheBreadcrumbAndGivesUpShortcutsFirst) {
+    notes::RiversRepository rivers(*db);
+    const auto garden = wait(rivers.createRiver("Vegetable garden by the shed", 0xFF2E7D32u));
+    const auto filed = createNote("Beds\nkale");
+    wait(thoughts->moveThought(filed, garden));
+    ThoughtEditorPageOptions options;  // as a pane of the home's editor shows it
+    options.embedded = true;
+    options.openFullScreen = [](std::int64_t) {};
+    auto& p = open(filed, std::move(options));
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return p.breadcrumb().get_text() == "Vegetable garden by the shed"; }, 5000));
+    for (const int width : {430, 360}) {
+        window->resize(width, 700);
+        ASSERT_TRUE(
+            gtk_test::pumpUntil([&] { return window->get_allocated_width() <= width + 1; }, 3000));
+        settle();
+        EXPECT_TRUE(p.breadcrumb().get_mapped()) << width << " px: the breadcrumb left the row";
+        EXPECT_GT(p.breadcrumb().get_allocated_width(), 24) << width;
+        screenshot("breadcrumb-narrow-" + std::to_string(width));
+    }
+}
+
 TEST_F(ChromePageTest, LinkANoteNeedsACaretAndLinksByTitle) {
     const auto other = createNote("Groceries\nmilk");
     const auto id = createNote("Linker\nbuy");

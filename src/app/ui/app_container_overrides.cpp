@@ -19,7 +19,7 @@ std::vector<ProviderOverride> appContainerOverrides(design::ThemeStartupSnapshot
         themeStartupSnapshotProvider.overrideWithValue(snapshot),
         databaseProvider.overrideWith(
             [](Ref&) { return std::shared_ptr<db::AppDatabase>(db::openDefaultAppDatabase()); })};
-    // Search by meaning runs on llama.cpp when the library loads.
+    // The search-model service, for a build where search by meaning is supported.
     for (auto& embedding : embeddings::embeddingOverrides()) {
         overrides.push_back(std::move(embedding));
     }

@@ -171,7 +171,8 @@ void showPreview(Gtk::Widget& parent, const settings_files::PreparedMediaAssetPr
     };
     using Kind = settings_files::MediaAssetPreviewKind;
     if (p.kind == Kind::image) {
-        media::showImagePreview(parent, p.displayName, media::decodePreviewPicture(p.bytes));
+        *shownOn = holdToastsOn(media::showImageAssetPreview(
+            parent, p.displayName, media::decodePreviewPicture(p.bytes), std::move(open)));
         return;
     }
     if (p.kind == Kind::audio) {
@@ -292,15 +293,16 @@ std::unique_ptr<Gtk::Widget> makeFileBrowserScreen(
                             const settings_files::PreparedMediaAssetPreview& p) {
         showPreview(parent, p, toast, launch);
     };
-    ports.requestDownload = [engine = in.engine,
-                             toast](const notes::MediaBrowserAssetEntry& entry) {
-        const auto source = coordinatorDownloadSource(
-            [engine] { return engine ? engine->mediaDownloads() : nullptr; },
-            [engine]() -> std::optional<std::int64_t> {
-                return engine ? cloud_sync::remainingFileSyncBytes(engine->usageSnapshot())
-                              : std::nullopt;
-            });
+    const auto source = coordinatorDownloadSource(
+        [engine = in.engine] { return engine ? engine->mediaDownloads() : nullptr; },
+        [engine = in.engine]() -> std::optional<std::int64_t> {
+            return engine ? cloud_sync::remainingFileSyncBytes(engine->usageSnapshot())
+                          : std::nullopt;
+        });
+    ports.requestDownload = [source](const notes::MediaBrowserAssetEntry& entry) {
         source->request(entry.asset.assetId, true);
+    };
+    ports.tellDownload = [source, toast](const notes::MediaBrowserAssetEntry& entry) {
         const auto state = source->stateFor(entry.asset.assetId);
         if (state.stage == media::MediaDownloadStage::queued ||
             state.stage == media::MediaDownloadStage::downloading) {

@@ -111,6 +111,9 @@ void MainApp::installSettings(std::shared_ptr<platform::UrlLauncher> urls,
         row->show();
         return row;
     };
+    ports.recapBadges = [this]() -> std::unique_ptr<Gtk::Widget> {
+        return recapBadgesPort(container_)({RecapPeriodKind::day, RecapPeriodKind::month});
+    };
     ports.recapHistoryPage = [this] { return makeRecapHistoryPage(container_); };
     ports.accountPage = [this] { return account_->makeAccountPage(goToSettings); };
     ports.filesPage = [this] { return account_->makeFilesPage(goToSettings); };

@@ -80,6 +80,7 @@ void installSettingsScreens(ProviderContainer& container, SettingsWiringPorts po
     host->syncRunning = ports.syncRunning;
     host->runFullSync = ports.runFullSync;
     host->appHeaderActions = ports.headerActions;
+    host->recapBadges = ports.recapBadges;
     host->settingsBat = ports.settingsBat;
     host->starMapIcon = [](int size) -> Gtk::Widget* {
         auto* icon = Gtk::make_managed<constellation::StarMapIcon>(size);

@@ -24,6 +24,7 @@ struct SettingsWiringPorts {
     // Runs a user-started full sync; `done` when it has ended, also after a failure.
     std::function<void(std::function<void()> done)> runFullSync;
     std::function<std::unique_ptr<Gtk::Widget>()> headerActions;
+    std::function<std::unique_ptr<Gtk::Widget>()> recapBadges;
     std::function<std::unique_ptr<Gtk::Widget>()> settingsBat;
     std::function<std::unique_ptr<Gtk::Widget>()> cloudAiRow;
     settings::PageFactory recapHistoryPage;

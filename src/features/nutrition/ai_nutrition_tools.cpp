@@ -228,7 +228,7 @@ Task<NutritionTables> AiNutritionTools::load() {
 Task<Json> AiNutritionTools::foodSearch(Json arguments) {
     const std::string query(text::trim(argumentText(arguments, "query")));
     if (query.empty()) {
-        co_return nutritionFailure("Give the food to look for, like \"banan\".");
+        co_return nutritionFailure("Give the food to look for, like \"paneer\".");
     }
     Task<NutritionTables> loading = load();
     const NutritionTables tables = co_await std::move(loading);
@@ -358,7 +358,8 @@ Task<Json> AiNutritionTools::foodNutrition(Json arguments) {
     }
     Json out;
     out["ok"] = true;
-    out["dataset"] = "Matvaretabellen, snapshot " + dataset.fetchedAt;
+    // The table that ships is IFCT 2017: the model must not cite another.
+    out["dataset"] = "IFCT 2017, snapshot " + dataset.fetchedAt;
     if (anyPer100) {
         out["reference"] = "per_100g is per 100 g of the edible part.";
     }

@@ -3,6 +3,7 @@
 // device the same click says so as an error.
 #include <gtest/gtest.h>
 
+#include <gdkmm/pixbuf.h>
 #include <gtkmm/button.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/label.h>
@@ -145,6 +146,93 @@ TEST(DataHubOpenUi, TheFileBrowsersOpenButtonLaunchesTheFileOrSaysItIsGone) {
     }
     EXPECT_TRUE(toasts.empty());
     EXPECT_EQ(launched.size(), 1u);
+    for (Gtk::Window* shown : Gtk::Window::list_toplevels()) {
+        if (auto* dialog = dynamic_cast<Gtk::Dialog*>(shown); dialog && dialog->get_visible()) {
+            dialog->response(Gtk::RESPONSE_CLOSE);
+        }
+    }
+    gtk_test::pumpUntil([] { return shownButtonWithText("Open") == nullptr; }, 2000);
+    window.remove();
+    screen.reset();
+    testing::drainDetachedTasks();
+}
+
+// A stored picture previews under a bar naming the file, with "Open", which hands the file to
+// the desktop's opener, and the close button.
+TEST(DataHubOpenUi, APicturesPreviewNamesTheFileAndOpensIt) {
+    if (const char* skip = testing::startAtHome(testing::NeedsXTest::yes)) {
+        GTEST_SKIP() << skip;
+    }
+    MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
+    ProviderContainer& container = app.container();
+    const std::int64_t note =
+        runUntilComplete(container.read(notes::thoughtsRepositoryProvider)->create("Garden"));
+    auto pixels = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 64, 48);
+    pixels->fill(0x3A8F5CFF);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    pixels->save_to_buffer(buffer, size, "png");
+    ASSERT_NE(buffer, nullptr);
+    const std::vector<std::uint8_t> bytes(buffer, buffer + size);
+    g_free(buffer);
+    notes::NewMediaAsset asset;
+    asset.assetId = "garden-bed";
+    asset.thoughtId = note;
+    asset.mediaType = "image";
+    asset.displayName = "garden-bed.png";
+    asset.fileExtension = "png";
+    asset.mimeType = "image/png";
+    asset.localPath =
+        media::LocalMediaStore().writeAsset(asset.assetId, bytes, "png", std::string("image/png"));
+    asset.byteSize = static_cast<std::int64_t>(bytes.size());
+    runUntilComplete(container.read(notes::mediaAssetsRepositoryProvider)->createAsset(asset));
+    const auto file = media::LocalMediaStore().confinedPath(asset.localPath);
+    ASSERT_TRUE(file);
+
+    Gtk::Window window;
+    std::vector<std::string> launched;
+    DataHubWiringInputs in{
+        .container = &container, .engine = nullptr, .window = [&window] { return &window; }};
+    in.launch = [&](const std::string& path) { launched.push_back(path); };
+    auto screen = makeFileBrowserScreen(
+        in, [](const std::string&, bool) {}, [] {});
+    window.set_default_size(900, 700);
+    window.move(0, 0);
+    window.add(*screen);
+    window.show_all();
+    window.present();
+    Gtk::Button* tile = nullptr;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return (tile = buttonWithText(window, "garden-bed.png")) != nullptr; }, 10000));
+    gtk_test::clickCentre(GTK_WIDGET(tile->gobj()));
+    Gtk::Button* open = nullptr;
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return (open = shownButtonWithText("Open")); }, 5000))
+        << "the picture's preview offers Open";
+    Gtk::Widget* page = open->get_toplevel();
+    ASSERT_NE(page, static_cast<Gtk::Widget*>(&window));
+    bool named = false;
+    std::function<void(Gtk::Widget&)> look = [&](Gtk::Widget& w) {
+        if (auto* label = dynamic_cast<Gtk::Label*>(&w);
+            label && label->get_mapped() && label->get_text() == "garden-bed.png") {
+            named = true;
+        }
+        if (auto* c = dynamic_cast<Gtk::Container*>(&w)) {
+            for (auto* child : c->get_children()) {
+                look(*child);
+            }
+        }
+    };
+    look(*page);
+    EXPECT_TRUE(named) << "the bar names the file";
+    gtk_test::pump(250);  // the page's entrance, before the picture
+    if (auto* dialog = dynamic_cast<Gtk::Window*>(page)) {
+        auto shot = design::gallery::drawWindow(*dialog);
+        ASSERT_TRUE(shot);
+        design::gallery::saveArtifact(shot, "image-asset-preview");
+    }
+    gtk_test::clickCentre(GTK_WIDGET(open->gobj()));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !launched.empty(); }, 5000));
+    EXPECT_EQ(launched, std::vector<std::string>{file->string()});
     for (Gtk::Window* shown : Gtk::Window::list_toplevels()) {
         if (auto* dialog = dynamic_cast<Gtk::Dialog*>(shown); dialog && dialog->get_visible()) {
             dialog->response(Gtk::RESPONSE_CLOSE);

@@ -151,4 +151,17 @@ std::vector<std::string> captureBodyParagraphs(std::string_view text) {
     return out;
 }
 
+DateTime clampToPickerRange(DateTime picked, DateTime now, int pastDays, int futureDays) {
+    constexpr std::int64_t kDay = 86'400'000'000LL;
+    const std::int64_t first = now.epochMicros - std::int64_t{pastDays} * kDay;
+    const std::int64_t last = now.epochMicros + std::int64_t{futureDays} * kDay;
+    if (picked.epochMicros < first) {
+        return DateTime::fromMicros(first);
+    }
+    if (picked.epochMicros > last) {
+        return DateTime::fromMicros(last);
+    }
+    return picked;
+}
+
 }  // namespace kestrova::composer

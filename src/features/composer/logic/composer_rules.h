@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/time/date_time.h"
+
 namespace kestrova::composer {
 
 inline constexpr double kCompactBelowWidth = 430;
@@ -56,5 +58,13 @@ int imageDisplayWidth(std::optional<int> intrinsicWidth);
 // The capture text's lines after the first, as body paragraphs: a media note keeps what was
 // typed beyond its title line in front of its media block.
 std::vector<std::string> captureBodyParagraphs(std::string_view text);
+
+// The date-then-time picker's selectable span around `now`, in days of 24 hours: 730 back and
+// 1825 ahead unless the caller names others. A time outside it is brought to its nearer end (the
+// calendar cannot grey out days, so the answer and the proposed start are held to the span).
+inline constexpr int kPickerPastDays = 730;
+inline constexpr int kPickerFutureDays = 1825;
+DateTime clampToPickerRange(DateTime picked, DateTime now, int pastDays = kPickerPastDays,
+                            int futureDays = kPickerFutureDays);
 
 }  // namespace kestrova::composer

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "design/widgets/dialog_response.h"
+#include "features/composer/logic/composer_rules.h"
 
 namespace kestrova::composer {
 
@@ -74,7 +75,8 @@ Task<std::optional<DateTime>> pickDateAndTime(Gtk::Widget& parent, std::string t
                                               std::optional<DateTime> initial) {
     auto dialog = makeDialog(parent, title);
     dialog->set_name("date-time-picker");
-    DateTimeFields fields(initial.value_or(DateTime::now()));
+    const DateTime now = DateTime::now();
+    DateTimeFields fields(clampToPickerRange(initial.value_or(now), now));
     dialog->get_content_area()->pack_start(fields.calendar, Gtk::PACK_SHRINK);
     dialog->get_content_area()->pack_start(fields.row, Gtk::PACK_SHRINK);
     dialog->add_button("Cancel", Gtk::RESPONSE_CANCEL);
@@ -83,7 +85,7 @@ Task<std::optional<DateTime>> pickDateAndTime(Gtk::Widget& parent, std::string t
     const int response = co_await run(*dialog);
     if (response != Gtk::RESPONSE_OK)
         co_return std::nullopt;
-    co_return fields.value();
+    co_return clampToPickerRange(fields.value(), DateTime::now());
 }
 
 }  // namespace kestrova::composer

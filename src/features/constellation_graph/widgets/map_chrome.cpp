@@ -1,5 +1,6 @@
 #include "features/constellation_graph/widgets/map_chrome.h"
 
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/image.h>
 #include <gtkmm/menu.h>
@@ -54,6 +55,18 @@ Gtk::Image& icon(std::vector<std::unique_ptr<Gtk::Widget>>& owned, const char* n
     i.set_pixel_size(size);
     i.show();
     return i;
+}
+
+// A symbolic icon drawn in its own colour, over the chrome's grey for the card's icons.
+void tintIcon(Gtk::Image& image, Argb color, double opacity) {
+    const unsigned r = (color >> 16) & 0xFF;
+    const unsigned g = (color >> 8) & 0xFF;
+    const unsigned b = color & 0xFF;
+    const double a = ((color >> 24) & 0xFF) / 255.0 * opacity;
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data("image { color: rgba(" + std::to_string(r) + "," + std::to_string(g) + "," +
+                        std::to_string(b) + "," + std::to_string(a) + "); }");
+    image.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
 }
 
 const char* iconNameOr(StarIcon i) {
@@ -153,8 +166,11 @@ SelectionCard::SelectionCard(SelectionCardInputs in)
     const DateTime now = DateTime::now();
     title_ = node.title.empty() ? "Untitled note" : node.title;
 
-    header_.pack_start(icon(owned_, iconNameOr(kindIcon(node).value_or(StarIcon::circle)), 18),
-                       Gtk::PACK_SHRINK);
+    // The note's age colours its kind icon, and the age fact's clock at 85 %.
+    const Argb age = spectralAgeColor(node.updatedAt, now);
+    headerIcon_ = &icon(owned_, iconNameOr(kindIcon(node).value_or(StarIcon::circle)), 18);
+    tintIcon(*headerIcon_, age, 1.0);
+    header_.pack_start(*headerIcon_, Gtk::PACK_SHRINK);
     auto& title = plainLabel(owned_, title_, "star-card-title", 40);
     title.set_hexpand(true);
     header_.pack_start(title, Gtk::PACK_EXPAND_WIDGET);
@@ -196,13 +212,16 @@ SelectionCard::SelectionCard(SelectionCardInputs in)
     }
 
     auto& facts = make<Gtk::Box>(owned_, Gtk::ORIENTATION_HORIZONTAL, 14);
-    auto fact = [&](const char* iconName, const std::string& text, const std::string& meaning) {
+    auto fact = [&](const char* iconName, const std::string& text,
+                    const std::string& meaning) -> Gtk::Image& {
         auto& box = make<Gtk::Box>(owned_, Gtk::ORIENTATION_HORIZONTAL, 4);
-        box.pack_start(icon(owned_, iconName, 13), Gtk::PACK_SHRINK);
+        auto& image = icon(owned_, iconName, 13);
+        box.pack_start(image, Gtk::PACK_SHRINK);
         box.pack_start(plainLabel(owned_, text, "star-fact", 22), Gtk::PACK_SHRINK);
         box.get_accessible()->set_name(text + " " + meaning);
         box.show();
         facts.pack_start(box, Gtk::PACK_SHRINK);
+        return image;
     };
     fact("folder-symbolic", in_.folderName.value_or("Unfiled"), "folder");
     fact("insert-link-symbolic",
@@ -214,7 +233,9 @@ SelectionCard::SelectionCard(SelectionCardInputs in)
     if (in_.reachedThrough) {
         fact("go-next-symbolic", *in_.reachedThrough, "reached through");
     }
-    fact("preferences-system-time-symbolic", ageText(node.updatedAt, now), "since the last edit");
+    ageIcon_ = &fact("preferences-system-time-symbolic", ageText(node.updatedAt, now),
+                     "since the last edit");
+    tintIcon(*ageIcon_, age, 0.85);
     facts.show();
     pack_start(facts, Gtk::PACK_SHRINK);
     if (in_.overflowNote) {
@@ -269,12 +290,17 @@ void SelectionCard::placeActions(bool wide) {
 void SelectionCard::on_size_allocate(Gtk::Allocation& allocation) {
     const bool wide = allocation.get_width() >= 520;
     if (wide != wide_) {
-        Glib::signal_idle().connect_once([this, wide] {
-            placeActions(wide);
-            queue_resize();
-        });
+        // Through a member slot: it goes with the card when the card goes first (a selection
+        // cleared right after a resize), where a lambda holding `this` would run on freed memory.
+        Glib::signal_idle().connect_once(
+            sigc::bind(sigc::mem_fun(*this, &SelectionCard::relayout), wide));
     }
     Gtk::Box::on_size_allocate(allocation);
+}
+
+void SelectionCard::relayout(bool wide) {
+    placeActions(wide);
+    queue_resize();
 }
 
 void SelectionCard::paintFrost(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h) {

@@ -4,6 +4,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/scale.h>
@@ -46,6 +47,9 @@ class SelectionCard : public Gtk::Box {
     // The view the card floats over: its back shows that view blurred (frosted glass).
     void setBackdrop(Gtk::Widget* behind) { behind_ = behind; }
     int frostedDraws() const { return frostedDraws_; }
+    // The kind icon of the header and the age fact's clock, both in the note's age colour.
+    Gtk::Image* headerIcon() { return headerIcon_; }
+    Gtk::Image* ageIcon() { return ageIcon_; }
 
   protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -53,6 +57,7 @@ class SelectionCard : public Gtk::Box {
 
   private:
     void placeActions(bool wide);
+    void relayout(bool wide);
     void paintFrost(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h);
     SelectionCardInputs in_;
     Gtk::Widget* behind_ = nullptr;
@@ -60,6 +65,8 @@ class SelectionCard : public Gtk::Box {
     std::string title_;
     Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 10};
     Gtk::Box actions_{Gtk::ORIENTATION_HORIZONTAL, 8};
+    Gtk::Image* headerIcon_ = nullptr;
+    Gtk::Image* ageIcon_ = nullptr;
     std::unique_ptr<Gtk::Button> focus_, open_;
     std::vector<std::unique_ptr<Gtk::Widget>> owned_;
     bool wide_ = true;

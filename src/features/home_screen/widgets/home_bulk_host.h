@@ -15,9 +15,15 @@ namespace kestrova::home {
 class HomeBulkHost final : public notes::BulkActionHost,
                            public std::enable_shared_from_this<HomeBulkHost> {
   public:
+    // `pendingExit`: a note about to be archived (true) or whose archive failed or was undone
+    // (false), so its row plays the archive exit, or comes back at once.
     HomeBulkHost(std::function<void(HomeSnackbar)> toast, std::weak_ptr<bool> alive,
-                 std::function<void(const std::vector<std::int64_t>&)> unselect = {})
-        : toast_(std::move(toast)), alive_(std::move(alive)), unselect_(std::move(unselect)) {}
+                 std::function<void(const std::vector<std::int64_t>&)> unselect = {},
+                 std::function<void(std::int64_t, bool)> pendingExit = {})
+        : toast_(std::move(toast)),
+          alive_(std::move(alive)),
+          unselect_(std::move(unselect)),
+          pendingExit_(std::move(pendingExit)) {}
     bool canShowToasts() override { return !alive_.expired(); }
     void showToast(notes::BulkToast toast) override {
         if (alive_.expired()) {
@@ -49,7 +55,11 @@ class HomeBulkHost final : public notes::BulkActionHost,
             unselect_(ids);
         }
     }
-    void markPendingArchiveExit(std::int64_t, bool) override {}
+    void markPendingArchiveExit(std::int64_t id, bool pending) override {
+        if (pendingExit_ && !alive_.expired()) {
+            pendingExit_(id, pending);
+        }
+    }
 
   private:
     // The toast goes as soon as its button is pressed, and with it the action it held: the
@@ -65,6 +75,7 @@ class HomeBulkHost final : public notes::BulkActionHost,
     std::function<void(HomeSnackbar)> toast_;
     std::weak_ptr<bool> alive_;
     std::function<void(const std::vector<std::int64_t>&)> unselect_;
+    std::function<void(std::int64_t, bool)> pendingExit_;
     std::function<bool(const std::string&, const std::string&)> asker_;
 };
 

@@ -528,14 +528,16 @@ void HomeScreen::buildSplit() {
         });
 }
 
-// The list's width, remembered across starts: restored now, kept when the user drags the handle.
+// The list's width: the one the user dragged it to, remembered across starts, restored now and
+// kept when the user drags the handle; without one the list takes its share of the middle
+// (fitted once the middle has a width).
 void HomeScreen::rememberListWidth() {
-    int width = kDefaultListWidth;
     if (auto prefs = container_.read(preferencesStoreProvider)) {
-        width = static_cast<int>(prefs->getInt(kListWidthKey).value_or(kDefaultListWidth));
+        if (const auto stored = prefs->getInt(kListWidthKey)) {
+            listWanted_ = std::max(static_cast<int>(*stored), kMinListWidth);
+        }
     }
-    listWanted_ = std::max(width, kMinListWidth);
-    split_.set_position(listWanted_);
+    split_.set_position(listWanted_.value_or(static_cast<int>(kListFloor)));
     split_.signal_button_press_event().connect(
         [this](GdkEventButton* e) {
             // The handle's own press; a click in the list or a pane bubbles up here too.
@@ -571,8 +573,8 @@ void HomeScreen::rememberListWidth() {
         widthSave_.disconnect();
         widthSave_ = Glib::signal_timeout().connect(
             [this] {
-                if (auto prefs = container_.read(preferencesStoreProvider)) {
-                    prefs->setInt(kListWidthKey, listWanted_);
+                if (auto prefs = container_.read(preferencesStoreProvider); prefs && listWanted_) {
+                    prefs->setInt(kListWidthKey, *listWanted_);
                 }
                 return false;
             },
@@ -585,7 +587,11 @@ void HomeScreen::fitListWidth() {
         return;
     }
     DesktopColumnState wanted = columns_;
-    wanted.explicitListWidth = listWanted_;
+    if (listWanted_) {
+        wanted.explicitListWidth = *listWanted_;
+    } else {
+        wanted.explicitListWidth.reset();
+    }
     const int fitted =
         static_cast<int>(std::lround(listWidthFor(split_.get_allocated_width(), true, wanted)));
     if (fitted != split_.get_position()) {

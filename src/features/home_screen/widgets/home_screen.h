@@ -62,8 +62,9 @@
 
 namespace kestrova::home {
 
+// The width the user last dragged the list to. Without one the list is a share of the middle
+// (a quarter at first, never under 280 while the middle has room).
 inline constexpr const char* kListWidthKey = "home_desktop_thought_list_width_v1";
-inline constexpr int kDefaultListWidth = 360;
 // The list pane stops here while its handle is dragged.
 inline constexpr int kMinListWidth = static_cast<int>(kListDragMin);
 
@@ -487,7 +488,7 @@ class HomeScreen : public Gtk::Box {
     sigc::connection windowKey_;
     sigc::connection widthSave_;
     // The list's width as the user left it (remembered across starts); what shows may be less.
-    int listWanted_ = 0;
+    std::optional<int> listWanted_;  // the user's dragged width; none: the share
     bool listDragging_ = false;
     int listFittedFor_ = -1;  // the middle width the list was last fitted to
     sigc::connection listFit_;

@@ -216,7 +216,10 @@ DesktopColumns HomeScreen::computeColumns() const {
     if (auto* window = dynamic_cast<const Gtk::Window*>(get_toplevel())) {
         window->get_size(w, h);
     }
-    const double listWidth = columns_.flags.listHidden ? 0.0 : split_.get_position();
+    // A list the user dragged wider leaves less room beside it; the share alone counts at its
+    // floor, as it gives way to the other columns.
+    const double listWidth =
+        columns_.flags.listHidden || !listWanted_ ? 0.0 : split_.get_position();
     return desktopColumns(columns_, {static_cast<double>(w), static_cast<double>(h), wide_,
                                      aiEnabled(), editor_.paneCount(), listWidth});
 }

@@ -36,6 +36,13 @@ std::shared_ptr<HomeBulkHost> HomeScreen::bulkHost() {
         alive,
         [this](const std::vector<std::int64_t>& ids) {
             container_.notifier(thoughtMultiSelectionProvider)->removeIds({ids.begin(), ids.end()});
+        },
+        [this](std::int64_t id, bool pending) {
+            if (pending) {
+                predictArchive({id});
+            } else {
+                clearExitMarks({id});  // a failed note's row comes back at once
+            }
         });
 }
 
@@ -86,7 +93,10 @@ void HomeScreen::deleteNotes(std::vector<std::int64_t> ids) {
         dialog.set_name("delete-notes-confirm");
         dialog.set_secondary_text(text);
         dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
-        dialog.add_button("Delete", Gtk::RESPONSE_ACCEPT);
+        // Filled in the theme's error colour: the one answer that deletes.
+        dialog.add_button("Delete", Gtk::RESPONSE_ACCEPT)
+            ->get_style_context()
+            ->add_class("destructive-action");
         return dialog.run() == Gtk::RESPONSE_ACCEPT;
     });
     auto repository = container_.read(notes::thoughtsRepositoryProvider);

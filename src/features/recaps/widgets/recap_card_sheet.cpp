@@ -14,6 +14,7 @@
 #include "features/recaps/widgets/recap_card_bodies.h"
 #include "features/recaps/widgets/recap_sheet_barrier.h"
 #include "features/recaps/widgets/recap_style.h"
+#include "features/settings_screen/providers/preference_controllers.h"
 
 namespace kestrova::recaps::ui {
 
@@ -143,10 +144,20 @@ RecapCardSheet::RecapCardSheet(ProviderContainer& container, RecapCardModel card
                         : card_.periodType == RecapPeriodType::month ? makeMonthBody(input)
                                                                      : makePeriodBody(input);
     content->pack_start(*body, Gtk::PACK_SHRINK);
-    content->pack_start(
-        *makeRecapLabel("Find all your recaps in Settings → Recaps.", TextWeight::bold, 0.85,
-                        design::withOpacity(s.onSurface, 0.78)),
-        Gtk::PACK_SHRINK);
+    historyHint_ = makeRecapLabel("Find all your recaps in Settings → Recaps.", TextWeight::bold,
+                                  0.85, design::withOpacity(s.onSurface, 0.78));
+    historyHint_->set_no_show_all(true);
+    content->pack_start(*historyHint_, Gtk::PACK_SHRINK);
+    // The Settings row the hint names is there only with Labs Recaps on; the badges offer cards
+    // without it.
+    const auto showHint = [this] {
+        const auto prefs = container_.read(settings::userPreferencesProvider);
+        const auto* p = prefs.valueOrNull();
+        historyHint_->set_visible(p != nullptr && p->labsRecaps);
+    };
+    preferences_ = container_.listen(settings::userPreferencesProvider,
+                                     [showHint](const auto&) { showHint(); });
+    showHint();
 
     auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     const bool month = card_.periodType == RecapPeriodType::month;

@@ -37,6 +37,9 @@ class RecapCardSheet : public Gtk::EventBox {
     Gtk::Button* dismissButton() { return dismiss_; }
     Gtk::Button* doneButton() { return done_; }
     Gtk::Button* closeButton() { return closeButton_; }
+    // "Find all your recaps in Settings → Recaps.": shown only while that row exists (Labs
+    // Recaps on), so the hint never points at nothing.
+    Gtk::Widget* historyHint() { return historyHint_; }
 
     // A drag released at this velocity (px/s): closes the sheet when it is a fling.
     void onDragReleased(double velocityX, double velocityY);
@@ -51,6 +54,8 @@ class RecapCardSheet : public Gtk::EventBox {
     Gtk::Button* dismiss_ = nullptr;
     Gtk::Button* done_ = nullptr;
     Gtk::Button* closeButton_ = nullptr;
+    Gtk::Widget* historyHint_ = nullptr;
+    ProviderSubscription preferences_;
     double pressX_ = 0, pressY_ = 0;
     guint32 pressTime_ = 0;
     LifetimeGuard guard_;

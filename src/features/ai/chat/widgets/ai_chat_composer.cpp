@@ -124,8 +124,7 @@ AiChatComposer::AiChatComposer(AiChatViewCallbacks callbacks, AiChatComposerSour
         const std::string text = field_.text();
         if (controller_)
             controller_->setComposerText(text);
-        if (sources_.textChanged)
-            sources_.textChanged(text);
+        tellTextChanged(text);
         refresh();
     });
     // One to five lines, then the field scrolls.
@@ -227,6 +226,13 @@ void AiChatComposer::setController(std::shared_ptr<AiChatSessionController> cont
     refresh();
 }
 
+void AiChatComposer::tellTextChanged(const std::string& text) {
+    if (callbacks_.messageTextChanged)
+        callbacks_.messageTextChanged(text);
+    if (sources_.textChanged)
+        sources_.textChanged(text);
+}
+
 void AiChatComposer::queueRefresh() {
     if (refreshIdle_.connected())
         return;
@@ -252,8 +258,7 @@ void AiChatComposer::refresh() {
         settingText_ = true;
         field_.setText(controller_->composerText());
         settingText_ = false;
-        if (sources_.textChanged)
-            sources_.textChanged(controller_->composerText());
+        tellTextChanged(controller_->composerText());
     }
     const std::string text = field_.text();
     AiComposerFacts state;

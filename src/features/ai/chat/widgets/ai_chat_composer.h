@@ -125,6 +125,7 @@ class AiChatComposer : public AiChatControllerView {
     void styleDropHover();
     // Controller changes rebuild on the main loop, never inside the click that caused them.
     void queueRefresh();
+    void tellTextChanged(const std::string& text);
     void rebuildChips(const std::vector<AiIngestedAttachment>& attachments);
     void rebuildThinking(const AiChatComposerFacts& facts);
     std::unique_ptr<Gtk::Widget> makeThinkingSlider(const AiThinkingOptions& options,

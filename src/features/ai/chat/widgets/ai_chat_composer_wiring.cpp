@@ -243,6 +243,9 @@ AiChatSettingsViewSources appChatSettingsSources(
     s.serverModels = [&container](const std::string& chosenId) {
         return containerServerModels(container, chosenId).value_or(AiServerModelsState{});
     };
+    s.effectiveModel = [&container](const std::string& id) {
+        return container.read(effectiveLocalChatModelProvider(id)).model;
+    };
     s.watch = [&container](std::function<void()> changed) -> std::shared_ptr<void> {
         auto held = std::make_shared<std::vector<ProviderSubscription>>();
         held->push_back(

@@ -68,12 +68,31 @@ AiChatConversationView::AiChatConversationView(AiChatViewCallbacks callbacks,
         }
     };
     adjustment->property_upper().signal_changed().connect(stick);
+    scroll_.signal_map().connect([this] { queuePlaceAgain(); });
+    // The user's own wheel or touchpad ends a restore still under way.
+    scroll_.signal_scroll_event().connect(
+        [this](GdkEventScroll*) {
+            restoreTo_.reset();
+            return false;
+        },
+        false);
     adjustment->property_page_size().signal_changed().connect(stick);
     adjustment->signal_value_changed().connect([this, adjustment] {
         if (adjustment->get_upper() != seenUpper_ || adjustment->get_page_size() != seenPage_) {
             return;
         }
+        // Off screen (the recent chats over it) GTK puts the list back at its top: no move of
+        // the user's, and no place to remember.
+        if (!scroll_.get_mapped()) {
+            return;
+        }
         if (restoring_) {
+            return;
+        }
+        // A restore under way holds until the rows reach its place or the user scrolls: a move
+        // GTK makes meanwhile (the rebuilt rows put the list at its top) is taken back.
+        if (restoreTo_) {
+            queuePlaceAgain();
             return;
         }
         const double end = adjustment->get_upper() - adjustment->get_page_size();
@@ -93,6 +112,7 @@ AiChatConversationView::AiChatConversationView(AiChatViewCallbacks callbacks,
 
 AiChatConversationView::~AiChatConversationView() {
     pictureClose_.disconnect();
+    reshow_.disconnect();
     if (controller_ && listener_ != 0) {
         controller_->removeListener(listener_);
     }
@@ -129,7 +149,36 @@ void AiChatConversationView::followConversation() {
         if (const auto saved = hooks_.scrollOffsets->offsetOf(shownId_)) {
             followLatest_ = false;
             restoreTo_ = *saved;
+            queuePlaceAgain();  // the rows may already be as tall: no new extent would come
         }
+    }
+}
+
+// Back on screen: the newest message while following it, else the place remembered for the
+// conversation.
+void AiChatConversationView::queuePlaceAgain() {
+    if (reshow_.connected()) {
+        return;
+    }
+    reshow_ = Glib::signal_idle().connect([this] {
+        takePlaceAgain();
+        return false;
+    });
+}
+
+void AiChatConversationView::takePlaceAgain() {
+    const auto adjustment = scroll_.get_vadjustment();
+    if (followLatest_) {
+        restoring_ = true;
+        adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+        restoring_ = false;
+        return;
+    }
+    if (!restoreTo_ && hooks_.scrollOffsets) {
+        restoreTo_ = hooks_.scrollOffsets->offsetOf(shownId_);
+    }
+    if (restoreTo_) {
+        restoreStep();
     }
 }
 

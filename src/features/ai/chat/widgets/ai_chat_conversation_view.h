@@ -85,6 +85,10 @@ class AiChatConversationView : public AiChatControllerView {
     void restoreStep();
     std::unique_ptr<Gtk::Dialog> picture_;
     sigc::connection pictureClose_;
+    // The place taken again once the list is back on screen (after the recent chats).
+    sigc::connection reshow_;
+    void takePlaceAgain();
+    void queuePlaceAgain();
 };
 
 std::unique_ptr<AiChatControllerView> makeAiChatConversationView(

@@ -278,6 +278,7 @@ AiChatViewCallbacks AiChatFeature::callbacksFor(AiChatPanel& panel) {
     c.wideLayout = [&panel] { return panel.kind() == AiChatHostKind::docked; };
     c.openConversation = [this](const std::string& id) { openConversation(id); };
     c.newChat = [this] { newChat(); };
+    c.messageTextChanged = [this](const std::string& text) { state_->setMessageText(text); };
     c.resolveCitationLabel = [this](std::string key) {
         return citationLabelIn(controller(), std::move(key));
     };

@@ -181,8 +181,11 @@ void AiChatSettingsView::buildSearchSection(Gtk::Box& into) {
 void AiChatSettingsView::buildRepliesSection(Gtk::Box& into) {
     const std::string effective = effectiveId();
     const bool cloud = sources_.cloudAvailable && sources_.cloudAvailable();
-    const AiThinkingOptions options =
-        chatThinkingOptions(effective, cloud, chatModelForId(effective));
+    // The model that runs the turns: a server model's own rating (often none), as the composer
+    // and the turn engine read it, never the catalogue's fallback model for an unknown id.
+    const LocalChatModel model =
+        sources_.effectiveModel ? sources_.effectiveModel(effective) : chatModelForId(effective);
+    const AiThinkingOptions options = chatThinkingOptions(effective, cloud, model);
     if (options.options.size() < 2)
         return;
     showsReplies_ = true;

@@ -52,6 +52,9 @@ struct AiChatSettingsViewSources {
     // The own server's models for the picker (none without an address), with the line naming
     // the server and why it lists nothing.
     std::function<AiServerModelsState(const std::string& chosenId)> serverModels;
+    // The model that answers for an id, own server's models included (their ratings are
+    // theirs, not the catalogue's); unset: the catalogue's model for the id.
+    std::function<LocalChatModel(const std::string& modelId)> effectiveModel;
     // Calls `changed` whenever a watched value changes, for as long as the handle lives.
     std::function<std::shared_ptr<void>(std::function<void()> changed)> watch;
 };

@@ -54,6 +54,9 @@ struct AiChatViewCallbacks {
     // Open a stored chat, and start a new one.
     std::function<void(const std::string& conversationId)> openConversation;
     std::function<void()> newChat;
+    // Every change of the composer's text: the chat feature's message field, which hands an
+    // unsent message to its conversation's session when the shown session changes.
+    std::function<void(const std::string& text)> messageTextChanged;
     // The label of a citation key in a reply ("Thought" for key 0), looked up in the background;
     // none: the placeholders stay.
     std::function<Task<std::optional<std::string>>(std::string key)> resolveCitationLabel;

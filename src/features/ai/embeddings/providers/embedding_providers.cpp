@@ -233,9 +233,10 @@ Task<void> probeSearchRuntime() {
 }
 
 std::vector<ProviderOverride> embeddingOverrides() {
+    // searchEmbeddingsSupportedProvider stays false on this desktop: search is by keywords and
+    // the indexer never runs. The search-model service is wired all the same and takes over
+    // wherever that flag is set true.
     return {
-        retrieval::searchEmbeddingsSupportedProvider.overrideWith(
-            [](Ref&) { return llama::LlamaRuntime::shared().available(); }),
         retrieval::aiRetrievalEmbeddingServiceProvider.overrideWith(
             [](Ref& ref) -> std::shared_ptr<AiEmbeddingService> {
                 if (!ref.watch(retrieval::aiSemanticEmbeddingsEnabledProvider)) {

@@ -78,8 +78,8 @@ extern const Provider<std::shared_ptr<AiRetrievalBackgroundCoordinator>>
 // the main loop: the install state's first read there then costs no library load.
 Task<void> probeSearchRuntime();
 
-// Overrides for the app container: search embeddings are supported when llama.cpp loads, and
-// the retrieval side then gets the search-model service.
+// Overrides for the app container: where search embeddings are supported (never on this
+// desktop, whose flag stays false), the retrieval side gets the search-model service.
 std::vector<ProviderOverride> embeddingOverrides();
 
 }  // namespace kestrova::embeddings

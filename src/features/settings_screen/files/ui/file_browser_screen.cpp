@@ -12,6 +12,7 @@
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/window.h>
 
+#include "core/async/timer.h"
 #include "core/async/worker_pool.h"
 #include "core/text/whitespace.h"
 #include "features/settings_screen/files/logic/river_file_sections.h"
@@ -486,6 +487,11 @@ Task<void> FileBrowserScreen::previewEntry(notes::MediaBrowserAssetEntry entry) 
     }
     if (!prepared) {
         ports_.requestDownload(entry);
+        co_await delay(std::chrono::milliseconds(120));
+        if (alive.expired()) {
+            co_return;
+        }
+        ports_.tellDownload(entry);
     } else if (ports_.showPreview) {
         ports_.showPreview(*this, *prepared);
     }

@@ -48,8 +48,11 @@ struct FileBrowserPorts {
     std::function<void(const std::string& message, bool isError)> toast;
     std::function<Task<std::optional<PreparedMediaAssetPreview>>(db::MediaAsset)> prepare;
     std::function<void(Gtk::Widget& parent, const PreparedMediaAssetPreview&)> showPreview;
-    // Asks for the file and says what happens (no local copy).
+    // Asks for the file (no local copy); `tellDownload`, called 120 ms later while the page is
+    // still shown, says what came of it: the coordinator queues a request on its own turn, so
+    // its state read at once is still the idle one.
     std::function<void(const notes::MediaBrowserAssetEntry&)> requestDownload = [](const auto&) {};
+    std::function<void(const notes::MediaBrowserAssetEntry&)> tellDownload = [](const auto&) {};
     std::function<Task<std::int64_t>(std::string assetId, std::string name)> rename;
     std::function<void(const notes::MediaBrowserAssetEntry&)> openNote = [](const auto&) {};
     std::function<void(const notes::MediaBrowserAssetEntry&)> openRiver = [](const auto&) {};

@@ -64,6 +64,9 @@ struct SettingsHost {
     std::function<std::unique_ptr<Gtk::Widget>()> cloudAiRow;
     std::function<std::unique_ptr<Gtk::Widget>()> settingsBat;
     std::function<std::unique_ptr<Gtk::Widget>()> appHeaderActions;
+    // The day and month recap badges alone, for the desktop drawer's header (its title and close
+    // button leave no room for the rest of the header actions).
+    std::function<std::unique_ptr<Gtk::Widget>()> recapBadges;
     PageFactory accountPage;
     // "Files" and "Data & backups"; empty: their app routes open instead.
     PageFactory filesPage;

@@ -100,6 +100,13 @@ DesktopSettingsOverlayScreen::DesktopSettingsOverlayScreen(std::shared_ptr<Setti
         }
     });
     header->pack_end(*close, Gtk::PACK_SHRINK);
+    // A recap card waiting is told here too, as on the other main screens' headers.
+    if (host_->recapBadges) {
+        if (auto badges = host_->recapBadges()) {
+            badges->set_valign(Gtk::ALIGN_CENTER);
+            header->pack_end(*Gtk::manage(badges.release()), Gtk::PACK_SHRINK);
+        }
+    }
     chrome->pack_start(*header, Gtk::PACK_SHRINK);
     body_ = Gtk::make_managed<SettingsBody>(host_);
     chrome->pack_start(*body_, Gtk::PACK_EXPAND_WIDGET);

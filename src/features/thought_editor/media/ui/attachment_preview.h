@@ -40,5 +40,10 @@ Gtk::Dialog* showAttachmentPreview(Gtk::Widget& parent, AttachmentPreviewContent
 Gtk::Dialog* showImagePreview(Gtk::Widget& parent, const std::string& title, PixbufPtr picture);
 // The picture at the size the preview shows it at most (a worker may call it).
 PixbufPtr decodePreviewPicture(const std::vector<std::uint8_t>& bytes);
+// A stored picture's preview (the media browser's): the same page under a bar, white on black,
+// with the file name on at most two lines, "Open" (only with a picture) and the close button;
+// without a picture, a broken-image mark instead of the image.
+Gtk::Dialog* showImageAssetPreview(Gtk::Widget& parent, const std::string& fileName,
+                                   PixbufPtr picture, std::function<void()> open);
 
 }  // namespace kestrova::media

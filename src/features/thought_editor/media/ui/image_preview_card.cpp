@@ -2,7 +2,10 @@
 
 #include <gdkmm/general.h>
 #include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/dialog.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/stylecontext.h>
 
@@ -310,6 +313,71 @@ Gtk::Dialog* showImagePreview(Gtk::Widget& parent, const std::string& title, Pix
     dialog->get_content_area()->pack_start(*overlay, true, true);
     dialog->show_all();
     card->grab_focus();
+    return dialog;
+}
+
+Gtk::Dialog* showImageAssetPreview(Gtk::Widget& parent, const std::string& fileName,
+                                   PixbufPtr picture, std::function<void()> open) {
+    auto* dialog = fullWindowDialog(parent, fileName);
+    dialog->set_decorated(false);
+    const bool shown = static_cast<bool>(picture);
+    auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    page->set_name("image-asset-preview");
+    // White on black in every theme, as the page under the bar; put on the screen once.
+    static const bool styled = [] {
+        auto css = Gtk::CssProvider::create();
+        css->load_from_data(
+            "#image-asset-preview, #image-asset-preview-bar { background-color: #000000; }"
+            "#image-asset-preview-bar label, #image-asset-preview-bar button, "
+            "#image-asset-preview-bar image, #image-asset-preview image { color: #ffffff; }");
+        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        return true;
+    }();
+    (void)styled;
+    auto* bar = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+    bar->set_name("image-asset-preview-bar");
+    bar->set_border_width(12);
+    auto* name = Gtk::manage(new Gtk::Label(fileName));
+    name->set_xalign(0);
+    name->set_line_wrap(true);
+    name->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    name->set_lines(2);
+    name->set_ellipsize(Pango::ELLIPSIZE_END);
+    bar->pack_start(*name, true, true);
+    if (shown && open) {
+        auto* button = Gtk::manage(new Gtk::Button("Open"));
+        button->set_image_from_icon_name("document-open-symbolic", Gtk::ICON_SIZE_BUTTON);
+        button->set_always_show_image(true);
+        button->set_relief(Gtk::RELIEF_NONE);
+        button->signal_clicked().connect(std::move(open));
+        bar->pack_start(*button, false, false);
+    }
+    auto* close = Gtk::manage(new Gtk::Button());
+    close->set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_BUTTON);
+    close->set_tooltip_text("Close preview");
+    close->set_relief(Gtk::RELIEF_NONE);
+    close->signal_clicked().connect([dialog] { dialog->response(Gtk::RESPONSE_CLOSE); });
+    bar->pack_start(*close, false, false);
+    page->pack_start(*bar, false, false);
+    if (shown) {
+        auto* card = Gtk::manage(new ImagePreviewCard(
+            std::move(picture), [dialog] { dialog->response(Gtk::RESPONSE_CLOSE); }));
+        card->set_name("image-preview-card");
+        page->pack_start(*card, true, true);
+        dialog->get_content_area()->pack_start(*page, true, true);
+        dialog->show_all();
+        card->grab_focus();
+        return dialog;
+    }
+    auto* broken = Gtk::manage(new Gtk::Image());
+    broken->set_from_icon_name("image-missing-symbolic", Gtk::ICON_SIZE_DIALOG);
+    broken->set_pixel_size(56);
+    broken->set_halign(Gtk::ALIGN_CENTER);
+    broken->set_valign(Gtk::ALIGN_CENTER);
+    page->pack_start(*broken, true, true);
+    dialog->get_content_area()->pack_start(*page, true, true);
+    dialog->show_all();
     return dialog;
 }
 

@@ -219,8 +219,8 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     header_.set_margin_start(8);
     header_.set_margin_end(8);
     // In a narrow pane the header gives up its shortcuts (each is also a key or in the note's
-    // menu), so the page never asks for more than the pane has.
-    header_.setOptional(crumbBox_, 1);
+    // menu), so the page never asks for more than the pane has. The note's place goes last: it
+    // is said nowhere else, and its label is cut short before it has to go.
     header_.setOptional(export_, 2);
     header_.setOptional(linkNote_, 3);
     header_.setOptional(redo_, 4);
@@ -228,6 +228,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     header_.setOptional(forward_, 6);
     header_.setOptional(back_, 7);
     header_.setOptional(fullScreen_, 8);
+    header_.setOptional(crumbBox_, 9);
     pack_start(header_, false, false);
     // The title block: 22 above the title, 8 below the block.
     title_.set_margin_top(22 - 6);
