@@ -82,7 +82,7 @@ TEST_F(NoteRowsUi, HoldingARowShowsTheGrabHint) {
     auto settings = Gtk::Settings::get_default();
     const bool animations = settings->property_gtk_enable_animations();
     settings->property_gtk_enable_animations() = true;
-    pointAtRow(*rig, id, 300, r.get_height() / 2.0);
+    pointAtRow(*rig, id, r.get_width() / 2.0, r.get_height() / 2.0);
     const auto before = pixelsOfRow();
     gtk_test::button(true);
     gtk_test::pump(400);
