@@ -203,8 +203,8 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     static constexpr int kScrollRestoreFrames = 12;
     // Frames a search jump waits at most for its block's place (a long note laid out).
     static constexpr int kSpotlightFrames = 240;
-    // A restored place is gone to once the layout kept its height over this many polls, and
-    // given up after two minutes.
+    // A restored place is gone to once the layout kept its height over this many polls, or after
+    // two minutes of growth; the restore gives up after twice that without its lines.
     static constexpr int kRestorePollMs = 50;
     static constexpr int kRestoreStillPolls = 3;
     static constexpr int kRestoreMaxPolls = 2400;

@@ -184,7 +184,7 @@ void ThoughtEditorPage::restorePlace(const ScrollPlace& place) {
                 restoring_.reset();
                 return false;
             };
-            if (++p.polls > kRestoreMaxPolls) {
+            if (++p.polls > 2 * kRestoreMaxPolls) {
                 return finish();
             }
             if (!view_) {
@@ -205,8 +205,11 @@ void ThoughtEditorPage::restorePlace(const ScrollPlace& place) {
             const double upper = adjustment->get_upper();
             p.still = upper == p.upper ? p.still + 1 : 0;
             p.upper = upper;
+            // A layout that grows for longer than the wait (a huge note on a slow machine) gets
+            // the place all the same, as near as its heights allow.
+            const bool laidOut = p.still >= kRestoreStillPolls || p.polls > kRestoreMaxPolls;
             if (!top || (place.caret && !caret) || loading || !view_->get_realized() ||
-                adjustment->get_page_size() <= 0 || p.still < kRestoreStillPolls) {
+                adjustment->get_page_size() <= 0 || !laidOut) {
                 return true;
             }
             if (!p.aligned) {
