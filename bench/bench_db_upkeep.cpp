@@ -61,7 +61,7 @@ fs::path templateFile(int mib, int autoVacuum) {
                  std::to_string(rows) +
                  ") INSERT INTO thoughts SELECT i, 'note ' || i, hex(randomblob(1000)) FROM n;"
                  "DELETE FROM thoughts WHERE (id / 64) % 10 = 0; PRAGMA wal_checkpoint(TRUNCATE);"
-                 "PRAGMA user_version=92;");
+                 "PRAGMA user_version=93;");
     sqlite3_close(db);
     made[key] = path;
     return path;

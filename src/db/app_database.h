@@ -42,7 +42,7 @@ struct AppDatabaseOptions {
 
 class AppDatabase : public Database, public GeneratedTables {
   public:
-    static constexpr int schemaVersion = 92;
+    static constexpr int schemaVersion = 93;
 
     using CreationCallback = std::function<void(Session&)>;
     using UpgradeCallback = std::function<void(Session&, int from, int to)>;

@@ -36,7 +36,7 @@ class UpkeepTest : public ::testing::Test {
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
             std::to_string(rows) +
             ") INSERT INTO filler SELECT i, randomblob(400) FROM n;"
-            "DELETE FROM filler WHERE id % 2 = 0; PRAGMA user_version=92;";
+            "DELETE FROM filler WHERE id % 2 = 0; PRAGMA user_version=93;";
         EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(raw);
         return path;

@@ -97,7 +97,7 @@ TEST(AppDatabaseOpen, FreshDataHomeGetsTheFileWithTheCurrentSchemaAndSettings) {
     CapturedLog log;
     AppDatabase db;
     EXPECT_TRUE(db.openedPath().empty());  // lazy: nothing opens before the first statement
-    EXPECT_EQ(blockOn(db.pragma("user_version")), 92);
+    EXPECT_EQ(blockOn(db.pragma("user_version")), 93);
     EXPECT_EQ(db.openedPath(), (dir / "data" / "app.kestrova" / "kestrova_db.sqlite").string());
     EXPECT_TRUE(fs::exists(dir / "data" / "app.kestrova" / "kestrova_db.sqlite"));
     EXPECT_EQ(textPragma(db, "journal_mode"), "wal");
@@ -117,7 +117,7 @@ TEST(AppDatabaseOpen, FreshDataHomeGetsTheFileWithTheCurrentSchemaAndSettings) {
     EXPECT_EQ(tables.at(0).read<std::int64_t>("c"), 1);
     EXPECT_TRUE(db.hasMainFile());
     if (debugLogEnabled()) {
-        EXPECT_EQ(log.containing("New database created at schema 92").size(), 1U);
+        EXPECT_EQ(log.containing("New database created at schema 93").size(), 1U);
     }
     EXPECT_NE(sqlite3_temp_directory, nullptr);
     const char* tempDirectory = sqlite3_temp_directory;
@@ -125,7 +125,7 @@ TEST(AppDatabaseOpen, FreshDataHomeGetsTheFileWithTheCurrentSchemaAndSettings) {
 
     // A second database does not set SQLite's temporary folder again.
     AppDatabase again;
-    EXPECT_EQ(blockOn(again.pragma("user_version")), 92);
+    EXPECT_EQ(blockOn(again.pragma("user_version")), 93);
     EXPECT_EQ(sqlite3_temp_directory, tempDirectory);
     blockOn(again.close());
 }
@@ -145,7 +145,7 @@ TEST(AppDatabaseOpen, CreationAndUpgradeCallbacksAndTheStoredVersion) {
         db.setUpgradeCallback([](Session&, int, int) { FAIL() << "no upgrade for a new file"; });
         // A failed creation fails the statement and leaves the version; the next one retries.
         EXPECT_THROW(blockOn(db.pragma("user_version")), std::runtime_error);
-        EXPECT_EQ(blockOn(db.pragma("user_version")), 92);
+        EXPECT_EQ(blockOn(db.pragma("user_version")), 93);
         EXPECT_EQ(attempts, 2);
         blockOn(db.close());
     }
@@ -155,8 +155,8 @@ TEST(AppDatabaseOpen, CreationAndUpgradeCallbacksAndTheStoredVersion) {
         std::vector<std::pair<int, int>> upgrades;
         db.setCreationCallback([](Session&) { FAIL() << "no creation for a stored version"; });
         db.setUpgradeCallback([&](Session&, int from, int to) { upgrades.emplace_back(from, to); });
-        EXPECT_EQ(blockOn(db.pragma("user_version")), 92);
-        EXPECT_EQ(upgrades, (std::vector<std::pair<int, int>>{{95, 92}}));
+        EXPECT_EQ(blockOn(db.pragma("user_version")), 93);
+        EXPECT_EQ(upgrades, (std::vector<std::pair<int, int>>{{95, 93}}));
         blockOn(db.close());
     }
 }
@@ -167,7 +167,7 @@ TEST(AppDatabaseOpen, AFailingSettingSkipsTheRestButTheDatabaseOpens) {
     AppDatabase db(
         (dir / "db.sqlite").string(),
         {.connectionPragmas = {"PRAGMA journal_mode=WAL junk;", "PRAGMA cache_size=-32768;"}});
-    EXPECT_EQ(blockOn(db.pragma("user_version")), 92);
+    EXPECT_EQ(blockOn(db.pragma("user_version")), 93);
     EXPECT_NE(blockOn(db.pragma("cache_size")), -32768);
     EXPECT_EQ(blockOn(db.pragma("busy_timeout")), 0);
     EXPECT_EQ(textPragma(db, "journal_mode"), "delete");
@@ -182,7 +182,7 @@ TEST(AppDatabaseOpen, AFailingSettingSkipsTheRestButTheDatabaseOpens) {
 TEST(AppDatabaseOpen, PragmaNamesAreCheckedBeforeTheyReachSql) {
     AppDatabase db(":memory:");
     EXPECT_FALSE(db.hasMainFile());
-    EXPECT_EQ(blockOn(db.pragma("main.user_version")), 92);
+    EXPECT_EQ(blockOn(db.pragma("main.user_version")), 93);
     for (const char* bad : {"", "user_version; DROP TABLE thoughts", "a..b", "1abc", "x."}) {
         EXPECT_THROW(blockOn(db.pragma(bad)), std::invalid_argument) << bad;
     }
@@ -210,7 +210,7 @@ TEST_F(LegacyMove, MovesTheWalFilesAndThenTheDatabaseWhichOpens) {
     ASSERT_EQ(sqlite3_exec(raw,
                            "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
                            "CREATE TABLE t (x); INSERT INTO t VALUES (42); "
-                           "PRAGMA user_version=92;",
+                           "PRAGMA user_version=93;",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     for (const char* suffix : {"", "-wal", "-shm"}) {
@@ -242,7 +242,7 @@ TEST_F(LegacyMove, MovesTheWalFilesAndThenTheDatabaseWhichOpens) {
 TEST_F(LegacyMove, BothPresentLeavesTheLegacyFilesAlone) {
     writeFile(docs() / kDatabaseFileName, "legacy");
     writeFile(docs() / "kestrova_db.sqlite-wal", "legacy wal");
-    rawSql(support() / kDatabaseFileName, "CREATE TABLE current_one (x); PRAGMA user_version=92;");
+    rawSql(support() / kDatabaseFileName, "CREATE TABLE current_one (x); PRAGMA user_version=93;");
     AppDatabase db;
     EXPECT_EQ(blockOn(db.customSelect("SELECT * FROM current_one")).size(), 0U);
     EXPECT_TRUE(fs::exists(docs() / kDatabaseFileName));
@@ -309,7 +309,7 @@ TEST(AppDatabaseTables, RegistryOrderAndOneDescriptorPerDatabase) {
     }
     EXPECT_EQ(&first.thoughts(), &first.thoughts());
     EXPECT_NE(&first.thoughts(), &second.thoughts());
-    EXPECT_EQ(AppDatabase::schemaVersion, 92);
+    EXPECT_EQ(AppDatabase::schemaVersion, 93);
     EXPECT_FALSE(first.queryPlannerOptimized());
 }
 

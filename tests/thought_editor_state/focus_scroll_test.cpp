@@ -42,6 +42,56 @@ TEST_F(FocusScrollTest, OffsetsAreStoredAboveHalfAPixelOnly) {
     EXPECT_EQ(restarted.offsets().size(), 2U);
 }
 
+// A place in the text goes to the row beside the pixels and comes back after a restart; while
+// it is unchanged, moved pixels (a long note's lines laid out above it) write nothing, and a row
+// of an older version (pixels alone) still reads.
+TEST_F(FocusScrollTest, TextPlacesAreStoredBesideTheOffsetAndReadAfterARestart) {
+    ThoughtEditorScrollOffsetsNotifier offsets(*db);
+    const auto id = createNote("Title\nbody");
+    const ScrollPlace place{{10987, 46}, 14, TextPlace{10998, 46}};
+    offsets.setOffset(id, 12618, place);
+    settle();
+    offsets.setOffset(id, 571438, place);  // the same place: the pixels alone moved
+    settle();
+    EXPECT_EQ(storedOffset(id), 12618);
+    EXPECT_EQ(offsets.placeFor(id), place);
+
+    ThoughtEditorScrollOffsetsNotifier restarted(*db);
+    wait(restarted.ensureLoaded(id));
+    EXPECT_EQ(restarted.placeFor(id), place);
+    // A place deep in the note with pixels still at 0 (nothing above it laid out) is kept; the
+    // top of the note forgets it.
+    const ScrollPlace noCaret{{3, 0}, 0, std::nullopt};
+    restarted.setOffset(id, 0, noCaret);
+    settle();
+    EXPECT_EQ(restarted.placeFor(id), noCaret);
+    restarted.setOffset(id, 0, ScrollPlace{{0, 0}, 0, TextPlace{2, 5}});
+    settle();
+    EXPECT_FALSE(restarted.placeFor(id));
+    EXPECT_FALSE(storedOffset(id));
+
+    const auto older = createNote("older");
+    wait(db::saveThoughtEditorScrollOffset(*db, older, 300));
+    ThoughtEditorScrollOffsetsNotifier third(*db);
+    wait(third.hydrateAll());
+    EXPECT_EQ(third.offsetFor(older), 300);
+    EXPECT_FALSE(third.placeFor(older));
+}
+
+TEST(ScrollPlaceText, ReadsItsOwnFormAndNothingElse) {
+    const ScrollPlace full{{7, 3}, 12.5, TextPlace{9, 0}};
+    EXPECT_EQ(decodeScrollPlace(encodeScrollPlace(full)), full);
+    const ScrollPlace bare{{0, 0}, 0, std::nullopt};
+    EXPECT_EQ(decodeScrollPlace(encodeScrollPlace(bare)), bare);
+    for (const char* junk : {"", "12", "{}", "[1,2]", R"({"top":[1]})", R"({"top":[-1,2]})",
+                             R"({"top":["a",2]})", "{\"top\":[1,2", "null"}) {
+        EXPECT_FALSE(decodeScrollPlace(junk)) << junk;
+    }
+    // A caret of another shape is left out; the place still holds.
+    EXPECT_EQ(decodeScrollPlace(R"({"top":[1,2],"below":-4,"caret":[1]})"),
+              (ScrollPlace{{1, 2}, 0, std::nullopt}));
+}
+
 TEST_F(FocusScrollTest, EditorRemembersWhereTheNoteWasLeft) {
     ThoughtEditorScrollOffsetsNotifier offsets(*db);
     const auto first = createNote("One\nfirst");

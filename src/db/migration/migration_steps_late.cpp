@@ -1,6 +1,7 @@
 // The steps from schema 31 on: folders and notes gain their later columns, the chat, media,
 // editor, recall, retrieval and calendar-mirror tables arrive, and the last steps repair the
-// retrieval hashes (74) and move chat citations to sync ids (91).
+// retrieval hashes (74), move chat citations to sync ids (91) and keep the editor's place as
+// text (93).
 #include <string>
 
 #include "core/log/debug_log.h"
@@ -267,8 +268,13 @@ void step91(MigrationContext& c) {
 }
 void step92(MigrationContext& c) {
     exec(c, "DROP INDEX IF EXISTS idx_thoughts_river_counts");
-    // The last step: every index must exist now, so a failure here fails the upgrade.
+    // Every index must exist from here on, so a failure here fails the upgrade.
     createIndexes(c.session);
+}
+void step93(MigrationContext& c) {
+    // Where a note was left, as text: a pixel offset cannot be reached in a long note whose lines
+    // above it are not laid out yet.
+    addDeclared(c, "thought_editor_scroll_offsets", "position");
 }
 
 }  // namespace
@@ -286,7 +292,7 @@ void appendLateSteps(std::vector<MigrationStep>& steps) {
             {69, step69}, {70, step70},  {71, indexes}, {72, step72}, {73, step73},  {74, step74},
             {75, step75}, {76, step76},  {77, indexes}, {78, step78}, {79, indexes}, {80, indexes},
             {83, step83}, {84, step84},  {85, step85},  {87, step87}, {88, indexes}, {89, step89},
-            {91, step91}, {92, step92},
+            {91, step91}, {92, step92},  {93, step93},
         });
 }
 

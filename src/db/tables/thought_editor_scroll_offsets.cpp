@@ -12,12 +12,15 @@ const ThoughtEditorScrollOffsetsTable& offsetsTable() {
 }  // namespace
 
 void saveThoughtEditorScrollOffset(Session& session, std::int64_t thoughtId, double offset,
-                                   const DateTime& now) {
+                                   const DateTime& now,
+                                   const std::optional<std::string>& position) {
     ThoughtEditorScrollOffsetsCompanion row;
     row.thoughtId = thoughtId;
     row.offset = offset;
     row.updatedAt = now;
-    // The update binds the same three values again rather than reading "excluded".
+    // An offset alone (an older editor's kind) leaves no place of an earlier write behind it.
+    row.position = position;
+    // The update binds the same values again rather than reading "excluded".
     UpsertOptions options;
     options.target = {"thought_id"};
     options.update = row.toColumnMap();
@@ -39,15 +42,34 @@ std::map<std::int64_t, double> getAllThoughtEditorScrollOffsets(Session& session
     return offsets;
 }
 
+std::optional<StoredScrollPlace> getThoughtEditorScrollPlace(Session& session,
+                                                             std::int64_t thoughtId) {
+    const auto& table = offsetsTable();
+    const auto row =
+        session.selectSingleOrNull(table, {.where = table.thoughtId.equals(thoughtId)});
+    return row ? std::optional<StoredScrollPlace>(StoredScrollPlace{row->offset, row->position})
+               : std::nullopt;
+}
+
+std::map<std::int64_t, StoredScrollPlace> getAllThoughtEditorScrollPlaces(Session& session) {
+    std::map<std::int64_t, StoredScrollPlace> places;
+    for (const auto& row : session.select(offsetsTable())) {
+        places[row.thoughtId] = StoredScrollPlace{row.offset, row.position};
+    }
+    return places;
+}
+
 void deleteThoughtEditorScrollOffset(Session& session, std::int64_t thoughtId) {
     const auto& table = offsetsTable();
     session.deleteWhere(table, table.thoughtId.equals(thoughtId));
 }
 
-Task<void> saveThoughtEditorScrollOffset(Database& db, std::int64_t thoughtId, double offset) {
-    return db.run([thoughtId, offset, now = DateTime::now()](Session& s) {
-        saveThoughtEditorScrollOffset(s, thoughtId, offset, now);
-    });
+Task<void> saveThoughtEditorScrollOffset(Database& db, std::int64_t thoughtId, double offset,
+                                         std::optional<std::string> position) {
+    return db.run(
+        [thoughtId, offset, now = DateTime::now(), position = std::move(position)](Session& s) {
+            saveThoughtEditorScrollOffset(s, thoughtId, offset, now, position);
+        });
 }
 
 Task<std::optional<double>> getThoughtEditorScrollOffset(Database& db, std::int64_t thoughtId) {
@@ -56,6 +78,15 @@ Task<std::optional<double>> getThoughtEditorScrollOffset(Database& db, std::int6
 
 Task<std::map<std::int64_t, double>> getAllThoughtEditorScrollOffsets(Database& db) {
     return db.run([](Session& s) { return getAllThoughtEditorScrollOffsets(s); });
+}
+
+Task<std::optional<StoredScrollPlace>> getThoughtEditorScrollPlace(Database& db,
+                                                                   std::int64_t thoughtId) {
+    return db.run([thoughtId](Session& s) { return getThoughtEditorScrollPlace(s, thoughtId); });
+}
+
+Task<std::map<std::int64_t, StoredScrollPlace>> getAllThoughtEditorScrollPlaces(Database& db) {
+    return db.run([](Session& s) { return getAllThoughtEditorScrollPlaces(s); });
 }
 
 Task<void> deleteThoughtEditorScrollOffset(Database& db, std::int64_t thoughtId) {

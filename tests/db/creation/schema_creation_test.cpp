@@ -114,7 +114,7 @@ TEST(SchemaCreation, NewAppDatabaseFileHoldsTheWholeSchema) {
     ASSERT_EQ(kExpectedTriggers.size(), 15u);
     ASSERT_EQ(kExpectedIndexes.size(), 47u);
 
-    EXPECT_EQ(fixture.integer("PRAGMA user_version"), 92);
+    EXPECT_EQ(fixture.integer("PRAGMA user_version"), 93);
     EXPECT_EQ(fixture.texts("PRAGMA journal_mode"), std::vector<std::string>{"wal"});
     EXPECT_EQ(fixture.integer("PRAGMA auto_vacuum"), 2);  // incremental
     EXPECT_EQ(fixture.integer("PRAGMA page_size"), 16384);
@@ -175,7 +175,7 @@ TEST(SchemaCreation, AFileWithoutTheWriterIndexGetsItAtOpen) {
     AppDatabase reopened(path);
     installSchemaCreation(reopened);
     EXPECT_EQ(count(reopened, kWriterIndexSql), 1);
-    EXPECT_EQ(count(reopened, "PRAGMA user_version"), 92);
+    EXPECT_EQ(count(reopened, "PRAGMA user_version"), 93);
     EXPECT_EQ(count(reopened,
                     "SELECT COUNT(*) FROM thoughts INDEXED BY idx_thoughts_last_writer WHERE "
                     "last_writer_device_id = 'dev-a'"),

@@ -73,7 +73,7 @@ TEST_P(FixtureUpgradeTest, UpgradesToTheCurrentSchema) {
 
     upgrade(old);
 
-    EXPECT_EQ(testing::userVersion(old), 92);
+    EXPECT_EQ(testing::userVersion(old), 93);
     EXPECT_EQ(differences(testing::schemaShapeOf(fresh), testing::schemaShapeOf(old)),
               std::vector<std::string>{});
     RawDb raw(old);

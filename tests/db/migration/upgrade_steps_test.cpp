@@ -27,16 +27,16 @@ std::vector<int> stepVersions() {
 
 TEST(MigrationStepTable, HasOneStepPerVersionWithTheChatColumnsFirst) {
     const std::vector<int> versions = stepVersions();
-    ASSERT_EQ(versions.size(), 89U);
-    EXPECT_EQ(std::set<int>(versions.begin(), versions.end()).size(), 89U);
+    ASSERT_EQ(versions.size(), 90U);
+    EXPECT_EQ(std::set<int>(versions.begin(), versions.end()).size(), 90U);
     EXPECT_EQ(*std::min_element(versions.begin(), versions.end()), 4);
-    EXPECT_EQ(*std::max_element(versions.begin(), versions.end()), 92);
+    EXPECT_EQ(*std::max_element(versions.begin(), versions.end()), 93);
     EXPECT_EQ(std::vector<int>(versions.begin(), versions.begin() + 6),
               (std::vector<int>{68, 81, 82, 86, 90, 4}));
     const auto nine = std::find(versions.begin(), versions.end(), 9);
     EXPECT_EQ(*(nine + 1), 55);
     EXPECT_EQ(*(nine + 2), 10);
-    EXPECT_EQ(std::vector<int>(versions.end() - 3, versions.end()), (std::vector<int>{89, 91, 92}));
+    EXPECT_EQ(std::vector<int>(versions.end() - 3, versions.end()), (std::vector<int>{91, 92, 93}));
 }
 
 class UpgradeStepTest : public ::testing::Test {
@@ -66,7 +66,7 @@ class UpgradeStepTest : public ::testing::Test {
         std::vector<int> seen;
         MigrationHooks hooks{
             .beforeStep = [&seen](int version, Session&) { seen.push_back(version); }};
-        onWorker([&](Session& s) { runSchemaMigration(s, db, from, 92, hooks); });
+        onWorker([&](Session& s) { runSchemaMigration(s, db, from, 93, hooks); });
         return seen;
     }
 
@@ -77,9 +77,9 @@ TEST_F(UpgradeStepTest, AFileRunsOnlyTheStepsAboveItsVersion) {
     exec(
         "CREATE TABLE IF NOT EXISTS custom_themes (id INTEGER PRIMARY KEY, updated_at INTEGER, "
         "sync_id TEXT)");
-    EXPECT_EQ(stepsRunFrom(91), (std::vector<int>{92}));
-    EXPECT_EQ(stepsRunFrom(89), (std::vector<int>{90, 91, 92}));
-    EXPECT_EQ(query("PRAGMA user_version").front().read<std::int64_t>("user_version"), 92);
+    EXPECT_EQ(stepsRunFrom(92), (std::vector<int>{93}));
+    EXPECT_EQ(stepsRunFrom(89), (std::vector<int>{90, 91, 92, 93}));
+    EXPECT_EQ(query("PRAGMA user_version").front().read<std::int64_t>("user_version"), 93);
 }
 
 TEST_F(UpgradeStepTest, OutboxVersionsAreNormalisedFromTheOldRow) {

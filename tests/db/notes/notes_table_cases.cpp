@@ -79,7 +79,7 @@ const std::vector<TableCase>& notesTableCases() {
           def("version", i(1)),
           null("last_writer_device_id")}},
         {"thought_editor_scroll_offsets",
-         {def("thought_id", i(1)), req("offset", 12.5), now("updated_at")}},
+         {def("thought_id", i(1)), req("offset", 12.5), now("updated_at"), null("position")}},
         {"thought_editor_history_entries",
          {def("id", i(1)), req("thought_id", i(7)), req("sequence", i(1)),
           def("source", s("local")), def("title", s("")), req("body", s("b")), null("body_json"),

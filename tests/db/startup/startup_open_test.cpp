@@ -50,7 +50,7 @@ class StartupOpenTest : public ::testing::Test {
 
 TEST_F(StartupOpenTest, ANewDatabaseIsCreatedAtTheCurrentVersion) {
     EXPECT_FALSE(open());
-    EXPECT_EQ(testing::userVersion(path), 92);
+    EXPECT_EQ(testing::userVersion(path), 93);
     EXPECT_FALSE(fs::exists(copy));
 }
 
@@ -62,9 +62,9 @@ TEST_F(StartupOpenTest, AFailedStepLeavesTheFileUnchangedAndARetrySucceeds) {
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->kind(), Kind::databaseMigrationFailed);
     EXPECT_EQ(failure->fromVersion(), 91);
-    EXPECT_EQ(failure->toVersion(), 92);
+    EXPECT_EQ(failure->toVersion(), 93);
     EXPECT_EQ(failure->copyPath(), copy.string());
-    EXPECT_EQ(std::string(failure->what()), "DatabaseMigrationFailed: schema 91 \u2192 92 (copy: " +
+    EXPECT_EQ(std::string(failure->what()), "DatabaseMigrationFailed: schema 91 \u2192 93 (copy: " +
                                                 copy.string() + "): injected fault");
     EXPECT_EQ(bytesOf(path), before);
     EXPECT_EQ(testing::RawDb(copy).integer("PRAGMA user_version"), 91);
@@ -77,7 +77,7 @@ TEST_F(StartupOpenTest, AFailedStepLeavesTheFileUnchangedAndARetrySucceeds) {
     EXPECT_FALSE(copiedAgain);
 
     EXPECT_FALSE(open());
-    EXPECT_EQ(testing::userVersion(path), 92);
+    EXPECT_EQ(testing::userVersion(path), 93);
     EXPECT_FALSE(fs::exists(copy));
 }
 

@@ -149,6 +149,12 @@ class ThoughtEditorState {
     // A user scroll came to rest: its offset is remembered for the note.
     void scrollCameToRest();
     std::optional<double> scrollOffsetToRestore() const;
+    // Where the note was left as text, when that is known (the offset is then only a fallback).
+    std::optional<ScrollPlace> scrollPlaceToRestore() const;
+    // Asked when the offset is remembered: the text place the view shows now.
+    void setScrollPlaceReader(std::function<ScrollPlaceReading()> reader) {
+        scrollPlaceReader_ = std::move(reader);
+    }
     std::int64_t readingMillis() const { return readingMillis_; }
     // The host shows another note in this editor.
     void switchHostThought(std::int64_t thoughtId);
@@ -433,6 +439,7 @@ class ThoughtEditorState {
     int nextListenerId_ = 1;
     int inputRoleListenerId_ = 0;
     std::optional<double> scrollPixels_;
+    std::function<ScrollPlaceReading()> scrollPlaceReader_;
     double scrollTopInset_ = 0;
     std::optional<std::chrono::milliseconds> readingStartedAt_;
     std::int64_t readingMillis_ = 0;

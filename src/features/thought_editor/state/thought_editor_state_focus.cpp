@@ -52,8 +52,13 @@ void ThoughtEditorState::rememberScrollOffset() {
     if (!scrollPixels_ || services_.scrollOffsets == nullptr) {
         return;
     }
+    const ScrollPlaceReading reading =
+        scrollPlaceReader_ ? scrollPlaceReader_() : ScrollPlaceReading{};
+    if (!reading.settled) {
+        return;  // the view has not reached the note's stored place yet: that place still holds
+    }
     const double offset = *scrollPixels_ - scrollTopInset_;
-    services_.scrollOffsets->setOffset(activeThoughtId_, offset > 0 ? offset : 0);
+    services_.scrollOffsets->setOffset(activeThoughtId_, offset > 0 ? offset : 0, reading.place);
 }
 
 std::optional<double> ThoughtEditorState::scrollOffsetToRestore() const {
@@ -61,6 +66,13 @@ std::optional<double> ThoughtEditorState::scrollOffsetToRestore() const {
         return std::nullopt;
     }
     return services_.scrollOffsets->offsetFor(activeThoughtId_);
+}
+
+std::optional<ScrollPlace> ThoughtEditorState::scrollPlaceToRestore() const {
+    if (services_.scrollOffsets == nullptr) {
+        return std::nullopt;
+    }
+    return services_.scrollOffsets->placeFor(activeThoughtId_);
 }
 
 void ThoughtEditorState::restoreScrollOffset(std::int64_t thoughtId) {

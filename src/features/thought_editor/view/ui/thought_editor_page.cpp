@@ -359,6 +359,13 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     reading_ = design::makeCentredScrollColumn(readingColumnFor(options_.embedded).maxWidth);
     scroller_.add(*reading_);
     scroller_.get_vadjustment()->signal_value_changed().connect([this] { onScrolled(); });
+    // The wheel or the touchpad while a place is being restored: the user's scroll wins.
+    scroller_.signal_scroll_event().connect(
+        [this](GdkEventScroll*) {
+            restoreInterrupted_ = restoring_.has_value();
+            return false;
+        },
+        false);
     scroller_.get_vadjustment()->signal_changed().connect([this] { keepScrollInRange(); });
     // Below an insight's text, in the view's footer.
     insightSectionSlot_.set_no_show_all(true);
@@ -369,6 +376,7 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     showMessage("Loading...", "Loading...");
 
     stateListener_ = state_->addListener([this](EditorStateChange c) { onStateChange(c); });
+    state_->setScrollPlaceReader([this] { return shownPlace(); });
     state_->setFestiveReaction([this](FestiveWord word) { answerFestiveWord(word); });
     if (options_.watchVault) {
         vaultWatch_ = options_.watchVault([this] { applyVaultGate(); });
@@ -401,6 +409,9 @@ ThoughtEditorPage::~ThoughtEditorPage() {
     emailRefresh_.disconnect();
     emails_.reset();
     slashMenu_.reset();
+    // The state remembers where the note was left once the view is gone.
+    state_->setScrollPlaceReader([place = shownPlace()] { return place; });
+    restorePoll_.disconnect();
     if (restoreTick_ != 0) {
         remove_tick_callback(restoreTick_);
     }
@@ -664,6 +675,7 @@ void ThoughtEditorPage::rebuildView() {
     hooks.selectionChanged = [this] {
         scheduleSlashMenuUpdate();
         ai_->revealLanded();
+        rememberPlaceSoon();
     };
     // Inside a table cell the panel reads the cell's field, and its keys come from there.
     hooks.handleWikiLinkKey = [this](GdkEventKey* event) {
@@ -682,6 +694,7 @@ void ThoughtEditorPage::rebuildView() {
         }
         scheduleEmailRefresh();
         scheduleSlashMenuUpdate();
+        rememberPlaceSoon();
     };
     if (options_.linkPeek) {
         hooks.linkHovered = [this](const std::string* url, const Gdk::Rectangle& box,

@@ -204,6 +204,11 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     static constexpr int kScrollRestoreFrames = 12;
     // Frames a search jump waits at most for its block's place (a long note laid out).
     static constexpr int kSpotlightFrames = 240;
+    // A restored place is gone to once the layout kept its height over this many polls, or after
+    // two minutes of growth; the restore gives up after twice that without its lines.
+    static constexpr int kRestorePollMs = 50;
+    static constexpr int kRestoreStillPolls = 3;
+    static constexpr int kRestoreMaxPolls = 2400;
 
     ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServices services,
                       ThoughtEditorPageOptions options = {});
@@ -331,9 +336,17 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     void onTitleChanged();
     bool onKeyPress(GdkEventKey* event);
     void onScrolled();
+    // The caret moved or the text changed: the note's place is remembered once that comes to
+    // rest, as after a scroll.
+    void rememberPlaceSoon();
     // Brings the scroll offset back within the text when it lies past its end; whether it did.
     bool keepScrollInRange();
     void restoreScroll();
+    // Goes to a place in the text once its lines are in (a long note's load fills in slices).
+    void restorePlace(const ScrollPlace& place);
+    // The text place shown now: the restore's target while one is on its way; not settled until
+    // the open note's stored place was asked for.
+    ScrollPlaceReading shownPlace() const;
     void dropFocus();
     // The title takes the keyboard, and the keys held for the note.
     void takeTitleFocus();
@@ -494,6 +507,10 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     sigc::connection loadRetry_;  // the next read of a note that could not be read
     guint restoreTick_ = 0;
     int restoreFrames_ = 0;
+    std::optional<ScrollPlace> restoring_;  // the place a restore is bringing back
+    sigc::connection restorePoll_;
+    bool restoreInterrupted_ = false;  // a scroll of the user's came first
+    std::int64_t restoredNote_ = 0;    // the note whose stored place was last asked for
     std::shared_ptr<ThoughtEditorPageOptions::MediaHost> media_;
     // The open note's timed work, held for as long as the note is open here.
     const DebugWorkHandle* work_ = &debugPerformanceProfiler().beginWork("thought editor");

@@ -21,6 +21,8 @@ void ThoughtEditorPage::spotlightBlock(std::size_t index) {
         remove_tick_callback(restoreTick_);
         restoreTick_ = 0;
     }
+    restorePoll_.disconnect();
+    restoring_.reset();
     if (spotlightTick_ != 0) {
         remove_tick_callback(spotlightTick_);
     }
@@ -76,6 +78,10 @@ void ThoughtEditorPage::onScrolled() {
     }
     state_->scrollPositionChanged(scroller_.get_vadjustment()->get_value(), 0);
     crumbBox_.set_opacity(breadcrumbOpacity(scroller_.get_vadjustment()->get_value()));
+    rememberPlaceSoon();
+}
+
+void ThoughtEditorPage::rememberPlaceSoon() {
     scrollRest_.disconnect();
     scrollRest_ = Glib::signal_timeout().connect(
         [this] {
@@ -86,17 +92,27 @@ void ThoughtEditorPage::onScrolled() {
 }
 
 void ThoughtEditorPage::restoreScroll() {
+    restoredNote_ = state_->activeThoughtId();
     const auto offset = state_->scrollOffsetToRestore();
-    if (!offset || *offset <= 0) {
+    const auto place = state_->scrollPlaceToRestore();
+    if (!place && (!offset || *offset <= 0)) {
         return;
     }
     if (restoreTick_ != 0) {
         remove_tick_callback(restoreTick_);
+        restoreTick_ = 0;
     }
+    restorePoll_.disconnect();
+    restoring_.reset();
     restoreFrames_ = 0;
-    // The layout grows over the first frames, and a long note's lines go in over many more:
-    // wait until the offset is reachable, then go there (or as far as the note reaches once the
-    // frames after its load are used up). A scroll of the user's during the load ends the wait.
+    if (place) {
+        restorePlace(*place);
+        return;
+    }
+    // An offset alone (kept by an earlier version): the layout grows over the first frames, and
+    // a long note's lines go in over many more: wait until the offset is reachable, then go there
+    // (or as far as the note reaches once the frames after its load are used up). A scroll of
+    // the user's during the load ends the wait.
     restoreTick_ = add_tick_callback([this, target = *offset,
                                       untouched = scroller_.get_vadjustment()->get_value()](
                                          const Glib::RefPtr<Gdk::FrameClock>&) {
@@ -114,6 +130,168 @@ void ThoughtEditorPage::restoreScroll() {
         }
         return true;
     });
+}
+
+namespace {
+
+// A text place of the document as the binding shows it, clamped into the document (it may have
+// changed since the place was taken); none while the block is not in the buffer yet.
+std::optional<Gtk::TextIter> shownIterAt(const DocumentView& view, const Document& document,
+                                         const TextPlace& place) {
+    if (document.empty()) {
+        return std::nullopt;
+    }
+    const std::size_t index = std::min(place.block, document.size() - 1);
+    const BlockPtr& block = document.at(index);
+    const auto& binding = view.binding();
+    if (binding.pendingHolds(block->id)) {
+        return std::nullopt;
+    }
+    const std::size_t length = block->isTextBlock() ? block->text.length() : 0;
+    return binding.iterAt({block->id, std::min(place.offset, length)}, index);
+}
+
+std::optional<TextPlace> textPlaceOf(const Document& document, const DocumentPosition& position) {
+    const auto index = document.indexOf(position.nodeId);
+    return index ? std::optional<TextPlace>(TextPlace{*index, position.offset}) : std::nullopt;
+}
+
+}  // namespace
+
+void ThoughtEditorPage::restorePlace(const ScrollPlace& place) {
+    restoring_ = place;
+    // GtkTextView knows the height of a line only once it has laid it out, which it does a few
+    // screens a turn after the text went in: until then the lines above a place deep in a long
+    // note count as nothing, a pixel offset there is out of reach, and a view sent among them
+    // shows other lines and lays out every one of them in its frame. The place is kept as text
+    // and gone to once the text has its heights (the layout stopped growing): the view then
+    // goes to its line, and the part of it that lay above the top goes up again. The caret goes
+    // back with it; a scroll of the user's or a caret placed meanwhile ends the restore.
+    restoreInterrupted_ = false;
+    struct Progress {
+        DocumentView* seen = nullptr;
+        std::optional<DocumentSelection> selection;
+        double upper = -1;
+        int still = 0;  // polls in a row the layout kept its height
+        bool aligned = false;
+        int settled = 0;
+        int polls = 0;
+    };
+    restorePoll_.disconnect();
+    restorePoll_ = Glib::signal_timeout().connect(
+        [this, place, p = Progress{}]() mutable {
+            auto finish = [this] {
+                restoring_.reset();
+                return false;
+            };
+            if (++p.polls > 2 * kRestoreMaxPolls) {
+                return finish();
+            }
+            if (!view_) {
+                return true;  // the view is made once the note's row is in
+            }
+            if (view_.get() != p.seen) {
+                p = Progress{view_.get(), view_->editor().selection(), -1, 0, false, 0, p.polls};
+            }
+            if (restoreInterrupted_ || view_->editor().selection() != p.selection) {
+                return finish();
+            }
+            auto adjustment = scroller_.get_vadjustment();
+            const Document& document = view_->editor().document();
+            const auto top = shownIterAt(*view_, document, place.top);
+            const auto caret = place.caret ? shownIterAt(*view_, document, *place.caret)
+                                           : std::optional<Gtk::TextIter>();
+            const bool loading = view_->binding().loading() || view_->binding().revealing();
+            const double upper = adjustment->get_upper();
+            p.still = upper == p.upper ? p.still + 1 : 0;
+            p.upper = upper;
+            // A layout that grows for longer than the wait (a huge note on a slow machine) gets
+            // the place all the same, as near as its heights allow.
+            const bool laidOut = p.still >= kRestoreStillPolls || p.polls > kRestoreMaxPolls;
+            if (!top || (place.caret && !caret) || loading || !view_->get_realized() ||
+                adjustment->get_page_size() <= 0 || !laidOut) {
+                return true;
+            }
+            if (!p.aligned) {
+                p.aligned = true;
+                if (caret) {
+                    auto request = std::make_shared<ChangeSelectionRequest>();
+                    const std::size_t index = std::min(place.caret->block, document.size() - 1);
+                    const BlockPtr& block = document.at(index);
+                    request->selection = DocumentSelection::collapsed(
+                        {block->id, std::min(place.caret->offset,
+                                             block->isTextBlock() ? block->text.length() : 0)});
+                    view_->submit({request});
+                    p.selection = view_->editor().selection();
+                }
+                auto buffer = view_->get_buffer();
+                auto mark = buffer->get_mark("kv-restore-top");
+                if (!mark) {
+                    mark = buffer->create_mark("kv-restore-top", *top, true);
+                } else {
+                    buffer->move_mark(mark, *top);
+                }
+                view_->scroll_to(mark, 0, 0.0, 0.0);
+                return true;
+            }
+            Gtk::TextIter lineStart = *top;
+            if (!view_->starts_display_line(lineStart)) {
+                view_->backward_display_line_start(lineStart);
+            }
+            Gdk::Rectangle at;
+            view_->get_iter_location(lineStart, at);
+            Gdk::Rectangle shown;
+            view_->get_visible_rect(shown);
+            const double reachable =
+                std::max(0.0, adjustment->get_upper() - adjustment->get_page_size());
+            const double target =
+                std::clamp(adjustment->get_value() + (at.get_y() + place.below - shown.get_y()),
+                           0.0, reachable);
+            if (std::abs(target - adjustment->get_value()) < 1) {
+                ++p.settled;
+            } else {
+                p.settled = 0;
+                adjustment->set_value(target);
+            }
+            return p.settled < 2 ? true : finish();
+        },
+        kRestorePollMs, Glib::PRIORITY_LOW);
+}
+
+ScrollPlaceReading ThoughtEditorPage::shownPlace() const {
+    if (restoredNote_ != state_->activeThoughtId()) {
+        return {false, std::nullopt};  // what shows is not yet the note's place
+    }
+    if (restoring_) {
+        return {true, restoring_};  // not there yet: the note is still where it was left
+    }
+    if (!view_ || !view_->get_realized()) {
+        return {};
+    }
+    auto* view = view_.get();
+    const Document& document = view->editor().document();
+    Gdk::Rectangle shown;
+    view->get_visible_rect(shown);
+    Gtk::TextIter top;
+    view->get_iter_at_location(top, shown.get_x(), shown.get_y());
+    if (!view->starts_display_line(top)) {
+        view->backward_display_line_start(top);
+    }
+    const auto position = view->binding().positionAt(top);
+    const auto topPlace = position ? textPlaceOf(document, *position) : std::nullopt;
+    if (!topPlace) {
+        return {};
+    }
+    Gdk::Rectangle at;
+    view->get_iter_location(top, at);
+    ScrollPlace place{*topPlace, static_cast<double>(std::max(0, shown.get_y() - at.get_y())),
+                      std::nullopt};
+    if (const auto& selection = view->editor().selection()) {
+        place.caret = textPlaceOf(document, selection->extent);
+    } else if (const auto stored = state_->scrollPlaceToRestore()) {
+        place.caret = stored->caret;  // the editor let go of its caret (another has the keys)
+    }
+    return {true, place};
 }
 
 void ThoughtEditorPage::stepHistory(bool redo) {
