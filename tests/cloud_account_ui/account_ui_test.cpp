@@ -363,6 +363,45 @@ TEST_F(AccountUiTest, AccountCardShowsTheStateAndAsksForTheTerms) {
     EXPECT_EQ(update.rowLabels().size(), 3U);
 }
 
+// A document address the server sent: one that is no https page is never handed to a browser and
+// is told as a document that cannot be opened; a page nothing opened names its host.
+TEST(LegalDocumentLinks, OnlyHttpsPagesAreOpenedAndEachFailureIsTold) {
+    struct Case {
+        std::string url;
+        bool opens;
+        std::vector<std::string> opened;
+        std::vector<std::string> toasts;
+    };
+    const std::vector<Case> cases = {
+        {"https://kestrova.app/terms", true, {"https://kestrova.app/terms"}, {}},
+        {"https://kestrova.app/terms",
+         false,
+         {"https://kestrova.app/terms"},
+         {"Unable to open kestrova.app."}},
+        {"not an address", true, {}, {"Unable to open that legal document."}},
+        {"", true, {}, {"Unable to open that legal document."}},
+        {"https://", true, {}, {"Unable to open that legal document."}},
+        {"file:///etc/passwd", true, {}, {"Unable to open that legal document."}},
+        {"javascript:alert(1)", true, {}, {"Unable to open that legal document."}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> opened;
+        std::vector<std::string> toasts;
+        LegalLinkOpeners openers;
+        openers.openUrl = [&](const std::string& url) {
+            opened.push_back(url);
+            return c.opens;
+        };
+        openers.toast = [&](const std::string& message, bool isError) {
+            EXPECT_TRUE(isError) << message;
+            toasts.push_back(message);
+        };
+        openLegalDocument(openers, c.url);
+        EXPECT_EQ(opened, c.opened) << c.url;
+        EXPECT_EQ(toasts, c.toasts) << c.url;
+    }
+}
+
 }  // namespace
 }  // namespace kestrova::cloud_account
 

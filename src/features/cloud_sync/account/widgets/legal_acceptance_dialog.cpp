@@ -16,13 +16,16 @@
 namespace kestrova::cloud_account {
 
 void openLegalDocument(const LegalLinkOpeners& openers, const std::string& url) {
+    // An address that is no https page is never handed to a browser: it is not a document.
+    if (!isOpenableLegalUrl(url)) {
+        openers.toast("Unable to open that legal document.", true);
+        return;
+    }
     bool opened = false;
-    if (isOpenableLegalUrl(url)) {
-        try {
-            opened = openers.openUrl(url);
-        } catch (const std::exception&) {
-            opened = false;
-        }
+    try {
+        opened = openers.openUrl(url);
+    } catch (const std::exception&) {
+        opened = false;
     }
     if (!opened) {
         const std::string host = hostOf(url);
