@@ -363,8 +363,9 @@ TEST_F(AccountUiTest, AccountCardShowsTheStateAndAsksForTheTerms) {
     EXPECT_EQ(update.rowLabels().size(), 3U);
 }
 
-// A document address the server sent: one that is no https page is never handed to a browser and
-// is told as a document that cannot be opened; a page nothing opened names its host.
+// A document address the server sent: only an https page is handed to a browser. One that is no
+// URI is told as a document that cannot be opened; any other that did not open names its host,
+// or "that page" when it has none (an empty one, a script, a local file).
 TEST(LegalDocumentLinks, OnlyHttpsPagesAreOpenedAndEachFailureIsTold) {
     struct Case {
         std::string url;
@@ -378,11 +379,17 @@ TEST(LegalDocumentLinks, OnlyHttpsPagesAreOpenedAndEachFailureIsTold) {
          false,
          {"https://kestrova.app/terms"},
          {"Unable to open kestrova.app."}},
-        {"not an address", true, {}, {"Unable to open that legal document."}},
-        {"", true, {}, {"Unable to open that legal document."}},
-        {"https://", true, {}, {"Unable to open that legal document."}},
-        {"file:///etc/passwd", true, {}, {"Unable to open that legal document."}},
-        {"javascript:alert(1)", true, {}, {"Unable to open that legal document."}},
+        {"https://legal@kestrova.app:8443/privacy",
+         false,
+         {"https://legal@kestrova.app:8443/privacy"},
+         {"Unable to open kestrova.app."}},
+        {"https://[kestrova.app/terms", true, {}, {"Unable to open that legal document."}},
+        {"https://%zz/terms", true, {}, {"Unable to open that legal document."}},
+        {"", true, {}, {"Unable to open that page."}},
+        {"not an address", true, {}, {"Unable to open that page."}},
+        {"https://", true, {}, {"Unable to open that page."}},
+        {"file:///etc/passwd", true, {}, {"Unable to open that page."}},
+        {"javascript:alert(1)", true, {}, {"Unable to open that page."}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> opened;
