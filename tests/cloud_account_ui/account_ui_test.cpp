@@ -363,6 +363,52 @@ TEST_F(AccountUiTest, AccountCardShowsTheStateAndAsksForTheTerms) {
     EXPECT_EQ(update.rowLabels().size(), 3U);
 }
 
+// A document address the server sent: only an https page is handed to a browser. One that is no
+// URI is told as a document that cannot be opened; any other that did not open names its host,
+// or "that page" when it has none (an empty one, a script, a local file).
+TEST(LegalDocumentLinks, OnlyHttpsPagesAreOpenedAndEachFailureIsTold) {
+    struct Case {
+        std::string url;
+        bool opens;
+        std::vector<std::string> opened;
+        std::vector<std::string> toasts;
+    };
+    const std::vector<Case> cases = {
+        {"https://kestrova.app/terms", true, {"https://kestrova.app/terms"}, {}},
+        {"https://kestrova.app/terms",
+         false,
+         {"https://kestrova.app/terms"},
+         {"Unable to open kestrova.app."}},
+        {"https://legal@kestrova.app:8443/privacy",
+         false,
+         {"https://legal@kestrova.app:8443/privacy"},
+         {"Unable to open kestrova.app."}},
+        {"https://[kestrova.app/terms", true, {}, {"Unable to open that legal document."}},
+        {"https://%zz/terms", true, {}, {"Unable to open that legal document."}},
+        {"", true, {}, {"Unable to open that page."}},
+        {"not an address", true, {}, {"Unable to open that page."}},
+        {"https://", true, {}, {"Unable to open that page."}},
+        {"file:///etc/passwd", true, {}, {"Unable to open that page."}},
+        {"javascript:alert(1)", true, {}, {"Unable to open that page."}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> opened;
+        std::vector<std::string> toasts;
+        LegalLinkOpeners openers;
+        openers.openUrl = [&](const std::string& url) {
+            opened.push_back(url);
+            return c.opens;
+        };
+        openers.toast = [&](const std::string& message, bool isError) {
+            EXPECT_TRUE(isError) << message;
+            toasts.push_back(message);
+        };
+        openLegalDocument(openers, c.url);
+        EXPECT_EQ(opened, c.opened) << c.url;
+        EXPECT_EQ(toasts, c.toasts) << c.url;
+    }
+}
+
 }  // namespace
 }  // namespace kestrova::cloud_account
 

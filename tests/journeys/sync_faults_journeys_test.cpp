@@ -381,5 +381,92 @@ TEST(SyncFaultsJourney, AnOutageMidPassAndAnEndedSessionLoseNoWord) {
               "0");
 }
 
+// The server answers the terms check with junk from the sign-up on. The user's own Sync now
+// checks the terms again and, getting no status, says in words that sync stays paused until the
+// check succeeds; nothing is synced. Once the server answers again, the next Sync now checks the
+// terms, asks for the encryption password and syncs.
+TEST(SyncFaultsJourney, AnUnreadableTermsCheckPausesSyncNowInWordsUntilTheServerAnswers) {
+    struct Forget {
+        ~Forget() { forgetAppSecrets(); }
+    } forgetAtEnd;
+    FaultyCloud cloud;
+    ASSERT_NO_FATAL_FAILURE(cloud.start());
+    forgetAppSecrets();
+    const std::string termsPath = "/rest/v1/rpc/get_my_legal_acceptance_status";
+    cloud.change([&](standin::Switches& s) { s.garbledAnswers = GarbledAnswers{termsPath}; });
+    const auto termsChecksGarbled = [&] {
+        const std::vector<std::string> requests = cloud.server->garbledRequests();
+        return std::count_if(requests.begin(), requests.end(), [](const std::string& r) {
+            return r.find("get_my_legal_acceptance_status (garbled)") != std::string::npos;
+        });
+    };
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    app.laterStart({"kestrova://cloud-auth"});
+    ASSERT_NO_FATAL_FAILURE(clickText(app, "Don't have an account? Sign up"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(app, "Email", "terms-junk@example.com"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(app, "Password", "correct horse"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(app, "Confirm password", "correct horse"));
+    GtkWidget* agree = app.find([](GtkWidget* w) { return GTK_IS_CHECK_BUTTON(w); });
+    ASSERT_NE(agree, nullptr) << app.describeShown();
+    app.click(agree);
+    ASSERT_NO_FATAL_FAILURE(clickText(app, "Create Account"));
+    ASSERT_TRUE(app.waitFor([&] { return termsChecksGarbled() > 0; }, 30s))
+        << "the terms were never checked: " << app.describeShown();
+    // The first sync's own check (three tries) has had its answer when Sync now is asked.
+    for (int i = 0; i < 6 && !homeOnTop(app); ++i) {
+        app.keys({GDK_KEY_Escape});
+        app.waitFor([&] { return homeOnTop(app); }, 2s);
+    }
+    ASSERT_TRUE(homeOnTop(app)) << app.describeShown();
+
+    const std::string paused =
+        "Unable to verify the current cloud sync terms right now. Sync stays paused until that "
+        "check succeeds.";
+    const auto before = termsChecksGarbled();
+    ASSERT_TRUE(paletteSyncNow(app)) << app.describeShown();
+    // Every text about the terms shown meanwhile, so a toast in other words is named.
+    std::set<std::string> termsTexts;
+    const bool told = app.waitFor(
+        [&] {
+            for (GtkWidget* w : app.findAll([](GtkWidget* w) { return GTK_IS_LABEL(w); })) {
+                const std::string text = gtk_label_get_text(GTK_LABEL(w));
+                if (text.find("terms") != std::string::npos) {
+                    termsTexts.insert(text);
+                }
+            }
+            return termsTexts.contains(paused);
+        },
+        30s);
+    EXPECT_TRUE(told) << "Sync now did not say the terms could not be checked; it said: "
+                      << ::testing::PrintToString(termsTexts);
+    EXPECT_GT(termsChecksGarbled(), before) << "Sync now did not check the terms again";
+    EXPECT_EQ(app.findText("Encryption Password"), nullptr) << "a password was asked unchecked";
+    EXPECT_NE(app.queryValue("SELECT last_sync_status FROM sync_metadata"), "success");
+
+    // The server answers again: the next Sync now goes through to the password and the sync.
+    cloud.change([](standin::Switches& s) { s.garbledAnswers.reset(); });
+    app.waitFor([&] { return app.findText(paused) == nullptr; }, 15s);
+    ASSERT_TRUE(paletteSyncNow(app)) << app.describeShown();
+    bool typed = false;
+    ASSERT_TRUE(app.waitFor(
+        [&] {
+            if (!typed && app.findText("Encryption Password") != nullptr &&
+                app.findText("Confirm Password") != nullptr) {
+                typed = true;
+                typeInto(app, "Encryption Password", "Lantern-river-77");
+                typeInto(app, "Confirm Password", "Lantern-river-77");
+                clickText(app, "Set Password");
+            }
+            if (GtkWidget* offer = app.findText("Sync now")) {
+                app.click(offer);
+            }
+            return app.queryValue("SELECT last_sync_status FROM sync_metadata") == "success";
+        },
+        60s))
+        << "the pass after the server came back: " << lastPass(app) << "; " << app.describeShown();
+    EXPECT_EQ(app.findText(paused), nullptr);
+}
+
 }  // namespace
 }  // namespace kestrova::journeys

@@ -189,8 +189,8 @@ Task<std::optional<cloud_sync::SyncResult>> AccountWiring::runManualSync(bool sh
     const auto status = account_->state().legal.status;
     if (!status) {
         in_.toast(
-            "Couldn't check the cloud sync terms: the sync server didn't answer. Try again in a "
-            "moment.",
+            "Unable to verify the current cloud sync terms right now. Sync stays paused until "
+            "that check succeeds.",
             true);
         co_return std::nullopt;
     }

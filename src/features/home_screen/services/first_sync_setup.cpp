@@ -1,5 +1,7 @@
 #include "features/home_screen/services/first_sync_setup.h"
 
+#include "core/log/debug_log.h"
+
 namespace kestrova::home {
 
 namespace {
@@ -82,6 +84,8 @@ Task<bool> FirstSyncSetup::ensureLegalAcceptance(bool announce) {
             needsAcceptance = co_await std::move(loading);
         } catch (...) {
             needsAcceptance.reset();  // counts as no status
+            debugLog("Legal acceptance check failed (attempt " + std::to_string(attempt) + ")", {},
+                     std::current_exception());
         }
     }
     if (disposed_) {
@@ -139,6 +143,7 @@ Task<bool> FirstSyncSetup::ensureEncryptionPassword() {
         cloudHasRows = co_await std::move(asking);
     } catch (...) {
         cloudHasRows = true;  // unknown: ask for the existing password rather than a new one
+        debugLog("HomeScreen sync metadata fetch failed", {}, std::current_exception());
     }
     if (disposed_) {
         co_return false;

@@ -2,6 +2,8 @@
 
 #include "design/widgets/surfaces.h"
 
+#include <glib.h>
+
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/eventbox.h>
@@ -16,7 +18,19 @@
 namespace kestrova::cloud_account {
 
 void openLegalDocument(const LegalLinkOpeners& openers, const std::string& url) {
+    // The host as the address names it (user and port left out); no host for a relative or
+    // host-less one. An address that is no URI at all is told as such.
+    gchar* rawHost = nullptr;
+    if (!g_uri_split(url.c_str(), G_URI_FLAGS_NONE, nullptr, nullptr, &rawHost, nullptr, nullptr,
+                     nullptr, nullptr, nullptr)) {
+        openers.toast("Unable to open that legal document.", true);
+        return;
+    }
+    const std::string host = rawHost != nullptr ? rawHost : "";
+    g_free(rawHost);
     bool opened = false;
+    // Only an https page is handed to a browser: a document address never runs a script or
+    // opens a local file.
     if (isOpenableLegalUrl(url)) {
         try {
             opened = openers.openUrl(url);
@@ -25,7 +39,6 @@ void openLegalDocument(const LegalLinkOpeners& openers, const std::string& url) 
         }
     }
     if (!opened) {
-        const std::string host = hostOf(url);
         openers.toast("Unable to open " + (host.empty() ? std::string("that page") : host) + ".",
                       true);
     }

@@ -54,7 +54,8 @@ class LegalAcceptanceDialog : public Gtk::Dialog {
     std::vector<std::string> rowUrls_;
 };
 
-// Opens a document address: https only; "Unable to open <host or that page>." when nothing did.
+// Opens a document address, https pages only: "Unable to open that legal document." for one that
+// is no URI, "Unable to open <host or that page>." when nothing opened it.
 void openLegalDocument(const LegalLinkOpeners& openers, const std::string& url);
 
 void showLegalAcceptanceDialog(
