@@ -66,7 +66,7 @@ class ComposerRig {
   public:
     explicit ComposerRig(std::shared_ptr<platform::AudioRecorder> recorder,
                          std::function<Task<std::optional<PickedImageFile>>()> pick = {},
-                         std::shared_ptr<PreferencesStore> prefs = nullptr, int width = 1200,
+                         std::shared_ptr<PreferencesStore> prefs = nullptr, int width = 1600,
                          int height = 800)
         : database_(std::make_shared<db::AppDatabase>((scratch() / "notes.sqlite").string())) {
         db::installSchemaCreation(*database_);
