@@ -15,6 +15,7 @@
 
 #include "journeys/home_steps.h"
 #include "journeys/journey_app.h"
+#include "journeys/temporary_profile.h"
 
 namespace kestrova::journeys {
 namespace {
@@ -39,20 +40,6 @@ bool windowGone(const JourneyApp& app) {
 }
 
 // A fresh profile folder, removed at the end.
-struct TemporaryProfile {
-    std::filesystem::path path;
-    TemporaryProfile() {
-        char pattern[] = "/tmp/kestrova-journey-XXXXXX";
-        if (g_mkdtemp(pattern) != nullptr) {
-            path = pattern;
-        }
-    }
-    ~TemporaryProfile() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
 std::string focusName(const JourneyApp& app) {
     GtkWidget* focus = gtk_window_get_focus(app.window());
     return focus != nullptr ? G_OBJECT_TYPE_NAME(focus) : "nothing";

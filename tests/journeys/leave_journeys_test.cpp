@@ -133,20 +133,16 @@ TEST(LeaveJourney, EscapeOnSettingsSendFeedbackKeepsATypedReportUntilTheUserDisc
     })) << app.describeShown();
     EXPECT_NE(app.findNamed("DesktopSettingsOverlayScreen"), nullptr) << app.describeShown();
 
-    // A page with nothing typed steps back without a question; Escape on the list closes it.
+    // A page with nothing typed asks nothing: Escape closes the drawer whole, as everywhere.
     app.click(feedbackRow(app));
     ASSERT_TRUE(app.waitFor([&] { return firstReportField(app) != nullptr; }))
         << app.describeShown();
     EXPECT_EQ(textOfView(firstReportField(app)), "");
     app.keys({GDK_KEY_Escape});
-    ASSERT_TRUE(app.waitFor([&] { return app.findNamed("FeedbackScreen") == nullptr; }))
-        << app.describeShown();
-    EXPECT_EQ(app.findText("Keep editing"), nullptr);
-    EXPECT_NE(app.findNamed("DesktopSettingsOverlayScreen"), nullptr) << app.describeShown();
-    app.keys({GDK_KEY_Escape});
     EXPECT_TRUE(app.waitFor([&] {
         return app.findNamed("DesktopSettingsOverlayScreen") == nullptr && homeOnTop(app);
     })) << app.describeShown();
+    EXPECT_EQ(app.findText("Keep editing"), nullptr);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "journeys/home_steps.h"
 #include "journeys/journey_app.h"
+#include "journeys/temporary_profile.h"
 
 namespace kestrova::journeys {
 namespace {
@@ -165,20 +166,6 @@ void firstStartTypesWhileTheNoteOpens(const fs::path& profile) {
         90s))
         << "SIGTERM never closed the window";
 }
-
-struct TemporaryProfile {
-    fs::path path;
-    TemporaryProfile() {
-        char pattern[] = "/tmp/kestrova-journey-XXXXXX";
-        if (g_mkdtemp(pattern) != nullptr) {
-            path = pattern;
-        }
-    }
-    ~TemporaryProfile() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
 
 // SIGTERM while the long note opens, right after a key typed into it: the process ends by
 // itself (not by the signal), the key is in the note, the database was closed cleanly (the

@@ -14,6 +14,7 @@
 
 #include "journeys/home_steps.h"
 #include "journeys/journey_app.h"
+#include "journeys/temporary_profile.h"
 
 namespace kestrova::journeys {
 namespace {
@@ -175,20 +176,6 @@ void openFromQuickOpen(JourneyApp& app, const std::string& query) {
     app.type(query);
     app.keys({GDK_KEY_Return});
 }
-
-struct TemporaryProfile {
-    fs::path path;
-    TemporaryProfile() {
-        char pattern[] = "/tmp/kestrova-journey-XXXXXX";
-        if (g_mkdtemp(pattern) != nullptr) {
-            path = pattern;
-        }
-    }
-    ~TemporaryProfile() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
 
 // The first start: the long note left at its end with Ctrl+End, Errands opened in its tab, the
 // long note opened again (at its end, the caret after the last word), a key typed there, and

@@ -12,6 +12,9 @@ class StepsBackWithin {
     virtual ~StepsBackWithin() = default;
     // Whether it went one inner page back (false on its first page).
     virtual bool stepBack() = 0;
+    // Closing it whole (Escape on a drawer) would drop work on its inner page: the page asks
+    // first and stays; true when it did so (the drawer stays open).
+    virtual bool asksBeforeClosing() { return false; }
 };
 
 class LeavesOnItsOwn {
@@ -19,6 +22,8 @@ class LeavesOnItsOwn {
     virtual ~LeavesOnItsOwn() = default;
     // The page's own way out (it may ask first and stay).
     virtual void leavePage() = 0;
+    // Whether leaving now would drop work the user has not kept (leavePage asks about it).
+    virtual bool holdsWork() const { return true; }
 };
 
 }  // namespace kestrova::design

@@ -110,9 +110,10 @@ bool RouterView::closeTopOverlay() {
         router_.top().pageKey != it->first) {
         return false;
     }
-    // A drawer with pages of its own (settings) steps back out of its inner page first.
+    // A drawer closes whole, unless its inner page holds work it asks about first (a typed
+    // feedback report).
     if (auto* inner = dynamic_cast<design::StepsBackWithin*>(it->second->screen.get());
-        inner != nullptr && inner->stepBack()) {
+        inner != nullptr && inner->asksBeforeClosing()) {
         return true;
     }
     router_.pop();

@@ -42,6 +42,7 @@ class FeedbackScreen : public Gtk::ScrolledWindow, public design::LeavesOnItsOwn
     // Back (the arrow, Escape): a report typed and not yet taken to the mail app or the
     // clipboard is asked about first, so one key does not throw it away.
     void leavePage() override;
+    bool holdsWork() const override { return holdsUnsentReport(); }
     bool holdsUnsentReport() const;
 
   private:

@@ -44,6 +44,18 @@ bool settingsStepBack(SettingsNavigator& navigator) {
     return true;
 }
 
+bool settingsAsksBeforeClosing(SettingsNavigator& navigator) {
+    if (!navigator.canPop()) {
+        return false;
+    }
+    auto* own = dynamic_cast<design::LeavesOnItsOwn*>(&navigator.top());
+    if (own == nullptr || !own->holdsWork()) {
+        return false;
+    }
+    own->leavePage();
+    return true;
+}
+
 SettingsPage::SettingsPage(std::shared_ptr<SettingsHost> host)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     set_name(kName);

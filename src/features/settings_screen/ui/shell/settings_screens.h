@@ -2,7 +2,8 @@
 // pixels; and `DesktopSettingsOverlayScreen` on wider windows, a 440-pixel drawer at the left
 // middle of the window (the router draws the dimmed barrier around it and closes the route on a
 // tap there). Both hold a navigator, so the pages their rows open slide in over the list, and
-// going back (Escape) leaves the page on top, one page as its back arrow does, before the route.
+// going back (Alt+Left on the full page) leaves the page on top, one page as its back arrow does,
+// before the route; Escape on the drawer closes it whole unless its page asks first.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -20,6 +21,8 @@ class SettingsNavigator;
 
 // One step back in `navigator`: the top page's own steps or way out first; false on the list.
 bool settingsStepBack(SettingsNavigator& navigator);
+// Whether the top page holds work it asks about before the whole route closes; it then asks.
+bool settingsAsksBeforeClosing(SettingsNavigator& navigator);
 
 class SettingsPage : public Gtk::Box, public design::StepsBackWithin {
   public:
@@ -29,6 +32,7 @@ class SettingsPage : public Gtk::Box, public design::StepsBackWithin {
     SettingsBody& body() { return *body_; }
     SettingsNavigator& navigator() { return *navigator_; }
     bool stepBack() override { return settingsStepBack(*navigator_); }
+    bool asksBeforeClosing() override { return settingsAsksBeforeClosing(*navigator_); }
 
   private:
     SettingsBody* body_ = nullptr;
@@ -46,6 +50,7 @@ class DesktopSettingsOverlayScreen : public Gtk::EventBox, public design::StepsB
     SettingsBody& body() { return *body_; }
     SettingsNavigator& navigator() { return *navigator_; }
     bool stepBack() override { return settingsStepBack(*navigator_); }
+    bool asksBeforeClosing() override { return settingsAsksBeforeClosing(*navigator_); }
 
   protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
