@@ -98,6 +98,9 @@ TEST(FeedbackDetails, VersionParsingAndOsRelease) {
         EXPECT_EQ(AppBuildVersion::parse(c.text), c.parsed) << c.text.value_or("<none>");
     }
     EXPECT_EQ((AppBuildVersion{"1.4.2", "57"}.label()), "1.4.2 (build 57)");
+    EXPECT_EQ(versionFooterText(AppBuildVersion{"1.4.2", "57"}), "Kestrov\u00e1 1.4.2 (build 57)");
+    EXPECT_EQ(versionFooterText(AppBuildVersion{"1.4.2", std::nullopt}), "Kestrov\u00e1 1.4.2");
+    EXPECT_EQ(versionFooterText(std::nullopt), "Kestrov\u00e1");
 
     EXPECT_EQ(prettyNameFromOsRelease("NAME=Debian\nPRETTY_NAME=\"Debian GNU/Linux 12 "
                                       "(bookworm)\"\nID=debian\n"),

@@ -132,6 +132,34 @@ TEST_F(FeedbackScreenTest, WriteEmailShowsNoticeWhenNoMailAppOpens) {
     EXPECT_FALSE(form->showNoMailAppNotice());
 }
 
+// The consent prompt can be answered while the feedback screen is open beneath it: the section's
+// switch and its open preview follow the reporter, not the state they were built with.
+TEST_F(FeedbackScreenTest, ErrorReportsSectionFollowsConsentGivenElsewhere) {
+    if (!initGtk()) {
+        GTEST_SKIP() << "no display";
+    }
+    bindMainContext();
+    auto rep = reporter();
+    log_->record(std::make_exception_ptr(std::out_of_range("index 7")), StackTrace(), "platform");
+    ASSERT_EQ(rep->waiting().size(), 1U);
+    auto section = std::make_unique<ErrorReportsSection>(rep);
+    EXPECT_FALSE(section->consentSwitch().get_active());
+    section->preview().toggle();
+    EXPECT_NE(section->preview().shownText().find("\"reports\""), std::string::npos);
+
+    rep->setConsent(error_report::ErrorReportConsent::Granted);  // the prompt's answer
+    EXPECT_TRUE(section->consentSwitch().get_active());
+    EXPECT_EQ(rep->consent(), error_report::ErrorReportConsent::Granted);
+
+    rep->setConsent(error_report::ErrorReportConsent::Declined);  // drops what waits
+    EXPECT_FALSE(section->consentSwitch().get_active());
+    EXPECT_EQ(section->preview().shownText(), kNothingToPreview);
+
+    section.reset();  // a view gone is no longer told
+    rep->setConsent(error_report::ErrorReportConsent::Granted);
+    EXPECT_EQ(rep->consent(), error_report::ErrorReportConsent::Granted);
+}
+
 TEST_F(FeedbackScreenTest, Screenshots) {
     if (!initGtk()) {
         GTEST_SKIP() << "no display";

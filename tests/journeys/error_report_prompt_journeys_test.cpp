@@ -410,5 +410,46 @@ TEST(ErrorReportPromptJourney, TheQuestionsWindowKeepsTheDialogMarginsInTheDarkT
     walkTheQuestionsWindow("dark");
 }
 
+// The consent switch on the feedback page, when shown.
+GtkWidget* consentSwitch(const JourneyApp& app) {
+    return app.find([](GtkWidget* w) {
+        return GTK_IS_SWITCH(w) && gtk_widget_get_mapped(w) &&
+               g_strcmp0(gtk_widget_get_name(w), "error-reports-switch") == 0;
+    });
+}
+
+// The question comes while the feedback page is open beneath it: the page's switch follows the
+// answer at once, and turning it off from there is what the reporter keeps.
+TEST(ErrorReportPromptJourney, TheFeedbackPageBeneathTheQuestionFollowsItsAnswer) {
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    ASSERT_TRUE(runPaletteCommand(app, "feedback", "Send feedback")) << app.describeShown();
+    ASSERT_TRUE(app.waitFor([&] { return consentSwitch(app) != nullptr; })) << app.describeShown();
+    EXPECT_FALSE(gtk_switch_get_active(GTK_SWITCH(consentSwitch(app))));
+
+    g_log("Kestrova", G_LOG_LEVEL_WARNING, "%s", "The plant index lost its place");
+    ASSERT_TRUE(app.waitFor([&] { return consentQuestion(app) != nullptr; }, 60s))
+        << app.describeShown();
+    app.click(consentQuestion(app));
+    ASSERT_TRUE(app.waitFor([&] { return consentQuestion(app) == nullptr; }))
+        << app.describeShown();
+    EXPECT_TRUE(app.waitFor([&] {
+        return fileText(errorLogFolder(app) / "reports.json").find("\"granted\"") !=
+               std::string::npos;
+    })) << fileText(errorLogFolder(app) / "reports.json");
+    EXPECT_TRUE(app.waitFor([&] {
+        GtkWidget* s = consentSwitch(app);
+        return s != nullptr && gtk_switch_get_active(GTK_SWITCH(s));
+    })) << "the page still shows the reports as not sent";
+
+    scrollIntoView(consentSwitch(app));
+    app.click(consentSwitch(app));
+    EXPECT_TRUE(app.waitFor([&] {
+        return fileText(errorLogFolder(app) / "reports.json").find("\"declined\"") !=
+               std::string::npos;
+    })) << fileText(errorLogFolder(app) / "reports.json");
+    EXPECT_FALSE(gtk_switch_get_active(GTK_SWITCH(consentSwitch(app))));
+}
+
 }  // namespace
 }  // namespace kestrova::journeys

@@ -2,6 +2,7 @@
 // settings list, and the back button returns to that list without closing the drawer.
 #include <gtest/gtest.h>
 
+#include "core/build_info.h"
 #include "journeys/journey_app.h"
 
 namespace kestrova::journeys {
@@ -74,6 +75,28 @@ TEST(SettingsPagesJourney, DataAndFilesOpenInsideTheDrawerAndBackReturnsToTheLis
         return empty != nullptr;
     })) << app.describeShown();
     EXPECT_TRUE(insideSettingsDrawer(empty)) << "the file browser opened over the whole window";
+}
+
+// The settings end with the product's written name and the version the build carries, the same
+// label the feedback mail's "App:" line gives; it stands there again when the settings reopen.
+TEST(SettingsPagesJourney, TheSettingsEndWithTheNameAndVersion) {
+    const std::string footer =
+        std::string("Kestrov\u00e1 ") + build::kVersion + " (build " + build::kBuildNumber + ")";
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    ASSERT_NE(app.waitForNamed("desktop-sidebar-settings"), nullptr) << app.describeShown();
+    app.click(app.findNamed("desktop-sidebar-settings"));
+    ASSERT_NE(app.waitForText("Data & backups"), nullptr) << app.describeShown();
+    EXPECT_NE(app.waitForText(footer), nullptr) << app.describeShown();
+
+    GtkWidget* close = app.waitForText("Close");
+    ASSERT_NE(close, nullptr) << app.describeShown();
+    app.click(close);
+    ASSERT_TRUE(app.waitFor([&] {
+        return app.findNamed("DesktopSettingsOverlayScreen") == nullptr;
+    })) << app.describeShown();
+    app.click(app.findNamed("desktop-sidebar-settings"));
+    EXPECT_NE(app.waitForText(footer), nullptr) << app.describeShown();
 }
 
 }  // namespace

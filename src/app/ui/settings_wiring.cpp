@@ -4,11 +4,11 @@
 #include "app/router/ui/screen_registry.h"
 #include "app/ui/data_hub_wiring.h"
 #include "core/async/main_loop.h"
-#include "core/build_info.h"
 #include "core/error_report/error_reporting.h"
 #include "core/platform/stack_trace.h"
 #include "core/prefs/preferences_save_failures.h"
 #include "features/constellation_graph/widgets/star_map_icon.h"
+#include "features/feedback/models/app_build_version.h"
 #include "features/settings_screen/ui/pages/custom_theme_screen.h"
 #include "features/settings_screen/ui/pages/editor_settings_screen.h"
 #include "features/settings_screen/ui/pages/legal_information_screen.h"
@@ -31,17 +31,9 @@ void goBackOrSettings() {
     }
 }
 
+// The same label as the feedback mail's "App:" line, so the two never disagree.
 std::string versionText() {
-    std::string text = "Kestrova";
-    const std::string version = build::kVersion;
-    const std::string number = build::kBuildNumber;
-    if (!version.empty()) {
-        text += " " + version;
-        if (!number.empty() && number != "0") {
-            text += " (build " + number + ")";
-        }
-    }
-    return text;
+    return feedback::versionFooterText(feedback::builtAppVersion());
 }
 
 }  // namespace

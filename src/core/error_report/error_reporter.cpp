@@ -370,6 +370,27 @@ void ErrorReporter::notifyStatus() {
     if (onChange_) {
         guarded(onChange_);
     }
+    // A listener may remove itself or another one while it runs.
+    std::vector<int> ids;
+    for (const auto& [id, fn] : viewListeners_) {
+        ids.push_back(id);
+    }
+    for (int id : ids) {
+        if (const auto it = viewListeners_.find(id); it != viewListeners_.end()) {
+            auto fn = it->second;
+            guarded(fn);
+        }
+    }
+}
+
+int ErrorReporter::addViewListener(std::function<void()> fn) {
+    const int id = ++nextViewListener_;
+    viewListeners_.emplace(id, std::move(fn));
+    return id;
+}
+
+void ErrorReporter::removeViewListener(int id) {
+    viewListeners_.erase(id);
 }
 
 void ErrorReporter::scheduleSend(std::optional<milliseconds> after) {

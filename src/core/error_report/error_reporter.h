@@ -90,6 +90,10 @@ class ErrorReporter : public error_log::ErrorLogListener,
     long long changes() const { return changes_; }
     // Called after every status change (consentNeeded, changes).
     void setOnChange(std::function<void()> fn) { onChange_ = std::move(fn); }
+    // Views that show the state (the consent switch, the previews) follow it through these, beside
+    // the status listener above; each removes itself before it goes.
+    int addViewListener(std::function<void()> fn);
+    void removeViewListener(int id);
 
     const std::vector<ErrorReport>& waiting() const { return waiting_; }
     std::optional<Instant> backoffUntil() const { return backoffUntil_; }
@@ -139,6 +143,8 @@ class ErrorReporter : public error_log::ErrorLogListener,
     std::optional<std::optional<std::string>> osVersion_;
     std::unique_ptr<ReporterScheduler::Handle> sendTimer_, writeTimer_;
     std::function<void()> onChange_;
+    std::map<int, std::function<void()>> viewListeners_;
+    int nextViewListener_ = 0;
 };
 
 }  // namespace kestrova::error_report

@@ -36,6 +36,11 @@ std::optional<AppBuildVersion> builtAppVersion() {
     return AppBuildVersion::parse(text);
 }
 
+std::string versionFooterText(const std::optional<AppBuildVersion>& app) {
+    const std::string name = "Kestrov\u00e1";
+    return app ? name + " " + app->label() : name;
+}
+
 std::vector<std::string> FeedbackDeviceDetails::lines() const {
     return {
         "App: " + (app ? app->label() : std::string("Unknown")),

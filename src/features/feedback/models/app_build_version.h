@@ -23,6 +23,9 @@ struct AppBuildVersion {
 // The version this program was built as ("<version>+<build number>").
 std::optional<AppBuildVersion> builtAppVersion();
 
+// The settings page's last line: the product's written name, then the version's label when known.
+std::string versionFooterText(const std::optional<AppBuildVersion>& app);
+
 struct FeedbackDeviceDetails {
     std::optional<AppBuildVersion> app;
     std::string platform = "Linux";

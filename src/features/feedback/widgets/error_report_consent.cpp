@@ -56,6 +56,16 @@ ErrorReportPreview::ErrorReportPreview(std::shared_ptr<error_report::ErrorReport
     pack_start(frame_, Gtk::PACK_SHRINK);
     frame_.set_no_show_all(true);
     text_.show();
+    // Reports sent or dropped while it is open change what it shows.
+    if (reporter_) {
+        listener_ = reporter_->addViewListener([this] { refresh(); });
+    }
+}
+
+ErrorReportPreview::~ErrorReportPreview() {
+    if (reporter_) {
+        reporter_->removeViewListener(listener_);
+    }
 }
 
 void ErrorReportPreview::toggle() {
@@ -159,11 +169,12 @@ ErrorReportsSection::ErrorReportsSection(std::shared_ptr<error_report::ErrorRepo
     texts->pack_start(*title, Gtk::PACK_SHRINK);
     texts->pack_start(*wrapped(kReportContents, true), Gtk::PACK_SHRINK);
     row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
+    switch_.set_name("error-reports-switch");
     switch_.set_valign(Gtk::ALIGN_CENTER);
     switch_.set_active(reporter_ &&
                        reporter_->consent() == error_report::ErrorReportConsent::Granted);
     switch_.property_active().signal_changed().connect([this] {
-        if (reporter_) {
+        if (reporter_ && !following_) {
             reporter_->setConsent(switch_.get_active()
                                       ? error_report::ErrorReportConsent::Granted
                                       : error_report::ErrorReportConsent::Declined);
@@ -174,6 +185,23 @@ ErrorReportsSection::ErrorReportsSection(std::shared_ptr<error_report::ErrorRepo
     pack_start(*row, Gtk::PACK_SHRINK);
     pack_start(*wrapped(kReportRetention, true), Gtk::PACK_SHRINK);
     pack_start(preview_, Gtk::PACK_SHRINK);
+    // The consent prompt may answer while this screen is open beneath it.
+    if (reporter_) {
+        listener_ = reporter_->addViewListener([this] {
+            const bool granted = reporter_->consent() == error_report::ErrorReportConsent::Granted;
+            if (switch_.get_active() != granted) {
+                following_ = true;
+                switch_.set_active(granted);
+                following_ = false;
+            }
+        });
+    }
+}
+
+ErrorReportsSection::~ErrorReportsSection() {
+    if (reporter_) {
+        reporter_->removeViewListener(listener_);
+    }
 }
 
 }  // namespace kestrova::feedback

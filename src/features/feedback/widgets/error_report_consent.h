@@ -36,6 +36,9 @@ const char* consentLeadText(error_report::ErrorReportOrigin origin);
 class ErrorReportPreview : public Gtk::Box {
   public:
     explicit ErrorReportPreview(std::shared_ptr<error_report::ErrorReporter> reporter);
+    ~ErrorReportPreview() override;
+    ErrorReportPreview(const ErrorReportPreview&) = delete;
+    ErrorReportPreview& operator=(const ErrorReportPreview&) = delete;
     void toggle();
     void refresh();
     bool expanded() const { return expanded_; }
@@ -43,6 +46,7 @@ class ErrorReportPreview : public Gtk::Box {
 
   private:
     std::shared_ptr<error_report::ErrorReporter> reporter_;
+    int listener_ = 0;
     bool expanded_ = false;
     Gtk::Button button_;
     Gtk::Box frame_{Gtk::ORIENTATION_VERTICAL};
@@ -77,10 +81,16 @@ std::optional<error_report::ErrorReportConsent> showErrorReportConsentDialog(
 class ErrorReportsSection : public Gtk::Box {
   public:
     explicit ErrorReportsSection(std::shared_ptr<error_report::ErrorReporter> reporter);
+    ~ErrorReportsSection() override;
+    ErrorReportsSection(const ErrorReportsSection&) = delete;
+    ErrorReportsSection& operator=(const ErrorReportsSection&) = delete;
+    ErrorReportPreview& preview() { return preview_; }
     Gtk::Switch& consentSwitch() { return switch_; }
 
   private:
     std::shared_ptr<error_report::ErrorReporter> reporter_;
+    int listener_ = 0;
+    bool following_ = false;  // the switch is being set to the reporter's consent
     Gtk::Switch switch_;
     ErrorReportPreview preview_;
 };
