@@ -79,7 +79,7 @@ void typeOnSecond(JourneyApp& first, const SecondComputer& second, const std::st
     for (int attempt = 0; attempt < 5 && !holds(); ++attempt) {
         ASSERT_TRUE(first.waitFor([&] { return activeWindowPid() == second.process.pid(); }, 20s))
             << "the second computer's window is not active";
-        ASSERT_TRUE(clickActiveWindowAt(0.8, 0.155));
+        ASSERT_TRUE(clickActiveWindowAt(0.6, 0.155));
         first.pump(300ms);
         // A line that grew past the click's point: End puts the caret back at its end.
         first.keys({GDK_KEY_End});

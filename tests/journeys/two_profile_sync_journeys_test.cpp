@@ -131,7 +131,7 @@ TEST(TwoProfileSyncJourney, WhatIsTypedOnOneComputerShowsOnTheOtherWithoutASync)
         return text && text->find(typed) != std::string::npos;
     };
     for (int attempt = 0; attempt < 5 && !holdsTyped(); ++attempt) {
-        ASSERT_TRUE(clickActiveWindowAt(0.8, 0.155));
+        ASSERT_TRUE(clickActiveWindowAt(0.6, 0.155));
         first.pump(300ms);
         first.type(typed);
         first.waitFor(holdsTyped, 5s);
