@@ -2,96 +2,17 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/window.h>
 
-#include <algorithm>
-#include <cmath>
 #include <tuple>
 
 #include "core/log/debug_log.h"
-#include "core/text/utf.h"
-#include "design/widgets/drawing_layer.h"
-#include "design/widgets/keyboard_focus.h"
-#include "design/widgets/theme_runtime.h"
 #include "design/widgets/type_ahead.h"
-#include "document/editor_clipboard.h"
-#include "document/markdown_extensions.h"
 #include "features/thought_editor/state/editor_toolbar.h"
 #include "features/thought_editor/state/save_indicator.h"
-#include "features/thought_editor/view/caret_follow.h"
-#include "features/thought_editor/view/ui/note_picker_dialog.h"
 
 namespace kestrova::thought_editor::view {
 namespace {
-
-// Loads the notes a cell may link to and shows the picker over them.
-// A typed query of the note picker through the note search the "[[" panel uses.
-Task<std::vector<formulas::NotePickerEntry>> searchLinkTargets(WikiLinkSearch search,
-                                                               std::string query,
-                                                               bool includeSensitive,
-                                                               std::int64_t excluded) {
-    auto searching = search(std::move(query), includeSensitive, true, excluded);
-    const std::vector<WikiLinkSearchHit> hits = co_await std::move(searching);
-    std::vector<formulas::NotePickerEntry> out;
-    out.reserve(hits.size());
-    for (const auto& hit : hits) {
-        out.push_back({hit.thought.id, hit.thought.syncId, hit.thought.title});
-    }
-    co_return out;
-}
-
-Task<void> pickNote(notes::ThoughtsRepository* repository, std::int64_t excluded,
-                    std::shared_ptr<bool> alive, Gtk::Widget* page,
-                    std::function<void(std::optional<formulas::NotePickerEntry>)> done,
-                    NotePickerSearch search) {
-    std::vector<db::Thought> rows;
-    try {
-        auto loading = repository->noteLinkCandidates(excluded);
-        rows = co_await std::move(loading);
-    } catch (...) {
-        rows.clear();
-    }
-    if (!*alive) {
-        co_return;
-    }
-    std::vector<formulas::NotePickerEntry> notes;
-    notes.reserve(rows.size());
-    for (const auto& row : rows) {
-        notes.push_back({row.id, row.syncId, row.title});
-    }
-    pickNoteWithDialog(dynamic_cast<Gtk::Window*>(page->get_toplevel()), std::move(notes),
-                       std::move(done), std::move(search));
-}
-
-// The row of the note the app's picker chose: its title and sync id go into the link.
-Task<void> linkTargetRow(notes::ThoughtsRepository* repository, std::int64_t id,
-                         std::shared_ptr<bool> alive,
-                         std::function<void(std::optional<formulas::NotePickerEntry>)> done) {
-    std::optional<db::Thought> row;
-    try {
-        auto loading = repository->getThoughtById(id);
-        row = co_await std::move(loading);
-    } catch (const std::exception& e) {
-        g_warning("reading the note to link failed: %s", e.what());
-    }
-    if (!*alive) {
-        co_return;
-    }
-    if (!row) {
-        done(std::nullopt);
-        co_return;
-    }
-    done(formulas::NotePickerEntry{row->id, row->syncId, row->title});
-}
-
-// A character offset of the entry as a UTF-16 offset of its text.
-long utf16Offset(const std::string& text, int chars) {
-    const char* start = text.c_str();
-    const char* at = g_utf8_offset_to_pointer(start, std::max(chars, 0));
-    const auto bytes = std::min<std::size_t>(static_cast<std::size_t>(at - start), text.size());
-    return static_cast<long>(text::utf8ToUtf16Offset(text, bytes));
-}
 
 constexpr unsigned kLoadRetryMs = 2000;  // between reads of a note that could not be read
 
@@ -143,134 +64,26 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
       state_(std::make_unique<ThoughtEditorState>(thoughtId, std::move(services),
                                                   options_.controller)) {
     get_style_context()->add_class("kv-thought-editor-page");
-    title_.set_placeholder_text("Title");
-    title_.signal_changed().connect([this] { onTitleChanged(); });
-    title_.signal_focus_in_event().connect([this](GdkEventFocus*) {
-        state_->setTitleFocused(true);
-        return false;
-    });
-    title_.signal_focus_out_event().connect([this](GdkEventFocus*) {
-        state_->setTitleFocused(false);
-        return false;
-    });
-    title_.signal_key_press_event().connect([this](GdkEventKey* e) { return onKeyPress(e); },
-                                            false);
-    // The title's Enter continues in the document.
-    title_.signal_activate().connect([this] {
-        if (view_) {
-            view_->grab_focus();
-        }
-    });
-    cloudBar_ = std::make_unique<CloudChangeBar>(*state_);
-    buildChrome();
-    header_.pack_start(leave_, false, false);
-    header_.pack_start(crumbBox_, false, false);
-    for (auto* button : {&back_, &forward_}) {
-        button->set_no_show_all(true);
-        header_.pack_start(*button, false, false);
-    }
-    back_.setOnPressed([this] { navigateBack(); });
-    forward_.setOnPressed([this] { navigateForward(); });
-    // Beside the folder, the status screens name themselves where the title stood.
-    statusTitle_.set_xalign(0);
-    statusTitle_.set_ellipsize(Pango::ELLIPSIZE_END);
-    statusTitle_.get_style_context()->add_class("kv-status-title");
-    statusTitle_.set_no_show_all(true);
-    header_.pack_start(statusTitle_, true, true);
-    savingIcon_.set_from_icon_name("document-save-symbolic", Gtk::ICON_SIZE_BUTTON);
-    savingIcon_.get_accessible()->set_name("Saving");
-    savingIcon_.set_tooltip_text("Saving");
-    savingPill_.pack_start(savingIcon_, false, false);
-    if (options_.embedded) {
-        savingText_.set_markup("<b>Saving</b>");
-        savingPill_.pack_start(savingText_, false, false);
-    }
-    saving_.pack_start(savingPill_, false, false);
-    saving_.get_style_context()->add_class("kv-saving-badge");
-    failureBadge_ = std::make_unique<SaveFailureBadge>([this] { state_->retryFailedWrite(); });
-    undo_.setOnPressed([this] { stepHistory(false); });
-    redo_.setOnPressed([this] { stepHistory(true); });
-    header_.pack_end(actions_, false, false);
-    // An embedded editor can open its note as the routed, full-size editor.
-    if (options_.embedded && options_.openFullScreen) {
-        fullScreen_.setOnPressed([this] {
-            if (actionsMenu_ && actionsMenu_->menuShown()) {
-                actionsMenu_->toggle();
-            }
-            if (state_->activeThoughtId() > 0) {
-                options_.openFullScreen(state_->activeThoughtId());
-            }
-        });
-        header_.pack_end(fullScreen_, false, false);
-    }
-
-    if (options_.mediaHost) {
-        media_ = options_.mediaHost(*state_);
-    }
-    if (media_ && media_->exportPdf) {
-        export_.setOnPressed([this] { media_->exportPdf(*this, title_.get_text()); });
-        header_.pack_end(export_, false, false);
-    }
-    header_.pack_end(redo_, false, false);
-    header_.pack_end(undo_, false, false);
-    header_.pack_end(linkNote_, false, false);
-    header_.pack_end(*failureBadge_, false, false);
-    header_.pack_end(*cloudBar_, false, false);
-    header_.set_margin_start(8);
-    header_.set_margin_end(8);
-    // In a narrow pane the header gives up its shortcuts (each is also a key or in the note's
-    // menu), so the page never asks for more than the pane has. The note's place goes last: it
-    // is said nowhere else, and its label is cut short before it has to go.
-    header_.setOptional(export_, 2);
-    header_.setOptional(linkNote_, 3);
-    header_.setOptional(redo_, 4);
-    header_.setOptional(undo_, 5);
-    header_.setOptional(forward_, 6);
-    header_.setOptional(back_, 7);
-    header_.setOptional(fullScreen_, 8);
-    header_.setOptional(crumbBox_, 9);
-    pack_start(header_, false, false);
-    // The title block: 22 above the title, 8 below the block.
-    title_.set_margin_top(22 - 6);
-    titleLinks_.set_margin_top(6);
-    titleLinks_.set_no_show_all(true);
-    titleBlock_.pack_start(title_, false, false);
-    titleBlock_.pack_start(titleLinks_, false, false);
-    titleBlock_.set_margin_bottom(8);
-    titleBlock_.show_all();
-    // The pills and chips scroll with the title they belong to, under it.
-    pillsRow_.set_margin_top(14);
-    pillsRow_.set_no_show_all(true);
-    insightChipSlot_.set_no_show_all(true);
-    insightChipSlot_.set_halign(Gtk::ALIGN_START);
-    pillsRow_.pack_start(insightChipSlot_, false, false);
-    titleBlock_.pack_start(pillsRow_, false, false);
-    const auto followPills = [this] {
-        pillsRow_.set_visible(insightChipSlot_.get_visible() || (chips_ && chips_->get_visible()));
-    };
-    pillsFollow_.push_back(insightChipSlot_.signal_show().connect(followPills));
-    pillsFollow_.push_back(insightChipSlot_.signal_hide().connect(followPills));
+    buildTitleField();
+    buildHeader();
+    buildTitleBlock();
     buildAi();
     buildNoteActions();
-    if (options_.taskMetadata != nullptr) {
-        ScheduleChipsHost chips;
-        chips.tasks = options_.taskMetadata;
-        chips.actions = actionsHost_;
-        chips.note = [this]() -> const db::Thought* {
-            const auto& row = state_->currentThought();
-            return row ? &*row : nullptr;
-        };
-        chips.sensitiveFolders = options_.sensitiveFolders;
-        chips.askEdit = options_.askDateEdit;
-        chips.pickDateTime = options_.pickDateTime;
-        chips.confirmRestore = options_.confirmRestore;
-        chips.editReminder = options_.editReminder;
-        chips_ = std::make_unique<ScheduleChipsRow>(std::move(chips));
-        pillsRow_.pack_start(*chips_, false, false);
-        pillsFollow_.push_back(chips_->signal_show().connect(followPills));
-        pillsFollow_.push_back(chips_->signal_hide().connect(followPills));
-        followPills();
-    }
+    buildScheduleChips();  // after the note's actions, which its chips act through
+    buildFindBar();
+    buildScroller();
+    buildOverlay();
+    // Below an insight's text, in the view's footer.
+    insightSectionSlot_.set_no_show_all(true);
+    message_.set_vexpand(true);
+    pack_start(message_, true, true);
+    show_all_children();
+    // Until the note arrives (the document and its chrome follow the first load).
+    showMessage("Loading...", "Loading...");
+    connectStateAndLoad();
+}
+
+void ThoughtEditorPage::buildFindBar() {
     findBar_ = std::make_unique<FindBar>(*state_, [this] {
         if (view_) {
             view_->grab_focus();
@@ -288,93 +101,9 @@ ThoughtEditorPage::ThoughtEditorPage(std::int64_t thoughtId, ThoughtEditorServic
     findBar_->field().signal_key_press_event().connect(
         [this](GdkEventKey* e) { return onKeyPress(e); }, false);
     pack_start(*findBar_, false, false);
+}
 
-    scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scroller_.set_vexpand(true);
-    // The text view asks a new size whenever its widest line grows (a key at the end of it):
-    // the scroller's own size never depends on its content, so the relayout stays inside it
-    // instead of running from the window down through every pane.
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    gtk_container_set_resize_mode(GTK_CONTAINER(scroller_.gobj()), GTK_RESIZE_QUEUE);
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    overlay_.add(scroller_);
-    dragCard_.get_style_context()->add_class("kv-drag-preview");
-    auto dragCss = Gtk::CssProvider::create();
-    dragCss->load_from_data(
-        ".kv-drag-preview { background-color: @theme_base_color; border-radius: 10px;"
-        " border: 1px solid alpha(@borders, 0.45); padding: 9px 12px; font-size: 12px;"
-        " box-shadow: 0 5px 16px alpha(black, 0.12); }");
-    dragCard_.get_style_context()->add_provider(dragCss, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    dragCard_.set_halign(Gtk::ALIGN_START);
-    dragCard_.set_valign(Gtk::ALIGN_START);
-    dragCard_.set_xalign(0);
-    dragCard_.set_lines(3);
-    dragCard_.set_line_wrap(true);
-    dragCard_.set_ellipsize(Pango::ELLIPSIZE_END);
-    dragCard_.set_size_request(200, -1);
-    dragCard_.set_max_width_chars(1);  // the size request sets the width
-    dragCard_.set_opacity(0.88);
-    dragCard_.set_no_show_all(true);
-    design::addDrawingLayer(overlay_, dragCard_);
-    dragImage_.set_halign(Gtk::ALIGN_START);
-    dragImage_.set_valign(Gtk::ALIGN_START);
-    dragImage_.set_no_show_all(true);
-    design::addDrawingLayer(overlay_, dragImage_);
-    linkTooltip_.set_name("editor-link-tooltip");
-    linkTooltip_.get_style_context()->add_class("kv-link-tooltip");
-    auto tooltipCss = Gtk::CssProvider::create();
-    tooltipCss->load_from_data(
-        ".kv-link-tooltip { background-color: alpha(@theme_base_color, 0.96); border-radius: 8px;"
-        " padding: 7px 10px; box-shadow: 0 3px 10px alpha(black, 0.18); }");
-    linkTooltip_.get_style_context()->add_provider(tooltipCss,
-                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    linkTooltip_.set_halign(Gtk::ALIGN_START);
-    linkTooltip_.set_valign(Gtk::ALIGN_START);
-    linkTooltip_.set_xalign(0);
-    linkTooltip_.set_lines(2);
-    linkTooltip_.set_line_wrap(true);
-    linkTooltip_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-    linkTooltip_.set_ellipsize(Pango::ELLIPSIZE_END);
-    linkTooltip_.set_max_width_chars(1);  // the size request sets the width
-    linkTooltip_.set_no_show_all(true);
-    design::addDrawingLayer(overlay_, linkTooltip_);
-    // The badge floats at the right just below the header and lets the pointer through: showing
-    // and hiding it after every key repaints its own few pixels, never the header's row.
-    auto savingCss = Gtk::CssProvider::create();
-    savingCss->load_from_data(
-        ".kv-saving-badge { background-color: alpha(@theme_base_color, 0.96); border-radius: 12px;"
-        " padding: 4px 9px; border: 1px solid alpha(@theme_selected_bg_color, 0.25);"
-        " }");
-    saving_.get_style_context()->add_provider(savingCss, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    saving_.set_halign(Gtk::ALIGN_END);
-    saving_.set_valign(Gtk::ALIGN_START);
-    saving_.set_margin_end(12);
-    saving_.set_margin_top(6);
-    design::addDrawingLayer(overlay_, saving_);
-    surface_.add(overlay_);
-    pack_start(surface_, true, true);
-    applySurface();
-    surfaceTheme_ =
-        design::ThemeRuntime::instance().signalChanged().connect([this] { applySurface(); });
-    reading_ = design::makeCentredScrollColumn(readingColumnFor(options_.embedded).maxWidth);
-    scroller_.add(*reading_);
-    scroller_.get_vadjustment()->signal_value_changed().connect([this] { onScrolled(); });
-    // The wheel or the touchpad while a place is being restored: the user's scroll wins.
-    scroller_.signal_scroll_event().connect(
-        [this](GdkEventScroll*) {
-            restoreInterrupted_ = restoring_.has_value();
-            return false;
-        },
-        false);
-    scroller_.get_vadjustment()->signal_changed().connect([this] { keepScrollInRange(); });
-    // Below an insight's text, in the view's footer.
-    insightSectionSlot_.set_no_show_all(true);
-    message_.set_vexpand(true);
-    pack_start(message_, true, true);
-    show_all_children();
-    // Until the note arrives (the document and its chrome follow the first load).
-    showMessage("Loading...", "Loading...");
-
+void ThoughtEditorPage::connectStateAndLoad() {
     stateListener_ = state_->addListener([this](EditorStateChange c) { onStateChange(c); });
     state_->setScrollPlaceReader([this] { return shownPlace(); });
     state_->setFestiveReaction([this](FestiveWord word) { answerFestiveWord(word); });
@@ -452,19 +181,6 @@ void ThoughtEditorPage::applyVaultGate() {
     } else {
         showMessage("", "");
     }
-}
-
-void ThoughtEditorPage::applySurface() {
-    const design::AppThemeData& theme = design::ThemeRuntime::instance().drawn();
-    design::Argb colour = theme.markdown.editorSurfaceColor.value_or(theme.scheme.surface);
-    if (state_->isPreviewingRemoteChange() &&
-        state_->remoteChangePreviewSide() == RemoteChangePreviewSide::cloud) {
-        colour = design::alphaBlend(design::withOpacity(theme.scheme.secondary, 0.10), colour);
-    }
-    surface_.setFill(colour, 0);
-    // A pane's editor stands alone in its pane; the full-window one holds its body in a card.
-    surface_.setCard(options_.embedded ? std::nullopt
-                                       : std::optional<EditorBodyCard>(editorBodyCardFor(colour)));
 }
 
 std::string ThoughtEditorPage::statusText() const {
@@ -604,206 +320,6 @@ void ThoughtEditorPage::onStateChange(EditorStateChange change) {
     }
 }
 
-void ThoughtEditorPage::rebuildView() {
-    // The title moves into the new view with the text: an undo in the title keeps its caret.
-    const bool titleHadFocus = title_.is_focus();
-    // Focus inside the view (a table cell's field, a table's grid) goes with the widget the new
-    // view replaces: the text takes it, or the next keys (a second Ctrl+Z) would go nowhere.
-    const bool hadFocus = view_ && !titleHadFocus && design::keyboardWithin(*view_);
-    linkHold_.cancel();
-    holdTimer_.disconnect();
-    hideLinkTooltip();
-    slashUpdate_.disconnect();
-    wikiPanel_.reset();
-    drag_.reset();
-    selectionToolbar_.reset();
-    emailRefresh_.disconnect();
-    emails_.reset();
-    slashMenu_.reset();
-    if (view_) {
-        dropView();
-    }
-    DocumentViewHooks hooks;
-    hooks.tapBelowText = [this] { tapBelowDocument(); };
-    hooks.contentHidden = [this] {
-        const auto& row = state_->currentThought();
-        return row && row->isSensitive && options_.vaultHidden && options_.vaultHidden();
-    };
-    hooks.showMessage = [this](const std::string& message) { showToast(message); };
-    hooks.openInternalLink = [this](const std::string& url) {
-        hideLinkTooltip();
-        openInternalLink(url);
-    };
-    hooks.openInternalLinkInNewPane = [this](const std::string& url) {
-        hideLinkTooltip();
-        openInternalLink(url, true);
-    };
-    hooks.runHistory = [this](bool redo) { stepHistory(redo); };
-    hooks.inputGuard = &state_->deadKeyImeGuard();
-    hooks.calculatorSettings = options_.calculatorSettings;
-    if (!media_ && options_.mediaHost) {
-        media_ = options_.mediaHost(*state_);
-    }
-    if (media_) {
-        hooks.createMediaWidget = media_->createWidget;
-        hooks.updateMediaWidget = media_->updateWidget;
-        hooks.pasteFiles = media_->pasteFiles;
-        hooks.clipboardPicture = media_->clipboardPicture;
-        if (media_->assetsAreLocal) {
-            hooks.fragmentAssetsAreLocal = [media = media_](const Document& document,
-                                                            std::function<void(bool)> done) {
-                std::vector<std::string> ids;
-                for (const auto& block : document.blocks()) {
-                    for (auto& id : mediaReferencesOf(*block)) {
-                        ids.push_back(std::move(id));
-                    }
-                }
-                media->assetsAreLocal(std::move(ids), std::move(done));
-            };
-        }
-        hooks.dropFiles = media_->dropFiles;
-    }
-    hooks.caretPopupShown = [this] {
-        return (slashMenu_ && slashMenu_->isShown()) || (wikiPanel_ && wikiPanel_->isShown());
-    };
-    if (thoughts_ != nullptr) {
-        hooks.pickNoteLink =
-            [this](std::function<void(std::optional<formulas::NotePickerEntry>)> done) {
-                pickLinkTarget(std::move(done));
-            };
-    }
-    hooks.selectionChanged = [this] {
-        scheduleSlashMenuUpdate();
-        ai_->revealLanded();
-        rememberPlaceSoon();
-    };
-    // Inside a table cell the panel reads the cell's field, and its keys come from there.
-    hooks.handleWikiLinkKey = [this](GdkEventKey* event) {
-        return wikiPanel_ && wikiPanel_->handleKey(event);
-    };
-    hooks.inlineTargetChanged = [this](std::shared_ptr<WikiLinkInlineTarget> target) {
-        if (wikiPanel_) {
-            wikiPanel_->setInlineTarget(std::move(target));
-            wikiPanel_->check();
-        }
-    };
-    hooks.documentChanged = [this] {
-        findBar_->refresh();
-        if (emails_) {
-            emails_->documentChanged();
-        }
-        scheduleEmailRefresh();
-        scheduleSlashMenuUpdate();
-        rememberPlaceSoon();
-    };
-    if (options_.linkPeek) {
-        hooks.linkHovered = [this](const std::string* url, const Gdk::Rectangle& box,
-                                   bool modifierHeld) {
-            if (linkPeek_) {
-                linkPeek_(url, box, modifierHeld);
-            }
-        };
-    }
-    view_ = std::make_unique<DocumentView>(state_->editor(), std::move(hooks));
-    if (options_.linkPeek) {
-        linkPeek_ = options_.linkPeek(*view_);
-    }
-    view_->signal_focus_in_event().connect([this](GdkEventFocus*) {
-        state_->setDocumentFocused(true);
-        return false;
-    });
-    view_->signal_focus_out_event().connect([this](GdkEventFocus*) {
-        state_->setDocumentFocused(false);
-        return false;
-    });
-    view_->signal_key_press_event().connect([this](GdkEventKey* e) { return onKeyPress(e); },
-                                            false);
-    view_->signal_focus_out_event().connect([this](GdkEventFocus*) {
-        scheduleSlashMenuUpdate();
-        return false;
-    });
-    view_->set_editable(!state_->isPreviewingRemoteChange());
-    ai_->viewRebuilt();
-    attachLinkHold();
-    attachInsightSourceDrop();
-    slashMenu_ = std::make_unique<SlashMenuPopup>(
-        overlay_, *view_, [this](const SlashCommand& command) { applySlashCommand(command); });
-    WikiLinkPanelHost wikiHost;
-    wikiHost.thoughts = thoughts_;
-    wikiHost.openNote = [this] { return state_->currentThought(); };
-    wikiHost.includeSensitive = [this] {
-        return !(options_.vaultHidden && options_.vaultHidden());
-    };
-    wikiHost.search = options_.wikiLinkSearch;
-    wikiHost.recommended = options_.recommendedLinks;
-    wikiPanel_ = std::make_unique<WikiLinkPanel>(overlay_, *view_, std::move(wikiHost));
-    drag_ = std::make_unique<BlockDragController>(*view_, &scroller_);
-    if (media_ && media_->setStartBlockDrag) {
-        media_->setStartBlockDrag([this](const std::string& nodeId, double xRoot, double yRoot) {
-            return drag_ && drag_->startBlockAt(nodeId, xRoot, yRoot);
-        });
-    }
-    if (media_) {
-        drag_->setDraggedBlockHandler([this](const std::string* nodeId) {
-            if (media_ && media_->blockDragged) {
-                media_->blockDragged(nodeId);
-            }
-        });
-        drag_->setPreviewImageProvider(
-            [this](const std::string& nodeId) -> Cairo::RefPtr<Cairo::ImageSurface> {
-                if (media_ && media_->blockDragImage) {
-                    return media_->blockDragImage(nodeId);
-                }
-                return {};
-            });
-    }
-    drag_->setPreviewHandler([this](const std::string* text, double x, double y) {
-        if (selectionToolbar_ && text != nullptr) {
-            selectionToolbar_->hide();  // a drag hides the toolbar
-        }
-        if (text != nullptr) {  // and ends a hold on a link
-            linkHold_.cancel();
-            holdTimer_.disconnect();
-            hideLinkTooltip();
-        }
-        if (emails_) {
-            emails_->setHidden(text != nullptr);
-        }
-        showDragPreview(text, drag_->previewImage(), x, y);
-    });
-    emails_ = std::make_unique<EmailCopyButtons>(*view_, options_.emailCopyButton);
-    view_->signal_size_allocate().connect([this](Gtk::Allocation&) { scheduleEmailRefresh(); });
-    scheduleEmailRefresh();
-    selectionToolbar_ = std::make_unique<SelectionToolbar>(
-        *view_, [this](std::function<void(std::string)> answer) { askForLink(std::move(answer)); });
-    // Not over the match the find bar selected, also after the bar closed, until the selection
-    // moves on.
-    selectionToolbar_->setSuppressed([this] {
-        if (findSelection_ && state_->editor().selection() != findSelection_) {
-            findSelection_.reset();
-        }
-        return findSelection_.has_value();
-    });
-    const int inset = readingColumnFor(options_.embedded).sideInset;
-    view_->set_left_margin(inset);
-    view_->set_right_margin(inset);
-    view_->footer().pack_start(insightSectionSlot_, false, false);
-    view_->header().pack_start(titleBlock_, false, false);
-    // The rest of the page below the text takes clicks as the document's end.
-    view_->setRoomBelowText(kRoomBelowDocument);
-    reading_->add(*view_);
-    reading_->show_all();
-    onFindChanged(std::nullopt);
-    if (hadFocus) {
-        view_->grab_focus();
-    } else if (titleHadFocus) {
-        title_.grab_focus();
-    }
-    if (onShown_) {
-        onShown_();
-    }
-}
-
 std::vector<std::string> ThoughtEditorPage::blockTexts() const {
     std::vector<std::string> out;
     if (state_) {
@@ -813,81 +329,6 @@ std::vector<std::string> ThoughtEditorPage::blockTexts() const {
         }
     }
     return out;
-}
-
-void ThoughtEditorPage::showDragPreview(const std::string* text,
-                                        const Cairo::RefPtr<Cairo::ImageSurface>& image, double x,
-                                        double y) {
-    int ox = 0;
-    int oy = 0;
-    if (text == nullptr || !view_ ||
-        !view_->translate_coordinates(overlay_, static_cast<int>(x), static_cast<int>(y), ox, oy)) {
-        dragCard_.hide();
-        dragImage_.hide();
-        dragImage_.clear();
-        return;
-    }
-    // Beside the pointer, kept inside the page.
-    const int width = overlay_.get_allocated_width();
-    const int height = overlay_.get_allocated_height();
-    if (image) {
-        // The image's pixels are drawn at the page's scale: its logical size is theirs divided.
-        double sx = 1;
-        double sy = 1;
-        cairo_surface_get_device_scale(image->cobj(), &sx, &sy);
-        const int w = static_cast<int>(std::lround(image->get_width() / sx));
-        const int h = static_cast<int>(std::lround(image->get_height() / sy));
-        // Set once per drag: the pointer's moves only place it.
-        cairo_surface_t* shown = nullptr;
-        g_object_get(dragImage_.gobj(), "surface", &shown, nullptr);
-        if (shown != image->cobj()) {
-            dragImage_.set(image);
-        }
-        if (shown != nullptr) {
-            cairo_surface_destroy(shown);
-        }
-        dragImage_.set_margin_start(std::clamp(ox + 16, 8, std::max(8, width - w - 8)));
-        dragImage_.set_margin_top(std::clamp(oy - h / 2, 8, std::max(8, height - h - 8)));
-        dragCard_.hide();
-        dragImage_.show();
-        return;
-    }
-    dragImage_.hide();
-    dragCard_.set_text(*text);
-    dragCard_.set_margin_start(std::clamp(ox + 16, 8, std::max(8, width - 210)));
-    dragCard_.set_margin_top(std::clamp(oy - 64, 8, std::max(8, height - 80)));
-    dragCard_.show();
-}
-
-void ThoughtEditorPage::showTitleFromState() {
-    const std::string& text = state_->title().text();
-    if (title_.get_text() == text) {
-        return;
-    }
-    settingTitle_ = true;
-    title_.set_text(text);
-    settingTitle_ = false;
-}
-
-void ThoughtEditorPage::onTitleChanged() {
-    showTitleLinks();
-    if (settingTitle_) {
-        return;
-    }
-    // The indicator follows the title field even before the state counts it as an edit.
-    Glib::signal_idle().connect_once([this, alive = alive_] {
-        if (*alive) {
-            showSaveState();
-        }
-    });
-    const std::string text = title_.get_text();
-    int start = 0;
-    int end = 0;
-    if (!title_.get_selection_bounds(start, end)) {
-        start = end = title_.get_position();
-    }
-    state_->titleFieldChanged(text,
-                              TextSelection{utf16Offset(text, start), utf16Offset(text, end)});
 }
 
 bool ThoughtEditorPage::onKeyPress(GdkEventKey* event) {
@@ -1061,75 +502,6 @@ void ThoughtEditorPage::showSaveState() {
 
 void ThoughtEditorPage::saveNow() {
     spawn(state_->saveImmediately(), "saving a note");
-}
-
-void ThoughtEditorPage::dropView() {
-    // The slot is the page's own: it outlives every view that shows it.
-    if (Gtk::Container* footer = insightSectionSlot_.get_parent()) {
-        footer->remove(insightSectionSlot_);
-    }
-    if (Gtk::Container* header = titleBlock_.get_parent()) {
-        header->remove(titleBlock_);
-    }
-    reading_->remove();
-    linkPeek_ = nullptr;
-    view_.reset();
-}
-
-void ThoughtEditorPage::tapBelowDocument() {
-    if (!view_ || state_->document().empty()) {
-        return;
-    }
-    const BlockPtr last = state_->document().blocks().back();
-    std::vector<RequestPtr> requests;
-    if (last->isTextBlock() && !last->isCodeBlock()) {
-        auto place = std::make_shared<ChangeSelectionRequest>();
-        place->selection = DocumentSelection::collapsed({last->id, last->text.length()});
-        requests.push_back(place);
-    } else {
-        auto paragraph = makeParagraph(AttributedText());
-        auto insert = std::make_shared<InsertNodeRequest>();
-        insert->index = state_->document().size();
-        insert->block = paragraph;
-        auto place = std::make_shared<ChangeSelectionRequest>();
-        place->selection = DocumentSelection::collapsed({paragraph->id, 0});
-        requests = {insert, place};
-    }
-    view_->submit(requests);
-    view_->grab_focus();
-}
-
-void ThoughtEditorPage::pickLinkTarget(
-    std::function<void(std::optional<formulas::NotePickerEntry>)> done) {
-    if (thoughts_ == nullptr) {
-        return;
-    }
-    const std::int64_t excluded = state_->activeThoughtId();
-    if (options_.pickNoteToLink) {
-        options_.pickNoteToLink(excluded, [this, alive = alive_, excluded,
-                                           done = std::move(done)](std::optional<std::int64_t> id) {
-            if (!*alive) {
-                return;
-            }
-            if (!id || *id == excluded) {
-                done(std::nullopt);
-                return;
-            }
-            spawn(linkTargetRow(thoughts_, *id, alive, done), "reading the note to link");
-        });
-        return;
-    }
-    // Typed queries search every note, as the "[[" panel does; the list before the first key
-    // holds the newest notes.
-    NotePickerSearch search;
-    if (options_.wikiLinkSearch) {
-        const bool includeSensitive = !(options_.vaultHidden && options_.vaultHidden());
-        search = [find = options_.wikiLinkSearch, includeSensitive, excluded](std::string query) {
-            return searchLinkTargets(find, std::move(query), includeSensitive, excluded);
-        };
-    }
-    spawn(pickNote(thoughts_, excluded, alive_, this, std::move(done), std::move(search)),
-          "picking a note to link");
 }
 
 }  // namespace kestrova::thought_editor::view

@@ -323,7 +323,28 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
 
   private:
     void onStateChange(EditorStateChange change);
+    // The constructor's steps, in the order it takes them.
+    void buildTitleField();
+    void buildHeader();
+    void buildTitleBlock();
+    void buildScheduleChips();
+    void buildFindBar();
+    void buildScroller();
+    void buildOverlay();  // the layers over the text and the body's surface under it
+    void buildDragPreview();
+    void buildLinkTooltip();
+    void buildSavingBadge();
+    void connectStateAndLoad();
+    // The row under the title shows while the insight chip or the schedule chips do.
+    void showPillsRow();
     void rebuildView();
+    // The view's steps: what it calls back through, then the helpers that work on it.
+    DocumentViewHooks documentViewHooks();
+    void addMediaHooks(DocumentViewHooks& hooks);
+    void connectViewSignals();
+    void attachCaretPopups();  // the slash menu and the "[[" panel
+    void attachBlockDrag();
+    void attachSelectionHelpers();  // the e-mail buttons and the selection toolbar
     // Closes a routed editor once, however many reasons come (a delete here and its row).
     void leaveOnce();
     // A status screen in place of the note: its title in the header and its text in the body;

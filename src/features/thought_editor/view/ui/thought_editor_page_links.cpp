@@ -1,9 +1,12 @@
 // Holding a link with a finger or a pen: after 500 ms its address (a citation: its source) shows
-// in a small box over the page for 2 s; lifting over the held citation opens its source.
+// in a small box over the page for 2 s; lifting over the held citation opens its source. Also
+// following the note's links, and picking the note a table cell links to.
 #include <glibmm/main.h>
+#include <gtkmm/window.h>
 
 #include "document/markdown_extensions.h"
 #include "features/thought_editor/state/note_links.h"
+#include "features/thought_editor/view/ui/note_picker_dialog.h"
 #include "features/thought_editor/view/ui/thought_editor_page.h"
 
 namespace kestrova::thought_editor::view {
@@ -23,6 +26,66 @@ bool isMouse(GdkEvent* event) {
 // The citation's label while no source is known (sources come with insights).
 std::string citationLabel(int n) {
     return "Source [" + std::to_string(n) + "]";
+}
+
+// Loads the notes a cell may link to and shows the picker over them.
+// A typed query of the note picker through the note search the "[[" panel uses.
+Task<std::vector<formulas::NotePickerEntry>> searchLinkTargets(WikiLinkSearch search,
+                                                               std::string query,
+                                                               bool includeSensitive,
+                                                               std::int64_t excluded) {
+    auto searching = search(std::move(query), includeSensitive, true, excluded);
+    const std::vector<WikiLinkSearchHit> hits = co_await std::move(searching);
+    std::vector<formulas::NotePickerEntry> out;
+    out.reserve(hits.size());
+    for (const auto& hit : hits) {
+        out.push_back({hit.thought.id, hit.thought.syncId, hit.thought.title});
+    }
+    co_return out;
+}
+
+Task<void> pickNote(notes::ThoughtsRepository* repository, std::int64_t excluded,
+                    std::shared_ptr<bool> alive, Gtk::Widget* page,
+                    std::function<void(std::optional<formulas::NotePickerEntry>)> done,
+                    NotePickerSearch search) {
+    std::vector<db::Thought> rows;
+    try {
+        auto loading = repository->noteLinkCandidates(excluded);
+        rows = co_await std::move(loading);
+    } catch (...) {
+        rows.clear();
+    }
+    if (!*alive) {
+        co_return;
+    }
+    std::vector<formulas::NotePickerEntry> notes;
+    notes.reserve(rows.size());
+    for (const auto& row : rows) {
+        notes.push_back({row.id, row.syncId, row.title});
+    }
+    pickNoteWithDialog(dynamic_cast<Gtk::Window*>(page->get_toplevel()), std::move(notes),
+                       std::move(done), std::move(search));
+}
+
+// The row of the note the app's picker chose: its title and sync id go into the link.
+Task<void> linkTargetRow(notes::ThoughtsRepository* repository, std::int64_t id,
+                         std::shared_ptr<bool> alive,
+                         std::function<void(std::optional<formulas::NotePickerEntry>)> done) {
+    std::optional<db::Thought> row;
+    try {
+        auto loading = repository->getThoughtById(id);
+        row = co_await std::move(loading);
+    } catch (const std::exception& e) {
+        g_warning("reading the note to link failed: %s", e.what());
+    }
+    if (!*alive) {
+        co_return;
+    }
+    if (!row) {
+        done(std::nullopt);
+        co_return;
+    }
+    done(formulas::NotePickerEntry{row->id, row->syncId, row->title});
 }
 
 }  // namespace
@@ -250,6 +313,39 @@ void ThoughtEditorPage::openInternalLink(const std::string& url, bool newPane) {
                    newPane),
               "opening a linked note");
     }
+}
+
+void ThoughtEditorPage::pickLinkTarget(
+    std::function<void(std::optional<formulas::NotePickerEntry>)> done) {
+    if (thoughts_ == nullptr) {
+        return;
+    }
+    const std::int64_t excluded = state_->activeThoughtId();
+    if (options_.pickNoteToLink) {
+        options_.pickNoteToLink(excluded, [this, alive = alive_, excluded,
+                                           done = std::move(done)](std::optional<std::int64_t> id) {
+            if (!*alive) {
+                return;
+            }
+            if (!id || *id == excluded) {
+                done(std::nullopt);
+                return;
+            }
+            spawn(linkTargetRow(thoughts_, *id, alive, done), "reading the note to link");
+        });
+        return;
+    }
+    // Typed queries search every note, as the "[[" panel does; the list before the first key
+    // holds the newest notes.
+    NotePickerSearch search;
+    if (options_.wikiLinkSearch) {
+        const bool includeSensitive = !(options_.vaultHidden && options_.vaultHidden());
+        search = [find = options_.wikiLinkSearch, includeSensitive, excluded](std::string query) {
+            return searchLinkTargets(find, std::move(query), includeSensitive, excluded);
+        };
+    }
+    spawn(pickNote(thoughts_, excluded, alive_, this, std::move(done), std::move(search)),
+          "picking a note to link");
 }
 
 }  // namespace kestrova::thought_editor::view
