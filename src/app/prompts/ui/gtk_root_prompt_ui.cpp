@@ -114,6 +114,9 @@ void GtkRootPromptUi::showErrorReportConsentDialog(
     }
     consentView_ = view;
     consentScroller_ = scroller;
+    // Shown before it is fitted: a hidden row of buttons asks no height, and the text would be
+    // given theirs too, so the question stood taller than the window until the window resized.
+    frame->show_all();
     fitConsentToWindow();
     // The window may change size while the question is open: it keeps to the same rules and
     // stays centred over it.
