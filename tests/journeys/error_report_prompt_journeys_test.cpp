@@ -243,8 +243,9 @@ TEST(ErrorReportPromptJourney, AFullDiskIsNoErrorToReportWhileARealErrorStillAsk
         const Box b = boxInWindow(grant);
         return d.height <= boxOnScreen(GTK_WIDGET(app.window())).height - 48 &&
                d.height - (b.y + b.height) >= 24;
-    })) << boxOnScreen(gtk_widget_get_toplevel(grant)) << " in a window at "
-        << boxOnScreen(GTK_WIDGET(app.window())) << ", its button at " << boxInWindow(grant);
+    })) << boxOnScreen(gtk_widget_get_toplevel(grant))
+        << " in a window at " << boxOnScreen(GTK_WIDGET(app.window())) << ", its button at "
+        << boxInWindow(grant);
     saveScreenOverWindow(app, "error-report-question-report-shown");
     EXPECT_EQ(occurrences(sent, "\"fingerprint\""), 1u) << sent;
     EXPECT_NE(sent.find("\"glib-warning\""), std::string::npos) << sent;
