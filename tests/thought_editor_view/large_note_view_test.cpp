@@ -441,6 +441,26 @@ std::vector<Gtk::Widget*> widgetsAtLineStart(DocumentView& view, int line) {
     return out;
 }
 
+// The box of `line` once the view is scrolled to it (GTK lays out the lines around it first),
+// made as lines near the shown part get theirs; null when none came.
+TaskStateCheckbox* boxScrolledTo(DocumentView& view, int line) {
+    auto at = view.get_buffer()->get_iter_at_line(line);
+    view.scroll_to(at, 0, 0, 0);
+    if (!gtk_test::pumpUntil([&] { return widgetsAtLineStart(view, line).size() == 1; }, 5000)) {
+        return nullptr;
+    }
+    return dynamic_cast<TaskStateCheckbox*>(widgetsAtLineStart(view, line).front());
+}
+
+// The check boxes the view holds now.
+int taskBoxesIn(DocumentView& view) {
+    int n = 0;
+    for (Gtk::Widget* child : view.get_children()) {
+        n += dynamic_cast<TaskStateCheckbox*>(child) != nullptr ? 1 : 0;
+    }
+    return n;
+}
+
 TEST_F(ViewFixture, CheckBoxesOfALongRunOfTasksAreMadeOnlyNearTheShownPart) {
     std::vector<BlockPtr> blocks;
     for (int i = 0; i < 2400; ++i) {
@@ -458,13 +478,7 @@ TEST_F(ViewFixture, CheckBoxesOfALongRunOfTasksAreMadeOnlyNearTheShownPart) {
         [&] { return !view->binding().loading() && adjustment->get_upper() > 20000; }, 20000));
     gtk_test::pump(20);
     expectInSync();
-    auto countBoxes = [&] {
-        int n = 0;
-        for (Gtk::Widget* child : view->get_children()) {
-            n += dynamic_cast<TaskStateCheckbox*>(child) != nullptr ? 1 : 0;
-        }
-        return n;
-    };
+    auto countBoxes = [&] { return taskBoxesIn(*view); };
     ASSERT_TRUE(gtk_text_iter_get_child_anchor(view->get_buffer()->get_iter_at_line(2000).gobj()));
     EXPECT_EQ(widgetsAtLineStart(*view, 0).size(), 1u);
     EXPECT_TRUE(widgetsAtLineStart(*view, 2000).empty());  // the anchor waits without a box
@@ -475,13 +489,8 @@ TEST_F(ViewFixture, CheckBoxesOfALongRunOfTasksAreMadeOnlyNearTheShownPart) {
     window->unset_focus();
     editor->execute(taskCompletionRequests(*editor->document().at(2000), true));
     expectInSync("completed off screen");
-    // As a find step does: GTK lays out the lines around it first, where lines not laid out yet
-    // would place it by their guessed heights.
-    auto line2000 = view->get_buffer()->get_iter_at_line(2000);
-    view->scroll_to(line2000, 0, 0, 0);
-    ASSERT_TRUE(
-        gtk_test::pumpUntil([&] { return widgetsAtLineStart(*view, 2000).size() == 1; }, 5000));
-    auto* box = dynamic_cast<TaskStateCheckbox*>(widgetsAtLineStart(*view, 2000).front());
+    // As a find step does, where lines not laid out yet would place it by their guessed heights.
+    auto* box = boxScrolledTo(*view, 2000);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->state(), TaskCheckState::done);
     // Its tap acts on its own task: here it reopens it.
@@ -524,13 +533,7 @@ TEST_F(ViewFixture, ASlicedLoadOfLongTaskLinesMakesOnlyTheBoxesNearTheShownPart)
     }
     editor->replaceDocument(Document(std::move(blocks)));
     ASSERT_TRUE(view->binding().loading());
-    auto countBoxes = [&] {
-        int n = 0;
-        for (Gtk::Widget* child : view->get_children()) {
-            n += dynamic_cast<TaskStateCheckbox*>(child) != nullptr ? 1 : 0;
-        }
-        return n;
-    };
+    auto countBoxes = [&] { return taskBoxesIn(*view); };
     int most = 0;
     ASSERT_TRUE(gtk_test::pumpUntil(
         [&] {
@@ -545,11 +548,7 @@ TEST_F(ViewFixture, ASlicedLoadOfLongTaskLinesMakesOnlyTheBoxesNearTheShownPart)
     EXPECT_TRUE(widgetsAtLineStart(*view, 500).empty());
     expectInSync("after the slices");
 
-    auto line500 = view->get_buffer()->get_iter_at_line(500);
-    view->scroll_to(line500, 0, 0, 0);
-    ASSERT_TRUE(
-        gtk_test::pumpUntil([&] { return widgetsAtLineStart(*view, 500).size() == 1; }, 5000));
-    auto* box = dynamic_cast<TaskStateCheckbox*>(widgetsAtLineStart(*view, 500).front());
+    auto* box = boxScrolledTo(*view, 500);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->state(), TaskCheckState::done);  // its own task's state: 500 is done
     EXPECT_LT(countBoxes(), 300);
