@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "journeys/home_steps.h"
@@ -67,7 +68,7 @@ std::string bodyStart(const JourneyApp& app) {
     return app.queryValue("SELECT substr(body, 1, 40) FROM thoughts WHERE id = 22").value_or("");
 }
 
-// The longest the main loop was held since `start`, read by a beat at a high priority.
+// The longest the main loop was held since it was made, read by a beat at a high priority.
 class LoopHolds {
   public:
     LoopHolds() {
@@ -111,9 +112,13 @@ long residentMb() {
 TEST(LongTaskListJourney, RestoredAtStartItAnswersAndStoresTheKeysTypedWhileItOpens) {
     JourneyOptions options;
     options.seedSql = longTaskListSeed();
-    options.beforeStart = restoreTab;
+    // From the app's start on: the test's own write of the 20 MB seed is not the app's hold.
+    std::optional<LoopHolds> holds;
+    options.beforeStart = [&](const fs::path& databaseFile) {
+        restoreTab(databaseFile);
+        holds.emplace();
+    };
     JourneyApp app(options);
-    const LoopHolds holds;
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(app.start(120s)) << app.failure();
     ASSERT_TRUE(app.waitFor([&] { return showsOpenNote(app, "Stock take"); }, 60s))
@@ -131,13 +136,24 @@ TEST(LongTaskListJourney, RestoredAtStartItAnswersAndStoresTheKeysTypedWhileItOp
         << bodyStart(app);
     EXPECT_NE(textOfView(view).find("ZYTask 0:"), std::string::npos)
         << textOfView(view).substr(0, 60);
-    RecordProperty("longest_hold_ms", std::to_string(holds.longestMs()));
+
+    // The whole note in: the boxes made are those of the lines near the shown top, not one for
+    // every line filled in (each allocation walks every box the view holds).
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    EXPECT_TRUE(app.waitFor([&] { return gtk_text_buffer_get_line_count(buffer) >= kTasks; }, 90s))
+        << gtk_text_buffer_get_line_count(buffer) << " lines";
+    GList* children = gtk_container_get_children(GTK_CONTAINER(view));
+    const guint widgets = g_list_length(children);
+    g_list_free(children);
+    EXPECT_LT(widgets, 1000u) << "widgets in the text";
+    ASSERT_TRUE(holds.has_value());
+    RecordProperty("longest_hold_ms", std::to_string(holds->longestMs()));
     RecordProperty("resident_mb", std::to_string(residentMb()));
     std::cerr << "first key stored "
               << std::chrono::duration_cast<std::chrono::milliseconds>(stored).count()
-              << " ms after the start; longest hold " << holds.longestMs() << " ms; resident "
-              << residentMb() << " MB\n";
-    EXPECT_LT(holds.longestMs(), 2000) << "the window was held";
+              << " ms after the start; longest hold " << holds->longestMs() << " ms; resident "
+              << residentMb() << " MB; " << widgets << " widgets in the text\n";
+    EXPECT_LT(holds->longestMs(), 2000) << "the window was held";
 }
 
 constexpr const char* kReadyFile = "typed-during-the-open";

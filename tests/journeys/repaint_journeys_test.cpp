@@ -3,88 +3,52 @@
 // pace. A key draws its line and the saving badge; the pane around them stays as it was.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/Xdamage.h>
 #include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cmath>
 #include <iostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "journeys/home_steps.h"
 #include "journeys/journey_app.h"
+#include "support/x_damage_reader.h"
 
 namespace kestrova::journeys {
 namespace {
 
 using namespace std::chrono_literals;
 
-// The rectangles the X server reports drawn in one window (and its inferiors), read over a
-// connection of its own, as a compositor or a screen recorder sees them.
-class DamageReader {
+// What the X server received of the window's drawing since the last read: a client of the
+// test's own beside the app, as a compositor or a screen recorder sees it.
+class WindowDamage {
   public:
-    explicit DamageReader(unsigned long window) {
-        display_ = XOpenDisplay(std::getenv("DISPLAY"));
-        if (display_ == nullptr) {
-            return;
-        }
-        int error = 0;
-        if (!XDamageQueryExtension(display_, &event_, &error)) {
-            XCloseDisplay(display_);
-            display_ = nullptr;
-            return;
-        }
-        damage_ = XDamageCreate(display_, window, XDamageReportRawRectangles);
-        XSync(display_, False);
-    }
-    ~DamageReader() {
-        if (display_ != nullptr) {
-            XDamageDestroy(display_, damage_);
-            XCloseDisplay(display_);
-        }
-    }
-    DamageReader(const DamageReader&) = delete;
-    DamageReader& operator=(const DamageReader&) = delete;
-
-    bool ready() const { return display_ != nullptr; }
-    // Reads every report that has arrived; the rectangles since the last `take`.
-    void read() {
-        XSync(display_, False);
-        while (XPending(display_) > 0) {
-            XEvent event;
-            XNextEvent(display_, &event);
-            if (event.type == event_ + XDamageNotify) {
-                const auto* notify = reinterpret_cast<XDamageNotifyEvent*>(&event);
-                rects_.push_back(notify->area);
-            }
-        }
-    }
-    std::vector<XRectangle> take() {
-        read();
-        return std::exchange(rects_, {});
+    explicit WindowDamage(GtkWindow* window)
+        : reader_(GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window))),
+                  gdk_display_get_name(gdk_display_get_default())) {}
+    bool ok() const { return reader_.ok(); }
+    const std::string& error() const { return reader_.error(); }
+    std::vector<x_damage::DamagedRect> take() {
+        reader_.settle(gdk_x11_display_get_xdisplay(gdk_display_get_default()));
+        return reader_.take();
     }
 
   private:
-    Display* display_ = nullptr;
-    int event_ = 0;
-    Damage damage_ = 0;
-    std::vector<XRectangle> rects_;
+    x_damage::XDamageReader reader_;
 };
 
-long areaOf(const std::vector<XRectangle>& rects) {
-    long area = 0;
+double areaOf(const std::vector<x_damage::DamagedRect>& rects) {
+    double area = 0;
     for (const auto& r : rects) {
-        area += static_cast<long>(r.width) * r.height;
+        area += r.area();
     }
     return area;
 }
 
-std::string describe(const std::vector<XRectangle>& rects) {
+std::string describe(const std::vector<x_damage::DamagedRect>& rects) {
     std::string text;
     for (const auto& r : rects) {
         text += std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
@@ -128,8 +92,8 @@ TEST(RepaintJourney, AKeyInAShortNoteDrawsItsLineNotThePane) {
                    .value_or("")
                    .find("bread ") != std::string::npos;
     }));
-    DamageReader damage(GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(app.window()))));
-    ASSERT_TRUE(damage.ready()) << "no DAMAGE on this display";
+    WindowDamage damage(app.window());
+    ASSERT_TRUE(damage.ok()) << damage.error();
     // Until the window is still (the save's badge gone).
     EXPECT_TRUE(app.waitFor(
         [&] {
@@ -144,7 +108,7 @@ TEST(RepaintJourney, AKeyInAShortNoteDrawsItsLineNotThePane) {
     int paneTop = 0;
     gtk_widget_translate_coordinates(pane, GTK_WIDGET(app.window()), 0, 0, &paneLeft, &paneTop);
     const std::string typed = "and fresh rolls";
-    std::vector<long> perKey;
+    std::vector<double> perKey;
     std::string report;
     int tallest = 0;
     for (char c : typed) {
@@ -156,15 +120,16 @@ TEST(RepaintJourney, AKeyInAShortNoteDrawsItsLineNotThePane) {
         // The editor's frames; one that reaches into the list beside it is the saved row's.
         for (const auto& r : rects) {
             if (r.x >= paneLeft) {
-                tallest = std::max<int>(tallest, r.height);
+                tallest = std::max(tallest, r.height);
             }
         }
-        report += "'" + std::string(1, c) + "': " + std::to_string(perKey.back()) + " px (" +
-                  describe(rects) + ")\n";
+        report += "'" + std::string(1, c) + "': " + std::to_string(std::lround(perKey.back())) +
+                  " px (" + describe(rects) + ")\n";
     }
     std::cerr << report;
     std::sort(perKey.begin(), perKey.end());
-    RecordProperty("median_damage_px_per_key", std::to_string(perKey[perKey.size() / 2]));
+    RecordProperty("median_damage_px_per_key",
+                   std::to_string(std::lround(perKey[perKey.size() / 2])));
     RecordProperty("tallest_damage_px", std::to_string(tallest));
     // A frame of the editor holds the typed line and the badge above it (their box, as the
     // server counts a frame): a fourth of the pane's height at most.

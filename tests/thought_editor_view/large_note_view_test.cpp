@@ -3,6 +3,7 @@
 // speed), and lines put in by a bulk insert carry exactly the tags a fresh load gives them.
 #include <gtkmm/scrolledwindow.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -440,6 +441,26 @@ std::vector<Gtk::Widget*> widgetsAtLineStart(DocumentView& view, int line) {
     return out;
 }
 
+// The box of `line` once the view is scrolled to it (GTK lays out the lines around it first),
+// made as lines near the shown part get theirs; null when none came.
+TaskStateCheckbox* boxScrolledTo(DocumentView& view, int line) {
+    auto at = view.get_buffer()->get_iter_at_line(line);
+    view.scroll_to(at, 0, 0, 0);
+    if (!gtk_test::pumpUntil([&] { return widgetsAtLineStart(view, line).size() == 1; }, 5000)) {
+        return nullptr;
+    }
+    return dynamic_cast<TaskStateCheckbox*>(widgetsAtLineStart(view, line).front());
+}
+
+// The check boxes the view holds now.
+int taskBoxesIn(DocumentView& view) {
+    int n = 0;
+    for (Gtk::Widget* child : view.get_children()) {
+        n += dynamic_cast<TaskStateCheckbox*>(child) != nullptr ? 1 : 0;
+    }
+    return n;
+}
+
 TEST_F(ViewFixture, CheckBoxesOfALongRunOfTasksAreMadeOnlyNearTheShownPart) {
     std::vector<BlockPtr> blocks;
     for (int i = 0; i < 2400; ++i) {
@@ -457,13 +478,7 @@ TEST_F(ViewFixture, CheckBoxesOfALongRunOfTasksAreMadeOnlyNearTheShownPart) {
         [&] { return !view->binding().loading() && adjustment->get_upper() > 20000; }, 20000));
     gtk_test::pump(20);
     expectInSync();
-    auto countBoxes = [&] {
-        int n = 0;
-        for (Gtk::Widget* child : view->get_children()) {
-            n += dynamic_cast<TaskStateCheckbox*>(child) != nullptr ? 1 : 0;
-        }
-        return n;
-    };
+    auto countBoxes = [&] { return taskBoxesIn(*view); };
     ASSERT_TRUE(gtk_text_iter_get_child_anchor(view->get_buffer()->get_iter_at_line(2000).gobj()));
     EXPECT_EQ(widgetsAtLineStart(*view, 0).size(), 1u);
     EXPECT_TRUE(widgetsAtLineStart(*view, 2000).empty());  // the anchor waits without a box
@@ -474,13 +489,8 @@ TEST_F(ViewFixture, CheckBoxesOfALongRunOfTasksAreMadeOnlyNearTheShownPart) {
     window->unset_focus();
     editor->execute(taskCompletionRequests(*editor->document().at(2000), true));
     expectInSync("completed off screen");
-    // As a find step does: GTK lays out the lines around it first, where lines not laid out yet
-    // would place it by their guessed heights.
-    auto line2000 = view->get_buffer()->get_iter_at_line(2000);
-    view->scroll_to(line2000, 0, 0, 0);
-    ASSERT_TRUE(
-        gtk_test::pumpUntil([&] { return widgetsAtLineStart(*view, 2000).size() == 1; }, 5000));
-    auto* box = dynamic_cast<TaskStateCheckbox*>(widgetsAtLineStart(*view, 2000).front());
+    // As a find step does, where lines not laid out yet would place it by their guessed heights.
+    auto* box = boxScrolledTo(*view, 2000);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->state(), TaskCheckState::done);
     // Its tap acts on its own task: here it reopens it.
@@ -499,6 +509,51 @@ TEST_F(ViewFixture, CheckBoxesOfALongRunOfTasksAreMadeOnlyNearTheShownPart) {
     window->remove();
     static_cast<Gtk::Bin*>(page.scroller.get_child())->remove();  // the view is the fixture's
     page.scroller.remove();
+}
+
+// A task list of long lines (a 24 KB slice holds a few dozen of them) loading in a view that
+// scrolls itself, as a restored tab does: the slices make no boxes but those the shown part
+// comes near (each slice made every one of its boxes, and every allocation walked them all,
+// 22,560 of them at the end of a 20 MB note), and a line scrolled to later gets its box.
+TEST_F(ViewFixture, ASlicedLoadOfLongTaskLinesMakesOnlyTheBoxesNearTheShownPart) {
+    open(styledNote());
+    window->remove();
+    Gtk::ScrolledWindow scroller;
+    scroller.add(*view);
+    window->add(scroller);
+    window->show_all();
+    std::string words;
+    while (words.size() < 860) {
+        words += " check the shelves in the back room and write down what is missing";
+    }
+    std::vector<BlockPtr> blocks;
+    for (int i = 0; i < 600; ++i) {
+        blocks.push_back(
+            makeTask(AttributedText::fromUtf8("Task " + std::to_string(i) + words), i % 7 == 3));
+    }
+    editor->replaceDocument(Document(std::move(blocks)));
+    ASSERT_TRUE(view->binding().loading());
+    auto countBoxes = [&] { return taskBoxesIn(*view); };
+    int most = 0;
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            most = std::max(most, countBoxes());
+            return !view->binding().loading();
+        },
+        gtk_test::kSanitizerBuild ? 120000 : 30000));
+    gtk_test::pump(20);
+    most = std::max(most, countBoxes());
+    EXPECT_LT(most, 150);
+    EXPECT_EQ(widgetsAtLineStart(*view, 0).size(), 1u);
+    EXPECT_TRUE(widgetsAtLineStart(*view, 500).empty());
+    expectInSync("after the slices");
+
+    auto* box = boxScrolledTo(*view, 500);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->state(), TaskCheckState::done);  // its own task's state: 500 is done
+    EXPECT_LT(countBoxes(), 300);
+    window->remove();
+    scroller.remove();
 }
 
 }  // namespace

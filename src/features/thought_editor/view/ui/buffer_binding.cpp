@@ -537,7 +537,11 @@ void BufferBinding::registerLines(int line, int count, std::span<const BlockPtr>
     }
     lineIds_.insert(lineIds_.begin() + line, std::make_move_iterator(ids.begin()),
                     std::make_move_iterator(ids.end()));
-    const std::size_t eager = blocks.size() <= kEagerWidgets ? blocks.size() : eagerWidgets;
+    // A slice of a load after its first asks for none, however few lines it holds: a 24 KB
+    // slice of long task lines is a few dozen lines, and making each one's box put all 22,560
+    // boxes of a 20 MB task list into the view while it filled in (every allocation then walks
+    // them all). Their boxes come as their lines near the shown part.
+    const std::size_t eager = std::min(blocks.size(), eagerWidgets);
     for (int i = 0; i < n; ++i) {
         const auto k = static_cast<std::size_t>(i);
         const BlockPtr& block = blocks[k];

@@ -139,7 +139,7 @@ class BufferBinding {
     };
 
     // Puts `blocks` on new lines from `line` on (lines at and after it move down). Lines past
-    // the first `eagerWidgets` of a long run get their check boxes later (above).
+    // the first `eagerWidgets` of the run get their check boxes later (above).
     void insertLines(int line, std::span<const BlockPtr> blocks,
                      std::size_t eagerWidgets = kEagerWidgets);
     // What follows insertLines' buffer insert: ids, anchors, widgets, tags, holds. The text of

@@ -200,8 +200,11 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     // A user scroll counts as come to rest after this long without movement.
     static constexpr int kScrollRestMs = 150;
     static constexpr int kRoomBelowDocument = 120;  // empty room under the note, a click away
-    // Frames the scroll restore waits for the layout to be tall enough.
+    // Frames after the load, with the page holding its height, that the scroll restore waits
+    // for the layout to be tall enough.
     static constexpr int kScrollRestoreFrames = 12;
+    // However long the page goes on growing after the load, the restore ends after this many.
+    static constexpr int kScrollRestoreMaxFrames = 600;
     // Frames a search jump waits at most for its block's place (a long note laid out).
     static constexpr int kSpotlightFrames = 240;
     // A restored place is gone to once the layout kept its height over this many polls, or after
