@@ -99,7 +99,7 @@ TEST(DatabaseUpdateRetryTest, AFailedUpgradeIsShownAndARetryAfterTheFaultReaches
     EXPECT_TRUE(sawTrying);
     EXPECT_TRUE(screen->recovered());
     ASSERT_TRUE(dbt::pumpUntil([&] { return log.back() == "app"; }));
-    EXPECT_EQ(dbt::userVersion(upgrade.path), 92);
+    EXPECT_EQ(dbt::userVersion(upgrade.path), db::AppDatabase::schemaVersion);
     EXPECT_EQ(*upgrade.opens, 3);
 }
 

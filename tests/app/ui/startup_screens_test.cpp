@@ -162,7 +162,7 @@ TEST_F(StartupScreens, AFailedUpgradeOfARealFileRecoversFromTheScreenInTheSamePr
     *fault = false;
     screen.tryAgain();
     ASSERT_TRUE(dbt::pumpUntil([&] { return recovered; }, std::chrono::seconds(20)));
-    EXPECT_EQ(dbt::userVersion(path), 92);
+    EXPECT_EQ(dbt::userVersion(path), db::AppDatabase::schemaVersion);
     EXPECT_FALSE(screen.button().get_sensitive());
 }
 

@@ -124,7 +124,7 @@ TEST(StartupShellTest, AFailedUpgradeHoldsStartUpUntilTryAgainReachesTheApp) {
     screen->tryAgain();
     ASSERT_TRUE(
         dbt::pumpUntil([&] { return shell.mainApp() != nullptr; }, std::chrono::seconds(20)));
-    EXPECT_EQ(dbt::userVersion(file), 92);
+    EXPECT_EQ(dbt::userVersion(file), db::AppDatabase::schemaVersion);
     EXPECT_EQ(appRouter().currentLocation(), "/");
     EXPECT_EQ(view.get_child()->gobj(), GTK_WIDGET(shell.mainApp()->rootWidget()));
     testing::pump();
@@ -225,7 +225,7 @@ TEST(StartupShellTest, TheStartUpOpenSwitchesAFileWithoutAutoVacuumToIncremental
     bindMainContext();
     EXPECT_FALSE(runUntilComplete(openAndTidyDatabase()));
     EXPECT_EQ(dbt::RawDb(file).integer("PRAGMA auto_vacuum"), 2);
-    EXPECT_EQ(dbt::userVersion(file), 92);
+    EXPECT_EQ(dbt::userVersion(file), db::AppDatabase::schemaVersion);
 }
 
 }  // namespace

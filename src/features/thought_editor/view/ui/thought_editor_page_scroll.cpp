@@ -83,6 +83,9 @@ void ThoughtEditorPage::onScrolled() {
 
 void ThoughtEditorPage::rememberPlaceSoon() {
     scrollRest_.disconnect();
+    if (!*alive_) {
+        return;  // the scroller's last moves as the page is taken down: the state goes with it
+    }
     scrollRest_ = Glib::signal_timeout().connect(
         [this] {
             state_->scrollCameToRest();
