@@ -16,6 +16,20 @@
 #include "features/hover_peek/widgets/peekable_thought.h"
 
 namespace kestrova::search {
+
+std::size_t keepRowsThatLookTheSame(Gtk::ListBox& list, std::vector<std::string>& shown,
+                                    std::vector<std::string> looks) {
+    std::size_t kept = 0;
+    while (kept < looks.size() && kept < shown.size() && looks[kept] == shown[kept]) {
+        ++kept;
+    }
+    shown = std::move(looks);
+    const auto rows = list.get_children();
+    for (std::size_t i = rows.size(); i > kept; --i) {
+        list.remove(*rows[i - 1]);  // the list's rows are its own: removing one destroys it
+    }
+    return kept;
+}
 namespace {
 
 constexpr int kListMaxHeight = 380;
@@ -405,15 +419,7 @@ void PaletteScaffold::rebuild() {
     // The rows up to the first that looks different stay (a key that narrows the list keeps
     // the rows it still shows at the top): the rows after it are made again, and only the part of
     // the list that changed is drawn again.
-    std::size_t kept = 0;
-    while (kept < looks.size() && kept < shownLooks_.size() && looks[kept] == shownLooks_[kept]) {
-        ++kept;
-    }
-    shownLooks_ = std::move(looks);
-    const auto rows = list_.get_children();
-    for (std::size_t i = rows.size(); i > kept; --i) {
-        list_.remove(*rows[i - 1]);  // the list's rows are its own: removing one destroys it
-    }
+    const std::size_t kept = keepRowsThatLookTheSame(list_, shownLooks_, std::move(looks));
     const auto& entries = controller_.entries();
     for (std::size_t i = 0; i < kept; ++i) {
         if (auto* row = list_.get_row_at_index(static_cast<int>(i))) {

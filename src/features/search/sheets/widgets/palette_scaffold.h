@@ -23,6 +23,12 @@ class ProviderContainer;
 
 namespace kestrova::search {
 
+// Keeps the rows of `list` up to the first whose look differs from what it shows, removes the
+// rest and returns how many stayed; `shown` becomes `looks`. Only the rows that changed are then
+// made and drawn again.
+std::size_t keepRowsThatLookTheSame(Gtk::ListBox& list, std::vector<std::string>& shown,
+                                    std::vector<std::string> looks);
+
 struct PaletteScaffoldOptions {
     std::string hintText;
     std::string emptyText;

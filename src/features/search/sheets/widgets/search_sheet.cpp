@@ -475,15 +475,7 @@ void SearchSheet::render() {
     for (const HybridSearchHit& hit : state.hits) {
         looks.push_back(resultLook(hit));
     }
-    std::size_t kept = 0;
-    while (kept < looks.size() && kept < shownLooks_.size() && looks[kept] == shownLooks_[kept]) {
-        ++kept;
-    }
-    shownLooks_ = std::move(looks);
-    const auto rows = list_.get_children();
-    for (std::size_t i = rows.size(); i > kept; --i) {
-        list_.remove(*rows[i - 1]);  // the list's rows are its own: removing one destroys it
-    }
+    const std::size_t kept = keepRowsThatLookTheSame(list_, shownLooks_, std::move(looks));
     breadcrumbs_.resize(std::min(kept, breadcrumbs_.size()));
     for (std::size_t i = kept; i < state.hits.size(); ++i) {
         list_.append(*Gtk::manage(makeResult(state.hits[i]).release()));
