@@ -307,6 +307,9 @@ TEST_F(HomeNavigationUi, CrumbsWrapCapTheirWidthAndTakeOnlyTheDropsTheyMayTake) 
     gtk_test::pump(200);
     EXPECT_EQ(rig.container().read(notes::selectedRiverIdProvider), nested->id);
     details->hide();
+    // Gone from the screen before the list is pressed: a press over its window would be its own.
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !details->get_mapped(); }, 3000));
+    gdk_display_sync(gdk_display_get_default());
     gtk_test::pump(100);
 
     // A note of this folder dragged over its own chip is refused, over the parent's it moves.
@@ -329,6 +332,23 @@ TEST_F(HomeNavigationUi, CrumbsWrapCapTheirWidthAndTakeOnlyTheDropsTheyMayTake) 
         gtk_test::pointerTo(GTK_WIDGET(list.canvas().gobj()), r.get_x() + 60 + step * 6,
                             r.get_y() + r.get_height() / 2 - step * 4);
     }
+    // The drag has begun before the chips are reached. On a loaded machine a press can be lost
+    // before its moves arrive (the list refreshed under it): the row is pressed again.
+    for (int attempt = 0; attempt < 5 && !list.dragNoteId(); ++attempt) {
+        for (int nudge = 0; nudge < 4 && !list.dragNoteId(); ++nudge) {
+            gtk_test::pointerTo(GTK_WIDGET(list.canvas().gobj()), r.get_x() + 96 + (nudge % 2) * 4,
+                                r.get_y() + r.get_height() / 2 - 24);
+            gtk_test::pumpUntil([&] { return list.dragNoteId().has_value(); }, 250);
+        }
+        if (!list.dragNoteId()) {
+            gtk_test::button(false);
+            gtk_test::pump(100);
+            pointAtEntry(list, row);
+            gtk_test::button(true);
+            gtk_test::pump(50);
+        }
+    }
+    ASSERT_TRUE(list.dragNoteId().has_value()) << "the note's drag never began";
     current = crumbs.chipFor(nested->id);
     gtk_test::pointerTo(GTK_WIDGET(current->gobj()), 30, current->get_allocated_height() / 2);
     gtk_test::pointerTo(GTK_WIDGET(current->gobj()), 34, current->get_allocated_height() / 2);
