@@ -115,24 +115,34 @@ void ThoughtEditorPage::restoreScroll() {
     // An offset alone (kept by an earlier version): the layout grows over the first frames, and
     // a long note's lines go in over many more: wait until the offset is reachable, then go there
     // (or as far as the note reaches once the frames after its load are used up). A scroll of
-    // the user's during the load ends the wait.
-    restoreTick_ = add_tick_callback([this, target = *offset,
-                                      untouched = scroller_.get_vadjustment()->get_value()](
-                                         const Glib::RefPtr<Gdk::FrameClock>&) {
-        auto adjustment = scroller_.get_vadjustment();
-        const bool loading = view_ && (view_->binding().loading() || view_->binding().revealing());
-        if (loading && adjustment->get_value() != untouched) {
-            restoreTick_ = 0;
-            return false;
-        }
-        const double reachable = adjustment->get_upper() - adjustment->get_page_size();
-        if (reachable >= target || (!loading && ++restoreFrames_ >= kScrollRestoreFrames)) {
-            adjustment->set_value(std::min(target, std::max(reachable, 0.0)));
-            restoreTick_ = 0;
-            return false;
-        }
-        return true;
-    });
+    // the user's during the load ends the wait. GTK goes on laying out the lines after the load,
+    // over more frames on a busy machine: the frames count while the page holds its height
+    // (counted from the load's end, the restore stopped halfway down a page still growing).
+    restoreTick_ = add_tick_callback(
+        [this, target = *offset, untouched = scroller_.get_vadjustment()->get_value(),
+         lastUpper = -1.0, framesAfterLoad = 0](const Glib::RefPtr<Gdk::FrameClock>&) mutable {
+            auto adjustment = scroller_.get_vadjustment();
+            const bool loading =
+                view_ && (view_->binding().loading() || view_->binding().revealing());
+            if (loading && adjustment->get_value() != untouched) {
+                restoreTick_ = 0;
+                return false;
+            }
+            const double upper = adjustment->get_upper();
+            if (upper != lastUpper) {
+                lastUpper = upper;
+                restoreFrames_ = 0;
+            }
+            const double reachable = upper - adjustment->get_page_size();
+            const bool givenUp = !loading && (++restoreFrames_ >= kScrollRestoreFrames ||
+                                              ++framesAfterLoad >= kScrollRestoreMaxFrames);
+            if (reachable >= target || givenUp) {
+                adjustment->set_value(std::min(target, std::max(reachable, 0.0)));
+                restoreTick_ = 0;
+                return false;
+            }
+            return true;
+        });
 }
 
 namespace {
