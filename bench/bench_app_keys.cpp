@@ -238,6 +238,19 @@ void typeKeys(benchmark::State& state, Gtk::Window& window, std::chrono::millise
     }
 }
 
+// The short note open with the caret at its start and the window settled; false (the run
+// skipped) when it did not open.
+bool openShortNoteAtItsStart(benchmark::State& state, ComposedApp& app) {
+    DocumentView* view = openNote(app, shortNoteId(app), std::chrono::seconds(30));
+    if (view == nullptr) {
+        state.SkipWithError("the note did not open");
+        return false;
+    }
+    placeCaret(*view, 0);
+    app.settle();
+    return true;
+}
+
 void BM_AppKeysShortNote(benchmark::State& state) {
     if (!initAppGtk()) {
         state.SkipWithError("no display with XTEST");
@@ -246,13 +259,9 @@ void BM_AppKeysShortNote(benchmark::State& state) {
     prepareProfile();
     for (auto _ : state) {
         ComposedApp app;
-        DocumentView* view = openNote(app, shortNoteId(app), std::chrono::seconds(30));
-        if (view == nullptr) {
-            state.SkipWithError("the note did not open");
+        if (!openShortNoteAtItsStart(state, app)) {
             return;
         }
-        placeCaret(*view, 0);
-        app.settle();
         // The first key turns the undo button on and starts the note's history; steady keys after.
         xKey(GDK_KEY_x);
         pumpFor(std::chrono::milliseconds(1200));
@@ -275,13 +284,9 @@ void finderKeys(benchmark::State& state, std::initializer_list<unsigned> opener,
     prepareProfile();
     for (auto _ : state) {
         ComposedApp app;
-        DocumentView* view = openNote(app, shortNoteId(app), std::chrono::seconds(30));
-        if (view == nullptr) {
-            state.SkipWithError("the note did not open");
+        if (!openShortNoteAtItsStart(state, app)) {
             return;
         }
-        placeCaret(*view, 0);
-        app.settle();
         untilScrollbarsHidden(app.window);
         xKeys(opener);
         const bool open = pumpUntil(

@@ -131,13 +131,7 @@ ThoughtEditorPage::~ThoughtEditorPage() {
     if (spotlightTick_ != 0) {
         remove_tick_callback(spotlightTick_);
     }
-    slashUpdate_.disconnect();
-    wikiPanel_.reset();
-    drag_.reset();
-    selectionToolbar_.reset();
-    emailRefresh_.disconnect();
-    emails_.reset();
-    slashMenu_.reset();
+    dropViewHelpers();
     // The state remembers where the note was left once the view is gone.
     state_->setScrollPlaceReader([place = shownPlace()] { return place; });
     restorePoll_.disconnect();

@@ -341,6 +341,7 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     // The row under the title shows while the insight chip or the schedule chips do.
     void showPillsRow();
     void rebuildView();
+    void dropViewHelpers();
     // The view's steps: what it calls back through, then the helpers that work on it.
     DocumentViewHooks documentViewHooks();
     void addMediaHooks(DocumentViewHooks& hooks);

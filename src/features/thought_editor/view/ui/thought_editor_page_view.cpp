@@ -9,6 +9,18 @@
 
 namespace kestrova::thought_editor::view {
 
+// The pop-ups and helpers that belong to one document view (its menus, panels, drag and address
+// buttons), let go of before the view is rebuilt or the page goes.
+void ThoughtEditorPage::dropViewHelpers() {
+    slashUpdate_.disconnect();
+    wikiPanel_.reset();
+    drag_.reset();
+    selectionToolbar_.reset();
+    emailRefresh_.disconnect();
+    emails_.reset();
+    slashMenu_.reset();
+}
+
 void ThoughtEditorPage::rebuildView() {
     // The title moves into the new view with the text: an undo in the title keeps its caret.
     const bool titleHadFocus = title_.is_focus();
@@ -18,13 +30,7 @@ void ThoughtEditorPage::rebuildView() {
     linkHold_.cancel();
     holdTimer_.disconnect();
     hideLinkTooltip();
-    slashUpdate_.disconnect();
-    wikiPanel_.reset();
-    drag_.reset();
-    selectionToolbar_.reset();
-    emailRefresh_.disconnect();
-    emails_.reset();
-    slashMenu_.reset();
+    dropViewHelpers();
     if (view_) {
         dropView();
     }
