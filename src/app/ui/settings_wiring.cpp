@@ -3,6 +3,7 @@
 #include "app/frame/ui/custom_snackbar.h"
 #include "app/router/ui/screen_registry.h"
 #include "app/ui/data_hub_wiring.h"
+#include "app/widgets/app_state_views.h"
 #include "core/async/main_loop.h"
 #include "core/error_report/error_reporting.h"
 #include "core/platform/stack_trace.h"
@@ -15,6 +16,7 @@
 #include "features/settings_screen/ui/pages/search_settings_screen.h"
 #include "features/settings_screen/ui/pages/user_preferences_screen.h"
 #include "features/settings_screen/ui/shell/settings_screens.h"
+#include "features/settings_screen/ui/shell/settings_state_views.h"
 
 namespace kestrova::app {
 
@@ -39,6 +41,12 @@ std::string versionText() {
 }  // namespace
 
 void installSettingsScreens(ProviderContainer& container, SettingsWiringPorts ports) {
+    // The settings pages load and fail with the app's shared views, as every other page does.
+    settings::setSettingsStateViewFactories(
+        {.loading = [] { return Gtk::make_managed<AppLoadingState>(); },
+         .error = [](const std::string& message, std::function<void()> retry) -> Gtk::Widget* {
+             return Gtk::make_managed<AppErrorState>(message, std::nullopt, std::move(retry));
+         }});
     auto host = std::make_shared<settings::SettingsHost>();
     host->container = &container;
     host->pushRoute = [](const std::string& name) { appRouter().pushNamed(name); };
