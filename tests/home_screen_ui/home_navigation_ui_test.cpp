@@ -1061,15 +1061,8 @@ TEST_F(HomeNavigationUi, AFolderViewWithoutItsFoldersSaysSoWhileHomeListsItsNote
     EXPECT_TRUE(screen.list().get_visible());
     rig.container().notifier(notes::selectedRiverIdProvider)->select(7);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.foldersError().get_mapped(); }, 3000));
-    std::vector<std::string> texts;
-    for (Gtk::Widget* child : screen.foldersError().get_children()) {
-        if (auto* label = dynamic_cast<Gtk::Label*>(child)) {
-            texts.push_back(label->get_text());
-        } else if (auto* button = dynamic_cast<Gtk::Button*>(child)) {
-            texts.push_back(button->get_label());
-        }
-    }
-    EXPECT_EQ(texts, (std::vector<std::string>{"Couldn't load your rivers", "Try again"}));
+    EXPECT_EQ(screen.foldersError().message(), "Couldn't load your rivers");
+    EXPECT_EQ(screen.foldersError().retryButton().get_label(), "Try again");
     EXPECT_FALSE(screen.list().get_visible());
     screenshot(rig.window(), "home-folders-error");
     rig.container().notifier(notes::selectedRiverIdProvider)->select(std::nullopt);

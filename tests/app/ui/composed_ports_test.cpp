@@ -19,8 +19,6 @@
 #include "app/ui/database_recovery_prompt.h"
 #include "app/ui/main_app.h"
 #include "app/ui/section_navigation.h"
-#include "app/widgets/app_state_views.h"
-#include "app/widgets/kestrova_loader.h"
 #include "app_ui_support.h"
 #include "core/async/main_loop.h"
 #include "core/async/run_until_complete.h"
@@ -28,6 +26,8 @@
 #include "db/app_database.h"
 #include "db/database_provider.h"
 #include "db/query/database.h"
+#include "design/widgets/app_state_views.h"
+#include "design/widgets/kestrova_loader.h"
 #include "features/cloud_sync/engine/local_database_wipe.h"
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/home_screen/providers/editor_workspace_provider.h"
@@ -78,10 +78,10 @@ TEST_F(ComposedPortsTest, TheComposedRootHasEveryPortSet) {
 TEST_F(ComposedPortsTest, TheSettingsPagesLoadAndFailWithTheAppsSharedViews) {
     MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
     settings::SettingsLoadingView loading;
-    EXPECT_NE(gtk_test::findOfType<KestrovaLoader>(loading), nullptr);
+    EXPECT_NE(gtk_test::findOfType<design::KestrovaLoader>(loading), nullptr);
     int retries = 0;
     settings::SettingsErrorView failed("Couldn't load settings", [&] { ++retries; });
-    auto* shared = gtk_test::findOfType<AppErrorState>(failed);
+    auto* shared = gtk_test::findOfType<design::AppErrorState>(failed);
     ASSERT_NE(shared, nullptr);
     auto* retry = gtk_test::findOfType<Gtk::Button>(*shared);
     ASSERT_NE(retry, nullptr);

@@ -1,16 +1,14 @@
 #include "features/settings_screen/ui/shell/settings_list.h"
 
 #include <glibmm/markup.h>
-#include <gtkmm/icontheme.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/switch.h>
-#include <pangomm/attrlist.h>
 #include <sigc++/adaptors/track_obj.h>
 
 #include "core/text/whitespace.h"
-#include "design/theme/type_scale.h"
 #include "design/widgets/cairo_effects.h"
 #include "design/widgets/theme_runtime.h"
+#include "design/widgets/view_styling.h"
 
 namespace kestrova::settings {
 
@@ -27,45 +25,12 @@ const design::AppThemeData& drawnTheme() {
 // The label's text in `color`, at the size and weight of the theme's `role` (or `weight`).
 void setTextLook(Gtk::Label& label, design::Argb color, design::TextRole role,
                  std::optional<int> weight = std::nullopt) {
-    const auto& style = drawnTheme().text[role];
-    const design::TypeScaleRole& scale = design::appTypeScaleRole(role);
-    const design::Rgba c = design::toRgba(color);
-    Pango::AttrList attrs;
-    auto fg = Pango::Attribute::create_attr_foreground(static_cast<guint16>(c.r * 65535),
-                                                       static_cast<guint16>(c.g * 65535),
-                                                       static_cast<guint16>(c.b * 65535));
-    attrs.insert(fg);
-    auto alpha = Pango::Attribute::create_attr_foreground_alpha(static_cast<guint16>(c.a * 65535));
-    attrs.insert(alpha);
-    auto size =
-        Pango::Attribute::create_attr_size_absolute(static_cast<int>(scale.size * PANGO_SCALE));
-    attrs.insert(size);
-    auto bold = Pango::Attribute::create_attr_weight(
-        static_cast<Pango::Weight>(weight.value_or(style ? style->weight : scale.weight)));
-    attrs.insert(bold);
-    label.set_attributes(attrs);
+    design::LabelLook look = design::lookOf(role, color);
+    look.weight = weight.value_or(look.weight);
+    design::applyLook(label, look);
 }
 
-// A symbolic icon of the icon theme at `size` pixels in `color`; a missing one leaves the room.
-void setTintedIcon(Gtk::Image& image, const std::string& iconName, int size, design::Argb color) {
-    image.set_size_request(size, size);
-    auto theme = Gtk::IconTheme::get_default();
-    Gtk::IconInfo info =
-        theme ? theme->lookup_icon(iconName, size, Gtk::ICON_LOOKUP_FORCE_SIZE) : Gtk::IconInfo();
-    if (!info) {
-        image.clear();
-        return;
-    }
-    const design::Rgba c = design::toRgba(color);
-    Gdk::RGBA rgba;
-    rgba.set_rgba(c.r, c.g, c.b, c.a);
-    bool wasSymbolic = false;
-    try {
-        image.set(info.load_symbolic(rgba, rgba, rgba, rgba, wasSymbolic));
-    } catch (const Glib::Error&) {
-        image.clear();
-    }
-}
+using design::setTintedIcon;
 
 // The line between two rows of a section: half a pixel of the text colour, faint, from where
 // the rows' text starts to the card's end.
