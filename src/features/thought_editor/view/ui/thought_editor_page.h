@@ -65,6 +65,9 @@ struct ThoughtEditorPageOptions {
     // Made just before a note is marked sensitive; the returned step runs after the mark and
     // says what happened (the first mark on a device without a PIN offers to set one).
     std::function<std::function<Task<void>()>(Gtk::Widget& page)> beginSensitiveMark;
+    // Before a note's sensitive flag comes off while sensitive notes are hidden: asks to show
+    // them (the unlock); true once they are shown.
+    std::function<Task<bool>(Gtk::Widget& page)> ensureSensitiveShown;
     // Calls back whenever the sensitive-notes lock opens or closes, for as long as the returned
     // token lives: a note the lock hides gives way to "Note not found".
     std::function<std::shared_ptr<void>(std::function<void()>)> watchVault;
