@@ -359,24 +359,33 @@ bool DocumentView::reportLinkHover(GdkEventMotion* event) {
     return false;
 }
 
+std::optional<std::string> DocumentView::linkTooltipTextAt(int x, int y) const {
+    const auto url = linkAtPoint(x, y, kHoverSlop);
+    if (!url) {
+        return std::nullopt;
+    }
+    // A note link has its peek card (with Control held) instead of its address.
+    if (hooks_.linkHovered && url->starts_with(kInternalLinkPrefix)) {
+        return std::nullopt;
+    }
+    if (const auto n = citationIndexFromUri(*url); n && hooks_.citationTooltip) {
+        if (auto label = hooks_.citationTooltip(*n)) {
+            return label;
+        }
+    }
+    return url;
+}
+
 bool DocumentView::linkTooltip(int x, int y, bool keyboard,
                                const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
     if (keyboard) {
         return false;
     }
-    const auto url = linkAtPoint(x, y, kHoverSlop);
-    if (!url) {
+    const auto label = linkTooltipTextAt(x, y);
+    if (!label) {
         return false;
     }
-    // A note link has its peek card (with Control held) instead of its address.
-    if (hooks_.linkHovered && url->starts_with(kInternalLinkPrefix)) {
-        return false;
-    }
-    std::string label = *url;
-    if (const auto n = citationIndexFromUri(*url); n && hooks_.citationTooltip) {
-        label = hooks_.citationTooltip(*n).value_or(label);
-    }
-    tooltip->set_text(label);
+    tooltip->set_text(*label);
     return true;
 }
 
