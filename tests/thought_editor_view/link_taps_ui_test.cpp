@@ -183,6 +183,14 @@ TEST_F(LinkTapsTest, ACitationIsNamedByItsSourcesTitle) {
     };
     EXPECT_EQ(hoverLabel(), "Source [3]");
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return hoverLabel() == "Field study notes"; }, 3000));
+    // The whole of a one-character link is the link, its right half too.
+    Gdk::Rectangle three;
+    view().get_iter_location(view().get_buffer()->get_iter_at_offset(4), three);
+    int rx = 0;
+    int ry = 0;
+    view().buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, three.get_x() + three.get_width() - 2,
+                                   three.get_y() + three.get_height() / 2, rx, ry);
+    EXPECT_EQ(view().linkTooltipTextAt(rx, ry), "Field study notes");
     const auto [ux, uy] = pointAt(10);
     EXPECT_EQ(view().linkTooltipTextAt(static_cast<int>(ux), static_cast<int>(uy)), "Source [4]");
     settle();

@@ -314,8 +314,12 @@ std::optional<std::string> DocumentView::linkAtPoint(double x, double y, double 
     int by = 0;
     self->window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, static_cast<int>(x), static_cast<int>(y),
                                   bx, by);
+    // The character under the point: the place nearest to it would be the next character's
+    // over the right half of a character, so the right half of a link's last character (all of
+    // a one-character link such as a citation number) was no link.
     Gtk::TextIter iter;
-    self->get_iter_at_location(iter, bx, by);
+    int trailing = 0;
+    self->get_iter_at_position(iter, trailing, bx, by);
     Gdk::Rectangle at;
     self->get_iter_location(iter, at);
     // Within `slop` of the character only, so empty space beside a line shows nothing.
