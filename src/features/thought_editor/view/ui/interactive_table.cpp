@@ -206,7 +206,11 @@ InteractiveTable::InteractiveTable(BlockPtr block, std::weak_ptr<InteractiveTabl
     put(field_, 0, 0);
     // The wiki-link panel follows the edited cell's caret and focus.
     buildInlineTarget();
-    field_.property_cursor_position().signal_changed().connect([this] { notifyInlineTarget(); });
+    field_.property_cursor_position().signal_changed().connect([this] {
+        notifyInlineTarget();
+        updateToolbarMarks();
+    });
+    field_.property_selection_bound().signal_changed().connect([this] { updateToolbarMarks(); });
     field_.signal_focus_in_event().connect(
         [this](GdkEventFocus*) {
             notifyInlineTarget();
