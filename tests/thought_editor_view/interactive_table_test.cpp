@@ -227,6 +227,10 @@ TEST_F(TableFixture, ARowHandleDraggedToTheEndMovesTheRow) {
     pointer(GDK_BUTTON_PRESS, x, again.get_y() + 4);
     pointer(GDK_BUTTON_RELEASE, x, again.get_y() + 4);
     EXPECT_EQ(cellText(2, 0), "first");
+    // The shown handle says what it does; the gutter of a row without one says nothing.
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return widget().tooltipAt(x, again.get_y() + 4) == "Drag selected rows"; }, 5000));
+    EXPECT_EQ(widget().tooltipAt(x, widget().rowHandleRect(0).get_y() + 4), "");
 }
 
 TEST_F(TableFixture, AWideTableScrollsInItsBandAndKeepsTheSelectionInView) {

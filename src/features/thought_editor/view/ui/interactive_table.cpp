@@ -640,6 +640,19 @@ std::string InteractiveTable::tooltipAt(double x, double y) const {
     if (inside(addColumnStrip())) {
         return "Add column to the right";
     }
+    // A drag handle, while it shows.
+    if (rowCount() > 0 && columnCount() > 0) {
+        for (int r = 0; r < rowCount(); ++r) {
+            if (rowHandleOpacity(r) > 0 && inside(rowHandleRect(r))) {
+                return "Drag selected rows";
+            }
+        }
+        for (int c = 0; c < columnCount(); ++c) {
+            if (columnHandleOpacity(c) > 0 && inside(columnHandleRect(c))) {
+                return "Drag selected columns";
+            }
+        }
+    }
     const auto cell = cellAt(x, y);
     if (!cell || editingCell() == cell) {
         return {};
