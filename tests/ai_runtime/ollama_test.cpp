@@ -187,6 +187,39 @@ TEST_F(OllamaServerTest, AReplyThatIsNotOllamasIsSaidAsSuch) {
     }
 }
 
+// Something at the address that streams without line breaks (a file, a media stream) is given
+// up on once its line passes what any line of Ollama's holds, instead of being read into memory
+// for as long as it streams; the next question is answered as usual.
+TEST_F(OllamaServerTest, ALineThatNeverEndsIsGivenUpOn) {
+    server.addModel("qwen3:8b", 100, showReply(Json::array({"completion"})));
+    OllamaChatScript endless;
+    endless.unendedLineBytes = 64 * 1024 * 1024;
+    server.queueChat(endless);
+    auto ollama = bridge();
+    bool done = false;
+    std::exception_ptr error;
+    auto subscription = ollama->generate(ask()).listen(
+        [](LocalAiStreamEvent) {}, [&](std::exception_ptr e) { error = e; }, [&] { done = true; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        if (!g_main_context_iteration(nullptr, FALSE)) {
+            g_usleep(2000);
+        }
+    }
+    ASSERT_TRUE(done) << "the reply was still reading the endless line";
+    ASSERT_TRUE(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), "The server at " + server.baseUrl() +
+                                             " did not answer as Ollama does. Check that the "
+                                             "address is your Ollama server's and try again.");
+    }
+    const auto next = collectRun(ollama->generate(ask("And now?")));
+    ASSERT_FALSE(next.error) << next.errorText();
+    EXPECT_EQ(next.lines({"text"}), (std::vector<std::string>{"text:Hello."}));
+}
+
 TEST_F(OllamaServerTest, PicturesReachAVisionModelAndAreRefusedByOthers) {
     server.addModel("llava:7b", 100, showReply(Json::array({"completion", "vision"})));
     server.addModel("qwen3:8b", 100, showReply(Json::array({"completion"})));

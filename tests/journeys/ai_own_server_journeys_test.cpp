@@ -69,6 +69,36 @@ TEST(OwnServerJourney, WithoutAUsableGraphicsCardTheUsersOwnServerAnswers) {
         << lastReply(app).content;
 }
 
+// Something else at the address streaming one endless line (a file, a media stream): the reply
+// says the server did not answer as Ollama does instead of reading it for as long as it streams,
+// and the next question is answered.
+TEST(OwnServerJourney, AnEndlessLineIsGivenUpOnAndTheNextQuestionIsAnswered) {
+    auto server = serverWithTwoModels();
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    openChat(app);
+    chooseServerModel(app, server->baseUrl(), "qwen3:4b");
+    ASSERT_TRUE(app.waitFor([&] { return !setupShown(app); })) << app.describeShown();
+    standin::OllamaChatScript endless;
+    endless.unendedLineBytes = 64 * 1024 * 1024;
+    server->queueChat(endless);
+    send(app, "Where do tomatoes grow best");
+    const std::string unreadable =
+        "The server at " + server->baseUrl() + " did not answer as Ollama does.";
+    ASSERT_TRUE(app.waitFor(
+        [&] { return replyCount(app) == 1 && lastReply(app).status != "streaming"; }, 60s))
+        << "the reply is still reading: " << lastReply(app).status << app.describeShown();
+    EXPECT_TRUE(lastReply(app).content.starts_with(unreadable)) << lastReply(app).content;
+    EXPECT_TRUE(app.waitFor([&] { return chatShows(app, unreadable); })) << app.describeShown();
+
+    send(app, "And peppers");
+    ASSERT_TRUE(app.waitFor(
+        [&] { return replyCount(app) == 2 && lastReply(app).status == "complete"; }, 60s))
+        << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+    EXPECT_EQ(lastReply(app).content, "Hello.");
+    EXPECT_EQ(server->chatRequests().back().value("model", ""), "qwen3:4b");
+}
+
 TEST(OwnServerJourney, SavingAServerChatsSettingsKeepsItOnTheServer) {
     auto server = serverWithTwoModels();
     JourneyApp app;
