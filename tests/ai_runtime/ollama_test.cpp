@@ -5,6 +5,7 @@
 #include "core/async/run_until_complete.h"
 #include "features/ai/runtime/ollama/ollama_ai_bridge.h"
 #include "features/ai/runtime/services/local_ai_selection.h"
+#include "features/ai/runtime/services/runtime_routines.h"
 #include "standin_ollama.h"
 
 namespace kestrova::ai {
@@ -41,6 +42,35 @@ TEST(OllamaModelInfo, ReadsTheShowReply) {
                  std::invalid_argument);
     EXPECT_THROW(OllamaModelInfo::fromShow(Json{{"name", "m"}}, Json{{"details", "x"}}),
                  std::invalid_argument);
+}
+
+// Numbers no server means (below zero, past what an integer holds) read as absent, instead of
+// turning into a window of no tokens, a negative size or counts that wrap.
+TEST(OllamaModelInfo, NumbersOutOfRangeReadAsAbsent) {
+    for (const double bad : {-5.0, 1e19, 1e300}) {
+        const auto info =
+            OllamaModelInfo::fromShow(Json{{"name", "m"}, {"size", bad}},
+                                      Json{{"model_info", {{"llama.context_length", bad}}}});
+        EXPECT_FALSE(info.contextLength) << bad;
+        EXPECT_EQ(info.contextTokens(), 65536) << bad;
+        EXPECT_EQ(info.size, 0) << bad;
+        const auto metrics = ollamaMetricsOf(Json{{"prompt_eval_count", bad},
+                                                  {"eval_count", bad},
+                                                  {"prompt_eval_duration", bad},
+                                                  {"eval_duration", bad}});
+        EXPECT_TRUE(isEmptyMetrics(metrics)) << bad;
+    }
+    const auto zero = OllamaModelInfo::fromShow(
+        Json{{"name", "m"}}, Json{{"model_info", {{"llama.context_length", 0}}}});
+    EXPECT_EQ(zero.contextTokens(), 65536);
+    const auto metrics = ollamaMetricsOf(Json{{"prompt_eval_count", 12.9},
+                                              {"eval_count", 3},
+                                              {"prompt_eval_duration", 2.6e6},
+                                              {"eval_duration", 3e6}});
+    EXPECT_EQ(metrics.readTokens, 12);
+    EXPECT_EQ(metrics.generatedTokens, 3);
+    EXPECT_EQ(metrics.readDurationMs, 3);
+    EXPECT_EQ(metrics.generationDurationMs, 3);
 }
 
 TEST(OllamaModelInfo, SizesWindowsAndTemperatures) {

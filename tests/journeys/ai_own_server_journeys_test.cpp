@@ -99,6 +99,35 @@ TEST(OwnServerJourney, AnEndlessLineIsGivenUpOnAndTheNextQuestionIsAnswered) {
     EXPECT_EQ(server->chatRequests().back().value("model", ""), "qwen3:4b");
 }
 
+// A server whose model reports a window of no tokens: the chat takes the largest window instead
+// of none, so the reply comes and so does the next one.
+TEST(OwnServerJourney, AModelThatReportsNoWindowStillAnswers) {
+    auto server = std::make_unique<standin::StandinOllama>();
+    Json show = showReply();
+    show["model_info"]["llama.context_length"] = 0;
+    server->addModel("tiny:1b", 1000000000, show);
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    openChat(app);
+    chooseServerModel(app, server->baseUrl(), "tiny:1b");
+    ASSERT_TRUE(app.waitFor([&] { return !setupShown(app); })) << app.describeShown();
+    send(app, "Where do tomatoes grow best");
+    ASSERT_TRUE(app.waitFor(
+        [&] { return replyCount(app) == 1 && lastReply(app).status != "streaming"; }, 60s))
+        << app.describeShown();
+    EXPECT_EQ(lastReply(app).status, "complete") << lastReply(app).content;
+    EXPECT_EQ(lastReply(app).content, "Hello.");
+    EXPECT_TRUE(app.waitFor([&] { return chatShows(app, "Hello."); })) << app.describeShown();
+    ASSERT_FALSE(server->chatRequests().empty());
+    EXPECT_EQ(server->chatRequests().back()["options"].value("num_ctx", 0), 65536);
+
+    send(app, "And peppers");
+    ASSERT_TRUE(app.waitFor(
+        [&] { return replyCount(app) == 2 && lastReply(app).status == "complete"; }, 60s))
+        << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+    EXPECT_EQ(lastReply(app).content, "Hello.");
+}
+
 TEST(OwnServerJourney, SavingAServerChatsSettingsKeepsItOnTheServer) {
     auto server = serverWithTwoModels();
     JourneyApp app;

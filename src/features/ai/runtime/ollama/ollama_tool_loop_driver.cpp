@@ -227,10 +227,7 @@ Task<void> OllamaToolLoopDriver::runSegment(std::shared_ptr<OllamaToolLoopDriver
                 metrics = ollamaMetricsOf(line);
                 counted = true;
                 self->promptReads_.push_back(metrics.readTokens);
-                if (line.contains("load_duration") && line["load_duration"].is_number() &&
-                    line["load_duration"].get<double>() > 0) {
-                    self->loadMs_ += std::llround(line["load_duration"].get<double>() / 1e6);
-                }
+                self->loadMs_ += ollamaDurationMs(line, "load_duration");
             }
         };
         auto it = response.body.iterator();
