@@ -30,27 +30,10 @@ std::string upper(std::string text) {
     return text;
 }
 
-// A count, size or duration as a server wrote it: a number of 0 or more, whole part taken, no
-// larger than a double holds exactly. Anything else (below zero, past that, not finite) is no
-// value: converting it would be undefined or wrap into nonsense.
+// A count, size or duration as the server wrote it; below zero is no value.
 std::optional<std::int64_t> countIn(const Json& value) {
-    constexpr std::int64_t kLargest = std::int64_t{1} << 53;
-    if (value.is_number_unsigned()) {
-        const auto n = value.get<std::uint64_t>();
-        return n <= static_cast<std::uint64_t>(kLargest) ? std::optional<std::int64_t>(n)
-                                                         : std::nullopt;
-    }
-    if (value.is_number_integer()) {
-        const auto n = value.get<std::int64_t>();
-        return n >= 0 && n <= kLargest ? std::optional(n) : std::nullopt;
-    }
-    if (value.is_number_float()) {
-        const double n = value.get<double>();
-        return std::isfinite(n) && n >= 0 && n <= static_cast<double>(kLargest)
-                   ? std::optional(static_cast<std::int64_t>(n))
-                   : std::nullopt;
-    }
-    return std::nullopt;
+    const auto n = wholeNumberIn(value);
+    return n && *n >= 0 ? n : std::nullopt;
 }
 
 std::int64_t countOf(const Json& line, const char* key) {
