@@ -9,11 +9,11 @@
 #include "app/widgets/app_header_actions.h"
 #include "app/widgets/email_copy_button.h"
 #include "app/widgets/max_width_alert_dialog.h"
-#include "app/widgets/settings_rows.h"
 #include "design/theme/app_theme_mode.h"
 #include "design/widgets/app_state_views.h"
 #include "design/widgets/kestrova_loader.h"
 #include "design/widgets/loader_levels.h"
+#include "design/widgets/navigation_link_card.h"
 #include "design/widgets/sleek_task_checkbox.h"
 #include "design/widgets/surfaces.h"
 #include "widget_test_support.h"
@@ -110,8 +110,8 @@ struct ShellPage {
     Gtk::Box emailRow{Gtk::ORIENTATION_HORIZONTAL, 2};
     Gtk::Label emailText{"ana@example.com"};
     EmailCopyButton copyButton{"ana@example.com"};
-    NavigationLinkCard card{"text-x-generic-symbolic", "Legal information",
-                            "Terms, privacy and data processing", [] {}};
+    design::NavigationLinkCard card{"text-x-generic-symbolic", "Legal information",
+                                    "Terms, privacy and data processing", [] {}};
     AlertDialogBody dialogBody{"File Too Large"};
     AppHeaderActions header{AppHeaderActionsConfig::settings(), {.readEnvironment = [] {
                                 return AppHeaderEnvironment{.showTasks = true,

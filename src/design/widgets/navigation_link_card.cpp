@@ -1,10 +1,10 @@
-#include "app/widgets/settings_rows.h"
+#include "design/widgets/navigation_link_card.h"
 
 #include "design/widgets/cairo_effects.h"
 #include "design/widgets/theme_runtime.h"
 #include "design/widgets/view_styling.h"
 
-namespace kestrova::app {
+namespace kestrova::design {
 namespace {
 
 using design::Argb;
@@ -125,4 +125,4 @@ RepaintScope::RepaintScope(Gtk::Widget& child) {
     child.show();
 }
 
-}  // namespace kestrova::app
+}  // namespace kestrova::design
