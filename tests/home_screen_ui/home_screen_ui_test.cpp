@@ -17,6 +17,7 @@
 #include "home_ui_support.h"
 #include "notes/providers/folder_providers.h"
 #include "notes/providers/repository_providers.h"
+#include "notes/sensitive/sensitive_providers.h"
 #include "support/widget_lookup.h"
 
 namespace kestrova::home {
@@ -232,6 +233,40 @@ TEST_F(HomeScreenUi, CtrlAndShiftClickSelectThenDragTheGroupIntoAFolder) {
     ASSERT_FALSE(rig.snackbars.empty());
     EXPECT_EQ(rig.snackbars.back().message, "4 notes moved to");
     EXPECT_EQ(rig.snackbars.back().actionLabel, "Undo");
+
+    // The folder turned sensitive and sensitive notes hidden meanwhile: its name in the toast
+    // asks to show them first.
+    db::River folder;
+    for (const db::River& r : *list.data()->folders) {
+        if (r.id == target) {
+            folder = r;
+        }
+    }
+    runUntilComplete(rig.container()
+                         .read(notes::riversRepositoryProvider)
+                         ->updateRiverDetails(target, {folder.name,
+                                                       static_cast<std::uint32_t>(
+                                                           folder.colorValue.value_or(0xFF607D8B)),
+                                                       folder.pinnedAt.has_value(), true}));
+    rig.container().notifier(sensitive::sensitiveVaultProvider)->hide();
+    ASSERT_TRUE(rig.container().read(sensitive::sensitiveAccessProvider).isHidden());
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            for (const db::River& r : *list.data()->folders) {
+                if (r.id == target) {
+                    return r.isSensitive;
+                }
+            }
+            return true;  // hidden from the list
+        },
+        3000));
+    ASSERT_TRUE(rig.snackbars.back().onTappableText);
+    rig.snackbars.back().onTappableText();
+    // No PIN is set: they show at once, then the folder opens.
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return rig.container().read(notes::selectedRiverIdProvider) == target; }, 3000));
+    EXPECT_FALSE(rig.container().read(sensitive::sensitiveAccessProvider).isHidden())
+        << "a sensitive folder was opened while sensitive notes stayed hidden";
 }
 
 TEST_F(HomeScreenUi, ANoteDraggedOntoThePinLineIsPinnedWithUndo) {

@@ -362,11 +362,7 @@ void HomeScreen::moveNotes(std::vector<std::int64_t> ids, std::optional<std::int
                 message.tappableText = label;
                 message.onTappableText = [self, alive, target] {
                     if (alive.lock()) {
-                        if (target) {
-                            self->container_.notifier(notes::expandedRiverIdsProvider)
-                                ->expand(*target);
-                        }
-                        self->container_.notifier(notes::selectedRiverIdProvider)->select(target);
+                        self->openRiver(target, target);
                     }
                 };
                 message.actionLabel = "Undo";
