@@ -1093,5 +1093,36 @@ TEST_F(HomeScreenUi, ASearchPulsesTheHeaderSearchIcon) {
     EXPECT_FALSE(screen.searchButton().get_visible());
 }
 
+// Ctrl+Shift+T brings a closed tab back only where the tabs show: on a phone-sized window it
+// leaves the hidden workspace alone, back on the desktop it reopens the tab.
+TEST_F(HomeScreenUi, ReopeningAClosedTabWaitsForTheDesktopLayout) {
+    HomeRig rig(freshFile("reopen-tab"), 1280, 720, true);
+    EditorWorkspaceView& area = rig.screen().workspace();
+    NoteListView& list = rig.screen().list();
+    const auto rows = thoughtEntries(list, 1);
+    ASSERT_FALSE(rows.empty());
+    const std::int64_t id = list.data()->model.entries[rows.front()].thought->id;
+    area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(id); });
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return area.paneCount() == 1; }, 3000));
+    area.workspace().closeActiveTab();
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return area.workspace().state().openThoughtIds().empty(); }, 3000));
+    const auto reopened = [&] {
+        const auto open = area.workspace().state().openThoughtIds();
+        return std::find(open.begin(), open.end(), id) != open.end();
+    };
+
+    rig.window().resize(500, 800);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.screen().desktopLayout(); }, 3000));
+    gtk_test::keyChord({GDK_KEY_Control_L, GDK_KEY_Shift_L, GDK_KEY_t});
+    gtk_test::pump(300);  // a reopen must not come
+    EXPECT_FALSE(reopened()) << "a tab was reopened where no tab shows";
+
+    rig.window().resize(1280, 720);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return rig.screen().desktopLayout(); }, 3000));
+    gtk_test::keyChord({GDK_KEY_Control_L, GDK_KEY_Shift_L, GDK_KEY_t});
+    EXPECT_TRUE(gtk_test::pumpUntil(reopened, 3000)) << "Ctrl+Shift+T reopened nothing";
+}
+
 }  // namespace
 }  // namespace kestrova::home

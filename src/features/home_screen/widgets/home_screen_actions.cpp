@@ -466,6 +466,10 @@ bool HomeScreen::onKey(GdkEventKey* event) {
     }
     const guint others = mods & ~(GDK_CONTROL_MASK | GDK_META_MASK);
     if (control && others == GDK_SHIFT_MASK && key == GDK_KEY_t) {
+        // The tabs show only beside the desktop list: elsewhere a reopened tab would lie unseen.
+        if (!desktop_) {
+            return false;
+        }
         editor_.workspace().reopenClosedTab();
         return true;
     }
@@ -492,8 +496,8 @@ bool HomeScreen::onKey(GdkEventKey* event) {
                 }
                 return true;
             case GDK_KEY_w:
-                if (!desktop_) {
-                    return false;
+                if (!desktop_ || editor_.workspace().state().panes().empty()) {
+                    return false;  // no tab to close: the key goes on
                 }
                 editor_.workspace().closeActiveTab();
                 return true;
