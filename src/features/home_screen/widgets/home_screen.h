@@ -119,6 +119,10 @@ class HomeScreen : public Gtk::Box {
     bool thoughtListShown() const { return !columns_.flags.listHidden; }
     void toggleThoughtList();
     void promptNewFolder(std::optional<std::int64_t> parentId);
+    // Shows a folder (none: Home), asking to show sensitive notes first when it may be a sensitive
+    // one and they are hidden; `expandRiverId` opens in the tree unless it is the one shown.
+    void openRiver(std::optional<std::int64_t> river,
+                   std::optional<std::int64_t> expandRiverId = std::nullopt);
     void openFolderDetails(std::int64_t riverId);
     void moveNotes(std::vector<std::int64_t> ids, std::optional<std::int64_t> target);
     // Puts a folder inside another (none: at the top level, shown in Home), with Undo.
