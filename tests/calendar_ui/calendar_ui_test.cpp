@@ -221,6 +221,7 @@ TEST_F(CalendarUi, EditTimeRefusesFourteenSixtyAndWritesNothing) {
     gtk_test::button(false);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return view.card()->isOpen(); }, 3000));
     ASSERT_EQ(view.card()->shownEntryId(), f.review);
+    screenshot(rig.window(), "calendar-event-card");
     gtk_test::clickCentre(GTK_WIDGET(view.card()->durationChip().gobj()));
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return view.card()->timeDialog() != nullptr; }, 3000));
     auto* dialog = view.card()->timeDialog();

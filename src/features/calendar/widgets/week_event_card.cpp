@@ -1,5 +1,7 @@
 #include "features/calendar/widgets/week_event_card.h"
 
+#include <gdkmm/general.h>
+#include <gtkmm/cellrendererpixbuf.h>
 #include <gtkmm/image.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/scrolledwindow.h>
@@ -8,12 +10,31 @@
 #include <variant>
 
 #include "core/text/whitespace.h"
+#include "design/color.h"
 #include "features/calendar/logic/calendar_colors.h"
 #include "features/calendar/logic/edit_time.h"
 #include "features/calendar/widgets/edit_time_dialog.h"
 #include "features/calendar/widgets/week_calendar_view.h"
+#include "notes/logic/river_colors.h"
 
 namespace kestrova::calendar {
+
+namespace {
+
+// A 10 px dot of `color`, for the folder picker's rows.
+Glib::RefPtr<Gdk::Pixbuf> folderDot(design::Argb color) {
+    constexpr int kSize = 10;
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, kSize, kSize);
+    auto cr = Cairo::Context::create(surface);
+    const design::Rgba c = design::toRgba(color);
+    cr->set_source_rgba(c.r, c.g, c.b, c.a);
+    cr->arc(kSize / 2.0, kSize / 2.0, kSize / 2.0, 0, 2 * M_PI);
+    cr->fill();
+    return Gdk::Pixbuf::create(surface, 0, 0, kSize, kSize);
+}
+
+}  // namespace
+
 namespace {
 
 void iconOnly(Gtk::Button& b, const char* icon, const char* tooltip) {
@@ -99,6 +120,23 @@ WeekEventCard::WeekEventCard(WeekCalendarView& view)
     content_.pack_start(timeRow_, Gtk::PACK_SHRINK);
 
     folder_.set_margin_top(12);
+    // Before each name: a home icon for Home, the folder's dot for a folder.
+    auto* mark = Gtk::make_managed<Gtk::CellRendererPixbuf>();
+    folder_.pack_start(*mark, false);
+    folder_.reorder(*mark, 0);
+    folder_.set_cell_data_func(*mark, [this, mark](const Gtk::TreeModel::const_iterator& row) {
+        const auto path = folder_.get_model()->get_path(row);
+        const std::size_t i = path.empty() ? 0 : static_cast<std::size_t>(path[0]);
+        const std::optional<std::int64_t> value =
+            i < folderValues_.size() ? folderValues_[i] : std::nullopt;
+        if (!value) {
+            mark->property_pixbuf() = Glib::RefPtr<Gdk::Pixbuf>();
+            mark->property_icon_name() = "go-home-symbolic";
+            return;
+        }
+        mark->property_icon_name() = "";
+        mark->property_pixbuf() = folderDot(i < folderDots_.size() ? folderDots_[i] : 0);
+    });
     folder_.signal_changed().connect([this] {
         if (filling_) {
             return;
@@ -215,18 +253,26 @@ void WeekEventCard::fill() {
     folder_.set_visible(!external);
     folder_.remove_all();
     folderValues_.clear();
+    folderDots_.clear();
     folder_.append("Home");
     folderValues_.push_back(std::nullopt);
+    folderDots_.push_back(0);
     const auto& rivers = view_.inputs().rivers;
     const bool known = !riverId_ || std::any_of(rivers.begin(), rivers.end(),
                                                 [&](const auto& r) { return r.id == *riverId_; });
     if (!known) {
         folder_.append("Unknown river");
         folderValues_.push_back(riverId_);
+        // A hue of its own from the id, as no folder gives it one.
+        folderDots_.push_back(
+            design::fromHsl({.hue = static_cast<double>(((*riverId_ % 360) + 360) % 360),
+                             .saturation = 0.6,
+                             .lightness = 0.72}));
     }
     for (const db::River& r : rivers) {
         folder_.append(r.name);
         folderValues_.push_back(r.id);
+        folderDots_.push_back(home::riverDisplayColor(r.id, r.colorValue));
     }
     for (std::size_t i = 0; i < folderValues_.size(); ++i) {
         if (folderValues_[i] == riverId_) {

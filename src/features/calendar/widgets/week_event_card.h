@@ -73,6 +73,7 @@ class WeekEventCard {
     Gtk::Button duration_;
     Gtk::ComboBoxText folder_;
     std::vector<std::optional<std::int64_t>> folderValues_;
+    std::vector<design::Argb> folderDots_;  // per row of the picker (Home's unused)
     Gtk::Box attendees_{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Box actions_{Gtk::ORIENTATION_HORIZONTAL, 12};
     Gtk::Button cancel_{"Cancel"};
