@@ -351,6 +351,45 @@ TEST(OwnServerJourney, OpenedReasoningFollowsItsNewestWordsWhileTheyStream) {
     EXPECT_EQ(lastReply(app).content, "Put the tomatoes by the south wall.");
 }
 
+// After a reply, the composer's context ring tells what that reply measured, not an estimate;
+// the next question is still answered.
+TEST(OwnServerJourney, TheContextSheetTellsWhatTheLastReplyMeasured) {
+    auto server = serverWithTwoModels();
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    openChat(app);
+    chooseServerModel(app, server->baseUrl(), "qwen3:4b");
+    ASSERT_TRUE(app.waitFor([&] { return !setupShown(app); })) << app.describeShown();
+    sendOnceFree(app, "How deep do carrots go");
+    ASSERT_TRUE(app.waitFor([&] { return lastReply(app).status == "complete"; }, 60s))
+        << app.describeShown();
+    const auto gauge = [&] {
+        return app.find([](GtkWidget* w) {
+            g_autofree gchar* tip = gtk_widget_get_tooltip_text(w);
+            return gtk_widget_is_drawable(w) && tip != nullptr &&
+                   std::string(tip).starts_with("Context: ~");
+        });
+    };
+    ASSERT_TRUE(app.waitFor([&] { return gauge() != nullptr; })) << app.describeShown();
+    app.click(gauge());
+    ASSERT_NE(app.waitForText("This chat\u2019s context"), nullptr) << app.describeShown();
+    EXPECT_TRUE(
+        app.waitFor([&] { return app.showsTextContaining("at the end of the last reply"); }, 5s))
+        << app.describeShown();
+    app.keys({GDK_KEY_Escape});
+    ASSERT_TRUE(app.waitFor([&] { return app.findText("This chat\u2019s context") == nullptr; }))
+        << app.describeShown();
+    sendOnceFree(app, "And parsnips");
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            return app.queryValue(
+                       "SELECT count(*) FROM ai_chat_messages WHERE role = "
+                       "'assistant' AND status = 'complete'") == "2";
+        },
+        60s))
+        << app.describeShown();
+}
+
 }  // namespace
 }  // namespace kestrova::journeys
 
