@@ -31,14 +31,16 @@ JourneyOptions notesOfAnotherAccount() {
     return options;
 }
 
-TEST(AccountOwnerJourney, AnotherAccountsFirstSyncAsksAboutTheNotesAndSendsNoneOfThem) {
-    struct Forget {
-        ~Forget() { forgetAppSecrets(); }
-    } forgetAtEnd;
-    FaultyCloud cloud;
-    ASSERT_NO_FATAL_FAILURE(cloud.start());
-    forgetAppSecrets();
-    JourneyApp app(notesOfAnotherAccount());
+// Whether the cloud holds the note.
+bool noteInCloud(const FaultyCloud& cloud) {
+    return readValue(cloud.databaseFile(),
+                     std::string("SELECT COUNT(*) FROM sync_rows WHERE row_id = '") + kNoteSyncId +
+                         "'") == "1";
+}
+
+// Types on the kept note, signs up a new account and runs the offered first sync, up to the
+// question about the note's account.
+void signUpOverTheNote(JourneyApp& app, const FaultyCloud& cloud) {
     ASSERT_TRUE(app.start()) << app.failure();
     // Written on here while nobody is signed in: the note is this device's.
     app.laterStart({std::string("kestrova://thought/") + kNoteSyncId});
@@ -73,11 +75,6 @@ TEST(AccountOwnerJourney, AnotherAccountsFirstSyncAsksAboutTheNotesAndSendsNoneO
     ASSERT_NO_FATAL_FAILURE(clickText(app, "Set Password"));
 
     // The offered first sync runs; it stops at the question instead of uploading the note.
-    const auto noteInCloud = [&] {
-        return readValue(cloud.databaseFile(),
-                         std::string("SELECT COUNT(*) FROM sync_rows WHERE row_id = '") +
-                             kNoteSyncId + "'") == "1";
-    };
     bool setUp = false;
     bool asked = false;
     ASSERT_TRUE(app.waitFor(
@@ -92,13 +89,24 @@ TEST(AccountOwnerJourney, AnotherAccountsFirstSyncAsksAboutTheNotesAndSendsNoneO
                 setUp = true;
                 app.click(setup);
             }
-            return noteInCloud();
+            return noteInCloud(cloud);
         },
         60s))
         << app.describeShown();
     ASSERT_TRUE(asked) << "the note went up into the new account's cloud";
     EXPECT_TRUE(app.showsTextContaining("You're signed in as new-owner@example.com"))
         << app.describeShown();
+}
+
+TEST(AccountOwnerJourney, AnotherAccountsFirstSyncAsksAboutTheNotesAndSendsNoneOfThem) {
+    struct Forget {
+        ~Forget() { forgetAppSecrets(); }
+    } forgetAtEnd;
+    FaultyCloud cloud;
+    ASSERT_NO_FATAL_FAILURE(cloud.start());
+    forgetAppSecrets();
+    JourneyApp app(notesOfAnotherAccount());
+    ASSERT_NO_FATAL_FAILURE(signUpOverTheNote(app, cloud));
 
     // Put off: the notes stay here, in this device's database only, and sync stays paused.
     ASSERT_NO_FATAL_FAILURE(clickText(app, "Not now"));
@@ -106,7 +114,26 @@ TEST(AccountOwnerJourney, AnotherAccountsFirstSyncAsksAboutTheNotesAndSendsNoneO
         << app.describeShown();
     EXPECT_EQ(app.queryValue("SELECT title FROM thoughts WHERE id = 1"), "Tax papers");
     EXPECT_NE(app.queryValue("SELECT last_sync_status FROM sync_metadata"), "success");
-    EXPECT_FALSE(noteInCloud());
+    EXPECT_FALSE(noteInCloud(cloud));
+}
+
+// "Sign in to the other account": this session ends here, the sign-in page opens, and the note
+// stays on this device, never sent to the account that was signed in.
+TEST(AccountOwnerJourney, SigningInToTheNotesAccountEndsThisSessionAndKeepsTheNote) {
+    struct Forget {
+        ~Forget() { forgetAppSecrets(); }
+    } forgetAtEnd;
+    FaultyCloud cloud;
+    ASSERT_NO_FATAL_FAILURE(cloud.start());
+    forgetAppSecrets();
+    JourneyApp app(notesOfAnotherAccount());
+    ASSERT_NO_FATAL_FAILURE(signUpOverTheNote(app, cloud));
+
+    ASSERT_NO_FATAL_FAILURE(clickText(app, "Sign in to the other account"));
+    ASSERT_NE(app.waitForText("Sign In to Sync", 20s), nullptr) << app.describeShown();
+    EXPECT_FALSE(app.showsTextContaining(kQuestion)) << app.describeShown();
+    EXPECT_EQ(app.queryValue("SELECT body LIKE '%Car tax too.%' FROM thoughts WHERE id = 1"), "1");
+    EXPECT_FALSE(noteInCloud(cloud));
 }
 
 }  // namespace
