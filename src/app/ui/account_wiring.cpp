@@ -217,13 +217,17 @@ void AccountWiring::connectRoot(MainAppState& root) {
     root_ = &root;
     // A mismatch a pass or the watcher found brings up its prompt; posted, so the dialog never
     // opens inside the check that found it.
-    in_.mismatches->setListener([this, alive = std::weak_ptr<char>(alive_)](bool held) {
+    auto tell = [this, alive = std::weak_ptr<char>(alive_)](bool held) {
         runOnMain([this, alive, held] {
             if (!alive.expired() && root_ != nullptr) {
                 root_->setAccountMismatch(held);
             }
         });
-    });
+    };
+    in_.mismatches->setListener(tell);
+    if (in_.mismatches->current()) {
+        tell(true);  // found before the root was there
+    }
     onAccountChanged(account_->state());
     if (initialSync_ && initialSync_->answered()) {
         root_->setHasCompletedInitialSync(initialSync_->value());
