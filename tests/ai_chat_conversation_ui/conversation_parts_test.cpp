@@ -384,6 +384,42 @@ TEST_F(ConversationParts, WorkingCardStepsHistoryAndTicker) {
     EXPECT_FALSE(card.get_visible());
 }
 
+// The opened reasoning of a running reply keeps its newest words in view as they stream in; a
+// reader who scrolled up and came back down to the end is followed again.
+TEST_F(ConversationParts, StreamingThinkingStaysScrolledToItsEnd) {
+    AiTaskSession session;
+    session.state = AiTaskState::readingSelectedNotes;
+    session.createdAt = DateTime::utcFrom(2026, 3, 10, 12, 0, 0);
+    AiWorkingCard card([] { return DateTime::utcFrom(2026, 3, 10, 12, 0, 5); });
+    std::string thinking;
+    const auto stream = [&](int sentences) {
+        for (int i = 0; i < sentences; ++i) {
+            thinking += "The notes name the ferry and its timetable for the summer months. ";
+        }
+        card.update({.session = session,
+                     .thinkingText = thinking,
+                     .reasoningExpanded = true,
+                     .toggleReasoning = {},
+                     .festive = {}});
+    };
+    const auto adjustment = card.thinkingScroll().get_vadjustment();
+    const auto atEnd = [&] {
+        return adjustment->get_upper() > adjustment->get_page_size() + 20 &&
+               adjustment->get_value() >= adjustment->get_upper() - adjustment->get_page_size() - 1;
+    };
+    stream(12);
+    harness->show(card);
+    EXPECT_TRUE(until(atEnd)) << adjustment->get_value() << " of " << adjustment->get_upper();
+    const double firstEnd = adjustment->get_upper();
+    stream(12);
+    EXPECT_TRUE(until([&] { return adjustment->get_upper() > firstEnd && atEnd(); }))
+        << adjustment->get_value() << " of " << adjustment->get_upper();
+    adjustment->set_value(0);
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    stream(12);
+    EXPECT_TRUE(until(atEnd)) << adjustment->get_value() << " of " << adjustment->get_upper();
+}
+
 TEST_F(ConversationParts, ReflectingAndSavedReviewLines) {
     AiReviewReflectingLine line(true, true, 7, {}, [this] { return now; });
     EXPECT_EQ(line.text(), "reflecting on my work\u2026");

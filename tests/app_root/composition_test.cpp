@@ -53,12 +53,19 @@ TEST(RootComposition, ALenientStartLogsTheUnsetPortsAndRunsWithoutThem) {
     EXPECT_EQ(h.sync.watcherFlushes, 1);
 }
 
+// The notes' last account is recorded before any pass or prompt of a new account can run: for
+// the user restored at start, and for each change of user.
 TEST(RootComposition, AChangeOfUserDropsTheMismatchAndDisposalCancelsThePrompts) {
     RootHarness h;
     MainAppState& root = h.makeRunning();
+    ASSERT_FALSE(h.sync.accountRecordsAtRun.empty());
+    EXPECT_EQ(h.sync.accountRecordsAtRun.front(), 1);
     h.events.clear();
     root.setCurrentUser(SignedInUser{"user-2", "b@example.com"});
     EXPECT_EQ(h.events, std::vector<std::string>{"clearAccountMismatch"});
+    EXPECT_EQ(h.accountRecords, 2);
+    root.setCurrentUser(SignedInUser{"user-2", "b@example.com"});  // the same user again
+    EXPECT_EQ(h.accountRecords, 2);
     root.dispose();
     EXPECT_EQ(h.events.back(), "cancelPrompts");
 }

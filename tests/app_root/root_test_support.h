@@ -41,6 +41,7 @@ struct FakeSync {
     std::vector<bool> watcherStops;  // clearPendingState of each stop
     int watcherFlushes = 0;
     std::vector<Ms> runTimes;                       // clock time of each pass
+    std::vector<int> accountRecordsAtRun;           // the notes' owner records made before each
     std::deque<AutoSyncResult> results;             // next results; empty: success
     std::exception_ptr runFailure;                  // thrown by every pass while set
     std::optional<Completer<AutoSyncResult>> gate;  // holds the next pass open
@@ -84,6 +85,7 @@ class RootHarness {
     std::vector<std::string> events;  // named calls in order
     std::vector<Ms> recapTimes, migrationTimes;
     int syncUsageInvalidations = 0, legalStatusInvalidations = 0;
+    int accountRecords = 0;  // rememberLastAccount calls
     std::vector<std::string> subscribedUsers;
     int realtimeStops = 0;
     std::function<void()> realtimeTrigger;
@@ -138,6 +140,7 @@ class RootHarness {
         s.hasPassword = [] { return ready(true); };
         s.getPassword = [] { return ready(std::optional<std::string>("pw")); };
         s.runSync = [this](std::string) -> Task<AutoSyncResult> {
+            sync.accountRecordsAtRun.push_back(accountRecords);
             sync.runTimes.push_back(timers->now());
             if (sync.runFailure) {
                 return failing<AutoSyncResult>(sync.runFailure);
@@ -224,6 +227,7 @@ class RootHarness {
         d.account.invalidateSyncUsage = [this] { ++syncUsageInvalidations; };
         d.account.invalidateLegalStatus = [this] { ++legalStatusInvalidations; };
         d.account.clearAccountMismatch = [this] { events.push_back("clearAccountMismatch"); };
+        d.account.rememberLastAccount = [this] { ++accountRecords; };
         d.prompts.maybePromptLegalAcceptance = [] {};
         d.prompts.showAccountMismatchPrompt = [] {};
         d.prompts.onErrorReportConsentNeeded = [] {};

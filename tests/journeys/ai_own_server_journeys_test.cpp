@@ -347,6 +347,108 @@ TEST(OwnServerJourney, AThinkingReplyShowsWholeNarrowAndWideInTheDarkTheme) {
     walkAThinkingReply("dark");
 }
 
+// The reasoning of a reply, opened while the model thinks, keeps its newest words in view as
+// they stream in, over many lines; the reply then arrives and is stored whole.
+TEST(OwnServerJourney, OpenedReasoningFollowsItsNewestWordsWhileTheyStream) {
+    auto server = std::make_unique<standin::StandinOllama>();
+    server->addModel("qwen3:4b", 2500000000,
+                     {{"details", {{"parameter_size", "4B"}}},
+                      {"model_info", {{"general.architecture", "qwen3"}}},
+                      {"capabilities", Json::array({"completion", "thinking"})}});
+    server->queueChat({.lines = {standin::ollamaContentLine("no"), standin::ollamaDoneLine()}});
+    standin::OllamaChatScript script;
+    for (int i = 0; i < 150; ++i) {
+        script.lines.push_back(
+            standin::ollamaThinkingLine("Thought " + std::to_string(i) + " on the beds. "));
+    }
+    script.lines.push_back(standin::ollamaContentLine("Put the tomatoes by the south wall."));
+    script.lines.push_back(standin::ollamaDoneLine());
+    script.delayBetweenLines = 40ms;
+    server->queueChat(script);
+
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    openChat(app);
+    chooseServerModel(app, server->baseUrl(), "qwen3:4b");
+    ASSERT_TRUE(app.waitFor([&] { return !setupShown(app); })) << app.describeShown();
+    send(app, "Where do tomatoes grow best");
+    GtkWidget* open = app.waitForText("Reasoning", 20s);
+    ASSERT_NE(open, nullptr) << app.describeShown();
+    app.click(open);
+    // The box of the streaming thinking, once it holds more than it shows.
+    const auto box = [&]() -> GtkAdjustment* {
+        GtkWidget* label = app.find([](GtkWidget* w) {
+            return GTK_IS_LABEL(w) && gtk_widget_is_drawable(w) &&
+                   hasStyleClass(w, "kv-chat-thinking-text");
+        });
+        GtkWidget* scroll =
+            label != nullptr ? gtk_widget_get_ancestor(label, GTK_TYPE_SCROLLED_WINDOW) : nullptr;
+        return scroll != nullptr ? gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroll))
+                                 : nullptr;
+    };
+    const auto atEnd = [](GtkAdjustment* a) {
+        return gtk_adjustment_get_value(a) >=
+               gtk_adjustment_get_upper(a) - gtk_adjustment_get_page_size(a) - 1;
+    };
+    GtkAdjustment* thinking = nullptr;
+    ASSERT_TRUE(app.waitFor(
+        [&] {
+            thinking = box();
+            return thinking != nullptr && gtk_adjustment_get_upper(thinking) >
+                                              gtk_adjustment_get_page_size(thinking) + 100;
+        },
+        20s))
+        << app.describeShown();
+    const double seen = gtk_adjustment_get_upper(thinking);
+    ASSERT_TRUE(app.waitFor([&] { return gtk_adjustment_get_upper(thinking) > seen + 40; }, 10s));
+    EXPECT_TRUE(app.waitFor([&] { return atEnd(thinking); }, 2s))
+        << "the thinking shows " << gtk_adjustment_get_value(thinking) << " of "
+        << gtk_adjustment_get_upper(thinking) - gtk_adjustment_get_page_size(thinking);
+
+    ASSERT_TRUE(app.waitFor([&] { return lastReply(app).status == "complete"; }, 60s))
+        << app.describeShown();
+    EXPECT_EQ(lastReply(app).content, "Put the tomatoes by the south wall.");
+}
+
+// After a reply, the composer's context ring tells what that reply measured, not an estimate;
+// the next question is still answered.
+TEST(OwnServerJourney, TheContextSheetTellsWhatTheLastReplyMeasured) {
+    auto server = serverWithTwoModels();
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    openChat(app);
+    chooseServerModel(app, server->baseUrl(), "qwen3:4b");
+    ASSERT_TRUE(app.waitFor([&] { return !setupShown(app); })) << app.describeShown();
+    sendOnceFree(app, "How deep do carrots go");
+    ASSERT_TRUE(app.waitFor([&] { return lastReply(app).status == "complete"; }, 60s))
+        << app.describeShown();
+    const auto gauge = [&] {
+        return app.find([](GtkWidget* w) {
+            g_autofree gchar* tip = gtk_widget_get_tooltip_text(w);
+            return gtk_widget_is_drawable(w) && tip != nullptr &&
+                   std::string(tip).starts_with("Context: ~");
+        });
+    };
+    ASSERT_TRUE(app.waitFor([&] { return gauge() != nullptr; })) << app.describeShown();
+    app.click(gauge());
+    ASSERT_NE(app.waitForText("This chat\u2019s context"), nullptr) << app.describeShown();
+    EXPECT_TRUE(
+        app.waitFor([&] { return app.showsTextContaining("at the end of the last reply"); }, 5s))
+        << app.describeShown();
+    app.keys({GDK_KEY_Escape});
+    ASSERT_TRUE(app.waitFor([&] { return app.findText("This chat\u2019s context") == nullptr; }))
+        << app.describeShown();
+    sendOnceFree(app, "And parsnips");
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            return app.queryValue(
+                       "SELECT count(*) FROM ai_chat_messages WHERE role = "
+                       "'assistant' AND status = 'complete'") == "2";
+        },
+        60s))
+        << app.describeShown();
+}
+
 }  // namespace
 }  // namespace kestrova::journeys
 

@@ -291,6 +291,33 @@ TEST_F(TwoDeviceSync, AnotherAccountOnTheSameDeviceIsPaused) {
     EXPECT_EQ(a->mismatches->current()->owner.email, "sync@example.com");
 }
 
+// Notes from before ownership was recorded, last asked to sync for the first account: when a
+// second account signs in, its first-sync prompt names it as last asked before its first pass
+// runs. The owner recorded at the change of account keeps that pass from sending the notes up.
+TEST_F(TwoDeviceSync, NotesWithoutARecordedOwnerKeepTheirAccountThroughAnotherAccountsPrompt) {
+    auto a = addDevice();
+    a->createNote("first account's note");
+    const std::string firstUser = a->client->auth().currentSession()->user.id;
+    const auto lastAsked = [&](const std::string& user) {
+        wait(a->database->customInsert(
+            "INSERT INTO user_settings (last_sync_prompt_user_id, updated_at, version) VALUES (?, "
+            "?, 1)",
+            {db::toSqlValue(user), db::toSqlValue(DateTime::nowUtc())}, {}));
+    };
+    lastAsked(firstUser);
+    wait(a->client->auth().signOut());
+    wait(a->client->auth().signUp("second@example.com", "correct horse"));
+    a->ownerGuard->rememberLastAccount();
+    lastAsked(a->client->auth().currentSession()->user.id);
+
+    const SyncResult result = a->sync();
+    ASSERT_TRUE(std::holds_alternative<SyncError>(result)) << describe(result);
+    EXPECT_EQ(std::get<SyncError>(result).code, SyncErrorCode::accountMismatch);
+    ASSERT_TRUE(a->mismatches->current());
+    EXPECT_EQ(a->mismatches->current()->owner.userId, firstUser);
+    EXPECT_EQ(a->preferences->getString(kOwnerUserIdKey), firstUser);
+}
+
 // The sign-out summary's look at the owner: an owner only the notes name (no record, as older
 // data has) is found, and the look records and reports nothing.
 TEST_F(TwoDeviceSync, APeekAtTheOwnerFindsOneTheNotesNameAndChangesNothing) {

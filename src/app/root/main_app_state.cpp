@@ -180,6 +180,9 @@ void MainAppState::runStartupChores() {
     runChore("Companion sync not started: ", deps_.services.bringUpCompanionSync);
     spawn(ensureBookkeepingRow(deps_.database(), deps_.sync.backfillSyncIds),
           "sync bookkeeping row");
+    if (signedInUserId()) {
+        rememberLastAccount();
+    }
     if (const auto userId = signedInUserId()) {
         scheduleAutoSync({.force = true, .userId = *userId});
     }
@@ -290,6 +293,12 @@ void MainAppState::onUpkeepTimer() {
     }));
 }
 
+void MainAppState::rememberLastAccount() {
+    if (deps_.account.rememberLastAccount) {
+        runChore("Could not record the notes' last account: ", deps_.account.rememberLastAccount);
+    }
+}
+
 void MainAppState::setCurrentUser(std::optional<SignedInUser> user) {
     std::optional<SignedInUser> previous = std::exchange(account_.user, std::move(user));
     onUserChanged(previous);
@@ -307,7 +316,10 @@ void MainAppState::onUserChanged(const std::optional<SignedInUser>& previous) {
         }
     }
     if (!startupChoresDone_) {
-        return;
+        return;  // the start-up chores record the first user's notes' owner
+    }
+    if (idsDiffer) {
+        rememberLastAccount();
     }
     if (!previous && nextId) {
         startSyncWatcher();

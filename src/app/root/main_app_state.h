@@ -140,6 +140,7 @@ class MainAppState {
     static Task<void> ensureBookkeepingRow(std::shared_ptr<db::AppDatabase> database,
                                            std::function<Task<void>()> backfillSyncIds);
     void onUserChanged(const std::optional<SignedInUser>& previous);
+    void rememberLastAccount();
     void onSyncSwitchChanged(bool previous, bool next);
 
     // Lifecycle (main_app_state_lifecycle.cpp).

@@ -86,6 +86,7 @@ void forEachPort(Deps& deps, Visit&& visit) {
     visit("services.whenNotesReadable", services.whenNotesReadable);
     auto& account = deps.account;
     visit("account.clearAccountMismatch", account.clearAccountMismatch);
+    visit("account.rememberLastAccount", account.rememberLastAccount);
     visit("account.invalidateSyncUsage", account.invalidateSyncUsage);
     visit("account.invalidateLegalStatus", account.invalidateLegalStatus);
     auto& navigation = deps.navigation;

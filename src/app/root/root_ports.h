@@ -154,11 +154,14 @@ struct RootServices {
     std::function<void(UniqueFunction<void()>)> whenNotesReadable;
 };
 
-// The owner of the local data is recorded by the sync engine's owner guard in every pass, and the
-// theme session follows the desktop's light or dark preference itself: neither needs a port here.
+// The theme session follows the desktop's light or dark preference itself: it needs no port here.
 struct AccountPorts {
     // A change of user drops the mismatch the previous one left for the prompt.
     std::function<void()> clearAccountMismatch;
+    // The first user and each change of user: notes kept from before ownership was recorded get
+    // the account last asked to sync here as their owner, before a prompt for the new account
+    // can name that one (the sync engine's owner guard).
+    std::function<void()> rememberLastAccount;
     std::function<void()> invalidateSyncUsage;
     std::function<void()> invalidateLegalStatus;
 };

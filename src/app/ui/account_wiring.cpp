@@ -10,6 +10,7 @@
 #include "app/startup/deep_link.h"
 #include "app/ui/data_hub_wiring.h"
 #include "app/ui/recap_wiring.h"
+#include "core/async/main_loop.h"
 #include "core/prefs/preferences_provider.h"
 #include "features/cloud_sync/account/widgets/account_dialogs.h"
 #include "features/cloud_sync/account/widgets/cloud_auth_screen.h"
@@ -181,6 +182,7 @@ AccountWiring::AccountWiring(AccountWiringInputs inputs)
 }
 
 AccountWiring::~AccountWiring() {
+    in_.mismatches->setListener({});
     if (firstSync_) {
         firstSync_->dispose();
     }
@@ -213,6 +215,19 @@ void AccountWiring::runLegalPrompt(Gtk::Window& window, const LegalAcceptanceSta
 
 void AccountWiring::connectRoot(MainAppState& root) {
     root_ = &root;
+    // A mismatch a pass or the watcher found brings up its prompt; posted, so the dialog never
+    // opens inside the check that found it.
+    auto tell = [this, alive = std::weak_ptr<char>(alive_)](bool held) {
+        runOnMain([this, alive, held] {
+            if (!alive.expired() && root_ != nullptr) {
+                root_->setAccountMismatch(held);
+            }
+        });
+    };
+    in_.mismatches->setListener(tell);
+    if (in_.mismatches->current()) {
+        tell(true);  // found before the root was there
+    }
     onAccountChanged(account_->state());
     if (initialSync_ && initialSync_->answered()) {
         root_->setHasCompletedInitialSync(initialSync_->value());

@@ -389,11 +389,17 @@ ai::AiChatPanelViews appChatPanelViews(ProviderContainer& container,
     views.composer =
         [c,
          services](const AiChatViewCallbacks& callbacks) -> std::unique_ptr<AiChatControllerView> {
-        return ai::makeAiChatComposer(callbacks,
-                                      ai::appComposerSources(*c, [c, services]() -> Gtk::Widget* {
-                                          return Gtk::make_managed<ai::AiPendingEditsList>(
-                                              *c, pendingEditPorts(*c, services));
-                                      }));
+        return ai::makeAiChatComposer(
+            callbacks, ai::appComposerSources(
+                           *c,
+                           [c, services]() -> Gtk::Widget* {
+                               return Gtk::make_managed<ai::AiPendingEditsList>(
+                                   *c, pendingEditPorts(*c, services));
+                           },
+                           // The gauge reads the running reply's figures and the usage measured.
+                           [](const ai::AiChatSessionController& controller) {
+                               return controller.replyState();
+                           }));
     };
     return views;
 }

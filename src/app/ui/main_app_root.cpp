@@ -106,6 +106,7 @@ RootDependencies MainApp::rootDependencies(
         spawn(refreshPlanSnapshot(engine), "plan snapshot");
     };
     deps.account.clearAccountMismatch = [mismatches] { mismatches->clear(); };
+    deps.account.rememberLastAccount = [engine = syncEngine_] { engine->rememberLastAccount(); };
     deps.services.requestMediaPrefetch = [engine = syncEngine_] { engine->pokeMediaPrefetch(); };
     deps.services.seedWelcomeNotes = [this] {
         return seedWelcomeNotes(container_.read(databaseProvider),

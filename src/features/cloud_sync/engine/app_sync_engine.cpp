@@ -94,12 +94,13 @@ bool AppSyncEngine::ensureBuilt() {
     std::shared_ptr<PreferencesStore> ownerPrefs = inputs_.preferences;
     backend::BackendClient* sessionClient = client;
     // One guard for the passes and the watcher: neither sends notes of another account.
-    const LocalDataOwnerCheck ownerCheck = ownerCheckOf(std::make_shared<LocalDataOwnerGuard>(
+    ownerGuard_ = std::make_shared<LocalDataOwnerGuard>(
         std::make_shared<LocalDataOwnerService>([ownerPrefs] { return ownerPrefs.get(); }),
         database, inputs_.mismatches, [sessionClient]() -> std::optional<std::string> {
             const auto& session = sessionClient->auth().currentSession();
             return session ? std::optional(session->user.email) : std::nullopt;
-        }));
+        });
+    const LocalDataOwnerCheck ownerCheck = ownerCheckOf(ownerGuard_);
     watching.ownerCheck = ownerCheck;
     watching.accountCheck = [this, alive = std::weak_ptr<bool>(alive_)]() -> Task<bool> {
         if (alive.expired()) {
@@ -259,6 +260,12 @@ Task<SyncResult> AppSyncEngine::sync(std::string password, SyncActivitySource so
     co_return co_await std::move(pass);
 }
 
+void AppSyncEngine::rememberLastAccount() {
+    if (ensureBuilt() && ownerGuard_) {
+        ownerGuard_->rememberLastAccount();
+    }
+}
+
 void AppSyncEngine::reset() {
     if (watcher_) {
         watcher_->stop(true);
@@ -269,6 +276,7 @@ void AppSyncEngine::reset() {
         retired_.push_back(std::move(orchestrator_));
     }
     watcher_.reset();
+    ownerGuard_.reset();
     gateway_.reset();
     outbox_.reset();
     database_.reset();

@@ -113,6 +113,9 @@ class AppSyncEngine {
     // Forgets the engine built over the current database and client (after a reopen or
     // sign-out), so the next use builds it over the new ones.
     void reset();
+    // The signed-in account changed: notes from before ownership was recorded get their owner
+    // first (LocalDataOwnerGuard::rememberLastAccount). Nothing without a backend.
+    void rememberLastAccount();
 
     // Null without a backend.
     std::unique_ptr<SyncRealtimeSignalService> makeRealtimeSignal(std::function<void()> trigger,
@@ -136,6 +139,7 @@ class AppSyncEngine {
     std::shared_ptr<services::EncryptionPasswordService> passwords_;
     std::shared_ptr<backend::SupabaseSyncService> gateway_;
     std::shared_ptr<SyncWatcher> watcher_;
+    std::shared_ptr<LocalDataOwnerGuard> ownerGuard_;
     std::unique_ptr<SyncOrchestrator> orchestrator_;
     std::shared_ptr<MediaSyncService> media_;
     std::shared_ptr<MediaDownloadCoordinator> downloads_;

@@ -2,6 +2,8 @@
 
 #include "db/app_database.h"
 
+#include <utility>
+
 namespace kestrova::cloud_sync {
 namespace {
 
@@ -56,18 +58,33 @@ void AccountMismatchNotifier::report(const AccountMismatch& mismatch, bool userA
         return;
     }
     current_ = mismatch;
+    tell();
 }
 
 void AccountMismatchNotifier::dismiss() {
+    const bool held = current_.has_value();
     if (current_) {
         dismissed_.insert(current_->key());
     }
     current_.reset();
+    if (held) {
+        tell();
+    }
 }
 
 void AccountMismatchNotifier::clear() {
+    const bool held = current_.has_value();
     dismissed_.clear();
     current_.reset();
+    if (held) {
+        tell();
+    }
+}
+
+void AccountMismatchNotifier::tell() {
+    if (listener_) {
+        listener_(current_.has_value());
+    }
 }
 
 LocalDataOwnerGuard::LocalDataOwnerGuard(std::shared_ptr<LocalDataOwnerService> owners,
@@ -98,7 +115,50 @@ Task<std::optional<std::string>> LocalDataOwnerGuard::inferredOwner() {
     co_return trimmed(std::get<std::string>(rows.front().value(0)));
 }
 
+void LocalDataOwnerGuard::rememberLastAccount() {
+    auto mine = std::make_shared<Completer<void>>();
+    // The guard stays while its record runs: an engine rebuilt meanwhile lets go of it.
+    spawn(recordLastAccount(shared_from_this(), std::exchange(pendingRecord_, mine), mine),
+          "last account record");
+}
+
+Task<void> LocalDataOwnerGuard::recordLastAccount(std::shared_ptr<LocalDataOwnerGuard> self,
+                                                  std::shared_ptr<Completer<void>> previous,
+                                                  std::shared_ptr<Completer<void>> mine) {
+    if (previous) {
+        auto waiting = previous->future();
+        co_await std::move(waiting);
+    }
+    try {
+        if (!self->owners_->readOwner()) {
+            auto inferring = self->inferredOwner();
+            const std::optional<std::string> inferred = co_await std::move(inferring);
+            if (inferred) {
+                auto probing = self->localDataEmpty();
+                if (!(co_await std::move(probing))) {
+                    self->owners_->recordOwner(*inferred, std::nullopt);
+                }
+            }
+        }
+    } catch (const std::exception&) {
+        // The next check infers the owner as before; this record only runs ahead of a prompt.
+    }
+    mine->complete();
+    if (self->pendingRecord_ == mine) {
+        self->pendingRecord_.reset();
+    }
+}
+
+Task<void> LocalDataOwnerGuard::recordingDone() {
+    if (const std::shared_ptr<Completer<void>> pending = pendingRecord_) {
+        auto waiting = pending->future();
+        co_await std::move(waiting);
+    }
+}
+
 Task<std::optional<AccountMismatch>> LocalDataOwnerGuard::peekMismatch(std::string userId) {
+    auto recorded = recordingDone();
+    co_await std::move(recorded);
     std::optional<LocalDataOwner> owner = owners_->readOwner();
     if (!owner) {
         auto inferring = inferredOwner();
@@ -119,6 +179,8 @@ Task<std::optional<AccountMismatch>> LocalDataOwnerGuard::peekMismatch(std::stri
 
 Task<std::optional<AccountMismatch>> LocalDataOwnerGuard::check(std::string userId,
                                                                 bool userAsked) {
+    auto recordedFirst = recordingDone();
+    co_await std::move(recordedFirst);
     std::optional<LocalDataOwner> owner = owners_->readOwner();
     const bool recorded = owner.has_value();
     if (!owner) {

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "core/async/completer.h"
 #include "core/async/task.h"
 #include "core/prefs/preferences_store.h"
 
@@ -55,13 +56,19 @@ class AccountMismatchNotifier {
     void dismiss();
     void clear();
     const std::optional<AccountMismatch>& current() const noexcept { return current_; }
+    // Told (with whether one is held now) each time the held mismatch comes or goes: the shell
+    // shows its prompt from it. One listener; none unsets it.
+    void setListener(std::function<void(bool held)> listener) { listener_ = std::move(listener); }
 
   private:
+    void tell();
+
     std::optional<AccountMismatch> current_;
     std::set<std::string> dismissed_;
+    std::function<void(bool)> listener_;
 };
 
-class LocalDataOwnerGuard {
+class LocalDataOwnerGuard : public std::enable_shared_from_this<LocalDataOwnerGuard> {
   public:
     LocalDataOwnerGuard(std::shared_ptr<LocalDataOwnerService> owners,
                         std::shared_ptr<db::AppDatabase> database,
@@ -72,15 +79,24 @@ class LocalDataOwnerGuard {
     // The mismatch `check` would find (the recorded owner, else the one the notes name), without
     // recording or reporting anything: what the sign-out summary shows.
     Task<std::optional<AccountMismatch>> peekMismatch(std::string userId);
+    // When the signed-in account changes: notes from before ownership was recorded get the
+    // account last asked to sync here as their owner, before a sync prompt for the new account
+    // names that one. Runs queued, one at a time; `check` and `peekMismatch` wait for it.
+    void rememberLastAccount();
 
   private:
     Task<bool> localDataEmpty();
     Task<std::optional<std::string>> inferredOwner();
+    static Task<void> recordLastAccount(std::shared_ptr<LocalDataOwnerGuard> self,
+                                        std::shared_ptr<Completer<void>> previous,
+                                        std::shared_ptr<Completer<void>> mine);
+    Task<void> recordingDone();
 
     std::shared_ptr<LocalDataOwnerService> owners_;
     std::shared_ptr<db::AppDatabase> database_;
     std::shared_ptr<AccountMismatchNotifier> mismatches_;
     std::function<std::optional<std::string>()> signedInEmail_;
+    std::shared_ptr<Completer<void>> pendingRecord_;
 };
 
 // The pass's ownership port over a guard: the mismatch's key, or none.

@@ -415,4 +415,8 @@ std::shared_ptr<AiChatReplyRun> startEngineReply(AiChatEngineReplies& replies,
     return replies.start(std::move(inputs), std::move(text), std::move(facts), owner);
 }
 
+std::shared_ptr<const AiChatReplyState> engineReplyState(const AiChatEngineReplies& replies) {
+    return replies.state();
+}
+
 }  // namespace kestrova::ai

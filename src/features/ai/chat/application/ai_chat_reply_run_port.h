@@ -105,5 +105,7 @@ std::shared_ptr<AiChatReplyRun> startEngineReply(AiChatEngineReplies& replies,
                                                  std::shared_ptr<const AiChatTurnInputs> inputs,
                                                  std::string text, AiChatReplyFacts facts,
                                                  const std::shared_ptr<AiChatReplyOwner>& owner);
+struct AiChatReplyState;
+std::shared_ptr<const AiChatReplyState> engineReplyState(const AiChatEngineReplies& replies);
 
 }  // namespace kestrova::ai

@@ -19,6 +19,8 @@
 
 namespace kestrova::ai {
 
+struct AiChatReplyState;
+
 // The turn as the controller took it when the request started.
 struct AiChatReplyTurn {
     std::string conversationId;
@@ -48,6 +50,9 @@ class AiChatReplyStarter {
                                std::optional<std::int64_t> /*replyId*/, std::string /*content*/) {
         co_return false;
     }
+    // What this starter's runs share with the views (the running reply's budget and estimate,
+    // the measured context usage); none when it keeps no such state.
+    virtual std::shared_ptr<const AiChatReplyState> replyState() const { return nullptr; }
 };
 
 }  // namespace kestrova::ai

@@ -30,4 +30,8 @@ Task<bool> AiChatRunnerReplies::discard(AiTurnCheckpoint checkpoint,
     co_return true;
 }
 
+std::shared_ptr<const AiChatReplyState> AiChatRunnerReplies::replyState() const {
+    return engineReplyState(*replies_);
+}
+
 }  // namespace kestrova::ai

@@ -17,6 +17,7 @@ class AiChatRunnerReplies : public AiChatReplyStarter {
                                            std::shared_ptr<AiChatReplyOwner> owner) override;
     Task<bool> discard(AiTurnCheckpoint checkpoint, std::optional<std::int64_t> replyId,
                        std::string content) override;
+    std::shared_ptr<const AiChatReplyState> replyState() const override;
 
   private:
     std::shared_ptr<AiChatEngineReplies> replies_;

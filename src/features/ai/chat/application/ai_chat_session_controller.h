@@ -133,6 +133,11 @@ class AiChatSessionController : public AiChatReplyOwner,
     Task<void> turnDone() const;
     const std::optional<std::string>& runConversationId() const { return runConversationId_; }
     bool hasRun() const { return run_ != nullptr; }
+    // What this controller's runs share with the views: the running reply's budget, model and
+    // live estimate, the context usage measured this run of the app; none without such runs.
+    std::shared_ptr<const AiChatReplyState> replyState() const {
+        return ports_.replies ? ports_.replies->replyState() : nullptr;
+    }
     // The run found another executor running this reply: it stops here and waits for it.
     void pauseDuplicateRun();
 

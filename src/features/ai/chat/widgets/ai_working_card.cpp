@@ -160,6 +160,22 @@ AiWorkingCard::AiWorkingCard(std::function<DateTime()> clock)
     footer_.pack_start(statusLine_, Gtk::PACK_EXPAND_WIDGET);
     signal_map().connect([this] { syncTicker(); });
     signal_unmap().connect([this] { ticker_.disconnect(); });
+    // The box grows in more than one layout pass after a piece arrives: each keeps it at its end
+    // while the reader is there. A reader who scrolled up keeps their place until they come back
+    // down to the end.
+    const auto adjustment = thinkingScroll_.get_vadjustment();
+    adjustment->signal_changed().connect([this] {
+        if (followThinking_) {
+            thinkingToEnd();
+        }
+    });
+    adjustment->signal_value_changed().connect([this, adjustment] {
+        if (!jumping_) {
+            readerAway_ =
+                adjustment->get_value() < adjustment->get_upper() - adjustment->get_page_size() - 1;
+            followThinking_ = !readerAway_;
+        }
+    });
     set_no_show_all(true);
 }
 
@@ -261,6 +277,22 @@ void AiWorkingCard::showThinking() {
     thinkingReveal_.set_visible(!thinking.empty());
     thinkingReveal_.reveal(!thinking.empty() && inputs_.reasoningExpanded);
     thinking_.setText(inputs_.thinkingText);
+    if (inputs_.thinkingText == shownThinking_) {
+        return;
+    }
+    // While the reasoning streams its newest words stay in view, after the layout they cause.
+    shownThinking_ = inputs_.thinkingText;
+    if (!readerAway_) {
+        followThinking_ = true;
+        thinkingToEnd();
+    }
+}
+
+void AiWorkingCard::thinkingToEnd() {
+    const auto adjustment = thinkingScroll_.get_vadjustment();
+    jumping_ = true;
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    jumping_ = false;
 }
 
 AiReviewReflectingLine::AiReviewReflectingLine(bool memory, bool skills, std::int64_t messageId,

@@ -75,6 +75,7 @@ class AiWorkingCard : public Gtk::Box {
     AiActivityLines& steps() { return steps_; }
     AiDisclosureToggle& reasoningToggle() { return reasoningToggle_; }
     Gtk::Label& thinkingLabel() { return thinking_; }
+    Gtk::ScrolledWindow& thinkingScroll() { return thinkingScroll_; }
     AiActivityHistoryToggle* historyToggle() { return history_.get(); }
     bool historyExpanded() const { return historyExpanded_; }
     // One tick of the ticker (what the one-second timer runs).
@@ -84,6 +85,7 @@ class AiWorkingCard : public Gtk::Box {
     void rebuild();
     void rebuildSteps(const DateTime& now);
     void showThinking();
+    void thinkingToEnd();
     void syncTicker();
 
     std::function<DateTime()> clock_;
@@ -103,6 +105,12 @@ class AiWorkingCard : public Gtk::Box {
     AiLazyRevealer thinkingReveal_;
     AiWrappedTextScroll thinkingScroll_{140};
     AiStreamedTextLabel thinking_;
+    // The thinking text last shown: each new piece keeps the box at its end, unless the reader
+    // scrolled up in it.
+    std::string shownThinking_;
+    bool followThinking_ = false;
+    bool readerAway_ = false;
+    bool jumping_ = false;
     sigc::connection ticker_;
 };
 
