@@ -459,9 +459,10 @@ Task<void> AccountWiring::resetCloud(bool rekey) {
     }
     // The encryption password resets a forgotten PIN: changing it needs the PIN first.
     if (rekey && window != nullptr) {
-        auto checking = sensitive::confirmSensitivePinIfSet(
-            *in_.container, *window,
-            "Your encryption password also resets your PIN. Enter your PIN to change it.");
+        auto checking =
+            sensitive::confirmSensitivePinIfSet(*in_.container, *window,
+                                                "Your encryption password resets a forgotten PIN, "
+                                                "so changing it needs your PIN first.");
         if (!co_await std::move(checking) || alive.expired()) {
             co_return;
         }
