@@ -169,7 +169,7 @@ Task<bool> confirmCloseWithUnsavedNotes(Gtk::Window* parent,
     if (response == kSaveAsNote) {
         dialog.hide();
         if (!capture->saveAsNote) {
-            co_return false;
+            co_return system && system->requested();
         }
         // The window stays when neither the database nor a copy took the text: it is back in
         // the field, and the capture's own message says so. Not at the system's close, which
