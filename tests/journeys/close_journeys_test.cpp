@@ -4,8 +4,15 @@
 // the flush, and the last words were in no row.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "journeys/full_disk.h"
 #include "journeys/home_steps.h"
@@ -152,6 +159,180 @@ TEST(CloseJourney, SaveAsNoteOnAFullDiskKeepsTheWordsForTheNextStart) {
                               kCaptured + "'") == "1";
     })) << app.describeShown();
     EXPECT_TRUE(app.waitFor([] { return newNoteCopies().empty(); })) << "the copy stayed";
+}
+
+// SIGTERM (a logout, a service manager's stop, a shutdown) over words in the capture field:
+// nobody is there to answer the close's question, and the watchdog used to end the process 30 s
+// later with the words lost. The words go into a note without asking and the app ends at once
+// through its own close, also when the question was showing already; on a full disk they go
+// into a copy, beside that of a note the database refused, and the next start offers both.
+constexpr const char* kTypedMark = "typed-into-the-capture-field";
+const std::string kSignalled = "plant the garlic before the frost";
+
+enum class BeforeSigterm { typed, asked, fullDisk };
+
+// The first start, in a process of its own: the words in the field, a mark beside the profile,
+// then its loop runs until the close hid the window.
+void firstStartTypesThenWaitsForSigterm(const std::filesystem::path& profile,
+                                        BeforeSigterm before) {
+    if (before == BeforeSigterm::fullDisk) {
+        installFullableDisk();
+    }
+    JourneyOptions options;
+    options.profile = profile;
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    if (before == BeforeSigterm::fullDisk) {
+        ASSERT_TRUE(newNoteAtItsText(app)) << app.describeShown();
+        app.type("Sow the peas");
+        ASSERT_TRUE(app.waitFor([&] {
+            return app.queryValue(
+                       "SELECT COUNT(*) FROM thoughts WHERE body_plaintext = 'Sow the "
+                       "peas'") == "1";
+        })) << "the note was never saved";
+        diskFull = true;
+        refuseNoteCopies(profile);
+        app.type(" and the beans");
+        ASSERT_NE(app.waitForText("Not saved"), nullptr) << app.describeShown();
+    }
+    ASSERT_NE(typeIntoCaptureField(app, kSignalled), nullptr);
+    if (before == BeforeSigterm::asked) {
+        app.keys({GDK_KEY_Control_L, GDK_KEY_q});
+        ASSERT_NE(app.waitForText("Close without saving?"), nullptr) << app.describeShown();
+    }
+    std::ofstream(profile / kTypedMark) << "typed";
+    EXPECT_TRUE(app.waitFor([&] { return windowGone(app); }, 60s))
+        << "SIGTERM never closed the window: " << app.describeShown();
+}
+
+// The first start's process ended by SIGTERM once it typed; its exit status, none when it never
+// typed or never ended.
+std::optional<int> sigtermOnceTyped(const std::filesystem::path& profile) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter =
+        std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    gchar* argv[] = {const_cast<gchar*>(self.c_str()), const_cast<gchar*>(filter.c_str()), nullptr};
+    g_auto(GStrv) env = g_get_environ();
+    env = g_environ_setenv(env, kFirstStartProfile, profile.c_str(), TRUE);
+    GPid pid = 0;
+    g_autoptr(GError) error = nullptr;
+    if (!g_spawn_async(
+            nullptr, argv, env,
+            static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_CHILD_INHERITS_STDIN),
+            nullptr, nullptr, &pid, &error)) {
+        ADD_FAILURE() << error->message;
+        return std::nullopt;
+    }
+    int status = 0;
+    const auto ended = [&](std::chrono::seconds bound) {
+        const auto until = std::chrono::steady_clock::now() + bound;
+        while (std::chrono::steady_clock::now() < until) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                return true;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    };
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (!std::filesystem::exists(profile / kTypedMark) &&
+           std::chrono::steady_clock::now() < until) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            ADD_FAILURE() << "the first start ended before it typed (its output is above)";
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    if (!std::filesystem::exists(profile / kTypedMark)) {
+        kill(pid, SIGKILL);
+        ended(10s);
+        ADD_FAILURE() << "the first start never typed into the capture field";
+        return std::nullopt;
+    }
+    kill(pid, SIGTERM);
+    // Bounded below the watchdog's 30 s: an end by the watchdog is no close of the app's own.
+    if (!ended(20s)) {
+        kill(pid, SIGKILL);
+        ended(20s);
+        ADD_FAILURE() << "SIGTERM left the app waiting on its close";
+        return std::nullopt;
+    }
+    return status;
+}
+
+void sigtermOverTheCaptureField(BeforeSigterm before) {
+    if (const char* first = g_getenv(kFirstStartProfile)) {
+        firstStartTypesThenWaitsForSigterm(first, before);
+        return;
+    }
+    const ProfileAcrossStarts across;
+    const std::filesystem::path& profile = across.profile;
+    const std::optional<int> status = sigtermOnceTyped(profile);
+    ASSERT_TRUE(status.has_value());
+    ASSERT_FALSE(WIFSIGNALED(*status))
+        << "the app ended by signal " << WTERMSIG(*status) << ", not through its close";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+
+    JourneyOptions options;
+    options.profile = profile;
+    JourneyApp app(options);
+    EXPECT_TRUE(std::filesystem::exists(app.databaseFile().string() + ".closed"))
+        << "the database was not closed cleanly";
+    if (before == BeforeSigterm::fullDisk) {
+        acceptNoteCopies(profile);
+        const auto copies = newNoteCopies();
+        ASSERT_EQ(copies.size(), 1u) << "no copy of the capture field's words was kept";
+        EXPECT_EQ(fileText(copies.front()), "# " + kSignalled + "\n\n");
+    }
+    ASSERT_TRUE(app.start()) << app.failure();
+    GtkWidget* field = app.waitForNamed("composer-field");
+    ASSERT_NE(field, nullptr) << app.describeShown();
+    EXPECT_EQ(textOfView(field), "");
+    if (before != BeforeSigterm::fullDisk) {
+        EXPECT_EQ(app.queryValue("SELECT COUNT(*) FROM thoughts WHERE deleted = 0 AND title = '" +
+                                 kSignalled + "'"),
+                  "1")
+            << "the words are not in a note";
+        return;
+    }
+    // Both copies offered, one after the other; Restore makes each a note again.
+    const std::string capture = "“" + kSignalled + "” typed in an earlier session";
+    const std::string note = "has changes from an earlier session";
+    std::set<std::string> offered;
+    ASSERT_TRUE(app.waitFor(
+        [&] {
+            for (const std::string& text : {capture, note}) {
+                if (!offered.contains(text) && app.showsTextContaining(text)) {
+                    offered.insert(text);
+                    if (GtkWidget* restore = app.findText("Restore")) {
+                        app.click(restore);
+                    }
+                }
+            }
+            return offered.size() == 2 && newNoteCopies().empty() &&
+                   app.queryValue(
+                       "SELECT COUNT(*) FROM thoughts WHERE deleted = 0 AND "
+                       "body_plaintext = 'Sow the peas and the beans'") == "1";
+        },
+        30s))
+        << ::testing::PrintToString(offered) << app.describeShown();
+    EXPECT_EQ(app.queryValue("SELECT COUNT(*) FROM thoughts WHERE deleted = 0 AND title = '" +
+                             kSignalled + "'"),
+              "1")
+        << "the words are not in a note";
+}
+
+TEST(CloseJourney, SigtermOverWordsInTheCaptureFieldSavesThemAsANoteAndEnds) {
+    sigtermOverTheCaptureField(BeforeSigterm::typed);
+}
+
+TEST(CloseJourney, SigtermWhileTheCloseAsksAboutTheCaptureFieldSavesTheWordsAndEnds) {
+    sigtermOverTheCaptureField(BeforeSigterm::asked);
+}
+
+TEST(CloseJourney, SigtermOnAFullDiskKeepsTheCaptureAndTheRefusedNoteForTheNextStart) {
+    sigtermOverTheCaptureField(BeforeSigterm::fullDisk);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "journeys/home_steps.h"
 #include "journeys/journey_app.h"
 #include "journeys/sync_steps.h"
+#include "journeys/temporary_profile.h"
 #include "standin_backend.h"
 
 namespace kestrova::journeys {
@@ -466,6 +467,114 @@ TEST(SyncFaultsJourney, AnUnreadableTermsCheckPausesSyncNowInWordsUntilTheServer
         60s))
         << "the pass after the server came back: " << lastPass(app) << "; " << app.describeShown();
     EXPECT_EQ(app.findText(paused), nullptr);
+}
+
+// The encryption password gone from the keyring (its salt and derived key with it), as after a
+// password refused on another device's change; the session stays.
+void forgetEncryptionPassword() {
+    static const SecretSchema kSchema = {"app.kestrova.Secret",
+                                         SECRET_SCHEMA_NONE,
+                                         {
+                                             {"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                             {"key", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         },
+                                         0,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr};
+    for (const char* key : {"encryption_password", "encryption_salt", "encryption_derived_key"}) {
+        g_autoptr(GError) error = nullptr;
+        secret_password_clear_sync(&kSchema, nullptr, &error, "application", "app.kestrova", "key",
+                                   key, nullptr);
+    }
+}
+
+// Signed in with a synced cloud but no encryption password kept (gone from the keyring between
+// two starts), the user presses "Sync now" while the cloud cannot be looked at (its reads of the
+// notes' rows fail): which password to ask for, a new one or the one the cloud already uses,
+// cannot be told. A failed look was taken for an empty cloud, and a new password was asked for,
+// under the rules for one. Now the pass ends with the cloud out of reach, asks nothing and
+// changes nothing; once the cloud answers, the next "Sync now" asks for the existing password
+// and syncs.
+TEST(SyncFaultsJourney, SyncNowWithoutAPasswordWhileTheCloudCannotBeReadAsksNothingUntilItAnswers) {
+    if (const char* first = g_getenv(kFirstStartProfile)) {
+        JourneyOptions options;
+        options.profile = first;
+        JourneyApp app(options);
+        ASSERT_TRUE(app.start()) << app.failure();
+        ASSERT_NO_FATAL_FAILURE(signUpAndSync(app, "away-without-password@example.com"));
+        quitWithCtrlQ(app);
+        return;
+    }
+    struct Forget {
+        ~Forget() { forgetAppSecrets(); }
+    } forgetAtEnd;
+    FaultyCloud cloud;
+    ASSERT_NO_FATAL_FAILURE(cloud.start());
+    forgetAppSecrets();
+    const TemporaryProfile profile;
+    ASSERT_TRUE(runFirstStart(profile.path)) << "the first start failed (its output is above)";
+    forgetEncryptionPassword();
+    cloud.change([](standin::Switches& s) {
+        s.garbledAnswers = GarbledAnswers{"/rest/v1/sync_rows", GarbledBody::droppedConnection};
+    });
+    JourneyOptions options;
+    options.profile = profile.path;
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    const std::string bookkeeping =
+        "SELECT last_sync_status || ' ' || IFNULL(last_sync_error, '') || ' ' || "
+        "IFNULL(last_sync_at, '') || ' ' || IFNULL(last_upload_at, '') || ' ' || updated_at FROM "
+        "sync_metadata";
+    const std::string before = app.queryValue(bookkeeping).value_or("");
+
+    // The start's own setup asks for the password the cloud uses (it cannot tell either, and asks
+    // for that one); the user lets it go.
+    ASSERT_NE(app.waitForText("Encryption Password", 30s), nullptr) << app.describeShown();
+    EXPECT_EQ(app.findText("Confirm Password"), nullptr) << "the setup asked for a new password";
+    ASSERT_NO_FATAL_FAILURE(clickText(app, "Cancel"));
+    ASSERT_TRUE(app.waitFor([&] { return app.findText("Encryption Password") == nullptr; }));
+
+    ASSERT_TRUE(paletteSyncNow(app)) << app.describeShown();
+    const std::string away = "Couldn't reach the cloud to check the password. Try again.";
+    bool asked = false;
+    const bool told = app.waitFor(
+        [&] {
+            asked = asked || app.findText("Encryption Password") != nullptr;
+            return asked || app.findText(away) != nullptr;
+        },
+        30s);
+    ASSERT_FALSE(asked) << "a password was asked while the cloud could not be read"
+                        << (app.waitForText("Confirm Password", 2s) != nullptr ? " (a new one)"
+                                                                               : "");
+    EXPECT_TRUE(told) << app.describeShown();
+    EXPECT_EQ(app.queryValue(bookkeeping), before);
+
+    // The cloud answers again: the next Sync now asks for the password it uses (no confirmation,
+    // as for a new one) and syncs.
+    cloud.change([](standin::Switches& s) { s.garbledAnswers.reset(); });
+    app.waitFor([&] { return app.findText(away) == nullptr; }, 15s);
+    ASSERT_TRUE(paletteSyncNow(app)) << app.describeShown();
+    ASSERT_NE(app.waitForText("Encryption Password", 30s), nullptr) << app.describeShown();
+    EXPECT_EQ(app.findText("Confirm Password"), nullptr) << "a new password was asked for";
+    EXPECT_TRUE(
+        app.showsTextContaining("Enter the encryption password you created on your first "
+                                "device"))
+        << app.describeShown();
+    ASSERT_NO_FATAL_FAILURE(typeInto(app, "Encryption Password", "Lantern-river-77"));
+    ASSERT_NO_FATAL_FAILURE(clickText(app, "Continue"));
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            return app.queryValue("SELECT last_sync_status FROM sync_metadata") == "success" &&
+                   app.queryValue(bookkeeping) != before;
+        },
+        60s))
+        << "the pass after the cloud came back: " << lastPass(app) << "; " << app.describeShown();
 }
 
 }  // namespace

@@ -139,7 +139,9 @@ class AccountWiring {
     enum class PasswordAcceptance { accepted, rejected, failed };
     Task<PasswordAcceptance> acceptManualSyncPassword(std::string password);
     Task<std::optional<std::string>> promptManualSyncPassword(bool isNew, std::string message);
-    Task<std::optional<std::string>> ensureManualSyncPassword(bool cloudHasData);
+    // The stored password, or one asked for (a new one for an empty cloud, the one it uses
+    // otherwise); none when the user cancels or the cloud could not be looked at (said so).
+    Task<std::optional<std::string>> ensureManualSyncPassword();
     // What the sign-out and the clearing of local data tell the user they would lose: whether the
     // first sync finished and how many changes the cloud has not received (each none when it
     // could not be read in time). The owner of the notes is left to the sign-out.

@@ -71,11 +71,12 @@ std::unique_ptr<RootWindowAdapter> windowLifecycle(
         },
         std::move(integration));
     // A note whose latest text the database refused, or words in the capture field, are not
-    // closed over without asking.
-    lifecycle->setCloseGuard([&container, toplevel]() -> Task<bool> {
+    // closed over without asking; SIGTERM's close asks nothing and keeps both. The adapter owns
+    // the guard, so the pointer holds for as long as the guard can run.
+    lifecycle->setCloseGuard([&container, toplevel, adapter = lifecycle.get()]() -> Task<bool> {
         return confirmCloseWithUnsavedNotes(
             toplevel, container.read(thought_editor::pendingNoteWritesProvider),
-            container.read(home::captureAtCloseProvider));
+            container.read(home::captureAtCloseProvider), adapter->systemClose());
     });
     return lifecycle;
 }

@@ -113,7 +113,7 @@ Task<std::optional<std::string>> AccountWiring::promptManualSyncPassword(bool is
     co_return std::nullopt;
 }
 
-Task<std::optional<std::string>> AccountWiring::ensureManualSyncPassword(bool cloudHasData) {
+Task<std::optional<std::string>> AccountWiring::ensureManualSyncPassword() {
     // The first-sync setup may be asking for the password already: the store is read once that
     // question has ended, and this one is the only question while it lasts.
     std::weak_ptr<char> alive = alive_;
@@ -134,8 +134,20 @@ Task<std::optional<std::string>> AccountWiring::ensureManualSyncPassword(bool cl
                 promptManualSyncPassword(false, cloud_sync::kPasswordChangedElsewhereText);
             co_return co_await std::move(asking);
         }
-        auto asking = cloudHasData ? promptManualSyncPassword(false, kEnterPasswordMessage)
-                                   : promptManualSyncPassword(true, kSetPasswordMessage);
+        // The question follows what the cloud holds. A look that failed (the server away, an
+        // answer that could not be read) tells nothing: taken for an empty cloud, it asked for a
+        // new password, under the rules for one, where the cloud already uses one.
+        auto probing = cloudHoldsRows();
+        const std::optional<bool> cloudHasData = co_await std::move(probing);
+        if (alive.expired()) {
+            co_return std::nullopt;
+        }
+        if (!cloudHasData) {
+            in_.toast(kUnreachable, true);
+            co_return std::nullopt;
+        }
+        auto asking = *cloudHasData ? promptManualSyncPassword(false, kEnterPasswordMessage)
+                                    : promptManualSyncPassword(true, kSetPasswordMessage);
         co_return co_await std::move(asking);
     }
     bool usable = true;
@@ -215,12 +227,7 @@ Task<std::optional<cloud_sync::SyncResult>> AccountWiring::runManualSync(bool sh
         in_.toast("Sign in to sync with the cloud.", true);
         co_return std::nullopt;
     }
-    auto probing = cloudHoldsRows();
-    const bool cloudHasData = (co_await std::move(probing)).value_or(false);
-    if (alive.expired()) {
-        co_return std::nullopt;
-    }
-    auto ensuring = ensureManualSyncPassword(cloudHasData);
+    auto ensuring = ensureManualSyncPassword();
     std::optional<std::string> password = co_await std::move(ensuring);
     while (password && !alive.expired()) {
         auto syncing =

@@ -82,9 +82,34 @@ std::string captureAtCloseMessage(const std::string& text) {
            "”\n\nSave it as a note before closing, or discard it.";
 }
 
+namespace {
+
+// The system's close: the capture's words go into a note (or its copy, on a full disk); the
+// notes the database refused are in their copies already, offered back at the next start.
+Task<bool> keepEverythingAndClose(std::shared_ptr<home::CaptureAtClose> capture,
+                                  bool captureTyped) {
+    if (captureTyped && capture->saveAsNote) {
+        bool kept = false;
+        try {
+            auto saving = capture->saveAsNote();
+            kept = co_await std::move(saving);
+        } catch (...) {
+            debugLog("The capture field's text was not saved at the system's close: ", {},
+                     std::current_exception());
+        }
+        if (!kept) {
+            debugLog("The capture field's text could not be kept at the system's close");
+        }
+    }
+    co_return true;
+}
+
+}  // namespace
+
 Task<bool> confirmCloseWithUnsavedNotes(Gtk::Window* parent,
                                         std::shared_ptr<thought_editor::PendingNoteWrites> writes,
-                                        std::shared_ptr<home::CaptureAtClose> capture) {
+                                        std::shared_ptr<home::CaptureAtClose> capture,
+                                        std::shared_ptr<SystemCloseRequest> system) {
     if (writes) {
         auto flushing = writes->waitForAll();
         co_await std::move(flushing);
@@ -96,6 +121,10 @@ Task<bool> confirmCloseWithUnsavedNotes(Gtk::Window* parent,
     const bool captureTyped = !text::trim(typed).empty();
     if (!notesUnsaved && !captureTyped) {
         co_return true;
+    }
+    if (system && system->requested()) {
+        auto keeping = keepEverythingAndClose(capture, captureTyped);
+        co_return co_await std::move(keeping);
     }
     MaxWidthAlertDialog dialog(parent, "Close without saving?", 520);
     std::string message = notesUnsaved ? unsavedNotesMessage(writes->unsaved()) : std::string();
@@ -124,19 +153,33 @@ Task<bool> confirmCloseWithUnsavedNotes(Gtk::Window* parent,
         dialog.addAction("Keep open", Gtk::RESPONSE_CANCEL, true);
     }
     dialog.set_default_response(Gtk::RESPONSE_CANCEL);
+    // The system's close while the question shows answers it as keeping everything does.
+    struct Connection {
+        sigc::connection connection;
+        ~Connection() { connection.disconnect(); }
+    } systemAsked;
+    if (system) {
+        systemAsked.connection = system->signalRequested().connect([&dialog, captureTyped] {
+            dialog.response(captureTyped ? kSaveAsNote : Gtk::RESPONSE_ACCEPT);
+        });
+    }
     auto showing = dialog.showAndWait();
     const int response = co_await std::move(showing);
+    systemAsked.connection.disconnect();
     if (response == kSaveAsNote) {
         dialog.hide();
         if (!capture->saveAsNote) {
-            co_return false;
+            co_return system && system->requested();
         }
         // The window stays when neither the database nor a copy took the text: it is back in
-        // the field, and the capture's own message says so.
+        // the field, and the capture's own message says so. Not at the system's close, which
+        // cannot wait for the user.
         auto saving = capture->saveAsNote();
-        co_return co_await std::move(saving);
+        const bool saved = co_await std::move(saving);
+        co_return saved || (system && system->requested());
     }
-    co_return response == Gtk::RESPONSE_ACCEPT || response == Gtk::RESPONSE_REJECT;
+    co_return response == Gtk::RESPONSE_ACCEPT || response == Gtk::RESPONSE_REJECT ||
+        (system && system->requested());
 }
 
 namespace {

@@ -73,9 +73,14 @@ RootWindowAdapter::RootWindowAdapter(Gtk::Window& window, MainAppState& root,
         // The window stays until the flush is done; quit closes it.
         return true;
     }));
-    // SIGTERM closes the window as the window manager's close does.
-    termination_ = std::make_unique<TerminationWatch>(
-        [&window] { guarded("SIGTERM close", [&window] { gtk_window_close(window.gobj()); }); });
+    // SIGTERM closes the window as the window manager's close does, as the system's close: a
+    // question the close would ask (or is asking already) is not waited for.
+    termination_ = std::make_unique<TerminationWatch>([this, &window] {
+        guarded("SIGTERM close", [this, &window] {
+            systemClose_->request();
+            gtk_window_close(window.gobj());
+        });
+    });
     if (integration_) {
         // The integration hears the close before the handler above (it was attached to the
         // window first) and would destroy the window at once, ahead of the flush and the

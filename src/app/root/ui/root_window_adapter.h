@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/root/main_app_state.h"
+#include "app/root/ui/system_close_request.h"
 #include "app/root/ui/termination_watch.h"
 #include "core/async/lifetime_guard.h"
 #include "engine/plugins/window_integration.h"
@@ -40,6 +41,8 @@ class RootWindowAdapter {
 
     bool closing() const noexcept { return closing_; }
     void setCloseGuard(std::function<Task<bool>()> guard) { closeGuard_ = std::move(guard); }
+    // Set once the system asked for the close (SIGTERM); the close guard reads it.
+    const std::shared_ptr<SystemCloseRequest>& systemClose() const { return systemClose_; }
 
   private:
     void report(AppLifecycleState state);
@@ -55,6 +58,7 @@ class RootWindowAdapter {
     std::shared_ptr<platform::WindowIntegration> integration_;
     platform::Subscription closeHandler_;
     LifetimeGuard alive_;
+    std::shared_ptr<SystemCloseRequest> systemClose_ = std::make_shared<SystemCloseRequest>();
     std::unique_ptr<TerminationWatch> termination_;
 };
 
