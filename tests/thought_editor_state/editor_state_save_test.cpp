@@ -640,6 +640,35 @@ TEST_F(EditorStateSaveTest, AHistoryCheckpointWaitsForTheFormsADraftIsWriting) {
     state.dispose();
 }
 
+// The editor goes (its note switched away, its page rebuilt) while a draft's forms are still
+// being made on a worker: its close saves the text, the late draft takes nothing of the gone
+// editor (a sanitizer build reads freed memory there), and no stale draft is left.
+TEST_F(EditorStateSaveTest, ADraftWhoseFormsComeAfterTheEditorWentReadsNothingOfIt) {
+    const auto id = createNote("Title\nbody");
+    ThoughtEditorServices s = services();
+    auto gate = std::make_shared<Completer<void>>();
+    s.convertBodyForms = [gate](Document document) -> Task<ThoughtDraftSnapshot> {
+        auto waiting = gate->future();
+        co_await std::move(waiting);
+        EditorDocumentSerializationCache cache;
+        co_return ThoughtDraftSnapshot::fromEditor("", document, cache);
+    };
+    auto state = std::make_unique<ThoughtEditorState>(id, s);
+    state->init();
+    settle();
+    typeAtEnd(*state, "1");
+    advance(60ms);  // the draft's conversion starts, and is held
+    state->dispose();
+    state.reset();
+    gate->complete();
+    settle();
+    runUntilComplete(pending->waitFor(id));
+    settle();
+    EXPECT_EQ(row(id).bodyPlaintext, "body1");
+    // The late draft came after the close's save, which holds all of its text.
+    EXPECT_FALSE(draft(id).has_value());
+}
+
 TEST_F(EditorStateSaveTest, PausingTheAppFlushesAtOnce) {
     const auto id = createNote("Title\nbody");
     auto state = openEditor(id);
