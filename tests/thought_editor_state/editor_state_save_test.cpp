@@ -502,6 +502,18 @@ TEST_F(EditorStateSaveTest, MarkdownOnlyNoteGainsItsStoredFormsWithoutBecomingAn
     EXPECT_TRUE(after.updatedAt.isAtSameMomentAs(before.updatedAt));
     EXPECT_EQ(after.version, before.version);
     EXPECT_FALSE(state->hasUnsavedChanges());
+
+    // The row read back with its forms is the saved one: the next key saves over it, once.
+    settle();
+    typeAtEnd(*state, "!");
+    runUntilComplete(state->saveImmediately());
+    settle();
+    const db::Thought saved = row(id);
+    EXPECT_EQ(saved.bodyPlaintext, "bold text!");
+    EXPECT_EQ(saved.version, before.version + 1);
+    ASSERT_TRUE(saved.bodyJson);
+    EXPECT_NE(saved.bodyJson->find("text!"), std::string::npos) << *saved.bodyJson;
+    EXPECT_FALSE(state->hasUnsavedChanges());
 }
 
 TEST_F(EditorStateSaveTest, CorruptionIsDecidedByResultCode) {
