@@ -241,7 +241,7 @@ class ThoughtEditorState {
     // A note stored as markdown only gets its JSON and plain text once, written on a worker.
     static bool needsBodyUpgrade(const db::Thought& row);
     Task<void> upgradeBodyFormat(std::int64_t id, std::int64_t version);
-    bool upgradingBody_ = false;
+    std::int64_t upgradingBodyOf_ = 0;  // the note whose upgrade runs, if any
     void attachController();
     void detachController();
 

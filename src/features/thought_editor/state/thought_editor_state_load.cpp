@@ -132,12 +132,12 @@ void ThoughtEditorState::handleThoughtRow(std::optional<EffectiveThought> row,
     }
     if (currentThought_) {
         startReadingClock();
-        // One upgrade at a time, and none once the text is edited (its save stores the block
-        // form): every row read back while it ran (each draft written) started another, each
-        // holding the whole note's forms until its write, a 20 MB note's hundreds of megabytes.
-        if (needsBodyUpgrade(*currentThought_) && !upgradingBody_ && !hasUnsavedChanges_ &&
-            documentRevision_ == savedDocumentRevision_) {
-            upgradingBody_ = true;
+        // One upgrade of the note at a time, and none once the text is edited (its save stores
+        // the block form): a row read back while one ran (another window's write, start-up's
+        // own upgrade) started another, each holding the whole note's forms until its write.
+        if (needsBodyUpgrade(*currentThought_) && upgradingBodyOf_ != currentThought_->id &&
+            !hasUnsavedChanges_ && documentRevision_ == savedDocumentRevision_) {
+            upgradingBodyOf_ = currentThought_->id;
             spawn(upgradeBodyFormat(currentThought_->id, currentThought_->version),
                   "editor body upgrade");
         }
@@ -288,12 +288,13 @@ Task<void> ThoughtEditorState::upgradeBodyFormat(std::int64_t id, std::int64_t v
     struct Ended {
         ThoughtEditorState* state;
         LifetimeToken alive;
+        std::int64_t id;
         ~Ended() {
-            if (alive.isAlive()) {
-                state->upgradingBody_ = false;
+            if (alive.isAlive() && state->upgradingBodyOf_ == id) {
+                state->upgradingBodyOf_ = 0;
             }
         }
-    } ended{this, alive};
+    } ended{this, alive, id};
     struct Forms {
         std::string plaintext;
         std::string json;
