@@ -13,9 +13,10 @@
 // paragraphs, list items and tasks): the open until the note is in the buffer and drawn, the
 // resident memory after it, its growth over 12 keys and what stays after switching to a short note;
 // each 20 MB note in the stored forms users have: as the editor stores it, as Markdown only
-// (`BM_AppKeysLongNoteMarkdownOnly`) and a task list of 22 560 check boxes after one edit
-// (`BM_AppKeysLongTaskListAfterEdit`, last: a watchdog ends the run with a line when its open never
-// returns), beside the bare view given the same text. The finders (`BM_AppKeysQuickOpen`,
+// (`BM_AppKeysLongNoteMarkdownOnly`) and a task list of 22 560 check boxes as Markdown only
+// (`BM_AppKeysLongTaskListMarkdownOnly`, an import's) and after one edit
+// (`BM_AppKeysLongTaskListAfterEdit`; both last: a watchdog ends the run with a line when an open
+// never returns), beside the bare view given the same text. The finders (`BM_AppKeysQuickOpen`,
 // `BM_AppKeysSearchSheet`): 12 keys into quick open and the search sheet over the short note.
 #include <benchmark/benchmark.h>
 #include <gdk/gdkkeysyms.h>
@@ -448,8 +449,30 @@ HeapFigures heapFigures() {
 // the editor writes them), the task list as stored after one edit in the editor (opened, a key
 // typed and saved, switched away, before the measure), and Markdown only (the body column alone,
 // as an import or an older profile left it: the app reads the Markdown when the block form is
-// absent).
-enum class StoredForm { editorMade, taskListAfterEdit, markdownOnly };
+// absent), for the long note and for the task list.
+enum class StoredForm { editorMade, taskListAfterEdit, markdownOnly, taskListMarkdownOnly };
+
+bool isTaskList(StoredForm form) {
+    return form == StoredForm::taskListAfterEdit || form == StoredForm::taskListMarkdownOnly;
+}
+
+bool isMarkdownOnly(StoredForm form) {
+    return form == StoredForm::markdownOnly || form == StoredForm::taskListMarkdownOnly;
+}
+
+const char* caseName(StoredForm form) {
+    switch (form) {
+        case StoredForm::editorMade:
+            return "BM_AppKeysLongNote";
+        case StoredForm::taskListAfterEdit:
+            return "BM_AppKeysLongTaskListAfterEdit";
+        case StoredForm::markdownOnly:
+            return "BM_AppKeysLongNoteMarkdownOnly";
+        case StoredForm::taskListMarkdownOnly:
+            return "BM_AppKeysLongTaskListMarkdownOnly";
+    }
+    return "";
+}
 
 // Ends the process with a line saying so when a fixture's open never returns (a frozen main loop
 // cannot be waited out by the loop itself): the figures printed before it stay.
@@ -483,11 +506,9 @@ void appKeysLongNote(benchmark::State& state, StoredForm form) {
         return;
     }
     prepareProfile();
-    const int blocks =
-        form == StoredForm::taskListAfterEdit ? 22560 : static_cast<int>(state.range(0));
-    const std::string markdown = form == StoredForm::taskListAfterEdit
-                                     ? bench::longTaskListMarkdown()
-                                     : longNoteMarkdown(blocks);
+    const int blocks = isTaskList(form) ? 22560 : static_cast<int>(state.range(0));
+    const std::string markdown =
+        isTaskList(form) ? bench::longTaskListMarkdown() : longNoteMarkdown(blocks);
     for (auto _ : state) {
         ComposedApp app;
         const std::int64_t shortId = shortNoteId(app);
@@ -495,7 +516,7 @@ void appKeysLongNote(benchmark::State& state, StoredForm form) {
             app.app->container().read(notes::thoughtsRepositoryProvider)->create(markdown));
         app.settle();
         auto db = app.app->container().read(databaseProvider);
-        if (form == StoredForm::markdownOnly) {
+        if (isMarkdownOnly(form)) {
             runUntilComplete(db->customStatement(
                 "UPDATE thoughts SET body_json = NULL, body_format = 'markdown' WHERE id = " +
                 std::to_string(id)));
@@ -541,9 +562,7 @@ void appKeysLongNote(benchmark::State& state, StoredForm form) {
         const auto start = Clock::now();
         std::optional<OpenWatchdog> watchdog;
         if (form != StoredForm::editorMade) {
-            watchdog.emplace(form == StoredForm::markdownOnly
-                                 ? "BM_AppKeysLongNoteMarkdownOnly (open, keys and switch)"
-                                 : "BM_AppKeysLongTaskListAfterEdit (open, keys and switch)",
+            watchdog.emplace(std::string(caseName(form)) + " (open, keys and switch)",
                              std::chrono::minutes(8));
         }
         if (watchdog) {
@@ -621,7 +640,8 @@ void appKeysLongNote(benchmark::State& state, StoredForm form) {
     state.SetLabel(std::string("app, ") +
                    (form == StoredForm::editorMade          ? "stored by the editor, "
                     : form == StoredForm::taskListAfterEdit ? "task list after one edit, "
-                                                            : "Markdown only, ") +
+                    : form == StoredForm::markdownOnly      ? "Markdown only, "
+                                                            : "task list as Markdown only, ") +
                    profileLabel());
 }
 
@@ -689,7 +709,12 @@ BENCHMARK(BM_BareTextViewKeysLongNote)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
-// Last: its watchdog ends the process when the task list's open never returns.
+// Last: their watchdogs end the process when a task list's open never returns.
+void BM_AppKeysLongTaskListMarkdownOnly(benchmark::State& state) {
+    appKeysLongNote(state, StoredForm::taskListMarkdownOnly);
+}
+BENCHMARK(BM_AppKeysLongTaskListMarkdownOnly)->Iterations(1)->Unit(benchmark::kSecond);
+
 void BM_AppKeysLongTaskListAfterEdit(benchmark::State& state) {
     appKeysLongNote(state, StoredForm::taskListAfterEdit);
 }

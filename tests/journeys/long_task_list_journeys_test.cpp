@@ -1,8 +1,11 @@
 // A long task list (about 20 MB, 22,560 check boxes, as the app stores a note after one edit)
 // restored in its tab at start: the window answers while it opens, and SIGTERM during the open
-// ends the app through its close, with the typed text saved and the database closed cleanly.
+// ends the app through its close, with the typed text saved and the database closed cleanly. The
+// same list stored as Markdown only (an import, an older profile) opened from the list: a box
+// ticked and a key typed, another note opened at once, and both kept across a restart.
 #include <gtest/gtest.h>
 
+#include <atk/atk.h>
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 #include <sys/wait.h>
@@ -13,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -261,6 +265,162 @@ TEST(LongTaskListJourney, SigtermDuringTheOpenSavesTheKeyAndClosesTheDatabase) {
     app.type("Y");
     EXPECT_TRUE(app.waitFor([&] { return bodyStart(app).substr(0, 13) == "- [ ] YZTask "; }, 60s))
         << bodyStart(app);
+}
+
+// The list as an import leaves it: the Markdown alone, no block form beside it.
+std::vector<std::string> markdownOnlyTaskListSeed() {
+    std::string markdown;
+    for (int i = 0; i < kTasks; ++i) {
+        markdown += std::string(i % 7 == 3 ? "- [x] " : "- [ ] ") + taskText(i) + "\n";
+    }
+    const std::string older = nowSeconds(-std::chrono::hours(1));
+    const std::string t = nowSeconds();
+    return {
+        "INSERT INTO thoughts (id, title, body, body_format, body_plaintext, preview, "
+        "created_at, updated_at) VALUES (22, 'Stock take', '" +
+            markdown + "', 'markdown', '" + taskText(0) + "', 'Task 0', " + older + ", " + older +
+            ")",
+        "INSERT INTO thoughts (id, title, body, body_format, body_plaintext, preview, "
+        "created_at, updated_at) VALUES (23, 'Shopping', 'Milk and bread.', 'markdown', "
+        "'Milk and bread.', 'Shopping', " +
+            t + ", " + t + ")"};
+}
+
+// The check box in front of the text view's first line, if it is made.
+GtkWidget* firstBox(GtkWidget* view) {
+    GtkTextIter start;
+    gtk_text_buffer_get_start_iter(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), &start);
+    GtkTextChildAnchor* anchor = gtk_text_iter_get_child_anchor(&start);
+    if (anchor == nullptr) {
+        return nullptr;
+    }
+    GList* widgets = gtk_text_child_anchor_get_widgets(anchor);
+    GtkWidget* box = widgets != nullptr ? GTK_WIDGET(widgets->data) : nullptr;
+    g_list_free(widgets);
+    return box;
+}
+
+std::string boxSays(GtkWidget* box) {
+    const char* name =
+        box != nullptr ? atk_object_get_name(gtk_widget_get_accessible(box)) : nullptr;
+    return name != nullptr ? name : "";
+}
+
+bool wholeListIn(GtkWidget* view) {
+    return view != nullptr &&
+           gtk_text_buffer_get_line_count(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view))) >= kTasks;
+}
+
+// Opens the list from its row (the rows are drawn: a row is found by opening its note, the list
+// last; a note open already is found with it), and waits until the whole list is in its view.
+GtkWidget* openFromTheList(JourneyApp& app, std::map<std::string, int>& rows,
+                           const std::vector<std::string>& titles) {
+    GtkWidget* list = app.waitForNamed("home-note-list", 30s);
+    if (list == nullptr) {
+        ADD_FAILURE() << "no list " << app.describeShown();
+        return nullptr;
+    }
+    rows = rowsOfNotes(app, list, titles);
+    if (rows.size() != titles.size()) {
+        ADD_FAILURE() << "no row of the list opens each of the notes";
+        return nullptr;
+    }
+    GtkWidget* view = nullptr;
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            view = showsOpenNote(app, "Stock take") ? noteTextView(app) : nullptr;
+            return wholeListIn(view);
+        },
+        120s))
+        << (view != nullptr
+                ? gtk_text_buffer_get_line_count(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)))
+                : 0)
+        << " lines";
+    return wholeListIn(view) ? view : nullptr;
+}
+
+std::string storedStart(const JourneyApp& app, const char* column) {
+    return app
+        .queryValue(std::string("SELECT substr(") + column + ", 1, 60) FROM thoughts WHERE id = 22")
+        .value_or("");
+}
+
+// The first start: the list opened from its row, a key typed at its top and the first box
+// ticked, then the other note opened at once (the editor of the list goes while its draft is
+// still being made); both changes reach the note's row, and Ctrl+Q.
+void firstStartTicksAndTypes(const fs::path& profile) {
+    JourneyOptions options;
+    options.profile = profile;
+    options.seedSql = markdownOnlyTaskListSeed();
+    std::optional<LoopHolds> holds;
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start(120s)) << app.failure();
+    holds.emplace();
+    std::map<std::string, int> rows;
+    GtkWidget* view = openFromTheList(app, rows, {"Shopping", "Stock take"});
+    ASSERT_NE(view, nullptr);
+    const long openHold = holds->longestMs();
+    GList* children = gtk_container_get_children(GTK_CONTAINER(view));
+    const guint widgets = g_list_length(children);
+    g_list_free(children);
+    std::cerr << "opened from the list; longest hold " << openHold << " ms, resident "
+              << residentMb() << " MB, " << widgets << " widgets in the text\n";
+    EXPECT_LT(widgets, 1000u) << "widgets in the text";
+    EXPECT_LT(openHold, 2000) << "the window was held while the list opened";
+
+    ASSERT_TRUE(app.clickToFocus(view));
+    app.keys({GDK_KEY_Control_L, GDK_KEY_Home});
+    app.type("Z");
+    GtkWidget* box = nullptr;
+    ASSERT_TRUE(app.waitFor([&] { return (box = firstBox(view)) != nullptr; }));
+    app.click(box);
+    GtkWidget* list = app.findNamed("home-note-list");
+    ASSERT_NE(list, nullptr);
+    app.clickAt(list, 120, rows.at("Shopping"));
+    EXPECT_TRUE(
+        app.waitFor([&] { return storedStart(app, "body").starts_with("- [x] ZTask 0:"); }, 60s))
+        << storedStart(app, "body");
+    EXPECT_TRUE(app.waitFor([&] { return showsOpenNote(app, "Shopping"); })) << app.describeShown();
+    quitWithCtrlQ(app);
+}
+
+// Stored as Markdown only, the list opens from its row as the stored-block one does (the window
+// answers throughout); a key and a tick made there, with another note opened at once, are in
+// the row, in both its forms, and after a restart the list shows them and takes the next key.
+TEST(LongTaskListJourney, StoredAsMarkdownOnlyItOpensFromTheListAndKeepsATickAndAKey) {
+    if (const char* first = g_getenv(kFirstStartProfile)) {
+        firstStartTicksAndTypes(first);
+        return;
+    }
+    const TemporaryProfile temporary;
+    ASSERT_FALSE(temporary.path.empty());
+    ASSERT_TRUE(runFirstStart(temporary.path)) << "the first start failed (its output is above)";
+
+    JourneyOptions options;
+    options.profile = temporary.path;
+    JourneyApp app(options);
+    EXPECT_EQ(storedStart(app, "body").substr(0, 14), "- [x] ZTask 0:");
+    // Written by the editor since: the block form is stored beside the Markdown.
+    const std::string json =
+        app.queryValue("SELECT body_json FROM thoughts WHERE id = 22").value_or("").substr(0, 400);
+    EXPECT_NE(json.find("ZTask 0:"), std::string::npos) << json;
+    EXPECT_EQ(app.queryValue("SELECT body_format FROM thoughts WHERE id = 22"), "superdoc");
+
+    ASSERT_TRUE(app.start(120s)) << app.failure();
+    // The other note is open again in its tab.
+    std::map<std::string, int> rows;
+    GtkWidget* view = openFromTheList(app, rows, {"Stock take"});
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(textOfView(view).substr(0, 9), "ZTask 0: ") << textOfView(view).substr(0, 60);
+    GtkWidget* box = nullptr;
+    EXPECT_TRUE(app.waitFor([&] { return (box = firstBox(view)) != nullptr; }));
+    EXPECT_EQ(boxSays(box), "Task, done");
+    ASSERT_TRUE(app.clickToFocus(view));
+    app.keys({GDK_KEY_Control_L, GDK_KEY_Home});
+    app.type("Y");
+    EXPECT_TRUE(
+        app.waitFor([&] { return storedStart(app, "body").starts_with("- [x] YZTask 0:"); }, 60s))
+        << storedStart(app, "body");
 }
 
 }  // namespace

@@ -502,6 +502,18 @@ TEST_F(EditorStateSaveTest, MarkdownOnlyNoteGainsItsStoredFormsWithoutBecomingAn
     EXPECT_TRUE(after.updatedAt.isAtSameMomentAs(before.updatedAt));
     EXPECT_EQ(after.version, before.version);
     EXPECT_FALSE(state->hasUnsavedChanges());
+
+    // The row read back with its forms is the saved one: the next key saves over it, once.
+    settle();
+    typeAtEnd(*state, "!");
+    runUntilComplete(state->saveImmediately());
+    settle();
+    const db::Thought saved = row(id);
+    EXPECT_EQ(saved.bodyPlaintext, "bold text!");
+    EXPECT_EQ(saved.version, before.version + 1);
+    ASSERT_TRUE(saved.bodyJson);
+    EXPECT_NE(saved.bodyJson->find("text!"), std::string::npos) << *saved.bodyJson;
+    EXPECT_FALSE(state->hasUnsavedChanges());
 }
 
 TEST_F(EditorStateSaveTest, CorruptionIsDecidedByResultCode) {
@@ -638,6 +650,35 @@ TEST_F(EditorStateSaveTest, AHistoryCheckpointWaitsForTheFormsADraftIsWriting) {
     ASSERT_GT(state.historyState().entries.size(), entriesAtStart);
     EXPECT_EQ(state.historyState().entries.back().snapshot.body, "body pasted");
     state.dispose();
+}
+
+// The editor goes (its note switched away, its page rebuilt) while a draft's forms are still
+// being made on a worker: its close saves the text, the late draft takes nothing of the gone
+// editor (a sanitizer build reads freed memory there), and no stale draft is left.
+TEST_F(EditorStateSaveTest, ADraftWhoseFormsComeAfterTheEditorWentReadsNothingOfIt) {
+    const auto id = createNote("Title\nbody");
+    ThoughtEditorServices s = services();
+    auto gate = std::make_shared<Completer<void>>();
+    s.convertBodyForms = [gate](Document document) -> Task<ThoughtDraftSnapshot> {
+        auto waiting = gate->future();
+        co_await std::move(waiting);
+        EditorDocumentSerializationCache cache;
+        co_return ThoughtDraftSnapshot::fromEditor("", document, cache);
+    };
+    auto state = std::make_unique<ThoughtEditorState>(id, s);
+    state->init();
+    settle();
+    typeAtEnd(*state, "1");
+    advance(60ms);  // the draft's conversion starts, and is held
+    state->dispose();
+    state.reset();
+    gate->complete();
+    settle();
+    runUntilComplete(pending->waitFor(id));
+    settle();
+    EXPECT_EQ(row(id).bodyPlaintext, "body1");
+    // The late draft came after the close's save, which holds all of its text.
+    EXPECT_FALSE(draft(id).has_value());
 }
 
 TEST_F(EditorStateSaveTest, PausingTheAppFlushesAtOnce) {

@@ -241,6 +241,7 @@ class ThoughtEditorState {
     // A note stored as markdown only gets its JSON and plain text once, written on a worker.
     static bool needsBodyUpgrade(const db::Thought& row);
     Task<void> upgradeBodyFormat(std::int64_t id, std::int64_t version);
+    std::int64_t upgradingBodyOf_ = 0;  // the note whose upgrade runs, if any
     void attachController();
     void detachController();
 
@@ -349,6 +350,7 @@ class ThoughtEditorState {
     void takeRowAsSaved(bool plaintextKnown);
     // The open row is about to be replaced while the last saved forms stay: moved out of it.
     void keepSavedFormsApart();
+    bool rowHoldsSavedFormsExactly(const db::Thought& row) const;
     void clearSavedForms();
     std::string lastSavedTitle_;
     bool savedFromRow_ = false;

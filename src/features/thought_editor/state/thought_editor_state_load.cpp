@@ -132,7 +132,12 @@ void ThoughtEditorState::handleThoughtRow(std::optional<EffectiveThought> row,
     }
     if (currentThought_) {
         startReadingClock();
-        if (needsBodyUpgrade(*currentThought_)) {
+        // One upgrade of the note at a time, and none once the text is edited (its save stores
+        // the block form): a row read back while one ran (another window's write, start-up's
+        // own upgrade) started another, each holding the whole note's forms until its write.
+        if (needsBodyUpgrade(*currentThought_) && upgradingBodyOf_ != currentThought_->id &&
+            !hasUnsavedChanges_ && documentRevision_ == savedDocumentRevision_) {
+            upgradingBodyOf_ = currentThought_->id;
             spawn(upgradeBodyFormat(currentThought_->id, currentThought_->version),
                   "editor body upgrade");
         }
@@ -208,14 +213,19 @@ ThoughtEditorState::IncomingResult ThoughtEditorState::applyIncomingThought(
         hasUnsavedChanges_ = true;
         restartSaveTimer();
     }
-    // Decided before the row moves into place (the memo reads it).
-    const bool sameAsSaved = !refresh && rowMoved && !hasLocalEdits && isSameContent();
+    // Decided before the row moves into place (the memo reads it). The same version read again
+    // with exactly the saved forms (a body upgrade's row read back) is taken as saved too, so its
+    // forms are held once, by the row; compared as text only, never parsed.
+    const bool sameAsSaved =
+        !refresh && !hasLocalEdits &&
+        (rowMoved ? isSameContent() : !savedFromRow_ && rowHoldsSavedFormsExactly(*row));
     // The last saved plain text still holds for the same body JSON (the echo of this editor's
     // own save); the row's forms become the saved ones, or the saved ones stay apart from it.
     bool plaintextKnown = false;
     if (refresh || sameAsSaved) {
         const std::string_view json = row->bodyJson ? std::string_view(*row->bodyJson) : "";
-        plaintextKnown = lastSavedPlaintext() != nullptr && json == lastSavedBodyJson();
+        plaintextKnown = lastSavedPlaintext() != nullptr && json == lastSavedBodyJson() &&
+                         (rowMoved || *lastSavedPlaintext() == row->bodyPlaintext);
     } else {
         keepSavedFormsApart();
     }
@@ -264,12 +274,27 @@ void ThoughtEditorState::replaceDocument(Document document,
     notify(EditorStateChange::documentReplaced);
 }
 
+bool ThoughtEditorState::rowHoldsSavedFormsExactly(const db::Thought& row) const {
+    return row.title.value_or("") == lastSavedTitle_ && row.body == lastSavedBody() &&
+           row.bodyJson && !row.bodyJson->empty() && *row.bodyJson == lastSavedBodyJson();
+}
+
 bool ThoughtEditorState::needsBodyUpgrade(const db::Thought& row) {
     return isBlank(row.bodyJson.value_or("")) && !isBlank(row.body) && row.bodyFormat != "superdoc";
 }
 
 Task<void> ThoughtEditorState::upgradeBodyFormat(std::int64_t id, std::int64_t version) {
     const LifetimeToken alive = token();
+    struct Ended {
+        ThoughtEditorState* state;
+        LifetimeToken alive;
+        std::int64_t id;
+        ~Ended() {
+            if (alive.isAlive() && state->upgradingBodyOf_ == id) {
+                state->upgradingBodyOf_ = 0;
+            }
+        }
+    } ended{this, alive, id};
     struct Forms {
         std::string plaintext;
         std::string json;
@@ -284,10 +309,11 @@ Task<void> ThoughtEditorState::upgradeBodyFormat(std::int64_t id, std::int64_t v
     });
     Forms forms = co_await std::move(converting);
     if (forms.json.empty() || !alive.isAlive() || activeThoughtId_ != id || !currentThought_ ||
-        currentThought_->id != id || currentThought_->version != version) {
+        currentThought_->id != id || currentThought_->version != version || hasUnsavedChanges_ ||
+        documentRevision_ != savedDocumentRevision_) {
         co_return;
     }
-    const std::string body = currentThought_->body;
+    std::string body = currentThought_->body;
     // Only the stored form changes: no new version, time stamp, recap or upload, so opening an
     // old note is not an edit on any device. The guard on version and body skips a note that
     // changed since it was read.
@@ -298,14 +324,17 @@ Task<void> ThoughtEditorState::upgradeBodyFormat(std::int64_t id, std::int64_t v
     const std::int64_t changed = co_await std::move(writing);
     if (changed == 1 && alive.isAlive() && activeThoughtId_ == id && !hasUnsavedChanges_ &&
         documentRevision_ == savedDocumentRevision_ && lastSavedBody() == body) {
-        // The stored row now holds the JSON, the open row not yet: the saved forms go apart.
+        // The stored row now holds the JSON, the open row not yet: the saved forms go apart
+        // until the row read back with them comes, which then holds them alone.
         if (savedFromRow_) {
-            lastSavedBody_ = body;
+            lastSavedBody_ = std::move(body);
             savedFromRow_ = false;
         }
         lastSavedBodyJson_ = std::move(forms.json);
-        lastSavedPlaintext_.reset();
+        lastSavedPlaintext_ = std::move(forms.plaintext);
     }
+    // The forms' copies for the write (tens of megabytes for a long note) are freed now.
+    releaseFreedMemory();
 }
 
 }  // namespace kestrova::thought_editor

@@ -354,6 +354,10 @@ Task<void> ThoughtEditorState::writeDraft() {
     const std::optional<std::string> syncId = currentThought_->syncId;
     ThoughtDraftRepository* drafts = services_.drafts;
     const WriteObserver observer = writeObserver_;
+    // Taken now: the editor may be gone when the forms come back, and the draft is still written.
+    const std::shared_ptr<QueuedDrafts> queue = queuedDrafts_;
+    const std::uint64_t writer = writer_;
+    const LifetimeToken alive = token();
     services_.tracker->recordLocalEdit(id);
     const WriteTurn turn = takeWriteTurn();
     TurnDone done{turn.mine};
@@ -361,7 +365,6 @@ Task<void> ThoughtEditorState::writeDraft() {
     convertingBlocks_ = blocksAtStart;
     auto snapshotting = snapshotInTurn(turn);
     SharedForms snapshot = co_await std::move(snapshotting);
-    const LifetimeToken alive = token();
     if (alive.isAlive() && convertingBlocks_ == blocksAtStart) {
         convertingBlocks_.clear();
     }
@@ -372,7 +375,7 @@ Task<void> ThoughtEditorState::writeDraft() {
     }
     const auto queued = std::make_shared<QueuedDraft>(std::move(snapshot));
     auto writing =
-        startNow(writeDraftDetached(drafts, queuedDrafts_, queued, id, syncId, observer, writer_));
+        startNow(writeDraftDetached(drafts, queue, queued, id, syncId, observer, writer));
     done.complete();
     try {
         co_await std::move(writing);
