@@ -377,6 +377,97 @@ std::size_t streamingRows(const JourneyApp& app) {
     return count(app, "SELECT count(*) FROM ai_chat_messages WHERE status = 'streaming'");
 }
 
+// The user's own Stop while a reply streams, then their next step: asking on, or regenerating
+// the stopped reply. The stopped reply keeps what arrived and says it stopped; the next reply
+// arrives whole and is stored finished, and nothing is left running or resumable.
+enum class AfterStop { ask, regenerate };
+
+class OllamaStoppedReplyJourney : public ::testing::TestWithParam<AfterStop> {};
+
+TEST_P(OllamaStoppedReplyJourney, TheNextReplyAfterAStopArrivesWholeAndEnds) {
+    auto server = std::make_unique<standin::StandinOllama>();
+    addTheModel(*server);
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    openChat(app);
+    ASSERT_NO_FATAL_FAILURE(chooseServerModel(app, server->baseUrl(), kModel));
+    ASSERT_TRUE(app.waitFor([&] { return app.findNamed("ai-chat-setup") == nullptr; }))
+        << app.describeShown();
+
+    standin::OllamaChatScript slow;
+    for (int i = 0; i < 60; ++i) {
+        slow.lines.push_back(standin::ollamaContentLine("Slowly. "));
+    }
+    slow.lines.push_back(standin::ollamaDoneLine());
+    slow.delayBetweenLines = 300ms;
+    server->setDefaultChat(slow);
+    const std::string question = "Tell me about beans";
+    send(app, question);
+    ASSERT_TRUE(app.waitFor(
+        [&] {
+            const Reply r = lastReply(app);
+            return r.status == "streaming" && r.content.starts_with("Slowly.");
+        },
+        30s))
+        << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+    GtkWidget* stop = app.waitFor([&] { return app.findText("Stop") != nullptr; }, 5s)
+                          ? app.findText("Stop")
+                          : nullptr;
+    ASSERT_NE(stop, nullptr) << app.describeShown();
+    app.click(stop);
+    ASSERT_TRUE(app.waitFor([&] { return lastReply(app).status == "cancelled"; }, 20s))
+        << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+    EXPECT_TRUE(lastReply(app).content.starts_with("Slowly.")) << lastReply(app).content;
+    EXPECT_NE(app.waitForText("Stopped"), nullptr) << app.describeShown();
+    const std::string unfinished =
+        "SELECT count(*) FROM ai_turn_checkpoints WHERE status NOT IN ('completed', "
+        "'cancelled', 'failed')";
+    EXPECT_TRUE(app.waitFor([&] { return count(app, unfinished) == 0; }, 10s))
+        << app.queryValue("SELECT group_concat(status) FROM ai_turn_checkpoints")
+               .value_or("(none)");
+    // The stop holds: the reply stays stopped while the server would have gone on.
+    app.pump(1500ms);  // a deliberate hold: an effect that must not come
+    EXPECT_EQ(lastReply(app).status, "cancelled");
+    EXPECT_EQ(streamingRows(app), 0u);
+
+    server->setDefaultChat(std::nullopt);
+    const std::size_t replies = replyCount(app);
+    if (GetParam() == AfterStop::ask) {
+        const Reply next = askOn(app, "And peas");
+        EXPECT_EQ(next.status, "complete") << next.content;
+        EXPECT_EQ(next.content, "Hello.");
+        EXPECT_EQ(replyCount(app), replies + 1);
+        EXPECT_EQ(count(app,
+                        "SELECT count(*) FROM ai_chat_messages WHERE role = 'assistant' AND "
+                        "deleted = 0 AND status = 'cancelled' AND content LIKE 'Slowly.%'"),
+                  1u)
+            << "the stopped reply did not stay as it was stopped";
+    } else {
+        ASSERT_NO_FATAL_FAILURE(retryTheLastReply(app));
+        EXPECT_TRUE(app.waitFor(
+            [&] {
+                const Reply r = lastReply(app);
+                return r.status == "complete" && r.content == "Hello.";
+            },
+            60s))
+            << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+        EXPECT_EQ(replyCount(app), replies) << "the regenerated reply stood beside the stopped one";
+    }
+    expectQuestionKept(app, question);
+    EXPECT_TRUE(app.waitFor([&] { return chatShows(app, "Hello."); }, 20s)) << app.describeShown();
+    EXPECT_TRUE(app.waitFor([&] { return app.findText("Stop") == nullptr; }, 20s))
+        << app.describeShown();
+    EXPECT_EQ(streamingRows(app), 0u);
+    EXPECT_EQ(count(app, unfinished), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(, OllamaStoppedReplyJourney,
+                         ::testing::Values(AfterStop::ask, AfterStop::regenerate),
+                         [](const ::testing::TestParamInfo<AfterStop>& info) {
+                             return std::string(info.param == AfterStop::ask ? "ThenAskedOn"
+                                                                             : "ThenRegenerated");
+                         });
+
 class OllamaCutReplyJourney : public ::testing::TestWithParam<CutCase> {};
 
 TEST_P(OllamaCutReplyJourney, TheNextReplyAfterACutReplyArrivesWholeAndEnds) {
