@@ -394,10 +394,6 @@ INSTANTIATE_TEST_SUITE_P(, CloudCutReplyJourney,
                                            CutCase{ReplyCut::quit, NextStep::ask}),
                          caseName);
 
-// A cloud reply cut before the model wrote anything (the relay still working on it), and the
-// next start: the saved turn is at a safe point, so the start takes it up by itself, and the same
-// reply arrives whole and is stored finished without the user doing anything; the next question
-// is answered too.
 // The questions the relay was asked (its warm-up calls left out).
 std::size_t relayQuestions(const standin::StandinBackend& backend) {
     std::size_t n = 0;
@@ -407,6 +403,10 @@ std::size_t relayQuestions(const standin::StandinBackend& backend) {
     return n;
 }
 
+// A cloud reply cut before the model wrote anything (the relay still working on it), and the
+// next start: the saved turn is at a safe point, so the start takes it up by itself, and the same
+// reply arrives whole and is stored finished without the user doing anything; the next question
+// is answered too.
 class CloudResumedReplyJourney : public ::testing::TestWithParam<ReplyCut> {};
 
 TEST_P(CloudResumedReplyJourney, AReplyCutBeforeTheModelWroteResumesAtTheNextStart) {
