@@ -377,14 +377,21 @@ std::size_t streamingRows(const JourneyApp& app) {
     return count(app, "SELECT count(*) FROM ai_chat_messages WHERE status = 'streaming'");
 }
 
-// The user's own Stop while a reply streams, then their next step: asking on, or regenerating
-// the stopped reply. The stopped reply keeps what arrived and says it stopped; the next reply
-// arrives whole and is stored finished, and nothing is left running or resumable.
+// The user's own Stop while a reply streams, or before its first word came, then their next
+// step: asking on, or regenerating the stopped reply. The stopped reply keeps what arrived (or
+// says it stopped before completion) and says it stopped; the next reply arrives whole and is
+// stored finished, and nothing is left running or resumable.
 enum class AfterStop { ask, regenerate };
 
-class OllamaStoppedReplyJourney : public ::testing::TestWithParam<AfterStop> {};
+struct StopCase {
+    bool beforeText;
+    AfterStop next;
+};
+
+class OllamaStoppedReplyJourney : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(OllamaStoppedReplyJourney, TheNextReplyAfterAStopArrivesWholeAndEnds) {
+    const StopCase c = GetParam();
     auto server = std::make_unique<standin::StandinOllama>();
     addTheModel(*server);
     JourneyApp app;
@@ -394,19 +401,23 @@ TEST_P(OllamaStoppedReplyJourney, TheNextReplyAfterAStopArrivesWholeAndEnds) {
     ASSERT_TRUE(app.waitFor([&] { return app.findNamed("ai-chat-setup") == nullptr; }))
         << app.describeShown();
 
+    // The turn asks first whether the notes are needed; the reply then streams slowly, or keeps
+    // its first word back for long.
+    server->queueChat({.lines = {standin::ollamaContentLine("no"), standin::ollamaDoneLine()}});
     standin::OllamaChatScript slow;
     for (int i = 0; i < 60; ++i) {
         slow.lines.push_back(standin::ollamaContentLine("Slowly. "));
     }
     slow.lines.push_back(standin::ollamaDoneLine());
-    slow.delayBetweenLines = 300ms;
+    slow.delayBetweenLines = c.beforeText ? 20s : 300ms;
     server->setDefaultChat(slow);
     const std::string question = "Tell me about beans";
     send(app, question);
     ASSERT_TRUE(app.waitFor(
         [&] {
             const Reply r = lastReply(app);
-            return r.status == "streaming" && r.content.starts_with("Slowly.");
+            return r.status == "streaming" &&
+                   (c.beforeText ? r.content.empty() : r.content.starts_with("Slowly."));
         },
         30s))
         << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
@@ -417,7 +428,12 @@ TEST_P(OllamaStoppedReplyJourney, TheNextReplyAfterAStopArrivesWholeAndEnds) {
     app.click(stop);
     ASSERT_TRUE(app.waitFor([&] { return lastReply(app).status == "cancelled"; }, 20s))
         << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
-    EXPECT_TRUE(lastReply(app).content.starts_with("Slowly.")) << lastReply(app).content;
+    const std::string stopped = lastReply(app).content;
+    if (c.beforeText) {
+        EXPECT_EQ(stopped, "Stopped before completion.");
+    } else {
+        EXPECT_TRUE(stopped.starts_with("Slowly.")) << stopped;
+    }
     EXPECT_NE(app.waitForText("Stopped"), nullptr) << app.describeShown();
     const std::string unfinished =
         "SELECT count(*) FROM ai_turn_checkpoints WHERE status NOT IN ('completed', "
@@ -428,18 +444,20 @@ TEST_P(OllamaStoppedReplyJourney, TheNextReplyAfterAStopArrivesWholeAndEnds) {
     // The stop holds: the reply stays stopped while the server would have gone on.
     app.pump(1500ms);  // a deliberate hold: an effect that must not come
     EXPECT_EQ(lastReply(app).status, "cancelled");
+    EXPECT_EQ(lastReply(app).content, stopped);
     EXPECT_EQ(streamingRows(app), 0u);
 
     server->setDefaultChat(std::nullopt);
     const std::size_t replies = replyCount(app);
-    if (GetParam() == AfterStop::ask) {
+    if (c.next == AfterStop::ask) {
         const Reply next = askOn(app, "And peas");
         EXPECT_EQ(next.status, "complete") << next.content;
         EXPECT_EQ(next.content, "Hello.");
         EXPECT_EQ(replyCount(app), replies + 1);
         EXPECT_EQ(count(app,
                         "SELECT count(*) FROM ai_chat_messages WHERE role = 'assistant' AND "
-                        "deleted = 0 AND status = 'cancelled' AND content LIKE 'Slowly.%'"),
+                        "deleted = 0 AND status = 'cancelled' AND content = '" +
+                            stopped + "'"),
                   1u)
             << "the stopped reply did not stay as it was stopped";
     } else {
@@ -461,12 +479,14 @@ TEST_P(OllamaStoppedReplyJourney, TheNextReplyAfterAStopArrivesWholeAndEnds) {
     EXPECT_EQ(count(app, unfinished), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(, OllamaStoppedReplyJourney,
-                         ::testing::Values(AfterStop::ask, AfterStop::regenerate),
-                         [](const ::testing::TestParamInfo<AfterStop>& info) {
-                             return std::string(info.param == AfterStop::ask ? "ThenAskedOn"
-                                                                             : "ThenRegenerated");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    , OllamaStoppedReplyJourney,
+    ::testing::Values(StopCase{false, AfterStop::ask}, StopCase{false, AfterStop::regenerate},
+                      StopCase{true, AfterStop::ask}, StopCase{true, AfterStop::regenerate}),
+    [](const ::testing::TestParamInfo<StopCase>& info) {
+        return std::string(info.param.beforeText ? "BeforeItsFirstWord" : "MidReply") +
+               (info.param.next == AfterStop::ask ? "ThenAskedOn" : "ThenRegenerated");
+    });
 
 class OllamaCutReplyJourney : public ::testing::TestWithParam<CutCase> {};
 
