@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "journeys/ai_steps.h"
+#include "journeys/full_disk.h"
 #include "journeys/home_steps.h"
 #include "journeys/journey_app.h"
 #include "standin_ollama.h"
@@ -172,6 +173,60 @@ TEST(OllamaFaultsJourney, EveryBrokenAnswerEndsInWordsAndTheQuestionStays) {
     const Reply next = askAndWait(app, "So where do they grow");
     EXPECT_EQ(next.status, "complete") << next.content;
     EXPECT_EQ(next.content, "Hello.");
+}
+
+// The text of the chat's message field, or "(no field)".
+std::string messageFieldText(JourneyApp& app) {
+    GtkWidget* shown = app.find([](GtkWidget* w) {
+        AtkObject* accessible = gtk_widget_get_accessible(w);
+        const char* name = accessible != nullptr ? atk_object_get_name(accessible) : nullptr;
+        return GTK_IS_TEXT_VIEW(w) && name != nullptr && std::string(name) == "Message…";
+    });
+    return shown == nullptr ? std::string("(no field)") : textOfView(shown);
+}
+
+// A question sent while the disk is full cannot be stored: it stays in the message field, the
+// chat says so in words, and once there is room again Enter sends it and it is answered.
+TEST(OllamaFaultsJourney, AQuestionAFullDiskCannotStoreStaysInTheFieldAndGoesOnceThereIsRoom) {
+    installFullableDisk();
+    auto server = std::make_unique<standin::StandinOllama>();
+    addTheModel(*server);
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    openChat(app);
+    ASSERT_NO_FATAL_FAILURE(chooseServerModel(app, server->baseUrl(), kModel));
+    ASSERT_TRUE(app.waitFor([&] { return app.findNamed("ai-chat-setup") == nullptr; }))
+        << app.describeShown();
+    const Reply first = askAndWait(app, "Are you there");
+    ASSERT_EQ(first.status, "complete") << first.content;
+
+    diskFull = true;
+    const std::string question = "Which seeds keep longest";
+    sendWhenFree(app, question);
+    EXPECT_NE(app.waitForText("Could not send this message. Please try again.", 20s), nullptr)
+        << app.describeShown();
+    EXPECT_EQ(messageFieldText(app), question) << "the question left the field unsent";
+    diskFull = false;
+    EXPECT_EQ(count(app,
+                    "SELECT count(*) FROM ai_chat_messages WHERE role = 'user' AND "
+                    "content = '" +
+                        question + "'"),
+              0u);
+
+    // Room again: Enter sends the question kept in the field, and it is answered.
+    const std::size_t replies = replyCount(app);
+    GtkWidget* field = app.waitForText("Message…");
+    ASSERT_NE(field, nullptr) << app.describeShown();
+    app.click(field);
+    app.keys({GDK_KEY_Return});
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            const Reply r = lastReply(app);
+            return replyCount(app) == replies + 1 && r.status == "complete";
+        },
+        60s))
+        << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+    expectQuestionKept(app, question);
 }
 
 bool noteStored(const JourneyApp& app, const std::string& words) {
