@@ -229,6 +229,59 @@ TEST(OllamaFaultsJourney, AQuestionAFullDiskCannotStoreStaysInTheFieldAndGoesOnc
     expectQuestionKept(app, question);
 }
 
+// The disk fills while a reply streams: the reply stops with what arrived said as paused, since
+// its work could not be saved; once there is room the next question is answered and stored, and
+// no reply is left streaming.
+TEST(OllamaFaultsJourney, AReplyCutByAFullDiskEndsAndTheNextQuestionIsAnsweredOnceThereIsRoom) {
+    installFullableDisk();
+    auto server = std::make_unique<standin::StandinOllama>();
+    addTheModel(*server);
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    openChat(app);
+    ASSERT_NO_FATAL_FAILURE(chooseServerModel(app, server->baseUrl(), kModel));
+    ASSERT_TRUE(app.waitFor([&] { return app.findNamed("ai-chat-setup") == nullptr; }))
+        << app.describeShown();
+    server->queueChat({.lines = {standin::ollamaContentLine("no"), standin::ollamaDoneLine()}});
+    standin::OllamaChatScript slow;
+    for (int i = 0; i < 60; ++i) {
+        slow.lines.push_back(standin::ollamaContentLine("Slowly. "));
+    }
+    slow.lines.push_back(standin::ollamaDoneLine());
+    slow.delayBetweenLines = 300ms;
+    server->setDefaultChat(slow);
+    send(app, "Tell me about beans");
+    ASSERT_TRUE(app.waitFor(
+        [&] {
+            const Reply r = lastReply(app);
+            return r.status == "streaming" && r.content.starts_with("Slowly.");
+        },
+        30s))
+        << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+    diskFull = true;
+    EXPECT_TRUE(app.waitFor([&] { return app.findText("Stop") == nullptr; }, 30s))
+        << "the reply went on generating on a full disk" << app.describeShown();
+    EXPECT_NE(app.waitForText("This reply paused because its work could not be saved. Resume "
+                              "when storage is available.",
+                              20s),
+              nullptr)
+        << app.describeShown();
+    server->setDefaultChat(std::nullopt);
+    diskFull = false;
+
+    const Reply next = askAndWait(app, "And peas");
+    EXPECT_EQ(next.status, "complete") << next.content;
+    EXPECT_EQ(next.content, "Hello.");
+    expectQuestionKept(app, "And peas");
+    EXPECT_TRUE(app.waitFor([&] { return chatShows(app, "Hello."); }, 20s)) << app.describeShown();
+    EXPECT_EQ(count(app, "SELECT count(*) FROM ai_chat_messages WHERE status = 'streaming'"), 0u)
+        << "the cut reply was left streaming";
+    EXPECT_EQ(count(app,
+                    "SELECT count(*) FROM ai_turn_checkpoints WHERE status NOT IN "
+                    "('completed', 'cancelled', 'failed')"),
+              0u);
+}
+
 bool noteStored(const JourneyApp& app, const std::string& words) {
     return app.queryValue("SELECT count(*) FROM thoughts WHERE deleted = 0 AND body_plaintext = '" +
                           words + "'") == "1";
