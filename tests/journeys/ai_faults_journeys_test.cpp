@@ -282,6 +282,78 @@ TEST(OllamaFaultsJourney, AReplyCutByAFullDiskEndsAndTheNextQuestionIsAnsweredOn
               0u);
 }
 
+// Stop and Regenerate pressed while the disk is full: neither can write, the chat says why or
+// shows the reply stopped, and with room again the next question and the regenerated reply are
+// answered and stored, with no reply left streaming.
+TEST(OllamaFaultsJourney, StopAndRegenerateOnAFullDiskEndOnceThereIsRoom) {
+    installFullableDisk();
+    auto server = std::make_unique<standin::StandinOllama>();
+    addTheModel(*server);
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    openChat(app);
+    ASSERT_NO_FATAL_FAILURE(chooseServerModel(app, server->baseUrl(), kModel));
+    ASSERT_TRUE(app.waitFor([&] { return app.findNamed("ai-chat-setup") == nullptr; }))
+        << app.describeShown();
+    const std::string streaming =
+        "SELECT count(*) FROM ai_chat_messages WHERE status = 'streaming'";
+
+    // Regenerate on a full disk says it could not, and goes once there is room.
+    const Reply first = askAndWait(app, "Are you there");
+    ASSERT_EQ(first.status, "complete") << first.content;
+    diskFull = true;
+    ASSERT_NO_FATAL_FAILURE(retryTheLastReply(app));
+    EXPECT_NE(app.waitForText("Could not resend this message. Please try again.", 20s), nullptr)
+        << app.describeShown();
+    diskFull = false;
+    ASSERT_NO_FATAL_FAILURE(retryTheLastReply(app));
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            const Reply r = lastReply(app);
+            return replyCount(app) == 1 && r.status == "complete" && r.content == "Hello.";
+        },
+        60s))
+        << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+    expectQuestionKept(app, "Are you there");
+
+    // Stop on a full disk, then the next question once there is room.
+    server->queueChat({.lines = {standin::ollamaContentLine("no"), standin::ollamaDoneLine()}});
+    standin::OllamaChatScript slow;
+    for (int i = 0; i < 60; ++i) {
+        slow.lines.push_back(standin::ollamaContentLine("Slowly. "));
+    }
+    slow.lines.push_back(standin::ollamaDoneLine());
+    slow.delayBetweenLines = 300ms;
+    server->setDefaultChat(slow);
+    sendWhenFree(app, "Tell me about beans");
+    ASSERT_TRUE(app.waitFor(
+        [&] {
+            const Reply r = lastReply(app);
+            return r.status == "streaming" && r.content.starts_with("Slowly.");
+        },
+        30s))
+        << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+    diskFull = true;
+    GtkWidget* stop = app.findText("Stop");
+    ASSERT_NE(stop, nullptr) << app.describeShown();
+    app.click(stop);
+    EXPECT_TRUE(app.waitFor([&] { return app.findText("Stop") == nullptr; }, 20s))
+        << app.describeShown();
+    server->setDefaultChat(std::nullopt);
+    diskFull = false;
+    const Reply next = askAndWait(app, "And peas");
+    EXPECT_EQ(next.status, "complete") << next.content;
+    EXPECT_EQ(next.content, "Hello.");
+    expectQuestionKept(app, "And peas");
+    EXPECT_EQ(count(app, streaming), 0u) << "the stopped reply was left streaming";
+    EXPECT_EQ(count(app,
+                    "SELECT count(*) FROM ai_turn_checkpoints WHERE status NOT IN "
+                    "('completed', 'cancelled', 'failed')"),
+              0u);
+    EXPECT_TRUE(app.waitFor([&] { return app.findText("Generating") == nullptr; }, 20s))
+        << app.describeShown();
+}
+
 bool noteStored(const JourneyApp& app, const std::string& words) {
     return app.queryValue("SELECT count(*) FROM thoughts WHERE deleted = 0 AND body_plaintext = '" +
                           words + "'") == "1";
