@@ -780,5 +780,77 @@ INSTANTIATE_TEST_SUITE_P(, OllamaCutReplyJourney,
                                            CutCase{ReplyCut::quit, NextStep::ask}),
                          caseName);
 
+// Killed while the turn still asked whether the notes are needed, before anything of the reply
+// was saved: the next start ends the reply stopped, and Retry answers it whole.
+TEST(OllamaFaultsJourney, AReplyKilledBeforeItsFirstSaveEndsStoppedAndRetryAnswersIt) {
+    constexpr const char* kQuestion = "Tell me about leeks";
+    if (const char* first = g_getenv(kFirstStartProfile)) {
+        JourneyOptions options;
+        options.profile = first;
+        JourneyApp app(options);
+        ASSERT_TRUE(app.start()) << app.failure();
+        ASSERT_NO_FATAL_FAILURE(openChat(app));
+        ASSERT_NO_FATAL_FAILURE(chooseServerModel(app, g_getenv(kServerAddress), kModel));
+        ASSERT_TRUE(app.waitFor([&] { return app.findNamed("ai-chat-setup") == nullptr; }))
+            << app.describeShown();
+        send(app, kQuestion);
+        ASSERT_TRUE(app.waitFor(
+            [&] {
+                return lastReply(app).status == "streaming" &&
+                       app.queryValue("SELECT count(*) FROM ai_turn_checkpoints") == "0";
+            },
+            30s))
+            << lastReply(app).status << app.describeShown();
+        raise(SIGKILL);
+    }
+    auto server = std::make_unique<standin::StandinOllama>();
+    addTheModel(*server);
+    // The question whether the notes are needed is answered only after a long while.
+    standin::OllamaChatScript held;
+    held.lines = {standin::ollamaContentLine("no"), standin::ollamaDoneLine()};
+    held.delayBetweenLines = 60s;
+    server->setDefaultChat(held);
+    g_setenv(kServerAddress, server->baseUrl().c_str(), TRUE);
+    const ProfileFolder profile;
+    ASSERT_FALSE(profile.path.empty());
+    ASSERT_TRUE(runCutFirstStart(profile.path, ReplyCut::kill))
+        << "the first start did not end as cut (its output is above)";
+    server->setDefaultChat(std::nullopt);
+
+    JourneyOptions options;
+    options.profile = profile.path;
+    options.readyWidget = "home-chat-column";
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    ASSERT_TRUE(app.waitFor(
+        [&] {
+            const Reply r = lastReply(app);
+            return r.status == "cancelled" && r.content == "Stopped before completion.";
+        },
+        20s))
+        << lastReply(app).status << ": " << lastReply(app).content;
+    if (app.findNamed("home-chat-column") == nullptr) {
+        ASSERT_NO_FATAL_FAILURE(openChat(app));
+    }
+    GtkWidget* shown = app.waitForText(kQuestion, 20s);
+    ASSERT_NE(shown, nullptr) << app.describeShown();
+    if (app.findText("Search chats") != nullptr) {
+        app.click(shown);
+        ASSERT_TRUE(app.waitFor([&] { return app.findText("Search chats") == nullptr; }))
+            << app.describeShown();
+    }
+    ASSERT_NO_FATAL_FAILURE(retryTheLastReply(app));
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            const Reply r = lastReply(app);
+            return r.status == "complete" && r.content == "Hello.";
+        },
+        60s))
+        << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+    EXPECT_EQ(replyCount(app), 1u);
+    expectQuestionKept(app, kQuestion);
+    EXPECT_EQ(count(app, "SELECT count(*) FROM ai_chat_messages WHERE status = 'streaming'"), 0u);
+}
+
 }  // namespace
 }  // namespace kestrova::journeys::ollama_faults
