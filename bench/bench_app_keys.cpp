@@ -276,7 +276,11 @@ BENCHMARK(BM_AppKeysShortNote)->Arg(200)->Arg(600)->Iterations(1)->Unit(benchmar
 // "search" typed into the field a key at a time and taken back with Backspace (12 keys), each
 // key given `gap` for its results. What reaches the screen per key is the figure: a key should
 // draw the field and the rows that changed, not the window.
-void finderKeys(benchmark::State& state, std::initializer_list<unsigned> opener, const char* hint) {
+// `keptHits`: "search" is typed and answered before the measure, and the measured keys are a
+// space and its Backspace in turn: the query stays the same once trimmed, so its hits do too, and
+// the rows should not be drawn again.
+void finderKeys(benchmark::State& state, std::initializer_list<unsigned> opener, const char* hint,
+                bool keptHits = false) {
     if (!initAppGtk()) {
         state.SkipWithError("no display with XTEST");
         return;
@@ -305,16 +309,27 @@ void finderKeys(benchmark::State& state, std::initializer_list<unsigned> opener,
         pumpFor(std::chrono::milliseconds(2500));
         untilScrollbarsHidden(app.window);
         const auto gap = std::chrono::milliseconds(state.range(0));
+        const std::string word = "search";
+        if (keptHits) {
+            for (char c : word) {
+                xKey(static_cast<unsigned char>(c));
+            }
+            pumpFor(std::chrono::milliseconds(1500));
+        }
         DamageMeter meter(app.window);
         ThreadCpu cpu;
         cpu.start();
-        const std::string word = "search";
-        for (char c : word) {
-            meter.keyed();
-            xKey(static_cast<unsigned char>(c));
-            pumpFor(gap);
-        }
         for (std::size_t k = 0; k < word.size(); ++k) {
+            meter.keyed();
+            xKey(keptHits ? GDK_KEY_space : static_cast<unsigned char>(word[k]));
+            pumpFor(gap);
+            if (keptHits) {
+                meter.keyed();
+                xKey(GDK_KEY_BackSpace);
+                pumpFor(gap);
+            }
+        }
+        for (std::size_t k = 0; !keptHits && k < word.size(); ++k) {
             meter.keyed();
             xKey(GDK_KEY_BackSpace);
             pumpFor(gap);
@@ -337,6 +352,12 @@ void BM_AppKeysSearchSheet(benchmark::State& state) {
                "Search with hybrid text search");
 }
 BENCHMARK(BM_AppKeysSearchSheet)->Arg(200)->Arg(600)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_AppKeysSearchSheetKeptHits(benchmark::State& state) {
+    finderKeys(state, {GDK_KEY_Control_L, GDK_KEY_Shift_L, GDK_KEY_f},
+               "Search with hybrid text search", true);
+}
+BENCHMARK(BM_AppKeysSearchSheetKeptHits)->Arg(600)->Iterations(1)->Unit(benchmark::kSecond);
 
 // A bare GtkTextView with the editor's tags over `markdown`, in the page's column, 1280×720.
 struct BareView {

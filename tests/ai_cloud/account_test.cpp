@@ -45,6 +45,13 @@ TEST(CloudCredits, SnapshotFractionsAndPrices) {
     EXPECT_EQ(over.usedFraction(), 1.0);
     EXPECT_EQ(over.todayUsedFraction(), 0);
     EXPECT_TRUE(over.periodEnd);
+    // A number past any sense counts as none instead of wrapping into credits left.
+    const auto garbled = AiCreditSnapshot::fromJson(
+        Json{{"granted_credits", 1e300}, {"consumed_credits", 5}, {"today_cap_credits", -1e300}});
+    EXPECT_EQ(garbled.grantedCredits, 0);
+    EXPECT_EQ(garbled.remainingCredits, 0);
+    EXPECT_TRUE(garbled.exhausted);
+    EXPECT_EQ(garbled.todayCapCredits, 0);
 
     const auto pricing = CloudModelPricing::fromRows(Json::parse(R"([
         {"model_key":"a","credit_weight_bps":0},{"model_key":"b","credit_weight_bps":-3},

@@ -48,6 +48,19 @@ TEST(CloudProviderError, ReadsTheRelayErrorObject) {
     EXPECT_FALSE(zero.retryable);
     EXPECT_EQ(zero.providerType, "t");
     EXPECT_STREQ(zero.what(), "CloudAiProviderException(PROVIDER_ERROR)");
+
+    // Numbers past any sense stay defined: no status, and the longest wait.
+    const Ms longest(std::int64_t{1} << 53);
+    const auto huge = CloudAiProviderException::fromJson(
+        Json{{"code", "X"}, {"httpStatus", 1e300}, {"retryAfterMs", 1e300}});
+    EXPECT_FALSE(huge.httpStatus);
+    EXPECT_EQ(huge.retryAfter, longest);
+    const auto digits = CloudAiProviderException::fromJson(
+        Json{{"code", "PROVIDER_HTTP_429"},
+             {"httpStatus", 429},
+             {"detail", "Rate limit reached. Try again in 1" + std::string(400, '0') + " s."}});
+    EXPECT_TRUE(digits.retryable);
+    EXPECT_EQ(digits.retryAfter, longest);
 }
 
 TEST(CloudRelayReader, SplitsLinesAndReadsDataObjects) {

@@ -5,6 +5,7 @@
 #include "core/async/run_until_complete.h"
 #include "features/ai/runtime/ollama/ollama_ai_bridge.h"
 #include "features/ai/runtime/services/local_ai_selection.h"
+#include "features/ai/runtime/services/runtime_routines.h"
 #include "standin_ollama.h"
 
 namespace kestrova::ai {
@@ -41,6 +42,35 @@ TEST(OllamaModelInfo, ReadsTheShowReply) {
                  std::invalid_argument);
     EXPECT_THROW(OllamaModelInfo::fromShow(Json{{"name", "m"}}, Json{{"details", "x"}}),
                  std::invalid_argument);
+}
+
+// Numbers no server means (below zero, past what an integer holds) read as absent, instead of
+// turning into a window of no tokens, a negative size or counts that wrap.
+TEST(OllamaModelInfo, NumbersOutOfRangeReadAsAbsent) {
+    for (const double bad : {-5.0, 1e19, 1e300}) {
+        const auto info =
+            OllamaModelInfo::fromShow(Json{{"name", "m"}, {"size", bad}},
+                                      Json{{"model_info", {{"llama.context_length", bad}}}});
+        EXPECT_FALSE(info.contextLength) << bad;
+        EXPECT_EQ(info.contextTokens(), 65536) << bad;
+        EXPECT_EQ(info.size, 0) << bad;
+        const auto metrics = ollamaMetricsOf(Json{{"prompt_eval_count", bad},
+                                                  {"eval_count", bad},
+                                                  {"prompt_eval_duration", bad},
+                                                  {"eval_duration", bad}});
+        EXPECT_TRUE(isEmptyMetrics(metrics)) << bad;
+    }
+    const auto zero = OllamaModelInfo::fromShow(
+        Json{{"name", "m"}}, Json{{"model_info", {{"llama.context_length", 0}}}});
+    EXPECT_EQ(zero.contextTokens(), 65536);
+    const auto metrics = ollamaMetricsOf(Json{{"prompt_eval_count", 12.9},
+                                              {"eval_count", 3},
+                                              {"prompt_eval_duration", 2.6e6},
+                                              {"eval_duration", 3e6}});
+    EXPECT_EQ(metrics.readTokens, 12);
+    EXPECT_EQ(metrics.generatedTokens, 3);
+    EXPECT_EQ(metrics.readDurationMs, 3);
+    EXPECT_EQ(metrics.generationDurationMs, 3);
 }
 
 TEST(OllamaModelInfo, SizesWindowsAndTemperatures) {
@@ -185,6 +215,39 @@ TEST_F(OllamaServerTest, AReplyThatIsNotOllamasIsSaidAsSuch) {
     } catch (const OllamaException& e) {
         EXPECT_EQ(std::string(e.what()), unreadable);
     }
+}
+
+// Something at the address that streams without line breaks (a file, a media stream) is given
+// up on once its line passes what any line of Ollama's holds, instead of being read into memory
+// for as long as it streams; the next question is answered as usual.
+TEST_F(OllamaServerTest, ALineThatNeverEndsIsGivenUpOn) {
+    server.addModel("qwen3:8b", 100, showReply(Json::array({"completion"})));
+    OllamaChatScript endless;
+    endless.unendedLineBytes = 64 * 1024 * 1024;
+    server.queueChat(endless);
+    auto ollama = bridge();
+    bool done = false;
+    std::exception_ptr error;
+    auto subscription = ollama->generate(ask()).listen(
+        [](LocalAiStreamEvent) {}, [&](std::exception_ptr e) { error = e; }, [&] { done = true; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        if (!g_main_context_iteration(nullptr, FALSE)) {
+            g_usleep(2000);
+        }
+    }
+    ASSERT_TRUE(done) << "the reply was still reading the endless line";
+    ASSERT_TRUE(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), "The server at " + server.baseUrl() +
+                                             " did not answer as Ollama does. Check that the "
+                                             "address is your Ollama server's and try again.");
+    }
+    const auto next = collectRun(ollama->generate(ask("And now?")));
+    ASSERT_FALSE(next.error) << next.errorText();
+    EXPECT_EQ(next.lines({"text"}), (std::vector<std::string>{"text:Hello."}));
 }
 
 TEST_F(OllamaServerTest, PicturesReachAVisionModelAndAreRefusedByOthers) {

@@ -120,6 +120,22 @@ TEST_F(SchedulerTest, StoppedWhileWaitingGivesUpItsPlace) {
     EXPECT_EQ(inner->prompts.size(), 2u);
 }
 
+// The session's stop counts from when a stream is listened to: one asked for before the stop
+// and listened to after it runs nothing.
+TEST_F(SchedulerTest, AStreamListenedToAfterItsSessionStoppedRunsNothing) {
+    auto session = scheduler->openSession();
+    auto stream = session->generate(ask("one"));
+    runUntilComplete(session->stop());
+    Listener late(std::move(stream));
+    pump();
+    EXPECT_TRUE(late.done);
+    EXPECT_TRUE(late.lines.empty());
+    EXPECT_TRUE(inner->prompts.empty());
+    Listener other(scheduler->openSession()->generate(ask("two")));
+    pump();
+    EXPECT_EQ(inner->prompts, std::vector<std::string>{"two"});
+}
+
 TEST_F(SchedulerTest, StoppingARunningSessionStopsOnlyItsOwnRun) {
     auto session = scheduler->openSession();
     Listener running(session->generate(ask("one")));

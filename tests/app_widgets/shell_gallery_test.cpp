@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "app/widgets/app_header_actions.h"
-#include "app/widgets/app_state_views.h"
 #include "app/widgets/email_copy_button.h"
-#include "app/widgets/kestrova_loader.h"
-#include "app/widgets/loader_levels.h"
 #include "app/widgets/max_width_alert_dialog.h"
-#include "app/widgets/settings_rows.h"
 #include "design/theme/app_theme_mode.h"
+#include "design/widgets/app_state_views.h"
+#include "design/widgets/kestrova_loader.h"
+#include "design/widgets/loader_levels.h"
+#include "design/widgets/navigation_link_card.h"
 #include "design/widgets/sleek_task_checkbox.h"
 #include "design/widgets/surfaces.h"
 #include "widget_test_support.h"
@@ -35,7 +35,7 @@ class LoaderFrame : public Gtk::DrawingArea {
 
   protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-        paintKestrovaLoader(cr, 48, 48, color_, loaderLevels(v_, false));
+        design::paintKestrovaLoader(cr, 48, 48, color_, design::loaderLevels(v_, false));
         return true;
     }
 
@@ -95,7 +95,7 @@ struct ShellPage {
     design::AppGradientBackground background;
     Gtk::Box column{Gtk::ORIENTATION_VERTICAL, 20};
     std::vector<std::unique_ptr<Gtk::Box>> rows;
-    KestrovaLoader stillLoader{48, std::nullopt, true};
+    design::KestrovaLoader stillLoader{48, std::nullopt, true};
     std::vector<std::unique_ptr<LoaderFrame>> frames;
     SleekTaskCheckbox unchecked{{.value = false, .color = 0xFF6C8CFF, .size = 24}};
     SleekTaskCheckbox checked{{.value = true, .color = 0xFF6C8CFF, .size = 24}};
@@ -110,16 +110,16 @@ struct ShellPage {
     Gtk::Box emailRow{Gtk::ORIENTATION_HORIZONTAL, 2};
     Gtk::Label emailText{"ana@example.com"};
     EmailCopyButton copyButton{"ana@example.com"};
-    NavigationLinkCard card{"text-x-generic-symbolic", "Legal information",
-                            "Terms, privacy and data processing", [] {}};
+    design::NavigationLinkCard card{"text-x-generic-symbolic", "Legal information",
+                                    "Terms, privacy and data processing", [] {}};
     AlertDialogBody dialogBody{"File Too Large"};
     AppHeaderActions header{AppHeaderActionsConfig::settings(), {.readEnvironment = [] {
                                 return AppHeaderEnvironment{.showTasks = true,
                                                             .showCalendar = true};
                             }}};
-    AppLoadingState loading;
-    AppErrorState error{"Couldn't load settings", std::string("Something interrupted loading."),
-                        [] {}};
+    design::AppLoadingState loading;
+    design::AppErrorState error{"Couldn't load settings",
+                                std::string("Something interrupted loading."), [] {}};
 };
 
 TEST_F(ShellGallery, EveryViewInEveryTheme) {
@@ -140,7 +140,7 @@ TEST_F(ShellGallery, EveryViewInEveryTheme) {
 TEST_F(ShellGallery, LoaderMarkGeometry) {
     // Reduced motion: every stroke at full strength and height, white on black.
     Gtk::Box box;
-    KestrovaLoader loader(48, design::kWhite);
+    design::KestrovaLoader loader(48, design::kWhite);
     auto css = Gtk::CssProvider::create();
     css->load_from_data("box { background: black; }");
     box.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

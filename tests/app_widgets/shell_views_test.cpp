@@ -6,10 +6,10 @@
 
 #include "app/widgets/app_header_actions.h"
 #include "app/widgets/app_header_layout.h"
-#include "app/widgets/app_state_views.h"
 #include "app/widgets/confirm_sync_file_size.h"
 #include "app/widgets/max_width_alert_dialog.h"
 #include "core/async/run_until_complete.h"
+#include "design/widgets/app_state_views.h"
 #include "widget_test_support.h"
 
 namespace kestrova::app {
@@ -228,13 +228,13 @@ TEST_F(ShellViews, HeaderRowFollowsTheWindowIntoTheCompactLayout) {
 
 TEST_F(ShellViews, ErrorStateShowsDetailsOnlyWhenGiven) {
     int retries = 0;
-    AppErrorState plain("Couldn't load settings", std::nullopt, [&] { ++retries; });
+    design::AppErrorState plain("Couldn't load settings", std::nullopt, [&] { ++retries; });
     EXPECT_FALSE(plain.showsDetails());
     EXPECT_EQ(plain.retryButton().get_label(), "Try again");
     plain.retryButton().clicked();
     EXPECT_EQ(retries, 1);
-    AppErrorState detailed("Couldn't load archive", "Something interrupted loading archived notes.",
-                           [] {});
+    design::AppErrorState detailed("Couldn't load archive",
+                                   "Something interrupted loading archived notes.", [] {});
     EXPECT_TRUE(detailed.showsDetails());
 }
 

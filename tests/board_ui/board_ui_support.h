@@ -88,12 +88,13 @@ inline void screenshot(Gtk::Window& window, const std::string& name) {
 // before the screen is made.
 class ScreenRig {
   public:
-    ScreenRig(const std::string& name, int width, int height)
+    ScreenRig(const std::string& name, int width, int height,
+              std::vector<ProviderOverride> overrides = {})
         : database_(std::make_shared<db::AppDatabase>(freshFile(name).string())) {
         db::installSchemaCreation(*database_);
         auto database = database_;
-        container_ = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            databaseProvider.overrideWith([database](Ref&) { return database; })});
+        overrides.push_back(databaseProvider.overrideWith([database](Ref&) { return database; }));
+        container_ = std::make_unique<ProviderContainer>(std::move(overrides));
         window_ = std::make_unique<Gtk::Window>();
         window_->set_default_size(width, height);
         window_->move(0, 0);

@@ -5,9 +5,12 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include "board_ui_support.h"
+#include "design/widgets/app_state_views.h"
 #include "design/widgets/sleek_task_checkbox.h"
 #include "features/todos/widgets/kanban_column_view.h"
 #include "features/todos/widgets/todo_overview_screen.h"
+#include "notes/providers/folder_providers.h"
+#include "support/widget_lookup.h"
 
 namespace kestrova::board::testing {
 namespace {
@@ -81,6 +84,28 @@ TEST_F(TodoBoardUi, ColumnsInBothThemesAtTwoWidths) {
         screenshot(rig.window(), std::string("todo-board-dark-") + tag);
         design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
     }
+}
+
+// The board's folders cannot be read: it shows the app's error view; "Try again" reads them again
+// and, failing again, the view stays.
+TEST_F(TodoBoardUi, AFailedReadShowsTheAppsErrorViewWithARetry) {
+    using Folders = AsyncValue<std::vector<db::River>>;
+    ScreenRig rig("board-failed", 1280, 720,
+                  {notes::riversStreamProvider.overrideWithValue(
+                      Folders::error(std::make_exception_ptr(std::runtime_error("disk I/O"))))});
+    rig.show(std::make_unique<TodoOverviewScreen>(rig.container(), todos::TodoHost{}));
+    design::AppErrorState* failed = nullptr;
+    const auto shown = [&] {
+        failed = gtk_test::findOfType<design::AppErrorState>(rig.window());
+        return failed != nullptr && failed->get_mapped();
+    };
+    ASSERT_TRUE(gtk_test::pumpUntil(shown, 5000));
+    EXPECT_EQ(failed->message(), "Couldn't load your rivers");
+    EXPECT_EQ(failed->retryButton().get_label(), "Try again");
+    screenshot(rig.window(), "todo-board-failed");
+    gtk_test::clickCentre(GTK_WIDGET(failed->retryButton().gobj()));
+    gtk_test::pump(300);
+    EXPECT_TRUE(shown());
 }
 
 TEST_F(TodoBoardUi, CheckboxClickCompletesTheTaskWithAnUndoToast) {

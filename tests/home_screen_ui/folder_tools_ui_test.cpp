@@ -6,6 +6,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/settings.h>
 
+#include "core/platform/error_hooks.h"
 #include "core/prefs/preferences_store.h"
 #include "design/motion/motion_clock.h"
 #include "features/home_screen/widgets/folder_dialog.h"
@@ -214,6 +215,59 @@ TEST_F(FolderToolsUi, EnterInTheNewFolderNameMakesOneFolder) {
     // A second folder would come from the default button's click finishing on the release.
     EXPECT_FALSE(gtk_test::pumpUntil([&] { return named("Reading list") > 1; }, 800));
     EXPECT_EQ(named("Reading list"), 1);
+}
+
+// A new folder that cannot be made keeps the dialog and its name; only a parent gone meanwhile is
+// told as that, any other failure goes to the app's error handling.
+TEST_F(FolderToolsUi, AFailedNewFolderSaysWhatWentWrongAndKeepsTheDialog) {
+    HomeRig rig(freshFile("folder-fails"), 1280, 720, true);
+    const std::int64_t parent = rig.screen().list().data()->folders->front().id;
+    std::vector<std::string> reported;
+    auto previous =
+        setUncaughtErrorHandler([&reported](std::exception_ptr, std::string_view context) {
+            reported.emplace_back(context);
+        });
+    struct Case {
+        const char* name;
+        std::int64_t parent;
+        const char* refuse;  // a trigger that makes the write fail
+        bool toldGone;
+    };
+    for (const Case& c :
+         {Case{"gone", 987654, nullptr, true}, Case{"refused", parent,
+                                                    "CREATE TRIGGER refuse BEFORE INSERT ON rivers "
+                                                    "BEGIN SELECT RAISE(ABORT, 'disk full'); END",
+                                                    false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.refuse != nullptr) {
+            runUntilComplete(rig.database().customStatement(c.refuse));
+        }
+        rig.snackbars.clear();
+        reported.clear();
+        rig.screen().promptNewFolder(c.parent);
+        auto* dialog =
+            dynamic_cast<FolderDialog*>(gtk_test::visibleToplevelNamed("new-folder-dialog"));
+        ASSERT_NE(dialog, nullptr);
+        dialog->nameEntry().set_text("Seeds");
+        dialog->nameEntry().activate();
+        ASSERT_TRUE(
+            gtk_test::pumpUntil([&] { return !rig.snackbars.empty() || !reported.empty(); }, 5000));
+        gtk_test::pump(100);
+        if (c.toldGone) {
+            ASSERT_EQ(rig.snackbars.size(), 1U);
+            EXPECT_EQ(rig.snackbars.back().message,
+                      "That folder no longer exists. Try again from where you are now.");
+            EXPECT_TRUE(reported.empty());
+        } else {
+            EXPECT_TRUE(rig.snackbars.empty()) << rig.snackbars.front().message;
+            EXPECT_EQ(reported, std::vector<std::string>{"create folder"});
+        }
+        EXPECT_EQ(gtk_test::visibleToplevelNamed("new-folder-dialog"), dialog);
+        EXPECT_EQ(dialog->nameEntry().get_text(), "Seeds");
+        dialog->hide();
+        gtk_test::pump(50);
+    }
+    setUncaughtErrorHandler(std::move(previous));
 }
 
 TEST_F(FolderToolsUi, TheSidebarPlaysTheArrivalCueOnlyForTheAnnouncedFolder) {

@@ -5,6 +5,7 @@
 #include <X11/keysym.h>
 #include <gtkmm/clipboard.h>
 #include <gtkmm/dialog.h>
+#include <gtkmm/scrollbar.h>
 #include <gtkmm/settings.h>
 
 #include <algorithm>
@@ -240,6 +241,73 @@ TEST_F(HomeNavigationUi, TheSidebarShowsTasksAndCalendarWhileTheirSwitchesAreOn)
     EXPECT_EQ(rig.routes.back(), "calendar");
 }
 
+// A list that fits its column until the window is made lower shows its scrollbar as the window
+// shrinks, while the rows are being placed: the scrollbar takes its own narrow strip, and a press
+// on a row is the row's (the scrollbar once lay over the rows, unboundedly wide, and took it).
+TEST_F(HomeNavigationUi, TheScrollbarAResizeBringsLeavesTheRowsTheirPresses) {
+    const fs::path file = freshFile("scrollbar-resize");
+    {
+        db::AppDatabase database(file.string());
+        db::installSchemaCreation(database);
+        fixtures::fillHomeFixture(database, {6, 0});
+        runUntilComplete(database.close());
+    }
+    HomeRig rig(file, 1280, 720, false);
+    NoteListView& list = rig.screen().list();
+    Gtk::Widget* bar = nullptr;
+    for (Gtk::Widget* child : list.get_children()) {
+        if (dynamic_cast<Gtk::Scrollbar*>(child) != nullptr) {
+            bar = child;
+        }
+    }
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return rig.listFilled(); }, 5000));
+    gtk_test::pump(200);
+    ASSERT_FALSE(bar->get_visible()) << "six notes should fit a 720 px window";
+    // Shown while the list's box was placing its children, the scrollbar was placed with a size
+    // the box never measured for it (what lay on the stack), and a later pass did not always
+    // put it right: every place it is given must be its strip.
+    const Gtk::Allocation column = list.get_allocation();
+    int misplaced = 0;
+    bar->signal_size_allocate().connect([&](Gtk::Allocation& a) {
+        const bool inStrip = a.get_width() > 0 && a.get_width() < column.get_width() &&
+                             a.get_x() >= column.get_x() &&
+                             a.get_x() + a.get_width() <= column.get_x() + column.get_width();
+        misplaced += inStrip ? 0 : 1;
+    });
+    // Lowered and raised again a few times: each lowering shows the scrollbar.
+    for (int round = 0; round < 3; ++round) {
+        rig.window().resize(1280, 400);
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] { return bar->get_mapped() && rig.window().get_allocated_height() <= 400; }, 5000));
+        if (round < 2) {
+            rig.window().resize(1280, 720);
+            ASSERT_TRUE(gtk_test::pumpUntil([&] { return !bar->get_visible(); }, 5000));
+        }
+    }
+    gtk_test::pump(200);
+    EXPECT_EQ(misplaced, 0);
+
+    int row = -1;
+    const auto& entries = list.data()->model.entries;
+    for (std::size_t i = 0; i < entries.size() && row < 0; ++i) {
+        if (entries[i].kind == NoteListEntryKind::thought) {
+            row = static_cast<int>(i);
+        }
+    }
+    ASSERT_GE(row, 0);
+    pointAtEntry(list, row);
+    gtk_test::pump(100);
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    GdkWindow* under =
+        gdk_device_get_window_at_position(gdk_seat_get_pointer(seat), nullptr, nullptr);
+    gpointer owner = nullptr;
+    if (under != nullptr) {
+        gdk_window_get_user_data(under, &owner);
+    }
+    EXPECT_EQ(owner, static_cast<gpointer>(list.canvas().gobj()));
+}
+
 TEST_F(HomeNavigationUi, CrumbsWrapCapTheirWidthAndTakeOnlyTheDropsTheyMayTake) {
     HomeRig rig(freshFile("crumb-drops"), 1280, 720, true);
     // A nested folder with notes of its own, its parent on the top level.
@@ -332,23 +400,9 @@ TEST_F(HomeNavigationUi, CrumbsWrapCapTheirWidthAndTakeOnlyTheDropsTheyMayTake) 
         gtk_test::pointerTo(GTK_WIDGET(list.canvas().gobj()), r.get_x() + 60 + step * 6,
                             r.get_y() + r.get_height() / 2 - step * 4);
     }
-    // The drag has begun before the chips are reached. On a loaded machine a press can be lost
-    // before its moves arrive (the list refreshed under it): the row is pressed again.
-    for (int attempt = 0; attempt < 5 && !list.dragNoteId(); ++attempt) {
-        for (int nudge = 0; nudge < 4 && !list.dragNoteId(); ++nudge) {
-            gtk_test::pointerTo(GTK_WIDGET(list.canvas().gobj()), r.get_x() + 96 + (nudge % 2) * 4,
-                                r.get_y() + r.get_height() / 2 - 24);
-            gtk_test::pumpUntil([&] { return list.dragNoteId().has_value(); }, 250);
-        }
-        if (!list.dragNoteId()) {
-            gtk_test::button(false);
-            gtk_test::pump(100);
-            pointAtEntry(list, row);
-            gtk_test::button(true);
-            gtk_test::pump(50);
-        }
-    }
-    ASSERT_TRUE(list.dragNoteId().has_value()) << "the note's drag never began";
+    // The drag has begun before the chips are reached.
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return list.dragNoteId().has_value(); }, 5000))
+        << "the note's drag never began";
     current = crumbs.chipFor(nested->id);
     gtk_test::pointerTo(GTK_WIDGET(current->gobj()), 30, current->get_allocated_height() / 2);
     gtk_test::pointerTo(GTK_WIDGET(current->gobj()), 34, current->get_allocated_height() / 2);
@@ -1007,15 +1061,8 @@ TEST_F(HomeNavigationUi, AFolderViewWithoutItsFoldersSaysSoWhileHomeListsItsNote
     EXPECT_TRUE(screen.list().get_visible());
     rig.container().notifier(notes::selectedRiverIdProvider)->select(7);
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.foldersError().get_mapped(); }, 3000));
-    std::vector<std::string> texts;
-    for (Gtk::Widget* child : screen.foldersError().get_children()) {
-        if (auto* label = dynamic_cast<Gtk::Label*>(child)) {
-            texts.push_back(label->get_text());
-        } else if (auto* button = dynamic_cast<Gtk::Button*>(child)) {
-            texts.push_back(button->get_label());
-        }
-    }
-    EXPECT_EQ(texts, (std::vector<std::string>{"Couldn't load your rivers", "Try again"}));
+    EXPECT_EQ(screen.foldersError().message(), "Couldn't load your rivers");
+    EXPECT_EQ(screen.foldersError().retryButton().get_label(), "Try again");
     EXPECT_FALSE(screen.list().get_visible());
     screenshot(rig.window(), "home-folders-error");
     rig.container().notifier(notes::selectedRiverIdProvider)->select(std::nullopt);

@@ -17,6 +17,7 @@
 #include "home_ui_support.h"
 #include "notes/providers/folder_providers.h"
 #include "notes/providers/repository_providers.h"
+#include "notes/sensitive/sensitive_providers.h"
 #include "support/widget_lookup.h"
 
 namespace kestrova::home {
@@ -232,6 +233,40 @@ TEST_F(HomeScreenUi, CtrlAndShiftClickSelectThenDragTheGroupIntoAFolder) {
     ASSERT_FALSE(rig.snackbars.empty());
     EXPECT_EQ(rig.snackbars.back().message, "4 notes moved to");
     EXPECT_EQ(rig.snackbars.back().actionLabel, "Undo");
+
+    // The folder turned sensitive and sensitive notes hidden meanwhile: its name in the toast
+    // asks to show them first.
+    db::River folder;
+    for (const db::River& r : *list.data()->folders) {
+        if (r.id == target) {
+            folder = r;
+        }
+    }
+    runUntilComplete(rig.container()
+                         .read(notes::riversRepositoryProvider)
+                         ->updateRiverDetails(target, {folder.name,
+                                                       static_cast<std::uint32_t>(
+                                                           folder.colorValue.value_or(0xFF607D8B)),
+                                                       folder.pinnedAt.has_value(), true}));
+    rig.container().notifier(sensitive::sensitiveVaultProvider)->hide();
+    ASSERT_TRUE(rig.container().read(sensitive::sensitiveAccessProvider).isHidden());
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            for (const db::River& r : *list.data()->folders) {
+                if (r.id == target) {
+                    return r.isSensitive;
+                }
+            }
+            return true;  // hidden from the list
+        },
+        3000));
+    ASSERT_TRUE(rig.snackbars.back().onTappableText);
+    rig.snackbars.back().onTappableText();
+    // No PIN is set: they show at once, then the folder opens.
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return rig.container().read(notes::selectedRiverIdProvider) == target; }, 3000));
+    EXPECT_FALSE(rig.container().read(sensitive::sensitiveAccessProvider).isHidden())
+        << "a sensitive folder was opened while sensitive notes stayed hidden";
 }
 
 TEST_F(HomeScreenUi, ANoteDraggedOntoThePinLineIsPinnedWithUndo) {
@@ -1056,6 +1091,37 @@ TEST_F(HomeScreenUi, ASearchPulsesTheHeaderSearchIcon) {
     rig.window().resize(1280, 720);  // the sidebar's search field instead
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.wideDesktop(); }, 5000));
     EXPECT_FALSE(screen.searchButton().get_visible());
+}
+
+// Ctrl+Shift+T brings a closed tab back only where the tabs show: on a phone-sized window it
+// leaves the hidden workspace alone, back on the desktop it reopens the tab.
+TEST_F(HomeScreenUi, ReopeningAClosedTabWaitsForTheDesktopLayout) {
+    HomeRig rig(freshFile("reopen-tab"), 1280, 720, true);
+    EditorWorkspaceView& area = rig.screen().workspace();
+    NoteListView& list = rig.screen().list();
+    const auto rows = thoughtEntries(list, 1);
+    ASSERT_FALSE(rows.empty());
+    const std::int64_t id = list.data()->model.entries[rows.front()].thought->id;
+    area.workspace().apply([&](const EditorWorkspace& w) { return w.openThought(id); });
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return area.paneCount() == 1; }, 3000));
+    area.workspace().closeActiveTab();
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return area.workspace().state().openThoughtIds().empty(); }, 3000));
+    const auto reopened = [&] {
+        const auto open = area.workspace().state().openThoughtIds();
+        return std::find(open.begin(), open.end(), id) != open.end();
+    };
+
+    rig.window().resize(500, 800);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !rig.screen().desktopLayout(); }, 3000));
+    gtk_test::keyChord({GDK_KEY_Control_L, GDK_KEY_Shift_L, GDK_KEY_t});
+    gtk_test::pump(300);  // a reopen must not come
+    EXPECT_FALSE(reopened()) << "a tab was reopened where no tab shows";
+
+    rig.window().resize(1280, 720);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return rig.screen().desktopLayout(); }, 3000));
+    gtk_test::keyChord({GDK_KEY_Control_L, GDK_KEY_Shift_L, GDK_KEY_t});
+    EXPECT_TRUE(gtk_test::pumpUntil(reopened, 3000)) << "Ctrl+Shift+T reopened nothing";
 }
 
 }  // namespace

@@ -69,6 +69,65 @@ TEST(OwnServerJourney, WithoutAUsableGraphicsCardTheUsersOwnServerAnswers) {
         << lastReply(app).content;
 }
 
+// Something else at the address streaming one endless line (a file, a media stream): the reply
+// says the server did not answer as Ollama does instead of reading it for as long as it streams,
+// and the next question is answered.
+TEST(OwnServerJourney, AnEndlessLineIsGivenUpOnAndTheNextQuestionIsAnswered) {
+    auto server = serverWithTwoModels();
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    openChat(app);
+    chooseServerModel(app, server->baseUrl(), "qwen3:4b");
+    ASSERT_TRUE(app.waitFor([&] { return !setupShown(app); })) << app.describeShown();
+    standin::OllamaChatScript endless;
+    endless.unendedLineBytes = 64 * 1024 * 1024;
+    server->queueChat(endless);
+    send(app, "Where do tomatoes grow best");
+    const std::string unreadable =
+        "The server at " + server->baseUrl() + " did not answer as Ollama does.";
+    ASSERT_TRUE(app.waitFor(
+        [&] { return replyCount(app) == 1 && lastReply(app).status != "streaming"; }, 60s))
+        << "the reply is still reading: " << lastReply(app).status << app.describeShown();
+    EXPECT_TRUE(lastReply(app).content.starts_with(unreadable)) << lastReply(app).content;
+    EXPECT_TRUE(app.waitFor([&] { return chatShows(app, unreadable); })) << app.describeShown();
+
+    send(app, "And peppers");
+    ASSERT_TRUE(app.waitFor(
+        [&] { return replyCount(app) == 2 && lastReply(app).status == "complete"; }, 60s))
+        << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+    EXPECT_EQ(lastReply(app).content, "Hello.");
+    EXPECT_EQ(server->chatRequests().back().value("model", ""), "qwen3:4b");
+}
+
+// A server whose model reports a window of no tokens: the chat takes the largest window instead
+// of none, so the reply comes and so does the next one.
+TEST(OwnServerJourney, AModelThatReportsNoWindowStillAnswers) {
+    auto server = std::make_unique<standin::StandinOllama>();
+    Json show = showReply();
+    show["model_info"]["llama.context_length"] = 0;
+    server->addModel("tiny:1b", 1000000000, show);
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    openChat(app);
+    chooseServerModel(app, server->baseUrl(), "tiny:1b");
+    ASSERT_TRUE(app.waitFor([&] { return !setupShown(app); })) << app.describeShown();
+    send(app, "Where do tomatoes grow best");
+    ASSERT_TRUE(app.waitFor(
+        [&] { return replyCount(app) == 1 && lastReply(app).status != "streaming"; }, 60s))
+        << app.describeShown();
+    EXPECT_EQ(lastReply(app).status, "complete") << lastReply(app).content;
+    EXPECT_EQ(lastReply(app).content, "Hello.");
+    EXPECT_TRUE(app.waitFor([&] { return chatShows(app, "Hello."); })) << app.describeShown();
+    ASSERT_FALSE(server->chatRequests().empty());
+    EXPECT_EQ(server->chatRequests().back()["options"].value("num_ctx", 0), 65536);
+
+    send(app, "And peppers");
+    ASSERT_TRUE(app.waitFor(
+        [&] { return replyCount(app) == 2 && lastReply(app).status == "complete"; }, 60s))
+        << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+    EXPECT_EQ(lastReply(app).content, "Hello.");
+}
+
 TEST(OwnServerJourney, SavingAServerChatsSettingsKeepsItOnTheServer) {
     auto server = serverWithTwoModels();
     JourneyApp app;

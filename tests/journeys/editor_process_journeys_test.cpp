@@ -42,6 +42,26 @@ void openProcessingFullScreen(JourneyApp& app) {
     ASSERT_NE(app.waitForNamed("processing-pane"), nullptr) << app.describeShown();
 }
 
+// The theme icon the toast showing `message` draws beside it; empty when no such toast shows.
+std::string toastIconOf(JourneyApp& app, const std::string& message) {
+    GtkWidget* label = app.find([&](GtkWidget* w) {
+        GtkWidget* card = gtk_widget_get_ancestor(w, GTK_TYPE_EVENT_BOX);
+        return GTK_IS_LABEL(w) && message == gtk_label_get_text(GTK_LABEL(w)) && card != nullptr &&
+               gtk_style_context_has_class(gtk_widget_get_style_context(card), "kestrova-snackbar");
+    });
+    if (label == nullptr) {
+        return "";
+    }
+    GtkWidget* card = gtk_widget_get_ancestor(label, GTK_TYPE_EVENT_BOX);
+    GtkWidget* image =
+        app.find([&](GtkWidget* w) { return GTK_IS_IMAGE(w) && gtk_widget_is_ancestor(w, card); });
+    const gchar* name = nullptr;
+    if (image != nullptr) {
+        gtk_image_get_icon_name(GTK_IMAGE(image), &name, nullptr);
+    }
+    return name != nullptr ? name : "";
+}
+
 TEST(EditorProcessJourney, PinAndDueDateSetInTheFullScreenEditorsPaneAreSaved) {
     JourneyOptions options;
     options.seedSql = plantsNote();
@@ -54,9 +74,21 @@ TEST(EditorProcessJourney, PinAndDueDateSetInTheFullScreenEditorsPaneAreSaved) {
     EXPECT_TRUE(app.waitFor([&] {
         return app.queryValue("SELECT pinned_at IS NOT NULL FROM thoughts WHERE id = 21") == "1";
     })) << "the pin never reached the database";
-    // The pane stays and shows the new state.
+    // The pane stays and shows the new state; the toast says it under the pin's icon.
     GtkWidget* unpin = app.waitForText("Unpin");
     ASSERT_NE(unpin, nullptr) << app.describeShown();
+    EXPECT_TRUE(app.waitFor([&] {
+        return toastIconOf(app, "Thought pinned.") == "view-pin-symbolic";
+    })) << "icon "
+        << toastIconOf(app, "Thought pinned.") << ": " << app.describeShown();
+    app.click(unpin);
+    EXPECT_TRUE(app.waitFor([&] {
+        return app.queryValue("SELECT pinned_at IS NULL FROM thoughts WHERE id = 21") == "1";
+    })) << "the unpin never reached the database";
+    EXPECT_TRUE(app.waitFor([&] {
+        return toastIconOf(app, "Thought unpinned.") == "pin-symbolic";
+    })) << "icon "
+        << toastIconOf(app, "Thought unpinned.") << ": " << app.describeShown();
 
     app.click(app.findNamed("processing-Due"));
     GtkWidget* ok = app.waitForText("OK");
@@ -117,7 +149,11 @@ TEST(EditorProcessJourney, AMoveFromTheFullScreenEditorsPaneCanBeUndone) {
         return undo != nullptr;
     })) << app.describeShown();
     // Shown only once the move was written.
-    EXPECT_NE(app.findText("Thought moved to Garden"), nullptr) << app.describeShown();
+    // The folder's name is a link in the message.
+    GtkWidget* moved = app.findText("Thought moved to Garden.");
+    ASSERT_NE(moved, nullptr) << app.describeShown();
+    EXPECT_NE(std::string(gtk_label_get_label(GTK_LABEL(moved))).find("<a href"), std::string::npos)
+        << gtk_label_get_label(GTK_LABEL(moved));
     app.click(undo);
     EXPECT_TRUE(app.waitFor([&] {
         return app.queryValue("SELECT river_id IS NULL FROM thoughts WHERE id = 21") == "1";

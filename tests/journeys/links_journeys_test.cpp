@@ -7,6 +7,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,57 @@ bool clickOnText(JourneyApp& app, const std::string& part) {
                                           place.y, &x, &y);
     app.clickAt(view, x + 2, y + place.height / 2);
     return true;
+}
+
+// The pointer over the middle of the first character of `part` as shown; with `click`, a click
+// there.
+bool pointAtText(JourneyApp& app, const std::string& part, bool click = false) {
+    GtkWidget* view = noteTextView(app);
+    if (view == nullptr) {
+        return false;
+    }
+    const std::string text = textOf(view);
+    const auto at = text.find(part);
+    if (at == std::string::npos) {
+        return false;
+    }
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    GtkTextIter iter;
+    gtk_text_buffer_get_iter_at_offset(
+        buffer, &iter, static_cast<int>(g_utf8_strlen(text.c_str(), static_cast<gssize>(at))));
+    GdkRectangle place;
+    gtk_text_view_get_iter_location(GTK_TEXT_VIEW(view), &iter, &place);
+    int x = 0;
+    int y = 0;
+    gtk_text_view_buffer_to_window_coords(GTK_TEXT_VIEW(view), GTK_TEXT_WINDOW_WIDGET, place.x,
+                                          place.y, &x, &y);
+    const int px = x + std::max(1, place.width / 2);
+    const int py = y + place.height / 2;
+    {  // DEBUG
+        GSList* tags = gtk_text_iter_get_tags(&iter);
+        std::string names;
+        for (GSList* t = tags; t != nullptr; t = t->next) {
+            gchar* n = nullptr;
+            g_object_get(t->data, "name", &n, nullptr);
+            names += std::string(n ? n : "(anon)") + ",";
+            g_free(n);
+        }
+        g_slist_free(tags);
+        g_printerr("DEBUG at %d,%d size %dx%d tags %s\n", px, py, place.width, place.height,
+                   names.c_str());
+    }
+    click ? app.clickAt(view, px, py) : app.pointerTo(view, px, py);
+    return true;
+}
+
+// The text of the pointer's tooltip while one shows (empty otherwise).
+std::string shownTooltip(const JourneyApp& app) {
+    GtkWidget* label = app.find([](GtkWidget* w) {
+        GtkWidget* top = gtk_widget_get_toplevel(w);
+        return GTK_IS_LABEL(w) && GTK_IS_WINDOW(top) &&
+               gtk_window_get_type_hint(GTK_WINDOW(top)) == GDK_WINDOW_TYPE_HINT_TOOLTIP;
+    });
+    return label != nullptr ? gtk_label_get_text(GTK_LABEL(label)) : std::string();
 }
 
 // The open note's text with the keyboard and the caret at its end.
@@ -588,6 +640,41 @@ TEST(LinksJourney, ALinkFollowsItsNoteThroughARenameAnArchiveAndADelete) {
     EXPECT_NE(app.waitForText("No thought found for \"" + syncIdOf(22) + "\""), nullptr)
         << app.describeShown();
     EXPECT_EQ(shownText(app), "See Water the plants twice daily.");
+}
+
+}  // namespace links
+}  // namespace
+}  // namespace kestrova::journeys
+
+namespace kestrova::journeys {
+namespace {
+namespace links {
+
+// An insight cites its source as 3: the pointer resting on the middle of that one character
+// names the source note, and a click there opens that note in place.
+TEST(LinksJourney, ACitationNamesItsSourceUnderThePointerAndOpensIt) {
+    const std::string t = nowSeconds();
+    JourneyOptions options;
+    options.seedSql = {
+        noteWithBody(31, "Why plants wilt", "Heat first [3](kestro-citation:3) then thirst.",
+                     "Heat first 3 then thirst.", t),
+        "UPDATE thoughts SET is_insight = 1 WHERE id = 31",
+        noteWithBody(32, "Field study", "Leaves curl by noon.", "Leaves curl by noon.", t),
+        "UPDATE thoughts SET insight_id = 31, source_citation_number = 3 WHERE id = 32"};
+    options.arguments = {"kestrova://thought/31"};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    ASSERT_TRUE(app.waitFor([&] { return shownText(app) == "Heat first 3 then thirst."; }))
+        << app.describeShown();
+    app.pump(300ms);
+    ASSERT_TRUE(pointAtText(app, "3 then"));
+    // Until the source is read the tooltip may say "Source [3]"; it moves on to its title.
+    EXPECT_TRUE(app.waitFor([&] { return shownTooltip(app) == "Field study"; }, 15s))
+        << "tooltip: \"" << shownTooltip(app) << "\"";
+    saveScreenshot(app, "citation-tooltip");
+    ASSERT_TRUE(pointAtText(app, "3 then", /*click=*/true));
+    EXPECT_TRUE(app.waitFor([&] { return shownText(app) == "Leaves curl by noon."; }))
+        << app.describeShown();
 }
 
 }  // namespace links

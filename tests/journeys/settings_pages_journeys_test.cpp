@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/build_info.h"
+#include "journeys/home_steps.h"
 #include "journeys/journey_app.h"
 
 namespace kestrova::journeys {
@@ -37,6 +38,8 @@ TEST(SettingsPagesJourney, DataAndFilesOpenInsideTheDrawerAndBackReturnsToTheLis
     app.click(app.findNamed("desktop-sidebar-settings"));
     GtkWidget* data = app.waitForText("Data & backups");
     ASSERT_NE(data, nullptr) << app.describeShown();
+    scrollIntoView(data);  // below the drawer's fold in a 720 px window
+    app.pump(std::chrono::milliseconds(100));
     app.click(data);
     GtkWidget* exportRow = app.waitForText("Export Notes");
     ASSERT_NE(exportRow, nullptr) << app.describeShown();
@@ -63,6 +66,8 @@ TEST(SettingsPagesJourney, DataAndFilesOpenInsideTheDrawerAndBackReturnsToTheLis
     })) << app.describeShown();
     ASSERT_NE(app.findNamed("DesktopSettingsOverlayScreen"), nullptr) << "back closed the drawer";
 
+    scrollIntoView(files);  // the list keeps its place from before the data page
+    app.pump(std::chrono::milliseconds(100));
     app.click(files);
     // The browser's empty state ("No files yet." or, with sensitive notes hidden, "No files to
     // show.").

@@ -25,7 +25,9 @@ struct Fake {
     int prompts = 0;
     std::vector<std::string> paneMessages;
     std::vector<std::string> rootMessages;
+    std::vector<PaneRootMessage> shown;
     std::function<void()> lastAction;
+    std::vector<std::pair<std::optional<std::int64_t>, bool>> opened;
 
     ProcessingPorts ports() {
         ProcessingPorts p;
@@ -63,12 +65,18 @@ struct Fake {
             co_return;
         };
         p.paneMessage = [this](std::string text, bool) { paneMessages.push_back(text); };
-        p.rootMessage = [this](std::string text, bool, std::string, std::function<void()> action) {
-            rootMessages.push_back(text);
-            lastAction = std::move(action);
+        p.rootMessage = [this](PaneRootMessage message) {
+            rootMessages.push_back(message.text);
+            lastAction = message.action;
+            shown.push_back(std::move(message));
         };
         p.close = []() -> Task<void> { co_return; };
         p.folderName = [](std::int64_t id) { return id == 5 ? "Garden" : "river"; };
+        p.folderSensitive = [](std::int64_t id) { return id == 9; };
+        p.openDestination = [this](std::optional<std::int64_t> id, bool sensitive) -> Task<void> {
+            opened.emplace_back(id, sensitive);
+            co_return;
+        };
         return p;
     }
 };
@@ -161,7 +169,9 @@ TEST(ProcessingPane, MoveWithUndoAndTheSameNoteRebuilt) {
     EXPECT_FALSE(pane.canMove());
     pane.selectDestination(12);
     runUntilComplete(pane.moveThought());
-    EXPECT_EQ(fake.rootMessages.back(), "Thought moved to river");
+    EXPECT_EQ(fake.rootMessages.back(), "Thought moved to");
+    EXPECT_EQ(fake.shown.back().tappableText, "river");  // not among the loaded folders
+    EXPECT_EQ(fake.shown.back().actionLabel, "Undo");
     EXPECT_EQ(pane.values().initialRiverId, 12);
     fake.lastAction();
     EXPECT_EQ(fake.writes.back(), "move 3");
@@ -173,6 +183,41 @@ TEST(ProcessingPane, MoveWithUndoAndTheSameNoteRebuilt) {
     pane.setThought(later);
     EXPECT_FALSE(pane.values().dueDate.has_value());
     EXPECT_TRUE(pane.values().isPinned);
+}
+
+TEST(ProcessingPane, PinMessagesCarryThePinIcon) {
+    Fake fake;
+    ProcessingPaneController pane(note(), fake.ports());
+    runUntilComplete(pane.togglePin(false));
+    ASSERT_EQ(fake.rootMessages.back(), "Thought pinned.");
+    EXPECT_EQ(fake.shown.back().icon, "push_pin");
+    runUntilComplete(pane.togglePin(false));
+    ASSERT_EQ(fake.rootMessages.back(), "Thought unpinned.");
+    EXPECT_EQ(fake.shown.back().icon, "push_pin_outlined");
+}
+
+// Tapping the destination in the move message opens it, saying whether it is sensitive.
+TEST(ProcessingPane, TheMovedToNameOpensItsDestination) {
+    struct Case {
+        std::optional<std::int64_t> to;
+        std::string label;
+        bool sensitive;
+    };
+    for (const Case& c :
+         {Case{std::nullopt, "Home", false}, Case{5, "Garden", false}, Case{9, "river", true}}) {
+        SCOPED_TRACE(c.label);
+        Fake fake;
+        ProcessingPaneController pane(note(), fake.ports());
+        pane.selectDestination(c.to);
+        runUntilComplete(pane.moveThought());
+        ASSERT_EQ(fake.shown.back().tappableText, c.label);
+        ASSERT_TRUE(fake.shown.back().onTappableText);
+        fake.shown.back().onTappableText();
+        kestrova::testing::drainDetachedTasks();
+        ASSERT_EQ(fake.opened.size(), 1U);
+        EXPECT_EQ(fake.opened.front().first, c.to);
+        EXPECT_EQ(fake.opened.front().second, c.sensitive);
+    }
 }
 
 TEST(ProcessingPane, InASheetPinClosesFirstAndItsErrorStillShows) {

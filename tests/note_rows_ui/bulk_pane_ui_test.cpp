@@ -26,8 +26,15 @@ TEST_F(NoteRowsUi, TheBulkPaneEditsFiveNotes) {
     runUntilComplete(tasks->setStatus(ids[1], "done"));
     ASSERT_GE(entryOf(*rig, ids[4]), 0);
     const DateTime due = DateTime::localFrom(2031, 5, 6, 8, 15);
+    const DateTime remind = DateTime::localFrom(2031, 5, 5, 18, 0);
+    std::optional<std::string> reminderOpenedWith;
     rig->screen().setProcessingPickers(
-        [due](std::optional<DateTime>) -> Task<std::optional<DateTime>> { co_return due; }, {});
+        [due](std::optional<DateTime>) -> Task<std::optional<DateTime>> { co_return due; },
+        [&reminderOpenedWith, remind](std::optional<std::string> text, std::optional<DateTime>)
+            -> Task<std::optional<notes::ReminderEdit>> {
+            reminderOpenedWith = text;
+            co_return notes::ReminderEdit{false, remind, std::string("  Bring the list  ")};
+        });
 
     auto selection = rig->container().notifier(thoughtMultiSelectionProvider);
     for (const auto id : ids) {
@@ -52,6 +59,7 @@ TEST_F(NoteRowsUi, TheBulkPaneEditsFiveNotes) {
     gtk_test::pumpUntil([&] { return !rig->snackbars.empty(); }, 3000);
     ASSERT_FALSE(rig->snackbars.empty());
     EXPECT_EQ(rig->snackbars.back().message, "3 notes turned into tasks");
+    EXPECT_EQ(rig->snackbars.back().icon, "check_box");
     for (const auto id : ids) {
         EXPECT_TRUE(stored(*rig, id)->isTask);
     }
@@ -73,6 +81,24 @@ TEST_F(NoteRowsUi, TheBulkPaneEditsFiveNotes) {
         EXPECT_EQ(stored(*rig, id)->dueDate->epochMicros, due.epochMicros);
     }
     EXPECT_EQ(rig->snackbars.back().message, "5 notes due " + weekdayTimeLabel(due));
+    EXPECT_EQ(rig->snackbars.back().icon, "flag");
+
+    // A reminder all five share, with its text: the editor opens with that text, and the text
+    // typed there is stored trimmed.
+    for (const auto id : ids) {
+        runUntilComplete(tasks->updateSchedule(
+            id, {.reminderAt = remind, .reminderContext = std::string("Buy milk")}));
+    }
+    pane->reload();
+    gtk_test::pumpUntil([&] { return pane->notes().front().reminderAt.has_value(); }, 3000);
+    gtk_test::pumpUntil([&] { return !pane->busy(); }, 3000);
+    gtk_test::clickCentre(GTK_WIDGET(pane->trait(2).gobj()));
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return stored(*rig, ids[4])->reminderContext == "Bring the list"; }, 3000))
+        << "stored: " << stored(*rig, ids[4])->reminderContext.value_or("none");
+    EXPECT_EQ(reminderOpenedWith, "Buy milk");
+    EXPECT_EQ(rig->snackbars.back().message, "5 notes set to remind you");
+    EXPECT_EQ(rig->snackbars.back().icon, "notifications_outlined");
 
     gtk_test::pumpUntil([&] { return pane->chooseDestination(folder); }, 3000);
     pane->moveButton().clicked();

@@ -5,6 +5,7 @@
 
 #include "features/home_screen/widgets/note_row_paint.h"
 #include "note_rows_ui_support.h"
+#include "notes/providers/folder_providers.h"
 #include "notes/providers/task_providers.h"
 
 namespace kestrova::home {
@@ -64,8 +65,16 @@ TEST_F(NoteRowsUi, TheProcessingPaneChangesTheDueDateAndTheFolder) {
     EXPECT_EQ(rig->screen().processingPane(), nullptr);
     gtk_test::pumpUntil([&] { return !rig->snackbars.empty(); }, 3000);
     ASSERT_FALSE(rig->snackbars.empty());
-    EXPECT_EQ(rig->snackbars.back().message, "Thought moved to Garden");
-    rig->snackbars.back().onAction();
+    EXPECT_EQ(rig->snackbars.back().message, "Thought moved to");
+    EXPECT_EQ(rig->snackbars.back().tappableText, "Garden");
+    // The folder's name opens it; Undo still acts after that.
+    ASSERT_TRUE(rig->snackbars.back().onTappableText);
+    const auto moved = rig->snackbars.back();
+    moved.onTappableText();
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return rig->container().read(notes::selectedRiverIdProvider) == folder; }, 3000));
+    rig->container().notifier(notes::selectedRiverIdProvider)->select(std::nullopt);
+    moved.onAction();
     gtk_test::pumpUntil([&] { return !stored(*rig, id)->riverId; }, 3000);
     EXPECT_FALSE(stored(*rig, id)->riverId.has_value());
     EXPECT_EQ(rig->snackbars.back().message, "Move undone");

@@ -29,7 +29,7 @@ TEST(EmbeddedTasks, LinesAreDecidedByTheOpHoldingTheLineFeed) {
     EXPECT_EQ(items[0].text, "split bold");
     EXPECT_EQ(items[0].id(), "42:0");
     EXPECT_TRUE(items[1].cancelled);
-    EXPECT_EQ(items[1].text, "gone");  // trimmed at both ends
+    EXPECT_EQ(items[1].text, "  gone");  // trailing white space only: the line keeps its indent
     EXPECT_EQ(items[2].text, "");
     EXPECT_EQ(items[3].index, 3);
     EXPECT_TRUE(items[3].checked);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "db/tables/thought_activities.h"
 #include "db/tables/thoughts.h"
+#include "notes/repositories/thought_activity_repository.h"
 #include "notes/services/recap_metrics_recorder.h"
 #include "notes_test_support.h"
 
@@ -447,6 +449,39 @@ TEST_F(ThoughtsRepositoryTest, TitleChangesRelabelBacklinks) {
     again.title = "Newest";
     wait(repo->updateThoughtFields(again));  // field updates relabel before returning
     EXPECT_EQ(row(linker).body, "go [[Newest|" + key + "]]");
+}
+
+TEST(ThoughtsRepositoryRepair, ACorruptSaveIsRepairedAsTheSaveItWas) {
+    auto db = openTestDatabase();
+    ThoughtActivityRepository activity(*db);
+    ThoughtsRepository repo(*db, {.activity = &activity});
+    const auto id = wait(repo.create("Draft", {.body = std::string("short")}));
+    wait(db->customUpdate(
+        "INSERT INTO calendar_sync (thought_id, calendar_id, event_id) VALUES (?, 'c', 'e')", {id},
+        {{"calendar_sync"}}));
+    db::Thought edited = *wait(repo.getThoughtById(id));
+    edited.title = "Final";
+    edited.body = "a longer body";
+    int calls = 0;
+    // The first settle of the draft meets a damaged page: the row is written again whole.
+    const db::Thought saved =
+        wait(repo.updateThought(edited, [&](db::Session&, const db::Thought&) {
+            if (++calls == 1) {
+                throw db::SqliteException(SQLITE_CORRUPT, "database disk image is malformed");
+            }
+        }));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(saved.title, "Final");
+    EXPECT_EQ(saved.version, 2);
+    const db::Thought stored = *wait(repo.getThoughtById(id));
+    EXPECT_EQ(stored.body, "a longer body");
+    EXPECT_EQ(stored.version, 2);
+    const auto links =
+        wait(db->run([](db::Session& s) { return s.select("SELECT id FROM calendar_sync"); }));
+    EXPECT_TRUE(links.empty());
+    const db::ThoughtActivity counts = wait(activity.ensureActivity(id));
+    EXPECT_EQ(counts.editCount, 1);
+    EXPECT_EQ(counts.totalWrittenChars, 8);
 }
 
 }  // namespace

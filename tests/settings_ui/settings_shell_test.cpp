@@ -1,8 +1,10 @@
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/separator.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -333,6 +335,64 @@ guint visibilityFollowers(Gtk::Widget& widget) {
 
 // A section is torn down child by child: a row that hides itself as it goes (the cloud AI row
 // while signed in) must not reach its separator, which went first. Closing the settings crashed.
+// Whether some pixel of `rect` in `image` is `color` (its red, green and blue within a few steps).
+bool showsColourIn(const Glib::RefPtr<Gdk::Pixbuf>& image, const Gdk::Rectangle& rect,
+                   design::Argb color) {
+    const design::Rgba want = design::toRgba(color);
+    for (int y = rect.get_y(); y < rect.get_y() + rect.get_height(); ++y) {
+        for (int x = rect.get_x(); x < rect.get_x() + rect.get_width(); ++x) {
+            const design::Rgba got = design::toRgba(design::gallery::pixelAt(image, x, y));
+            if (got.a > 0.95 && std::abs(got.r - want.r) < 0.03 &&
+                std::abs(got.g - want.g) < 0.03 && std::abs(got.b - want.b) < 0.03) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A section's rows: the icon in the theme's primary colour, also after the theme changes, and the
+// line between two rows only from where their text starts (50 px in), not across the icons.
+TEST_F(SettingsShellTest, SectionRowsWearThePrimaryIconAndALineFromWhereTheTextStarts) {
+    auto* section = Gtk::make_managed<SettingsListSection>("Cloud");
+    section->addRow({.iconName = "emblem-system-symbolic", .title = "General", .onPressed = [] {}});
+    section->addRow({.iconName = "system-search-symbolic",
+                     .title = "Search",
+                     .subtitle = "Find in notes",
+                     .onPressed = [] {}});
+    show(*section, 440, 300);
+    auto* icon = gtk_test::findOfType<Gtk::Image>(*section);
+    auto* line = gtk_test::findOfType<Gtk::Separator>(*section);
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(line, nullptr);
+    int iconX = 0;
+    int iconY = 0;
+    int lineX = 0;
+    int lineY = 0;
+    ASSERT_TRUE(icon->translate_coordinates(*section, 0, 0, iconX, iconY));
+    ASSERT_TRUE(line->translate_coordinates(*section, 0, 0, lineX, lineY));
+    const Gdk::Rectangle iconRect(iconX, iconY, icon->get_allocated_width(),
+                                  icon->get_allocated_height());
+    for (const auto mode :
+         {design::AppThemeMode::softDark, design::AppThemeMode::softClassicLight}) {
+        SCOPED_TRACE(std::string(design::themeModeName(mode)));
+        design::ThemeRuntime::instance().apply(mode, false);
+        pumpUntil([] { return false; }, std::chrono::milliseconds(30));
+        const auto image = design::gallery::drawWidget(*section);
+        ASSERT_TRUE(image);
+        EXPECT_TRUE(
+            showsColourIn(image, iconRect, design::ThemeRuntime::instance().drawn().scheme.primary))
+            << "the row's icon is not in the primary colour";
+        const int y = lineY + line->get_allocated_height() / 2;
+        const unsigned card = design::gallery::pixelAt(image, lineX + 30, y - 4);
+        EXPECT_EQ(design::gallery::pixelAt(image, lineX + 30, y), card)
+            << "the line runs under the icons";
+        EXPECT_NE(design::gallery::pixelAt(image, lineX + 200, y), card)
+            << "no line between the rows' texts";
+    }
+    screenshot("section-rows-light");
+}
+
 TEST_F(SettingsShellTest, ASelfShowingRowLetsGoOfItsSeparatorWhenTheSeparatorGoes) {
     auto* section = Gtk::make_managed<SettingsListSection>();
     section->addRow({.iconName = "", .title = "Account"});

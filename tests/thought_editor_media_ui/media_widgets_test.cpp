@@ -493,7 +493,12 @@ namespace {
 class FakeDownloads : public MediaDownloadSource {
   public:
     MediaDownloadState stateFor(const std::string&) const override { return state; }
-    void request(const std::string& id, bool) override { requests.push_back(id); }
+    void request(const std::string& id, bool) override {
+        requests.push_back(id);
+        if (onRequest) {
+            state = *onRequest;
+        }
+    }
     void retry(const std::string& id) override { retries.push_back(id); }
     std::shared_ptr<void> listen(const std::string&,
                                  std::function<void(const MediaDownloadState&)> l) override {
@@ -507,10 +512,49 @@ class FakeDownloads : public MediaDownloadSource {
         }
     }
     MediaDownloadState state;
+    std::optional<MediaDownloadState> onRequest;  // the state a request moves the asset to
     std::vector<std::string> requests;
     std::vector<std::string> retries;
     std::function<void(const MediaDownloadState&)> listener;
 };
+
+// Opening an attachment whose file is not on this device asks for it first and then says what
+// its download does: a fetch under way is no error; a file the cloud no longer has is.
+TEST_F(MediaWidgetsTest, OpeningAMissingAttachmentAsksForItAndSaysWhatItsDownloadDoes) {
+    const auto id = thought_editor::newNodeId();
+    notes::NewMediaAsset asset;
+    asset.assetId = id;
+    asset.thoughtId = note_;
+    asset.mediaType = "file";
+    asset.fileExtension = "pdf";
+    asset.byteSize = 4096;
+    wait(assets_->createAsset(asset));
+    Editor editor(Document({thought_editor::makeParagraph({}, "paragraph", "p")}));
+    auto downloads = std::make_shared<FakeDownloads>();
+    MediaDownloadState queued;
+    queued.stage = MediaDownloadStage::queued;
+    downloads->onRequest = queued;
+    auto media = embeds(editor);
+    media->context().downloads = downloads;
+    std::vector<std::pair<std::string, bool>> said;
+    media->context().toast = [&](const std::string& message, bool isError) {
+        said.emplace_back(message, isError);
+    };
+    FileBlockWidget card(*media, makeFileNode(mediaUriForAsset(id), "scan.pdf"));
+    ASSERT_TRUE(pumpUntil([&] { return card.subtitle().get_text() != "Preparing attachment…"; }));
+    downloads->requests.clear();
+    card.preview();
+    EXPECT_EQ(downloads->requests, std::vector<std::string>{id});
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], std::make_pair(std::string("Fetching this file from your cloud."), false));
+
+    MediaDownloadState gone;
+    gone.stage = MediaDownloadStage::unavailable;
+    downloads->onRequest = gone;
+    card.open();
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[1], std::make_pair(std::string("Your cloud no longer has this file."), true));
+}
 
 TEST_F(MediaWidgetsTest, MissingVoiceNoteDownloadsAndThenPlays) {
     const auto id = thought_editor::newNodeId();

@@ -155,6 +155,32 @@ TEST_F(NoteActionFlows, MarkingSensitiveGoesThroughTheLocksFollowUp) {
     EXPECT_EQ(steps.size(), 2u);
 }
 
+// Taking the flag off while sensitive notes are hidden asks to show them first; a refused
+// unlock changes nothing and says nothing.
+TEST_F(NoteActionFlows, UnmarkingWhileHiddenAsksToShowSensitiveNotesFirst) {
+    const auto id = createNote("Diary\nbody");
+    wait(thoughts->setThoughtSensitive(id, true));
+    auto h = host();
+    h->sensitiveHidden = [] { return true; };
+    bool unlock = false;
+    int asked = 0;
+    h->ensureSensitiveShown = [&]() -> Task<bool> {
+        ++asked;
+        co_return unlock;
+    };
+    wait(toggleSensitive(h, row(id), false));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(row(id).isSensitive);
+    EXPECT_TRUE(shown.empty());
+
+    unlock = true;
+    wait(toggleSensitive(h, row(id), true));
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(row(id).isSensitive);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].message, "Unmarked. Its folder is sensitive, so the note still is.");
+}
+
 TEST_F(NoteActionFlows, DeleteUndoBringsBackTheCalendarLinkAndKeepsAnArchivedNoteArchived) {
     const auto id = createNote("Dated\nbody");
     wait(thoughts->archiveThought(id));

@@ -44,6 +44,28 @@ TEST(NoteLinks, NormalizeWebAddressTable) {
     }
 }
 
+TEST(NoteLinks, CitationSourceTitleTable) {
+    struct Case {
+        std::optional<std::string> title;
+        std::string plain;
+        std::string body;
+        std::string named;
+    };
+    const Case cases[] = {
+        {"  Paper  ", "text", "text", "Paper"},
+        {"   ", "\n \n  First seen line  \nnext", "body", "First seen line"},
+        {std::nullopt, "  ", "\n## Heading\nrest", "## Heading"},
+        {"", " \n ", "\t\n", "Untitled source"},
+    };
+    for (const auto& c : cases) {
+        db::Thought note;
+        note.title = c.title;
+        note.bodyPlaintext = c.plain;
+        note.body = c.body;
+        EXPECT_EQ(citationSourceTitle(note), c.named) << c.plain << " / " << c.body;
+    }
+}
+
 TEST(NoteLinks, BackAndForwardStacks) {
     NoteNavigationStacks stacks;
     EXPECT_FALSE(stacks.navigate(1, 1));  // the open note itself

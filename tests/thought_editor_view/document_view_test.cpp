@@ -449,14 +449,17 @@ TEST_F(ViewFixture, LinksOpenByTheirScheme) {
         asked.push_back(url);
         return false;
     };
-    AttributedText text = AttributedText::fromUtf8("web note file");
+    // "mail" and "site" were linked without a scheme: they open as mail and as a web page.
+    AttributedText text = AttributedText::fromUtf8("web note file mail site");
     text.addAttribution(Attribution::link("https://example.org"), 0, 3);
     text.addAttribution(Attribution::link("kestrova://thought/4"), 4, 8);
     text.addAttribution(Attribution::link("file:///etc/passwd"), 9, 13);
+    text.addAttribution(Attribution::link("me@example.org"), 14, 18);
+    text.addAttribution(Attribution::link("example.com/page"), 19, 23);
     open(Document({makeParagraph(text, "paragraph", "p")}), hooks);
     view->set_editable(false);
     gtk_test::pump(30);
-    for (int offset : {1, 5, 10}) {
+    for (int offset : {1, 5, 10, 15, 20}) {
         Gdk::Rectangle r;
         view->get_iter_location(view->get_buffer()->get_iter_at_offset(offset), r);
         int wx = 0;
@@ -472,7 +475,8 @@ TEST_F(ViewFixture, LinksOpenByTheirScheme) {
         gtk_widget_event(GTK_WIDGET(view->gobj()), e);
         gdk_event_free(e);
     }
-    EXPECT_EQ(external, std::vector<std::string>{"https://example.org"});
+    EXPECT_EQ(external, (std::vector<std::string>{"https://example.org", "mailto:me@example.org",
+                                                  "https://example.com/page"}));
     EXPECT_EQ(internal, std::vector<std::string>{"kestrova://thought/4"});
     EXPECT_EQ(asked, std::vector<std::string>{"file:///etc/passwd"});
 }

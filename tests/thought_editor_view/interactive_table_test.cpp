@@ -227,6 +227,10 @@ TEST_F(TableFixture, ARowHandleDraggedToTheEndMovesTheRow) {
     pointer(GDK_BUTTON_PRESS, x, again.get_y() + 4);
     pointer(GDK_BUTTON_RELEASE, x, again.get_y() + 4);
     EXPECT_EQ(cellText(2, 0), "first");
+    // The shown handle says what it does; the gutter of a row without one says nothing.
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return widget().tooltipAt(x, again.get_y() + 4) == "Drag selected rows"; }, 5000));
+    EXPECT_EQ(widget().tooltipAt(x, widget().rowHandleRect(0).get_y() + 4), "");
 }
 
 TEST_F(TableFixture, AWideTableScrollsInItsBandAndKeepsTheSelectionInView) {
@@ -333,6 +337,41 @@ TEST_F(TableFixture, ACalculationInACellSuggestsAndShiftEnterAppends) {
     windowKey(GDK_KEY_Return, GDK_SHIFT_MASK);
     EXPECT_EQ(cellText(1, 0), "2+3 = 5");
     EXPECT_FALSE(widget().calculatorBar()->get_visible());
+}
+
+// The style, link and alignment tools show what the caret or selection of the cell carries.
+TEST_F(TableFixture, TheToolbarsToolsLookActiveForWhatTheCellCarries) {
+    openWithTable();
+    click(1, 1);
+    windowType("rain fall");
+    auto& field = widget().field();
+    field.select_region(0, 4);
+    EXPECT_FALSE(widget().toolbarToolActive("Bold"));
+    EXPECT_TRUE(widget().toolbarToolActive("Align left"));
+    widget().toggleEditingAttribution(Attribution::bold());
+    EXPECT_TRUE(current()->rows[1][1]->text.hasAttributionAt(Attribution::bold(), 0));
+    field.select_region(0, 4);
+    EXPECT_TRUE(widget().toolbarToolActive("Bold"));
+    EXPECT_FALSE(widget().toolbarToolActive("Italic"));
+    saveWindow(*window, "table-toolbar-bold");
+    field.select_region(2, 7);  // partly bold
+    EXPECT_FALSE(widget().toolbarToolActive("Bold"));
+    field.set_position(2);  // a caret
+    EXPECT_FALSE(widget().toolbarToolActive("Bold"));
+
+    widget().applyLinkToEditingText("https://example.org/rain", std::nullopt, {{0, 4}});
+    field.set_position(2);
+    EXPECT_TRUE(widget().toolbarToolActive("Link"));
+    EXPECT_FALSE(widget().toolbarToolActive("Wiki link"));
+    field.set_position(-1);
+    EXPECT_FALSE(widget().toolbarToolActive("Link"));
+
+    widget().setEditingAlignment(formulas::TableCellAlignment::center);
+    EXPECT_EQ(current()->rows[1][1]->metadata["textAlign"], "center");
+    EXPECT_TRUE(widget().toolbarToolActive("Align center"));
+    EXPECT_FALSE(widget().toolbarToolActive("Align left"));
+    // Showing the look clicks nothing: the cell kept its text and alignment.
+    EXPECT_EQ(cellText(1, 1), "rain fall");
 }
 
 TEST_F(TableFixture, TheToolbarSetsTheCellStyleAndTheStripsAddRowsAndColumns) {

@@ -158,3 +158,58 @@ TEST_F(LinkTapsTest, TheLockHidingASensitiveNoteShowsNoteNotFoundUntilItOpens) {
 
 }  // namespace
 }  // namespace kestrova::thought_editor::view
+
+namespace kestrova::thought_editor::view {
+namespace {
+
+// A citation of an insight is named by its source's title, under the pointer and when held; a
+// note that is no insight (or a number no source holds) names it "Source [n]".
+TEST_F(LinkTapsTest, ACitationIsNamedByItsSourcesTitle) {
+    const auto source = createNote("  \nField study notes\nmore");
+    const auto insight =
+        createNote("Insight\nsee [3](kestro-citation:3) and [4](kestro-citation:4)");
+    wait(db->customUpdate("UPDATE thoughts SET is_insight = 1 WHERE id = ?", {insight},
+                          {{"thoughts"}}));
+    auto o = options();
+    o.insightSources.citedSource = [source](std::int64_t,
+                                            int n) -> Task<std::optional<std::int64_t>> {
+        co_return n == 3 ? std::optional<std::int64_t>(source) : std::nullopt;
+    };
+    auto& p = open(insight, std::move(o));
+    ASSERT_EQ(p.state().document().at(0)->text.toUtf8(), "see 3 and 4");
+    const auto [hx, hy] = pointAt(4);
+    const auto hoverLabel = [&, x = hx, y = hy] {
+        return view().linkTooltipTextAt(static_cast<int>(x), static_cast<int>(y));
+    };
+    EXPECT_EQ(hoverLabel(), "Source [3]");
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return hoverLabel() == "Field study notes"; }, 3000));
+    // The whole of a one-character link is the link, its right half too.
+    Gdk::Rectangle three;
+    view().get_iter_location(view().get_buffer()->get_iter_at_offset(4), three);
+    int rx = 0;
+    int ry = 0;
+    view().buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, three.get_x() + three.get_width() - 2,
+                                   three.get_y() + three.get_height() / 2, rx, ry);
+    EXPECT_EQ(view().linkTooltipTextAt(rx, ry), "Field study notes");
+    const auto [ux, uy] = pointAt(10);
+    EXPECT_EQ(view().linkTooltipTextAt(static_cast<int>(ux), static_cast<int>(uy)), "Source [4]");
+    settle();
+    EXPECT_EQ(view().linkTooltipTextAt(static_cast<int>(ux), static_cast<int>(uy)), "Source [4]");
+
+    // Held, the known title shows at once; lifting over the citation opens its source.
+    p.linkPointerPressed(hx, hy, /*isMouse=*/false);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return p.linkTooltipText().has_value(); }, 5000));
+    EXPECT_EQ(p.linkTooltipText(), "Field study notes");
+    p.linkPointerReleased(hx, hy);
+    settle();
+    EXPECT_EQ(p.state().activeThoughtId(), source);
+
+    close();
+    const auto plain = createNote("Plain\n[3](kestro-citation:3)");
+    open(plain, options());
+    const auto [px, py] = pointAt(0);
+    EXPECT_EQ(view().linkTooltipTextAt(static_cast<int>(px), static_cast<int>(py)), "Source [3]");
+}
+
+}  // namespace
+}  // namespace kestrova::thought_editor::view

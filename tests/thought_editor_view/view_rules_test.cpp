@@ -86,6 +86,28 @@ TEST(LinkPolicy, OnlyWebAndMailOpenOutsideAndUnknownSchemesAskFirst) {
     }
 }
 
+// A link written without a scheme opens as mail or as a web address, never as a bare word the
+// desktop cannot open.
+TEST(LinkPolicy, AnAddressWithoutASchemeOpensAsMailOrWeb) {
+    struct Case {
+        const char* url;
+        const char* opened;
+    };
+    for (const auto& c : {
+             Case{"example.org/a", "https://example.org/a"},
+             Case{" someone@example.org ", "mailto:someone@example.org"},
+             Case{"https://example.org", "https://example.org"},
+             Case{"mailto:a@b.org", "mailto:a@b.org"},
+             Case{"kestrova://thought/12", "kestrova://thought/12"},
+             Case{"file:///etc/passwd", "file:///etc/passwd"},
+         }) {
+        EXPECT_EQ(openableLinkAddress(c.url), c.opened) << c.url;
+        EXPECT_NE(linkOpeningFor(openableLinkAddress(c.url)), LinkOpening::ignore);
+    }
+    EXPECT_EQ(linkOpeningFor(openableLinkAddress("example.org")), LinkOpening::external);
+    EXPECT_EQ(linkOpeningFor(openableLinkAddress("me@example.org")), LinkOpening::external);
+}
+
 TEST(ClipboardGuard, LockedContentNeverReachesTheClipboard) {
     Document doc({makeParagraph(AttributedText::fromUtf8("secret words"), "paragraph", "p1")});
     const DocumentSelection all{{"p1", 0}, {"p1", 6}};

@@ -3,6 +3,7 @@
 
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <deque>
 #include <future>
 #include <map>
@@ -20,6 +21,8 @@ struct Drip {
     std::vector<std::string> lines;
     std::size_t next = 0;
     bool cut = false;
+    std::size_t unendedLeft = 0;
+    bool gone = false;  // the client hung up
 };
 
 struct StandinOllama::Impl {
@@ -65,11 +68,25 @@ void finishDrip(Drip* drip) {
 
 gboolean dripNext(gpointer data) {
     auto* drip = static_cast<Drip*>(data);
+    if (drip->gone) {
+        g_object_unref(std::exchange(drip->msg, nullptr));
+        return G_SOURCE_REMOVE;
+    }
     SoupMessageBody* body = soup_server_message_get_response_body(drip->msg);
     if (drip->next < drip->lines.size()) {
         const std::string line = drip->lines[drip->next++] + "\n";
         soup_message_body_append(body, SOUP_MEMORY_COPY, line.data(), line.size());
         soup_server_message_unpause(drip->msg);
+        return G_SOURCE_CONTINUE;
+    }
+    if (drip->unendedLeft > 0) {
+        const std::string piece(std::min<std::size_t>(drip->unendedLeft, 64 * 1024), 'x');
+        drip->unendedLeft -= piece.size();
+        soup_message_body_append(body, SOUP_MEMORY_COPY, piece.data(), piece.size());
+        soup_server_message_unpause(drip->msg);
+        if (drip->unendedLeft == 0) {
+            return G_SOURCE_REMOVE;  // the body stays open; the server's stop releases it
+        }
         return G_SOURCE_CONTINUE;
     }
     finishDrip(drip);
@@ -131,9 +148,14 @@ void handleChat(StandinOllama::Impl* impl, SoupServerMessage* msg, const Json& r
     soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
     soup_message_headers_set_content_type(headers, "application/x-ndjson", nullptr);
     soup_server_message_pause(msg);
-    impl->drips.push_back(std::make_unique<Drip>(
-        Drip{SOUP_SERVER_MESSAGE(g_object_ref(msg)), script.lines, 0, script.cutAfterLines}));
+    impl->drips.push_back(
+        std::make_unique<Drip>(Drip{SOUP_SERVER_MESSAGE(g_object_ref(msg)), script.lines, 0,
+                                    script.cutAfterLines, script.unendedLineBytes}));
     Drip* drip = impl->drips.back().get();
+    g_signal_connect(msg, "disconnected", G_CALLBACK(+[](SoupServerMessage*, gpointer d) {
+                         static_cast<Drip*>(d)->gone = true;
+                     }),
+                     drip);
     GSource* source = g_timeout_source_new(
         static_cast<guint>(std::max<std::int64_t>(1, script.delayBetweenLines.count())));
     g_source_set_callback(source, &dripNext, drip, nullptr);

@@ -21,6 +21,10 @@ struct OllamaChatScript {
     std::vector<std::string> lines;  // each sent as one line of the body
     bool cutAfterLines = false;      // the connection closes instead of ending the body
     std::chrono::milliseconds delayBetweenLines{0};
+    // After the lines: this many bytes of one line that never ends (no line break), sent in
+    // pieces, and then the body stays open until the client goes, as a server that streams
+    // something else at that address would.
+    std::size_t unendedLineBytes = 0;
 };
 
 class StandinOllama {

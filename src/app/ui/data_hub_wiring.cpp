@@ -11,10 +11,10 @@
 #include "app/router/app_router.h"
 #include "app/router/ui/screen_registry.h"
 #include "app/startup/media_download_source.h"
-#include "app/widgets/app_state_views.h"
 #include "core/log/debug_log.h"
 #include "core/text/utf.h"
 #include "db/database_provider.h"
+#include "design/widgets/app_state_views.h"
 #include "features/cloud_sync/engine/app_sync_engine.h"
 #include "features/settings_screen/data_hub/ui/export_save_dialog.h"
 #include "features/settings_screen/files/services/media_browser_search.h"
@@ -273,9 +273,9 @@ std::unique_ptr<Gtk::Widget> makeFileBrowserScreen(
     ports.watchEntries = [container](std::function<void()> changed) {
         return watchBrowserEntries(*container->read(databaseProvider), std::move(changed));
     };
-    ports.loadingView = [] { return Gtk::make_managed<app::AppLoadingState>(); };
+    ports.loadingView = [] { return Gtk::make_managed<design::AppLoadingState>(); };
     ports.errorView = [](const std::string& message, std::function<void()> retry) {
-        return Gtk::make_managed<app::AppErrorState>(message, std::nullopt, std::move(retry));
+        return Gtk::make_managed<design::AppErrorState>(message, std::nullopt, std::move(retry));
     };
     ports.sensitiveShown = [container] {
         return !container->read(sensitive::sensitiveAccessProvider).isHidden();

@@ -12,10 +12,13 @@
 #include "features/notifications/services/notification_permission_prompt.h"
 #include "features/notifications/widgets/notification_permission_dialog.h"
 #include "features/notifications/widgets/reminder_sheet_window.h"
+#include "features/sensitive/widgets/sensitive_prompts.h"
 #include "notes/providers/folder_providers.h"
 #include "notes/providers/list_display_flags.h"
+#include "notes/providers/note_lists.h"
 #include "notes/providers/repository_providers.h"
 #include "notes/repositories/task_metadata_repository.h"
+#include "notes/sensitive/sensitive_providers.h"
 
 namespace kestrova::app {
 
@@ -136,23 +139,34 @@ void EditorProcessingSheet::open(const db::Thought& note) {
         }
     };
     // On the window, so a move's Undo still works after the editor went.
-    p.rootMessage = [root = root_](std::string text, bool isError, std::string actionLabel,
-                                   std::function<void()> action) {
+    p.rootMessage = [root = root_](notes::PaneRootMessage message) {
         Gtk::Widget* host = root ? root() : nullptr;
         if (host == nullptr) {
             return;
         }
-        SnackbarOptions shown = messageOptions(isError);
+        SnackbarOptions shown = messageOptions(message.isError);
         shown.belowTopAppBar = true;
-        if (action) {
-            shown.actionLabel = std::move(actionLabel);
-            shown.onActionPressed = [action = std::move(action)](std::function<void()> done) {
+        if (!message.icon.empty()) {
+            shown.icon = std::move(message.icon);
+        }
+        if (message.onTappableText) {
+            shown.tappableText = std::move(message.tappableText);
+            shown.onTappableTextPressed =
+                [tapped = std::move(message.onTappableText)](std::function<void()> done) {
+                    tapped();
+                    done();
+                };
+        }
+        if (message.action) {
+            shown.actionLabel = std::move(message.actionLabel);
+            shown.onActionPressed = [action =
+                                         std::move(message.action)](std::function<void()> done) {
                 action();
                 done();
             };
             shown.duration = std::chrono::seconds(5);
         }
-        showCustomSnackbar(*host, text, std::move(shown));
+        showCustomSnackbar(*host, message.text, std::move(shown));
     };
     p.close = [this, alive]() -> Task<void> {
         if (alive.lock()) {
@@ -174,6 +188,25 @@ void EditorProcessingSheet::open(const db::Thought& note) {
             }
         }
         return std::string("river");
+    };
+    p.folderSensitive = [this](std::int64_t riverId) {
+        return notes::sensitiveRiverScopeOf(folders_.value_or(std::vector<db::River>{}))
+            .contains(riverId);
+    };
+    // The message outlives the editor: its tap uses the window and the app's state only.
+    p.openDestination = [&container = container_, root = root_](std::optional<std::int64_t> riverId,
+                                                                bool sensitive) -> Task<void> {
+        if (riverId && sensitive && container.read(sensitive::sensitiveAccessProvider).isHidden()) {
+            Gtk::Widget* host = root ? root() : nullptr;
+            if (host == nullptr) {
+                co_return;
+            }
+            auto unlocking = sensitive::requestSensitiveUnlock(container, *host);
+            if (!co_await std::move(unlocking)) {
+                co_return;
+            }
+        }
+        container.notifier(notes::selectedRiverIdProvider)->select(riverId);
     };
 
     popover_ = std::make_unique<Gtk::Popover>(*page_);

@@ -7,8 +7,8 @@
 #include "app/router/ui/screen_registry.h"
 #include "app/ui/advanced_views_wiring.h"
 #include "app/ui/ai_wiring.h"
-#include "app/widgets/kestrova_loader.h"
 #include "core/time/date_time.h"
+#include "design/widgets/kestrova_loader.h"
 #include "features/search/sheets/services/search_providers.h"
 #include "features/search/sheets/widgets/finder_sheets.h"
 #include "features/search/sheets/widgets/palette_host.h"
@@ -155,7 +155,7 @@ namespace {
 void dressSearchSheet(search::SearchSheet& sheet, ProviderContainer& container) {
     sheet.showFolders(container);
     sheet.addFilter(*Gtk::make_managed<sensitive::SensitiveEyeButton>(container));
-    auto loader = std::make_unique<app::KestrovaLoader>(32);
+    auto loader = std::make_unique<design::KestrovaLoader>(32);
     loader->set_size_request(32, 32);
     sheet.setLoader(std::move(loader));
 }

@@ -3,7 +3,7 @@
 #include "app/frame/ui/custom_snackbar.h"
 #include "app/router/app_router.h"
 #include "app/router/ui/screen_registry.h"
-#include "app/widgets/kestrova_loader.h"
+#include "design/widgets/kestrova_loader.h"
 #include "features/insights/widgets/insight_ingest_screen.h"
 #include "features/insights/widgets/insight_source_chip.h"
 #include "features/insights/widgets/insight_sources_section.h"
@@ -45,7 +45,7 @@ insights::InsightsHost insightsHost(std::function<Gtk::Widget*()> frame,
         showCustomSnackbar(layer != nullptr ? *layer : context, message, std::move(options));
     };
     host.loader = [](int size) -> std::unique_ptr<Gtk::Widget> {
-        auto loader = std::make_unique<app::KestrovaLoader>(size);
+        auto loader = std::make_unique<design::KestrovaLoader>(size);
         loader->set_size_request(size, size);
         return loader;
     };

@@ -30,6 +30,7 @@
 #include "features/hover_peek/widgets/text_link_peek.h"
 #include "features/search/sheets/services/search_providers.h"
 #include "features/sensitive/widgets/sensitive_marking.h"
+#include "features/sensitive/widgets/sensitive_prompts.h"
 #include "features/thought_editor/export/ui/pdf_export_action.h"
 #include "features/thought_editor/media/ui/media_embeds.h"
 #include "features/thought_editor/providers/thought_editor_providers.h"
@@ -210,6 +211,9 @@ void MainApp::addVaultOptions(thought_editor::view::ThoughtEditorPageOptions& op
             auto announcing = marking->announce();
             co_await std::move(announcing);
         };
+    };
+    options.ensureSensitiveShown = [this](Gtk::Widget& page) {
+        return sensitive::ensureSensitiveShown(container_, page);
     };
     options.watchVault = [this](std::function<void()> changed) -> std::shared_ptr<void> {
         return std::make_shared<ProviderSubscription>(container_.listen(

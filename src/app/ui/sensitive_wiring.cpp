@@ -5,7 +5,7 @@
 #include "app/frame/ui/custom_snackbar.h"
 #include "app/router/ui/screen_registry.h"
 #include "app/ui/account_flow_support.h"
-#include "app/widgets/settings_rows.h"
+#include "design/widgets/navigation_link_card.h"
 #include "features/cloud_sync/account/cloud_account.h"
 #include "features/cloud_sync/account/manual_sync_key_check.h"
 #include "features/cloud_sync/engine/app_sync_engine.h"
@@ -90,7 +90,7 @@ void installSensitiveScreens(ProviderContainer& container,
             sensitive::SensitiveSettingsHost host;
             host.linkCard = [](std::string icon, std::string title, std::string subtitle,
                                std::function<void()> onPressed) -> std::unique_ptr<Gtk::Widget> {
-                return std::make_unique<app::NavigationLinkCard>(
+                return std::make_unique<design::NavigationLinkCard>(
                     std::move(icon), std::move(title), std::move(subtitle), std::move(onPressed));
             };
             host.showToast = [](Gtk::Widget& context, const std::string& text) {

@@ -6,7 +6,7 @@
 #include "app/frame/ui/custom_snackbar.h"
 #include "app/router/ui/screen_registry.h"
 #include "app/ui/finder_wiring.h"
-#include "app/widgets/kestrova_loader.h"
+#include "design/widgets/kestrova_loader.h"
 #include "features/constellation_graph/providers/constellation_providers.h"
 #include "features/constellation_graph/widgets/constellation_backdrop.h"
 #include "features/constellation_graph/widgets/constellation_page.h"
@@ -91,7 +91,7 @@ void installStarMapScreens(ProviderContainer& container, std::function<Gtk::Widg
                 };
             }
             host.loader = [] {
-                auto loader = std::make_unique<app::KestrovaLoader>(32.0);
+                auto loader = std::make_unique<design::KestrovaLoader>(32.0);
                 loader->set_halign(Gtk::ALIGN_CENTER);
                 loader->set_valign(Gtk::ALIGN_CENTER);
                 return std::unique_ptr<Gtk::Widget>(std::move(loader));

@@ -1,13 +1,13 @@
 #include "app/ui/startup_splash.h"
 
-#include "app/widgets/kestrova_loader.h"
+#include "design/widgets/kestrova_loader.h"
 
 namespace kestrova::app {
 
 StartupSplash::StartupSplash(std::optional<design::Brightness> brightness)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       colors_(splashColorsFor(brightness)),
-      loader_(std::make_unique<KestrovaLoader>(kSplashLoaderSize, colors_.mark, true)) {
+      loader_(std::make_unique<design::KestrovaLoader>(kSplashLoaderSize, colors_.mark, true)) {
     set_name("kestrova-startup-splash");
     // Nothing of the application exists yet, its locale included.
     set_direction(Gtk::TEXT_DIR_LTR);

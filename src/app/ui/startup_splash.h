@@ -11,9 +11,11 @@
 #include "app/startup/startup_screen_rules.h"
 #include "design/color_scheme.h"
 
-namespace kestrova::app {
-
+namespace kestrova::design {
 class KestrovaLoader;
+}  // namespace kestrova::design
+
+namespace kestrova::app {
 
 class StartupSplash : public Gtk::Box {
   public:
@@ -28,7 +30,7 @@ class StartupSplash : public Gtk::Box {
 
   private:
     SplashColors colors_;
-    std::unique_ptr<KestrovaLoader> loader_;
+    std::unique_ptr<design::KestrovaLoader> loader_;
 };
 
 }  // namespace kestrova::app

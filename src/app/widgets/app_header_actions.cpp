@@ -7,9 +7,9 @@
 
 #include <cmath>
 
-#include "app/widgets/view_styling.h"
 #include "design/icons/app_icon.h"
 #include "design/widgets/theme_runtime.h"
+#include "design/widgets/view_styling.h"
 
 namespace kestrova::app {
 namespace {
@@ -68,7 +68,7 @@ class AppHeaderActions::SectionButton : public Gtk::Button {
         const design::Argb iconColor =
             current ? design::withOpacity(headerText, kCurrentSectionIconAlpha) : headerText;
         const std::string iconName(design::appIconSource(look.icon).themeName);
-        setTintedIcon(image_, iconName, static_cast<int>(metrics.iconSize), iconColor);
+        design::setTintedIcon(image_, iconName, static_cast<int>(metrics.iconSize), iconColor);
         add(image_);
         image_.show();
         // A row is built with its current section already dimmed; nothing to animate from.
@@ -163,7 +163,7 @@ std::unique_ptr<Gtk::Widget> AppHeaderActions::makeItem(const HeaderItem& item,
             // A muted cloud that says sync is off; pressing it invites the user to sign in.
             button->set_tooltip_text("Sync is off");
             auto* image = Gtk::make_managed<Gtk::Image>();
-            setTintedIcon(
+            design::setTintedIcon(
                 *image, "weather-overcast-symbolic", static_cast<int>(metrics.iconSize),
                 design::withOpacity(
                     design::ThemeRuntime::instance().drawn().inkTokens().textPrimary, 0.35));

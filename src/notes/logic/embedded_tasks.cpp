@@ -43,7 +43,7 @@ std::optional<std::vector<EmbeddedTaskItem>> parseEmbeddedTaskItems(const db::Th
                 continue;
             }
             if (state == "checked" || state == "unchecked") {
-                items.push_back({note, counter++, std::string(text::jsTrim(line)),
+                items.push_back({note, counter++, std::string(text::jsTrimRight(line)),
                                  state == "checked", cancelled});
             }
             line.clear();

@@ -10,6 +10,7 @@
 #include "core/text/utf.h"
 #include "core/text/whitespace.h"
 #include "db/tables/thought_task_stats.h"
+#include "notes/logic/river_colors.h"
 #include "notes/providers/note_lists.h"
 
 namespace kestrova::notes {
@@ -239,7 +240,8 @@ GraphSnapshot buildGraphSnapshot(const std::vector<db::River>& rivers, bool incl
         node.updatedAt = n.updatedAt;
         node.riverId = n.riverId;
         if (n.riverId && liveRivers.contains(*n.riverId)) {
-            node.riverColor = liveRivers[*n.riverId]->colorValue;
+            const db::River& river = *liveRivers[*n.riverId];
+            node.riverColor = home::riverDisplayColor(river.id, river.colorValue);
         }
         snapshot.indexById[n.id] = snapshot.nodes.size();
         snapshot.nodes.push_back(std::move(node));

@@ -792,6 +792,17 @@ Task<db::Thought> ThoughtsRepository::writeUpdate(
             if (withinSave) {
                 withinSave(s, row);
             }
+            // The repaired save counts as the edit it is, as an ordinary save would have.
+            if (options_.activity != nullptr || options_.recap != nullptr) {
+                const std::int64_t charsAdded = std::max<std::int64_t>(
+                    0, static_cast<std::int64_t>(text::utf16Length(row.body)) -
+                           static_cast<std::int64_t>(text::utf16Length(stored.body)));
+                std::optional<RecapContentDelta> delta;
+                if (options_.recap != nullptr) {
+                    delta = recapContentDelta(row, stored);
+                }
+                recordEditBookkeeping(s, charsAdded, row, delta);
+            }
             SaveOutcome repaired;
             repaired.oldLabel = displayLabel(stored.title);
             repaired.titleChanged = repaired.oldLabel != displayLabel(row.title);

@@ -4,6 +4,7 @@
 // is seen through a real download: FirstSyncSetupTest.AFirstDownloadNeverCounts….)
 #include <gtest/gtest.h>
 
+#include <gtkmm/button.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
 
@@ -25,13 +26,17 @@
 #include "db/app_database.h"
 #include "db/database_provider.h"
 #include "db/query/database.h"
+#include "design/widgets/app_state_views.h"
+#include "design/widgets/kestrova_loader.h"
 #include "features/cloud_sync/engine/local_database_wipe.h"
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/home_screen/providers/editor_workspace_provider.h"
 #include "features/home_screen/services/editor_workspace_notifier.h"
+#include "features/settings_screen/ui/shell/settings_state_views.h"
 #include "notes/providers/folder_providers.h"
 #include "notes/providers/repository_providers.h"
 #include "support/gtk_pump.h"
+#include "support/widget_lookup.h"
 #include "ui/gallery/gallery_support.h"
 
 namespace kestrova::app {
@@ -65,6 +70,24 @@ class ComposedPortsTest : public ::testing::Test {
 TEST_F(ComposedPortsTest, TheComposedRootHasEveryPortSet) {
     MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
     EXPECT_EQ(app.root().unsetPorts(), std::vector<std::string>{});
+    settleComposedApp(app);
+}
+
+// The settings pages wait and fail as every other page: with the app's loader, and its error
+// view whose "Try again" loads again.
+TEST_F(ComposedPortsTest, TheSettingsPagesLoadAndFailWithTheAppsSharedViews) {
+    MainApp app(design::ThemeStartupSnapshot{}, nullptr, nullptr);
+    settings::SettingsLoadingView loading;
+    EXPECT_NE(gtk_test::findOfType<design::KestrovaLoader>(loading), nullptr);
+    int retries = 0;
+    settings::SettingsErrorView failed("Couldn't load settings", [&] { ++retries; });
+    auto* shared = gtk_test::findOfType<design::AppErrorState>(failed);
+    ASSERT_NE(shared, nullptr);
+    auto* retry = gtk_test::findOfType<Gtk::Button>(*shared);
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->get_label(), "Try again");
+    retry->clicked();
+    EXPECT_EQ(retries, 1);
     settleComposedApp(app);
 }
 

@@ -1,13 +1,13 @@
 #include "app/prompts/ui/downloading_notes_card_view.h"
 
-#include "app/widgets/kestrova_loader.h"
+#include "design/widgets/kestrova_loader.h"
 
 namespace kestrova::app {
 
 DownloadingNotesCard::DownloadingNotesCard(std::function<void()> onDownload)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10),
       onDownload_(std::move(onDownload)),
-      loader_(std::make_unique<KestrovaLoader>(48)) {
+      loader_(std::make_unique<design::KestrovaLoader>(48)) {
     set_halign(Gtk::ALIGN_CENTER);
     set_valign(Gtk::ALIGN_CENTER);
     set_border_width(24);

@@ -14,9 +14,11 @@
 
 #include "app/prompts/downloading_notes_card.h"
 
-namespace kestrova::app {
-
+namespace kestrova::design {
 class KestrovaLoader;
+}  // namespace kestrova::design
+
+namespace kestrova::app {
 
 class DownloadingNotesCard : public Gtk::Box {
   public:
@@ -31,7 +33,7 @@ class DownloadingNotesCard : public Gtk::Box {
   private:
     std::function<void()> onDownload_;
     DownloadingNotesContent content_;
-    std::unique_ptr<KestrovaLoader> loader_;
+    std::unique_ptr<design::KestrovaLoader> loader_;
     Gtk::Image icon_;
     std::string shownIconName_;  // what icon_ shows, set only when it changes
     Gtk::Label title_, status_, progress_, issue_;

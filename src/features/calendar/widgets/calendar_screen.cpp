@@ -62,18 +62,6 @@ CalendarScreen::CalendarScreen(ProviderContainer& container, CalendarHost host,
         weekStart_ = zone_.startOfWeek(focusDate_);
     }
     buildHeader();
-    auto* retry = Gtk::make_managed<Gtk::Button>("Try again");
-    retry->signal_clicked().connect([this] {
-        if (!notes_) {
-            container_.invalidate(commitmentsWithDatesProvider);
-        } else {
-            container_.invalidate(notes::riversStreamProvider);
-        }
-    });
-    error_.pack_start(errorText_, Gtk::PACK_SHRINK);
-    error_.pack_start(*retry, Gtk::PACK_SHRINK);
-    error_.set_valign(Gtk::ALIGN_CENTER);
-    error_.set_halign(Gtk::ALIGN_CENTER);
     body_.add(loading_, "loading");
     body_.add(error_, "error");
     page_.pack_start(bar_, Gtk::PACK_SHRINK);
@@ -221,7 +209,7 @@ void CalendarScreen::setViewMode(CalendarViewMode mode) {
 
 void CalendarScreen::listen() {
     const auto failed = [this](const char* message) {
-        errorText_.set_text(message);
+        error_.setMessage(message);
         body_.set_visible_child("error");
     };
     subscriptions_.push_back(container_.listen(
@@ -340,6 +328,14 @@ void CalendarScreen::showImportDialog() {
     dialog.add_button("Close", Gtk::RESPONSE_CLOSE);
     dialog.show_all();
     dialog.run();
+}
+
+void CalendarScreen::retry() {
+    if (!notes_) {
+        container_.invalidate(commitmentsWithDatesProvider);
+    } else {
+        container_.invalidate(notes::riversStreamProvider);
+    }
 }
 
 }  // namespace kestrova::calendar

@@ -21,6 +21,7 @@
 
 #include "core/async/lifetime_guard.h"
 #include "core/state/provider_container.h"
+#include "design/widgets/app_state_views.h"
 #include "features/calendar/models/calendar_models.h"
 #include "features/calendar/services/calendar_operations.h"
 #include "features/calendar/widgets/calendar_host.h"
@@ -103,6 +104,8 @@ class CalendarScreen : public Gtk::Overlay {
   private:
     void buildHeader();
     void listen();
+    // "Try again" on the error view: the streams that failed are read again.
+    void retry();
     void refresh();
     void rebuildArrangement();
     void teardownArrangement();
@@ -153,9 +156,8 @@ class CalendarScreen : public Gtk::Overlay {
     Gtk::Button today_{"Today"};
     Gtk::Label heading_;
     Gtk::Stack body_;
-    Gtk::Label loading_{"Loading…"};
-    Gtk::Box error_{Gtk::ORIENTATION_VERTICAL, 8};
-    Gtk::Label errorText_;
+    design::AppLoadingState loading_;
+    design::AppErrorState error_{"", std::nullopt, [this] { retry(); }};
     std::unique_ptr<Gtk::Widget> content_;
     std::unique_ptr<WeekCalendarView> weekView_;
     std::unique_ptr<MonthCalendarView> monthView_;

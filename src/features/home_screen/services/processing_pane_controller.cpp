@@ -255,12 +255,14 @@ Task<void> ProcessingPaneController::togglePin(bool presentedAsSheet) {
     try {
         auto writing = wasPinned ? ports.unpin(id) : ports.pin(id);
         co_await std::move(writing);
-        ports.rootMessage(wasPinned ? "Thought unpinned." : "Thought pinned.", false, {}, {});
+        ports.rootMessage(wasPinned
+                              ? PaneRootMessage{"Thought unpinned.", false, "push_pin_outlined"}
+                              : PaneRootMessage{"Thought pinned.", false, "push_pin"});
     } catch (...) {
         if (!alive.expired()) {
             values_.isPinned = wasPinned;
         }
-        ports.rootMessage(wasPinned ? "Unable to unpin note" : "Unable to pin note", true, {}, {});
+        ports.rootMessage({wasPinned ? "Unable to unpin note" : "Unable to pin note", true});
     }
     if (!alive.expired()) {
         values_.isPinBusy = false;
@@ -278,6 +280,9 @@ Task<void> ProcessingPaneController::moveThought() {
     const std::optional<std::int64_t> origin = values_.initialRiverId;
     const std::optional<std::int64_t> destination = values_.selectedRiverId;
     const std::string label = destination ? ports.folderName(*destination) : "Home";
+    // Judged now, with the folders of the moment: the message may be tapped after they changed.
+    const bool sensitive =
+        destination && ports.folderSensitive && ports.folderSensitive(*destination);
     if (ports.moveAnimationStarted) {
         ports.moveAnimationStarted(id, false);
     }
@@ -292,7 +297,7 @@ Task<void> ProcessingPaneController::moveThought() {
         if (ports.moveTeleportCleared) {
             ports.moveTeleportCleared(id);
         }
-        ports.rootMessage("Unable to move note", true, {}, {});
+        ports.rootMessage({"Unable to move note", true});
         if (!alive.expired()) {
             values_.isMoving = false;
             changed();
@@ -307,8 +312,16 @@ Task<void> ProcessingPaneController::moveThought() {
     if (destination && ports.announceArrival) {
         ports.announceArrival(*destination);
     }
+    PaneRootMessage moved{"Thought moved to"};
+    moved.tappableText = label;
+    if (ports.openDestination) {
+        moved.onTappableText = [ports, destination, sensitive] {
+            spawn(ports.openDestination(destination, sensitive), "open move destination");
+        };
+    }
     // The undo moves the note back to where it was before this move.
-    ports.rootMessage("Thought moved to " + label, false, "Undo", [ports, id, origin] {
+    moved.actionLabel = "Undo";
+    moved.action = [ports, id, origin] {
         if (ports.moveAnimationStarted) {
             ports.moveAnimationStarted(id, true);
         }
@@ -318,16 +331,17 @@ Task<void> ProcessingPaneController::moveThought() {
                 try {
                     auto writing = ports.move(id, origin);
                     co_await std::move(writing);
-                    ports.rootMessage("Move undone", false, {}, {});
+                    ports.rootMessage({"Move undone"});
                 } catch (...) {
                     if (ports.moveTeleportCleared) {
                         ports.moveTeleportCleared(id);
                     }
-                    ports.rootMessage("Unable to undo move", true, {}, {});
+                    ports.rootMessage({"Unable to undo move", true});
                 }
             }(ports, id, origin),
             "undo move");
-    });
+    };
+    ports.rootMessage(std::move(moved));
 }
 
 }  // namespace kestrova::notes

@@ -27,6 +27,17 @@ struct ReminderEdit {
     std::optional<std::string> note{};
 };
 
+// A message on the app's root, so it still shows after the pane has gone.
+struct PaneRootMessage {
+    std::string text;
+    bool isError = false;
+    std::string icon{};  // by its logic name ("push_pin"); empty: the default one
+    std::string tappableText{};
+    std::function<void()> onTappableText{};
+    std::string actionLabel{};
+    std::function<void()> action{};
+};
+
 struct ProcessingPorts {
     // Writes (each fails by throwing).
     std::function<Task<void>(std::int64_t, ScheduleUpdate)> updateSchedule;
@@ -44,9 +55,7 @@ struct ProcessingPorts {
     std::function<Task<void>()> promptAfterFirstReminder;
     // A message in the pane (only while it exists) and one on the app's root (also after).
     std::function<void(std::string text, bool isError)> paneMessage;
-    std::function<void(std::string text, bool isError, std::string actionLabel,
-                       std::function<void()> action)>
-        rootMessage;
+    std::function<void(PaneRootMessage)> rootMessage;
     std::function<Task<void>()> close;
     // The home list: a note starts leaving (false) or comes back (true); a move failed. Optional:
     // a host that shows no list leaves them unset.
@@ -55,6 +64,11 @@ struct ProcessingPorts {
     std::function<void(std::int64_t riverId)> announceArrival;
     // The name of a destination folder ("river" when it is not listed).
     std::function<std::string(std::int64_t riverId)> folderName;
+    // Whether a folder lies among the sensitive ones (with their sub-folders). Optional.
+    std::function<bool(std::int64_t riverId)> folderSensitive;
+    // The destination named in a move's message was tapped: Home (none) or a folder, which asks
+    // to show sensitive notes first when it is sensitive and they are hidden. Optional.
+    std::function<Task<void>(std::optional<std::int64_t> riverId, bool sensitive)> openDestination;
 };
 
 // The ports' writes through the notes' repositories (the pickers, messages and list hooks stay

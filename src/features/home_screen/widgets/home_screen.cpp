@@ -463,24 +463,17 @@ void HomeScreen::buildListColumn() {
     listColumn_.set_size_request(kMinListWidth, -1);
 }
 
-// Over the list when the folders cannot be read: the words and a retry.
+// Over the list when the folders cannot be read: the app's error view with a retry.
 void HomeScreen::buildFoldersError() {
     foldersError_.set_name("home-folders-error");
-    foldersError_.set_halign(Gtk::ALIGN_CENTER);
-    foldersError_.set_valign(Gtk::ALIGN_CENTER);
-    auto* icon = Gtk::make_managed<Gtk::Image>();
-    icon->set_from_icon_name("dialog-error-symbolic", Gtk::ICON_SIZE_DIALOG);
-    auto* text = Gtk::make_managed<Gtk::Label>("Couldn't load your rivers");
-    auto* retry = Gtk::make_managed<Gtk::Button>("Try again");
-    retry->set_halign(Gtk::ALIGN_CENTER);
-    retry->signal_clicked().connect([this] { container_.invalidate(notes::riversStreamProvider); });
-    foldersError_.pack_start(*icon, Gtk::PACK_SHRINK);
-    foldersError_.pack_start(*text, Gtk::PACK_SHRINK);
-    foldersError_.pack_start(*retry, Gtk::PACK_SHRINK);
     foldersError_.show_all();
     foldersError_.set_no_show_all(true);
     foldersError_.hide();
     listOverlay_.add_overlay(foldersError_);
+}
+
+void HomeScreen::retryFolders() {
+    container_.invalidate(notes::riversStreamProvider);
 }
 
 // The editor beside the list, with the phone's back button above it and the card column after.

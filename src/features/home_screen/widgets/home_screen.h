@@ -27,6 +27,7 @@
 #include <set>
 
 #include "core/state/provider_container.h"
+#include "design/widgets/app_state_views.h"
 #include "design/widgets/chrome_widgets.h"
 #include "design/widgets/layer_overlay.h"
 #include "features/cloud_sync/engine/local_database_wipe.h"
@@ -118,6 +119,10 @@ class HomeScreen : public Gtk::Box {
     bool thoughtListShown() const { return !columns_.flags.listHidden; }
     void toggleThoughtList();
     void promptNewFolder(std::optional<std::int64_t> parentId);
+    // Shows a folder (none: Home), asking to show sensitive notes first when it may be a sensitive
+    // one and they are hidden; `expandRiverId` opens in the tree unless it is the one shown.
+    void openRiver(std::optional<std::int64_t> river,
+                   std::optional<std::int64_t> expandRiverId = std::nullopt);
     void openFolderDetails(std::int64_t riverId);
     void moveNotes(std::vector<std::int64_t> ids, std::optional<std::int64_t> target);
     // Puts a folder inside another (none: at the top level, shown in Home), with Undo.
@@ -151,7 +156,7 @@ class HomeScreen : public Gtk::Box {
     GlassProcessButton& processButton() { return processButton_; }
     CrumbBar& crumbs() { return crumbs_; }
     // "Couldn't load your rivers" with "Try again", shown in a folder view the folders failed.
-    Gtk::Box& foldersError() { return foldersError_; }
+    design::AppErrorState& foldersError() { return foldersError_; }
     FolderOptionsMenuButton& folderMenu() { return folderMenu_; }
     // The list's title; a click opens the selected folder's details.
     Gtk::EventBox& titleTap() { return titleTap_; }
@@ -230,6 +235,7 @@ class HomeScreen : public Gtk::Box {
     void buildListHeader();
     void buildListColumn();
     void buildFoldersError();
+    void retryFolders();
     void buildEditorColumn();
     void buildSplit();
     void rememberListWidth();
@@ -470,7 +476,8 @@ class HomeScreen : public Gtk::Box {
     cloud_sync::DbRecoveryState recoveryState_;  // dbRecoveryStateProvider's, app-wide
     // The folders query failed: a folder view shows "Couldn't load your rivers" instead.
     bool foldersFailed_ = false;
-    Gtk::Box foldersError_{Gtk::ORIENTATION_VERTICAL, 10};
+    design::AppErrorState foldersError_{"Couldn't load your rivers", std::nullopt,
+                                        [this] { retryFolders(); }};
 
     // The list's offset per view, kept across starts; the view the list shows and the one whose
     // offset was applied last.

@@ -23,6 +23,7 @@
 #include "notes/logic/river_colors.h"
 #include "notes/providers/folder_providers.h"
 #include "notes/providers/repository_providers.h"
+#include "notes/repositories/rivers_repository.h"
 
 namespace kestrova::home {
 
@@ -361,11 +362,7 @@ void HomeScreen::moveNotes(std::vector<std::int64_t> ids, std::optional<std::int
                 message.tappableText = label;
                 message.onTappableText = [self, alive, target] {
                     if (alive.lock()) {
-                        if (target) {
-                            self->container_.notifier(notes::expandedRiverIdsProvider)
-                                ->expand(*target);
-                        }
-                        self->container_.notifier(notes::selectedRiverIdProvider)->select(target);
+                        self->openRiver(target, target);
                     }
                 };
                 message.actionLabel = "Undo";
@@ -469,6 +466,10 @@ bool HomeScreen::onKey(GdkEventKey* event) {
     }
     const guint others = mods & ~(GDK_CONTROL_MASK | GDK_META_MASK);
     if (control && others == GDK_SHIFT_MASK && key == GDK_KEY_t) {
+        // The tabs show only beside the desktop list: elsewhere a reopened tab would lie unseen.
+        if (!desktop_) {
+            return false;
+        }
         editor_.workspace().reopenClosedTab();
         return true;
     }
@@ -495,8 +496,8 @@ bool HomeScreen::onKey(GdkEventKey* event) {
                 }
                 return true;
             case GDK_KEY_w:
-                if (!desktop_) {
-                    return false;
+                if (!desktop_ || editor_.workspace().state().panes().empty()) {
+                    return false;  // no tab to close: the key goes on
                 }
                 editor_.workspace().closeActiveTab();
                 return true;
@@ -552,20 +553,29 @@ void HomeScreen::promptNewFolder(std::optional<std::int64_t> parentId) {
                std::shared_ptr<notes::RiversRepository> repo, FolderDialogAnswer answer,
                std::optional<std::int64_t> parent) -> Task<void> {
                 bool created = false;
+                std::exception_ptr failure;
                 try {
                     auto creating = repo->createRiver(answer.name, answer.color, parent);
                     co_await std::move(creating);
                     created = true;
-                } catch (const std::exception& e) {
+                } catch (const notes::RiverStateError& e) {
+                    // Only a parent gone meanwhile is the user's to fix from here.
                     debugLog(std::string("Creating a folder failed: ") + e.what());
                     if (alive.lock() && parent) {
                         self->snackbar(
                             toast("That folder no longer exists. Try again from where you are now.",
                                   true));
                     }
+                } catch (...) {
+                    failure = std::current_exception();
                 }
                 if (auto open = dialog.lock()) {
                     open->finish(created);
+                }
+                if (failure) {
+                    // Not the parent: the app's error handling reports it; the dialog keeps its
+                    // input for another try.
+                    std::rethrow_exception(failure);
                 }
             }(this, alive, weakDialog, repository, std::move(answer), parentId),
             "create folder");

@@ -1,10 +1,46 @@
 // Moving a folder into another or to the top level, with Undo back to its old place.
+#include <algorithm>
+
 #include "core/log/debug_log.h"
 #include "features/home_screen/widgets/home_screen.h"
+#include "features/sensitive/widgets/sensitive_prompts.h"
 #include "notes/providers/folder_providers.h"
+#include "notes/providers/note_lists.h"
 #include "notes/providers/repository_providers.h"
+#include "notes/sensitive/sensitive_providers.h"
 
 namespace kestrova::home {
+
+void HomeScreen::openRiver(std::optional<std::int64_t> river,
+                           std::optional<std::int64_t> expandRiverId) {
+    spawn(
+        [](HomeScreen* self, std::weak_ptr<bool> alive, std::optional<std::int64_t> river,
+           std::optional<std::int64_t> expand) -> Task<void> {
+            const std::optional<std::int64_t> destination = river ? river : expand;
+            // A folder that may be sensitive opens only once sensitive notes show: the toast
+            // naming it may be tapped after they were hidden.
+            if (destination &&
+                self->container_.read(sensitive::sensitiveAccessProvider).isHidden()) {
+                // Judged from the folders the list knows; one it does not know may be sensitive.
+                const auto& folders = self->data_->folders;
+                const bool listed = folders && std::any_of(folders->begin(), folders->end(),
+                                                           [&](const db::River& r) {
+                                                               return r.id == *destination;
+                                                           });
+                if (!listed || notes::sensitiveRiverScopeOf(*folders).contains(*destination)) {
+                    auto unlocking = sensitive::requestSensitiveUnlock(self->container_, *self);
+                    if (!co_await std::move(unlocking) || !alive.lock()) {
+                        co_return;
+                    }
+                }
+            }
+            if (expand && self->selectedRiver() != expand) {
+                self->container_.notifier(notes::expandedRiverIdsProvider)->expand(*expand);
+            }
+            self->container_.notifier(notes::selectedRiverIdProvider)->select(river);
+        }(this, alive_, river, expandRiverId),
+        "open folder");
+}
 
 namespace {
 
@@ -90,7 +126,7 @@ void HomeScreen::moveFolder(std::int64_t folderId, std::optional<std::int64_t> t
             message.tappableText = label;
             message.onTappableText = [self, alive, target] {
                 if (alive.lock()) {
-                    self->container_.notifier(notes::selectedRiverIdProvider)->select(target);
+                    self->openRiver(target, target);
                 }
             };
             if (placement) {

@@ -8,11 +8,14 @@
 #include "features/notifications/services/notification_permission_prompt.h"
 #include "features/notifications/widgets/notification_permission_dialog.h"
 #include "features/notifications/widgets/reminder_sheet_window.h"
+#include "features/sensitive/widgets/sensitive_prompts.h"
 #include "notes/providers/folder_providers.h"
 #include "notes/providers/list_display_flags.h"
+#include "notes/providers/note_lists.h"
 #include "notes/providers/repository_providers.h"
 #include "notes/providers/task_providers.h"
 #include "notes/repositories/task_metadata_repository.h"
+#include "notes/sensitive/sensitive_providers.h"
 
 namespace kestrova::home {
 
@@ -80,15 +83,19 @@ notes::ProcessingPorts HomeScreen::processingPorts() {
             snackbar(toast(std::move(text), isError));
         }
     };
-    p.rootMessage = [this, alive](std::string text, bool isError, std::string actionLabel,
-                                  std::function<void()> action) {
+    p.rootMessage = [this, alive](notes::PaneRootMessage shown) {
         if (!alive.lock()) {
             return;
         }
-        HomeSnackbar message = toast(std::move(text), isError);
-        if (action) {
-            message.actionLabel = std::move(actionLabel);
-            message.onAction = std::move(action);
+        HomeSnackbar message = toast(std::move(shown.text), shown.isError);
+        message.icon = std::move(shown.icon);
+        if (shown.onTappableText) {
+            message.tappableText = std::move(shown.tappableText);
+            message.onTappableText = std::move(shown.onTappableText);
+        }
+        if (shown.action) {
+            message.actionLabel = std::move(shown.actionLabel);
+            message.onAction = std::move(shown.action);
             message.duration = std::chrono::seconds(5);
         }
         snackbar(std::move(message));
@@ -131,6 +138,24 @@ notes::ProcessingPorts HomeScreen::processingPorts() {
             }
         }
         return std::string("river");
+    };
+    p.folderSensitive = [this](std::int64_t riverId) {
+        return notes::sensitiveRiverScopeOf(processingFolders_.value_or(std::vector<db::River>{}))
+            .contains(riverId);
+    };
+    p.openDestination = [this, alive](std::optional<std::int64_t> riverId,
+                                      bool sensitive) -> Task<void> {
+        if (!alive.lock()) {
+            co_return;
+        }
+        if (riverId && sensitive &&
+            container_.read(sensitive::sensitiveAccessProvider).isHidden()) {
+            auto unlocking = sensitive::requestSensitiveUnlock(container_, *this);
+            if (!co_await std::move(unlocking) || !alive.lock()) {
+                co_return;
+            }
+        }
+        container_.notifier(notes::selectedRiverIdProvider)->select(riverId);
     };
     return p;
 }

@@ -1,8 +1,10 @@
 #include "features/home_screen/widgets/multi_processing_pane.h"
 
 #include <chrono>
+#include <set>
 
 #include "core/log/debug_log.h"
+#include "core/text/whitespace.h"
 #include "design/widgets/theme_runtime.h"
 #include "features/home_screen/logic/note_row_content.h"
 #include "notes/providers/list_display_flags.h"
@@ -218,7 +220,7 @@ void MultiProcessingPane::refresh() {
 
 Task<bool> MultiProcessingPane::groupEdit(std::vector<db::Thought> affected,
                                           notes::GroupTrait trait, notes::GroupWrite write,
-                                          std::string phrase) {
+                                          std::string phrase, std::string icon) {
     if (affected.empty() || busy_) {
         co_return false;
     }
@@ -245,6 +247,7 @@ Task<bool> MultiProcessingPane::groupEdit(std::vector<db::Thought> affected,
         co_return false;
     }
     HomeSnackbar message = toast(count + " " + phrase);
+    message.icon = std::move(icon);
     message.actionLabel = "Undo";
     message.duration = std::chrono::seconds(5);
     // The undo works after the pane has closed: it holds the repository and the snapshot.
@@ -279,7 +282,7 @@ void MultiProcessingPane::onTrait(int index) {
                           notes_, GroupTrait::task,
                           [](notes::TaskMetadataRepository& t, db::Session& sn,
                              const db::Thought& n) { t.unmarkTaskIn(sn, n.id); },
-                          "no longer tasks")),
+                          "no longer tasks", "check_box_outline_blank")),
                       "untask");
             } else {
                 spawn(ignoreResult(groupEdit(
@@ -287,7 +290,7 @@ void MultiProcessingPane::onTrait(int index) {
                           GroupTrait::task,
                           [](notes::TaskMetadataRepository& t, db::Session& sn,
                              const db::Thought& n) { t.markOpenTaskIn(sn, n.id); },
-                          "turned into tasks")),
+                          "turned into tasks", "check_box")),
                       "make tasks");
             }
             break;
@@ -313,7 +316,7 @@ void MultiProcessingPane::onTrait(int index) {
                               const db::Thought& n) {
                             t.updateScheduleIn(sn, n.id, {.dueDate = due});
                         },
-                        "due " + weekdayTimeLabel(due));
+                        "due " + weekdayTimeLabel(due), "flag");
                     co_await std::move(editing);
                 }(this, alive, notes::sharedDate(dates)),
                 "group due");
@@ -324,13 +327,18 @@ void MultiProcessingPane::onTrait(int index) {
             spawn(
                 [](MultiProcessingPane* self, std::weak_ptr<bool> alive) -> Task<void> {
                     std::vector<std::optional<DateTime>> times;
+                    std::set<std::optional<std::string>> contexts;
                     bool hadAny = false;
                     for (const auto& n : self->notes_) {
                         times.push_back(n.reminderAt);
+                        contexts.insert(n.reminderContext);
                         hadAny = hadAny || n.reminderAt.has_value();
                     }
                     const auto at = notes::sharedDate(times);
-                    auto editing = self->ports_.editReminder(std::nullopt, at);
+                    // A reminder all of them share opens with its text when they share it too.
+                    const std::optional<std::string> text =
+                        at && contexts.size() == 1 ? *contexts.begin() : std::nullopt;
+                    auto editing = self->ports_.editReminder(text, at);
                     const auto result = co_await std::move(editing);
                     if (!result || alive.expired()) {
                         co_return;
@@ -340,8 +348,8 @@ void MultiProcessingPane::onTrait(int index) {
                         co_return;
                     }
                     const DateTime when = *result->reminderAt;
-                    const auto note =
-                        result->note && !result->note->empty() ? result->note : std::nullopt;
+                    const std::string typed(text::trim(result->note.value_or("")));
+                    const auto note = typed.empty() ? std::nullopt : std::optional(typed);
                     auto writing = self->groupEdit(
                         self->notes_, GroupTrait::reminder,
                         [when, note](notes::TaskMetadataRepository& t, db::Session& sn,
@@ -351,7 +359,7 @@ void MultiProcessingPane::onTrait(int index) {
                                                 .reminderContext = note,
                                                 .clearReminderContext = !note.has_value()});
                         },
-                        "set to remind you");
+                        "set to remind you", "notifications_outlined");
                     const bool ok = co_await std::move(writing);
                     if (ok && !hadAny && !alive.expired() &&
                         self->ports_.promptAfterFirstReminder) {
@@ -382,7 +390,7 @@ void MultiProcessingPane::clearDue() {
               [](notes::TaskMetadataRepository& t, db::Session& sn, const db::Thought& n) {
                   t.updateScheduleIn(sn, n.id, {.clearDueDate = true});
               },
-              "cleared of due dates")),
+              "cleared of due dates", "outlined_flag")),
           "clear due dates");
 }
 
@@ -393,7 +401,7 @@ void MultiProcessingPane::clearReminders() {
               [](notes::TaskMetadataRepository& t, db::Session& sn, const db::Thought& n) {
                   t.updateScheduleIn(sn, n.id, {.clearReminderAt = true});
               },
-              "cleared of reminders")),
+              "cleared of reminders", "notifications_off_outlined")),
           "clear reminders");
 }
 

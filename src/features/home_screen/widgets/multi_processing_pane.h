@@ -60,9 +60,10 @@ class MultiProcessingPane : public Gtk::Box {
     Task<void> load();
     void refresh();
     void onTrait(int index);
-    // Runs one group edit over `affected`; false when it did not run or failed.
+    // Runs one group edit over `affected`; false when it did not run or failed. Its message
+    // shows `icon` (a logic name, as "push_pin").
     Task<bool> groupEdit(std::vector<db::Thought> affected, notes::GroupTrait trait,
-                         notes::GroupWrite write, std::string phrase);
+                         notes::GroupWrite write, std::string phrase, std::string icon);
     void clearDue();
     void clearReminders();
 

@@ -46,6 +46,7 @@ NoteListView::~NoteListView() {
     noticeTimer_.disconnect();
     swipeIdle_.disconnect();
     backlightTick_.disconnect();
+    scrollbarShown_.disconnect();
 }
 
 NoteRowFlags NoteListView::rowFlags(int index) const {

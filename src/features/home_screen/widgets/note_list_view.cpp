@@ -3,6 +3,7 @@
 #include "features/festive/widgets/festive_marks.h"
 #include "features/festive/widgets/festive_spots.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/settings.h>
 
 #include <algorithm>
@@ -45,11 +46,13 @@ NoteListView::NoteListView(NoteListCallbacks callbacks)
     canvas_.signal_motion_notify_event().connect(sigc::mem_fun(*this, &NoteListView::onMotion));
     canvas_.signal_leave_notify_event().connect(sigc::mem_fun(*this, &NoteListView::onLeave));
     canvas_.signal_size_allocate().connect([this](Gtk::Allocation& a) {
+        allocating_ = true;
         if (a.get_width() != layoutWidth_) {
             relayout();  // rows of pills wrap anew
         } else {
             updateAdjustment();
         }
+        allocating_ = false;
     });
     attachSwipe();
     attachKeyboard();
@@ -306,7 +309,25 @@ void NoteListView::updateAdjustment() {
     const double upper = std::max(contentHeight(), page);
     const double value = std::clamp(adjustment_->get_value(), 0.0, upper - page);
     adjustment_->configure(value, 0, upper, kScrollStep, page * 0.9, page);
-    scrollbar_.set_visible(upper > page + 0.5);
+    showScrollbar(upper > page + 0.5);
+}
+
+void NoteListView::showScrollbar(bool shown) {
+    scrollbarShown_.disconnect();
+    if (shown == scrollbar_.get_visible()) {
+        return;
+    }
+    if (!allocating_) {
+        scrollbar_.set_visible(shown);
+        return;
+    }
+    // Shown while the box is still placing its children, the scrollbar was placed with a size
+    // the box never measured for it (an unbounded width): its input window then lay over the
+    // rows and took their clicks, so a note could not be pressed or dragged.
+    scrollbarShown_ = Glib::signal_idle().connect([this, shown] {
+        scrollbar_.set_visible(shown);
+        return false;
+    });
 }
 
 void NoteListView::setPadding(double top, double bottom) {

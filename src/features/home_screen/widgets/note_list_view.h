@@ -235,6 +235,8 @@ class NoteListView : public Gtk::Box {
     void confirmDoneHolds();
     void noticeCobwebs(std::int64_t thoughtId);
     void updateAdjustment();
+    // Shows or hides the scrollbar beside the rows; inside the list's own allocation, after it.
+    void showScrollbar(bool shown);
     int dropFolderAt(int y) const;
     // The note row at `y` that takes the note being dragged from this list; -1 when none.
     int insightDropAt(int y) const;
@@ -351,6 +353,8 @@ class NoteListView : public Gtk::Box {
     sigc::connection noticeTimer_;
     sigc::connection themeChanged_;
     guint noticeFade_ = 0;
+    bool allocating_ = false;  // inside the rows' own size allocation
+    sigc::connection scrollbarShown_;
 };
 
 }  // namespace kestrova::home

@@ -226,8 +226,15 @@ Task<void> toggleSensitive(std::shared_ptr<NoteActionsHost> host, db::Thought no
             toast({sensitiveMarkedMessage(hidden), false, "visibility_off"});
             co_return;
         }
-        if (hidden) {
-            co_return;  // unmarking needs the sensitive notes shown first
+        // Unmarking needs the sensitive notes shown first: the user is asked to unlock, and a
+        // refused unlock ends the action without a word.
+        if (host->ensureSensitiveShown) {
+            auto asking = host->ensureSensitiveShown();
+            if (!co_await std::move(asking)) {
+                co_return;
+            }
+        } else if (hidden) {
+            co_return;
         }
         auto step = host->thoughts->setThoughtSensitive(note.id, false);
         co_await std::move(step);

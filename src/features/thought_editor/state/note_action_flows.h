@@ -41,6 +41,9 @@ struct NoteActionsHost {
     // Closes a routed editor (a pane stays).
     std::function<void()> leaveEditor;
     std::function<bool()> sensitiveHidden;
+    // Asks to show sensitive notes (the unlock) before a flag comes off; true once they are shown.
+    // Without it an unmark while they are hidden does nothing.
+    std::function<Task<bool>()> ensureSensitiveShown;
     // Before a mark; the step it returns runs after the flag is written and tells the user
     // (instead of the editor's own toast).
     std::function<std::function<Task<void>()>()> beginSensitiveMark;

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 
@@ -91,6 +92,25 @@ std::optional<int> citationIndexFromUri(std::string_view uri) {
         return asInt(std::string_view(text).substr(kPortForm.size()));
     }
     return std::nullopt;
+}
+
+std::string citationSourceTitle(const db::Thought& source) {
+    const std::string title(text::trim(source.title.value_or("")));
+    if (!title.empty()) {
+        return title;
+    }
+    for (const std::string* body : {&source.bodyPlaintext, &source.body}) {
+        const std::string_view trimmed = text::trim(*body);
+        for (std::size_t from = 0; from <= trimmed.size();) {
+            const std::size_t end = std::min(trimmed.find('\n', from), trimmed.size());
+            const std::string_view line = text::trim(trimmed.substr(from, end - from));
+            if (!line.empty()) {
+                return std::string(line);
+            }
+            from = end + 1;
+        }
+    }
+    return "Untitled source";
 }
 
 std::optional<std::string> normalizeWebAddress(std::string_view text) {

@@ -8,11 +8,18 @@
 #include <string_view>
 #include <vector>
 
+#include "db/gen/thoughts.h"
+
 namespace kestrova::thought_editor {
 
 // "kestro-citation:3", "kestro-citation://3", "kestro-citation:/3", "https://kestro-citation/3"
 // and "https://kestro-citation:7" (the port) give their number; anything else none.
 std::optional<int> citationIndexFromUri(std::string_view uri);
+
+// How a citation's source note is named in its tooltip: the trimmed title, else the first line
+// with visible characters of its plain text, else of its markdown body (trimmed), else
+// "Untitled source".
+std::string citationSourceTitle(const db::Thought& source);
 
 // The trimmed text as an http or https address with a host ("https://" put in front when it has
 // no "://"); none for blank text, another scheme or no host.

@@ -51,4 +51,22 @@ LinkOpening linkOpeningFor(std::string_view url) {
     return LinkOpening::askFirst;
 }
 
+std::string openableLinkAddress(std::string_view url) {
+    std::string_view trimmed = url;
+    while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.front()))) {
+        trimmed.remove_prefix(1);
+    }
+    while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back()))) {
+        trimmed.remove_suffix(1);
+    }
+    std::string address(trimmed);
+    if (address.empty() || !schemeOf(address).empty()) {
+        return address;
+    }
+    if (address.find("://") == std::string::npos) {
+        return (address.find('@') != std::string::npos ? "mailto:" : "https://") + address;
+    }
+    return address;
+}
+
 }  // namespace kestrova::thought_editor::view

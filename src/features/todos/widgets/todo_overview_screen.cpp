@@ -32,16 +32,6 @@ TodoOverviewScreen::TodoOverviewScreen(ProviderContainer& container, TodoHost ho
         bar_.pack_end(*headerActions_, Gtk::PACK_SHRINK);
     }
     page_.pack_start(bar_, Gtk::PACK_SHRINK);
-    auto* retry = Gtk::make_managed<Gtk::Button>("Try again");
-    retry->signal_clicked().connect([this] {
-        container_.invalidate(todoThoughtsProvider);
-        container_.invalidate(notes::riversStreamProvider);
-        container_.invalidate(notes::embeddedTasksProvider);
-    });
-    error_.pack_start(errorText_, Gtk::PACK_SHRINK);
-    error_.pack_start(*retry, Gtk::PACK_SHRINK);
-    error_.set_valign(Gtk::ALIGN_CENTER);
-    error_.set_halign(Gtk::ALIGN_CENTER);
     row_.set_border_width(16);
     scroller_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
     scroller_.add(row_);
@@ -73,7 +63,7 @@ TodoOverviewScreen::~TodoOverviewScreen() {
 void TodoOverviewScreen::listen() {
     // Three streams in turn: the board waits for all of them.
     const auto failed = [this](const char* message) {
-        errorText_.set_text(message);
+        error_.setMessage(message);
         body_.set_visible_child("error");
     };
     subscriptions_.push_back(container_.listen(
@@ -352,6 +342,12 @@ void TodoOverviewScreen::columnMenu(const std::optional<db::River>& river) {
             host_.goHome();
         }
     });
+}
+
+void TodoOverviewScreen::retry() {
+    container_.invalidate(todoThoughtsProvider);
+    container_.invalidate(notes::riversStreamProvider);
+    container_.invalidate(notes::embeddedTasksProvider);
 }
 
 }  // namespace kestrova::todos

@@ -16,6 +16,7 @@
 
 #include "core/async/lifetime_guard.h"
 #include "core/state/provider_container.h"
+#include "design/widgets/app_state_views.h"
 #include "features/todos/logic/todo_board.h"
 #include "features/todos/logic/todo_board_rules.h"
 #include "features/todos/widgets/todo_host.h"
@@ -52,6 +53,8 @@ class TodoOverviewScreen : public Gtk::Overlay {
 
   private:
     void listen();
+    // "Try again" on the error view: the streams that failed are read again.
+    void retry();
     void rebuild();
 
   public:
@@ -71,9 +74,8 @@ class TodoOverviewScreen : public Gtk::Overlay {
     Gtk::Label title_{"Tasks"};
     std::unique_ptr<Gtk::Widget> headerActions_;
     Gtk::Stack body_;
-    Gtk::Label loading_{"Loading…"};
-    Gtk::Box error_{Gtk::ORIENTATION_VERTICAL, 8};
-    Gtk::Label errorText_;
+    design::AppLoadingState loading_;
+    design::AppErrorState error_{"", std::nullopt, [this] { retry(); }};
     Gtk::Label empty_{"No tasks yet."};
     Gtk::ScrolledWindow scroller_;
     Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 16};

@@ -14,8 +14,10 @@ inline std::string textOf(const Json& event, const char* key, const char* fallba
 }
 
 inline void readCount(const Json& event, const char* key, std::int64_t& into) {
-    if (event.contains(key) && event[key].is_number()) {
-        into = static_cast<std::int64_t>(event[key].get<double>());
+    if (event.contains(key)) {
+        if (const auto n = wholeNumberIn(event[key])) {
+            into = *n;
+        }
     }
 }
 

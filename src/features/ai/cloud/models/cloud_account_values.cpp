@@ -1,4 +1,5 @@
 #include "features/ai/cloud/models/cloud_account_values.h"
+#include "features/ai/harness/tools/ai_json_text.h"
 
 #include <algorithm>
 
@@ -8,10 +9,7 @@ namespace kestrova::ai {
 namespace {
 
 std::int64_t integerOf(const Json& map, const char* key) {
-    if (map.contains(key) && map[key].is_number()) {
-        return static_cast<std::int64_t>(map[key].get<double>());
-    }
-    return 0;
+    return map.contains(key) ? wholeNumberIn(map[key]).value_or(0) : 0;
 }
 
 bool flagOf(const Json& map, const char* key) {

@@ -1,6 +1,9 @@
 #include "features/ai/cloud/relay/cloud_ai_errors.h"
+#include "features/ai/harness/tools/ai_json_text.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "core/text/regex.h"
 
@@ -30,8 +33,12 @@ std::optional<std::string> stringField(const Json& object, const char* key) {
     return std::nullopt;
 }
 
+// Whole milliseconds, rounded up; a wait past 2^53 ms (which no relay means) is held there, so
+// that converting it stays defined.
 std::chrono::milliseconds ceilMs(double value) {
-    return std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(value)));
+    constexpr auto largest = static_cast<double>(std::int64_t{1} << 53);
+    return std::chrono::milliseconds(
+        static_cast<std::int64_t>(std::min(std::ceil(value), largest)));
 }
 
 }  // namespace
@@ -61,7 +68,10 @@ CloudAiProviderException CloudAiProviderException::fromJson(const Json& object) 
     const auto detail = stringField(object, "detail");
     std::optional<int> status;
     if (object.contains("httpStatus") && object["httpStatus"].is_number()) {
-        status = static_cast<int>(object["httpStatus"].get<double>());
+        // A status no server sends reads as none rather than converting out of range.
+        if (const auto n = wholeNumberIn(object["httpStatus"]); n && *n >= 0 && *n <= 999) {
+            status = static_cast<int>(*n);
+        }
     } else {
         static const text::Regex kStatusCode(R"(^PROVIDER_HTTP_(\d{3}):?$)");
         if (const auto match = kStatusCode.fullMatch(code)) {
@@ -81,7 +91,8 @@ CloudAiProviderException CloudAiProviderException::fromJson(const Json& object) 
             static const text::Regex kTryAgain(R"(try again in (\d+(?:\.\d+)?)\s*(ms|s|m|h)\b)",
                                                text::RegexOptions{.caseInsensitive = true});
             if (const auto match = kTryAgain.search(*detail)) {
-                const double amount = std::stod(std::string(match->group(1)));
+                // Digits past what a double holds read as the longest wait.
+                const double amount = std::strtod(std::string(match->group(1)).c_str(), nullptr);
                 std::string unit(match->group(2));
                 for (auto& c : unit) {
                     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

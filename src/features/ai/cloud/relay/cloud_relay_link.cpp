@@ -1,4 +1,5 @@
 #include "features/ai/cloud/relay/cloud_relay_link.h"
+#include "features/ai/harness/tools/ai_json_text.h"
 
 #include <random>
 
@@ -282,8 +283,7 @@ Task<void> CloudRelayLink::stream(Json body, CloudStopwatch& watch, CloudLatency
                     if (type == "billing") {
                         std::int64_t amount = 0;
                         if (event.contains("billedNanousd") && event["billedNanousd"].is_number()) {
-                            amount =
-                                static_cast<std::int64_t>(event["billedNanousd"].get<double>());
+                            amount = wholeNumberIn(event["billedNanousd"]).value_or(0);
                         }
                         if (requestId && config_.receipts) {
                             auto removing = config_.receipts->remove(*requestId);

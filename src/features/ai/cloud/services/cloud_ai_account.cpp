@@ -1,4 +1,5 @@
 #include "features/ai/cloud/services/cloud_ai_account.h"
+#include "features/ai/harness/tools/ai_json_text.h"
 
 #include "features/ai/cloud/models/cloud_chat_model.h"
 #include "features/ai/runtime/models/model_text.h"
@@ -132,7 +133,7 @@ Task<AiCreditRead> readAiCreditSnapshot(std::shared_ptr<CloudAiBackendPort> port
     }
     std::int64_t reserved = 0;
     if (result.contains("reserved_nanousd") && result["reserved_nanousd"].is_number()) {
-        reserved = static_cast<std::int64_t>(result["reserved_nanousd"].get<double>());
+        reserved = wholeNumberIn(result["reserved_nanousd"]).value_or(0);
     }
     read.refreshAfter = schedule->afterRead(reserved);
     read.snapshot = AiCreditSnapshot::fromJson(result);
@@ -211,8 +212,7 @@ Task<std::map<std::string, std::int64_t>> lookupCloudUsage(std::shared_ptr<Cloud
     for (const auto& row : rows) {
         if (row.is_object() && row.contains("request_id") && row["request_id"].is_string()) {
             const Json amount = row.contains("billed_nanousd") ? row["billed_nanousd"] : Json(0);
-            out[row["request_id"].get<std::string>()] =
-                amount.is_number() ? static_cast<std::int64_t>(amount.get<double>()) : 0;
+            out[row["request_id"].get<std::string>()] = wholeNumberIn(amount).value_or(0);
         }
     }
     co_return out;

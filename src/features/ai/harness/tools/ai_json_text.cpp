@@ -1,6 +1,7 @@
 #include "features/ai/harness/tools/ai_json_text.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/text/number_text.h"
 #include "core/text/utf.h"
@@ -243,6 +244,28 @@ std::vector<std::string> resultLines(const Json& result) {
         lines.push_back("result:" + canonicalText(result));
     }
     return lines;
+}
+
+std::optional<std::int64_t> wholeNumberIn(const Json& value) {
+    constexpr std::int64_t kLargest = std::int64_t{1} << 53;
+    if (value.is_number_unsigned()) {
+        const auto n = value.get<std::uint64_t>();
+        return n <= static_cast<std::uint64_t>(kLargest)
+                   ? std::optional(static_cast<std::int64_t>(n))
+                   : std::nullopt;
+    }
+    if (value.is_number_integer()) {
+        const auto n = value.get<std::int64_t>();
+        return n >= -kLargest && n <= kLargest ? std::optional(n) : std::nullopt;
+    }
+    if (value.is_number_float()) {
+        const double n = value.get<double>();
+        constexpr auto largest = static_cast<double>(kLargest);
+        return std::isfinite(n) && n >= -largest && n <= largest
+                   ? std::optional(static_cast<std::int64_t>(n))
+                   : std::nullopt;
+    }
+    return std::nullopt;
 }
 
 bool isFailedResult(const Json& result) {

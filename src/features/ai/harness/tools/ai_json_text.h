@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,11 @@ std::vector<std::string> resultLines(const Json& result);
 
 // A result fails only when its "ok" entry is exactly false.
 bool isFailedResult(const Json& result);
+
+// A whole number a peer wrote (a count, an amount, a status): an integer, or a finite real with
+// its fraction dropped, no further from zero than 2^53, so that it converts and adds up safely;
+// nothing for anything else.
+std::optional<std::int64_t> wholeNumberIn(const Json& value);
 
 // Length in UTF-16 code units of UTF-8 text; ill-formed bytes count one unit each.
 std::size_t textUnits(std::string_view text);

@@ -30,18 +30,14 @@ std::string upper(std::string text) {
     return text;
 }
 
-std::int64_t nanosToMs(const Json& line, const char* key) {
-    if (!line.contains(key) || !line[key].is_number()) {
-        return 0;
-    }
-    const double nanos = line[key].get<double>();
-    return nanos > 0 ? std::llround(nanos / 1e6) : 0;
+// A count, size or duration as the server wrote it; below zero is no value.
+std::optional<std::int64_t> countIn(const Json& value) {
+    const auto n = wholeNumberIn(value);
+    return n && *n >= 0 ? n : std::nullopt;
 }
 
 std::int64_t countOf(const Json& line, const char* key) {
-    return line.contains(key) && line[key].is_number()
-               ? static_cast<std::int64_t>(line[key].get<double>())
-               : 0;
+    return line.contains(key) ? countIn(line[key]).value_or(0) : 0;
 }
 
 }  // namespace
@@ -83,7 +79,10 @@ OllamaModelInfo OllamaModelInfo::fromShow(const Json& listing, const Json& show)
         constexpr std::string_view kSuffix = ".context_length";
         for (const auto& [key, value] : show["model_info"].items()) {
             if (key.size() >= kSuffix.size() && key.ends_with(kSuffix) && value.is_number()) {
-                info.contextLength = static_cast<std::int64_t>(value.get<double>());
+                // A window of no tokens is none the server knows.
+                if (const auto length = countIn(value); length && *length > 0) {
+                    info.contextLength = *length;
+                }
                 break;
             }
         }
@@ -103,7 +102,7 @@ OllamaModelInfo OllamaModelInfo::fromShow(const Json& listing, const Json& show)
         if (!listing["size"].is_number()) {
             throw std::invalid_argument("\"size\" is not a number");
         }
-        info.size = static_cast<std::int64_t>(listing["size"].get<double>());
+        info.size = countIn(listing["size"]).value_or(0);
     }
     if (show.is_object() && show.contains("capabilities") && show["capabilities"].is_array()) {
         for (const auto& item : show["capabilities"]) {
@@ -259,9 +258,14 @@ Json ollamaRequestBody(const OllamaModelInfo& model, const Json& messages, int o
     return body;
 }
 
+std::int64_t ollamaDurationMs(const Json& line, const char* key) {
+    return std::llround(static_cast<double>(countOf(line, key)) / 1e6);
+}
+
 AiInferenceMetrics ollamaMetricsOf(const Json& line) {
     return {countOf(line, "prompt_eval_count"), countOf(line, "eval_count"),
-            nanosToMs(line, "prompt_eval_duration"), nanosToMs(line, "eval_duration")};
+            ollamaDurationMs(line, "prompt_eval_duration"),
+            ollamaDurationMs(line, "eval_duration")};
 }
 
 AiToolActivity ollamaWindowActivity(const OllamaModelInfo& model, int promptEstimate, int tools,

@@ -95,6 +95,8 @@ Json ollamaRequestBody(const OllamaModelInfo& model, const Json& messages, int o
                        bool think, double temperature, bool stream,
                        const std::vector<AiFunctionDefinition>& tools);
 AiInferenceMetrics ollamaMetricsOf(const Json& line);
+// A duration in nanoseconds under `key`, in whole milliseconds; 0 when absent or out of range.
+std::int64_t ollamaDurationMs(const Json& line, const char* key);
 
 AiToolActivity ollamaWindowActivity(const OllamaModelInfo& model, int promptEstimate, int tools,
                                     int historyMessages, bool reasoning, double temperature);

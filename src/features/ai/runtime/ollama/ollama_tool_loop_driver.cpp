@@ -20,6 +20,9 @@ namespace kestrova::ai {
 namespace {
 
 constexpr std::size_t kMaxErrorBody = 64 * 1024;
+// One line of the chat stream; the longest real one (a tool call with its arguments) is a few
+// kilobytes.
+constexpr std::size_t kMaxLineBytes = 8 * 1024 * 1024;
 
 std::shared_ptr<Json> message(const char* role, std::string content) {
     return std::make_shared<Json>(Json{{"role", role}, {"content", std::move(content)}});
@@ -224,22 +227,27 @@ Task<void> OllamaToolLoopDriver::runSegment(std::shared_ptr<OllamaToolLoopDriver
                 metrics = ollamaMetricsOf(line);
                 counted = true;
                 self->promptReads_.push_back(metrics.readTokens);
-                if (line.contains("load_duration") && line["load_duration"].is_number() &&
-                    line["load_duration"].get<double>() > 0) {
-                    self->loadMs_ += std::llround(line["load_duration"].get<double>() / 1e6);
-                }
+                self->loadMs_ += ollamaDurationMs(line, "load_duration");
             }
         };
         auto it = response.body.iterator();
         try {
             while (co_await it.moveNext(run->cancel.token())) {
                 const auto& chunk = it.current();
+                // Only the new bytes can hold the next line break.
+                std::size_t start = 0;
+                std::size_t from = pending.size();
                 pending.append(chunk.begin(), chunk.end());
-                for (std::size_t end = pending.find('\n'); end != std::string::npos;
-                     end = pending.find('\n')) {
-                    const std::string raw = pending.substr(0, end);
-                    pending.erase(0, end + 1);
-                    handleLine(raw);
+                for (std::size_t end = pending.find('\n', from); end != std::string::npos;
+                     end = pending.find('\n', from)) {
+                    handleLine(pending.substr(start, end - start));
+                    start = from = end + 1;
+                }
+                pending.erase(0, start);
+                if (pending.size() > kMaxLineBytes) {
+                    // Ollama's lines are short: this is something else streaming at the
+                    // address (a file, a media stream), which must not fill the memory.
+                    throw OllamaException(ollamaUnreadableReplyText(baseUrl));
                 }
             }
         } catch (const backend::RequestAbortedException&) {

@@ -103,6 +103,8 @@ Stream<LocalAiStreamEvent> ScheduledLocalAiSession::generate(LocalAiGenerateRequ
     // The listen callback keeps the generation until the stream is listened to; the run
     // coroutine owns it from then on.
     generation->out.setOnListen([self, generation, request = std::move(request)]() mutable {
+        // A stop of the session before the stream was listened to counts as well.
+        generation->cancelled = generation->cancelled || self->stopped_;
         auto owner = generation;
         spawn(run(self, std::move(generation), std::move(request)), "on-device generation");
         // The run owns the generation from here; the callback must not keep it alive too.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/state/provider_subscription.h"
+#include "design/widgets/navigation_link_card.h"
 #include "features/settings_screen/ui/shell/settings_host.h"
 #include "features/settings_screen/ui/shell/settings_page_frame.h"
 
@@ -26,7 +27,7 @@ class DailyRecallSettingsScreen : public SettingsPageFrame {
 
     NotificationSwitchCard& recallSwitch() const { return *enabled_; }
     NotificationSwitchCard& archivedSwitch() const { return *archived_; }
-    SettingsListRow& timeLink() const { return *time_; }
+    design::NavigationLinkCard& timeLink() const { return *time_; }
     const std::string& timeText() const { return timeText_; }
     // The open time picker; null when none is shown.
     RecallTimeDialog* timeDialog() const { return dialog_.get(); }
@@ -38,7 +39,7 @@ class DailyRecallSettingsScreen : public SettingsPageFrame {
     std::shared_ptr<SettingsHost> host_;
     NotificationSwitchCard* enabled_ = nullptr;
     NotificationSwitchCard* archived_ = nullptr;
-    SettingsListRow* time_ = nullptr;
+    design::NavigationLinkCard* time_ = nullptr;
     std::string timeText_;
     std::unique_ptr<RecallTimeDialog> dialog_;
     std::vector<ProviderSubscription> subscriptions_;

@@ -63,19 +63,17 @@ NotificationSwitchCard::NotificationSwitchCard(const std::string& iconName,
     add(*row_);
 }
 
-SettingsListSection* makeNavigationLinkCard(const std::string& iconName, const std::string& title,
-                                            const std::string& text,
-                                            std::function<void()> onPressed,
-                                            SettingsListRow** row) {
-    auto* card = Gtk::make_managed<SettingsListSection>();
-    SettingsListRow& added = card->addRow({.iconName = iconName,
-                                           .title = title,
-                                           .subtitle = text,
-                                           .onPressed = std::move(onPressed)});
-    if (row != nullptr) {
-        *row = &added;
+design::NavigationLinkCard* makeNavigationLinkCard(const std::string& iconName,
+                                                   const std::string& title,
+                                                   const std::string& text,
+                                                   std::function<void()> onPressed,
+                                                   design::NavigationLinkCard** card) {
+    auto* made =
+        Gtk::make_managed<design::NavigationLinkCard>(iconName, title, text, std::move(onPressed));
+    if (card != nullptr) {
+        *card = made;
     }
-    return card;
+    return made;
 }
 
 }  // namespace kestrova::settings

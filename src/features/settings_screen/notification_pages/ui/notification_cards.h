@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "design/widgets/navigation_link_card.h"
 #include "features/settings_screen/notification_pages/logic/notification_page_texts.h"
 #include "features/settings_screen/ui/shell/settings_list.h"
 
@@ -46,10 +47,11 @@ class NotificationSwitchCard : public SettingsCard {
     SettingsSwitchRow* row_ = nullptr;
 };
 
-// A card with one row that opens another page (icon, bold title, text, chevron).
-SettingsListSection* makeNavigationLinkCard(const std::string& iconName, const std::string& title,
-                                            const std::string& text,
-                                            std::function<void()> onPressed,
-                                            SettingsListRow** row = nullptr);
+// The app's card that opens another page (icon, bold title, text, chevron).
+design::NavigationLinkCard* makeNavigationLinkCard(const std::string& iconName,
+                                                   const std::string& title,
+                                                   const std::string& text,
+                                                   std::function<void()> onPressed,
+                                                   design::NavigationLinkCard** card = nullptr);
 
 }  // namespace kestrova::settings

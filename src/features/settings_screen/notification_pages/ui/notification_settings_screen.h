@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/state/provider_subscription.h"
+#include "design/widgets/navigation_link_card.h"
 #include "features/notifications/models/notification_preferences.h"
 #include "features/settings_screen/ui/shell/settings_host.h"
 #include "features/settings_screen/ui/shell/settings_page_frame.h"
@@ -35,7 +36,7 @@ class NotificationSettingsScreen : public SettingsPageFrame {
     SettingsSwitchRow* masterSwitch() const { return master_; }
     NotificationTypeCard* typeCard(const std::string& title) const;
     Gtk::ToggleButton* chip(const std::string& label) const;
-    SettingsListRow* recallLink() const { return recallLink_; }
+    design::NavigationLinkCard* recallLink() const { return recallLink_; }
     SettingsErrorView* errorView() const { return error_; }
     void rebuild();
 
@@ -52,7 +53,7 @@ class NotificationSettingsScreen : public SettingsPageFrame {
     SettingsSwitchRow* master_ = nullptr;
     std::vector<NotificationTypeCard*> cards_;
     std::vector<std::pair<std::string, Gtk::ToggleButton*>> chips_;
-    SettingsListRow* recallLink_ = nullptr;
+    design::NavigationLinkCard* recallLink_ = nullptr;
     SettingsErrorView* error_ = nullptr;
     std::vector<ProviderSubscription> subscriptions_;
     sigc::connection pending_;

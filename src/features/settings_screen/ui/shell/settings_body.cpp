@@ -297,10 +297,8 @@ void SettingsBody::addGroups(Gtk::Box& column) {
     } else {
         statusLabel->get_style_context()->add_class("dim-label");
     }
-    auto* chevron = Gtk::make_managed<Gtk::Image>();
-    chevron->set_from_icon_name("go-next-symbolic", Gtk::ICON_SIZE_MENU);
     value->pack_start(*statusLabel, Gtk::PACK_SHRINK);
-    value->pack_start(*chevron, Gtk::PACK_SHRINK);
+    value->pack_start(*Gtk::make_managed<SettingsChevron>(), Gtk::PACK_SHRINK);
     add(*account, {.iconName = "avatar-default-symbolic",
                    .title = "Account",
                    .onPressed =

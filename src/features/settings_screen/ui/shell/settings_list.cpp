@@ -8,17 +8,56 @@
 #include "core/text/whitespace.h"
 #include "design/widgets/cairo_effects.h"
 #include "design/widgets/theme_runtime.h"
+#include "design/widgets/view_styling.h"
 
 namespace kestrova::settings {
 
 namespace {
 
 constexpr double kDimmedOpacity = 0.55;
+// Where a row's text starts (its padding, icon and gap): the line between rows starts there.
+constexpr double kDividerIndent = 50;
+
+const design::AppThemeData& drawnTheme() {
+    return design::ThemeRuntime::instance().drawn();
+}
+
+// The label's text in `color`, at the size and weight of the theme's `role` (or `weight`).
+void setTextLook(Gtk::Label& label, design::Argb color, design::TextRole role,
+                 std::optional<int> weight = std::nullopt) {
+    design::LabelLook look = design::lookOf(role, color);
+    look.weight = weight.value_or(look.weight);
+    design::applyLook(label, look);
+}
+
+using design::setTintedIcon;
+
+// The line between two rows of a section: half a pixel of the text colour, faint, from where
+// the rows' text starts to the card's end.
+class SectionDivider : public Gtk::Separator {
+  public:
+    SectionDivider() : Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL) { set_size_request(-1, 1); }
+
+  protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        const double w = get_allocated_width();
+        const double h = get_allocated_height();
+        const bool rtl = get_direction() == Gtk::TEXT_DIR_RTL;
+        const double start = rtl ? 0 : kDividerIndent;
+        const double end = rtl ? w - kDividerIndent : w;
+        if (end > start) {
+            design::cairo::setColor(cr, design::withOpacity(drawnTheme().scheme.onSurface, 0.08));
+            cr->rectangle(start, (h - 0.5) / 2, end - start, 0.5);
+            cr->fill();
+        }
+        return true;
+    }
+};
 
 }  // namespace
 
-SettingsCard::SettingsCard(double radius, double fillOpacity)
-    : radius_(radius), fillOpacity_(fillOpacity) {
+SettingsCard::SettingsCard(double radius, double fillOpacity, SettingsCardFill fill)
+    : radius_(radius), fillOpacity_(fillOpacity), fill_(fill) {
     set_visible_window(false);
     themeConnection_ =
         design::ThemeRuntime::instance().signalChanged().connect([this] { queue_draw(); });
@@ -32,6 +71,15 @@ bool SettingsCard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const auto& scheme = design::ThemeRuntime::instance().drawn().scheme;
     const double w = get_allocated_width();
     const double h = get_allocated_height();
+    if (fill_ == SettingsCardFill::section) {
+        design::cairo::roundedRect(cr, 0, 0, w, h, radius_);
+        const double tint = scheme.isDark() ? 0.06 : 0.035;
+        design::cairo::setColor(
+            cr, design::alphaBlend(design::withOpacity(scheme.onSurface, tint),
+                                   design::withOpacity(scheme.surface, fillOpacity_)));
+        cr->fill();
+        return Gtk::EventBox::on_draw(cr);
+    }
     design::cairo::roundedRect(cr, 0.5, 0.5, w - 1, h - 1, radius_);
     design::cairo::setColor(cr, design::withOpacity(scheme.surfaceContainerHigh, fillOpacity_));
     cr->fill_preserve();
@@ -41,19 +89,34 @@ bool SettingsCard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     return Gtk::EventBox::on_draw(cr);
 }
 
+SettingsChevron::SettingsChevron(std::optional<design::Argb> accent) : accent_(accent) {
+    set_valign(Gtk::ALIGN_CENTER);
+    restyle();
+    themeConnection_ =
+        design::ThemeRuntime::instance().signalChanged().connect([this] { restyle(); });
+}
+
+SettingsChevron::~SettingsChevron() {
+    themeConnection_.disconnect();
+}
+
+void SettingsChevron::restyle() {
+    setTintedIcon(*this, "go-next-symbolic", 18,
+                  design::withOpacity(accent_.value_or(drawnTheme().scheme.onSurface), 0.4));
+}
+
 SettingsListRow::SettingsListRow(Options options) : options_(std::move(options)) {
     set_visible_window(false);
     set_can_focus(enabled());
     add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
     row_.set_margin_start(16);
-    row_.set_margin_end(14);
-    row_.set_margin_top(12);
-    row_.set_margin_bottom(12);
+    row_.set_margin_end(16);
+    row_.set_margin_top(14);
+    row_.set_margin_bottom(14);
     if (!options_.iconName.empty()) {
-        icon_.set_from_icon_name(options_.iconName, Gtk::ICON_SIZE_LARGE_TOOLBAR);
-        icon_.set_pixel_size(20);
         icon_.set_valign(Gtk::ALIGN_CENTER);
         row_.pack_start(icon_, Gtk::PACK_SHRINK);
+        column_.set_margin_start(14);
     }
     title_.set_text(options_.title);
     title_.set_xalign(0);
@@ -64,10 +127,11 @@ SettingsListRow::SettingsListRow(Options options) : options_(std::move(options))
     subtitle_.set_line_wrap(true);
     subtitle_.set_lines(4);
     subtitle_.set_ellipsize(Pango::ELLIPSIZE_END);
-    subtitle_.get_style_context()->add_class("dim-label");
     // A blank subtitle stays hidden when the page around it is shown all at once.
     subtitle_.set_no_show_all(true);
     column_.set_valign(Gtk::ALIGN_CENTER);
+    // The gap before the trailing view or the chevron.
+    column_.set_margin_end(8);
     column_.pack_start(title_, Gtk::PACK_SHRINK);
     column_.pack_start(subtitle_, Gtk::PACK_SHRINK);
     row_.pack_start(column_, Gtk::PACK_EXPAND_WIDGET);
@@ -75,18 +139,11 @@ SettingsListRow::SettingsListRow(Options options) : options_(std::move(options))
         options_.trailing->set_valign(Gtk::ALIGN_CENTER);
         row_.pack_end(*Gtk::manage(options_.trailing), Gtk::PACK_SHRINK);
     } else {
-        auto* chevron = Gtk::make_managed<Gtk::Image>();
-        chevron->set_from_icon_name("go-next-symbolic", Gtk::ICON_SIZE_MENU);
-        chevron->get_style_context()->add_class("dim-label");
-        row_.pack_end(*chevron, Gtk::PACK_SHRINK);
+        row_.pack_end(*Gtk::make_managed<SettingsChevron>(options_.accent), Gtk::PACK_SHRINK);
     }
-    if (options_.accent) {
-        const auto rgba = design::toRgba(*options_.accent);
-        Gdk::RGBA color;
-        color.set_rgba(rgba.r, rgba.g, rgba.b, rgba.a);
-        title_.override_color(color);
-        icon_.override_color(color);
-    }
+    restyle();
+    themeConnection_ =
+        design::ThemeRuntime::instance().signalChanged().connect([this] { restyle(); });
     add(row_);
     setSubtitle(options_.subtitle);
     set_opacity(enabled() ? 1.0 : kDimmedOpacity);
@@ -94,6 +151,22 @@ SettingsListRow::SettingsListRow(Options options) : options_(std::move(options))
     set_tooltip_text(options_.title);
     show_all();
     setSubtitle(options_.subtitle);
+}
+
+SettingsListRow::~SettingsListRow() {
+    themeConnection_.disconnect();
+}
+
+// The icon in the accent (else the theme's primary colour), the texts in the accent (else the
+// text colour), the subtitle fainter.
+void SettingsListRow::restyle() {
+    const auto& scheme = drawnTheme().scheme;
+    const design::Argb text = options_.accent.value_or(scheme.onSurface);
+    if (!options_.iconName.empty()) {
+        setTintedIcon(icon_, options_.iconName, 20, options_.accent.value_or(scheme.primary));
+    }
+    setTextLook(title_, text, design::TextRole::bodyMedium);
+    setTextLook(subtitle_, design::withOpacity(text, 0.6), design::TextRole::bodySmall);
 }
 
 void SettingsListRow::setSubtitle(const std::string& subtitle) {
@@ -130,14 +203,27 @@ bool SettingsListRow::on_key_press_event(GdkEventKey* event) {
 SettingsListSection::SettingsListSection(const std::string& title)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8) {
     if (!text::trim(title).empty()) {
-        auto* label = Gtk::make_managed<Gtk::Label>(title);
-        label->set_xalign(0);
-        label->get_style_context()->add_class("dim-label");
-        pack_start(*label, Gtk::PACK_SHRINK);
+        title_ = Gtk::make_managed<Gtk::Label>(title);
+        title_->set_xalign(0);
+        title_->set_margin_start(16);
+        pack_start(*title_, Gtk::PACK_SHRINK);
     }
     card_.add(column_);
     pack_start(card_, Gtk::PACK_SHRINK);
+    const auto restyle = [this] {
+        if (title_ != nullptr) {
+            setTextLook(*title_, design::withOpacity(drawnTheme().scheme.onSurface, 0.55),
+                        design::TextRole::labelMedium, 500);
+        }
+        queue_draw();
+    };
+    restyle();
+    themeConnection_ = design::ThemeRuntime::instance().signalChanged().connect(restyle);
     show_all();
+}
+
+SettingsListSection::~SettingsListSection() {
+    themeConnection_.disconnect();
 }
 
 SettingsListRow& SettingsListSection::addRow(SettingsListRow::Options options) {
@@ -151,8 +237,7 @@ void SettingsListSection::addWidget(Gtk::Widget& widget) {
     // separator follows it, so a hidden row leaves no stray line.
     const bool ownVisibility = widget.get_no_show_all();
     if (rows_ > 0) {
-        auto* separator = Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL);
-        separator->set_opacity(0.5);
+        auto* separator = Gtk::make_managed<SectionDivider>();
         column_.pack_start(*separator, Gtk::PACK_SHRINK);
         if (ownVisibility) {
             separator->set_no_show_all(true);

@@ -17,10 +17,15 @@
 
 namespace kestrova::settings {
 
-// Paints a rounded surface (surface colour at `fillOpacity`, faint outline) under its child.
+// How a card fills its shape: a page's panel (the surface at the card's opacity, faint
+// outline), or a section of rows (the text colour's faint tint over the surface, no outline).
+enum class SettingsCardFill { panel, section };
+
+// Paints a rounded surface under its child.
 class SettingsCard : public Gtk::EventBox {
   public:
-    explicit SettingsCard(double radius = 14, double fillOpacity = 0.56);
+    explicit SettingsCard(double radius = 14, double fillOpacity = 0.56,
+                          SettingsCardFill fill = SettingsCardFill::panel);
     ~SettingsCard() override;
 
   protected:
@@ -29,6 +34,21 @@ class SettingsCard : public Gtk::EventBox {
   private:
     double radius_;
     double fillOpacity_;
+    SettingsCardFill fill_;
+    sigc::connection themeConnection_;
+};
+
+// The chevron at a row's end: 18 px, in the text colour (or `accent`) at 40 %, following the
+// theme.
+class SettingsChevron : public Gtk::Image {
+  public:
+    explicit SettingsChevron(std::optional<design::Argb> accent = std::nullopt);
+    ~SettingsChevron() override;
+
+  private:
+    void restyle();
+
+    std::optional<design::Argb> accent_;
     sigc::connection themeConnection_;
 };
 
@@ -43,6 +63,7 @@ class SettingsListRow : public Gtk::EventBox {
         std::optional<design::Argb> accent{};
     };
     explicit SettingsListRow(Options options);
+    ~SettingsListRow() override;
 
     const std::string& title() const { return options_.title; }
     bool enabled() const { return static_cast<bool>(options_.onPressed); }
@@ -56,27 +77,33 @@ class SettingsListRow : public Gtk::EventBox {
     bool on_key_press_event(GdkEventKey* event) override;
 
   private:
+    void restyle();
+
     Options options_;
-    Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 14};
+    Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 0};
     Gtk::Image icon_;
     Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 2};
     Gtk::Label title_;
     Gtk::Label subtitle_;
+    sigc::connection themeConnection_;
 };
 
 // Rows on one card; the title shows above it only when not blank.
 class SettingsListSection : public Gtk::Box {
   public:
     explicit SettingsListSection(const std::string& title = {});
+    ~SettingsListSection() override;
     // The section manages the row.
     SettingsListRow& addRow(SettingsListRow::Options options);
     void addWidget(Gtk::Widget& widget);  // managed
     int rowCount() const { return rows_; }
 
   private:
-    SettingsCard card_;
+    SettingsCard card_{14, 0.7, SettingsCardFill::section};
     Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 0};
+    Gtk::Label* title_ = nullptr;
     int rows_ = 0;
+    sigc::connection themeConnection_;
 };
 
 // A row with a title, a subtitle and a switch at its end; `onToggled` gets the new state.

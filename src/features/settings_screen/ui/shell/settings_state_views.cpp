@@ -6,8 +6,28 @@
 
 namespace kestrova::settings {
 
+namespace {
+
+SettingsStateViewFactories& factories() {
+    static SettingsStateViewFactories installed;
+    return installed;
+}
+
+}  // namespace
+
+void setSettingsStateViewFactories(SettingsStateViewFactories next) {
+    factories() = std::move(next);
+}
+
 SettingsLoadingView::SettingsLoadingView() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     set_name("settings-loading");
+    if (factories().loading) {
+        if (Gtk::Widget* shared = factories().loading()) {
+            pack_start(*shared, Gtk::PACK_EXPAND_WIDGET);
+            show_all();
+            return;
+        }
+    }
     auto* spinner = Gtk::make_managed<Gtk::Spinner>();
     spinner->set_size_request(40, 40);
     spinner->start();
@@ -21,6 +41,18 @@ SettingsLoadingView::SettingsLoadingView() : Gtk::Box(Gtk::ORIENTATION_VERTICAL,
 SettingsErrorView::SettingsErrorView(const std::string& message, std::function<void()> onRetry)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10) {
     set_name("settings-error");
+    retry_.signal_clicked().connect([onRetry] {
+        if (onRetry) {
+            onRetry();
+        }
+    });
+    if (factories().error) {
+        if (Gtk::Widget* shared = factories().error(message, [this] { retry_.clicked(); })) {
+            pack_start(*shared, Gtk::PACK_EXPAND_WIDGET);
+            show_all();
+            return;
+        }
+    }
     set_halign(Gtk::ALIGN_CENTER);
     set_valign(Gtk::ALIGN_CENTER);
     set_margin_top(48);
@@ -33,11 +65,6 @@ SettingsErrorView::SettingsErrorView(const std::string& message, std::function<v
     pack_start(*icon, Gtk::PACK_SHRINK);
     pack_start(*text, Gtk::PACK_SHRINK);
     retry_.set_halign(Gtk::ALIGN_CENTER);
-    retry_.signal_clicked().connect([onRetry = std::move(onRetry)] {
-        if (onRetry) {
-            onRetry();
-        }
-    });
     pack_start(retry_, Gtk::PACK_SHRINK);
     show_all();
 }

@@ -1,5 +1,6 @@
-// The loading and error placeholders of the settings pages: a spinner while the first value
-// loads; an error icon, a short message and "Try again" after it failed.
+// The loading and error placeholders of the settings pages: the app's shared views (its loader;
+// its error icon, message and "Try again") once the app has installed them, else plain stand-ins
+// (a spinner; an icon, the message and "Try again").
 #pragma once
 
 #include <gtkmm/box.h>
@@ -10,6 +11,16 @@
 
 namespace kestrova::settings {
 
+struct SettingsStateViewFactories {
+    // A managed view, shown in place of a page's content while it loads.
+    std::function<Gtk::Widget*()> loading;
+    // A managed view with `message` and a retry action that calls `retry`.
+    std::function<Gtk::Widget*(const std::string& message, std::function<void()> retry)> error;
+};
+
+// Installed once by the app (the settings module may not reach the app's own views).
+void setSettingsStateViewFactories(SettingsStateViewFactories factories);
+
 class SettingsLoadingView : public Gtk::Box {
   public:
     SettingsLoadingView();
@@ -18,6 +29,7 @@ class SettingsLoadingView : public Gtk::Box {
 class SettingsErrorView : public Gtk::Box {
   public:
     SettingsErrorView(const std::string& message, std::function<void()> onRetry);
+    // Runs the retry, whichever view shows it.
     Gtk::Button& retryButton() { return retry_; }
 
   private:

@@ -211,6 +211,9 @@ class FileBlockWidget : public Gtk::EventBox {
   private:
     void load();
     void followSelection();
+    // A file that cannot be previewed: asks for its download and tells why, in the words of its
+    // download state.
+    void sayWhyNotShown();
     Task<void> showInline(detail::AssetFile file, std::string assetId, int generation);
     // The asset's file on this device; nothing when it is not there.
     std::optional<std::filesystem::path> localFile() const;

@@ -240,13 +240,7 @@ void FileBlockWidget::open() {
     }
     const auto path = localFile();
     if (!path) {
-        if (embeds_.context().toast) {
-            embeds_.context().toast(
-                mediaAvailabilityNotice(asset_, {},
-                                        embeds_.context().downloads->remainingFileBytes())
-                    .message,
-                false);
-        }
+        sayWhyNotShown();
         return;
     }
     launch(*path);
@@ -282,8 +276,28 @@ void FileBlockWidget::launch(const std::filesystem::path& path) {
     }
 }
 
+void FileBlockWidget::sayWhyNotShown() {
+    // The download is asked for first, so a file that can be fetched says so without alarm.
+    auto& ctx = embeds_.context();
+    const std::string id = assetIdFromMediaUri(block_->url).value_or("");
+    MediaDownloadState state;
+    state.stage = MediaDownloadStage::unavailable;
+    if (!id.empty()) {
+        ctx.downloads->request(id, false);
+        state = ctx.downloads->stateFor(id);
+    }
+    if (ctx.toast) {
+        const bool fetching = state.stage == MediaDownloadStage::queued ||
+                              state.stage == MediaDownloadStage::downloading;
+        ctx.toast(
+            mediaAvailabilityNotice(asset_, state, ctx.downloads->remainingFileBytes()).message,
+            !fetching);
+    }
+}
+
 void FileBlockWidget::preview() {
     if (!asset_) {
+        sayWhyNotShown();
         return;
     }
     const auto store = embeds_.store();
@@ -304,11 +318,7 @@ void FileBlockWidget::preview() {
     auto& ctx = embeds_.context();
     if (!bytes || bytes->empty()) {
         markMissing(ctx.assets, asset_->assetId);
-        if (ctx.toast) {
-            ctx.toast(
-                mediaAvailabilityNotice(asset_, {}, ctx.downloads->remainingFileBytes()).message,
-                true);
-        }
+        sayWhyNotShown();
         return;
     }
     const auto ext = normalizeFileExtension(asset_->fileExtension);

@@ -427,7 +427,8 @@ bool DocumentView::on_button_release_event(GdkEventButton* event) {
     return handled;
 }
 
-void DocumentView::openLink(const std::string& url, bool newPane) {
+void DocumentView::openLink(const std::string& written, bool newPane) {
+    const std::string url = openableLinkAddress(written);
     auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
     auto launch = [this, window](const std::string& address) {
         if (hooks_.openExternal) {

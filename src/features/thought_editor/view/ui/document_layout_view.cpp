@@ -314,8 +314,12 @@ std::optional<std::string> DocumentView::linkAtPoint(double x, double y, double 
     int by = 0;
     self->window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, static_cast<int>(x), static_cast<int>(y),
                                   bx, by);
+    // The character under the point: the place nearest to it would be the next character's
+    // over the right half of a character, so the right half of a link's last character (all of
+    // a one-character link such as a citation number) was no link.
     Gtk::TextIter iter;
-    self->get_iter_at_location(iter, bx, by);
+    int trailing = 0;
+    self->get_iter_at_position(iter, trailing, bx, by);
     Gdk::Rectangle at;
     self->get_iter_location(iter, at);
     // Within `slop` of the character only, so empty space beside a line shows nothing.
@@ -359,24 +363,33 @@ bool DocumentView::reportLinkHover(GdkEventMotion* event) {
     return false;
 }
 
+std::optional<std::string> DocumentView::linkTooltipTextAt(int x, int y) const {
+    const auto url = linkAtPoint(x, y, kHoverSlop);
+    if (!url) {
+        return std::nullopt;
+    }
+    // A note link has its peek card (with Control held) instead of its address.
+    if (hooks_.linkHovered && url->starts_with(kInternalLinkPrefix)) {
+        return std::nullopt;
+    }
+    if (const auto n = citationIndexFromUri(*url); n && hooks_.citationTooltip) {
+        if (auto label = hooks_.citationTooltip(*n)) {
+            return label;
+        }
+    }
+    return url;
+}
+
 bool DocumentView::linkTooltip(int x, int y, bool keyboard,
                                const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
     if (keyboard) {
         return false;
     }
-    const auto url = linkAtPoint(x, y, kHoverSlop);
-    if (!url) {
+    const auto label = linkTooltipTextAt(x, y);
+    if (!label) {
         return false;
     }
-    // A note link has its peek card (with Control held) instead of its address.
-    if (hooks_.linkHovered && url->starts_with(kInternalLinkPrefix)) {
-        return false;
-    }
-    std::string label = *url;
-    if (const auto n = citationIndexFromUri(*url); n && hooks_.citationTooltip) {
-        label = hooks_.citationTooltip(*n).value_or(label);
-    }
-    tooltip->set_text(label);
+    tooltip->set_text(*label);
     return true;
 }
 

@@ -210,6 +210,9 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     // `box`, when given, receives that character's box in widget coordinates.
     std::optional<std::string> linkAtPoint(double x, double y, double slop,
                                            Gdk::Rectangle* box = nullptr) const;
+    // The pointer's tooltip over a link at a point of the view: its address, a citation's label
+    // (its source's title through `citationTooltip`); none off links and over note links.
+    std::optional<std::string> linkTooltipTextAt(int x, int y) const;
     // A pointer event's place in the view's own (widget) coordinates, whichever window it came
     // from: also the window of an embedded widget (a media card), which the text view's own
     // conversion does not know and would read as the buffer's top-left corner.

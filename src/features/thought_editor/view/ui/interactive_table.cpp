@@ -206,7 +206,11 @@ InteractiveTable::InteractiveTable(BlockPtr block, std::weak_ptr<InteractiveTabl
     put(field_, 0, 0);
     // The wiki-link panel follows the edited cell's caret and focus.
     buildInlineTarget();
-    field_.property_cursor_position().signal_changed().connect([this] { notifyInlineTarget(); });
+    field_.property_cursor_position().signal_changed().connect([this] {
+        notifyInlineTarget();
+        updateToolbarMarks();
+    });
+    field_.property_selection_bound().signal_changed().connect([this] { updateToolbarMarks(); });
     field_.signal_focus_in_event().connect(
         [this](GdkEventFocus*) {
             notifyInlineTarget();
@@ -635,6 +639,19 @@ std::string InteractiveTable::tooltipAt(double x, double y) const {
     }
     if (inside(addColumnStrip())) {
         return "Add column to the right";
+    }
+    // A drag handle, while it shows.
+    if (rowCount() > 0 && columnCount() > 0) {
+        for (int r = 0; r < rowCount(); ++r) {
+            if (rowHandleOpacity(r) > 0 && inside(rowHandleRect(r))) {
+                return "Drag selected rows";
+            }
+        }
+        for (int c = 0; c < columnCount(); ++c) {
+            if (columnHandleOpacity(c) > 0 && inside(columnHandleRect(c))) {
+                return "Drag selected columns";
+            }
+        }
     }
     const auto cell = cellAt(x, y);
     if (!cell || editingCell() == cell) {

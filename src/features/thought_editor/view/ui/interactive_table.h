@@ -109,6 +109,9 @@ class InteractiveTable : public Gtk::Fixed {
                                 std::optional<std::pair<std::size_t, std::size_t>> selection = {});
     Gtk::Dialog* linkDialog() const { return linkDialog_.get(); }
     std::string toolbarStyleLabel() const;
+    // Whether the toolbar's tool with this tooltip shows as active ("Bold" over a bold selection,
+    // "Align center" in a centred cell, "Link" over a link).
+    bool toolbarToolActive(const std::string& tooltip) const;
     bool toolbarShown() const { return toolbar_->get_visible(); }
     Gtk::Box& toolbar() const { return *toolbar_; }
     // The add strips below and right of the grid.
@@ -165,6 +168,9 @@ class InteractiveTable : public Gtk::Fixed {
     void placeOverlays();
     void buildToolbar();
     void updateToolbar();
+    // The active look of the style, link and alignment tools, after the caret, the selection or
+    // the cell changed.
+    void updateToolbarMarks();
     void beginHandleDrag(DragKind kind, int index, double x, double y);
     std::optional<int> dropIndexAt(DragKind kind, double x, double y) const;
     void endHandleDrag();
@@ -198,8 +204,11 @@ class InteractiveTable : public Gtk::Fixed {
     Gtk::MenuButton* style_ = nullptr;
     Gtk::Label* styleLabel_ = nullptr;
     bool updatingToolbar_ = false;
-    Gtk::Button* link_ = nullptr;
-    Gtk::Button* wikiLink_ = nullptr;
+    Gtk::ToggleButton* link_ = nullptr;
+    Gtk::ToggleButton* wikiLink_ = nullptr;
+    // Bold, italic, strikethrough; then align left, center, right.
+    std::vector<std::pair<Gtk::ToggleButton*, Attribution>> styleTools_;
+    std::vector<std::pair<Gtk::ToggleButton*, formulas::TableCellAlignment>> alignTools_;
     // The tools that fold into "More" when the toolbar is wider than the table, in order.
     struct Fold {
         Gtk::Button* button;

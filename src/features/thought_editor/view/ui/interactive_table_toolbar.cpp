@@ -2,6 +2,7 @@
 // style menu, bold, italic, strikethrough and alignment of the edited cell; and the strips
 // that add a row at the bottom or a column at the right.
 
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menubutton.h>
@@ -13,6 +14,7 @@
 
 #include "core/text/utf.h"
 #include "document/formulas/table_editor_operations.h"
+#include "document/markdown_extensions.h"
 #include "features/thought_editor/view/ui/calculator_bar.h"
 #include "features/thought_editor/view/ui/interactive_table.h"
 
@@ -22,9 +24,25 @@ using formulas::TableCellAlignment;
 using formulas::TableMoveDirection;
 
 namespace {
+// An active tool (bold over a bold selection, the cell's alignment) sits on a primary tint.
+const Glib::RefPtr<Gtk::CssProvider>& activeToolCss() {
+    static const Glib::RefPtr<Gtk::CssProvider> css = [] {
+        auto provider = Gtk::CssProvider::create();
+        provider->load_from_data(
+            "button:checked { background-image: none; background-color: "
+            "alpha(@theme_selected_bg_color, 0.2); }");
+        return provider;
+    }();
+    return css;
+}
+
 Gtk::Button* toolButton(Gtk::Box& box, const char* icon, const char* tooltip, bool toggle = false) {
     Gtk::Button* button =
         toggle ? Gtk::manage(new Gtk::ToggleButton()) : Gtk::manage(new Gtk::Button());
+    if (toggle) {
+        button->get_style_context()->add_provider(activeToolCss(),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
     button->set_image_from_icon_name(icon, Gtk::ICON_SIZE_SMALL_TOOLBAR);
     button->set_relief(Gtk::RELIEF_NONE);
     button->set_tooltip_text(tooltip);
@@ -78,7 +96,12 @@ void InteractiveTable::buildToolbar() {
         item->signal_activate().connect(action);
         item->set_no_show_all(true);
         moreMenu->append(*item);
-        button->signal_clicked().connect(std::move(action));
+        // A tool's active look set from the cell clicks it too: only the user's clicks act.
+        button->signal_clicked().connect([this, action = std::move(action)] {
+            if (!updatingToolbar_) {
+                action();
+            }
+        });
         folds_.push_back({button, item});
     };
     const std::pair<const char*, Attribution> styles[] = {
@@ -87,20 +110,25 @@ void InteractiveTable::buildToolbar() {
         {"format-text-strikethrough-symbolic", Attribution::strikethrough()}};
     const char* styleTips[] = {"Bold", "Italic", "Strikethrough"};
     for (std::size_t i = 0; i < 3; ++i) {
-        auto* b = toolButton(*toolbar_, styles[i].first, styleTips[i]);
+        auto* b = static_cast<Gtk::ToggleButton*>(
+            toolButton(*toolbar_, styles[i].first, styleTips[i], true));
         foldable(b, styleTips[i], [this, a = styles[i].second] { toggleEditingAttribution(a); });
+        styleTools_.emplace_back(b, styles[i].second);
     }
-    link_ = toolButton(*toolbar_, "insert-link-symbolic", "Link");
+    link_ = static_cast<Gtk::ToggleButton*>(
+        toolButton(*toolbar_, "insert-link-symbolic", "Link", true));
     foldable(link_, "Link", [this] { insertLinkIntoCell(); });
-    wikiLink_ = toolButton(*toolbar_, "text-x-generic-symbolic", "Wiki link");
+    wikiLink_ = static_cast<Gtk::ToggleButton*>(
+        toolButton(*toolbar_, "text-x-generic-symbolic", "Wiki link", true));
     foldable(wikiLink_, "Wiki link", [this] { insertWikiLinkIntoCell(); });
     const std::tuple<const char*, const char*, TableCellAlignment> aligns[] = {
         {"format-justify-left-symbolic", "Align left", TableCellAlignment::left},
         {"format-justify-center-symbolic", "Align center", TableCellAlignment::center},
         {"format-justify-right-symbolic", "Align right", TableCellAlignment::right}};
     for (const auto& [icon, tip, alignment] : aligns) {
-        auto* b = toolButton(*toolbar_, icon, tip);
+        auto* b = static_cast<Gtk::ToggleButton*>(toolButton(*toolbar_, icon, tip, true));
         foldable(b, tip, [this, a = alignment] { setEditingAlignment(a); });
+        alignTools_.emplace_back(b, alignment);
     }
     more_ = Gtk::manage(new Gtk::MenuButton());
     more_->set_image_from_icon_name("view-more-symbolic", Gtk::ICON_SIZE_SMALL_TOOLBAR);
@@ -114,6 +142,51 @@ void InteractiveTable::buildToolbar() {
 
 std::string InteractiveTable::toolbarStyleLabel() const {
     return styleLabel_->get_text();
+}
+
+bool InteractiveTable::toolbarToolActive(const std::string& tooltip) const {
+    for (auto* child : toolbar_->get_children()) {
+        auto* toggle = dynamic_cast<Gtk::ToggleButton*>(child);
+        if (toggle != nullptr && toggle->get_tooltip_text() == tooltip) {
+            return toggle->get_active();
+        }
+    }
+    return false;
+}
+
+void InteractiveTable::updateToolbarMarks() {
+    if (!session_ || toolbar_ == nullptr) {
+        return;
+    }
+    const auto [start, end] = fieldSelection();
+    const AttributedText& text = session_->text();
+    const auto link = formulas::linkAtCellSelection(text, start, end);
+    const auto cell = editingCell();
+    std::string align = "left";
+    const auto row = cell ? static_cast<std::size_t>(cell->row) : 0;
+    const auto column = cell ? static_cast<std::size_t>(cell->column) : 0;
+    if (cell && row < block_->rows.size() && column < block_->rows[row].size()) {
+        const auto& meta = block_->rows[row][column]->metadata;
+        if (const auto found = meta.find("textAlign"); found != meta.end() && found->is_string()) {
+            align = found->get<std::string>();
+        }
+    }
+    updatingToolbar_ = true;
+    for (auto& [button, attribution] : styleTools_) {
+        // A range carries a style when every character of it does; the entry keeps no style for
+        // the characters typed next, so a caret never does.
+        bool throughout = start < end;
+        for (std::size_t i = start; i < end && throughout; ++i) {
+            throughout = text.hasAttributionAt(attribution, i);
+        }
+        button->set_active(throughout);
+    }
+    link_->set_active(link.has_value());
+    wikiLink_->set_active(link && link->starts_with(kInternalLinkPrefix));
+    for (auto& [button, alignment] : alignTools_) {
+        button->set_active(align == formulas::alignmentName(alignment));
+    }
+    updatingToolbar_ = false;
 }
 
 void InteractiveTable::updateToolbar() {
@@ -133,6 +206,7 @@ void InteractiveTable::updateToolbar() {
     auto host = host_.lock();
     wikiLink_->set_sensitive(!session_->isFormula() && host && host->pickNote);
     updatingToolbar_ = false;
+    updateToolbarMarks();
     for (auto* child : toolbar_->get_children()) {
         child->show_all();
     }
@@ -198,6 +272,7 @@ void InteractiveTable::toggleEditingAttribution(const Attribution& attribution) 
     session_->setText(std::move(text), session_->caret());
     pushCellEdit();
     if (session_) {
+        updateToolbarMarks();
         field_.grab_focus_without_selecting();
     }
 }
@@ -214,6 +289,7 @@ void InteractiveTable::setEditingAlignment(TableCellAlignment alignment) {
         field_.set_alignment(alignment == TableCellAlignment::center  ? 0.5f
                              : alignment == TableCellAlignment::right ? 1.0f
                                                                       : 0.0f);
+        updateToolbarMarks();
         field_.grab_focus_without_selecting();
     }
 }
@@ -285,6 +361,7 @@ void InteractiveTable::applyLinkToEditingText(
     suppressFieldEvents_ = false;
     pushCellEdit();
     if (session_) {
+        updateToolbarMarks();
         field_.grab_focus_without_selecting();
     }
 }

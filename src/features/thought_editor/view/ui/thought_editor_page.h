@@ -19,9 +19,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/async/timer_source.h"
@@ -65,6 +68,9 @@ struct ThoughtEditorPageOptions {
     // Made just before a note is marked sensitive; the returned step runs after the mark and
     // says what happened (the first mark on a device without a PIN offers to set one).
     std::function<std::function<Task<void>()>(Gtk::Widget& page)> beginSensitiveMark;
+    // Before a note's sensitive flag comes off while sensitive notes are hidden: asks to show
+    // them (the unlock); true once they are shown.
+    std::function<Task<bool>(Gtk::Widget& page)> ensureSensitiveShown;
     // Calls back whenever the sensitive-notes lock opens or closes, for as long as the returned
     // token lives: a note the lock hides gives way to "Note not found".
     std::function<std::shared_ptr<void>(std::function<void()>)> watchVault;
@@ -418,6 +424,9 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     // The source chip under the title and the sources list under the document follow the row.
     void refreshInsightViews();
     void openCitation(int n);
+    // The label of citation [n] of the open note: its source's title once known (looked up the
+    // first time it is asked for), "Source [n]" until then and when no source holds it.
+    std::string citationLabel(int n);
     void holdFired();
     // After the next frame, the typed word's answer at the caret (thought_editor_page_festive).
     void answerFestiveWord(FestiveWord word);
@@ -505,6 +514,9 @@ class ThoughtEditorPage : public Gtk::Box, public home::HostedEditor {
     Gtk::Box insightSectionSlot_{Gtk::ORIENTATION_VERTICAL};
     std::optional<std::int64_t> chipInsight_;     // the insight the chip shows
     std::optional<std::int64_t> sectionInsight_;  // the insight the sources list shows
+    // Source titles of citations by (insight, number), and the look-ups under way.
+    std::map<std::pair<std::int64_t, int>, std::string> citationTitles_;
+    std::set<std::pair<std::int64_t, int>> citationLookups_;
     // The payload of the source hovering now (asked for once per drag), and a drop under way.
     std::optional<std::string> hoveringSource_;
     bool droppingSource_ = false;

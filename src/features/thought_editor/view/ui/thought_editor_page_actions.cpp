@@ -126,6 +126,9 @@ void ThoughtEditorPage::buildNoteActions() {
     if (options_.beginSensitiveMark) {
         host->beginSensitiveMark = [this] { return options_.beginSensitiveMark(*this); };
     }
+    if (options_.ensureSensitiveShown) {
+        host->ensureSensitiveShown = [this] { return options_.ensureSensitiveShown(*this); };
+    }
     host->embedded = options_.embedded;
     actionsHost_ = host;
 

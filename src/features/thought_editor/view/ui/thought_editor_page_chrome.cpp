@@ -328,10 +328,13 @@ void ThoughtEditorPage::importInsightSource(const db::Thought& source, double y)
                 requests.push_back(insert);
             }
             page->view_->submit(requests);
+            // The source is taken into the insight once its text is in the draft, also when the
+            // page went meanwhile: the port outlives it.
+            const auto markIngested = page->options_.insightSources.markSourceIngested;
             auto drafting = page->state_->writeDraft();
             co_await std::move(drafting);
-            if (*alive && page->options_.insightSources.markSourceIngested) {
-                auto marking = page->options_.insightSources.markSourceIngested(source.id);
+            if (markIngested) {
+                auto marking = markIngested(source.id);
                 co_await std::move(marking);
             }
         } catch (const std::exception& e) {

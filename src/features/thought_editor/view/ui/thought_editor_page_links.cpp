@@ -24,7 +24,7 @@ bool isMouse(GdkEvent* event) {
 }
 
 // The citation's label while no source is known (sources come with insights).
-std::string citationLabel(int n) {
+std::string citationFallbackLabel(int n) {
     return "Source [" + std::to_string(n) + "]";
 }
 
@@ -89,6 +89,57 @@ Task<void> linkTargetRow(notes::ThoughtsRepository* repository, std::int64_t id,
 }
 
 }  // namespace
+
+std::string ThoughtEditorPage::citationLabel(int n) {
+    const auto& note = state_->currentThought();
+    if (!note || !note->isInsight || !options_.insightSources.citedSource || thoughts_ == nullptr) {
+        return citationFallbackLabel(n);
+    }
+    const std::pair<std::int64_t, int> key{note->id, n};
+    if (const auto known = citationTitles_.find(key); known != citationTitles_.end()) {
+        return known->second;
+    }
+    if (citationLookups_.insert(key).second) {
+        auto lookUp = [](ThoughtEditorPage* page, std::shared_ptr<bool> alive,
+                         notes::ThoughtsRepository* thoughts,
+                         Task<std::optional<std::int64_t>> finding,
+                         std::pair<std::int64_t, int> key) -> Task<void> {
+            std::optional<std::string> title;
+            try {
+                if (const auto source = co_await std::move(finding)) {
+                    auto reading = thoughts->getThoughtById(*source);
+                    if (const auto row = co_await std::move(reading); row && !row->deleted) {
+                        title = citationSourceTitle(*row);
+                    }
+                }
+            } catch (const std::exception& e) {
+                g_warning("reading a cited source failed: %s", e.what());
+            }
+            if (!*alive) {
+                co_return;
+            }
+            page->citationLookups_.erase(key);
+            if (!title) {
+                co_return;  // asked again next time: the source may come with a later sync
+            }
+            page->citationTitles_[key] = *title;
+            if (page->state_->activeThoughtId() != key.first) {
+                co_return;
+            }
+            // The label shown now follows: a held citation's box, or the pointer's tooltip.
+            if (page->linkTooltip_.get_visible() && page->linkHold_.heldCitation() == key.second) {
+                page->linkTooltip_.set_text(*title);
+            }
+            if (page->view_) {
+                page->view_->trigger_tooltip_query();
+            }
+        };
+        spawn(
+            lookUp(this, alive_, thoughts_, options_.insightSources.citedSource(note->id, n), key),
+            "naming a cited source");
+    }
+    return citationFallbackLabel(n);
+}
 
 void ThoughtEditorPage::attachLinkHold() {
     // Widget coordinates of the view, whatever window the event came from.

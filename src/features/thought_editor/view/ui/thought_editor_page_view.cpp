@@ -77,6 +77,9 @@ DocumentViewHooks ThoughtEditorPage::documentViewHooks() {
         return row && row->isSensitive && options_.vaultHidden && options_.vaultHidden();
     };
     hooks.showMessage = [this](const std::string& message) { showToast(message); };
+    hooks.citationTooltip = [this](int n) -> std::optional<std::string> {
+        return citationLabel(n);
+    };
     hooks.openInternalLink = [this](const std::string& url) {
         hideLinkTooltip();
         openInternalLink(url);

@@ -1,11 +1,11 @@
-#include "app/widgets/app_state_views.h"
+#include "design/widgets/app_state_views.h"
 
 #include <gtkmm/stylecontext.h>
 
-#include "app/widgets/view_styling.h"
 #include "design/widgets/theme_runtime.h"
+#include "design/widgets/view_styling.h"
 
-namespace kestrova::app {
+namespace kestrova::design {
 
 AppLoadingState::AppLoadingState() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     loader_.set_margin_start(24);
@@ -64,4 +64,4 @@ void AppErrorState::restyle() {
                                design::withOpacity(scheme.onSurfaceVariantOrOnSurface(), 0.72)));
 }
 
-}  // namespace kestrova::app
+}  // namespace kestrova::design

@@ -1,10 +1,10 @@
-#include "app/widgets/settings_rows.h"
+#include "design/widgets/navigation_link_card.h"
 
-#include "app/widgets/view_styling.h"
 #include "design/widgets/cairo_effects.h"
 #include "design/widgets/theme_runtime.h"
+#include "design/widgets/view_styling.h"
 
-namespace kestrova::app {
+namespace kestrova::design {
 namespace {
 
 using design::Argb;
@@ -55,12 +55,13 @@ NavigationLinkCard::NavigationLinkCard(std::string iconName, std::string title,
     get_accessible()->set_name(title);
     auto restyle = [this, iconName] {
         const auto& scheme = drawnTheme().scheme;
-        setTintedIcon(icon_, iconName, 24, scheme.primary);
-        setTintedIcon(chevron_, "go-next-symbolic", 18, design::withOpacity(scheme.onSurface, 0.6));
-        applyLook(title_, {design::appTypeScaleRole(design::TextRole::titleSmall).size, 700,
-                           scheme.onSurface});
-        applyLook(subtitle_,
-                  lookOf(design::TextRole::bodySmall, design::withOpacity(scheme.onSurface, 0.72)));
+        design::setTintedIcon(icon_, iconName, 24, scheme.primary);
+        design::setTintedIcon(chevron_, "go-next-symbolic", 18,
+                              design::withOpacity(scheme.onSurface, 0.6));
+        design::applyLook(title_, {design::appTypeScaleRole(design::TextRole::titleSmall).size, 700,
+                                   scheme.onSurface});
+        design::applyLook(subtitle_, design::lookOf(design::TextRole::bodySmall,
+                                                    design::withOpacity(scheme.onSurface, 0.72)));
         queue_draw();
     };
     restyle();
@@ -124,4 +125,4 @@ RepaintScope::RepaintScope(Gtk::Widget& child) {
     child.show();
 }
 
-}  // namespace kestrova::app
+}  // namespace kestrova::design

@@ -1,11 +1,11 @@
-#include "app/widgets/kestrova_loader.h"
+#include "design/widgets/kestrova_loader.h"
 
 #include <cmath>
 
-#include "app/widgets/loader_levels.h"
 #include "design/widgets/cairo_effects.h"
+#include "design/widgets/loader_levels.h"
 
-namespace kestrova::app {
+namespace kestrova::design {
 
 void paintKestrovaLoader(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height,
                          design::Argb color, const std::array<double, 3>& levels) {
@@ -113,4 +113,4 @@ void KestrovaLoader::get_preferred_height_vfunc(int& minimum, int& natural) cons
     minimum = natural = static_cast<int>(std::ceil(size_));
 }
 
-}  // namespace kestrova::app
+}  // namespace kestrova::design

@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "app/widgets/kestrova_loader.h"
+#include "design/widgets/kestrova_loader.h"
 
-namespace kestrova::app {
+namespace kestrova::design {
 
 class AppLoadingState : public Gtk::Box {
   public:
@@ -31,6 +31,8 @@ class AppErrorState : public Gtk::Box {
     ~AppErrorState() override;
 
     bool showsDetails() const { return details_.get_visible(); }
+    std::string message() const { return message_.get_text(); }
+    void setMessage(const std::string& message) { message_.set_text(message); }
     Gtk::Button& retryButton() { return retry_; }
 
   private:
@@ -45,4 +47,4 @@ class AppErrorState : public Gtk::Box {
     sigc::connection themeConnection_;
 };
 
-}  // namespace kestrova::app
+}  // namespace kestrova::design

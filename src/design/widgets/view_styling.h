@@ -11,7 +11,7 @@
 #include "design/color.h"
 #include "design/theme/type_scale.h"
 
-namespace kestrova::app {
+namespace kestrova::design {
 
 struct LabelLook {
     double size = 14;
@@ -26,4 +26,4 @@ void applyLook(Gtk::Label& label, const LabelLook& look);
 // A symbolic icon of the icon theme at `size` pixels, tinted; a missing icon gives an empty image.
 void setTintedIcon(Gtk::Image& image, const std::string& iconName, int size, design::Argb color);
 
-}  // namespace kestrova::app
+}  // namespace kestrova::design

@@ -1,11 +1,11 @@
-#include "app/widgets/loader_levels.h"
+#include "design/widgets/loader_levels.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "design/motion/easing.h"
 
-namespace kestrova::app {
+namespace kestrova::design {
 namespace {
 
 // A slow start and a slow end: the wave lingers at its dim and bright ends.
@@ -63,4 +63,4 @@ double loaderStrokeScaleY(double level) {
     return 0.94 + 0.06 * level;
 }
 
-}  // namespace kestrova::app
+}  // namespace kestrova::design

@@ -1,10 +1,10 @@
-#include "app/widgets/view_styling.h"
+#include "design/widgets/view_styling.h"
 
 #include <gtkmm/icontheme.h>
 
 #include "design/widgets/theme_runtime.h"
 
-namespace kestrova::app {
+namespace kestrova::design {
 
 LabelLook lookOf(design::TextRole role, design::Argb color) {
     const auto& style = design::ThemeRuntime::instance().drawn().text[role];
@@ -50,4 +50,4 @@ void setTintedIcon(Gtk::Image& image, const std::string& iconName, int size, des
     image.set_size_request(size, size);
 }
 
-}  // namespace kestrova::app
+}  // namespace kestrova::design

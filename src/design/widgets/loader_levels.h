@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace kestrova::app {
+namespace kestrova::design {
 
 struct LoaderPoint {
     double x = 0;
@@ -35,4 +35,4 @@ double loaderStrokeOpacity(double colorOpacity, double level);
 // Vertical scale of a stroke about the design box's middle line: 94 % to 100 %.
 double loaderStrokeScaleY(double level);
 
-}  // namespace kestrova::app
+}  // namespace kestrova::design

@@ -10,7 +10,7 @@
 #include "design/color.h"
 #include "design/widgets/drawn_view.h"
 
-namespace kestrova::app {
+namespace kestrova::design {
 
 // Paints the mark with the given levels into a w x h box (a box that is not square stretches it).
 void paintKestrovaLoader(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height,
@@ -52,4 +52,4 @@ class KestrovaLoader : public design::DrawnView {
     design::AnimationController blend_;
 };
 
-}  // namespace kestrova::app
+}  // namespace kestrova::design

@@ -13,7 +13,7 @@
 
 #include "design/color.h"
 
-namespace kestrova::app {
+namespace kestrova::design {
 
 // A rounded card with an icon, a bold title over a subtitle and a chevron; runs its action.
 class NavigationLinkCard : public Gtk::EventBox {
@@ -48,4 +48,4 @@ class RepaintScope : public Gtk::EventBox {
     explicit RepaintScope(Gtk::Widget& child);  // owned by the caller
 };
 
-}  // namespace kestrova::app
+}  // namespace kestrova::design
