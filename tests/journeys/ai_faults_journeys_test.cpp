@@ -316,6 +316,16 @@ TEST(OllamaFaultsJourney, StopAndRegenerateOnAFullDiskEndOnceThereIsRoom) {
         << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
     expectQuestionKept(app, "Are you there");
 
+    // The chat is named from its first exchange by now (that request would take the script
+    // queued next).
+    ASSERT_TRUE(app.waitFor(
+        [&] {
+            return app.queryValue("SELECT title FROM ai_chats") ==
+                   std::optional<std::string>("Hello");
+        },
+        20s))
+        << app.queryValue("SELECT title FROM ai_chats").value_or("(no chat)");
+
     // Stop on a full disk, then the next question once there is room.
     server->queueChat({.lines = {standin::ollamaContentLine("no"), standin::ollamaDoneLine()}});
     standin::OllamaChatScript slow;
@@ -333,15 +343,34 @@ TEST(OllamaFaultsJourney, StopAndRegenerateOnAFullDiskEndOnceThereIsRoom) {
         },
         30s))
         << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
-    diskFull = true;
-    GtkWidget* stop = app.findText("Stop");
+    // The composer's Stop button (a stopped reply's steps show a stop icon of the same name).
+    const auto stopButton = [&] {
+        return app.find([](GtkWidget* w) {
+            g_autofree gchar* tip = gtk_widget_get_tooltip_text(w);
+            AtkObject* accessible = gtk_widget_get_accessible(w);
+            const char* name = accessible != nullptr ? atk_object_get_name(accessible) : nullptr;
+            return GTK_IS_BUTTON(w) && ((tip != nullptr && std::string(tip) == "Stop") ||
+                                        (name != nullptr && std::string(name) == "Stop"));
+        });
+    };
+    GtkWidget* stop = stopButton();
     ASSERT_NE(stop, nullptr) << app.describeShown();
+    diskFull = true;
     app.click(stop);
-    EXPECT_TRUE(app.waitFor([&] { return app.findText("Stop") == nullptr; }, 20s))
-        << app.describeShown();
+    // Whether the stop or the first write the disk refuses ends the reply, the chat is free.
+    EXPECT_TRUE(app.waitFor([&] { return stopButton() == nullptr; }, 20s)) << app.describeShown();
     server->setDefaultChat(std::nullopt);
     diskFull = false;
-    const Reply next = askAndWait(app, "And peas");
+    const std::size_t before = replyCount(app);
+    send(app, "And peas");
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            const Reply r = lastReply(app);
+            return replyCount(app) == before + 1 && !r.status.empty() && r.status != "streaming";
+        },
+        60s))
+        << app.describeShown();
+    const Reply next = lastReply(app);
     EXPECT_EQ(next.status, "complete") << next.content;
     EXPECT_EQ(next.content, "Hello.");
     expectQuestionKept(app, "And peas");
