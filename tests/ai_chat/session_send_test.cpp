@@ -97,6 +97,54 @@ TEST_F(SessionTest, FirstMessageCreatesAConversationWithTheDefaults) {
     EXPECT_TRUE(c->pendingAttachments().empty());
 }
 
+TEST_F(SessionTest, AMessageThatCannotBeStoredStaysForTheNextTry) {
+    auto c = make();
+    wait(c->submit("First"));
+    ASSERT_EQ(replies->requests.size(), 1u);
+    // The next user row cannot be written, as on a full disk.
+    exec(
+        "CREATE TRIGGER refuse_user_rows BEFORE INSERT ON ai_chat_messages WHEN NEW.role = "
+        "'user' BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    c->setPendingAttachments({image("a2")});
+    bool stored = false;
+    EXPECT_NO_THROW(wait(c->submit("Second", [&] { stored = true; })));
+    EXPECT_FALSE(stored) << "the composer was told the message was stored";
+    EXPECT_EQ(notices, std::vector<std::string>{"error: Could not send this message. Please try "
+                                                "again."});
+    EXPECT_EQ(replies->requests.size(), 1u);
+    EXPECT_EQ(count("ai_chat_messages", "role = 'user'"), 1);
+    ASSERT_EQ(c->pendingAttachments().size(), 1u) << "the attachments left with the message";
+    EXPECT_FALSE(c->isSending());
+
+    // Room again: the same message goes, with its attachment, and is answered.
+    exec("DROP TRIGGER refuse_user_rows");
+    wait(c->submit("Second", [&] { stored = true; }));
+    EXPECT_TRUE(stored);
+    ASSERT_EQ(replies->requests.size(), 2u);
+    EXPECT_EQ(replies->requests[1].text, "Second");
+    ASSERT_EQ(replies->requests[1].attachments.size(), 1u);
+    EXPECT_EQ(count("ai_chat_messages", "role = 'user' AND content = 'Second'"), 1);
+    EXPECT_TRUE(c->pendingAttachments().empty());
+
+    // The first message of a new chat likewise: refused, then sent into the same conversation.
+    auto fresh = make();
+    exec(
+        "CREATE TRIGGER refuse_user_rows BEFORE INSERT ON ai_chat_messages WHEN NEW.role = "
+        "'user' BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    EXPECT_NO_THROW(wait(fresh->submit("Hello there")));
+    EXPECT_EQ(count("ai_chat_messages", "content = 'Hello there'"), 0);
+    exec("DROP TRIGGER refuse_user_rows");
+    wait(fresh->submit("Hello there"));
+    ASSERT_TRUE(fresh->conversationId());
+    EXPECT_EQ(count("ai_chat_messages",
+                    "role = 'user' AND content = 'Hello there' AND "
+                    "conversation_id = '" +
+                        *fresh->conversationId() + "'"),
+              1);
+    EXPECT_EQ(count("ai_chats", "conversation_id = '" + *fresh->conversationId() + "'"), 1);
+    EXPECT_EQ(replies->requests.size(), 3u);
+}
+
 TEST_F(SessionTest, AModelThatCannotAnswerIsNamedAndNothingIsSent) {
     struct Case {
         std::string model;

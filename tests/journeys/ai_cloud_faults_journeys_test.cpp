@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "journeys/ai_steps.h"
@@ -390,6 +393,167 @@ INSTANTIATE_TEST_SUITE_P(, CloudCutReplyJourney,
                                            CutCase{ReplyCut::quit, NextStep::regenerate},
                                            CutCase{ReplyCut::quit, NextStep::ask}),
                          caseName);
+
+// The questions the relay was asked (its warm-up calls left out).
+std::size_t relayQuestions(const standin::StandinBackend& backend) {
+    std::size_t n = 0;
+    for (const auto& request : backend.receivedAiRequests()) {
+        n += request.method == "POST" ? 1 : 0;
+    }
+    return n;
+}
+
+// A cloud reply cut before the model wrote anything (the relay still working on it), and the
+// next start: the saved turn is at a safe point, so the start takes it up by itself, and the same
+// reply arrives whole and is stored finished without the user doing anything; the next question
+// is answered too.
+class CloudResumedReplyJourney : public ::testing::TestWithParam<ReplyCut> {};
+
+TEST_P(CloudResumedReplyJourney, AReplyCutBeforeTheModelWroteResumesAtTheNextStart) {
+    const ReplyCut cut = GetParam();
+    const std::string email = "resume@example.com";
+    const std::string pending =
+        "SELECT count(*) FROM ai_turn_checkpoints WHERE status = 'running' AND "
+        "json_extract(checkpoint_json, '$.executionState.phase') = 'model_pending'";
+    if (const char* first = g_getenv(kFirstStartProfile)) {
+        JourneyOptions options;
+        options.profile = first;
+        JourneyApp app(options);
+        ASSERT_TRUE(app.start()) << app.failure();
+        ASSERT_NO_FATAL_FAILURE(signInAndChooseTheCloudModel(app, email));
+        ASSERT_NO_FATAL_FAILURE(sendToTheCloud(app, kCutQuestion));
+        // The relay has the question (the test's side says so with a file) and the saved turn
+        // waits for the model.
+        const std::filesystem::path asked = std::filesystem::path(first) / "relay-asked";
+        ASSERT_TRUE(app.waitFor(
+            [&] {
+                return std::filesystem::exists(asked) && lastReply(app).status == "streaming" &&
+                       count(app, pending) == 1;
+            },
+            60s))
+            << lastReply(app).status << ": "
+            << app.queryValue(
+                      "SELECT json_extract(checkpoint_json, '$.executionState.phase') "
+                      "FROM ai_turn_checkpoints")
+                   .value_or("(no checkpoint)")
+            << app.describeShown();
+        if (cut == ReplyCut::kill) {
+            raise(SIGKILL);
+        }
+        quitWithCtrlQ(app);
+        EXPECT_TRUE(app.waitFor([&] { return savedWrites(app, "app_closed") == 1; }, 10s));
+        return;
+    }
+    struct Forget {
+        ~Forget() { forgetAppSecrets(); }
+    } forgetAtEnd;
+    standin::StandinBackend backend;
+    g_setenv("KESTROVA_BACKEND_URL", backend.baseUrl().c_str(), TRUE);
+    g_setenv("KESTROVA_BACKEND_KEY", backend.publicKey().c_str(), TRUE);
+    forgetAppSecrets();
+    ASSERT_NO_FATAL_FAILURE(makeAccount(backend, email, "correct horse"));
+    // The relay says it works on the reply for a long while before the model writes a word.
+    standin::AiGenerateReply held;
+    for (int i = 0; i < 200; ++i) {
+        held.events.push_back(standin::aiStatusEvent("held" + std::to_string(i)));
+    }
+    held.events.push_back(standin::aiTextEvent("Too late."));
+    held.events.push_back(standin::aiCompletionEvent(10, 2));
+    held.gap = 300ms;
+    backend.queueAiReply(held);
+    const ProfileFolder profile;
+    ASSERT_FALSE(profile.path.empty());
+    {
+        // Tells the first start, through a file in its profile, once the relay has its question.
+        std::jthread watcher([&](std::stop_token stop) {
+            while (!stop.stop_requested() && relayQuestions(backend) == 0) {
+                std::this_thread::sleep_for(50ms);
+            }
+            if (!stop.stop_requested()) {
+                std::ofstream(profile.path / "relay-asked") << "asked\n";
+            }
+        });
+        ASSERT_TRUE(runCutFirstStart(profile.path, cut))
+            << "the first start did not end as cut (its output is above)";
+    }
+    ASSERT_EQ(relayQuestions(backend), 1u);
+    for (int i = 0; i < 4; ++i) {
+        backend.queueAiReply(
+            {.events = {standin::aiStatusEvent("whole" + std::to_string(i)),
+                        standin::aiTextEvent(kWhole), standin::aiCompletionEvent(10, 4)}});
+    }
+    const std::string replyId =
+        "SELECT id FROM ai_chat_messages WHERE role = 'assistant' AND deleted = 0";
+
+    JourneyOptions options;
+    options.profile = profile.path;
+    options.readyWidget = "home-chat-column";
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    const std::optional<std::string> cutReply = app.queryValue(replyId);
+    ASSERT_TRUE(cutReply.has_value());
+    if (app.waitForNamed("legal-accept", 5s) != nullptr) {
+        ASSERT_NO_FATAL_FAILURE(pressText(app, "Not now"));
+    }
+    // Nobody presses anything: the same reply row is finished with the whole answer.
+    const auto answered = [&] {
+        const Reply r = lastReply(app);
+        return r.status == "complete" && r.content == kWhole;
+    };
+    EXPECT_TRUE(app.waitFor(answered, 60s))
+        << lastReply(app).status << ": " << lastReply(app).content << "; saved turn: "
+        << app.queryValue(
+                  "SELECT status || ' / ' || ifnull(json_extract(checkpoint_json, "
+                  "'$.runnerState.recoveryReason'), '-') || ' / ' || "
+                  "ifnull(lease_owner_id, '-') FROM ai_turn_checkpoints")
+               .value_or("(no checkpoint)")
+        << "; relay asked " << relayQuestions(backend) << " times" << app.describeShown();
+    EXPECT_EQ(replyCount(app), 1u);
+    EXPECT_EQ(app.queryValue(replyId), cutReply);
+    const std::string unfinished =
+        "SELECT count(*) FROM ai_turn_checkpoints WHERE status NOT IN ('completed', "
+        "'cancelled', 'failed')";
+    EXPECT_EQ(count(app, unfinished), 0u);
+
+    if (app.findNamed("home-chat-column") == nullptr) {
+        app.keys({GDK_KEY_Control_L, GDK_KEY_j});
+    }
+    ASSERT_NE(app.waitForNamed("home-chat-column"), nullptr) << app.describeShown();
+    // The recent chats may show in its place, the chat named by now: its row opens it.
+    if (app.findText("Search chats") != nullptr) {
+        const auto isRow = [](GtkWidget* w) {
+            if (!GTK_IS_LIST_BOX_ROW(w)) {
+                return false;
+            }
+            for (GtkWidget* up = w; up != nullptr; up = gtk_widget_get_parent(up)) {
+                if (std::string(gtk_widget_get_name(up)) == "ai-chat-panel") {
+                    return true;
+                }
+            }
+            return false;
+        };
+        GtkWidget* row =
+            app.waitFor([&] { return app.find(isRow) != nullptr; }) ? app.find(isRow) : nullptr;
+        ASSERT_NE(row, nullptr) << app.describeShown();
+        app.click(row);
+        ASSERT_TRUE(app.waitFor([&] { return app.findText("Search chats") == nullptr; }))
+            << app.describeShown();
+    }
+    EXPECT_NE(app.waitForText(kCutQuestion, 20s), nullptr) << app.describeShown();
+    EXPECT_TRUE(app.waitFor([&] { return chatShows(app, kWhole); }, 20s)) << app.describeShown();
+    EXPECT_EQ(app.findText("Discard interrupted run"), nullptr) << app.describeShown();
+    ASSERT_NO_FATAL_FAILURE(sendToTheCloud(app, "And peppers"));
+    EXPECT_TRUE(waitForEnd(app, 2)) << app.describeShown();
+    EXPECT_EQ(lastReply(app).status, "complete") << lastReply(app).content;
+    EXPECT_EQ(count(app, "SELECT count(*) FROM ai_chat_messages WHERE status = 'streaming'"), 0u);
+    EXPECT_EQ(count(app, unfinished), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(, CloudResumedReplyJourney,
+                         ::testing::Values(ReplyCut::kill, ReplyCut::quit),
+                         [](const ::testing::TestParamInfo<ReplyCut>& info) {
+                             return std::string(info.param == ReplyCut::kill ? "Killed" : "Quit");
+                         });
 
 }  // namespace
 }  // namespace kestrova::journeys::cloud_faults

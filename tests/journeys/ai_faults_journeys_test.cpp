@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "journeys/ai_steps.h"
+#include "journeys/full_disk.h"
 #include "journeys/home_steps.h"
 #include "journeys/journey_app.h"
 #include "standin_ollama.h"
@@ -172,6 +173,214 @@ TEST(OllamaFaultsJourney, EveryBrokenAnswerEndsInWordsAndTheQuestionStays) {
     const Reply next = askAndWait(app, "So where do they grow");
     EXPECT_EQ(next.status, "complete") << next.content;
     EXPECT_EQ(next.content, "Hello.");
+}
+
+// The text of the chat's message field, or "(no field)".
+std::string messageFieldText(JourneyApp& app) {
+    GtkWidget* shown = app.find([](GtkWidget* w) {
+        AtkObject* accessible = gtk_widget_get_accessible(w);
+        const char* name = accessible != nullptr ? atk_object_get_name(accessible) : nullptr;
+        return GTK_IS_TEXT_VIEW(w) && name != nullptr && std::string(name) == "Message…";
+    });
+    return shown == nullptr ? std::string("(no field)") : textOfView(shown);
+}
+
+// A question sent while the disk is full cannot be stored: it stays in the message field, the
+// chat says so in words, and once there is room again Enter sends it and it is answered.
+TEST(OllamaFaultsJourney, AQuestionAFullDiskCannotStoreStaysInTheFieldAndGoesOnceThereIsRoom) {
+    installFullableDisk();
+    auto server = std::make_unique<standin::StandinOllama>();
+    addTheModel(*server);
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    openChat(app);
+    ASSERT_NO_FATAL_FAILURE(chooseServerModel(app, server->baseUrl(), kModel));
+    ASSERT_TRUE(app.waitFor([&] { return app.findNamed("ai-chat-setup") == nullptr; }))
+        << app.describeShown();
+    const Reply first = askAndWait(app, "Are you there");
+    ASSERT_EQ(first.status, "complete") << first.content;
+
+    diskFull = true;
+    const std::string question = "Which seeds keep longest";
+    sendWhenFree(app, question);
+    EXPECT_NE(app.waitForText("Could not send this message. Please try again.", 20s), nullptr)
+        << app.describeShown();
+    EXPECT_EQ(messageFieldText(app), question) << "the question left the field unsent";
+    diskFull = false;
+    EXPECT_EQ(count(app,
+                    "SELECT count(*) FROM ai_chat_messages WHERE role = 'user' AND "
+                    "content = '" +
+                        question + "'"),
+              0u);
+
+    // Room again: Enter sends the question kept in the field, and it is answered.
+    const std::size_t replies = replyCount(app);
+    GtkWidget* field = app.waitForText("Message…");
+    ASSERT_NE(field, nullptr) << app.describeShown();
+    app.click(field);
+    app.keys({GDK_KEY_Return});
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            const Reply r = lastReply(app);
+            return replyCount(app) == replies + 1 && r.status == "complete";
+        },
+        60s))
+        << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+    expectQuestionKept(app, question);
+}
+
+// The disk fills while a reply streams: the reply stops with what arrived said as paused, since
+// its work could not be saved; once there is room the next question is answered and stored, and
+// no reply is left streaming.
+TEST(OllamaFaultsJourney, AReplyCutByAFullDiskEndsAndTheNextQuestionIsAnsweredOnceThereIsRoom) {
+    installFullableDisk();
+    auto server = std::make_unique<standin::StandinOllama>();
+    addTheModel(*server);
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    openChat(app);
+    ASSERT_NO_FATAL_FAILURE(chooseServerModel(app, server->baseUrl(), kModel));
+    ASSERT_TRUE(app.waitFor([&] { return app.findNamed("ai-chat-setup") == nullptr; }))
+        << app.describeShown();
+    server->queueChat({.lines = {standin::ollamaContentLine("no"), standin::ollamaDoneLine()}});
+    standin::OllamaChatScript slow;
+    for (int i = 0; i < 60; ++i) {
+        slow.lines.push_back(standin::ollamaContentLine("Slowly. "));
+    }
+    slow.lines.push_back(standin::ollamaDoneLine());
+    slow.delayBetweenLines = 300ms;
+    server->setDefaultChat(slow);
+    send(app, "Tell me about beans");
+    ASSERT_TRUE(app.waitFor(
+        [&] {
+            const Reply r = lastReply(app);
+            return r.status == "streaming" && r.content.starts_with("Slowly.");
+        },
+        30s))
+        << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+    diskFull = true;
+    EXPECT_TRUE(app.waitFor([&] { return app.findText("Stop") == nullptr; }, 30s))
+        << "the reply went on generating on a full disk" << app.describeShown();
+    EXPECT_NE(app.waitForText("This reply paused because its work could not be saved. Resume "
+                              "when storage is available.",
+                              20s),
+              nullptr)
+        << app.describeShown();
+    server->setDefaultChat(std::nullopt);
+    diskFull = false;
+
+    const Reply next = askAndWait(app, "And peas");
+    EXPECT_EQ(next.status, "complete") << next.content;
+    EXPECT_EQ(next.content, "Hello.");
+    expectQuestionKept(app, "And peas");
+    EXPECT_TRUE(app.waitFor([&] { return chatShows(app, "Hello."); }, 20s)) << app.describeShown();
+    EXPECT_EQ(count(app, "SELECT count(*) FROM ai_chat_messages WHERE status = 'streaming'"), 0u)
+        << "the cut reply was left streaming";
+    EXPECT_EQ(count(app,
+                    "SELECT count(*) FROM ai_turn_checkpoints WHERE status NOT IN "
+                    "('completed', 'cancelled', 'failed')"),
+              0u);
+}
+
+// Stop and Regenerate pressed while the disk is full: neither can write, the chat says why or
+// shows the reply stopped, and with room again the next question and the regenerated reply are
+// answered and stored, with no reply left streaming.
+TEST(OllamaFaultsJourney, StopAndRegenerateOnAFullDiskEndOnceThereIsRoom) {
+    installFullableDisk();
+    auto server = std::make_unique<standin::StandinOllama>();
+    addTheModel(*server);
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    openChat(app);
+    ASSERT_NO_FATAL_FAILURE(chooseServerModel(app, server->baseUrl(), kModel));
+    ASSERT_TRUE(app.waitFor([&] { return app.findNamed("ai-chat-setup") == nullptr; }))
+        << app.describeShown();
+    const std::string streaming =
+        "SELECT count(*) FROM ai_chat_messages WHERE status = 'streaming'";
+
+    // Regenerate on a full disk says it could not, and goes once there is room.
+    const Reply first = askAndWait(app, "Are you there");
+    ASSERT_EQ(first.status, "complete") << first.content;
+    diskFull = true;
+    ASSERT_NO_FATAL_FAILURE(retryTheLastReply(app));
+    EXPECT_NE(app.waitForText("Could not resend this message. Please try again.", 20s), nullptr)
+        << app.describeShown();
+    diskFull = false;
+    ASSERT_NO_FATAL_FAILURE(retryTheLastReply(app));
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            const Reply r = lastReply(app);
+            return replyCount(app) == 1 && r.status == "complete" && r.content == "Hello.";
+        },
+        60s))
+        << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+    expectQuestionKept(app, "Are you there");
+
+    // The chat is named from its first exchange by now (that request would take the script
+    // queued next).
+    ASSERT_TRUE(app.waitFor(
+        [&] {
+            return app.queryValue("SELECT title FROM ai_chats") ==
+                   std::optional<std::string>("Hello");
+        },
+        20s))
+        << app.queryValue("SELECT title FROM ai_chats").value_or("(no chat)");
+
+    // Stop on a full disk, then the next question once there is room.
+    server->queueChat({.lines = {standin::ollamaContentLine("no"), standin::ollamaDoneLine()}});
+    standin::OllamaChatScript slow;
+    for (int i = 0; i < 60; ++i) {
+        slow.lines.push_back(standin::ollamaContentLine("Slowly. "));
+    }
+    slow.lines.push_back(standin::ollamaDoneLine());
+    slow.delayBetweenLines = 300ms;
+    server->setDefaultChat(slow);
+    sendWhenFree(app, "Tell me about beans");
+    ASSERT_TRUE(app.waitFor(
+        [&] {
+            const Reply r = lastReply(app);
+            return r.status == "streaming" && r.content.starts_with("Slowly.");
+        },
+        30s))
+        << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+    // The composer's Stop button (a stopped reply's steps show a stop icon of the same name).
+    const auto stopButton = [&] {
+        return app.find([](GtkWidget* w) {
+            g_autofree gchar* tip = gtk_widget_get_tooltip_text(w);
+            AtkObject* accessible = gtk_widget_get_accessible(w);
+            const char* name = accessible != nullptr ? atk_object_get_name(accessible) : nullptr;
+            return GTK_IS_BUTTON(w) && ((tip != nullptr && std::string(tip) == "Stop") ||
+                                        (name != nullptr && std::string(name) == "Stop"));
+        });
+    };
+    GtkWidget* stop = stopButton();
+    ASSERT_NE(stop, nullptr) << app.describeShown();
+    diskFull = true;
+    app.click(stop);
+    // Whether the stop or the first write the disk refuses ends the reply, the chat is free.
+    EXPECT_TRUE(app.waitFor([&] { return stopButton() == nullptr; }, 20s)) << app.describeShown();
+    server->setDefaultChat(std::nullopt);
+    diskFull = false;
+    const std::size_t before = replyCount(app);
+    send(app, "And peas");
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            const Reply r = lastReply(app);
+            return replyCount(app) == before + 1 && !r.status.empty() && r.status != "streaming";
+        },
+        60s))
+        << app.describeShown();
+    const Reply next = lastReply(app);
+    EXPECT_EQ(next.status, "complete") << next.content;
+    EXPECT_EQ(next.content, "Hello.");
+    expectQuestionKept(app, "And peas");
+    EXPECT_EQ(count(app, streaming), 0u) << "the stopped reply was left streaming";
+    EXPECT_EQ(count(app,
+                    "SELECT count(*) FROM ai_turn_checkpoints WHERE status NOT IN "
+                    "('completed', 'cancelled', 'failed')"),
+              0u);
+    EXPECT_TRUE(app.waitFor([&] { return app.findText("Generating") == nullptr; }, 20s))
+        << app.describeShown();
 }
 
 bool noteStored(const JourneyApp& app, const std::string& words) {
@@ -377,6 +586,117 @@ std::size_t streamingRows(const JourneyApp& app) {
     return count(app, "SELECT count(*) FROM ai_chat_messages WHERE status = 'streaming'");
 }
 
+// The user's own Stop while a reply streams, or before its first word came, then their next
+// step: asking on, or regenerating the stopped reply. The stopped reply keeps what arrived (or
+// says it stopped before completion) and says it stopped; the next reply arrives whole and is
+// stored finished, and nothing is left running or resumable.
+enum class AfterStop { ask, regenerate };
+
+struct StopCase {
+    bool beforeText;
+    AfterStop next;
+};
+
+class OllamaStoppedReplyJourney : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(OllamaStoppedReplyJourney, TheNextReplyAfterAStopArrivesWholeAndEnds) {
+    const StopCase c = GetParam();
+    auto server = std::make_unique<standin::StandinOllama>();
+    addTheModel(*server);
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    openChat(app);
+    ASSERT_NO_FATAL_FAILURE(chooseServerModel(app, server->baseUrl(), kModel));
+    ASSERT_TRUE(app.waitFor([&] { return app.findNamed("ai-chat-setup") == nullptr; }))
+        << app.describeShown();
+
+    // The turn asks first whether the notes are needed; the reply then streams slowly, or keeps
+    // its first word back for long.
+    server->queueChat({.lines = {standin::ollamaContentLine("no"), standin::ollamaDoneLine()}});
+    standin::OllamaChatScript slow;
+    for (int i = 0; i < 60; ++i) {
+        slow.lines.push_back(standin::ollamaContentLine("Slowly. "));
+    }
+    slow.lines.push_back(standin::ollamaDoneLine());
+    slow.delayBetweenLines = c.beforeText ? 20s : 300ms;
+    server->setDefaultChat(slow);
+    const std::string question = "Tell me about beans";
+    send(app, question);
+    ASSERT_TRUE(app.waitFor(
+        [&] {
+            const Reply r = lastReply(app);
+            return r.status == "streaming" &&
+                   (c.beforeText ? r.content.empty() : r.content.starts_with("Slowly."));
+        },
+        30s))
+        << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+    GtkWidget* stop = app.waitFor([&] { return app.findText("Stop") != nullptr; }, 5s)
+                          ? app.findText("Stop")
+                          : nullptr;
+    ASSERT_NE(stop, nullptr) << app.describeShown();
+    app.click(stop);
+    ASSERT_TRUE(app.waitFor([&] { return lastReply(app).status == "cancelled"; }, 20s))
+        << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+    const std::string stopped = lastReply(app).content;
+    if (c.beforeText) {
+        EXPECT_EQ(stopped, "Stopped before completion.");
+    } else {
+        EXPECT_TRUE(stopped.starts_with("Slowly.")) << stopped;
+    }
+    EXPECT_NE(app.waitForText("Stopped"), nullptr) << app.describeShown();
+    const std::string unfinished =
+        "SELECT count(*) FROM ai_turn_checkpoints WHERE status NOT IN ('completed', "
+        "'cancelled', 'failed')";
+    EXPECT_TRUE(app.waitFor([&] { return count(app, unfinished) == 0; }, 10s))
+        << app.queryValue("SELECT group_concat(status) FROM ai_turn_checkpoints")
+               .value_or("(none)");
+    // The stop holds: the reply stays stopped while the server would have gone on.
+    app.pump(1500ms);  // a deliberate hold: an effect that must not come
+    EXPECT_EQ(lastReply(app).status, "cancelled");
+    EXPECT_EQ(lastReply(app).content, stopped);
+    EXPECT_EQ(streamingRows(app), 0u);
+
+    server->setDefaultChat(std::nullopt);
+    const std::size_t replies = replyCount(app);
+    if (c.next == AfterStop::ask) {
+        const Reply next = askOn(app, "And peas");
+        EXPECT_EQ(next.status, "complete") << next.content;
+        EXPECT_EQ(next.content, "Hello.");
+        EXPECT_EQ(replyCount(app), replies + 1);
+        EXPECT_EQ(count(app,
+                        "SELECT count(*) FROM ai_chat_messages WHERE role = 'assistant' AND "
+                        "deleted = 0 AND status = 'cancelled' AND content = '" +
+                            stopped + "'"),
+                  1u)
+            << "the stopped reply did not stay as it was stopped";
+    } else {
+        ASSERT_NO_FATAL_FAILURE(retryTheLastReply(app));
+        EXPECT_TRUE(app.waitFor(
+            [&] {
+                const Reply r = lastReply(app);
+                return r.status == "complete" && r.content == "Hello.";
+            },
+            60s))
+            << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+        EXPECT_EQ(replyCount(app), replies) << "the regenerated reply stood beside the stopped one";
+    }
+    expectQuestionKept(app, question);
+    EXPECT_TRUE(app.waitFor([&] { return chatShows(app, "Hello."); }, 20s)) << app.describeShown();
+    EXPECT_TRUE(app.waitFor([&] { return app.findText("Stop") == nullptr; }, 20s))
+        << app.describeShown();
+    EXPECT_EQ(streamingRows(app), 0u);
+    EXPECT_EQ(count(app, unfinished), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , OllamaStoppedReplyJourney,
+    ::testing::Values(StopCase{false, AfterStop::ask}, StopCase{false, AfterStop::regenerate},
+                      StopCase{true, AfterStop::ask}, StopCase{true, AfterStop::regenerate}),
+    [](const ::testing::TestParamInfo<StopCase>& info) {
+        return std::string(info.param.beforeText ? "BeforeItsFirstWord" : "MidReply") +
+               (info.param.next == AfterStop::ask ? "ThenAskedOn" : "ThenRegenerated");
+    });
+
 class OllamaCutReplyJourney : public ::testing::TestWithParam<CutCase> {};
 
 TEST_P(OllamaCutReplyJourney, TheNextReplyAfterACutReplyArrivesWholeAndEnds) {
@@ -488,6 +808,78 @@ INSTANTIATE_TEST_SUITE_P(, OllamaCutReplyJourney,
                                            CutCase{ReplyCut::quit, NextStep::regenerate},
                                            CutCase{ReplyCut::quit, NextStep::ask}),
                          caseName);
+
+// Killed while the turn still asked whether the notes are needed, before anything of the reply
+// was saved: the next start ends the reply stopped, and Retry answers it whole.
+TEST(OllamaFaultsJourney, AReplyKilledBeforeItsFirstSaveEndsStoppedAndRetryAnswersIt) {
+    constexpr const char* kQuestion = "Tell me about leeks";
+    if (const char* first = g_getenv(kFirstStartProfile)) {
+        JourneyOptions options;
+        options.profile = first;
+        JourneyApp app(options);
+        ASSERT_TRUE(app.start()) << app.failure();
+        ASSERT_NO_FATAL_FAILURE(openChat(app));
+        ASSERT_NO_FATAL_FAILURE(chooseServerModel(app, g_getenv(kServerAddress), kModel));
+        ASSERT_TRUE(app.waitFor([&] { return app.findNamed("ai-chat-setup") == nullptr; }))
+            << app.describeShown();
+        send(app, kQuestion);
+        ASSERT_TRUE(app.waitFor(
+            [&] {
+                return lastReply(app).status == "streaming" &&
+                       app.queryValue("SELECT count(*) FROM ai_turn_checkpoints") == "0";
+            },
+            30s))
+            << lastReply(app).status << app.describeShown();
+        raise(SIGKILL);
+    }
+    auto server = std::make_unique<standin::StandinOllama>();
+    addTheModel(*server);
+    // The question whether the notes are needed is answered only after a long while.
+    standin::OllamaChatScript held;
+    held.lines = {standin::ollamaContentLine("no"), standin::ollamaDoneLine()};
+    held.delayBetweenLines = 60s;
+    server->setDefaultChat(held);
+    g_setenv(kServerAddress, server->baseUrl().c_str(), TRUE);
+    const ProfileFolder profile;
+    ASSERT_FALSE(profile.path.empty());
+    ASSERT_TRUE(runCutFirstStart(profile.path, ReplyCut::kill))
+        << "the first start did not end as cut (its output is above)";
+    server->setDefaultChat(std::nullopt);
+
+    JourneyOptions options;
+    options.profile = profile.path;
+    options.readyWidget = "home-chat-column";
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    ASSERT_TRUE(app.waitFor(
+        [&] {
+            const Reply r = lastReply(app);
+            return r.status == "cancelled" && r.content == "Stopped before completion.";
+        },
+        20s))
+        << lastReply(app).status << ": " << lastReply(app).content;
+    if (app.findNamed("home-chat-column") == nullptr) {
+        ASSERT_NO_FATAL_FAILURE(openChat(app));
+    }
+    GtkWidget* shown = app.waitForText(kQuestion, 20s);
+    ASSERT_NE(shown, nullptr) << app.describeShown();
+    if (app.findText("Search chats") != nullptr) {
+        app.click(shown);
+        ASSERT_TRUE(app.waitFor([&] { return app.findText("Search chats") == nullptr; }))
+            << app.describeShown();
+    }
+    ASSERT_NO_FATAL_FAILURE(retryTheLastReply(app));
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            const Reply r = lastReply(app);
+            return r.status == "complete" && r.content == "Hello.";
+        },
+        60s))
+        << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+    EXPECT_EQ(replyCount(app), 1u);
+    expectQuestionKept(app, kQuestion);
+    EXPECT_EQ(count(app, "SELECT count(*) FROM ai_chat_messages WHERE status = 'streaming'"), 0u);
+}
 
 }  // namespace
 }  // namespace kestrova::journeys::ollama_faults

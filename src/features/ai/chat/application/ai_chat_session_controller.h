@@ -25,6 +25,8 @@ namespace kestrova::ai {
 
 inline constexpr const char* kDescribeAttachedImage = "Describe the attached image.";
 inline constexpr const char* kStoppedBeforeCompletion = "Stopped before completion.";
+// Said when a message could not be stored; it stays in the composer.
+inline constexpr const char* kCouldNotSend = "Could not send this message. Please try again.";
 
 class AiChatSessionController : public AiChatReplyOwner,
                                 public std::enable_shared_from_this<AiChatSessionController> {

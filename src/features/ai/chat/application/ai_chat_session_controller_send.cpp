@@ -158,10 +158,6 @@ Task<void> AiChatSessionController::send(
     if (onConversationStarted) {
         onConversationStarted(id);
     }
-    startTaskSession(text);
-    if (onStored) {
-        onStored();
-    }
     if (ports_.database) {
         db::NewAiChatMessage row{.conversationId = id,
                                  .role = "user",
@@ -171,7 +167,25 @@ Task<void> AiChatSessionController::send(
                                  .conversationTitleCandidate = text};
         // Values are built before awaiting: g++ 12 mishandles temporaries in co_await.
         Task<std::int64_t> insert = db::insertAiChatMessage(*ports_.database, std::move(row));
-        co_await std::move(insert);
+        std::exception_ptr failure;
+        try {
+            co_await std::move(insert);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // A message that could not be stored (a full disk) stays in the composer, whose text
+        // `onStored` would take away, with its attachments, for the next try.
+        if (failure) {
+            diagnostic("Failed to send AI chat message: " + describeError(failure));
+            if (!disposed_) {
+                notice(kCouldNotSend, true);
+            }
+            co_return;
+        }
+    }
+    startTaskSession(text);
+    if (onStored) {
+        onStored();
     }
     update([&] { attachmentsByConversation_.erase(id); });
     if (disposed_ || stopRequested_) {
