@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "features/ai/chat/presentation/ai_chat_panel_texts.h"
+#include "features/ai/chat/services/ai_chat_checkpoint_writer.h"
 #include "features/ai/harness/models/ai_checkpoint_json.h"
 #include "features/ai/harness/models/ai_turn_checkpoint.h"
 
@@ -108,6 +109,17 @@ TEST(AiChatPanelTexts, InterruptedRunOffersWhatItsPhaseAllows) {
     AiTurnCheckpointChanges changes;
     changes.status = AiTurnCheckpointStatus::needsAction;
     EXPECT_FALSE(aiInterruptedRunActions(refused.copyWith(changes)).resume);
+    // ... unless the refusal is one the user takes away: then Resume asks again.
+    for (const auto& [reason, resumes] :
+         {std::pair{std::string(kResumeNeedsItsAccount), true},
+          std::pair{std::string(kResumeNeedsSensitiveNotes), true},
+          std::pair{std::string("This model cannot resume a saved reply. You can start a new "
+                                "reply."),
+                    false}}) {
+        SCOPED_TRACE(reason);
+        changes.runnerState = freezeAiCheckpointJson(Json{{"recoveryReason", reason}});
+        EXPECT_EQ(aiInterruptedRunActions(refused.copyWith(changes)).resume, resumes);
+    }
     const auto waiting = aiInterruptedRunActions(savedRun(std::nullopt), true);
     EXPECT_FALSE(waiting.resume || waiting.regenerate || waiting.discard);
 }

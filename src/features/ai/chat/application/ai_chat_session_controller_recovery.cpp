@@ -206,7 +206,7 @@ Task<std::optional<std::string>> AiChatSessionController::validateSavedRun(
     const std::optional<std::string> currentAccount =
         ports_.accountId ? ports_.accountId() : std::nullopt;
     if (savedAccount != currentAccount) {
-        co_return "Sign in to the account that started this reply to resume it.";
+        co_return std::string(kResumeNeedsItsAccount);
     }
     const Json* savedSettingsJson = member(checkpoint.config(), "settings");
     if (!savedSettingsJson) {
@@ -244,7 +244,7 @@ Task<std::optional<std::string>> AiChatSessionController::validateSavedRun(
         sensitiveChat = chat && chat->isSensitive;
     }
     if (sensitiveChat && ports_.sensitiveHidden && ports_.sensitiveHidden()) {
-        co_return "Show sensitive notes to resume this reply.";
+        co_return std::string(kResumeNeedsSensitiveNotes);
     }
     if (ports_.validateSavedContext) {
         Task<std::optional<std::string>> context =

@@ -29,8 +29,16 @@ AiInterruptedRunActions aiInterruptedRunActions(const AiTurnCheckpoint& checkpoi
         actions.discard = false;
         return actions;
     }
+    // A run that needs action was refused when it was found; only a refusal the user can take
+    // away (its account signed in again, sensitive notes shown) keeps Resume, which looks again.
+    bool refusalLifts = false;
+    if (const FrozenJson& runner = checkpoint.runnerState(); runner && runner->is_object()) {
+        const auto reason = runner->find("recoveryReason");
+        refusalLifts = reason != runner->end() && reason->is_string() &&
+                       (*reason == kResumeNeedsItsAccount || *reason == kResumeNeedsSensitiveNotes);
+    }
     actions.resume = AiChatCheckpointWriter::isSafeResumePhase(checkpoint) &&
-                     checkpoint.status() != AiTurnCheckpointStatus::needsAction;
+                     (checkpoint.status() != AiTurnCheckpointStatus::needsAction || refusalLifts);
     const FrozenJson& execution = checkpoint.executionState();
     if (execution && execution->is_object()) {
         const auto phase = execution->find("phase");

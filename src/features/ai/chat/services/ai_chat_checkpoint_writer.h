@@ -4,6 +4,8 @@
 // and the run lease, counted valid for 90 s after each take or renewal and renewed every 30 s.
 #pragma once
 
+#include <string_view>
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -30,6 +32,13 @@ struct AiCheckpointWrite {
 };
 
 // Made with std::make_shared: queued writes hold the writer until they ran.
+// Why a saved reply could not resume when it was found, for the two reasons the user can take
+// away (sign in to its account, show sensitive notes): its Resume stays offered, and asks again.
+inline constexpr std::string_view kResumeNeedsItsAccount =
+    "Sign in to the account that started this reply to resume it.";
+inline constexpr std::string_view kResumeNeedsSensitiveNotes =
+    "Show sensitive notes to resume this reply.";
+
 class AiChatCheckpointWriter : public std::enable_shared_from_this<AiChatCheckpointWriter> {
   public:
     static constexpr std::chrono::milliseconds kLeaseValidity{90000};
