@@ -9,6 +9,7 @@
 
 #include "core/async/run_until_complete.h"
 #include "features/ai/harness/contracts/ai_function_contracts.h"
+#include "features/ai/harness/domains/ai_tool_domains.h"
 
 namespace kestrova::ai {
 namespace {
@@ -85,6 +86,28 @@ TEST(FunctionContractsTest, DefinitionsPerTier) {
     EXPECT_FALSE(
         full.registry->definitionFor("calculate")->parameters.contains("additionalProperties"));
     EXPECT_EQ(AiFunctionContracts::skillManage().parameters["additionalProperties"], false);
+}
+
+// Unknown arguments are refused before a handler runs, so every schema but the calculator's
+// (whose variables are free names) closes its properties.
+TEST(FunctionContractsTest, EverySchemaButCalculateRefusesUnknownArguments) {
+    auto fullOptions = options(AiHarnessTier::full);
+    fullOptions.earlierChats = true;
+    std::vector<AiFunctionDefinition> all =
+        turnFunctionSet(fullOptions, std::make_shared<EchoHandlers>()).registry->definitions();
+    all.push_back(foodSearchDefinition());
+    all.push_back(foodNutritionDefinition());
+    all.push_back(AiFunctionContracts::skillManage());
+    for (const auto& d : all) {
+        const Json& p = d.parameters;
+        EXPECT_EQ(p.value("type", ""), "object") << d.name;
+        EXPECT_TRUE(p.contains("properties") && p["properties"].is_object()) << d.name;
+        if (d.name == "calculate") {
+            EXPECT_FALSE(p.contains("additionalProperties"));
+        } else {
+            EXPECT_EQ(p.value("additionalProperties", Json()), false) << d.name;
+        }
+    }
 }
 
 TEST(FunctionContractsTest, BudgetsFollowTheRuntimeBudget) {

@@ -70,6 +70,7 @@ AiFunctionDefinition foodSearchDefinition() {
     definition.parameters["type"] = "object";
     definition.parameters["properties"] = std::move(properties);
     definition.parameters["required"] = Json::array({"query"});
+    definition.parameters["additionalProperties"] = false;
     definition.activityLabel = "Searching IFCT 2017…";
     definition.example = readJson<Json>(R"({"query": "<one food>"})");
     return definition;
@@ -119,6 +120,7 @@ AiFunctionDefinition foodNutritionDefinition() {
     definition.parameters["type"] = "object";
     definition.parameters["properties"] = std::move(properties);
     definition.parameters["required"] = Json::array({"items"});
+    definition.parameters["additionalProperties"] = false;
     definition.activityLabel = "Looking up nutrition…";
     definition.example = readJson<Json>(
         R"({"items": [{"food_id": "<food_id from food_search>", "amount": 150}, {"food_id": "<food_id from food_search>", "amount": 2, "unit": "dl"}]})");
