@@ -1,6 +1,7 @@
 // Multi-selection edits, shortcut labels, the layout tests and the kept scroll offsets.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "features/home_screen/logic/home_layout.h"
@@ -99,6 +100,11 @@ TEST(HomeLayout, BreakpointsChooseTheLayout) {
     EXPECT_EQ(paneCapacity(400, 300), 1);
     EXPECT_EQ(paneCapacity(852, 320), 2);
     EXPECT_EQ(paneCapacity(1400, 1000), 6);
+    // An unbounded size counts one pane that way; a huge one stops at the grid's limit.
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(paneCapacity(kInf, 1000), 3);
+    EXPECT_EQ(paneCapacity(1400, std::nan("")), 3);
+    EXPECT_EQ(paneCapacity(1e300, 1e300), 6);
     // What a row says when no pane is left, for the room with the list hidden.
     for (const auto& [capacity, message] : std::vector<std::pair<int, std::string>>{
              {0, "This window fits one note at a time. Make it bigger to open another beside it."},

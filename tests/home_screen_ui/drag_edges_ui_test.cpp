@@ -3,11 +3,14 @@
 // rested on a collapsed folder of the sidebar, the folder opens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/async/manual_timer_source.h"
 #include "core/async/run_until_complete.h"
 #include "core/text/whitespace.h"
 #include "features/home_screen/providers/thought_multi_selection_provider.h"
 #include "home_ui_support.h"
+#include "notes/providers/folder_providers.h"
 #include "notes/providers/repository_providers.h"
 
 namespace kestrova::home {
@@ -220,6 +223,91 @@ TEST_F(DragEdgesUi, ACollapsedFolderADraggedNoteRestsOnOpens) {
         << "the folder opened under the resting note";
     gtk_test::keyChord({GDK_KEY_Escape});  // the drag ends where it began
     gtk_test::button(false);
+}
+
+// Without the sidebar (a narrow desktop window) the folders sit in the list. One a carried note
+// rests on opens after 700 ms, and the note drops into the sub-folder that came to show; carried
+// onto the folder it already lives in, the note is not taken (its selection stays).
+TEST_F(DragEdgesUi, AnInlineFolderACarriedNoteRestsOnOpensAndItsOwnFolderDoesNotTakeIt) {
+    HomeRig rig(freshFile("drag-inline-expand"), 900, 800, false);
+    auto rivers = rig.container().read(notes::riversRepositoryProvider);
+    // First in the list, under the pin line a drag shows over the list's top.
+    runUntilComplete(rivers->createRiver("Apples", 0xFFE53935));
+    const std::int64_t garden = runUntilComplete(rivers->createRiver("Garden", 0xFF4CAF50));
+    const std::int64_t herbs = runUntilComplete(rivers->createRiver("Herbs", 0xFF8BC34A, garden));
+    const std::int64_t note =
+        runUntilComplete(rig.container().read(notes::thoughtsRepositoryProvider)->create("Seed"));
+    NoteListView& list = rig.screen().list();
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return list.data() && list.folderIndex(garden) >= 0 && list.thoughtIndex(note) >= 0;
+        },
+        5000));
+    ASSERT_LT(list.folderIndex(herbs), 0) << "the folder starts open";
+    auto clock = std::make_shared<ManualTimerSource>();
+    list.setTimers(clock);
+    GtkWidget* canvas = GTK_WIDGET(list.canvas().gobj());
+    const auto carryOnto = [&](int index) {
+        const Gdk::Rectangle r = list.rowRect(index);
+        carryTo(canvas, r.get_x() + r.get_width() / 2, r.get_y() + r.get_height() / 2);
+    };
+    const auto riverOf = [&](std::int64_t id) {
+        const auto rows = runUntilComplete(rig.database().customSelect(
+            "SELECT river_id FROM thoughts WHERE id = ?", {db::SqlValue(id)}));
+        const auto* value = std::get_if<std::int64_t>(&rows.at(0)["river_id"]);
+        return value ? std::optional(*value) : std::nullopt;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(liftFirstNote(list));
+    carryOnto(list.folderIndex(garden));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return clock->activeCount() == 1; }, 3000))
+        << "the rest on the folder is timed";
+    clock->advance(std::chrono::milliseconds(699));
+    gtk_test::pump(50);
+    EXPECT_LT(list.folderIndex(herbs), 0) << "it opened before its time";
+    clock->advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return list.folderIndex(herbs) >= 0; }, 5000))
+        << "the folder opened under the resting note";
+    carryOnto(list.folderIndex(herbs));
+    gtk_test::button(false);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return riverOf(note) == herbs; }, 5000))
+        << "the note went into the sub-folder";
+
+    // In its folder now (opened to show it), the note carried onto that folder stays selected.
+    rig.container().notifier(notes::expandedRiverIdsProvider)->expand(herbs);
+    // Listed once, under its folder (the copy leaving Home has gone).
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            const auto& entries = list.data()->model.entries;
+            return list.dragChip() == nullptr &&
+                   std::count_if(entries.begin(), entries.end(),
+                                 [&](const NoteListEntry& e) {
+                                     return e.kind == NoteListEntryKind::thought &&
+                                            e.thought->id == note;
+                                 }) == 1 &&
+                   entries[list.thoughtIndex(note)].riverId == herbs;
+        },
+        5000));
+    auto selection = rig.container().notifier(thoughtMultiSelectionProvider);
+    selection->toggle(note, {});
+    ASSERT_EQ(rig.container().read(thoughtMultiSelectionProvider).ids.size(), 1u);
+    pointAtEntry(list, list.thoughtIndex(note));
+    gtk_test::button(true);
+    const Gdk::Rectangle held = list.rowRect(list.thoughtIndex(note));
+    for (int step = 1; step <= 6; ++step) {
+        gtk_test::pointerTo(canvas, held.get_x() + 60 + step * 8,
+                            held.get_y() + held.get_height() / 2);
+    }
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return list.dragChip() != nullptr; }, 3000));
+    carryOnto(list.folderIndex(herbs));
+    gtk_test::pump(100);
+    EXPECT_EQ(clock->activeCount(), 0u) << "an open folder waits for nothing";
+    gtk_test::button(false);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return list.dragChip() == nullptr; }, 3000));
+    gtk_test::pump(200);
+    EXPECT_EQ(rig.container().read(thoughtMultiSelectionProvider).ids.size(), 1u)
+        << "the folder took a note that was already in it";
+    EXPECT_EQ(riverOf(note), herbs);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -362,6 +363,88 @@ TEST(DragJourney, ACollapsedFolderOpensUnderANoteHeldOverIt) {
     app.drop();
     EXPECT_EQ(app.queryValue("SELECT river_id FROM thoughts WHERE id = 31"), std::nullopt)
         << "a cancelled drag moved the note";
+}
+
+// The names the drawn list gives assistive technology for its rows, in order.
+std::vector<std::string> listRowNames(GtkWidget* list) {
+    std::vector<std::string> names;
+    AtkObject* canvas = gtk_widget_get_accessible(list);
+    const int count = canvas != nullptr ? atk_object_get_n_accessible_children(canvas) : 0;
+    for (int i = 0; i < count; ++i) {
+        AtkObject* row = atk_object_ref_accessible_child(canvas, i);
+        if (row != nullptr) {
+            const char* name = atk_object_get_name(row);
+            names.emplace_back(name != nullptr ? name : "");
+            g_object_unref(row);
+        }
+    }
+    return names;
+}
+
+bool listShowsRow(GtkWidget* list, const std::string& part) {
+    const auto names = listRowNames(list);
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& n) { return n.find(part) != std::string::npos; });
+}
+
+// A window too narrow for the sidebar lists the folders in the note list: one a carried note
+// rests on opens, and the note then drops into it.
+TEST(DragJourney, AFolderInTheListOpensUnderANoteHeldOverItAndTakesIt) {
+    const std::string t = nowSeconds();
+    JourneyOptions options;
+    options.seedSql = {folderSeed(5, "Apples", "NULL", t), folderSeed(7, "Garden", "NULL", t),
+                       folderSeed(9, "Herbs", "7", t), noteSeed(31, "Seed order", t)};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    gtk_window_resize(app.window(), 900, 800);
+    GtkWidget* list = app.findNamed("home-note-list");
+    // The rows are drawn on the list's canvas, whose accessible object lists them.
+    GtkWidget* canvas = app.find(
+        [&](GtkWidget* w) { return GTK_IS_DRAWING_AREA(w) && gtk_widget_is_ancestor(w, list); });
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(app.waitFor([&] {
+        return app.findNamed("desktop-sidebar-folder-7") == nullptr &&
+               listShowsRow(canvas, "Garden");
+    })) << app.describeShown();
+    ASSERT_FALSE(listShowsRow(canvas, "Herbs")) << "the folder starts open";
+    // The folder's row is where a click opens that folder (its crumb shows); back Home after.
+    int garden = -1;
+    for (int y = 12; y < 200 && garden < 0; y += 12) {
+        app.clickAt(list, 120, y);
+        if (app.waitFor([&] { return app.findNamed("crumb-7") != nullptr; }, 400ms)) {
+            garden = y;
+        }
+        if (GtkWidget* home = app.findNamed("crumb-home")) {
+            app.click(home);
+            app.waitFor([&] { return app.findNamed("crumb-home") == nullptr; });
+        }
+    }
+    ASSERT_GE(garden, 0) << "no row of the list opens the folder";
+    // Clear of the pin line a drag shows over the list's top.
+    ASSERT_GT(garden, 44);
+    // The note's row, below the folders: where a click opens it.
+    int note = -1;
+    for (int y = garden + 12; y < 300 && note < 0; y += 12) {
+        app.clickAt(list, 120, y);
+        if (app.waitFor([&] { return showsOpenNote(app, "Seed order"); }, 400ms)) {
+            note = y;
+        }
+        if (GtkWidget* home = app.findNamed("crumb-home")) {
+            app.click(home);
+            app.waitFor([&] { return app.findNamed("crumb-home") == nullptr; });
+        }
+    }
+    ASSERT_GE(note, 0) << "no row of the list opens the note";
+
+    ASSERT_TRUE(app.lift(list, 120, note));
+    app.carryTo(list, 120, garden);
+    EXPECT_TRUE(app.waitFor([&] { return listShowsRow(canvas, "Herbs"); }, 3s))
+        << "the held-over folder never opened";
+    app.carryTo(list, 122, garden);
+    app.drop();
+    EXPECT_TRUE(app.waitFor(
+        [&] { return app.queryValue("SELECT river_id FROM thoughts WHERE id = 31") == "7"; }, 5s))
+        << "the note stayed where it was";
 }
 
 // Drags `file` from the other program's window onto (x, y) of `target` and lets go there.

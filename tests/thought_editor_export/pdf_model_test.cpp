@@ -141,6 +141,9 @@ TEST(PdfModel, SourceTitlesAndFileNames) {
     EXPECT_EQ(pdfSourceTitle(std::nullopt, " ", " "), "Untitled source");
     EXPECT_EQ(pdfSourceTitle(std::nullopt, std::nullopt, std::string(100, 'x')),
               std::string(80, 'x') + "…");
+    // An emoji across the 80th place is left out whole, not cut in half.
+    EXPECT_EQ(pdfSourceTitle(std::nullopt, std::nullopt, std::string(79, 'x') + "\U0001F600yz"),
+              std::string(79, 'x') + "…");
     const auto now = std::chrono::system_clock::now();
     const auto stamp = pdfExportFileName("", now).substr(8);  // "thought-" cut off
     EXPECT_EQ(pdfExportFileName(" Trip: Rome / Day 1 ", now), "Trip-Rome-Day-1-" + stamp);

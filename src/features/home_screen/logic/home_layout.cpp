@@ -18,11 +18,13 @@ bool atLeast(double value, double bound) {
     return !std::isnan(value) && value >= bound;
 }
 
+// Capped before the cast: an unbounded or huge extent would not fit in an int.
 int fits(double extent, double minimum) {
-    if (!atLeast(extent, minimum)) {
+    if (!std::isfinite(extent) || !atLeast(extent, minimum)) {
         return 1;
     }
-    return static_cast<int>(std::floor((extent + kPaneGap) / (minimum + kPaneGap)));
+    return static_cast<int>(
+        std::min(std::floor((extent + kPaneGap) / (minimum + kPaneGap)), 1000.0));
 }
 
 }  // namespace

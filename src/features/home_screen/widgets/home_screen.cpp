@@ -53,6 +53,9 @@ NoteListCallbacks HomeScreen::makeListCallbacks() {
     c.folderToggled = [this](std::int64_t id) {
         container_.notifier(notes::expandedRiverIdsProvider)->toggle(id);
     };
+    c.folderExpanded = [this](std::int64_t id) {
+        container_.notifier(notes::expandedRiverIdsProvider)->expand(id);
+    };
     c.folderMenu = [this](std::int64_t id) { openFolderDetails(id); };
     c.showMoreToggled = [this](std::int64_t id) {
         if (showAll_.erase(id) == 0) {

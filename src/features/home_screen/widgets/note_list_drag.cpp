@@ -4,7 +4,9 @@
 #include <glibmm/main.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "features/home_screen/logic/drag_auto_scroll.h"
 #include "features/home_screen/widgets/note_drag.h"
@@ -24,7 +26,37 @@ int NoteListView::dropFolderAt(int y) const {
     if (index < 0 || data_->model.entries[index].kind != NoteListEntryKind::folder) {
         return -1;
     }
+    const db::River* folder = data_->model.entries[index].river;
+    if (folder == nullptr || (dragNote_ && dragNote_->riverId == folder->id)) {
+        return -1;  // already there: nothing to move
+    }
     return index;
+}
+
+void NoteListView::scheduleHoverExpand(std::int64_t riverId) {
+    constexpr auto kHoverExpand = std::chrono::milliseconds(700);
+    if (hoverExpand_.isActive() && hoverExpandId_ == riverId) {
+        return;  // the wait is not restarted by every move
+    }
+    hoverExpand_.cancel();
+    hoverExpandId_ = riverId;
+    hoverExpand_.start(timers_->oneShot(kHoverExpand, [this] {
+        hoverExpand_.clear();
+        const auto folder = std::exchange(hoverExpandId_, std::nullopt);
+        if (!folder || !data_ || !callbacks_.folderExpanded) {
+            return;
+        }
+        // Opened meanwhile (a click on its disclosure): nothing to do.
+        const int index = folderIndex(*folder);
+        if (index >= 0 && !data_->model.entries[index].isExpanded) {
+            callbacks_.folderExpanded(*folder);
+        }
+    }));
+}
+
+void NoteListView::cancelHoverExpand() {
+    hoverExpand_.cancel();
+    hoverExpandId_.reset();
 }
 
 bool NoteListView::onDragMotion(const Glib::RefPtr<Gdk::DragContext>& context, int, int y,
@@ -38,6 +70,12 @@ bool NoteListView::onDragMotion(const Glib::RefPtr<Gdk::DragContext>& context, i
     }
     followDragForAutoScroll(y);
     const int target = dropFolderAt(y);
+    if (target >= 0 && data_->model.entries[target].hasChildren &&
+        !data_->model.entries[target].isExpanded) {
+        scheduleHoverExpand(data_->model.entries[target].river->id);
+    } else {
+        cancelHoverExpand();
+    }
     if (target != dropHover_) {
         dropHover_ = target;
         canvas_.queue_draw();
@@ -105,6 +143,7 @@ void NoteListView::stopDragAutoScroll() {
 
 void NoteListView::onDragLeave(const Glib::RefPtr<Gdk::DragContext>&, guint) {
     stopDragAutoScroll();
+    cancelHoverExpand();
     dragging_ = false;
     setInsightHover(std::nullopt);
     if (dropHover_ >= 0) {
@@ -123,6 +162,7 @@ void NoteListView::onDragReceived(const Glib::RefPtr<Gdk::DragContext>& context,
         return;
     }
     stopDragAutoScroll();
+    cancelHoverExpand();
     const int target = dropFolderAt(y);
     const auto ids = noteDragIds(selection);
     if (const int insight = target < 0 ? insightDropAt(y) : -1; insight >= 0 && !ids.empty()) {

@@ -103,6 +103,7 @@ NoteListView::NoteListView(NoteListCallbacks callbacks)
         [](const Glib::RefPtr<Gdk::DragContext>&, Gtk::DragResult) { return true; }, false);
     canvas_.signal_drag_end().connect([this](const Glib::RefPtr<Gdk::DragContext>&) {
         stopDragAutoScroll();
+        cancelHoverExpand();
         fadeGroup(false);
         dragging_ = false;
         pressed_ = -1;

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "core/async/timer_source.h"
 #include "design/motion/pressable.h"
 #include "features/home_screen/logic/optimistic_done.h"
 #include "features/home_screen/logic/row_exit_motion.h"
@@ -50,7 +51,8 @@ struct NoteListCallbacks {
     std::function<bool(GdkEventKey* event)> typedIntoList;
     std::function<void(std::int64_t riverId)> folderSelected;
     std::function<void(std::int64_t riverId)> folderToggled;
-    std::function<void(std::int64_t riverId)> folderMenu;  // right click on a folder row
+    std::function<void(std::int64_t riverId)> folderExpanded;  // opened by a note resting on it
+    std::function<void(std::int64_t riverId)> folderMenu;      // right click on a folder row
     std::function<void(std::int64_t riverId)> showMoreToggled;
     // The ids a drag that starts on a note carries (the note's group).
     std::function<std::vector<std::int64_t>(std::int64_t thoughtId)> dragTargets;
@@ -149,6 +151,8 @@ class NoteListView : public Gtk::Box {
         return canvas_.get_has_tooltip() ? canvas_.get_tooltip_text().raw() : std::string();
     }
     Glib::RefPtr<Gtk::Adjustment> adjustment() { return adjustment_; }
+    // The clock of the folder a dragged note rests on (tests hold it).
+    void setTimers(std::shared_ptr<TimerSource> timers) { timers_ = std::move(timers); }
     // The speed the list scrolls at by itself during a drag (0: it does not).
     double dragAutoScrollSpeed() const { return autoScrollSpeed_; }
     // The card under the pointer while a drag from this list lasts.
@@ -237,7 +241,13 @@ class NoteListView : public Gtk::Box {
     void updateAdjustment();
     // Shows or hides the scrollbar beside the rows; inside the list's own allocation, after it.
     void showScrollbar(bool shown);
+    // The folder row at `y` that takes the notes dragged now: not the folder the dragged note
+    // already lives in; -1 when none.
     int dropFolderAt(int y) const;
+    // A collapsed folder with sub-folders that a dragged note rests on opens after 700 ms; moving
+    // on from it (or dropping) stops the wait.
+    void scheduleHoverExpand(std::int64_t riverId);
+    void cancelHoverExpand();
     // The note row at `y` that takes the note being dragged from this list; -1 when none.
     int insightDropAt(int y) const;
     void setInsightHover(std::optional<std::int64_t> thoughtId);
@@ -291,6 +301,9 @@ class NoteListView : public Gtk::Box {
     std::vector<std::int64_t> dragIds_;
     // The note a drag from this list started on, while that drag lasts.
     std::optional<db::Thought> dragNote_;
+    std::shared_ptr<TimerSource> timers_ = mainLoopTimerSource();
+    TimerSlot hoverExpand_;
+    std::optional<std::int64_t> hoverExpandId_;
     std::unique_ptr<NoteDragChip> dragChip_;
     std::optional<std::int64_t> insightHover_;
     std::optional<std::int64_t> absorbTarget_;

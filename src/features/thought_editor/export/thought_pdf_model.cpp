@@ -285,7 +285,9 @@ std::string pdfSourceTitle(const std::optional<std::string>& title,
     if (units.size() <= 80) {
         return body;
     }
-    return kestrova::text::fromUtf16(std::u16string_view(units).substr(0, 80)) + "…";
+    // A cut between the halves of a surrogate pair would print a replacement sign.
+    const std::size_t cut = units[79] >= 0xD800 && units[79] <= 0xDBFF ? 79 : 80;
+    return kestrova::text::fromUtf16(std::u16string_view(units).substr(0, cut)) + "…";
 }
 
 }  // namespace kestrova::pdf
