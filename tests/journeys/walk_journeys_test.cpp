@@ -1,0 +1,326 @@
+// The screens a new user meets, walked at a phone's width (500 px) and a wide window (1600 px) in
+// the light and the dark theme: each leaves a picture under test-artifacts/walk/, and what the
+// walk once found hidden or cut is checked on the widgets' own rectangles.
+#include <gtest/gtest.h>
+
+#include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "journeys/home_steps.h"
+#include "journeys/journey_app.h"
+
+namespace kestrova::journeys {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string themeName() {
+    const char* theme = std::getenv("GTK_THEME");
+    return theme != nullptr && std::string(theme).find("dark") != std::string::npos ? "dark"
+                                                                                    : "light";
+}
+
+// What the window shows now, as walk/<name>.png beside the journeys' pictures.
+void walkShot(JourneyApp& app, const std::string& name) {
+    app.pump(300ms);
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(app.window()));
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
+                                                 gdk_window_get_height(window));
+    if (shot == nullptr) {
+        return;
+    }
+    const std::filesystem::path dir = std::filesystem::path(KESTROVA_ARTIFACT_DIR) / ".." / "walk";
+    std::filesystem::create_directories(dir);
+    gdk_pixbuf_save(shot, (dir / (name + "-" + themeName() + ".png")).c_str(), "png", nullptr,
+                    nullptr);
+    g_object_unref(shot);
+}
+
+bool resizeTo(JourneyApp& app, int width, int height = 800) {
+    gtk_window_resize(app.window(), width, height);
+    return app.waitFor(
+        [&] { return gtk_widget_get_allocated_width(GTK_WIDGET(app.window())) == width; });
+}
+
+bool backHome(JourneyApp& app) {
+    for (int i = 0; i < 4 && !homeOnTop(app); ++i) {
+        app.keys({GDK_KEY_Escape});
+        app.waitFor([&] { return homeOnTop(app); }, 2s);
+    }
+    return homeOnTop(app);
+}
+
+// Seconds since the epoch of a local time `days` from today's start at `hour`, as SQL.
+std::string localAt(int days, int hour, int minute = 0) {
+    return "CAST(strftime('%s', 'now', 'localtime', 'start of day', '" + std::to_string(days) +
+           " days', '+" + std::to_string(hour * 60 + minute) + " minutes', 'utc') AS INTEGER)";
+}
+
+std::string datedSeed(int id, const std::string& title, const std::string& start,
+                      const std::string& end, const std::string& due = "NULL") {
+    const std::string t = nowSeconds(-std::chrono::seconds(60));
+    return "INSERT INTO thoughts (id, title, body, body_format, body_plaintext, preview, "
+           "start_date, end_date, due_date, created_at, updated_at) VALUES (" +
+           std::to_string(id) + ", '" + title + "', '', 'markdown', '', '" + title + "', " + start +
+           ", " + end + ", " + due + ", " + t + ", " + t + ")";
+}
+
+// Today and the days round it: three meetings that overlap and a deadline in their middle, a
+// day of nine entries (four of them deadlines) four days on, an entry of five days that began
+// eight days ago (in the previous week, often the previous month) and one of three days starting
+// tomorrow.
+JourneyOptions calendarDays() {
+    JourneyOptions options;
+    options.seedSql = {
+        datedSeed(1, "Team planning", localAt(0, 9), localAt(0, 10)),
+        datedSeed(2, "Design review", localAt(0, 9, 15), localAt(0, 10, 30)),
+        datedSeed(3, "Budget call", localAt(0, 9, 30), localAt(0, 11)),
+        datedSeed(4, "Report due", "NULL", "NULL", localAt(0, 9, 45)),
+        datedSeed(5, "Field trip", localAt(-8, 9), localAt(-4, 17)),
+        datedSeed(6, "Book fair", localAt(1, 9), localAt(3, 17)),
+    };
+    for (int i = 0; i < 4; ++i) {
+        options.seedSql.push_back(
+            datedSeed(10 + i, "Deadline " + std::to_string(i + 1), "NULL", "NULL", localAt(4, 17)));
+    }
+    for (int i = 0; i < 5; ++i) {
+        options.seedSql.push_back(datedSeed(20 + i, "Meeting " + std::to_string(i + 1),
+                                            localAt(4, 8 + i), localAt(4, 9 + i)));
+    }
+    options.beforeStart = [](const std::filesystem::path& database) {
+        std::ofstream(database.parent_path() / "preferences.json")
+            << R"({"advanced_views_show_calendar_v1": true, "advanced_views_show_tasks_v1": true})";
+    };
+    return options;
+}
+
+void walkTheCalendar() {
+    JourneyApp app(calendarDays());
+    ASSERT_TRUE(app.start()) << app.failure();
+    ASSERT_TRUE(resizeTo(app, 1600, 900));
+    ASSERT_TRUE(runPaletteCommand(app, "calendar", "Go to Calendar")) << app.describeShown();
+    ASSERT_NE(app.waitForNamed("calendar-screen"), nullptr) << app.describeShown();
+    app.pump(800ms);
+    walkShot(app, "calendar-week-1600");
+    GtkWidget* month = app.waitForText("Month");
+    ASSERT_NE(month, nullptr) << app.describeShown();
+    app.click(month);
+    ASSERT_NE(app.waitForNamed("month-calendar-view"), nullptr) << app.describeShown();
+    app.pump(800ms);
+    walkShot(app, "calendar-month-1600");
+    // Narrowed from wide: the phone's day view, then its month.
+    ASSERT_TRUE(resizeTo(app, 500, 900));
+    ASSERT_NE(app.waitForNamed("calendar-pill"), nullptr) << app.describeShown();
+    app.pump(800ms);
+    walkShot(app, "calendar-day-500");
+    app.click(app.findNamed("calendar-pill"));
+    ASSERT_NE(app.waitForNamed("month-calendar-view"), nullptr) << app.describeShown();
+    app.pump(800ms);
+    walkShot(app, "calendar-month-500");
+    ASSERT_TRUE(resizeTo(app, 500, 640));
+    app.pump(800ms);
+    walkShot(app, "calendar-month-500x640");
+}
+
+TEST(WalkJourney, TheCalendarInTheLightTheme) {
+    walkTheCalendar();
+}
+
+TEST(WalkJourney, TheCalendarInTheDarkTheme) {
+    setenv("GTK_THEME", "Adwaita:dark", 1);
+    walkTheCalendar();
+}
+
+JourneyOptions someNotes() {
+    JourneyOptions options;
+    const std::string t = nowSeconds(-std::chrono::seconds(120));
+    options.seedSql = {
+        noteSeed(31, "Seed order for the allotment", t),
+        noteSeed(32, "Compost plan", t),
+        noteSeed(33, "A rather long title for a note about the harbour office summer week", t),
+        "UPDATE thoughts SET is_task = 1, status = 'open' WHERE id IN (31, 32)",
+        "UPDATE thoughts SET archived = 1, archived_at = " + t + " WHERE id = 32",
+    };
+    options.beforeStart = [](const std::filesystem::path& database) {
+        std::ofstream(database.parent_path() / "preferences.json")
+            << R"({"advanced_views_show_tasks_v1": true})";
+    };
+    return options;
+}
+
+void walkThePages(int width) {
+    JourneyApp app(someNotes());
+    ASSERT_TRUE(app.start()) << app.failure();
+    ASSERT_TRUE(resizeTo(app, width, 900));
+    const std::string w = std::to_string(width);
+    app.pump(500ms);
+    walkShot(app, "home-" + w);
+    struct Page {
+        const char* query;
+        const char* command;
+        const char* shot;
+    };
+    for (const Page& page : std::vector<Page>{{"settings", "Go to Settings", "settings"},
+                                              {"feedback", "Send feedback", "feedback"},
+                                              {"archive", "Go to Archive", "archive"},
+                                              {"tasks", "Go to Tasks", "tasks"},
+                                              {"star map", "Go to Star map", "star-map"},
+                                              {"files", "Go to Files", "files"},
+                                              {"data", "Go to Data management", "data"},
+                                              {"sensitive", "Go to Sensitive notes", "sensitive"},
+                                              {"ai chat", "Open AI chat", "chat"}}) {
+        SCOPED_TRACE(page.shot);
+        if (!runPaletteCommand(app, page.query, page.command)) {
+            ADD_FAILURE() << "no command " << page.command << ": " << app.describeShown();
+            backHome(app);
+            continue;
+        }
+        app.waitFor([&] { return !homeOnTop(app); }, 3s);
+        app.pump(800ms);
+        walkShot(app, page.shot + std::string("-") + w);
+        EXPECT_TRUE(backHome(app)) << app.describeShown();
+    }
+    app.keys({GDK_KEY_Control_L, GDK_KEY_o});
+    app.pump(800ms);
+    app.type("plan");
+    app.pump(800ms);
+    walkShot(app, "quick-open-" + w);
+    backHome(app);
+    app.keys({GDK_KEY_Control_L, GDK_KEY_Shift_L, GDK_KEY_f});
+    app.pump(800ms);
+    app.type("words");
+    app.pump(800ms);
+    walkShot(app, "search-sheet-" + w);
+    backHome(app);
+    GtkWidget* list = app.findNamed("home-note-list");
+    ASSERT_NE(list, nullptr);
+    rowsOfNotes(app, list, {"Seed order for the allotment"});
+    app.pump(1500ms);
+    walkShot(app, "note-open-" + w);
+}
+
+// The icon of the toast showing `message`; empty when no such toast shows.
+std::string toastIcon(JourneyApp& app, const std::string& message) {
+    GtkWidget* label = app.find([&](GtkWidget* w) {
+        return GTK_IS_LABEL(w) && message == gtk_label_get_text(GTK_LABEL(w));
+    });
+    GtkWidget* card =
+        label != nullptr ? gtk_widget_get_ancestor(label, GTK_TYPE_EVENT_BOX) : nullptr;
+    if (card == nullptr) {
+        return "";
+    }
+    GtkWidget* image =
+        app.find([&](GtkWidget* w) { return GTK_IS_IMAGE(w) && gtk_widget_is_ancestor(w, card); });
+    const gchar* name = nullptr;
+    if (image != nullptr) {
+        gtk_image_get_icon_name(GTK_IMAGE(image), &name, nullptr);
+    }
+    return name != nullptr ? name : "";
+}
+
+GtkWidget* menuItem(JourneyApp& app, const std::string& text) {
+    GtkWidget* item = nullptr;
+    app.waitFor([&] {
+        item = app.find([&](GtkWidget* w) {
+            const gchar* label =
+                GTK_IS_MENU_ITEM(w) ? gtk_menu_item_get_label(GTK_MENU_ITEM(w)) : nullptr;
+            return label != nullptr && text == label;
+        });
+        return item != nullptr;
+    });
+    return item;
+}
+
+// A note open beside the context card, pinned and then archived from its row's menu at several
+// widths: each toast says it with the action's icon, inside the window.
+void walkTheToasts() {
+    JourneyApp app(someNotes());
+    ASSERT_TRUE(app.start()) << app.failure();
+    for (const int width : {1600, 1300, 1000, 760, 500}) {
+        SCOPED_TRACE(width);
+        ASSERT_TRUE(resizeTo(app, width, 900));
+        backHome(app);
+        for (int i = 0; i < 4 && !openTabTitles(app).empty(); ++i) {
+            const std::size_t open = openTabTitles(app).size();
+            app.keys({GDK_KEY_Control_L, GDK_KEY_w});
+            app.waitFor([&] { return openTabTitles(app).size() < open; }, 3s);
+        }
+        GtkWidget* list = app.waitForNamed("home-note-list");
+        ASSERT_NE(list, nullptr) << app.describeShown();
+        const auto rows = rowsOfNotes(app, list, {"Seed order for the allotment"});
+        ASSERT_EQ(rows.size(), 1u) << app.describeShown();
+        if (width <= 760) {
+            backHome(app);  // a narrow window shows the note over the list
+        }
+        app.waitForNamed("home-note-list");
+        app.clickAt(app.findNamed("home-note-list"), 120, rows.begin()->second, 3);
+        const bool pinned =
+            app.queryValue("SELECT pinned_at IS NOT NULL FROM thoughts WHERE id = 31") == "1";
+        GtkWidget* item = menuItem(app, pinned ? "Unpin note" : "Pin note");
+        ASSERT_NE(item, nullptr) << app.describeShown();
+        app.click(item);
+        const std::string message = pinned ? "Thought unpinned." : "Thought pinned.";
+        ASSERT_NE(app.waitForText(message), nullptr) << app.describeShown();
+        EXPECT_EQ(toastIcon(app, message), pinned ? "pin-symbolic" : "view-pin-symbolic");
+        GtkWidget* toast = gtk_widget_get_ancestor(app.findText(message), GTK_TYPE_EVENT_BOX);
+        ASSERT_NE(toast, nullptr);
+        // Once it has faded in: what lies under it shows through only while it comes.
+        g_object_add_weak_pointer(G_OBJECT(toast), reinterpret_cast<gpointer*>(&toast));
+        app.waitFor(
+            [&] {
+                for (GtkWidget* p = toast; p != nullptr; p = gtk_widget_get_parent(p)) {
+                    if (gtk_widget_get_opacity(p) < 0.999) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            2s);
+        ASSERT_NE(toast, nullptr) << "the toast went before it had faded in";
+        g_object_remove_weak_pointer(G_OBJECT(toast), reinterpret_cast<gpointer*>(&toast));
+        int x = 0;
+        int y = 0;
+        ASSERT_TRUE(
+            gtk_widget_translate_coordinates(toast, GTK_WIDGET(app.window()), 0, 0, &x, &y));
+        EXPECT_GE(x, 0);
+        EXPECT_LE(x + gtk_widget_get_allocated_width(toast), width) << "the toast is cut";
+        walkShot(app, "toast-pin-" + std::to_string(width));
+        app.waitFor([&] { return app.findText(message) == nullptr; }, 8s);
+    }
+}
+
+TEST(WalkJourney, ToastsOverTheContextCardInTheLightTheme) {
+    walkTheToasts();
+}
+
+TEST(WalkJourney, ToastsOverTheContextCardInTheDarkTheme) {
+    setenv("GTK_THEME", "Adwaita:dark", 1);
+    walkTheToasts();
+}
+
+TEST(WalkJourney, ThePagesAtAPhonesWidthInTheLightTheme) {
+    walkThePages(500);
+}
+
+TEST(WalkJourney, ThePagesAtAPhonesWidthInTheDarkTheme) {
+    setenv("GTK_THEME", "Adwaita:dark", 1);
+    walkThePages(500);
+}
+
+TEST(WalkJourney, ThePagesWideInTheLightTheme) {
+    walkThePages(1600);
+}
+
+TEST(WalkJourney, ThePagesWideInTheDarkTheme) {
+    setenv("GTK_THEME", "Adwaita:dark", 1);
+    walkThePages(1600);
+}
+
+}  // namespace
+}  // namespace kestrova::journeys
