@@ -6,6 +6,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -137,6 +138,58 @@ TEST(WalkJourney, TheCalendarInTheDarkTheme) {
     walkTheCalendar();
 }
 
+// Whether the shown sheet (quick open, the search sheet, the palette) reaches the screen as it
+// draws itself: a spot of its background clear of words, read from its own drawing and from the
+// X server, is the same colour, not dimmed with the page under it.
+bool sheetShowsAsDrawn(JourneyApp& app) {
+    GtkWidget* sheet = app.find([](GtkWidget* w) {
+        return gtk_style_context_has_class(gtk_widget_get_style_context(w), "kv-sheet");
+    });
+    if (sheet == nullptr) {
+        ADD_FAILURE() << "no sheet shows";
+        return false;
+    }
+    const int w = gtk_widget_get_allocated_width(sheet);
+    const int h = gtk_widget_get_allocated_height(sheet);
+    // Just inside the right edge, below the rounded corner: padding, no words.
+    const int px = w - 6;
+    const int py = std::min(h - 20, 60);
+    cairo_surface_t* own = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(own);
+    gtk_widget_draw(sheet, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(own);
+    const unsigned char* drawn =
+        cairo_image_surface_get_data(own) + py * cairo_image_surface_get_stride(own) + px * 4;
+    const int ownColour[3] = {drawn[2], drawn[1], drawn[0]};
+    const bool opaque = drawn[3] == 255;
+    cairo_surface_destroy(own);
+    int x = 0;
+    int y = 0;
+    gtk_widget_translate_coordinates(sheet, GTK_WIDGET(app.window()), px, py, &x, &y);
+    GdkPixbuf* shot =
+        gdk_pixbuf_get_from_window(gtk_widget_get_window(GTK_WIDGET(app.window())), x, y, 1, 1);
+    if (shot == nullptr || !opaque) {
+        ADD_FAILURE() << "the sheet's background could not be read";
+        if (shot != nullptr) {
+            g_object_unref(shot);
+        }
+        return false;
+    }
+    const guchar* screen = gdk_pixbuf_get_pixels(shot);
+    bool same = true;
+    for (int c = 0; c < 3; ++c) {
+        same = same && std::abs(screen[c] - ownColour[c]) <= 3;
+    }
+    if (!same) {
+        ADD_FAILURE() << "drawn " << ownColour[0] << "," << ownColour[1] << "," << ownColour[2]
+                      << ", shown " << int(screen[0]) << "," << int(screen[1]) << ","
+                      << int(screen[2]);
+    }
+    g_object_unref(shot);
+    return same;
+}
+
 JourneyOptions someNotes() {
     JourneyOptions options;
     const std::string t = nowSeconds(-std::chrono::seconds(120));
@@ -191,7 +244,10 @@ void walkThePages(int width) {
     app.type("plan");
     app.pump(800ms);
     walkShot(app, "quick-open-" + w);
-    backHome(app);
+    EXPECT_TRUE(sheetShowsAsDrawn(app)) << "quick open is dimmed with the page under it";
+    app.keys({GDK_KEY_Escape});
+    EXPECT_TRUE(app.waitFor([&] { return app.findText("plan") == nullptr; }))
+        << "Escape left quick open";
     app.keys({GDK_KEY_Control_L, GDK_KEY_Shift_L, GDK_KEY_f});
     app.pump(800ms);
     app.type("words");
@@ -203,6 +259,99 @@ void walkThePages(int width) {
     rowsOfNotes(app, list, {"Seed order for the allotment"});
     app.pump(1500ms);
     walkShot(app, "note-open-" + w);
+}
+
+// Ten thousand notes, each holding "compost", across a few folders, for the start pane over the
+// star map and for the search sheet's capped count.
+JourneyOptions tenThousandNotes() {
+    JourneyOptions options;
+    const std::string t = nowSeconds(-std::chrono::seconds(600));
+    options.seedSql = {
+        "INSERT INTO rivers (id, name, created_at, updated_at) VALUES (1, 'Garden', " + t + ", " +
+            t + "), (2, 'Kitchen', " + t + ", " + t + "), (3, 'Work', " + t + ", " + t + ")",
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+        "INSERT INTO thoughts (id, title, body, body_format, body_plaintext, preview, river_id, "
+        "created_at, updated_at) SELECT 100 + i, 'Compost note ' || i, 'About compost ' || i, "
+        "'markdown', 'About compost ' || i, 'About compost', CASE WHEN i % 4 = 0 THEN NULL ELSE "
+        "i % 4 END, " +
+            t + " - i, " + t + " - i FROM n"};
+    options.beforeStart = [](const std::filesystem::path& database) {
+        std::ofstream(database.parent_path() / "preferences.json")
+            << R"({"user_preferences_show_home_star_map_v1": true,)"
+               R"( "advanced_views_show_star_map_v1": true})";
+    };
+    return options;
+}
+
+void walkTenThousandNotes() {
+    JourneyApp app(tenThousandNotes());
+    ASSERT_TRUE(app.start(120s)) << app.failure();
+    for (const int width : {1600, 1000}) {
+        SCOPED_TRACE(width);
+        ASSERT_TRUE(resizeTo(app, width, 900));
+        GtkWidget* start = app.waitForText("Nothing open");
+        ASSERT_NE(start, nullptr) << app.describeShown();
+        app.pump(1500ms);  // the map behind it lays its stars out
+        // The start pane's words and buttons lie whole inside the pane.
+        GtkWidget* pane = gtk_widget_get_ancestor(start, GTK_TYPE_SCROLLED_WINDOW);
+        ASSERT_NE(pane, nullptr);
+        for (const char* text : {"Nothing open", "New note", "Search notes"}) {
+            GtkWidget* w = app.find([&](GtkWidget* c) {
+                return gtk_widget_is_ancestor(c, pane) && GTK_IS_LABEL(c) &&
+                       std::string(gtk_label_get_text(GTK_LABEL(c))) == text;
+            });
+            ASSERT_NE(w, nullptr) << text;
+            int x = 0;
+            int y = 0;
+            ASSERT_TRUE(gtk_widget_translate_coordinates(w, pane, 0, 0, &x, &y));
+            EXPECT_GE(x, 0) << text;
+            EXPECT_LE(x + gtk_widget_get_allocated_width(w), gtk_widget_get_allocated_width(pane))
+                << text << " is cut at the pane's edge";
+        }
+        walkShot(app, "start-pane-star-map-10k-" + std::to_string(width));
+    }
+    // The search sheet caps its keyword hits and says so.
+    for (const int width : {1600, 500}) {
+        SCOPED_TRACE(width);
+        ASSERT_TRUE(resizeTo(app, width, 900));
+        app.keys({GDK_KEY_Control_L, GDK_KEY_Shift_L, GDK_KEY_f});
+        app.pump(500ms);
+        app.type("compost");
+        GtkWidget* count = nullptr;
+        ASSERT_TRUE(app.waitFor(
+            [&] {
+                count = app.find([](GtkWidget* w) {
+                    return GTK_IS_LABEL(w) &&
+                           std::string(gtk_label_get_text(GTK_LABEL(w))).find("+ keyword hits") !=
+                               std::string::npos;
+                });
+                return count != nullptr;
+            },
+            20s))
+            << app.describeShown();
+        EXPECT_EQ(std::string(gtk_label_get_text(GTK_LABEL(count))).substr(0, 3), "25+");
+        GtkWidget* parent = gtk_widget_get_parent(count);
+        int x = 0;
+        int y = 0;
+        ASSERT_TRUE(gtk_widget_translate_coordinates(count, parent, 0, 0, &x, &y));
+        EXPECT_LE(x + gtk_widget_get_allocated_width(count), gtk_widget_get_allocated_width(parent))
+            << "the count is cut";
+        PangoLayout* layout = gtk_label_get_layout(GTK_LABEL(count));
+        EXPECT_FALSE(pango_layout_is_ellipsized(layout)) << "the count is cut short";
+        walkShot(app, "search-sheet-capped-" + std::to_string(width));
+        EXPECT_TRUE(sheetShowsAsDrawn(app)) << "the search sheet is dimmed with the page under it";
+        app.keys({GDK_KEY_Escape});
+        app.waitFor([&] { return app.findText("compost") == nullptr; });
+    }
+}
+
+TEST(WalkJourney, TenThousandNotesInTheLightTheme) {
+    walkTenThousandNotes();
+}
+
+TEST(WalkJourney, TenThousandNotesInTheDarkTheme) {
+    setenv("GTK_THEME", "Adwaita:dark", 1);
+    walkTenThousandNotes();
 }
 
 // The icon of the toast showing `message`; empty when no such toast shows.
