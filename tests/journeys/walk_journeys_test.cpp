@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -261,6 +262,44 @@ void walkThePages(int width) {
     walkShot(app, "note-open-" + w);
 }
 
+// The highest contrast between a pixel of the widget's words, as the X server shows them, and
+// the background at its top-left corner: what its most solid strokes read at.
+double wordsContrast(JourneyApp& app, GtkWidget* widget) {
+    int x = 0;
+    int y = 0;
+    gtk_widget_translate_coordinates(widget, GTK_WIDGET(app.window()), 0, 0, &x, &y);
+    const int w = gtk_widget_get_allocated_width(widget);
+    const int h = gtk_widget_get_allocated_height(widget);
+    GdkPixbuf* shot =
+        gdk_pixbuf_get_from_window(gtk_widget_get_window(GTK_WIDGET(app.window())), x, y, w, h);
+    if (shot == nullptr) {
+        return 0;
+    }
+    const auto luminance = [](const guchar* p) {
+        double l = 0;
+        const double weights[3] = {0.2126, 0.7152, 0.0722};
+        for (int c = 0; c < 3; ++c) {
+            const double s = p[c] / 255.0;
+            l += weights[c] * (s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4));
+        }
+        return l;
+    };
+    const guchar* data = gdk_pixbuf_get_pixels(shot);
+    const int stride = gdk_pixbuf_get_rowstride(shot);
+    const int channels = gdk_pixbuf_get_n_channels(shot);
+    const double background = luminance(data);
+    double best = 1;
+    for (int row = 0; row < h; ++row) {
+        for (int col = 0; col < w; ++col) {
+            const double l = luminance(data + row * stride + col * channels);
+            best =
+                std::max(best, (std::max(l, background) + 0.05) / (std::min(l, background) + 0.05));
+        }
+    }
+    g_object_unref(shot);
+    return best;
+}
+
 // Ten thousand notes, each holding "compost", across a few folders, for the start pane over the
 // star map and for the search sheet's capped count.
 JourneyOptions tenThousandNotes() {
@@ -352,6 +391,83 @@ TEST(WalkJourney, TenThousandNotesInTheLightTheme) {
 TEST(WalkJourney, TenThousandNotesInTheDarkTheme) {
     setenv("GTK_THEME", "Adwaita:dark", 1);
     walkTenThousandNotes();
+}
+
+// A first start: the welcome notes, "Start here" opened from the list and its "⋮" menu (the
+// welcome words send the user there for Backlinks and to delete), whole inside the window.
+void walkTheWelcomeNotes(int width) {
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    ASSERT_TRUE(resizeTo(app, width, 900));
+    app.pump(500ms);
+    walkShot(app, "welcome-list-" + std::to_string(width));
+    GtkWidget* list = app.waitForNamed("home-note-list");
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < 4 && !showsOpenNote(app, "Start here"); ++i) {
+        if (!openTabTitles(app).empty()) {
+            app.keys({GDK_KEY_Control_L, GDK_KEY_w});
+            app.pump(300ms);
+        }
+        rowsOfNotes(app, app.findNamed("home-note-list"), {"Start here"});
+    }
+    ASSERT_TRUE(app.waitFor([&] { return showsOpenNote(app, "Start here"); }))
+        << app.describeShown();
+    GtkWidget* actions = nullptr;
+    ASSERT_TRUE(app.waitFor([&] { return (actions = app.findText("Note actions")) != nullptr; }))
+        << app.describeShown();
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(gtk_widget_translate_coordinates(actions, GTK_WIDGET(app.window()), 0, 0, &x, &y));
+    EXPECT_LE(x + gtk_widget_get_allocated_width(actions), width) << "the ⋮ button is cut";
+    app.pump(500ms);
+    walkShot(app, "welcome-start-here-" + std::to_string(width));
+    app.click(actions);
+    GtkWidget* backlinks = app.waitForText("Backlinks");
+    ASSERT_NE(backlinks, nullptr) << app.describeShown();
+    GtkWidget* menu = gtk_widget_get_ancestor(backlinks, GTK_TYPE_POPOVER);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(gtk_widget_translate_coordinates(backlinks, menu, 0, 0, &x, &y));
+    EXPECT_GE(x, 0);
+    EXPECT_LE(x + gtk_widget_get_allocated_width(backlinks), gtk_widget_get_allocated_width(menu))
+        << "Backlinks is cut";
+    // The pointer off the button, so its tooltip is not in the picture.
+    if (GtkWidget* dates = app.findText("Date created")) {
+        app.pointerTo(dates, 4, 4);
+    }
+    app.waitFor([&] { return app.findText("Note actions") == actions; }, 2s);
+    app.pump(1500ms);
+    walkShot(app, "welcome-note-actions-" + std::to_string(width));
+    for (const char* name : {"Archive", "Delete", "Pin"}) {
+        GtkWidget* tileLabel = app.find([&](GtkWidget* w) {
+            AtkObject* accessible = gtk_widget_get_accessible(w);
+            const char* said = accessible != nullptr ? atk_object_get_name(accessible) : nullptr;
+            const bool named =
+                (GTK_IS_LABEL(w) && std::string(gtk_label_get_text(GTK_LABEL(w))) == name) ||
+                (said != nullptr && std::string(said) == name);
+            return named && gtk_widget_get_ancestor(w, GTK_TYPE_POPOVER) != nullptr;
+        });
+        ASSERT_NE(tileLabel, nullptr) << name;
+        EXPECT_GE(wordsContrast(app, tileLabel), 4.5) << name << " does not read on the menu";
+    }
+    app.keys({GDK_KEY_Escape});
+}
+
+TEST(WalkJourney, TheWelcomeNotesAtAPhonesWidthInTheLightTheme) {
+    walkTheWelcomeNotes(500);
+}
+
+TEST(WalkJourney, TheWelcomeNotesWideInTheDarkTheme) {
+    setenv("GTK_THEME", "Adwaita:dark", 1);
+    walkTheWelcomeNotes(1600);
+}
+
+TEST(WalkJourney, TheWelcomeNotesAtAPhonesWidthInTheDarkTheme) {
+    setenv("GTK_THEME", "Adwaita:dark", 1);
+    walkTheWelcomeNotes(500);
+}
+
+TEST(WalkJourney, TheWelcomeNotesWideInTheLightTheme) {
+    walkTheWelcomeNotes(1600);
 }
 
 // The icon of the toast showing `message`; empty when no such toast shows.
