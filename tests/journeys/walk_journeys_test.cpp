@@ -240,6 +240,36 @@ void walkThePages(int width) {
         walkShot(app, page.shot + std::string("-") + w);
         EXPECT_TRUE(backHome(app)) << app.describeShown();
     }
+    // The settings pages a new user opens from the drawer.
+    for (const char* row : {"General", "Theme", "Editor", "Search", "Notifications", "Account",
+                            "Skills and memory", "Legal"}) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(runPaletteCommand(app, "settings", "Go to Settings")) << app.describeShown();
+        GtkWidget* entry = app.waitForText(row);
+        ASSERT_NE(entry, nullptr) << app.describeShown();
+        app.click(entry);
+        app.pump(1200ms);
+        std::string name = std::string("settings-") + row;
+        std::replace(name.begin(), name.end(), ' ', '-');
+        walkShot(app, name + "-" + w);
+        if (std::string(row) == "Skills and memory" && width < 600) {
+            // A page at a phone's width: Escape leaves it, as its back button does.
+            ASSERT_NE(app.waitForText("Nothing remembered yet."), nullptr) << app.describeShown();
+            app.keys({GDK_KEY_Escape});
+            EXPECT_TRUE(app.waitFor([&] {
+                return app.findText("Nothing remembered yet.") == nullptr;
+            })) << "Escape did not leave Skills and memory";
+        }
+        EXPECT_TRUE(backHome(app)) << app.describeShown();
+    }
+    // Clear Local Data's question, from Data management.
+    ASSERT_TRUE(runPaletteCommand(app, "data", "Go to Data management")) << app.describeShown();
+    GtkWidget* clear = app.waitForText("Clear Local Data");
+    ASSERT_NE(clear, nullptr) << app.describeShown();
+    app.click(clear);
+    app.pump(1200ms);
+    walkShot(app, "clear-local-data-" + w);
+    EXPECT_TRUE(backHome(app)) << app.describeShown();
     app.keys({GDK_KEY_Control_L, GDK_KEY_o});
     app.pump(800ms);
     app.type("plan");
