@@ -155,6 +155,11 @@ void WeekCalendarView::drawDeadlines(const Cairo::RefPtr<Cairo::Context>& cr, do
     // Deadlines lie over the tiles, so one inside a meeting's hours still shows, but never over
     // the words a tile shows: a mask open everywhere except the label boxes still in sight (a
     // tile drawn later opens again the words it covers).
+    if (std::none_of(markers_.begin(), markers_.end(), [&](const DeadlineMarker& m) {
+            return m.top + 60 >= clipTop && m.top <= clipBottom;
+        })) {
+        return;
+    }
     const int x0 = static_cast<int>(std::floor(clipLeft));
     const int y0 = static_cast<int>(std::floor(clipTop));
     const int width = static_cast<int>(std::ceil(clipRight)) - x0;
