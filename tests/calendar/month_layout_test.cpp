@@ -114,13 +114,16 @@ TEST(MonthGrid, ARowShowsTheLanesItHoldsWholeAndCountsTheRestPerDay) {
         double rowHeight;
         double moreLine;
         int shown;
+        double kept = 0;
     };
     // A row of 120: the bars start at 32 and three lanes end at 100, leaving the "+N more" line
-    // under them; a fourth would be cut. A row of 60 holds one lane, none with the line.
-    const Case cases[] = {{0, 120, 18, 0}, {3, 120, 18, 3}, {4, 120, 18, 3},
-                          {9, 120, 18, 3}, {2, 60, 18, 0},  {2, 60, 0, 1}};
+    // under them; a fourth would be cut. A row of 60 holds one lane, none with the line. A
+    // compact row of 78 holds two lanes (down to 71), one once its foot is kept for dots.
+    const Case cases[] = {{0, 120, 18, 0}, {3, 120, 18, 3},   {4, 120, 18, 3},
+                          {9, 120, 18, 3}, {2, 60, 18, 0},    {2, 60, 0, 1},
+                          {2, 78, 0, 2},   {2, 78, 0, 1, 10}, {3, 120, 18, 3, 10}};
     for (const Case& c : cases) {
-        EXPECT_EQ(shownBarLanes(lanesOf(c.lanes), c.rowHeight, c.moreLine), c.shown)
+        EXPECT_EQ(shownBarLanes(lanesOf(c.lanes), c.rowHeight, c.moreLine, c.kept), c.shown)
             << c.lanes << " lanes in " << c.rowHeight;
     }
     const auto four = lanesOf(4);

@@ -193,6 +193,68 @@ TEST_F(CalendarUi, ADayOfDeadlinesAndMeetingsShowsWhatItsCellHoldsAndCountsTheRe
     design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
 }
 
+// A wide month narrowed to a phone's window, short enough that its cells turn compact: entries
+// that began in the previous month and in the previous week are drawn on their days in both
+// week rows they cross, and the bars of a day with meetings end above the cell's dots.
+TEST_F(CalendarUi, AMonthNarrowedFromWideDrawsEveryBarOnItsDaysAboveTheDots) {
+    for (const auto& [mode, theme] : {std::pair{design::AppThemeMode::softWhite, "light"},
+                                      std::pair{design::AppThemeMode::softDark, "dark"}}) {
+        design::ThemeRuntime::instance().apply(mode, false);
+        ScreenRig rig(std::string("calendar-month-narrowed-") + theme, 1600, 900);
+        notes::NewThoughtFields five;
+        five.startDate = DateTime::localFrom(2025, 2, 27, 9, 0);
+        five.endDate = at(3, 17);
+        const auto trip = wait(rig.notes().create("Field trip", five));
+        notes::NewThoughtFields three;
+        three.startDate = at(16, 9);
+        three.endDate = at(18, 17);
+        const auto fair = wait(rig.notes().create("Book fair", three));
+        for (int i = 0; i < 2; ++i) {
+            notes::NewThoughtFields due;
+            due.dueDate = at(19, 17);
+            wait(rig.notes().create("Deadline " + std::to_string(i + 1), due));
+            notes::NewThoughtFields meeting;
+            meeting.startDate = at(19, 9 + i);
+            meeting.endDate = at(19, 10 + i);
+            wait(rig.notes().create("Meeting " + std::to_string(i + 1), meeting));
+        }
+        auto& screen = open(rig, at(19, 0));
+        screen.setViewMode(CalendarViewMode::month);
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.monthView() != nullptr; }, 3000));
+        rig.window().resize(500, 640);
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] { return screen.layout() == CalendarLayout::compactDay; }, 5000));
+        screen.toggleMobileMode();
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.monthView() != nullptr; }, 3000));
+        auto& month = *screen.monthView();
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] {
+                return month.grid().get_allocated_width() > 1 &&
+                       month.cellRect(0).get_width() - 12 < 72;
+            },
+            3000))
+            << theme << ": the month's cells are not compact at 500 pixels";
+        gtk_test::drawNow(month.grid());
+        // The grid starts on Monday 24 February: the trip lies in rows 0 and 1, the fair in 2
+        // and 3.
+        for (const auto& [entry, row, title] :
+             {std::tuple{trip, 0, "the trip's start"}, std::tuple{trip, 1, "the trip's end"},
+              std::tuple{fair, 2, "the fair's start"}, std::tuple{fair, 3, "the fair's end"}}) {
+            EXPECT_TRUE(month.barRect(entry, row)) << theme << ": " << title << " is not drawn";
+        }
+        const Gdk::Rectangle cell = month.cellRect(23);  // Wednesday 19 March
+        for (const auto id : month.cellShown(23).bars) {
+            const auto bar = month.barRect(id, 3);
+            ASSERT_TRUE(bar);
+            EXPECT_LE(bar->get_y() + bar->get_height(), cell.get_y() + cell.get_height() - 9)
+                << theme << ": a bar covers the day's dots";
+        }
+        EXPECT_FALSE(month.cellShown(23).bars.empty());
+        screenshot(rig.window(), std::string("calendar-month-narrowed-") + theme + "-500");
+    }
+    design::ThemeRuntime::instance().apply(design::AppThemeMode::softWhite, false);
+}
+
 // A bar across a day pushes that day's timed rows below it: a press just under the bar picks the
 // timed entry it no longer covers.
 TEST_F(CalendarUi, MonthBarsLeaveTheTimedRowsUncovered) {

@@ -44,10 +44,11 @@ TEST_F(CalendarUi, WeekGridDayPagerAndLandscapeInBothThemes) {
     }
 }
 
-// Overlapping tiles and a deadline under a tile, as drawn: the later tile covers the earlier one
-// where they overlap (its colour there is its own, not both tiles' tints over each other, so the
-// words under it do not show through), and a tile at a deadline's hour covers the deadline's line.
-TEST_F(CalendarUi, ATileCoversTheTileAndTheDeadlineUnderIt) {
+// Overlapping tiles and a deadline inside a tile's hours, as drawn: the later tile covers the
+// earlier one where they overlap (its colour there is its own, not both tiles' tints over each
+// other, so the words under it do not show through), and the deadline's line shows over the tile
+// but leaves its words clear.
+TEST_F(CalendarUi, ATileCoversTheTileUnderItAndADeadlineShowsBesideItsWords) {
     for (const auto& [mode, theme] : {std::pair{design::AppThemeMode::softWhite, "light"},
                                       std::pair{design::AppThemeMode::softDark, "dark"}}) {
         for (const auto& [width, height] : {std::pair{1600, 900}, std::pair{500, 900}}) {
@@ -96,11 +97,22 @@ TEST_F(CalendarUi, ATileCoversTheTileAndTheDeadlineUnderIt) {
             }
             scrollTo(view, 15);
             const auto tile = view.tileRect(late);
-            ASSERT_TRUE(tile);
-            const int x = tile->get_x() + tile->get_width() - 10;
-            EXPECT_TRUE(near(pixelAt(x, static_cast<int>(17 * hour) + 1),
-                             pixelAt(x, static_cast<int>(17.6 * hour))))
-                << theme << " " << width << ": the deadline's line runs through the tile";
+            const auto words = view.tileLabelRect(late);
+            ASSERT_TRUE(tile && words);
+            const int line = static_cast<int>(17 * hour) + 1;
+            ASSERT_GE(line, words->get_y());
+            ASSERT_LT(line, words->get_y() + words->get_height()) << "the line is not at the words";
+            // The deadline shows over the tile beside its words, and not across them.
+            const auto lineColour = pixelAt(tile->get_x() + tile->get_width() - 10, line);
+            EXPECT_FALSE(near(lineColour, pixelAt(tile->get_x() + tile->get_width() - 10,
+                                                  static_cast<int>(17.6 * hour))))
+                << theme << " " << width << ": the deadline inside the tile's hours is hidden";
+            int crossed = 0;
+            for (int x = words->get_x(); x < words->get_x() + words->get_width(); ++x) {
+                crossed += near(pixelAt(x, line), lineColour) ? 1 : 0;
+            }
+            EXPECT_LT(crossed, 3) << theme << " " << width
+                                  << ": the deadline's line runs through the tile's words";
             screenshot(rig.window(),
                        std::string("calendar-cover-") + theme + "-" + std::to_string(width));
         }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "features/search/sheets/logic/search_breadcrumb.h"
 
 namespace kestrova::search {
@@ -62,6 +65,44 @@ TEST(SearchBreadcrumb, ALongPathDropsMiddleFoldersFromTheEnd) {
     const auto single = fitBreadcrumbSegments({"Only"}, 1, 5, measure);
     ASSERT_EQ(single.size(), 1u);
     EXPECT_TRUE(single[0].isCurrent);
+}
+
+double contrast(design::Argb a, design::Argb b) {
+    const auto l = [](design::Argb c) {
+        const auto ch = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * ch(design::redOf(c)) + 0.7152 * ch(design::greenOf(c)) +
+               0.0722 * ch(design::blueOf(c));
+    };
+    return (std::max(l(a), l(b)) + 0.05) / (std::min(l(a), l(b)) + 0.05);
+}
+
+// A folder's words read on the sheet: pale folder colours on the light sheet and dark ones on
+// the dark sheet are moved until the shown words reach 4.5 to 1; a colour that reads is kept.
+TEST(SearchBreadcrumb, AFolderColourIsMovedUntilItsWordsReadOnTheSheet) {
+    constexpr design::Argb kLight = design::kWhite;
+    constexpr design::Argb kDark = 0xFF1D1D1D;
+    const struct {
+        design::Argb folder;
+        design::Argb sheet;
+        double opacity;
+        bool kept;
+    } cases[] = {
+        {0xFFE6C98A, kLight, 0.9, false},  // the pale sand of a folder never given a colour
+        {0xFF9CC3E6, kLight, 1.0, false},  // pale blue
+        {0xFF1A2B5C, kLight, 0.9, true},   // navy reads already
+        {0xFF1A2B5C, kDark, 1.0, false},  {0xFFE6C98A, kDark, 0.9, true},
+    };
+    for (const auto& c : cases) {
+        const design::Argb shown = readableBreadcrumbColor(c.folder, c.sheet, c.opacity);
+        EXPECT_GE(
+            contrast(design::alphaBlend(design::withOpacity(shown, c.opacity), c.sheet), c.sheet),
+            4.5)
+            << std::hex << c.folder << " on " << c.sheet;
+        EXPECT_EQ(shown == c.folder, c.kept) << std::hex << c.folder << " on " << c.sheet;
+    }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "app/ui/ai_wiring.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/button.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
 
 #include <utility>
+#include <vector>
 
 #include "app/ai_reply_engine_wiring.h"
 #include "app/cloud_ai_wiring.h"
@@ -66,8 +68,33 @@ ai::AiPagePresenter pagesOver(Gtk::Overlay& overlay) {
         auto* holder = Gtk::make_managed<Gtk::EventBox>();
         holder->get_style_context()->add_class("background");
         holder->add(page);
+        // Escape leaves the page as its back button does (which may ask first).
+        holder->signal_key_press_event().connect([holder](GdkEventKey* event) {
+            if (event->keyval != GDK_KEY_Escape) {
+                return false;
+            }
+            std::vector<Gtk::Widget*> pending{holder};
+            while (!pending.empty()) {
+                Gtk::Widget* widget = pending.back();
+                pending.pop_back();
+                if (auto* button = dynamic_cast<Gtk::Button*>(widget);
+                    button != nullptr && button->get_tooltip_text() == "Back" &&
+                    button->is_visible()) {
+                    button->clicked();
+                    return true;
+                }
+                if (auto* container = dynamic_cast<Gtk::Container*>(widget)) {
+                    for (Gtk::Widget* child : container->get_children()) {
+                        pending.push_back(child);
+                    }
+                }
+            }
+            return false;
+        });
         overlay.add_overlay(*holder);
         holder->show_all();
+        // The keys go to the page, not to the note or list hidden under it.
+        holder->child_focus(Gtk::DIR_TAB_FORWARD);
         auto closed = std::make_shared<bool>(false);
         return [&overlay, holder, closed] {
             if (std::exchange(*closed, true)) {

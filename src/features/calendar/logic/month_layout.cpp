@@ -103,7 +103,8 @@ double timedRowsTop(const std::vector<AllDayPlacement>& rowBars, int column, dou
     return std::max(dateBottom, barTop(rowHeight) + kLaneStep * (lanes - 1) + kBarHeight + 2);
 }
 
-int shownBarLanes(const std::vector<AllDayPlacement>& rowBars, double rowHeight, double moreLine) {
+int shownBarLanes(const std::vector<AllDayPlacement>& rowBars, double rowHeight, double moreLine,
+                  double kept) {
     int lanes = 0;
     for (const AllDayPlacement& p : rowBars) {
         lanes = std::max(lanes, p.lane + 1);
@@ -112,10 +113,10 @@ int shownBarLanes(const std::vector<AllDayPlacement>& rowBars, double rowHeight,
         const double free = room - barTop(rowHeight) - kBarHeight;
         return free < 0 ? 0 : static_cast<int>(free / kLaneStep) + 1;
     };
-    if (lanes <= fitting(rowHeight - 2)) {
+    if (lanes <= fitting(rowHeight - 2 - kept)) {
         return lanes;
     }
-    return std::min(lanes, fitting(rowHeight - 2 - moreLine));
+    return std::min(lanes, fitting(rowHeight - 2 - std::max(kept, moreLine)));
 }
 
 std::vector<AllDayPlacement> shownBars(const std::vector<AllDayPlacement>& rowBars, int lanes) {

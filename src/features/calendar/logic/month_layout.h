@@ -49,9 +49,10 @@ double timedRowsTop(const std::vector<AllDayPlacement>& rowBars, int column, dou
                     double dateBottom);
 
 // How many bar lanes a week row of `rowHeight` shows: every lane when all of them fit inside the
-// row, else as many as leave a line of `moreLine` under them for "+N more". A lane that does not
-// fit is not drawn half.
-int shownBarLanes(const std::vector<AllDayPlacement>& rowBars, double rowHeight, double moreLine);
+// row above the `kept` pixels at its foot (a compact cell's dots), else as many as leave a line
+// of `moreLine` under them for "+N more". A lane that does not fit is not drawn half.
+int shownBarLanes(const std::vector<AllDayPlacement>& rowBars, double rowHeight, double moreLine,
+                  double kept = 0);
 // The row's bars in the lanes it shows.
 std::vector<AllDayPlacement> shownBars(const std::vector<AllDayPlacement>& rowBars, int lanes);
 // How many of the bars crossing `column` lie in lanes the row leaves out.

@@ -188,7 +188,7 @@ std::optional<Gdk::Rectangle> MonthCalendarView::barRect(std::int64_t entryId, i
     const double h = grid_.get_allocated_height() / 6.0;
     const auto rowBars =
         placeAllDay(data_.barEntries, zone_, zone_.addCalendarDays(gridStart_, 7 * row));
-    for (const auto& p : shownBars(rowBars, shownBarLanes(rowBars, h, moreLine()))) {
+    for (const auto& p : shownBars(rowBars, shownLanes(row, rowBars))) {
         if (p.entry->id() == entryId) {
             return Gdk::Rectangle(static_cast<int>(p.startColumn * w),
                                   static_cast<int>(row * h + barTop(h) + kLaneStep * p.lane),
@@ -196,6 +196,22 @@ std::optional<Gdk::Rectangle> MonthCalendarView::barRect(std::int64_t entryId, i
         }
     }
     return std::nullopt;
+}
+
+int MonthCalendarView::shownLanes(int row, const std::vector<AllDayPlacement>& rowBars) const {
+    const double h = rowHeight();
+    double kept = 0;
+    if (moreLine() == 0) {
+        for (int column = 0; column < 7; ++column) {
+            const DateTime day = zone_.addCalendarDays(gridStart_, row * 7 + column);
+            if (data_.timedByDay.contains(localDayNumber(zone_, day))) {
+                // The dots' row: 5 px at 4 px from the cell's foot, and a pixel of air.
+                kept = 4 + 5 + 1;
+                break;
+            }
+        }
+    }
+    return shownBarLanes(rowBars, h, moreLine(), kept);
 }
 
 MonthCalendarView::Hit MonthCalendarView::hitAt(double x, double y) {
@@ -210,7 +226,7 @@ MonthCalendarView::Hit MonthCalendarView::hitAt(double x, double y) {
     hit.cell = row * 7 + column;
     const DateTime rowStart = zone_.addCalendarDays(gridStart_, 7 * row);
     const auto rowBars = placeAllDay(data_.barEntries, zone_, rowStart);
-    const int lanes = shownBarLanes(rowBars, h, moreLine());
+    const int lanes = shownLanes(row, rowBars);
     for (const auto& p : shownBars(rowBars, lanes)) {
         const double top = row * h + barTop(h) + kLaneStep * p.lane;
         if (x >= p.startColumn * w && x <= (p.startColumn + p.span) * w && y >= top &&
@@ -271,7 +287,7 @@ MonthCalendarView::CellShown MonthCalendarView::cellShown(int index) {
     const int column = index % 7;
     const auto rowBars =
         placeAllDay(data_.barEntries, zone_, zone_.addCalendarDays(gridStart_, 7 * row));
-    const int lanes = shownBarLanes(rowBars, h, moreLine());
+    const int lanes = shownLanes(row, rowBars);
     out.bottom = row * h;
     for (const auto& p : shownBars(rowBars, lanes)) {
         if (column >= p.startColumn && column < p.startColumn + p.span) {
@@ -324,7 +340,7 @@ void MonthCalendarView::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     for (int row = 0; row < 6; ++row) {
         bars[row] =
             placeAllDay(data_.barEntries, zone_, zone_.addCalendarDays(gridStart_, 7 * row));
-        lanes[row] = shownBarLanes(bars[row], h, moreLine());
+        lanes[row] = shownLanes(row, bars[row]);
     }
     for (int i = 0; i < 42; ++i) {
         const DateTime day = zone_.addCalendarDays(gridStart_, i);

@@ -72,6 +72,9 @@ class MonthCalendarView : public Gtk::Box {
     // The line a full cell keeps under its bars for "+N more"; a compact cell has none (its
     // tap opens the day).
     double moreLine() const { return columnWidth() - 12 < 72 || rowHeight() - 8 < 86 ? 0 : 18; }
+    // The bar lanes week row `row` shows; a compact row keeps the foot of its cells clear for
+    // their dots when a day of it has timed entries.
+    int shownLanes(int row, const std::vector<AllDayPlacement>& rowBars) const;
 
     CalendarZone zone_;
     CalendarScreen& screen_;

@@ -56,11 +56,7 @@ void WeekCalendarView::drawTile(const Cairo::RefPtr<Cairo::Context>& cr,
     const std::string title = entry.displayTitle();
     const CalendarEventTiming timing = entry.timing(zone_);
     const std::string times = tileTimesLabel(zone_, l.start, l.end, timing.start, timing.end);
-    // A tile that starts above the visible hours (the later days of an entry over several
-    // days begin at midnight) keeps its label in view, at the top of what shows of it.
-    const double viewTop = scroller_.get_vadjustment()->get_value();
-    const double labelAt =
-        std::clamp(viewTop - l.top, 0.0, std::max(0.0, l.height - geometry_.minEventHeight));
+    const double labelAt = labelOffset(l);
     const double width = l.width, height = l.height;
     std::string key = title;
     key += '\x1f';
@@ -104,6 +100,32 @@ void WeekCalendarView::drawTile(const Cairo::RefPtr<Cairo::Context>& cr,
                      margin, opacity, paint);
 }
 
+double WeekCalendarView::labelOffset(const EventLayout& l) const {
+    // A tile that starts above the visible hours (the later days of an entry over several
+    // days begin at midnight) keeps its label in view, at the top of what shows of it.
+    const double viewTop = scroller_.get_vadjustment()->get_value();
+    return std::clamp(viewTop - l.top, 0.0, std::max(0.0, l.height - geometry_.minEventHeight));
+}
+
+Gdk::Rectangle WeekCalendarView::labelBox(const CalendarCommitmentEntry& entry,
+                                          const EventLayout& l) {
+    const double labelAt = labelOffset(l);
+    const CalendarEventTiming timing = entry.timing(zone_);
+    const auto first = text_->measure(entry.displayTitle(), spec(14, 700));
+    const auto second = text_->measure(
+        tileTimesLabel(zone_, l.start, l.end, timing.start, timing.end), spec(12, 400));
+    const TileLabelFit fit = fitTileLabel(l.width, l.height - labelAt, first.width, first.height,
+                                          second.width, second.height);
+    if (fit.scale <= 0) {
+        return {};
+    }
+    return Gdk::Rectangle(
+        static_cast<int>(std::floor(geometry_.gutterWidth + l.left + 8)),
+        static_cast<int>(std::floor(l.top + labelAt + 6)),
+        static_cast<int>(std::ceil(std::max(first.width, second.width) * fit.scale)) + 1,
+        static_cast<int>(std::ceil((first.height + 2 + second.height) * fit.scale)) + 1);
+}
+
 void WeekCalendarView::drawTileLabel(const Cairo::RefPtr<Cairo::Context>& cr,
                                      const std::string& title, const std::string& times,
                                      double width, double height, Argb color) {
@@ -125,6 +147,122 @@ void WeekCalendarView::drawTileLabel(const Cairo::RefPtr<Cairo::Context>& cr,
     text_->draw(cr, times, timesSpec, withOpacity(color, 0.86), 0, first.height + 2,
                 design::TextAnchor::topLeft);
     cr->restore();
+}
+
+void WeekCalendarView::drawDeadlines(const Cairo::RefPtr<Cairo::Context>& cr, double clipLeft,
+                                     double clipTop, double clipRight, double clipBottom,
+                                     std::int64_t nowUs) {
+    // Deadlines lie over the tiles, so one inside a meeting's hours still shows, but never over
+    // the words a tile shows: a mask open everywhere except the label boxes still in sight (a
+    // tile drawn later opens again the words it covers).
+    if (std::none_of(markers_.begin(), markers_.end(), [&](const DeadlineMarker& m) {
+            return m.top + 60 >= clipTop && m.top <= clipBottom;
+        })) {
+        return;
+    }
+    const int x0 = static_cast<int>(std::floor(clipLeft));
+    const int y0 = static_cast<int>(std::floor(clipTop));
+    const int width = static_cast<int>(std::ceil(clipRight)) - x0;
+    const int height = static_cast<int>(std::ceil(clipBottom)) - y0;
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    auto mask = Cairo::ImageSurface::create(Cairo::FORMAT_A8, width, height);
+    {
+        auto mc = Cairo::Context::create(mask);
+        mc->set_operator(Cairo::OPERATOR_SOURCE);
+        mc->set_source_rgba(0, 0, 0, 1);
+        mc->paint();
+        mc->translate(-x0, -y0);
+        const auto cover = [&](const Tile& t) {
+            const EventLayout l = shownLayout(t, nowUs);
+            mc->set_source_rgba(0, 0, 0, 1);
+            mc->rectangle(geometry_.gutterWidth + l.left, l.top, l.width, l.height);
+            mc->fill();
+            const Gdk::Rectangle box = labelBox(*t.entry, l);
+            mc->set_source_rgba(0, 0, 0, 0);
+            if (box.get_width() > 0) {
+                // A little air round the words, so a line or a marker's words never touch them.
+                mc->rectangle(box.get_x() - 4, box.get_y() - 2, box.get_width() + 8,
+                              box.get_height() + 4);
+                mc->fill();
+            }
+        };
+        for (const Tile& t : tiles_) {
+            if (!selectedId_ || t.entry->id() != *selectedId_) {
+                cover(t);
+            }
+        }
+        for (const Tile& t : tiles_) {
+            if (selectedId_ && t.entry->id() == *selectedId_) {
+                cover(t);
+            }
+        }
+    }
+    mask->flush();
+    const unsigned char* open = mask->get_data();
+    const int stride = mask->get_stride();
+    // Whether the box (grid coordinates) lies wholly where the mask is open.
+    const auto clear = [&](int left, int top, int w, int h) {
+        for (int y = std::max(top - y0, 0); y < std::min(top + h - y0, height); ++y) {
+            for (int x = std::max(left - x0, 0); x < std::min(left + w - x0, width); ++x) {
+                if (open[y * stride + x] < 128) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    const auto& theme = design::ThemeRuntime::instance().drawn();
+    const double gx = geometry_.gutterWidth;
+    cr->push_group();
+    for (const DeadlineMarker& m : markers_) {
+        if (m.top + 60 < clipTop || m.top > clipBottom) {
+            continue;
+        }
+        const Argb color = entryColor(*m.entry, riversById_, theme.scheme.primary);
+        const double x = gx + m.left;
+        auto fade = Cairo::LinearGradient::create(0, m.top, 0, m.top + 20);
+        const auto c = design::toRgba(withOpacity(color, 0.32));
+        fade->add_color_stop_rgba(0, c.r, c.g, c.b, 0);
+        fade->add_color_stop_rgba(1, c.r, c.g, c.b, c.a);
+        cr->set_source(fade);
+        cr->rectangle(x, m.top, m.width, 20);
+        cr->fill();
+        dc::roundedRect(cr, x, m.top + 20, m.width, 2.5, 1.25);
+        dc::setColor(cr, withOpacity(color, 0.9));
+        cr->fill();
+        // The words go where no tile's words are: at the marker's start, or else further along
+        // the line on one line, or not at all where nothing is free.
+        design::TextSpec s = spec(11, 700, m.width, 2);
+        s.letterSpacing = 0.1;
+        const double textTop = m.top + 26.5;
+        const auto full = text_->measure(m.label, s);
+        double at = x;
+        if (!clear(static_cast<int>(x), static_cast<int>(textTop),
+                   static_cast<int>(std::ceil(full.width)),
+                   static_cast<int>(std::ceil(full.height)))) {
+            s.maxLines = 1;
+            const auto line = text_->measure(m.label, s);
+            const int need = static_cast<int>(std::ceil(std::min(line.width, 60.0)));
+            at = -1;
+            for (int left = static_cast<int>(x); left + need <= static_cast<int>(x + m.width);
+                 left += 2) {
+                if (clear(left, static_cast<int>(textTop), need,
+                          static_cast<int>(std::ceil(line.height)))) {
+                    at = left;
+                    break;
+                }
+            }
+            s.maxWidth = x + m.width - at;
+        }
+        if (at >= 0) {
+            text_->draw(cr, m.label, s, withOpacity(color, 0.81), at, textTop,
+                        design::TextAnchor::topLeft);
+        }
+    }
+    cr->pop_group_to_source();
+    cr->mask(mask, x0, y0);
 }
 
 void WeekCalendarView::drawGrid(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -173,28 +311,6 @@ void WeekCalendarView::drawGrid(const Cairo::RefPtr<Cairo::Context>& cr) {
     };
     const std::int64_t nowUs = g_get_monotonic_time();
     const double ghostFade = ghostOpacity(nowUs);
-    // Deadlines under the tiles: a tile at that hour keeps its words clear of the line.
-    for (const DeadlineMarker& m : markers_) {
-        if (!shown(gx + m.left, m.top, m.width, 60, 0)) {
-            continue;
-        }
-        const Argb color = entryColor(*m.entry, riversById_, theme.scheme.primary);
-        const double x = gx + m.left;
-        auto fade = Cairo::LinearGradient::create(0, m.top, 0, m.top + 20);
-        const auto c = design::toRgba(withOpacity(color, 0.32));
-        fade->add_color_stop_rgba(0, c.r, c.g, c.b, 0);
-        fade->add_color_stop_rgba(1, c.r, c.g, c.b, c.a);
-        cr->set_source(fade);
-        cr->rectangle(x, m.top, m.width, 20);
-        cr->fill();
-        dc::roundedRect(cr, x, m.top + 20, m.width, 2.5, 1.25);
-        dc::setColor(cr, withOpacity(color, 0.9));
-        cr->fill();
-        design::TextSpec s = spec(11, 700, m.width, 2);
-        s.letterSpacing = 0.1;
-        text_->draw(cr, m.label, s, withOpacity(color, 0.81), x, m.top + 26.5,
-                    design::TextAnchor::topLeft);
-    }
     for (const Tile& t : tiles_) {
         const EventLayout l = shownLayout(t, nowUs);
         if ((!selectedId_ || t.entry->id() != *selectedId_) && shownTile(l)) {
@@ -206,6 +322,9 @@ void WeekCalendarView::drawGrid(const Cairo::RefPtr<Cairo::Context>& cr) {
         if (selectedId_ && t.entry->id() == *selectedId_ && shownTile(l)) {
             drawTile(cr, *t.entry, l, true, isGhost(*t.entry) ? ghostFade : 1);
         }
+    }
+    if (!markers_.empty()) {
+        drawDeadlines(cr, clipLeft, clipTop, clipRight, clipBottom, nowUs);
     }
     const DateTime now = DateTime::now();
     if (!now.isBefore(span_.weekStart) && !now.isAfter(span_.weekEnd) &&

@@ -410,6 +410,18 @@ std::optional<Gdk::Rectangle> WeekCalendarView::tileRect(std::int64_t entryId) c
     return std::nullopt;
 }
 
+std::optional<Gdk::Rectangle> WeekCalendarView::tileLabelRect(std::int64_t entryId) {
+    for (const Tile& t : tiles_) {
+        if (t.entry->id() == entryId) {
+            const Gdk::Rectangle box = labelBox(*t.entry, t.layout);
+            if (box.get_width() > 0 && box.get_height() > 0) {
+                return box;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 const WeekCalendarView::Tile* WeekCalendarView::tileAt(double x, double y) const {
     const double cx = x - geometry_.gutterWidth;
     // The selected tile lies on top, so it wins; then the later (more cascaded) ones.

@@ -77,6 +77,9 @@ class WeekCalendarView : public Gtk::Box {
     std::optional<Gdk::Rectangle> tileRect(std::int64_t entryId) const;
     // Every tile laid out now, in the grid's coordinates.
     std::vector<Gdk::Rectangle> tileRects() const;
+    // Where the tile's words are drawn now, in the grid's coordinates; none for a tile too small
+    // to show them.
+    std::optional<Gdk::Rectangle> tileLabelRect(std::int64_t entryId);
     std::optional<std::int64_t> selectedId() const { return selectedId_; }
     bool isMoving() const { return moving_.has_value(); }
     WeekEventCard* card() { return card_.get(); }
@@ -138,10 +141,16 @@ class WeekCalendarView : public Gtk::Box {
     bool onMotion(GdkEventMotion* event);
     void drawGrid(const Cairo::RefPtr<Cairo::Context>& cr);
     void drawDayLabels(const Cairo::RefPtr<Cairo::Context>& cr);
+    void drawDeadlines(const Cairo::RefPtr<Cairo::Context>& cr, double clipLeft, double clipTop,
+                       double clipRight, double clipBottom, std::int64_t nowUs);
     void drawTile(const Cairo::RefPtr<Cairo::Context>& cr, const CalendarCommitmentEntry& entry,
                   const EventLayout& l, bool selected, double opacity, bool ghost = false);
     void drawTileLabel(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& title,
                        const std::string& times, double width, double height, std::uint32_t color);
+    // How far down its tile the label sits (a tile starting above the shown hours keeps it in
+    // view), and the box its words take, in the grid's coordinates (empty when none show).
+    double labelOffset(const EventLayout& l) const;
+    Gdk::Rectangle labelBox(const CalendarCommitmentEntry& entry, const EventLayout& l);
 
     CalendarZone zone_;
     WeekViewInputs inputs_;

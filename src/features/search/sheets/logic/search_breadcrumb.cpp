@@ -59,3 +59,37 @@ std::vector<BreadcrumbSegment> fitBreadcrumbSegments(
 }
 
 }  // namespace kestrova::search
+
+namespace kestrova::search {
+namespace {
+
+double luminanceOf(design::Argb c) {
+    const auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(design::redOf(c)) + 0.7152 * channel(design::greenOf(c)) +
+           0.0722 * channel(design::blueOf(c));
+}
+
+double contrastOf(design::Argb a, design::Argb b) {
+    const double la = luminanceOf(a);
+    const double lb = luminanceOf(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+design::Argb readableBreadcrumbColor(design::Argb folder, design::Argb background, double opacity) {
+    const design::Argb towards = luminanceOf(background) > 0.5 ? design::kBlack : design::kWhite;
+    const auto shown = [&](design::Argb c) {
+        return design::alphaBlend(design::withOpacity(c, opacity), background);
+    };
+    design::Argb color = folder;
+    for (int step = 1; step <= 20 && contrastOf(shown(color), background) < 4.5; ++step) {
+        color = design::lerpColor(folder, towards, step / 20.0);
+    }
+    return color;
+}
+
+}  // namespace kestrova::search

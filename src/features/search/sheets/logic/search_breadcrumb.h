@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/app_database.h"
+#include "design/color.h"
 
 namespace kestrova::search {
 
@@ -29,5 +30,10 @@ struct BreadcrumbSegment {
 std::vector<BreadcrumbSegment> fitBreadcrumbSegments(
     const std::vector<std::string>& names, double width, double separatorWidth,
     const std::function<double(const BreadcrumbSegment&)>& measure);
+
+// A folder's colour as its breadcrumb words show it on `background` at `opacity`: moved towards
+// black on a light background (white on a dark one) until the shown words reach a contrast of
+// 4.5 to 1, the least small text needs; a colour that reads already is kept.
+design::Argb readableBreadcrumbColor(design::Argb folder, design::Argb background, double opacity);
 
 }  // namespace kestrova::search

@@ -12,7 +12,18 @@ namespace kestrova::search {
 
 PaletteHost::PaletteHost(Gtk::Widget& child) {
     add(child);
-    scrim_.override_background_color(Gdk::RGBA("rgba(0,0,0,0.22)"));
+    // The dim is painted in the overlay's own layer: a scrim with a window of its own was
+    // composed over the sheet above it, dimming its words and rows with the page.
+    scrim_.set_visible_window(false);
+    // Its input window then needs the moves asked for, or "Dismiss" never shows.
+    scrim_.add_events(Gdk::POINTER_MOTION_MASK | Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
+    scrim_.set_app_paintable(true);
+    scrim_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) {
+        cr->set_source_rgba(0, 0, 0, 0.22);
+        cr->rectangle(0, 0, scrim_.get_allocated_width(), scrim_.get_allocated_height());
+        cr->fill();
+        return true;
+    });
     scrim_.set_tooltip_text("Dismiss");
     scrim_.signal_button_press_event().connect([this](GdkEventButton*) {
         closeSheet();

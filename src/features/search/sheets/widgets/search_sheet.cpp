@@ -8,6 +8,7 @@
 #include <glibmm/main.h>
 #include <glibmm/markup.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "core/text/search_text.h"
@@ -373,8 +374,20 @@ Gtk::Widget* SearchSheet::breadcrumbFor(const db::Thought& note) {
     separator->get_pixel_size(sepWidth, sepHeight);
     // The row's width less its margins and the age on the right.
     const double width = get_allocated_width() > 1 ? get_allocated_width() - 140.0 : 0.0;
-    const bool dark = design::ThemeRuntime::instance().drawn().isDark();
     const double fade = note.archived ? 0.8 : 1.0;
+    design::Argb background =
+        design::ThemeRuntime::instance().drawn().isDark() ? 0xFF1D1D1D : design::kWhite;
+    GdkRGBA* sheet = nullptr;
+    gtk_style_context_get(get_style_context()->gobj(), GTK_STATE_FLAG_NORMAL, "background-color",
+                          &sheet, nullptr);
+    if (sheet != nullptr) {
+        if (sheet->alpha > 0.99) {
+            background = design::fromArgb(255, static_cast<int>(std::lround(sheet->red * 255)),
+                                          static_cast<int>(std::lround(sheet->green * 255)),
+                                          static_cast<int>(std::lround(sheet->blue * 255)));
+        }
+        gdk_rgba_free(sheet);
+    }
     std::string markup;
     std::string plain;
     const auto segments = fitBreadcrumbSegments(names, width, sepWidth + 8.0, measure);
@@ -392,16 +405,12 @@ Gtk::Widget* SearchSheet::breadcrumbFor(const db::Thought& note) {
             continue;
         }
         const db::River& river = path[*segment.folderIndex];
-        design::Argb color = home::riverDisplayColor(river.id, river.colorValue);
-        // A folder colour next to white or black text still reads on both themes.
-        const double luminance = home::relativeLuminance(color);
-        if (!dark && luminance > 0.8) {
-            color = design::lerpColor(color, design::kBlack, 0.22);
-        } else if (dark && luminance < 0.2) {
-            color = design::lerpColor(color, design::kWhite, 0.22);
-        }
         const int opacity =
             segment.isCurrent ? (note.archived ? 72 : 100) : (note.archived ? 58 : 90);
+        // A pale folder colour on the light sheet (a dark one on the dark sheet) is moved until
+        // its words read.
+        const design::Argb color = readableBreadcrumbColor(
+            home::riverDisplayColor(river.id, river.colorValue), background, opacity / 100.0);
         char hex[8];
         std::snprintf(hex, sizeof hex, "#%02x%02x%02x", design::redOf(color),
                       design::greenOf(color), design::blueOf(color));

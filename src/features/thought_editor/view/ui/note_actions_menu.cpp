@@ -5,7 +5,10 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 
+#include <algorithm>
+
 #include "core/text/whitespace.h"
+#include "design/widgets/task_checkbox_geometry.h"
 #include "design/widgets/theme_runtime.h"
 
 namespace kestrova::thought_editor::view {
@@ -41,8 +44,22 @@ design::AppIcon iconFor(NoteAction action, const NoteActionsFacts& facts) {
 // Archive in its pink-leaning tint, Delete in the error colour, the rest in the accent.
 design::Argb accentFor(NoteAction action, const design::ColorScheme& scheme) {
     switch (action) {
-        case NoteAction::archive:
-            return design::lerpColor(scheme.tertiaryOrSecondary(), 0xFFFF84C1, 0.58);
+        case NoteAction::archive: {
+            const design::Argb tint =
+                design::lerpColor(scheme.tertiaryOrSecondary(), 0xFFFF84C1, 0.58);
+            // Its label is small text: the pale pink on a light menu is taken towards the text
+            // colour until it reads (4.5 to 1), keeping its hue.
+            const auto contrast = [&](design::Argb c) {
+                const double a = design::relativeLuminance(c);
+                const double b = design::relativeLuminance(scheme.surface);
+                return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+            };
+            design::Argb shown = tint;
+            for (int step = 1; step <= 10 && contrast(shown) < 4.5; ++step) {
+                shown = design::lerpColor(tint, scheme.onSurface, step / 10.0);
+            }
+            return shown;
+        }
         case NoteAction::remove:
             return scheme.error;
         default:
