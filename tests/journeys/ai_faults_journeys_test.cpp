@@ -20,6 +20,17 @@
 namespace kestrova::journeys::ollama_faults {
 namespace {
 
+// A reply that streams "Slowly. " `pieces` times, `gap` apart, then ends.
+standin::OllamaChatScript slowReply(int pieces, std::chrono::milliseconds gap) {
+    standin::OllamaChatScript slow;
+    for (int i = 0; i < pieces; ++i) {
+        slow.lines.push_back(standin::ollamaContentLine("Slowly. "));
+    }
+    slow.lines.push_back(standin::ollamaDoneLine());
+    slow.delayBetweenLines = gap;
+    return slow;
+}
+
 using Json = nlohmann::json;
 
 constexpr const char* kModel = "llama3.2:3b";
@@ -243,13 +254,7 @@ TEST(OllamaFaultsJourney, AReplyCutByAFullDiskEndsAndTheNextQuestionIsAnsweredOn
     ASSERT_TRUE(app.waitFor([&] { return app.findNamed("ai-chat-setup") == nullptr; }))
         << app.describeShown();
     server->queueChat({.lines = {standin::ollamaContentLine("no"), standin::ollamaDoneLine()}});
-    standin::OllamaChatScript slow;
-    for (int i = 0; i < 60; ++i) {
-        slow.lines.push_back(standin::ollamaContentLine("Slowly. "));
-    }
-    slow.lines.push_back(standin::ollamaDoneLine());
-    slow.delayBetweenLines = 300ms;
-    server->setDefaultChat(slow);
+    server->setDefaultChat(slowReply(60, 300ms));
     send(app, "Tell me about beans");
     ASSERT_TRUE(app.waitFor(
         [&] {
@@ -328,13 +333,7 @@ TEST(OllamaFaultsJourney, StopAndRegenerateOnAFullDiskEndOnceThereIsRoom) {
 
     // Stop on a full disk, then the next question once there is room.
     server->queueChat({.lines = {standin::ollamaContentLine("no"), standin::ollamaDoneLine()}});
-    standin::OllamaChatScript slow;
-    for (int i = 0; i < 60; ++i) {
-        slow.lines.push_back(standin::ollamaContentLine("Slowly. "));
-    }
-    slow.lines.push_back(standin::ollamaDoneLine());
-    slow.delayBetweenLines = 300ms;
-    server->setDefaultChat(slow);
+    server->setDefaultChat(slowReply(60, 300ms));
     sendWhenFree(app, "Tell me about beans");
     ASSERT_TRUE(app.waitFor(
         [&] {
@@ -436,13 +435,7 @@ TEST(OllamaFaultsJourney, TheServerGoneAndBackSlowAndUnlisted) {
     // A slow reply: the next question typed meanwhile stays in the field, whole, until sent.
     // Every request of the turn gets it (the notes check and the chat's naming come in no
     // fixed order with it).
-    standin::OllamaChatScript slow;
-    for (int i = 0; i < 12; ++i) {
-        slow.lines.push_back(standin::ollamaContentLine("Slowly. "));
-    }
-    slow.lines.push_back(standin::ollamaDoneLine());
-    slow.delayBetweenLines = 400ms;
-    server->setDefaultChat(slow);
+    server->setDefaultChat(slowReply(12, 400ms));
     sendWhenFree(app, "Tell me slowly");
     ASSERT_TRUE(app.waitFor(
         [&] {
@@ -613,13 +606,7 @@ TEST_P(OllamaStoppedReplyJourney, TheNextReplyAfterAStopArrivesWholeAndEnds) {
     // The turn asks first whether the notes are needed; the reply then streams slowly, or keeps
     // its first word back for long.
     server->queueChat({.lines = {standin::ollamaContentLine("no"), standin::ollamaDoneLine()}});
-    standin::OllamaChatScript slow;
-    for (int i = 0; i < 60; ++i) {
-        slow.lines.push_back(standin::ollamaContentLine("Slowly. "));
-    }
-    slow.lines.push_back(standin::ollamaDoneLine());
-    slow.delayBetweenLines = c.beforeText ? 20s : 300ms;
-    server->setDefaultChat(slow);
+    server->setDefaultChat(slowReply(60, c.beforeText ? 20s : 300ms));
     const std::string question = "Tell me about beans";
     send(app, question);
     ASSERT_TRUE(app.waitFor(
@@ -718,13 +705,7 @@ TEST_P(OllamaCutReplyJourney, TheNextReplyAfterACutReplyArrivesWholeAndEnds) {
     addTheModel(*server);
     // The turn asks first whether the notes are needed; the reply then streams slowly.
     server->queueChat({.lines = {standin::ollamaContentLine("no"), standin::ollamaDoneLine()}});
-    standin::OllamaChatScript slow;
-    for (int i = 0; i < 60; ++i) {
-        slow.lines.push_back(standin::ollamaContentLine("Slowly. "));
-    }
-    slow.lines.push_back(standin::ollamaDoneLine());
-    slow.delayBetweenLines = 300ms;
-    server->setDefaultChat(slow);
+    server->setDefaultChat(slowReply(60, 300ms));
     g_setenv(kServerAddress, server->baseUrl().c_str(), TRUE);
     const ProfileFolder profile;
     ASSERT_FALSE(profile.path.empty());
