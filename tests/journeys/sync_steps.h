@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "journeys/home_steps.h"
@@ -356,7 +357,8 @@ inline std::string tooltipOf(GtkWidget* widget) {
 }
 
 // Signs up on the sign-in page (the terms box ticked once), sets the encryption password and
-// runs the first sync from the offer.
+// runs the first sync from the offer. It returns once that pass has told its counts: its status
+// is stored before the pass ends, and a toast that came later was taken for the next pass's.
 inline void signUpAndSync(JourneyApp& app, const std::string& email) {
     app.laterStart({"kestrova://cloud-auth"});
     ASSERT_NO_FATAL_FAILURE(clickText(app, "Don't have an account? Sign up"));
@@ -381,6 +383,7 @@ inline void signUpAndSync(JourneyApp& app, const std::string& email) {
     ASSERT_NO_FATAL_FAILURE(typeInto(app, "Confirm Password", "Lantern-river-77"));
     ASSERT_NO_FATAL_FAILURE(clickText(app, "Set Password"));
     bool setUp = false;
+    bool told = false;
     ASSERT_TRUE(app.waitFor(
         [&] {
             if (GtkWidget* offer = app.findText("Sync now")) {
@@ -389,10 +392,15 @@ inline void signUpAndSync(JourneyApp& app, const std::string& email) {
                 setUp = true;
                 app.click(setup);
             }
-            return app.queryValue("SELECT last_sync_status FROM sync_metadata") == "success";
+            told = told || app.find([](GtkWidget* w) {
+                return GTK_IS_LABEL(w) && std::string_view(gtk_label_get_text(GTK_LABEL(w)))
+                                              .starts_with("Downloaded ");
+            }) != nullptr;
+            return told &&
+                   app.queryValue("SELECT last_sync_status FROM sync_metadata") == "success";
         },
         60s))
-        << app.describeShown();
+        << "the first sync's counts shown: " << told << app.describeShown();
 }
 
 }  // namespace kestrova::journeys
