@@ -209,9 +209,35 @@ bool focusNoteText(JourneyApp& app) {
     return false;
 }
 
+// Opens the note from its link, as a browser hands it over. The link builds a new home with the
+// note's view anew, after a read of the note: until that home shows, the start's own (the note
+// restored in its tab) takes the click, and the keys typed next reach a window whose keyboard
+// went with it. False when the new one never showed.
+bool openFromLink(JourneyApp& app, const std::string& id) {
+    GtkWidget* oldList = app.findNamed("home-note-list");
+    GtkWidget* oldView = noteTextView(app);
+    for (GtkWidget** held : {&oldList, &oldView}) {
+        if (*held != nullptr) {
+            g_object_add_weak_pointer(G_OBJECT(*held), reinterpret_cast<gpointer*>(held));
+        }
+    }
+    app.laterStart({"kestrova://thought/" + id});
+    const bool shown = app.waitFor([&] {
+        GtkWidget* list = app.findNamed("home-note-list");
+        GtkWidget* view = noteTextView(app);
+        return list != nullptr && list != oldList && view != nullptr && view != oldView;
+    });
+    for (GtkWidget** held : {&oldList, &oldView}) {
+        if (*held != nullptr) {
+            g_object_remove_weak_pointer(G_OBJECT(*held), reinterpret_cast<gpointer*>(held));
+        }
+    }
+    return shown;
+}
+
 // Opens the note and types `words` at its end, saved.
 void typeAtTheEnd(JourneyApp& app, const std::string& id, const std::string& words) {
-    app.laterStart({"kestrova://thought/" + id});
+    ASSERT_TRUE(openFromLink(app, id)) << "the link's home never showed: " << app.describeShown();
     ASSERT_TRUE(focusNoteText(app))
         << "the note's text never took the keyboard: " << app.describeShown();
     app.keys({GDK_KEY_Control_L, GDK_KEY_End});

@@ -3,6 +3,8 @@
 // home screen's editor.
 #include <gtest/gtest.h>
 
+#include <gdk/gdkkeysyms.h>
+
 #include <chrono>
 #include <string>
 
@@ -126,6 +128,60 @@ TEST(OpenNoteJourney, ANoteLinkFromALaterStartOpensItsNoteByIdOrSyncId) {
     EXPECT_TRUE(app.waitFor([&] { return app.showsTextContaining("no longer available"); }))
         << app.describeShown();
     EXPECT_TRUE(showsOpenNote(app, "Water the plants"));
+}
+
+// A link builds the home anew, the open note's view with it. The keys of someone typing in a note
+// as a link arrives (one clicked a moment before, a loaded machine) stay in the note it opens.
+TEST(OpenNoteJourney, ALinkWhileANoteIsTypedInKeepsTheKeysInTheNoteItOpens) {
+    JourneyOptions options;
+    options.seedSql = gardenNotes();
+    options.arguments = {"kestrova://thought/22"};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    const auto body = [&](const char* id) {
+        return app.queryValue(std::string("SELECT body FROM thoughts WHERE id = ") + id)
+            .value_or("");
+    };
+    GtkWidget* view = nullptr;
+    ASSERT_TRUE(app.waitFor([&] {
+        view = noteTextView(app);
+        return showsOpenNote(app, "Shopping list") && view != nullptr;
+    })) << app.describeShown();
+    app.click(view);
+    ASSERT_TRUE(app.waitFor([&] { return textHasKeyboard(app); })) << app.describeShown();
+    app.keys({GDK_KEY_Control_L, GDK_KEY_End});
+    app.type(" Milk.");
+    ASSERT_TRUE(app.waitFor([&] { return body("22") == "Bread. Milk."; })) << body("22");
+
+    // To the note typed in, then to another one (its folder shown first): the words typed as
+    // soon as the link's note shows are its own, stored and on screen.
+    struct Step {
+        const char* id;
+        const char* title;
+        const char* words;
+        const char* stored;
+    };
+    for (const Step& step : {Step{"22", "Shopping list", " Eggs.", "Bread. Milk. Eggs."},
+                             Step{"21", "Water the plants", " Beans.", "Tomatoes first. Beans."}}) {
+        SCOPED_TRACE(step.title);
+        GtkWidget* oldView = noteTextView(app);
+        g_object_add_weak_pointer(G_OBJECT(oldView), reinterpret_cast<gpointer*>(&oldView));
+        app.laterStart({std::string("kestrova://thought/") + step.id});
+        ASSERT_TRUE(app.waitFor([&] {
+            view = noteTextView(app);
+            return view != nullptr && view != oldView && showsOpenNote(app, step.title);
+        })) << app.describeShown();
+        if (oldView != nullptr) {
+            g_object_remove_weak_pointer(G_OBJECT(oldView), reinterpret_cast<gpointer*>(&oldView));
+        }
+        app.keys({GDK_KEY_Control_L, GDK_KEY_End});
+        app.type(step.words);
+        EXPECT_TRUE(app.waitFor([&] { return body(step.id) == step.stored; })) << body(step.id);
+        EXPECT_TRUE(app.waitFor([&] {
+            GtkWidget* shown = noteTextView(app);
+            return shown != nullptr && textOfView(shown).find(step.stored) != std::string::npos;
+        })) << app.describeShown();
+    }
 }
 
 }  // namespace

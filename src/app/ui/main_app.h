@@ -199,6 +199,8 @@ class MainApp {
     std::function<std::unique_ptr<Gtk::Widget>()> homeHeaderStatus();
     std::unique_ptr<AiChatWiring> makeAiChat();
     void installHomeRoute(home::HomeHost host);
+    // Whether the keyboard is in a note of the home screen shown (its text or title).
+    bool keyboardInHomeNote();
     // The "File Too Large" notice over the app's frame for a file of `bytes`; files under the
     // limit pass. Every file taken into a note is checked, whether cloud sync is on or not.
     static Task<bool> confirmAttachmentSize(Gtk::Widget* frame, std::int64_t bytes);

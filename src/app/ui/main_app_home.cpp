@@ -20,6 +20,8 @@
 #include "app/widgets/confirm_sync_file_size.h"
 #include "db/lock_recovery/database_lock_recovery.h"
 #include "db/lock_recovery/database_recovery_controller.h"
+#include "design/widgets/keyboard_focus.h"
+#include "design/widgets/type_ahead.h"
 #include "engine/plugin_registry.h"
 #include "engine/plugins/audio_recording.h"
 #include "engine/plugins/url_launcher.h"
@@ -243,11 +245,22 @@ std::unique_ptr<AiChatWiring> MainApp::makeAiChat() {
         });
 }
 
+bool MainApp::keyboardInHomeNote() {
+    Gtk::Widget* focus = frame_ ? design::keyboardFocus(*frame_) : nullptr;
+    for (Gtk::Widget* w = focus; w != nullptr; w = w->get_parent()) {
+        if (auto* home = dynamic_cast<home::HomeScreen*>(w)) {
+            return design::keyboardWithin(home->workspace());
+        }
+    }
+    return false;
+}
+
 // The home route builds a new screen over the host for every home navigation.
 void MainApp::installHomeRoute(home::HomeHost host) {
     appScreenRegistry().setFactory(
         ScreenKind::home,
         [this, host](const ScreenContext& context) -> std::unique_ptr<Gtk::Widget> {
+            const bool typing = keyboardInHomeNote();
             auto screen = std::make_unique<home::HomeScreen>(container_, host);
             // Leaving home on a wide window keeps the folder it showed for the way back; a page
             // pushed over it (home still under it) is not leaving.
@@ -259,11 +272,19 @@ void MainApp::installHomeRoute(home::HomeHost host) {
             // The note, chat or new note the route carries (a notification, a link, a file, the
             // palette): the router builds a new screen for every home navigation.
             if (const auto* args = std::get_if<HomeScreenArgs>(&context.entry.route.args)) {
+                // Someone typing in a note as the link to one arrives types on in the note it
+                // opens: the keyboard goes with the home it was in, so the keys typed until that
+                // note's text is shown are held for it.
+                const bool takeKeyboard = typing && args->thoughtId.has_value();
+                if (takeKeyboard && frame_) {
+                    design::TypeAhead::holdFor(*frame_);
+                }
                 screen->applyRouteTarget({.thoughtId = args->thoughtId,
                                           .folderId = args->folderId,
                                           .revealInList = args->openInEditor,
                                           .openAi = args->openAi,
-                                          .compose = args->compose});
+                                          .compose = args->compose,
+                                          .takeKeyboard = takeKeyboard});
             }
             aiChat_->bindHome(*screen);
             useReminderSheet(*screen);

@@ -78,6 +78,8 @@ struct HomeRouteTarget {
     bool revealInList = true;
     bool openAi = false;
     bool compose = false;
+    // The note's text takes the keyboard: it was in a note of the home this one replaces.
+    bool takeKeyboard = false;
 };
 
 class HomeScreen : public Gtk::Box {

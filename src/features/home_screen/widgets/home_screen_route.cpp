@@ -48,7 +48,7 @@ void HomeScreen::runRouteTarget(const HomeRouteTarget& target) {
                     [roomForAll](DesktopColumnState& s) { return showThoughtList(s, roomForAll); });
             }
         }
-        openThought(id);
+        openThought(id, target.takeKeyboard);
     }
     if (target.compose) {
         // The desktop starts the note in an editor tab; the phone writes in the composer.
