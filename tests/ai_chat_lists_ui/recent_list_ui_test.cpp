@@ -210,6 +210,45 @@ TEST_F(AiChatRecentListUi, LongPressOpensTheMenuOnlyWhenDocked) {
     gt::keyChord({GDK_KEY_Escape});
 }
 
+// A quick click the app reads late (its loop busy past the long-press time, another event queued
+// before the release) is still a click: the chat opens and no menu shows.
+TEST_F(AiChatRecentListUi, AQuickClickReadLateOpensTheDockedRow) {
+    fillLibrary(*this);
+    open(500, 640, true);
+    ASSERT_TRUE(settle(5U));
+    AiChatRecentRow* r = list().row("trip");
+    const int y = r->get_allocated_height() / 2;
+    gt::pointerTo(GTK_WIDGET(r->gobj()), 60, y);
+    bool pressed = false;
+    sigc::connection seen = r->landing().signal_button_press_event().connect(
+        [&](GdkEventButton*) {
+            pressed = true;
+            return false;
+        },
+        false);
+    XTestFakeButtonEvent(gt::xDisplay(), 1, True, CurrentTime);
+    XFlush(gt::xDisplay());
+    ASSERT_TRUE(gt::pumpUntil([&] { return pressed; }, 3000));
+    seen.disconnect();
+    // A small move (within the drag threshold) and the release, both in the queue while the loop
+    // stands still for longer than a long press takes.
+    int x = 0;
+    int yy = 0;
+    gtk_widget_translate_coordinates(GTK_WIDGET(r->gobj()), GTK_WIDGET(window->gobj()), 61, y, &x,
+                                     &yy);
+    int ox = 0;
+    int oy = 0;
+    gdk_window_get_origin(window->get_window()->gobj(), &ox, &oy);
+    XTestFakeMotionEvent(gt::xDisplay(), -1, ox + x, oy + yy, CurrentTime);
+    XTestFakeButtonEvent(gt::xDisplay(), 1, False, CurrentTime);
+    XSync(gt::xDisplay(), False);
+    g_usleep(900 * 1000);
+    ASSERT_TRUE(gt::pumpUntil([&] { return !opened.empty(); }, 3000));
+    EXPECT_EQ(opened.back(), "trip");
+    gt::pump(200);
+    EXPECT_TRUE(r->menu() == nullptr || !r->menu()->get_mapped());
+}
+
 TEST_F(AiChatRecentListUi, RenameDialogKeepsABlankNameOpen) {
     fillLibrary(*this);
     open(500);

@@ -73,6 +73,11 @@ TEST_F(RecoveryTest, UnsafeOrRefusedRunsAreMarkedWithTheirReasons) {
          {.conversationId = "account", .accountId = "someone-else"},
          "Sign in to the account that started this reply to resume it.",
          "needsAction"},
+        // Cut while the model wrote: no account makes it resume, so none is asked for.
+        {"generating, signed out",
+         {.conversationId = "gen-account", .phase = "streaming", .accountId = "someone-else"},
+         "This reply was interrupted while generating. You can generate a new reply.",
+         "needsAction"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

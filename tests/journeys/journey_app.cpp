@@ -401,12 +401,13 @@ void JourneyApp::pointerTo(GtkWidget* widget, int x, int y) {
 
 void JourneyApp::clickAt(GtkWidget* widget, int x, int y, unsigned button) {
     pointerTo(widget, x, y);
+    // The server lets go 40 ms after the press by its own clock. Let go after pumping the loop,
+    // a click on a loaded machine was held for as long as the loop's slowest turn, and a row
+    // that opens its menu on a long press took it for one.
     XTestFakeButtonEvent(xDisplay(), button, True, CurrentTime);
+    XTestFakeButtonEvent(xDisplay(), button, False, 40);
     XFlush(xDisplay());
-    pump(40ms);
-    XTestFakeButtonEvent(xDisplay(), button, False, CurrentTime);
-    XFlush(xDisplay());
-    pump(60ms);
+    pump(100ms);
 }
 
 void JourneyApp::click(GtkWidget* widget) {

@@ -152,6 +152,12 @@ Task<void> AiChatSessionController::resumeBody(AiTurnCheckpoint checkpoint, bool
         co_return;
     }
     const bool safe = AiChatCheckpointWriter::isSafeResumePhase(*held);
+    // A run cut where it cannot go on says so: asking to sign in (the account may not even be
+    // read yet at a start) or to show sensitive notes would promise a resume that never comes.
+    if (!safe && reason &&
+        (*reason == kResumeNeedsItsAccount || *reason == kResumeNeedsSensitiveNotes)) {
+        reason.reset();
+    }
     if (!reason && safe && (!automatic || held->status() != AiTurnCheckpointStatus::needsAction)) {
         restoreTaskSession(*held);
         resumedTurnId_ = held->turnId();

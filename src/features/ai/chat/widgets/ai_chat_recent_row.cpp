@@ -16,6 +16,14 @@ namespace {
 // A swipe counts once it travels this far toward the start (or a third of the row).
 constexpr double kRecentRowSwipeDistance = 96;
 
+guint32 longPressTime() {
+    gint ms = 500;
+    if (GtkSettings* settings = gtk_settings_get_default()) {
+        g_object_get(settings, "gtk-long-press-time", &ms, nullptr);
+    }
+    return static_cast<guint32>(std::max(ms, 0));
+}
+
 }  // namespace
 
 AiChatRecentRow::AiChatRecentRow(const db::AiChat& chat, AiRecentChatRowCallbacks callbacks)
@@ -57,15 +65,27 @@ AiChatRecentRow::AiChatRecentRow(const db::AiChat& chat, AiRecentChatRowCallback
                 showMenu(reinterpret_cast<const GdkEvent*>(event));
                 return true;
             }
+            if (event->type == GDK_BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY) {
+                pressedAt_ = event->time;
+            }
             return false;
         },
         false);
     landing_.signal_button_release_event().connect(
-        [this](GdkEventButton*) {
+        [this](GdkEventButton* event) {
             if (!longPressAt_) {
                 return false;
             }
             const auto [x, y] = *std::exchange(longPressAt_, std::nullopt);
+            // The hold is timed by the loop, which a busy app runs late: a click whose release
+            // came before the long-press time (by the events' own times) stays a click.
+            if (pressedAt_ && event->time - *pressedAt_ < longPressTime()) {
+                if (callbacks_.open) {
+                    auto open = callbacks_.open;
+                    open(chat_.conversationId);
+                }
+                return true;
+            }
             showMenuAt(x, y);
             return true;
         },

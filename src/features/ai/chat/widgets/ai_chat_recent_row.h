@@ -77,6 +77,8 @@ class AiChatRecentRow : public Gtk::ListBoxRow {
     Glib::RefPtr<Gtk::GestureDrag> drag_;
     bool swiped_ = false;
     std::optional<std::pair<double, double>> longPressAt_;
+    // The server time of the last primary press, to tell a held press from a late loop.
+    std::optional<guint32> pressedAt_;
 };
 
 }  // namespace kestrova::ai
