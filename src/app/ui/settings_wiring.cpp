@@ -7,7 +7,6 @@
 #include "core/error_report/error_reporting.h"
 #include "core/platform/stack_trace.h"
 #include "core/prefs/preferences_save_failures.h"
-#include "design/widgets/app_state_views.h"
 #include "features/constellation_graph/widgets/star_map_icon.h"
 #include "features/feedback/models/app_build_version.h"
 #include "features/settings_screen/ui/pages/custom_theme_screen.h"
@@ -41,13 +40,6 @@ std::string versionText() {
 }  // namespace
 
 void installSettingsScreens(ProviderContainer& container, SettingsWiringPorts ports) {
-    // The settings pages load and fail with the app's shared views, as every other page does.
-    settings::setSettingsStateViewFactories(
-        {.loading = [] { return Gtk::make_managed<design::AppLoadingState>(); },
-         .error = [](const std::string& message, std::function<void()> retry) -> Gtk::Widget* {
-             return Gtk::make_managed<design::AppErrorState>(message, std::nullopt,
-                                                             std::move(retry));
-         }});
     auto host = std::make_shared<settings::SettingsHost>();
     host->container = &container;
     host->pushRoute = [](const std::string& name) { appRouter().pushNamed(name); };

@@ -1,6 +1,5 @@
 // The loading and error placeholders of the settings pages: the app's shared views (its loader;
-// its error icon, message and "Try again") once the app has installed them, else plain stand-ins
-// (a spinner; an icon, the message and "Try again").
+// its error icon, message and "Try again"), as every other page shows.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -9,31 +8,26 @@
 #include <functional>
 #include <string>
 
+#include "design/widgets/app_state_views.h"
+
 namespace kestrova::settings {
-
-struct SettingsStateViewFactories {
-    // A managed view, shown in place of a page's content while it loads.
-    std::function<Gtk::Widget*()> loading;
-    // A managed view with `message` and a retry action that calls `retry`.
-    std::function<Gtk::Widget*(const std::string& message, std::function<void()> retry)> error;
-};
-
-// Installed once by the app (the settings module may not reach the app's own views).
-void setSettingsStateViewFactories(SettingsStateViewFactories factories);
 
 class SettingsLoadingView : public Gtk::Box {
   public:
     SettingsLoadingView();
+
+  private:
+    design::AppLoadingState loading_;
 };
 
 class SettingsErrorView : public Gtk::Box {
   public:
     SettingsErrorView(const std::string& message, std::function<void()> onRetry);
-    // Runs the retry, whichever view shows it.
-    Gtk::Button& retryButton() { return retry_; }
+    // Runs the retry.
+    Gtk::Button& retryButton() { return error_.retryButton(); }
 
   private:
-    Gtk::Button retry_{"Try again"};
+    design::AppErrorState error_;
 };
 
 }  // namespace kestrova::settings
