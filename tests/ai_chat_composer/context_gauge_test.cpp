@@ -73,9 +73,9 @@ TEST(ContextGauge, IndicatorCases) {
         EXPECT_EQ(s.accessibleLabel, c.label) << c.name;
     }
     EXPECT_EQ(contextIndicatorState({1234567, 2000000, 1700000}).tooltip,
-              "Context: ~1,234,567 of 2,000,000 tokens\nTap for details");
+              "Context: ~1,234,567 of 2,000,000 tokens\nClick for details");
     EXPECT_EQ(contextIndicatorState({-5, 1000, 850}).tooltip,
-              "Context: ~-5 of 1,000 tokens\nTap for details");
+              "Context: ~-5 of 1,000 tokens\nClick for details");
 }
 
 TEST(ContextGauge, SheetCases) {

@@ -49,7 +49,7 @@ TEST(CloudUsageSheetBody, HeadlinesColoursAndTexts) {
     EXPECT_EQ(noCap.todayLegend, "0 of 0 left today");
 
     EXPECT_EQ(cloudUsageTooltip(snapshot(Json::object())),
-              "Cloud AI usage\nToday: 744 credits left\nThis month: 900 credits left\nTap for "
+              "Cloud AI usage\nToday: 744 credits left\nThis month: 900 credits left\nClick for "
               "details");
     EXPECT_EQ(groupedNumber(1234567), "1,234,567");
 }

@@ -1084,7 +1084,7 @@ TEST_F(HomeNavigationUi, ThePhoneOpensTheChatAsADrawerFromTheHeaderOrTheRightEdg
     Gtk::Button& button = screen.phoneAiButton();
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return button.get_mapped(); }, 5000));
     ASSERT_TRUE(button.get_mapped());
-    EXPECT_EQ(button.get_tooltip_text(), "AI chat — swipe in from the right edge");
+    EXPECT_EQ(button.get_tooltip_text(), "AI chat — drag in from the right edge");
     gtk_test::clickCentre(GTK_WIDGET(button.gobj()));
     ASSERT_TRUE(gtk_test::pumpUntil([&] { return panel != nullptr && panel->get_mapped(); }, 3000));
     EXPECT_TRUE(screen.phoneAiOpen());

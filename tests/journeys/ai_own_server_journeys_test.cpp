@@ -410,8 +410,8 @@ TEST(OwnServerJourney, OpenedReasoningFollowsItsNewestWordsWhileTheyStream) {
     EXPECT_EQ(lastReply(app).content, "Put the tomatoes by the south wall.");
 }
 
-// After a reply, the composer's context ring tells what that reply measured, not an estimate;
-// the next question is still answered.
+// After a reply, the composer's context ring tells what that reply measured, not an estimate,
+// and its tooltip offers what a click on it does; the next question is still answered.
 TEST(OwnServerJourney, TheContextSheetTellsWhatTheLastReplyMeasured) {
     auto server = serverWithTwoModels();
     JourneyApp app;
@@ -430,6 +430,8 @@ TEST(OwnServerJourney, TheContextSheetTellsWhatTheLastReplyMeasured) {
         });
     };
     ASSERT_TRUE(app.waitFor([&] { return gauge() != nullptr; })) << app.describeShown();
+    g_autofree gchar* tip = gtk_widget_get_tooltip_text(gauge());
+    EXPECT_TRUE(std::string(tip).ends_with(" tokens\nClick for details")) << tip;
     app.click(gauge());
     ASSERT_NE(app.waitForText("This chat\u2019s context"), nullptr) << app.describeShown();
     EXPECT_TRUE(

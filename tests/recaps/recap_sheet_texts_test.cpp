@@ -54,13 +54,13 @@ TEST(RecapSheetHeader, TitlesAndSubtitlesPerPeriod) {
     h = recapSheetHeader(card(RecapPeriodType::month, "2026-02-01", "2026-02-28"));
     EXPECT_EQ(h.pill, "MONTH RECAP");
     EXPECT_EQ(h.title, "Short Month, Big Feelings");
-    EXPECT_EQ(h.subtitle, "February 2026 recap • swipe through 3 slides");
+    EXPECT_EQ(h.subtitle, "February 2026 recap • drag through 3 slides");
     h = recapSheetHeader(card(RecapPeriodType::day, "2026-01-05", "2026-01-05"));
     EXPECT_EQ(h.title, "Yesterday summarized");
     EXPECT_EQ(h.subtitle, "Monday, January 5, 2026");
     h = recapSheetHeader(card(RecapPeriodType::month, "garbage"));
     EXPECT_EQ(h.title, "Monthly recap remix");
-    EXPECT_EQ(h.subtitle, "Month recap • swipe through 3 slides");
+    EXPECT_EQ(h.subtitle, "Month recap • drag through 3 slides");
     EXPECT_EQ(recapSheetHeader(card(RecapPeriodType::day, "garbage")).subtitle, "garbage");
 }
 
@@ -132,7 +132,7 @@ TEST(RecapPreviewTexts, ChipsMentionsAndFooter) {
     auto texts = recapPreviewTexts(quiet);
     EXPECT_TRUE(texts.chips.empty());
     EXPECT_EQ(texts.emptyLine, "No tracked activity in this period.");
-    EXPECT_EQ(texts.footer, "Tap to open full breakdown");
+    EXPECT_EQ(texts.footer, "Click to open full breakdown");
     // A highlight without counters is activity: no "No tracked activity" over "Includes".
     quiet.highlights = {{"top_thought_sync_id", "t1"}};
     texts = recapPreviewTexts(quiet);

@@ -109,7 +109,7 @@ db::MediaAsset asset(std::int64_t size, std::optional<std::string> remote = std:
 TEST(MediaAvailability, NoticesFollowTheStage) {
     using S = MediaDownloadStage;
     const std::tuple<S, O, const char*, const char*, O> table[] = {
-        {S::idle, none, "Not on this device", "Tap to fetch this file from your cloud.", none},
+        {S::idle, none, "Not on this device", "Click to fetch this file from your cloud.", none},
         {S::queued, none, "Downloading", "Fetching this file from your cloud.", none},
         {S::failed, none, "Download failed", "This device can't reach the cloud right now.",
          "Try again"},

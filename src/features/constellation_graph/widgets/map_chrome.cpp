@@ -650,11 +650,11 @@ MapPanel::MapPanel(std::function<void()> onClose, double maxHeight, std::optiona
         content_.pack_start(sep, Gtk::PACK_SHRINK);
     }
     const std::string focusText =
-        "Tap a note and tap it again, or choose Focus on its card. The field clears, its links "
+        "Click a note and click it again, or choose Focus on its card. The field clears, its links "
         "gather on an inner ring and their links on an outer one, and light draws the real links "
         "between them. Here position means one thing only: how many links away it is. Icons and "
-        "their colours are your list's. Tap one to highlight it and again to make it the centre; "
-        "tap the centre twice to open it.";
+        "their colours are your list's. Click one to highlight it and again to make it the centre; "
+        "click the centre twice to open it.";
     if (focusFirst) {
         heading("Focus — one note and its links");
         body(focusText);

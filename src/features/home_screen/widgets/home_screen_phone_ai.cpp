@@ -47,7 +47,7 @@ void HomeScreen::buildPhoneAi() {
     glyph->show();
     aiButton_.set_relief(Gtk::RELIEF_NONE);
     aiButton_.get_style_context()->add_class("flat");
-    aiButton_.set_tooltip_text("AI chat — swipe in from the right edge");
+    aiButton_.set_tooltip_text("AI chat — drag in from the right edge");
     aiButton_.set_name("home-header-ai-button");
     aiButton_.set_no_show_all(true);
     aiButton_.signal_clicked().connect([this] { setPhoneAiOpen(!phoneAiOpen()); });

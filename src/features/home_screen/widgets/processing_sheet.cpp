@@ -28,7 +28,7 @@ ProcessingSheet::ProcessingSheet(Gtk::Widget& pane, std::function<void()> close)
     handle_.set_size_request(44, 5);
     handle_.set_halign(Gtk::ALIGN_CENTER);
     handle_.set_margin_top(8);
-    handle_.set_tooltip_text("Swipe down or left to close the processing sheet.");
+    handle_.set_tooltip_text("Drag down or left to close the processing sheet.");
     handle_.get_accessible()->set_name("Drag handle");
     handle_.signal_draw().connect([](const Cairo::RefPtr<Cairo::Context>& cr) {
         const design::AppThemeData& t = design::ThemeRuntime::instance().drawn();

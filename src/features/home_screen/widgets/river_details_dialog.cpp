@@ -188,7 +188,7 @@ RiverDetailsDialog::RiverDetailsDialog(Gtk::Window* parent, ProviderContainer& c
         cr->set_line_width(3);
         cr->stroke();
         auto layout = swatch_.create_pango_layout("");
-        layout->set_markup("<span size='9000' weight='bold'>Tap to\nchange\ncolor</span>");
+        layout->set_markup("<span size='9000' weight='bold'>Click to\nchange\ncolor</span>");
         layout->set_alignment(Pango::ALIGN_CENTER);
         int tw = 0;
         int th = 0;

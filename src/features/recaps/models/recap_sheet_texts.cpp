@@ -70,7 +70,7 @@ RecapSheetHeader recapSheetHeader(const RecapCardModel& card) {
         case RecapPeriodType::month:
             header.title = monthlyRecapTitle(card.periodStartDay);
             header.subtitle =
-                monthYearLabel(card.periodStartDay) + " recap • swipe through 3 slides";
+                monthYearLabel(card.periodStartDay) + " recap • drag through 3 slides";
             break;
         case RecapPeriodType::year:
             header.title = "Year summarized";
@@ -292,7 +292,7 @@ RecapPreviewTexts recapPreviewTexts(const RecapCardModel& card) {
     }
     texts.footer = texts.moreMetrics > 0
                        ? "+" + std::to_string(texts.moreMetrics) + " more metrics in full breakdown"
-                       : "Tap to open full breakdown";
+                       : "Click to open full breakdown";
     return texts;
 }
 

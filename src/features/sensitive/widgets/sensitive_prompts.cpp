@@ -113,7 +113,7 @@ Task<bool> removeSensitivePin(ProviderContainer& container, Gtk::Widget& context
     ProviderContainer* c = &container;
     auto checking = presentCheck(
         c, &context, "Remove PIN",
-        "Enter your PIN. Without one, sensitive notes are shown with one tap in Settings.",
+        "Enter your PIN. Without one, sensitive notes are shown with one click in Settings.",
         [](std::shared_ptr<SensitivePinStore> s, std::string pin) -> Task<PinCheck> {
             auto asking = s->check(std::move(pin));
             const PinCheck result = co_await std::move(asking);

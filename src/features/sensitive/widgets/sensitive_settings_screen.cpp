@@ -158,7 +158,7 @@ void SensitiveSettingsScreen::applyPinState() {
     };
     if (*value) {
         add("input-dialpad-symbolic", "Change PIN", "The current PIN is asked first.");
-        add("edit-delete-symbolic", "Remove PIN", "Sensitive notes are then shown with one tap.");
+        add("edit-delete-symbolic", "Remove PIN", "Sensitive notes are then shown with one click.");
     } else {
         add("input-dialpad-symbolic", "Set up a PIN",
             "Ask for a 6-digit PIN before sensitive notes are shown.");

@@ -66,7 +66,7 @@ MediaAvailabilityNotice mediaAvailabilityNotice(const std::optional<db::MediaAss
     const auto or_ = [&](const char* fixed) { return state.message.value_or(fixed); };
     switch (state.stage) {
         case MediaDownloadStage::idle:
-            return {"Not on this device", "Tap to fetch this file from your cloud.", std::nullopt,
+            return {"Not on this device", "Click to fetch this file from your cloud.", std::nullopt,
                     MediaAvailabilityAction::none};
         case MediaDownloadStage::queued:
         case MediaDownloadStage::downloading:

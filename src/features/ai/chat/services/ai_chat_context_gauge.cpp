@@ -49,7 +49,7 @@ AiContextIndicatorState contextIndicatorState(const AiContextFigures& figures) {
     else if (s.fraction >= s.thresholdFraction)
         s.status = AiContextStatus::making;
     s.tooltip = "Context: ~" + formatThousands(figures.used) + " of " +
-                formatThousands(figures.window) + " tokens\nTap for details";
+                formatThousands(figures.window) + " tokens\nClick for details";
     s.accessibleLabel = "Context in use, " +
                         std::to_string(static_cast<int>(std::lround(s.fraction * 100))) +
                         " percent of the window";

@@ -70,7 +70,7 @@ CloudUsageSheetBody cloudUsageSheetBody(const AiCreditSnapshot& s) {
 std::string cloudUsageTooltip(const AiCreditSnapshot& s) {
     return "Cloud AI usage\nToday: " + groupedNumber(s.todayAvailableCredits) +
            " credits left\nThis month: " + groupedNumber(s.remainingCredits) +
-           " credits left\nTap for details";
+           " credits left\nClick for details";
 }
 
 std::string cloudAiSettingsStatus(const CloudAiServiceStatus& service, const AiCreditSnapshot& s) {

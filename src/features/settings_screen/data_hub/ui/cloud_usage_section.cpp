@@ -88,7 +88,7 @@ void CloudUsageSection::show(bool signedIn, const UsageView& usage) {
         showRow("content-loading-symbolic", "Loading usage", "", false, {});
     } else if (usage.phase == UsageView::Phase::failed && !usage.snapshot) {
         showRow("dialog-error-symbolic", "Unable to load usage",
-                "Couldn't fetch cloud usage. Tap to retry.", true, [this] { retry_(); });
+                "Couldn't fetch cloud usage. Click to retry.", true, [this] { retry_(); });
     } else if (!usage.snapshot) {
         showRow("emblem-synchronizing-symbolic", "No usage data",
                 "Sync once to populate usage metrics", false, {});

@@ -285,7 +285,8 @@ void UserPreferencesScreen::addCompanions(const UserPreferences& p, int batLevel
     title->set_xalign(0);
     column->pack_start(*title, Gtk::PACK_SHRINK);
     column->pack_start(
-        *muted("Bats drop by, cats settle in. Feed them, make friends, and tap for a little fun."),
+        *muted(
+            "Bats drop by, cats settle in. Feed them, make friends, and click for a little fun."),
         Gtk::PACK_SHRINK);
     ProviderContainer& c = *host_->container;
     const auto host = host_;

@@ -255,7 +255,7 @@ void AttachmentInlinePreview::showPrepared(const PreparedAttachmentPreview& prep
     icon->set_pixel_size(30);
     auto* title = Gtk::manage(new Gtk::Label("Preview not available"));
     auto* hint = Gtk::manage(
-        new Gtk::Label("Double-tap to open the attachment in a larger viewer or another app."));
+        new Gtk::Label("Double-click to open the attachment in a larger viewer or another app."));
     hint->get_style_context()->add_class("dim-label");
     hint->set_line_wrap(true);
     hint->set_justify(Gtk::JUSTIFY_CENTER);
