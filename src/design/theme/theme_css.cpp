@@ -166,6 +166,8 @@ std::string themeCss(const AppThemeData& t) {
     out += fmt::format("entry:focus {{ border: {} solid {}; }}\n", px(in.focusedWidth),
                        cssColor(in.focusedBorder));
     out += fmt::format("entry.error {{ border: 1.2px solid {}; }}\n", cssColor(s.error));
+    out += fmt::format("entry.error:focus {{ border: {} solid {}; }}\n", px(in.focusedWidth),
+                       cssColor(s.error));
     out += fmt::format("entry image, entry placeholder {{ color: {}; }}\n", cssColor(in.hint));
     out += fmt::format("row {{ border-radius: {}; color: {}; }}\n", px(t.listTile.radius),
                        cssColor(t.listTile.text));
