@@ -208,5 +208,23 @@ TEST(InkThemeValues, AFocusedFieldInErrorKeepsTheErrorColourAtTheFocusedWidth) {
     }
 }
 
+// Segmented buttons are a pill: a group of them rounds its two outer ends, and segments meet
+// square inside it, one border between two.
+TEST(InkThemeValues, SegmentedButtonsArePills) {
+    const std::string css = themeCss(buildInkDarkTheme());
+    const auto rule = [&css](const std::string& selector) {
+        const auto at = css.find("\n" + selector + " {");
+        return at == std::string::npos ? std::string() : css.substr(at + 1, css.find('}', at) - at);
+    };
+    EXPECT_NE(rule(".kv-segmented button").find("border-radius: 999px;"), std::string::npos);
+    const std::string inner = rule(".kv-segmented.linked > button:not(:first-child)");
+    EXPECT_NE(inner.find("border-top-left-radius: 0;"), std::string::npos) << css;
+    EXPECT_NE(inner.find("border-bottom-left-radius: 0;"), std::string::npos);
+    EXPECT_NE(inner.find("border-left-width: 0;"), std::string::npos);
+    const std::string first = rule(".kv-segmented.linked > button:not(:last-child)");
+    EXPECT_NE(first.find("border-top-right-radius: 0;"), std::string::npos);
+    EXPECT_NE(first.find("border-bottom-right-radius: 0;"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kestrova::design

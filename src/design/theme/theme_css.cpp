@@ -197,8 +197,15 @@ std::string themeCss(const AppThemeData& t) {
         out += fmt::format(
             ".kv-segmented button {{ background-image: none; background-color: {}; "
             "color: {}; border: 1px solid {}; font-weight: 600; padding: 8px 14px; "
-            "}}\n",
+            "border-radius: 999px; }}\n",
             cssColor(g.background), cssColor(g.foreground), cssColor(g.border));
+        // A linked group is one pill: its two outer ends round, its segments meet square with
+        // one border line between two.
+        out +=
+            ".kv-segmented.linked > button:not(:first-child) { border-top-left-radius: 0; "
+            "border-bottom-left-radius: 0; border-left-width: 0; }\n"
+            ".kv-segmented.linked > button:not(:last-child) { border-top-right-radius: 0; "
+            "border-bottom-right-radius: 0; }\n";
         out += fmt::format(
             ".kv-segmented button:checked {{ background-color: {}; color: {}; "
             "border-color: {}; }}\n",
