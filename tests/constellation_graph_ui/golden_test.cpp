@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include "support/test_paths.h"
 
 #include "constellation_graph_ui/map_fixture.h"
@@ -128,6 +130,26 @@ TEST_F(MapUiTest, GoldenFocusSceneAtFixedTimes) {
     }
     p.model.transitionCompleted();
     expectGolden(p.paint(true), "focus-rest");
+}
+
+// The names of focus mode stand on lines of 1.1 times their size, so a name's tap area is as high
+// as its line: 14 px for the centre's name gives a line of 15.4 px, whatever the font's own
+// ascent and descent would give.
+TEST_F(MapUiTest, FocusNamesStandOnLinesOfTheirSizeTimesOnePointOne) {
+    Painted p;
+    p.model.trail().push(1);
+    ASSERT_TRUE(p.model.scene());
+    p.model.transitionCompleted();
+    p.paint(true);
+    const double zoom = std::clamp(p.model.camera().scale, kMinScale, kMaxScale);
+    std::optional<Rect> centre;
+    for (const auto& [id, area] : p.model.labelAreas()) {
+        if (id == 1) {
+            centre = area;
+        }
+    }
+    ASSERT_TRUE(centre.has_value()) << "the centre's name was not placed";
+    EXPECT_NEAR((centre->bottom - centre->top) * zoom, 1.1 * 14, 0.75);
 }
 
 // Pans `p` step by step through a raster that shifts its picture, comparing every step over the

@@ -8,6 +8,8 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -675,6 +677,134 @@ TEST(LinksJourney, ACitationNamesItsSourceUnderThePointerAndOpensIt) {
     ASSERT_TRUE(pointAtText(app, "3 then", /*click=*/true));
     EXPECT_TRUE(app.waitFor([&] { return shownText(app) == "Leaves curl by noon."; }))
         << app.describeShown();
+}
+
+}  // namespace links
+}  // namespace
+}  // namespace kestrova::journeys
+
+namespace kestrova::journeys {
+namespace {
+namespace links {
+
+struct LinkInk {
+    int accent = 0;     // pixels in the theme's one accent
+    int secondary = 0;  // pixels in the secondary accent
+};
+
+int colourDistance(const guchar* p, std::uint32_t c) {
+    const int dr = p[0] - static_cast<int>((c >> 16) & 0xFF);
+    const int dg = p[1] - static_cast<int>((c >> 8) & 0xFF);
+    const int db = p[2] - static_cast<int>(c & 0xFF);
+    return dr * dr + dg * dg + db * db;
+}
+
+// The pixels the X server shows over the words `part` of the open note, sorted by the two
+// accents they are drawn in (glyph edges blend into the page and count as neither).
+LinkInk inkOverText(JourneyApp& app, const std::string& part, std::uint32_t accent,
+                    std::uint32_t secondary) {
+    LinkInk ink;
+    GtkWidget* view = noteTextView(app);
+    if (view == nullptr) {
+        return ink;
+    }
+    const std::string text = textOf(view);
+    const auto at = text.find(part);
+    if (at == std::string::npos) {
+        return ink;
+    }
+    GtkTextView* tv = GTK_TEXT_VIEW(view);
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(tv);
+    const int first = static_cast<int>(g_utf8_strlen(text.c_str(), static_cast<gssize>(at)));
+    GtkTextIter start;
+    GtkTextIter end;
+    gtk_text_buffer_get_iter_at_offset(buffer, &start, first);
+    gtk_text_buffer_get_iter_at_offset(
+        buffer, &end, first + static_cast<int>(g_utf8_strlen(part.c_str(), -1)) - 1);
+    GdkRectangle a;
+    GdkRectangle b;
+    gtk_text_view_get_iter_location(tv, &start, &a);
+    gtk_text_view_get_iter_location(tv, &end, &b);
+    int x = 0;
+    int y = 0;
+    gtk_text_view_buffer_to_window_coords(tv, GTK_TEXT_WINDOW_WIDGET, a.x, a.y, &x, &y);
+    GtkWidget* window = GTK_WIDGET(app.window());
+    int wx = 0;
+    int wy = 0;
+    if (!gtk_widget_translate_coordinates(view, window, x, y, &wx, &wy)) {
+        return ink;
+    }
+    const int width = b.x + b.width - a.x;
+    const int height = a.height;
+    GdkPixbuf* pixels =
+        gdk_pixbuf_get_from_window(gtk_widget_get_window(window), wx, wy, width, height);
+    if (pixels == nullptr) {
+        return ink;
+    }
+    const guchar* data = gdk_pixbuf_get_pixels(pixels);
+    const int stride = gdk_pixbuf_get_rowstride(pixels);
+    const int channels = gdk_pixbuf_get_n_channels(pixels);
+    for (int row = 0; row < gdk_pixbuf_get_height(pixels); ++row) {
+        for (int col = 0; col < gdk_pixbuf_get_width(pixels); ++col) {
+            const guchar* p = data + row * stride + col * channels;
+            ink.accent += colourDistance(p, accent) < 24 * 24 ? 1 : 0;
+            ink.secondary += colourDistance(p, secondary) < 48 * 48 ? 1 : 0;
+        }
+    }
+    g_object_unref(pixels);
+    return ink;
+}
+
+// A link to another note reads in the theme's one accent, as every other link does, in the dark
+// ("Night") and the light ("Paper") theme, not in the orange second accent; and it keeps that
+// colour while the note is typed in, the words typed stored after it.
+void aNoteLinkReadsInTheAccent(const std::string& theme, std::uint32_t accent,
+                               std::uint32_t secondary) {
+    const std::string t = nowSeconds();
+    JourneyOptions options;
+    options.seedSql = {
+        noteWithBody(21, "Garden plan", "See [Water the plants](" + linkTo(22) + ") daily.",
+                     "See Water the plants daily.", t),
+        noteWithBody(22, "Water the plants", "Tomatoes first.", "Tomatoes first.", t)};
+    options.arguments = {"kestrova://thought/21"};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    ASSERT_TRUE(app.waitFor([&] { return shownText(app) == "See Water the plants daily."; }))
+        << app.describeShown();
+    LinkInk ink;
+    EXPECT_TRUE(app.waitFor([&] {
+        ink = inkOverText(app, "Water the plants", accent, secondary);
+        return ink.accent > 0;
+    })) << "no pixel of the link in the accent; in the second accent: "
+        << ink.secondary;
+    EXPECT_EQ(ink.secondary, 0) << "the link is drawn in the second accent";
+    saveScreenshot(app, "note-link-" + theme);
+
+    GtkWidget* view = noteTextView(app);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(app.clickToFocus(view));
+    app.keys({GDK_KEY_Control_L, GDK_KEY_End});
+    app.type(" Rain.");
+    ASSERT_TRUE(app.waitFor([&] {
+        return stored(app, 21, "body_plaintext") == "See Water the plants daily. Rain.";
+    })) << stored(app, 21, "body_plaintext");
+    EXPECT_NE(stored(app, 21).find("[[Water the plants|" + syncIdOf(22) + "]]"), std::string::npos)
+        << stored(app, 21);
+    EXPECT_TRUE(app.waitFor([&] {
+        ink = inkOverText(app, "Water the plants", accent, secondary);
+        return ink.accent > 0 && ink.secondary == 0;
+    })) << "after typing on: accent "
+        << ink.accent << ", second accent " << ink.secondary;
+    saveScreenshot(app, "note-link-" + theme + "-typed-on");
+}
+
+TEST(LinksJourney, ANoteLinkReadsInTheAccentOfTheDarkTheme) {
+    setenv("GTK_THEME", "Adwaita:dark", 1);
+    aNoteLinkReadsInTheAccent("dark", 0xFF93ABE0, 0xFFD1702C);
+}
+
+TEST(LinksJourney, ANoteLinkReadsInTheAccentOfTheLightTheme) {
+    aNoteLinkReadsInTheAccent("light", 0xFF3557A0, 0xFFE35A0A);
 }
 
 }  // namespace links

@@ -152,7 +152,7 @@ void backfillNullUpdatedAt(Session& session) {
                 "WHERE updated_at IS NULL");
         }
     } catch (...) {
-        debugLog("\u26A0\uFE0F Backfill of empty updated_at failed: ", "DB_MIGRATE",
+        debugLog("   \u26A0\uFE0F Error fixing NULL values: ", "DB_MIGRATE",
                  std::current_exception());
         throw;
     }

@@ -82,6 +82,9 @@ AppThemeData buildInkTheme(const InkInputs& in, const material::SeedRoles& seed)
     m.quoteBarColor = withOpacity(k.textTertiary, 0.55);
     m.quoteTextColor = k.textSecondary;
     m.linkColor = k.accent;
+    // Links to other notes take the one accent too: without it the editor fell back to the
+    // secondary accent, and note links read orange in both ink themes.
+    m.thoughtLinkColor = k.accent;
     m.markerColor = k.textTertiary;
     m.headingColors = {{1, k.textPrimary},   {2, k.textPrimary},   {3, k.textPrimary},
                        {4, k.textSecondary}, {5, k.textSecondary}, {6, k.textTertiary}};

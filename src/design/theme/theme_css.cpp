@@ -166,6 +166,8 @@ std::string themeCss(const AppThemeData& t) {
     out += fmt::format("entry:focus {{ border: {} solid {}; }}\n", px(in.focusedWidth),
                        cssColor(in.focusedBorder));
     out += fmt::format("entry.error {{ border: 1.2px solid {}; }}\n", cssColor(s.error));
+    out += fmt::format("entry.error:focus {{ border: {} solid {}; }}\n", px(in.focusedWidth),
+                       cssColor(s.error));
     out += fmt::format("entry image, entry placeholder {{ color: {}; }}\n", cssColor(in.hint));
     out += fmt::format("row {{ border-radius: {}; color: {}; }}\n", px(t.listTile.radius),
                        cssColor(t.listTile.text));
@@ -195,8 +197,15 @@ std::string themeCss(const AppThemeData& t) {
         out += fmt::format(
             ".kv-segmented button {{ background-image: none; background-color: {}; "
             "color: {}; border: 1px solid {}; font-weight: 600; padding: 8px 14px; "
-            "}}\n",
+            "border-radius: 999px; }}\n",
             cssColor(g.background), cssColor(g.foreground), cssColor(g.border));
+        // A linked group is one pill: its two outer ends round, its segments meet square with
+        // one border line between two.
+        out +=
+            ".kv-segmented.linked > button:not(:first-child) { border-top-left-radius: 0; "
+            "border-bottom-left-radius: 0; border-left-width: 0; }\n"
+            ".kv-segmented.linked > button:not(:last-child) { border-top-right-radius: 0; "
+            "border-bottom-right-radius: 0; }\n";
         out += fmt::format(
             ".kv-segmented button:checked {{ background-color: {}; color: {}; "
             "border-color: {}; }}\n",

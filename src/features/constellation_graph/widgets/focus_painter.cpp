@@ -292,7 +292,8 @@ std::optional<Rect> FocusPaint::placeName(const Drawn& d, bool& onLeft) {
     const std::string key = "name|" + std::to_string(d.id) + "|" + title + "|" +
                             std::to_string(fontSize) + "|" +
                             std::to_string(std::lround(k * d.v * 20)) + "|" + (bold ? "b" : "");
-    auto layout = in_.sprites.label(cr_, key, title, {fontSize, bold ? 600 : 400, 0.2, maxName, 1});
+    auto layout =
+        in_.sprites.label(cr_, key, title, {fontSize, bold ? 600 : 400, 0.2, maxName, 1, 1.1});
     int pw = 0;
     int ph = 0;
     layout->get_pixel_size(pw, ph);
@@ -332,7 +333,7 @@ void FocusPaint::placePrompt(const Drawn& d, const Rect& name, bool onLeft,
     const bool isCentre = d.sprite.ring == 0 && centreId_ == d.id;
     const Point p = d.sprite.position;
     auto pl = in_.sprites.label(cr_, "prompt|" + text + "|" + std::to_string(std::lround(d.v * 20)),
-                                text, {11, 400, 0.2, -1, 1});
+                                text, {11, 400, 0.2, -1, 1, 1.1});
     int qw = 0;
     int qh = 0;
     pl->get_pixel_size(qw, qh);

@@ -60,6 +60,14 @@ Glib::RefPtr<Pango::Layout> StarSprites::label(const Cairo::RefPtr<Cairo::Contex
         auto spacing = Pango::Attribute::create_attr_letter_spacing(
             static_cast<int>(style.letterSpacing * PANGO_SCALE));
         attrs.insert(spacing);
+        if (style.lineHeight > 0) {
+            // An exact line, as tall as asked whatever the font's ascent and descent: the names'
+            // places and tap areas are measured on it.
+            Pango::Attribute line(pango_attr_line_height_new_absolute(static_cast<int>(
+                                      std::lround(style.lineHeight * style.size * PANGO_SCALE))),
+                                  false);
+            attrs.insert(line);
+        }
         layout->set_attributes(attrs);
         // Titles are the user's text: set as written, never parsed as markup.
         layout->set_text(text);

@@ -24,6 +24,7 @@ struct LabelStyle {
     double letterSpacing = 0.5;
     double maxWidth = -1;  // pixels; -1 for unlimited
     int maxLines = 1;
+    double lineHeight = 0;  // a multiple of `size`; 0 keeps the font's own line
 };
 
 class StarSprites {
