@@ -103,7 +103,10 @@ TEST(HomeMoves, ADropTakesNotesWhenOneOfThemWouldMove) {
         {1, std::nullopt}, {2, 7}, {3, 7}, {4, 8}};
     const auto known = [&](std::int64_t id) -> std::optional<std::optional<std::int64_t>> {
         const auto it = folderOf.find(id);
-        return it == folderOf.end() ? std::nullopt : std::optional(it->second);
+        if (it == folderOf.end()) {
+            return std::nullopt;
+        }
+        return it->second;
     };
     struct Case {
         std::vector<std::int64_t> ids;

@@ -678,6 +678,89 @@ TEST(DragJourney, ANoteCarriedOverItsOwnSidebarFolderLeavesItUnlitAndAnotherFold
         << app.describeShown();
 }
 
+std::string themeSuffix() {
+    const char* theme = g_getenv("GTK_THEME");
+    return theme != nullptr && std::string(theme).find("dark") != std::string::npos ? "dark"
+                                                                                    : "light";
+}
+
+// What carrying looks like: a note over its own sidebar folder (unlit) and another (lit) at 1600
+// px; a folder row of the narrow list carried over another (its card under the pointer, the row
+// faded in its place, the target lit) at 900; a folder's view with its sub-folders listed at 500.
+void walkTheDrags() {
+    const std::string t = nowSeconds();
+    JourneyOptions options;
+    options.seedSql = {folderSeed(5, "Apples", "NULL", t),
+                       folderSeed(7, "Garden", "NULL", t),
+                       folderSeed(8, "Kitchen", "NULL", t),
+                       folderSeed(9, "Herbs", "7", t),
+                       folderSeed(10, "Beds", "7", t),
+                       noteSeed(31, "Seed order", t),
+                       "UPDATE thoughts SET river_id = 7 WHERE id = 31"};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    const std::string theme = themeSuffix();
+    gtk_window_resize(app.window(), 1600, 900);
+    ASSERT_TRUE(app.waitFor([&] { return width(GTK_WIDGET(app.window())) == 1600; }));
+    ASSERT_NE(app.waitForNamed("desktop-sidebar-folder-7"), nullptr) << app.describeShown();
+    app.click(app.findNamed("desktop-sidebar-folder-7"));
+    GtkWidget* list = app.findNamed("home-note-list");
+    ASSERT_TRUE(closeAllTabs(app)) << app.describeShown();
+    const auto rows = rowsOfNotes(app, list, {"Seed order"});
+    ASSERT_TRUE(rows.contains("Seed order")) << app.describeShown();
+    ASSERT_TRUE(app.lift(list, 120, rows.at("Seed order")));
+    ASSERT_NO_FATAL_FAILURE(carryOnto(app, "desktop-sidebar-folder-7"));
+    EXPECT_FALSE(app.waitFor([&] { return lit(app, "desktop-sidebar-folder-7"); }, 1s));
+    saveScreenshot(app, "drag-note-own-folder-1600-" + theme);
+    ASSERT_NO_FATAL_FAILURE(carryOnto(app, "desktop-sidebar-folder-8"));
+    EXPECT_TRUE(app.waitFor([&] { return lit(app, "desktop-sidebar-folder-8"); }, 3s));
+    saveScreenshot(app, "drag-note-other-folder-1600-" + theme);
+    app.keys({GDK_KEY_Escape});
+    app.drop();
+    EXPECT_EQ(app.queryValue("SELECT river_id FROM thoughts WHERE id = 31"), "7");
+
+    app.click(app.waitForNamed("desktop-sidebar-home"));
+    gtk_window_resize(app.window(), 900, 800);
+    list = app.findNamed("home-note-list");
+    GtkWidget* canvas = listCanvas(app, list);
+    ASSERT_TRUE(app.waitFor([&] {
+        return app.findNamed("desktop-sidebar-folder-7") == nullptr &&
+               listShowsRow(canvas, "Kitchen");
+    })) << app.describeShown();
+    const int kitchen = folderRowOf(app, list, 8);
+    const int apples = folderRowOf(app, list, 5);
+    ASSERT_TRUE(kitchen >= 0 && apples >= 0);
+    ASSERT_TRUE(app.lift(list, 120, kitchen));
+    app.carryTo(list, 160, apples);
+    app.awaitDropAnswer();
+    saveScreenshot(app, "drag-folder-in-list-900-" + theme);
+    app.keys({GDK_KEY_Escape});
+    app.drop();
+    EXPECT_EQ(app.queryValue("SELECT parent_river_id FROM rivers WHERE id = 8"), std::nullopt)
+        << "a cancelled drag moved the folder";
+
+    gtk_window_resize(app.window(), 1600, 900);
+    ASSERT_NE(app.waitForNamed("desktop-sidebar-folder-7"), nullptr) << app.describeShown();
+    app.click(app.findNamed("desktop-sidebar-folder-7"));
+    gtk_window_resize(app.window(), 500, 900);
+    ASSERT_TRUE(app.waitFor([&] {
+        GtkWidget* shown = app.findNamed("home-note-list");
+        GtkWidget* drawn = shown != nullptr ? listCanvas(app, shown) : nullptr;
+        return drawn != nullptr && width(GTK_WIDGET(app.window())) == 500 &&
+               listShowsRow(drawn, "Herbs") && listShowsRow(drawn, "Seed order");
+    })) << app.describeShown();
+    saveScreenshot(app, "drag-folder-view-500-" + theme);
+}
+
+TEST(DragJourney, CarriedNotesAndFoldersInTheLightTheme) {
+    walkTheDrags();
+}
+
+TEST(DragJourney, CarriedNotesAndFoldersInTheDarkTheme) {
+    setenv("GTK_THEME", "Adwaita:dark", 1);
+    walkTheDrags();
+}
+
 // In a narrow window's list a group whose notes live in different places, carried onto the
 // folder one of them is in already: the folder takes it, and the other note goes in.
 TEST(DragJourney, AGroupCarriedOntoAFolderOfTheListThatHoldsOneOfItsNotesTakesTheOther) {
