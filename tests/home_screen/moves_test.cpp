@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "../notes/notes_test_support.h"
 
 namespace kestrova::home {
@@ -92,6 +94,42 @@ TEST(HomeMoves, FolderPlacementAndLegality) {
     EXPECT_FALSE(canMoveRiverInto(1, folders, 5));  // into its own descendant
     EXPECT_FALSE(canMoveRiverInto(1, folders, 1));
     EXPECT_FALSE(canMoveRiverInto(1, folders, 42));
+}
+
+// A place takes carried notes when one of them would move there; notes it does not know are
+// left out (note 9 here).
+TEST(HomeMoves, ADropTakesNotesWhenOneOfThemWouldMove) {
+    const std::map<std::int64_t, std::optional<std::int64_t>> folderOf{
+        {1, std::nullopt}, {2, 7}, {3, 7}, {4, 8}};
+    const auto known = [&](std::int64_t id) -> std::optional<std::optional<std::int64_t>> {
+        const auto it = folderOf.find(id);
+        if (it == folderOf.end()) {
+            return std::nullopt;
+        }
+        return it->second;
+    };
+    struct Case {
+        std::vector<std::int64_t> ids;
+        std::optional<std::int64_t> target;
+        bool moves;
+    };
+    const std::vector<Case> cases{
+        {{2}, 7, false},             // its own folder
+        {{2}, 8, true},              // another
+        {{1}, std::nullopt, false},  // at Home already
+        {{2}, std::nullopt, true},   // from a folder to Home
+        {{1}, 7, true},              // from Home into a folder
+        {{2, 3}, 7, false},          // a group all in the target
+        {{2, 4}, 7, true},           // a group from two folders, one of them the target
+        {{1, 2}, std::nullopt, true},
+        {{9}, 7, false},  // unknown: nothing known would move
+        {{9, 2}, 8, true},
+        {{}, 7, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dropMovesAnyNote(c.ids, known, c.target), c.moves)
+            << testing::PrintToString(c.ids) << " onto " << c.target.value_or(0);
+    }
 }
 
 }  // namespace

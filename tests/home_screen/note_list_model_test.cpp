@@ -263,11 +263,6 @@ TEST(FolderCrumbs, ChainsAndWhenTheBarShows) {
     EXPECT_FALSE(crumbBarShown(folderCrumbs(folders, 4), false));  // lone, missing parent
     EXPECT_TRUE(crumbBarShown(folderCrumbs(folders, 7), false));
 
-    EXPECT_FALSE(homeCrumbAcceptsNote(std::nullopt));
-    EXPECT_TRUE(homeCrumbAcceptsNote(3));
-    EXPECT_TRUE(folderCrumbAcceptsNote(std::nullopt, 3));
-    EXPECT_FALSE(folderCrumbAcceptsNote(3, 3));
-
     // Folders dragged on Home: a nested one or a top-level one kept out of Home; not one that is
     // there already, nor an unknown one.
     std::vector<db::River> withHome = folders;

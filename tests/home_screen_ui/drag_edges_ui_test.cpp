@@ -310,5 +310,56 @@ TEST_F(DragEdgesUi, AnInlineFolderACarriedNoteRestsOnOpensAndItsOwnFolderDoesNot
     EXPECT_EQ(riverOf(note), herbs);
 }
 
+// Without the sidebar a folder row of the list is carried as a folder: its own sub-folder does
+// not light under it nor take it, another folder does and takes it in; the pin line stays away.
+TEST_F(DragEdgesUi, AnInlineFolderCarriedLightsAnotherFolderButNeverItsOwnSubFolder) {
+    HomeRig rig(freshFile("drag-inline-folder"), 900, 800, false);
+    auto rivers = rig.container().read(notes::riversRepositoryProvider);
+    const std::int64_t garden = runUntilComplete(rivers->createRiver("Garden", 0xFF4CAF50));
+    const std::int64_t herbs = runUntilComplete(rivers->createRiver("Herbs", 0xFF8BC34A, garden));
+    const std::int64_t kitchen = runUntilComplete(rivers->createRiver("Kitchen", 0xFFE53935));
+    rig.container().notifier(notes::expandedRiverIdsProvider)->expand(garden);
+    NoteListView& list = rig.screen().list();
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            return list.data() && list.folderIndex(herbs) >= 0 && list.folderIndex(kitchen) >= 0;
+        },
+        5000));
+    GtkWidget* canvas = GTK_WIDGET(list.canvas().gobj());
+    const auto carryOnto = [&](int index) {
+        const Gdk::Rectangle r = list.rowRect(index);
+        carryTo(canvas, r.get_x() + r.get_width() / 2, r.get_y() + r.get_height() / 2);
+    };
+    const auto parentOf = [&](std::int64_t id) {
+        const auto rows = runUntilComplete(rig.database().customSelect(
+            "SELECT parent_river_id FROM rivers WHERE id = ?", {db::SqlValue(id)}));
+        const auto* value = std::get_if<std::int64_t>(&rows.at(0)["parent_river_id"]);
+        return value ? std::optional(*value) : std::nullopt;
+    };
+
+    pointAtEntry(list, list.folderIndex(garden));
+    gtk_test::button(true);
+    const Gdk::Rectangle held = list.rowRect(list.folderIndex(garden));
+    for (int step = 1; step <= 6; ++step) {
+        gtk_test::pointerTo(canvas, held.get_x() + 60 + step * 8,
+                            held.get_y() + held.get_height() / 2);
+    }
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return list.dragFolderId() == garden; }, 3000))
+        << "the folder's row was not picked up";
+    EXPECT_EQ(list.dragChip(), nullptr) << "a folder carries no note card";
+    carryOnto(list.folderIndex(herbs));
+    gtk_test::pump(150);  // a row that took it would light in this time
+    EXPECT_EQ(list.dropHoverIndex(), -1) << "its own sub-folder lit up under it";
+    carryOnto(list.folderIndex(kitchen));
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return list.dropHoverIndex() == list.folderIndex(kitchen); }, 3000))
+        << "another folder did not light";
+    EXPECT_FALSE(rig.screen().pinStrip().dragging()) << "the pin line came for a folder";
+    gtk_test::button(false);
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return parentOf(garden) == kitchen; }, 5000))
+        << "the folder did not go in";
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return !list.dragFolderId(); }, 3000));
+}
+
 }  // namespace
 }  // namespace kestrova::home

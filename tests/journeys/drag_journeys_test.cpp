@@ -21,6 +21,7 @@
 
 #include "journeys/home_steps.h"
 #include "journeys/journey_app.h"
+#include "journeys/temporary_profile.h"
 #include "support/test_paths.h"
 
 namespace kestrova::journeys {
@@ -387,6 +388,59 @@ bool listShowsRow(GtkWidget* list, const std::string& part) {
                        [&](const std::string& n) { return n.find(part) != std::string::npos; });
 }
 
+// Where the list of a window too narrow for the sidebar shows a folder's row: a click there
+// opens that folder (its crumb shows); Home again after each click. -1 when no row does.
+int folderRowOf(JourneyApp& app, GtkWidget* list, std::int64_t riverId) {
+    const std::string crumb = "crumb-" + std::to_string(riverId);
+    int found = -1;
+    for (int y = 12; y < 300 && found < 0; y += 12) {
+        app.clickAt(list, 120, y);
+        if (app.waitFor([&] { return app.findNamed(crumb) != nullptr; }, 400ms)) {
+            found = y + 5;  // the first hit lies within 12 px of the row's top
+        }
+        if (GtkWidget* home = app.findNamed("crumb-home")) {
+            app.click(home);
+            app.waitFor([&] { return app.findNamed("crumb-home") == nullptr; });
+        }
+    }
+    return found;
+}
+
+// Where the list shows the note titled `title`, from `from` down: a click there opens it in
+// the pane. A click that opened a folder goes Home again. -1 when no row does.
+int noteRowOf(JourneyApp& app, GtkWidget* list, const std::string& title, int from) {
+    for (int y = from; y < 400; y += 12) {
+        if (showsOpenNote(app, title)) {
+            closeAllTabs(app);
+        }
+        app.clickAt(list, 120, y);
+        if (app.waitFor([&] { return showsOpenNote(app, title); }, 400ms)) {
+            return y;
+        }
+        if (GtkWidget* home = app.findNamed("crumb-home")) {
+            app.click(home);
+            app.waitFor([&] { return app.findNamed("crumb-home") == nullptr; });
+        }
+    }
+    return -1;
+}
+
+// The index of the first row of the list whose name holds `part`; -1 when none.
+int listRowIndex(GtkWidget* canvas, const std::string& part) {
+    const auto names = listRowNames(canvas);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i].find(part) != std::string::npos) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+GtkWidget* listCanvas(JourneyApp& app, GtkWidget* list) {
+    return app.find(
+        [&](GtkWidget* w) { return GTK_IS_DRAWING_AREA(w) && gtk_widget_is_ancestor(w, list); });
+}
+
 // A window too narrow for the sidebar lists the folders in the note list: one a carried note
 // rests on opens, and the note then drops into it.
 TEST(DragJourney, AFolderInTheListOpensUnderANoteHeldOverItAndTakesIt) {
@@ -407,18 +461,7 @@ TEST(DragJourney, AFolderInTheListOpensUnderANoteHeldOverItAndTakesIt) {
                listShowsRow(canvas, "Garden");
     })) << app.describeShown();
     ASSERT_FALSE(listShowsRow(canvas, "Herbs")) << "the folder starts open";
-    // The folder's row is where a click opens that folder (its crumb shows); back Home after.
-    int garden = -1;
-    for (int y = 12; y < 200 && garden < 0; y += 12) {
-        app.clickAt(list, 120, y);
-        if (app.waitFor([&] { return app.findNamed("crumb-7") != nullptr; }, 400ms)) {
-            garden = y;
-        }
-        if (GtkWidget* home = app.findNamed("crumb-home")) {
-            app.click(home);
-            app.waitFor([&] { return app.findNamed("crumb-home") == nullptr; });
-        }
-    }
+    const int garden = folderRowOf(app, list, 7);
     ASSERT_GE(garden, 0) << "no row of the list opens the folder";
     // Clear of the pin line a drag shows over the list's top.
     ASSERT_GT(garden, 44);
@@ -445,6 +488,333 @@ TEST(DragJourney, AFolderInTheListOpensUnderANoteHeldOverItAndTakesIt) {
     EXPECT_TRUE(app.waitFor(
         [&] { return app.queryValue("SELECT river_id FROM thoughts WHERE id = 31") == "7"; }, 5s))
         << "the note stayed where it was";
+}
+
+// The first start of the journey below: in a narrow window Garden's row is carried onto
+// Kitchen's (Garden goes in), then Kitchen onto Garden, now inside it (refused), and Ctrl+Q.
+void firstStartNestsAFolderInTheList(const std::filesystem::path& profile) {
+    const std::string t = nowSeconds();
+    JourneyOptions options;
+    options.profile = profile;
+    options.seedSql = {folderSeed(7, "Garden", "NULL", t), folderSeed(8, "Kitchen", "NULL", t),
+                       folderSeed(9, "Herbs", "7", t)};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    gtk_window_resize(app.window(), 900, 800);
+    GtkWidget* list = app.findNamed("home-note-list");
+    GtkWidget* canvas = listCanvas(app, list);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(app.waitFor([&] {
+        return app.findNamed("desktop-sidebar-folder-7") == nullptr &&
+               listShowsRow(canvas, "Kitchen");
+    })) << app.describeShown();
+    const int garden = folderRowOf(app, list, 7);
+    const int kitchen = folderRowOf(app, list, 8);
+    ASSERT_TRUE(garden >= 0 && kitchen >= 0) << "no row of the list opens each folder";
+
+    ASSERT_TRUE(app.lift(list, 120, garden)) << "the folder's row cannot be picked up";
+    app.carryTo(list, 120, kitchen);
+    app.carryTo(list, 122, kitchen);
+    app.drop();
+    EXPECT_TRUE(app.waitFor(
+        [&] { return app.queryValue("SELECT parent_river_id FROM rivers WHERE id = 7") == "8"; },
+        5s))
+        << "the folder stayed where it was";
+    EXPECT_TRUE(app.waitFor([&] { return app.showsTextContaining("River moved to Kitchen"); }, 5s))
+        << app.describeShown();
+    // Kitchen opens to show it: Garden's row comes right under Kitchen's.
+    ASSERT_TRUE(app.waitFor([&] {
+        const int k = listRowIndex(canvas, "Kitchen");
+        return k >= 0 && listRowIndex(canvas, "Garden") == k + 1;
+    })) << testing::PrintToString(listRowNames(canvas));
+
+    // Kitchen into Garden, its own sub-folder now: refused, nothing moves.
+    const int inside = folderRowOf(app, list, 7);
+    const int outer = folderRowOf(app, list, 8);
+    ASSERT_TRUE(inside >= 0 && outer >= 0) << testing::PrintToString(listRowNames(canvas));
+    ASSERT_TRUE(app.lift(list, 120, outer));
+    app.carryTo(list, 120, inside);
+    app.carryTo(list, 122, inside);
+    app.drop();
+    app.pump(500ms);  // a move taken would be written in this time
+    EXPECT_EQ(app.queryValue("SELECT parent_river_id FROM rivers WHERE id = 8"), std::nullopt)
+        << "a folder went into its own sub-folder";
+    EXPECT_EQ(app.queryValue("SELECT parent_river_id FROM rivers WHERE id = 7"), "8");
+    EXPECT_FALSE(app.showsTextContaining("River moved to Garden")) << app.describeShown();
+    quitWithCtrlQ(app);
+}
+
+// In a window too narrow for the sidebar, a folder of the note list carried onto another goes in
+// there; after a restart the wide window's sidebar and the narrow list both show it inside.
+TEST(DragJourney, AFolderOfANarrowWindowsListGoesIntoAnotherAndStaysThereAfterARestart) {
+    if (const char* first = g_getenv(kFirstStartProfile)) {
+        firstStartNestsAFolderInTheList(first);
+        return;
+    }
+    const TemporaryProfile temporary;
+    ASSERT_FALSE(temporary.path.empty());
+    ASSERT_TRUE(runFirstStart(temporary.path)) << "the first start failed (its output is above)";
+
+    JourneyOptions options;
+    options.profile = temporary.path;
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    EXPECT_EQ(app.queryValue("SELECT parent_river_id FROM rivers WHERE id = 7"), "8");
+    EXPECT_EQ(app.queryValue("SELECT parent_river_id FROM rivers WHERE id = 8"), std::nullopt);
+    gtk_window_resize(app.window(), 1600, 900);
+    ASSERT_NE(app.waitForNamed("desktop-sidebar-folder-8"), nullptr) << app.describeShown();
+    EXPECT_EQ(app.findNamed("desktop-sidebar-folder-7"), nullptr)
+        << "Garden is still a top-level folder";
+    GtkWidget* expand = app.waitForText("Expand Kitchen");
+    ASSERT_NE(expand, nullptr) << "Kitchen holds no folder: " << app.describeShown();
+    app.click(expand);
+    // The tree is built anew with Kitchen open: its rows are found again.
+    GtkWidget* garden = app.waitForNamed("desktop-sidebar-folder-7");
+    ASSERT_NE(garden, nullptr) << app.describeShown();
+    GtkWidget* kitchen = app.findNamed("desktop-sidebar-folder-8");
+    ASSERT_NE(kitchen, nullptr) << app.describeShown();
+    int kx = 0, ky = 0, gx = 0, gy = 0;
+    ASSERT_TRUE(
+        gtk_widget_translate_coordinates(kitchen, GTK_WIDGET(app.window()), 0, 0, &kx, &ky));
+    ASSERT_TRUE(gtk_widget_translate_coordinates(garden, GTK_WIDGET(app.window()), 0, 0, &gx, &gy));
+    EXPECT_GT(gy, ky) << "Garden is not listed under Kitchen";
+    saveScreenshot(app, "drag-folder-nested-1600");
+
+    gtk_window_resize(app.window(), 900, 800);
+    GtkWidget* list = app.findNamed("home-note-list");
+    GtkWidget* canvas = listCanvas(app, list);
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_TRUE(app.waitFor([&] {
+        const int k = listRowIndex(canvas, "Kitchen");
+        return app.findNamed("desktop-sidebar-folder-8") == nullptr && k >= 0 &&
+               listRowIndex(canvas, "Garden") == k + 1;
+    })) << testing::PrintToString(listRowNames(canvas));
+    saveScreenshot(app, "drag-folder-nested-900");
+}
+
+// The sidebar builds its rows again as the shown folder changes: each step finds its row anew.
+// Whether the named row shows that it takes what is carried over it.
+bool lit(JourneyApp& app, const std::string& row) {
+    GtkWidget* w = app.findNamed(row);
+    return w != nullptr && (gtk_widget_get_state_flags(w) & GTK_STATE_FLAG_DROP_ACTIVE) != 0;
+}
+
+// Carries what is held onto the middle of the named sidebar row.
+void carryOnto(JourneyApp& app, const std::string& row) {
+    GtkWidget* w = app.waitForNamed(row);
+    ASSERT_NE(w, nullptr) << app.describeShown();
+    app.carryTo(w, width(w) / 2, height(w) / 2);
+}
+
+// A note carried over the sidebar row of the folder it lives in: the row does not light and
+// does not take it; another folder's row does. A group of that folder's notes the same, then
+// Home takes it.
+TEST(DragJourney, ANoteCarriedOverItsOwnSidebarFolderLeavesItUnlitAndAnotherFolderTakesIt) {
+    const std::string t = nowSeconds();
+    JourneyOptions options;
+    options.seedSql = {folderSeed(7, "Garden", "NULL", t),
+                       folderSeed(8, "Kitchen", "NULL", t),
+                       noteSeed(31, "Seed order", t),
+                       noteSeed(32, "Compost plan", t),
+                       noteSeed(33, "Bean rows", t),
+                       "UPDATE thoughts SET river_id = 7 WHERE id IN (31, 32, 33)"};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    gtk_window_resize(app.window(), 1600, 900);
+    const std::string garden = "desktop-sidebar-folder-7";
+    const std::string kitchen = "desktop-sidebar-folder-8";
+    const std::string home = "desktop-sidebar-home";
+    ASSERT_NE(app.waitForNamed(garden), nullptr) << app.describeShown();
+    app.click(app.findNamed(garden));
+    GtkWidget* list = app.findNamed("home-note-list");
+    ASSERT_TRUE(closeAllTabs(app)) << app.describeShown();
+    auto rows = rowsOfNotes(app, list, {"Seed order", "Compost plan", "Bean rows"});
+    ASSERT_EQ(rows.size(), 3u) << "the folder's notes are not listed";
+
+    ASSERT_TRUE(app.lift(list, 120, rows.at("Seed order")));
+    ASSERT_NO_FATAL_FAILURE(carryOnto(app, garden));
+    app.awaitDropAnswer();
+    EXPECT_FALSE(app.waitFor([&] { return lit(app, garden); }, 1s))
+        << "the note's own folder lit up under it";
+    ASSERT_NO_FATAL_FAILURE(carryOnto(app, kitchen));
+    EXPECT_TRUE(app.waitFor([&] { return lit(app, kitchen); }, 3s))
+        << "another folder did not light";
+    app.drop();
+    EXPECT_TRUE(app.waitFor(
+        [&] { return app.queryValue("SELECT river_id FROM thoughts WHERE id = 31") == "8"; }, 5s))
+        << "the note stayed where it was";
+    EXPECT_TRUE(app.waitFor([&] { return app.showsTextContaining("Thought moved to"); }, 5s))
+        << app.describeShown();
+
+    // The two left, chosen together and carried from one of them.
+    ASSERT_TRUE(closeAllTabs(app)) << app.describeShown();
+    rows = rowsOfNotes(app, list, {"Compost plan", "Bean rows"});
+    ASSERT_EQ(rows.size(), 2u) << "the notes left in the folder are not listed";
+    app.clickAt(list, 120, rows.at("Compost plan"));
+    ASSERT_TRUE(app.waitFor([&] { return showsOpenNote(app, "Compost plan"); }, 3s));
+    clickWith(app, GDK_KEY_Control_L, list, 120, rows.at("Bean rows"));
+    ASSERT_TRUE(app.lift(list, 120, rows.at("Bean rows")));
+    ASSERT_NO_FATAL_FAILURE(carryOnto(app, garden));
+    app.awaitDropAnswer();
+    EXPECT_FALSE(app.waitFor([&] { return lit(app, garden); }, 1s))
+        << "the group's own folder lit up under it";
+    app.drop();
+    app.pump(500ms);  // a drop taken would move them in this time
+    EXPECT_EQ(app.queryValue("SELECT COUNT(*) FROM thoughts WHERE river_id = 7"), "2");
+
+    ASSERT_TRUE(app.lift(list, 120, rows.at("Bean rows")));
+    ASSERT_NO_FATAL_FAILURE(carryOnto(app, home));
+    EXPECT_TRUE(app.waitFor([&] { return lit(app, home); }, 3s)) << "Home did not light";
+    app.drop();
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            return app.queryValue(
+                       "SELECT COUNT(*) FROM thoughts WHERE id IN (32, 33) AND "
+                       "river_id IS NULL") == "2";
+        },
+        5s))
+        << "the group did not go to Home";
+    EXPECT_TRUE(app.waitFor([&] { return app.showsTextContaining("2 notes moved to"); }, 5s))
+        << app.describeShown();
+}
+
+std::string themeSuffix() {
+    const char* theme = g_getenv("GTK_THEME");
+    return theme != nullptr && std::string(theme).find("dark") != std::string::npos ? "dark"
+                                                                                    : "light";
+}
+
+// What carrying looks like: a note over its own sidebar folder (unlit) and another (lit) at 1600
+// px; a folder row of the narrow list carried over another (its card under the pointer, the row
+// faded in its place, the target lit) at 900; a folder's view with its sub-folders listed at 500.
+void walkTheDrags() {
+    const std::string t = nowSeconds();
+    JourneyOptions options;
+    options.seedSql = {folderSeed(5, "Apples", "NULL", t),
+                       folderSeed(7, "Garden", "NULL", t),
+                       folderSeed(8, "Kitchen", "NULL", t),
+                       folderSeed(9, "Herbs", "7", t),
+                       folderSeed(10, "Beds", "7", t),
+                       noteSeed(31, "Seed order", t),
+                       "UPDATE thoughts SET river_id = 7 WHERE id = 31"};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    const std::string theme = themeSuffix();
+    gtk_window_resize(app.window(), 1600, 900);
+    ASSERT_TRUE(app.waitFor([&] { return width(GTK_WIDGET(app.window())) == 1600; }));
+    ASSERT_NE(app.waitForNamed("desktop-sidebar-folder-7"), nullptr) << app.describeShown();
+    app.click(app.findNamed("desktop-sidebar-folder-7"));
+    GtkWidget* list = app.findNamed("home-note-list");
+    ASSERT_TRUE(closeAllTabs(app)) << app.describeShown();
+    const auto rows = rowsOfNotes(app, list, {"Seed order"});
+    ASSERT_TRUE(rows.contains("Seed order")) << app.describeShown();
+    ASSERT_TRUE(app.lift(list, 120, rows.at("Seed order")));
+    ASSERT_NO_FATAL_FAILURE(carryOnto(app, "desktop-sidebar-folder-7"));
+    EXPECT_FALSE(app.waitFor([&] { return lit(app, "desktop-sidebar-folder-7"); }, 1s));
+    saveScreenshot(app, "drag-note-own-folder-1600-" + theme);
+    ASSERT_NO_FATAL_FAILURE(carryOnto(app, "desktop-sidebar-folder-8"));
+    EXPECT_TRUE(app.waitFor([&] { return lit(app, "desktop-sidebar-folder-8"); }, 3s));
+    saveScreenshot(app, "drag-note-other-folder-1600-" + theme);
+    app.keys({GDK_KEY_Escape});
+    app.drop();
+    EXPECT_EQ(app.queryValue("SELECT river_id FROM thoughts WHERE id = 31"), "7");
+
+    app.click(app.waitForNamed("desktop-sidebar-home"));
+    gtk_window_resize(app.window(), 900, 800);
+    list = app.findNamed("home-note-list");
+    GtkWidget* canvas = listCanvas(app, list);
+    ASSERT_TRUE(app.waitFor([&] {
+        return app.findNamed("desktop-sidebar-folder-7") == nullptr &&
+               listShowsRow(canvas, "Kitchen");
+    })) << app.describeShown();
+    const int kitchen = folderRowOf(app, list, 8);
+    const int apples = folderRowOf(app, list, 5);
+    ASSERT_TRUE(kitchen >= 0 && apples >= 0);
+    ASSERT_TRUE(app.lift(list, 120, kitchen));
+    app.carryTo(list, 160, apples);
+    app.awaitDropAnswer();
+    saveScreenshot(app, "drag-folder-in-list-900-" + theme);
+    app.keys({GDK_KEY_Escape});
+    app.drop();
+    EXPECT_EQ(app.queryValue("SELECT parent_river_id FROM rivers WHERE id = 8"), std::nullopt)
+        << "a cancelled drag moved the folder";
+
+    gtk_window_resize(app.window(), 1600, 900);
+    ASSERT_NE(app.waitForNamed("desktop-sidebar-folder-7"), nullptr) << app.describeShown();
+    app.click(app.findNamed("desktop-sidebar-folder-7"));
+    gtk_window_resize(app.window(), 500, 900);
+    ASSERT_TRUE(app.waitFor([&] {
+        GtkWidget* shown = app.findNamed("home-note-list");
+        GtkWidget* drawn = shown != nullptr ? listCanvas(app, shown) : nullptr;
+        return drawn != nullptr && width(GTK_WIDGET(app.window())) == 500 &&
+               listShowsRow(drawn, "Herbs") && listShowsRow(drawn, "Seed order");
+    })) << app.describeShown();
+    saveScreenshot(app, "drag-folder-view-500-" + theme);
+}
+
+TEST(DragJourney, CarriedNotesAndFoldersInTheLightTheme) {
+    walkTheDrags();
+}
+
+TEST(DragJourney, CarriedNotesAndFoldersInTheDarkTheme) {
+    setenv("GTK_THEME", "Adwaita:dark", 1);
+    walkTheDrags();
+}
+
+// In a narrow window's list a group whose notes live in different places, carried onto the
+// folder one of them is in already: the folder takes it, and the other note goes in.
+TEST(DragJourney, AGroupCarriedOntoAFolderOfTheListThatHoldsOneOfItsNotesTakesTheOther) {
+    const std::string t = nowSeconds();
+    JourneyOptions options;
+    // Apples first puts Garden's row below the pin line a note drag shows over the list's top.
+    options.seedSql = {folderSeed(5, "Apples", "NULL", t), folderSeed(7, "Garden", "NULL", t),
+                       noteSeed(31, "Seed order", t),
+                       noteSeed(41, "Shed roof", nowSeconds(std::chrono::seconds(-60))),
+                       "UPDATE thoughts SET river_id = 7 WHERE id = 31"};
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    gtk_window_resize(app.window(), 900, 800);
+    GtkWidget* list = app.findNamed("home-note-list");
+    GtkWidget* canvas = listCanvas(app, list);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(app.waitFor([&] {
+        return app.findNamed("desktop-sidebar-folder-7") == nullptr &&
+               listShowsRow(canvas, "Garden");
+    })) << app.describeShown();
+    const int garden = folderRowOf(app, list, 7);
+    ASSERT_GE(garden, 44) << "no row of the list opens the folder, clear of the pin line";
+    // Garden opened by its triangle: its note is listed under it, the Home note below.
+    app.clickAt(list, 14, garden);
+    ASSERT_TRUE(app.waitFor([&] { return listShowsRow(canvas, "Seed order"); }))
+        << testing::PrintToString(listRowNames(canvas));
+    const int seed = noteRowOf(app, list, "Seed order", garden + 12);
+    ASSERT_GE(seed, 0) << testing::PrintToString(listRowNames(canvas));
+    const int shed = noteRowOf(app, list, "Shed roof", seed + 12);
+    ASSERT_GE(shed, 0) << testing::PrintToString(listRowNames(canvas));
+    // Shed roof open (the click before), then Seed order chosen with it.
+    clickWith(app, GDK_KEY_Control_L, list, 120, seed);
+
+    ASSERT_TRUE(app.lift(list, 120, seed));
+    app.carryTo(list, 120, garden);
+    app.carryTo(list, 122, garden);
+    app.drop();
+    EXPECT_TRUE(app.waitFor(
+        [&] { return app.queryValue("SELECT river_id FROM thoughts WHERE id = 41") == "7"; }, 5s))
+        << "the note from Home did not go into the folder";
+    EXPECT_EQ(app.queryValue("SELECT river_id FROM thoughts WHERE id = 31"), "7");
+    EXPECT_TRUE(app.waitFor([&] { return app.showsTextContaining("1 note moved to"); }, 5s))
+        << app.describeShown();
+    // Both listed under the open folder now, none at Home.
+    EXPECT_TRUE(app.waitFor([&] {
+        const auto names = listRowNames(canvas);
+        const int g = listRowIndex(canvas, "Garden");
+        const int seed = listRowIndex(canvas, "Seed order");
+        const int shed = listRowIndex(canvas, "Shed roof");
+        return g >= 0 && seed > g && shed > g &&
+               std::count_if(names.begin(), names.end(), [](const std::string& n) {
+                   return n.find("Shed roof") != std::string::npos;
+               }) == 1;
+    })) << testing::PrintToString(listRowNames(canvas));
 }
 
 // Drags `file` from the other program's window onto (x, y) of `target` and lets go there.

@@ -4,7 +4,10 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <gdk/gdk.h>
+#include <gdk/gdkx.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +23,19 @@
 #include "support/test_paths.h"
 
 namespace kestrova::journeys {
+
+// A click with a modifier held (Control toggles a row into the group, Shift takes a range).
+inline void clickWith(JourneyApp& app, unsigned modifier, GtkWidget* widget, int x, int y) {
+    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    app.pointerTo(widget, x, y);
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, modifier), True, CurrentTime);
+    XFlush(display);
+    app.pump(std::chrono::milliseconds(40));
+    app.clickAt(widget, x, y);
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, modifier), False, CurrentTime);
+    XFlush(display);
+    app.pump(std::chrono::milliseconds(60));
+}
 
 // Now (and `offset` from now) in seconds since the epoch, as the database stores dates.
 inline std::string nowSeconds(std::chrono::seconds offset = {}) {

@@ -41,19 +41,6 @@ std::map<std::string, int> findRows(JourneyApp& app, GtkWidget* list,
     return rowsOfNotes(app, list, titles);
 }
 
-// A click with a modifier held (Control toggles a row into the group, Shift takes a range).
-void clickWith(JourneyApp& app, unsigned modifier, GtkWidget* widget, int x, int y) {
-    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-    app.pointerTo(widget, x, y);
-    XTestFakeKeyEvent(display, XKeysymToKeycode(display, modifier), True, CurrentTime);
-    XFlush(display);
-    app.pump(std::chrono::milliseconds(40));
-    app.clickAt(widget, x, y);
-    XTestFakeKeyEvent(display, XKeysymToKeycode(display, modifier), False, CurrentTime);
-    XFlush(display);
-    app.pump(std::chrono::milliseconds(60));
-}
-
 // A shown widget whose opacity (and that of everything around it) is whole: a toast still
 // sliding in has its button where it was a frame ago.
 bool settled(GtkWidget* w) {

@@ -37,18 +37,10 @@ bool crumbBarShown(const FolderCrumbs& crumbs, bool sidebarShown) {
     return !sidebarShown || crumbs.chain.back()->parentRiverId.has_value();
 }
 
-bool homeCrumbAcceptsNote(std::optional<std::int64_t> noteRiver) {
-    return noteRiver.has_value();
-}
-
 bool homeCrumbAcceptsFolder(const std::vector<db::River>& folders, std::int64_t folder) {
     const auto it = std::find_if(folders.begin(), folders.end(),
                                  [folder](const db::River& r) { return r.id == folder; });
     return it != folders.end() && (it->parentRiverId.has_value() || !it->showInHome);
-}
-
-bool folderCrumbAcceptsNote(std::optional<std::int64_t> noteRiver, std::int64_t chipRiver) {
-    return noteRiver != chipRiver;
 }
 
 }  // namespace kestrova::home

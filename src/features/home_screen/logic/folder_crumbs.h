@@ -22,12 +22,9 @@ FolderCrumbs folderCrumbs(const std::vector<db::River>& folders, std::int64_t se
 // At least two chips, and with the sidebar shown only for a nested folder.
 bool crumbBarShown(const FolderCrumbs& crumbs, bool sidebarShown);
 
-// A dragged note may go on the Home chip only when it is in a folder, on a folder chip only
-// when it is not already in that folder.
-bool homeCrumbAcceptsNote(std::optional<std::int64_t> noteRiver);
+// Dragged notes go on a chip when one of them would move (`dropMovesAnyNote`, home_moves.h).
 // A dragged folder may go on the Home chip when it is known and either nested or a top-level
 // folder hidden from Home.
 bool homeCrumbAcceptsFolder(const std::vector<db::River>& folders, std::int64_t folder);
-bool folderCrumbAcceptsNote(std::optional<std::int64_t> noteRiver, std::int64_t chipRiver);
 
 }  // namespace kestrova::home

@@ -98,6 +98,16 @@ std::optional<RiverPlacement> riverPlacementOf(std::int64_t folder,
     return placement;
 }
 
+bool dropMovesAnyNote(
+    const std::vector<std::int64_t>& ids,
+    const std::function<std::optional<std::optional<std::int64_t>>(std::int64_t)>& folderOf,
+    std::optional<std::int64_t> target) {
+    return std::any_of(ids.begin(), ids.end(), [&](std::int64_t id) {
+        const auto folder = folderOf ? folderOf(id) : std::nullopt;
+        return folder && *folder != target;
+    });
+}
+
 bool canMoveRiverInto(std::int64_t folder, const std::vector<db::River>& folders,
                       std::int64_t target) {
     if (folder == target) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,14 @@ struct RiverPlacement {
 // folder is not in the list.
 std::optional<RiverPlacement> riverPlacementOf(std::int64_t folder,
                                                const std::vector<db::River>& folders);
+
+// Whether carried notes dropped on `target` (none: Home) would move at least one of them.
+// `folderOf` gives a note's folder (none: Home), or nothing for a note it does not know, which
+// is left out.
+bool dropMovesAnyNote(
+    const std::vector<std::int64_t>& ids,
+    const std::function<std::optional<std::optional<std::int64_t>>(std::int64_t)>& folderOf,
+    std::optional<std::int64_t> target);
 
 // Whether `folder` may go inside `target`: not itself, both known, and `target` not inside it.
 bool canMoveRiverInto(std::int64_t folder, const std::vector<db::River>& folders,

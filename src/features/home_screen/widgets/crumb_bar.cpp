@@ -278,12 +278,12 @@ CrumbChip::CrumbChip(CrumbBar& bar, std::optional<std::int64_t> riverId, const s
     });
     signal_drag_drop().connect(
         [this](const Glib::RefPtr<Gdk::DragContext>& context, int, int, guint time) {
-            const Glib::ustring target = drag_dest_find_target(context);
-            if (target.empty()) {
+            // Set first: the data may come within the ask, and the drop is done then.
+            dropping_ = true;
+            if (!askForCarried(*this, context, time)) {
+                dropping_ = false;
                 return false;
             }
-            dropping_ = true;
-            drag_get_data(context, target, time);
             return true;
         },
         false);
@@ -371,14 +371,13 @@ void CrumbChip::openDetails() {
 
 bool CrumbChip::dragMotion(const Glib::RefPtr<Gdk::DragContext>& context, int, int, guint time) {
     if (!peeked_) {
-        const Glib::ustring target = drag_dest_find_target(context);
-        if (target.empty()) {
+        accepts_ = false;
+        peeked_ = true;  // first: the data may come within the ask
+        if (!askForCarried(*this, context, time)) {
+            peeked_ = false;
             context->drag_refuse(time);
             return false;
         }
-        peeked_ = true;
-        accepts_ = false;
-        drag_get_data(context, target, time);
         return true;
     }
     context->drag_status(accepts_ ? Gdk::ACTION_MOVE : Gdk::DragAction(0), time);
@@ -457,17 +456,7 @@ std::function<void()> CrumbBar::dropAction(std::optional<std::int64_t> chipRiver
     static const std::vector<db::River> none;
     const std::vector<db::River>& folders = folders_ ? *folders_ : none;
     if (!noteIds.empty()) {
-        // Taken when at least one of the dragged notes would move.
-        bool moves = false;
-        for (const std::int64_t id : noteIds) {
-            const auto folder = actions_.noteFolder ? actions_.noteFolder(id) : std::nullopt;
-            if (!folder) {
-                continue;
-            }
-            moves = moves || (chipRiver ? folderCrumbAcceptsNote(*folder, *chipRiver)
-                                        : homeCrumbAcceptsNote(*folder));
-        }
-        if (!moves || !actions_.drop) {
+        if (!dropMovesAnyNote(noteIds, actions_.noteFolder, chipRiver) || !actions_.drop) {
             return nullptr;
         }
         return [drop = actions_.drop, noteIds, chipRiver] { drop(noteIds, chipRiver); };

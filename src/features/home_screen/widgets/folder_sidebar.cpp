@@ -21,6 +21,8 @@
 #include "design/widgets/cairo_effects.h"
 #include "design/widgets/prism_refract_line.h"
 #include "design/widgets/theme_runtime.h"
+#include "features/home_screen/logic/folder_crumbs.h"
+#include "features/home_screen/services/home_moves.h"
 #include "features/home_screen/widgets/folder_arrival_icon.h"
 #include "features/home_screen/widgets/folder_sidebar_row.h"
 #include "features/home_screen/widgets/note_drag.h"
@@ -426,6 +428,18 @@ void FolderSidebar::cancelHoverExpand(std::int64_t riverId) {
         hoverExpand_.cancel();
         hoverExpandId_.reset();
     }
+}
+
+bool FolderSidebar::takes(std::optional<std::int64_t> riverId,
+                          const std::vector<std::int64_t>& noteIds, std::int64_t folderId) const {
+    if (!noteIds.empty()) {
+        return dropMovesAnyNote(noteIds, actions_.noteFolder, riverId);
+    }
+    if (folderId <= 0 || !shownFolders_) {
+        return false;
+    }
+    return riverId ? canMoveRiverInto(folderId, *shownFolders_, *riverId)
+                   : homeCrumbAcceptsFolder(*shownFolders_, folderId);
 }
 
 void FolderSidebar::setViews(bool tasks, bool calendar) {

@@ -49,6 +49,8 @@ struct FolderSidebarActions {
         notesDropped;
     // A folder row dropped on another row (none: Home, the top level).
     std::function<void(std::int64_t folderId, std::optional<std::int64_t> target)> folderDropped;
+    // The folder of a carried note (none: Home); nothing for a note it does not know.
+    std::function<std::optional<std::optional<std::int64_t>>(std::int64_t thoughtId)> noteFolder;
 };
 
 class FolderSidebar : public Gtk::Box {
@@ -99,6 +101,10 @@ class FolderSidebar : public Gtk::Box {
     // dropping on it cancels that. One folder at a time.
     void scheduleHoverExpand(std::int64_t riverId);
     void cancelHoverExpand(std::int64_t riverId);
+    // Whether the row of `riverId` (none: Home) takes what is carried: notes when one of them
+    // would move there, a folder that may go inside it (Home: one nested or kept out of Home).
+    bool takes(std::optional<std::int64_t> riverId, const std::vector<std::int64_t>& noteIds,
+               std::int64_t folderId) const;
     // What one row shows; the rows past the first screenful are made from these when idle.
     struct RowSpec {
         std::optional<std::int64_t> riverId;

@@ -67,7 +67,7 @@ class FolderSidebar::ButtonSpace : public Gtk::Box {
     Gtk::Widget* const& measure_;
 };
 
-// One entry of the tree: Home or a folder. It is its own drop target for dragged notes.
+// One entry of the tree: Home or a folder. It is its own drop target for dragged notes and folders.
 //
 // A folder row's buttons are a fifth of what the first screen builds, realizes and lays out, so
 // it makes only those that can be used: the disclosure button of a folder without subfolders
@@ -102,7 +102,11 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
   public:
     Row(FolderSidebar& owner, std::optional<std::int64_t> riverId, const std::string& name,
         design::Argb color, int depth, bool hasChildren, bool expanded, bool measure)
-        : owner_(owner), riverId_(riverId), box_(Gtk::ORIENTATION_HORIZONTAL, 6), label_(name) {
+        : owner_(owner),
+          riverId_(riverId),
+          opensUnderADrag_(riverId && hasChildren && !expanded),
+          box_(Gtk::ORIENTATION_HORIZONTAL, 6),
+          label_(name) {
         set_name(riverId ? "desktop-sidebar-folder-" + std::to_string(*riverId)
                          : "desktop-sidebar-home");
         compact(*this);
@@ -171,37 +175,31 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
         handle_.set_visible_window(false);
         handle_.add(box_);
         add(handle_);
-        drag_dest_set(noteAndFolderDragTargets(), Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_MOVE);
-        signal_drag_data_received().connect([this](const Glib::RefPtr<Gdk::DragContext>&, int, int,
-                                                   const Gtk::SelectionData& data, guint, guint) {
-            // After this handler: the drop may rebuild the sidebar and this row with it.
-            auto target = riverId_;
-            if (target) {
-                owner_.cancelHoverExpand(*target);
-            }
-            const auto ids = noteDragIds(data);
-            if (!ids.empty() && owner_.actions_.notesDropped) {
-                auto drop = owner_.actions_.notesDropped;
-                Glib::signal_idle().connect_once([drop, ids, target] { drop(ids, target); });
-            }
-            const std::int64_t folder = folderDragId(data);
-            if (folder > 0 && folder != target && owner_.actions_.folderDropped) {
-                auto drop = owner_.actions_.folderDropped;
-                Glib::signal_idle().connect_once([drop, folder, target] { drop(folder, target); });
+        // What is carried is read while it hovers, so only a drag the row takes lights it: not
+        // notes that all live in this folder already, nor a folder into itself or its own
+        // sub-folders.
+        drag_dest_set(noteAndFolderDragTargets(), Gtk::DestDefaults(0), Gdk::ACTION_MOVE);
+        signal_drag_motion().connect(sigc::mem_fun(*this, &Row::dragMotion), false);
+        signal_drag_leave().connect([this](const Glib::RefPtr<Gdk::DragContext>&, guint) {
+            peeked_ = false;
+            accepts_ = false;
+            light(false);
+            if (riverId_) {
+                owner_.cancelHoverExpand(*riverId_);
             }
         });
-        if (riverId && hasChildren && !expanded) {
-            // Emitted only while the row takes what is dragged (GTK answers the drag itself).
-            signal_drag_motion().connect(
-                [this](const Glib::RefPtr<Gdk::DragContext>&, int, int, guint) {
-                    owner_.scheduleHoverExpand(*riverId_);
+        signal_drag_drop().connect(
+            [this](const Glib::RefPtr<Gdk::DragContext>& context, int, int, guint time) {
+                // Set first: the data may come within the ask, and the drop is done then.
+                dropping_ = true;
+                if (!askForCarried(*this, context, time)) {
+                    dropping_ = false;
                     return false;
-                },
-                false);
-            signal_drag_leave().connect([this](const Glib::RefPtr<Gdk::DragContext>&, guint) {
-                owner_.cancelHoverExpand(*riverId_);
-            });
-        }
+                }
+                return true;
+            },
+            false);
+        signal_drag_data_received().connect(sigc::mem_fun(*this, &Row::dataReceived));
         if (riverId) {
             // The row has no window of its own: its event box starts the drag.
             handle_.drag_source_set(folderDragTargets(), Gdk::BUTTON1_MASK, Gdk::ACTION_MOVE);
@@ -273,6 +271,11 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
   private:
     FolderSidebar& owner_;
     std::optional<std::int64_t> riverId_;
+    bool opensUnderADrag_ = false;  // collapsed, with sub-folders
+    bool peeked_ = false;           // the carried item was asked for since the drag came in
+    bool accepts_ = false;
+    bool dropping_ = false;
+    bool lit_ = false;
     Gtk::EventBox handle_;
     Gtk::Box box_;
     std::unique_ptr<Gtk::Button> disclosure_;
@@ -292,6 +295,76 @@ class FolderSidebar::Row : public Gtk::ListBoxRow {
         button.get_style_context()->add_class("flat");
         button.get_style_context()->add_class("kv-disclosure");
         compact(button);
+    }
+
+    bool dragMotion(const Glib::RefPtr<Gdk::DragContext>& context, int, int, guint time) {
+        if (!peeked_) {
+            accepts_ = false;
+            peeked_ = true;  // first: the data may come within the ask
+            if (!askForCarried(*this, context, time)) {
+                peeked_ = false;
+                return false;
+            }
+            return true;
+        }
+        answer(context, time);
+        return true;
+    }
+
+    void dataReceived(const Glib::RefPtr<Gdk::DragContext>& context, int, int,
+                      const Gtk::SelectionData& data, guint, guint time) {
+        const auto ids = noteDragIds(data);
+        const std::int64_t folder = folderDragId(data);
+        const bool takes = owner_.takes(riverId_, ids, folder);
+        if (dropping_) {
+            dropping_ = false;
+            peeked_ = false;
+            light(false);
+            const auto target = riverId_;
+            if (target) {
+                owner_.cancelHoverExpand(*target);
+            }
+            context->drag_finish(takes, false, time);
+            if (!takes) {
+                return;
+            }
+            // After this handler: the drop may rebuild the sidebar and this row with it.
+            if (!ids.empty() && owner_.actions_.notesDropped) {
+                auto drop = owner_.actions_.notesDropped;
+                Glib::signal_idle().connect_once([drop, ids, target] { drop(ids, target); });
+            } else if (folder > 0 && owner_.actions_.folderDropped) {
+                auto drop = owner_.actions_.folderDropped;
+                Glib::signal_idle().connect_once([drop, folder, target] { drop(folder, target); });
+            }
+            return;
+        }
+        if (!peeked_) {
+            return;  // the drag left before its item came
+        }
+        accepts_ = takes;
+        answer(context, time);
+    }
+
+    // Tells the drag whether the row takes it, lights the row while it does and starts the
+    // wait that opens a collapsed folder under it.
+    void answer(const Glib::RefPtr<Gdk::DragContext>& context, guint time) {
+        context->drag_status(accepts_ ? Gdk::ACTION_MOVE : Gdk::DragAction(0), time);
+        light(accepts_);
+        if (accepts_ && opensUnderADrag_) {
+            owner_.scheduleHoverExpand(*riverId_);
+        }
+    }
+
+    void light(bool on) {
+        if (on == lit_) {
+            return;
+        }
+        lit_ = on;
+        if (on) {
+            drag_highlight();
+        } else {
+            drag_unhighlight();
+        }
     }
 
     void makeSettings() {

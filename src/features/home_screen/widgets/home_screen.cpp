@@ -73,6 +73,9 @@ NoteListCallbacks HomeScreen::makeListCallbacks() {
     c.notesDropped = [this](std::vector<std::int64_t> ids, std::int64_t riverId) {
         moveNotes(std::move(ids), riverId);
     };
+    c.folderDropped = [this](std::int64_t folder, std::int64_t target) {
+        moveFolder(folder, target);
+    };
     c.noteDroppedOnNote = [this](std::int64_t dragged, std::int64_t target) {
         absorbInto(dragged, target);
     };
@@ -121,19 +124,12 @@ FolderSidebarActions HomeScreen::makeSidebarActions() {
     a.folderDropped = [this](std::int64_t folder, std::optional<std::int64_t> target) {
         moveFolder(folder, target);
     };
+    a.noteFolder = [this](std::int64_t id) { return folderOfListedNote(id); };
     return a;
 }
 
 std::optional<std::optional<std::int64_t>> HomeScreen::folderOfListedNote(std::int64_t id) const {
-    if (const auto* data = list_.data()) {
-        for (const NoteListEntry& e : data->model.entries) {
-            if (e.kind == NoteListEntryKind::thought && e.thought != nullptr &&
-                e.thought->id == id) {
-                return e.thought->riverId;
-            }
-        }
-    }
-    return std::nullopt;
+    return list_.listedFolderOf(id);
 }
 
 HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)

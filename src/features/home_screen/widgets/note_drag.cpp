@@ -47,4 +47,13 @@ std::int64_t folderDragId(const Gtk::SelectionData& selection) {
     return ec == std::errc() && ptr == text.data() + text.size() && id > 0 ? id : 0;
 }
 
+bool askForCarried(Gtk::Widget& widget, const Glib::RefPtr<Gdk::DragContext>& context, guint time) {
+    const GdkAtom target = gtk_drag_dest_find_target(widget.gobj(), context->gobj(), nullptr);
+    if (target == GDK_NONE) {
+        return false;
+    }
+    gtk_drag_get_data(widget.gobj(), context->gobj(), target, time);
+    return true;
+}
+
 }  // namespace kestrova::home

@@ -2,8 +2,10 @@
 // this application accepts.
 #pragma once
 
+#include <gdkmm/dragcontext.h>
 #include <gtkmm/selectiondata.h>
 #include <gtkmm/targetentry.h>
+#include <gtkmm/widget.h>
 
 #include <cstdint>
 #include <vector>
@@ -27,5 +29,10 @@ std::vector<Gtk::TargetEntry> noteAndFolderDragTargets();
 void setFolderDragData(Gtk::SelectionData& selection, std::int64_t riverId);
 // The folder of a folder drag; 0 for anything else.
 std::int64_t folderDragId(const Gtk::SelectionData& selection);
+
+// Asks for the data of what is carried over `widget`, in the first of its targets the drag
+// offers; false when it offers none of them (gtkmm names that target "NONE", and data asked
+// for in it is an X error that ends the app).
+bool askForCarried(Gtk::Widget& widget, const Glib::RefPtr<Gdk::DragContext>& context, guint time);
 
 }  // namespace kestrova::home

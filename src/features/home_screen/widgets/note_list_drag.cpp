@@ -1,6 +1,6 @@
-// The list as a drag source and a drop target: the dragged notes' data, a drop on a folder row or
-// onto a note (an insight), files from the desktop, and the scrolling at the list's edges while a
-// drag hovers there.
+// The list as a drag source and a drop target: the dragged notes' or folder's data, a drop on a
+// folder row or onto a note (an insight), files from the desktop, and the scrolling at the list's
+// edges while a drag hovers there.
 #include <glibmm/main.h>
 
 #include <algorithm>
@@ -8,29 +8,88 @@
 #include <cmath>
 #include <utility>
 
+#include "design/widgets/cairo_effects.h"
+#include "design/widgets/theme_runtime.h"
 #include "features/home_screen/logic/drag_auto_scroll.h"
+#include "features/home_screen/services/home_moves.h"
 #include "features/home_screen/widgets/note_drag.h"
+#include "features/home_screen/widgets/note_list_paint.h"
 #include "features/home_screen/widgets/note_list_view.h"
 
 namespace kestrova::home {
 
 void NoteListView::onDragDataGet(const Glib::RefPtr<Gdk::DragContext>&,
                                  Gtk::SelectionData& selection, guint, guint) {
-    setNoteDragData(selection, dragIds_);
+    if (dragFolder_) {
+        setFolderDragData(selection, *dragFolder_);
+    } else {
+        setNoteDragData(selection, dragIds_);
+    }
     dragging_ = false;
     pressed_ = -1;
 }
 
-int NoteListView::dropFolderAt(int y) const {
+int NoteListView::dropFolderAt(int y, bool folderCarried) const {
     const int index = entryAt(y);
     if (index < 0 || data_->model.entries[index].kind != NoteListEntryKind::folder) {
         return -1;
     }
     const db::River* folder = data_->model.entries[index].river;
-    if (folder == nullptr || (dragNote_ && dragNote_->riverId == folder->id)) {
-        return -1;  // already there: nothing to move
+    if (folder == nullptr) {
+        return -1;
+    }
+    if (folderCarried) {
+        // Only a folder of this list is known while it hovers; never into itself or below.
+        return dragFolder_ && data_->folders &&
+                       canMoveRiverInto(*dragFolder_, *data_->folders, folder->id)
+                   ? index
+                   : -1;
+    }
+    if (dragNote_) {
+        // Taken when one of the carried notes would move: all of them there already, nothing.
+        const auto folderOf =
+            [this](std::int64_t id) -> std::optional<std::optional<std::int64_t>> {
+            const auto it = dragNoteFolders_.find(id);
+            if (it == dragNoteFolders_.end()) {
+                return std::nullopt;
+            }
+            return it->second;
+        };
+        if (!dropMovesAnyNote(dragIds_, folderOf, folder->id)) {
+            return -1;
+        }
     }
     return index;
+}
+
+void NoteListView::setFolderDragIcon(const Glib::RefPtr<Gdk::DragContext>& context) {
+    constexpr int kMaxWidth = 260;
+    const int index = folderIndex(*dragFolder_);
+    if (index < 0) {
+        return;
+    }
+    NoteListEntry row = data_->model.entries[static_cast<std::size_t>(index)];
+    row.guideColors.clear();  // the row alone, out of its tree
+    const Gdk::Rectangle r = rowRect(index);
+    const int width = std::min(kMaxWidth, r.get_width());
+    const int height = r.get_height();
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
+    auto cr = Cairo::Context::create(surface);
+    const design::AppThemeData& theme = design::ThemeRuntime::instance().drawn();
+    design::cairo::roundedRect(cr, 0.5, 0.5, width - 1, height - 1, 8);
+    design::cairo::setColor(cr, theme.scheme.surface);
+    cr->fill_preserve();
+    design::cairo::setColor(cr, theme.inkTokens().hairline);
+    cr->set_line_width(1);
+    cr->stroke();
+    RowPaintState state;
+    state.texts = &texts_;
+    paintRow(canvas_, cr, row, 0, width, state, DateTime::now());
+    // Its top-left corner at the pointer.
+    gtk_drag_set_icon_surface(context->gobj(), surface->cobj());
 }
 
 void NoteListView::scheduleHoverExpand(std::int64_t riverId) {
@@ -64,12 +123,14 @@ bool NoteListView::onDragMotion(const Glib::RefPtr<Gdk::DragContext>& context, i
     // Files from the desktop land on the list as a whole, never on a folder row.
     const GdkAtom found =
         gtk_drag_dest_find_target(GTK_WIDGET(canvas_.gobj()), context->gobj(), nullptr);
-    if (found != GDK_NONE && found != gdk_atom_intern_static_string(kNoteDragTarget)) {
+    const bool folderCarried = found == gdk_atom_intern_static_string(kFolderDragTarget);
+    if (found != GDK_NONE && found != gdk_atom_intern_static_string(kNoteDragTarget) &&
+        !folderCarried) {
         context->drag_status(Gdk::ACTION_COPY, time);
         return true;
     }
     followDragForAutoScroll(y);
-    const int target = dropFolderAt(y);
+    const int target = dropFolderAt(y, folderCarried);
     if (target >= 0 && data_->model.entries[target].hasChildren &&
         !data_->model.entries[target].isExpanded) {
         scheduleHoverExpand(data_->model.entries[target].river->id);
@@ -80,7 +141,7 @@ bool NoteListView::onDragMotion(const Glib::RefPtr<Gdk::DragContext>& context, i
         dropHover_ = target;
         canvas_.queue_draw();
     }
-    const int insight = target < 0 ? insightDropAt(y) : -1;
+    const int insight = target < 0 && !folderCarried ? insightDropAt(y) : -1;
     setInsightHover(insight < 0 ? std::nullopt
                                 : std::optional(data_->model.entries[insight].thought->id));
     if (target < 0 && insight < 0) {
@@ -163,7 +224,17 @@ void NoteListView::onDragReceived(const Glib::RefPtr<Gdk::DragContext>& context,
     }
     stopDragAutoScroll();
     cancelHoverExpand();
-    const int target = dropFolderAt(y);
+    if (const std::int64_t folder = folderDragId(selection); folder > 0) {
+        const int target = dropFolderAt(y, true);
+        context->drag_finish(target >= 0, false, time);
+        dropHover_ = -1;
+        canvas_.queue_draw();
+        if (target >= 0 && callbacks_.folderDropped) {
+            callbacks_.folderDropped(folder, data_->model.entries[target].river->id);
+        }
+        return;
+    }
+    const int target = dropFolderAt(y, false);
     const auto ids = noteDragIds(selection);
     if (const int insight = target < 0 ? insightDropAt(y) : -1; insight >= 0 && !ids.empty()) {
         const std::int64_t dragged = dragNote_->id;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "design/widgets/theme_runtime.h"
 #include "features/home_screen/logic/drag_auto_scroll.h"
@@ -83,6 +84,10 @@ NoteListView::NoteListView(NoteListCallbacks callbacks)
     canvas_.signal_drag_begin().connect([this](const Glib::RefPtr<Gdk::DragContext>& context) {
         releaseGrabHold();  // the drag took over the pointer
         pressUp();
+        if (dragFolder_) {
+            setFolderDragIcon(context);
+            return;  // the pin line and the panes take notes only
+        }
         if (dragNote_) {
             // The card says what goes: the note, or how many when its selection goes along.
             dragChip_ = std::make_unique<NoteDragChip>(
@@ -108,13 +113,18 @@ NoteListView::NoteListView(NoteListCallbacks callbacks)
         dragging_ = false;
         pressed_ = -1;
         dragNote_.reset();
+        dragNoteFolders_.clear();
         dragChip_.reset();
         setInsightHover(std::nullopt);
+        if (std::exchange(dragFolder_, std::nullopt)) {
+            canvas_.queue_draw();  // the row left behind is whole again
+            return;
+        }
         if (callbacks_.dragStateChanged) {
             callbacks_.dragStateChanged(false);
         }
     });
-    auto dropTargets = noteDragTargets();
+    auto dropTargets = noteAndFolderDragTargets();
     if (callbacks_.filesDropped) {
         for (auto& target : listFileDropTargets()) {
             dropTargets.push_back(std::move(target));
@@ -393,6 +403,15 @@ Gdk::Rectangle NoteListView::rowRect(int index) const {
                           static_cast<int>(std::lround(offsets_[index + 1] - offsets_[index])));
 }
 
+std::optional<std::optional<std::int64_t>> NoteListView::listedFolderOf(
+    std::int64_t thoughtId) const {
+    const int index = thoughtIndex(thoughtId);
+    if (index < 0) {
+        return std::nullopt;
+    }
+    return data_->model.entries[static_cast<std::size_t>(index)].thought->riverId;
+}
+
 int NoteListView::thoughtIndex(std::int64_t thoughtId) const {
     if (!data_) {
         return -1;
@@ -520,6 +539,14 @@ bool NoteListView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
                 }
                 continue;
             }
+        }
+        if (dragFolder_ && e.kind == NoteListEntryKind::folder && e.river->id == *dragFolder_) {
+            // The carried folder's row stays in its place, faded.
+            cr->push_group();
+            paintRow(canvas_, cr, e, y, width, state, now);
+            cr->pop_group_to_source();
+            cr->paint_with_alpha(0.52);
+            continue;
         }
         paintRow(canvas_, cr, e, y, width, state, now);
         paintBacklight(cr, static_cast<int>(i), y, width);
@@ -700,15 +727,33 @@ bool NoteListView::onMotion(GdkEventMotion* event) {
         return false;
     }
     const NoteListEntry& e = data_->model.entries[pressed_];
-    if (e.kind != NoteListEntryKind::thought ||
+    const bool folder = e.kind == NoteListEntryKind::folder && e.river != nullptr;
+    if ((e.kind != NoteListEntryKind::thought && !folder) ||
         !canvas_.drag_check_threshold(static_cast<int>(pressX_), static_cast<int>(pressY_),
                                       static_cast<int>(event->x), static_cast<int>(event->y))) {
         return false;
     }
+    dragging_ = true;
+    if (folder) {
+        dragFolder_ = e.river->id;
+        gtk_drag_begin_with_coordinates(GTK_WIDGET(canvas_.gobj()),
+                                        Gtk::TargetList::create(folderDragTargets())->gobj(),
+                                        GDK_ACTION_MOVE, 1, reinterpret_cast<GdkEvent*>(event),
+                                        static_cast<int>(pressX_), static_cast<int>(pressY_));
+        canvas_.queue_draw();
+        return true;
+    }
     dragIds_ = callbacks_.dragTargets ? callbacks_.dragTargets(e.thought->id)
                                       : std::vector<std::int64_t>{e.thought->id};
-    dragging_ = true;
     dragNote_ = *e.thought;
+    // Where the carried notes live, read once: each motion over a folder row asks.
+    dragNoteFolders_.clear();
+    const std::set<std::int64_t> carried(dragIds_.begin(), dragIds_.end());
+    for (const NoteListEntry& entry : data_->model.entries) {
+        if (entry.kind == NoteListEntryKind::thought && carried.contains(entry.thought->id)) {
+            dragNoteFolders_.emplace(entry.thought->id, entry.thought->riverId);
+        }
+    }
     const auto targets = Gtk::TargetList::create(noteDragTargets());
     gtk_drag_begin_with_coordinates(GTK_WIDGET(canvas_.gobj()), targets->gobj(), GDK_ACTION_MOVE, 1,
                                     reinterpret_cast<GdkEvent*>(event), static_cast<int>(pressX_),

@@ -6,7 +6,7 @@
 // Rows: a click (or Enter on the row the keyboard marks) opens a note (Ctrl/Meta toggles it in the
 // selection, Shift selects a range), a folder row opens in place by its disclosure triangle and is
 // selected by a click elsewhere, and notes dragged from the list carry the ids of their group.
-// Inline folder rows accept dropped notes.
+// Inline folder rows are dragged as folders, and take dropped notes and folders.
 #pragma once
 
 #include "features/home_screen/widgets/list_file_drop.h"
@@ -57,6 +57,8 @@ struct NoteListCallbacks {
     // The ids a drag that starts on a note carries (the note's group).
     std::function<std::vector<std::int64_t>(std::int64_t thoughtId)> dragTargets;
     std::function<void(std::vector<std::int64_t> thoughtIds, std::int64_t riverId)> notesDropped;
+    // A folder row of this list dropped onto another folder row (it goes inside).
+    std::function<void(std::int64_t folderId, std::int64_t targetId)> folderDropped;
     // A note of this list dropped onto another note row (to make or grow an insight); none: note
     // rows take no drops.
     std::function<void(std::int64_t draggedId, std::int64_t targetId)> noteDroppedOnNote;
@@ -123,6 +125,8 @@ class NoteListView : public Gtk::Box {
     // The row rectangle of entry `index` in the list's coordinates (for tests and drops).
     Gdk::Rectangle rowRect(int index) const;
     int thoughtIndex(std::int64_t thoughtId) const;
+    // The folder of a listed note (none: Home); nothing when the list does not show it.
+    std::optional<std::optional<std::int64_t>> listedFolderOf(std::int64_t thoughtId) const;
     int folderIndex(std::int64_t riverId) const;
     // The entry the keyboard marks (Up and Down move it, Enter opens it; a click moves it too),
     // followed through list changes by its note or folder; -1 while none.
@@ -161,6 +165,10 @@ class NoteListView : public Gtk::Box {
     std::optional<std::int64_t> dragNoteId() const {
         return dragNote_ ? std::optional(dragNote_->id) : std::nullopt;
     }
+    // The folder a running drag from one of this list's folder rows carries.
+    std::optional<std::int64_t> dragFolderId() const { return dragFolder_; }
+    // The folder row that lights under what is carried now; -1 while none.
+    int dropHoverIndex() const { return dropHover_; }
     // Insight drops (note_list_insight_drop.cpp): the note row a dragged note hovers as a possible
     // insight target glows with the backlight; the note receiving an absorb now settles its title
     // once when it becomes the target.
@@ -241,9 +249,12 @@ class NoteListView : public Gtk::Box {
     void updateAdjustment();
     // Shows or hides the scrollbar beside the rows; inside the list's own allocation, after it.
     void showScrollbar(bool shown);
-    // The folder row at `y` that takes the notes dragged now: not the folder the dragged note
-    // already lives in; -1 when none.
-    int dropFolderAt(int y) const;
+    // The folder row at `y` that takes what is dragged now: for notes, one that at least one
+    // of them would move into; for a folder, one it may go inside (not itself nor one of its
+    // sub-folders). -1 when none.
+    int dropFolderAt(int y, bool folderCarried) const;
+    // The dragged folder row as the card under the pointer: the row itself, at most 260 wide.
+    void setFolderDragIcon(const Glib::RefPtr<Gdk::DragContext>& context);
     // A collapsed folder with sub-folders that a dragged note rests on opens after 700 ms; moving
     // on from it (or dropping) stops the wait.
     void scheduleHoverExpand(std::int64_t riverId);
@@ -299,8 +310,12 @@ class NoteListView : public Gtk::Box {
     double pressX_ = 0, pressY_ = 0;
     bool dragging_ = false;
     std::vector<std::int64_t> dragIds_;
-    // The note a drag from this list started on, while that drag lasts.
+    // The note a drag from this list started on, while that drag lasts, and the folders its
+    // group's notes live in (none: Home).
     std::optional<db::Thought> dragNote_;
+    std::map<std::int64_t, std::optional<std::int64_t>> dragNoteFolders_;
+    // The folder a drag from one of this list's folder rows carries, while that drag lasts.
+    std::optional<std::int64_t> dragFolder_;
     std::shared_ptr<TimerSource> timers_ = mainLoopTimerSource();
     TimerSlot hoverExpand_;
     std::optional<std::int64_t> hoverExpandId_;
