@@ -5,6 +5,7 @@
 // disposed, not asked to stop and, for restarts, still on the same conversation.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -173,6 +174,8 @@ class AiChatSessionController : public AiChatReplyOwner,
     const std::string& thinkingText() const { return thinkingText_; }
 
   private:
+    static constexpr std::chrono::milliseconds kUnsavedStopFirstRetry{1000};
+    static constexpr std::chrono::milliseconds kUnsavedStopLastRetry{5000};
     static Task<void> disposeHeld(std::shared_ptr<AiChatSessionController> self);
     struct AttachmentCacheEntry {
         std::string json;
@@ -209,6 +212,23 @@ class AiChatSessionController : public AiChatReplyOwner,
     void startTaskSession(const std::string& text);
     Task<void> triggerChatSync(std::string reason);
     Task<void> stopWith(std::string reason);
+    // A stopped reply the database refused to store (a full disk): the window shows it stopped
+    // meanwhile, and its writes are tried again until they go.
+    struct UnsavedStop {
+        std::int64_t messageId = 0;
+        std::string content;
+        std::string partial;
+        std::optional<std::int64_t> generationDurationMs;
+        // The reply's saved turn when the stop could not cancel it.
+        std::optional<std::string> turnConversationId;
+        std::optional<std::string> turnId;
+    };
+    Task<void> saveStoppedReply(UnsavedStop stop);
+    void keepUnsavedStop(UnsavedStop stop);
+    Task<void> settleUnsavedStops();
+    void showUnsavedStops(std::vector<db::AiChatMessage>& rows);
+    void scheduleUnsavedStopRetry();
+    bool stopUnsaved(const AiTurnCheckpoint& checkpoint) const;
     Task<std::optional<AiTurnCheckpoint>> acquireRunLease(AiTurnCheckpoint checkpoint);
     Task<void> onRunLeaseBusy(
         AiTurnCheckpoint checkpoint,
@@ -277,6 +297,10 @@ class AiChatSessionController : public AiChatReplyOwner,
     std::optional<StreamingReply> streamingReply_;
     std::string thinkingText_;
     std::optional<std::pair<bool, Stream<std::vector<db::AiChat>>>> activeChats_;
+    std::map<std::int64_t, UnsavedStop> unsavedStops_;
+    std::unique_ptr<TimerHandle> unsavedStopRetry_;
+    std::chrono::milliseconds unsavedStopDelay_{0};
+    bool settlingStops_ = false;
 };
 
 }  // namespace kestrova::ai

@@ -377,6 +377,8 @@ Task<void> AiChatSessionController::closeForExit() {
     if (disposed_) {
         co_return;
     }
+    // A last try for a reply stopped on a full disk, before nothing may write any more.
+    co_await settleUnsavedStops();
     const std::shared_ptr<AiChatReplyRun> run = run_;
     if (isGenerating_ && run) {
         try {
