@@ -115,6 +115,9 @@ class AiChatSessionController : public AiChatReplyOwner,
     // None when the saved run may resume, else the reason shown to the user.
     Task<std::optional<std::string>> validateSavedRun(AiTurnCheckpoint checkpoint);
     Task<void> markRunInterrupted(AiTurnCheckpoint checkpoint, std::optional<std::string> reason);
+    // The signed-in account changed, or was read at last after a start: a saved reply marked
+    // for its account is judged again, so it asks to sign in only while it must.
+    Task<void> accountChanged();
     // `running` false: a run that is not going on here any more (its working line stops).
     void restoreTaskSession(const AiTurnCheckpoint& checkpoint, bool running = true);
     bool awaitingLease() const { return awaitingLease_; }
@@ -301,6 +304,8 @@ class AiChatSessionController : public AiChatReplyOwner,
     std::unique_ptr<TimerHandle> unsavedStopRetry_;
     std::chrono::milliseconds unsavedStopDelay_{0};
     bool settlingStops_ = false;
+    // The account changed while the controller was busy: judged again once it is idle.
+    bool accountChangedWhileBusy_ = false;
 };
 
 }  // namespace kestrova::ai
