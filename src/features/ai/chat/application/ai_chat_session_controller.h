@@ -301,7 +301,7 @@ class AiChatSessionController : public AiChatReplyOwner,
     std::string thinkingText_;
     std::optional<std::pair<bool, Stream<std::vector<db::AiChat>>>> activeChats_;
     std::map<std::int64_t, UnsavedStop> unsavedStops_;
-    std::unique_ptr<TimerHandle> unsavedStopRetry_;
+    TimerSlot unsavedStopRetry_;
     std::chrono::milliseconds unsavedStopDelay_{0};
     bool settlingStops_ = false;
     // The account changed while the controller was busy: judged again once it is idle.

@@ -165,7 +165,7 @@ void AiChatSessionController::keepUnsavedStop(UnsavedStop stop) {
     const std::int64_t id = stop.messageId;
     unsavedStops_[id] = std::move(stop);
     update([&] { showUnsavedStops(messages_); });
-    if (!unsavedStopRetry_) {
+    if (!unsavedStopRetry_.isSet()) {
         unsavedStopDelay_ = kUnsavedStopFirstRetry;
         scheduleUnsavedStopRetry();
     }
@@ -199,14 +199,14 @@ void AiChatSessionController::scheduleUnsavedStopRetry() {
     const std::shared_ptr<TimerSource> timers =
         ports_.timers ? ports_.timers : mainLoopTimerSource();
     std::weak_ptr<AiChatSessionController> weak = weak_from_this();
-    unsavedStopRetry_ = timers->oneShot(unsavedStopDelay_, [weak] {
+    unsavedStopRetry_.start(timers->oneShot(unsavedStopDelay_, [weak] {
         if (const auto self = weak.lock()) {
+            self->unsavedStopRetry_.clear();
             spawn(
                 [](std::shared_ptr<AiChatSessionController> held) -> Task<void> {
-                    held->unsavedStopRetry_.reset();
                     co_await held->settleUnsavedStops();
                     if (!held->unsavedStops_.empty() && !held->disposed_ &&
-                        !held->unsavedStopRetry_) {
+                        !held->unsavedStopRetry_.isSet()) {
                         held->unsavedStopDelay_ =
                             std::min(held->unsavedStopDelay_ * 2, kUnsavedStopLastRetry);
                         held->scheduleUnsavedStopRetry();
@@ -214,7 +214,7 @@ void AiChatSessionController::scheduleUnsavedStopRetry() {
                 }(self),
                 "stopped reply save");
         }
-    });
+    }));
 }
 
 Task<void> AiChatSessionController::settleUnsavedStops() {
@@ -543,6 +543,7 @@ Task<void> AiChatSessionController::disposeHeld(std::shared_ptr<AiChatSessionCon
         co_await self->stopWith(std::string("disposed"));
     }
     self->disposed_ = true;
+    self->unsavedStopRetry_.cancel();
     ++self->epoch_;
     // Leaving the conversation lets its background review run (not at exit: nothing may start).
     if (!self->detached_ && self->conversationId_ && self->ports_.conversationLeft) {
