@@ -244,6 +244,38 @@ TEST_F(SessionTest, StopWithNothingStreamedWritesStoppedBeforeCompletion) {
     EXPECT_EQ(text("SELECT status FROM ai_chat_messages WHERE role = 'assistant'"), "cancelled");
 }
 
+// A full disk refuses the stopped row: the chat shows the reply stopped all the same, offers
+// nothing to resume, and stores it stopped once there is room, without another stop or send.
+TEST_F(SessionTest, AStopTheDiskRefusesShowsStoppedAndIsStoredOnceThereIsRoom) {
+    replies->hold = true;
+    replies->streamed = "Half an ans";
+    auto c = make();
+    wait([&]() -> Task<void> {
+        Completer<> done;
+        spawn(submitThenSignal(c, "hello", &done));
+        co_await replies->streaming.future();
+        co_await db->customStatement(
+            "CREATE TRIGGER refuse_stops BEFORE UPDATE ON ai_chat_messages WHEN NEW.status = "
+            "'cancelled' BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+        co_await c->stop();
+        co_await done.future();
+    }());
+    const std::string stored = "SELECT status FROM ai_chat_messages WHERE role = 'assistant'";
+    EXPECT_EQ(text(stored), "streaming");
+    settle([&] { return !c->messages().empty() && c->messages().back().status == "cancelled"; });
+    ASSERT_FALSE(c->messages().empty());
+    EXPECT_EQ(c->messages().back().status, "cancelled");
+    EXPECT_EQ(c->messages().back().content, "Half an ans");
+    EXPECT_FALSE(c->isGenerating());
+    EXPECT_FALSE(c->pendingRecovery());
+
+    exec("DROP TRIGGER refuse_stops");
+    settle([&] { return text(stored) == "cancelled"; });
+    EXPECT_EQ(text(stored), "cancelled");
+    EXPECT_EQ(text("SELECT content FROM ai_chat_messages WHERE role = 'assistant'"), "Half an ans");
+    EXPECT_EQ(c->messages().back().status, "cancelled");
+}
+
 TEST_F(SessionTest, DisposalStopsTheStreamingReply) {
     replies->hold = true;
     auto c = make();

@@ -101,6 +101,52 @@ TEST_F(RecoveryTest, UnsafeOrRefusedRunsAreMarkedWithTheirReasons) {
     }
 }
 
+// The start's pass can come before the account is read: the saved reply then asks to sign in.
+// Once the account is known it is judged again and offers the plain resume, which answers it;
+// the next start, signed in, does not ask to sign in either, and a sign-out asks again.
+TEST_F(RecoveryTest, AReplyJudgedBeforeTheAccountWasReadIsJudgedAgainOnceItIs) {
+    const std::string signIn = "Sign in to the account that started this reply to resume it.";
+    const std::string ready = "This reply was interrupted. Its saved work is ready to resume.";
+    std::int64_t reply = 0;
+    {
+        RunRig rig(file);
+        reply = rig.seed({.conversationId = "late"});
+        rig.account.reset();
+        auto coordinator = rig.start();
+        const auto controller = coordinator->controllerFor("late");
+        ASSERT_NE(controller, nullptr);
+        ASSERT_TRUE(rig.settle([&] { return controller->recoveryReason().has_value(); }));
+        EXPECT_EQ(*controller->recoveryReason(), signIn);
+        EXPECT_EQ(checkpointStatus(rig, "late"), "needsAction");
+
+        rig.account = "user-1";
+        coordinator->accountChanged();
+        EXPECT_TRUE(rig.settle([&] { return controller->recoveryReason() == ready; }))
+            << controller->recoveryReason().value_or("(none)");
+        EXPECT_EQ(checkpointStatus(rig, "late"), "paused");
+        // Signed out again: the reply asks for its account once more.
+        rig.account.reset();
+        coordinator->accountChanged();
+        EXPECT_TRUE(rig.settle([&] { return controller->recoveryReason() == signIn; }))
+            << controller->recoveryReason().value_or("(none)");
+        EXPECT_EQ(checkpointStatus(rig, "late"), "needsAction");
+        EXPECT_EQ(rig.replies->resumed, 0);
+    }
+    // The next start is signed in: the saved sign-in notice is not said again.
+    RunRig next(file);
+    next.saveCloudSettings("late");
+    auto coordinator = next.start();
+    const auto controller = coordinator->controllerFor("late");
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(next.settle([&] { return controller->recoveryReason().has_value(); }));
+    EXPECT_EQ(*controller->recoveryReason(), ready);
+    EXPECT_EQ(next.replies->resumed, 0);
+    runUntilComplete(controller->resumePendingRun());
+    EXPECT_EQ(next.replies->resumed, 1);
+    EXPECT_EQ(replyStatus(next, reply), "complete");
+    EXPECT_EQ(checkpointStatus(next, "late"), "completed");
+}
+
 TEST_F(RecoveryTest, ANeedsActionRunWaitsForTheUserWhoCanResumeIt) {
     RunRig rig(file);
     const std::int64_t reply =

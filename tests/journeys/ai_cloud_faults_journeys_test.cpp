@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -554,6 +555,160 @@ INSTANTIATE_TEST_SUITE_P(, CloudResumedReplyJourney,
                          [](const ::testing::TestParamInfo<ReplyCut>& info) {
                              return std::string(info.param == ReplyCut::kill ? "Killed" : "Quit");
                          });
+
+// The session's keyring held still (its daemon stopped, then let go on): the app cannot read its
+// account until then, as on a start whose keyring answers late.
+class HeldKeyring {
+  public:
+    HeldKeyring() {
+        g_autoptr(GError) error = nullptr;
+        g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        if (bus == nullptr) {
+            return;
+        }
+        g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "GetConnectionUnixProcessID", g_variant_new("(s)", "org.freedesktop.secrets"),
+            G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+        if (reply == nullptr) {
+            return;
+        }
+        guint32 pid = 0;
+        g_variant_get(reply, "(u)", &pid);
+        if (pid != 0 && kill(static_cast<pid_t>(pid), SIGSTOP) == 0) {
+            pid_ = static_cast<pid_t>(pid);
+        }
+    }
+    ~HeldKeyring() { release(); }
+    HeldKeyring(const HeldKeyring&) = delete;
+    HeldKeyring& operator=(const HeldKeyring&) = delete;
+
+    bool held() const { return pid_ != 0; }
+    void release() {
+        if (pid_ != 0) {
+            kill(pid_, SIGCONT);
+            pid_ = 0;
+        }
+    }
+
+  private:
+    pid_t pid_ = 0;
+};
+
+// A cloud reply cut at a safe point (the relay still working on it), and a next start whose
+// account is read only after the start looked at the saved reply: until the account is known the
+// reply asks to sign in; once it is, the signed-in user gets the plain Resume, which answers the
+// reply whole, stored finished.
+TEST(CloudRecoveryJourney, AReplyFoundBeforeTheAccountWasReadOffersResumeOnceItIs) {
+    const std::string email = "late@example.com";
+    const std::string signIn = "Sign in to the account that started this reply to resume it.";
+    const std::string ready = "This reply was interrupted. Its saved work is ready to resume.";
+    const std::string pending =
+        "SELECT count(*) FROM ai_turn_checkpoints WHERE status = 'running' AND "
+        "json_extract(checkpoint_json, '$.executionState.phase') = 'model_pending'";
+    if (const char* first = g_getenv(kFirstStartProfile)) {
+        JourneyOptions options;
+        options.profile = first;
+        JourneyApp app(options);
+        ASSERT_TRUE(app.start()) << app.failure();
+        ASSERT_NO_FATAL_FAILURE(signInAndChooseTheCloudModel(app, email));
+        ASSERT_NO_FATAL_FAILURE(sendToTheCloud(app, kCutQuestion));
+        const std::filesystem::path asked = std::filesystem::path(first) / "relay-asked";
+        ASSERT_TRUE(app.waitFor(
+            [&] {
+                return std::filesystem::exists(asked) && lastReply(app).status == "streaming" &&
+                       count(app, pending) == 1;
+            },
+            60s))
+            << lastReply(app).status << app.describeShown();
+        raise(SIGKILL);
+    }
+    struct Forget {
+        ~Forget() { forgetAppSecrets(); }
+    } forgetAtEnd;
+    standin::StandinBackend backend;
+    g_setenv("KESTROVA_BACKEND_URL", backend.baseUrl().c_str(), TRUE);
+    g_setenv("KESTROVA_BACKEND_KEY", backend.publicKey().c_str(), TRUE);
+    forgetAppSecrets();
+    ASSERT_NO_FATAL_FAILURE(makeAccount(backend, email, "correct horse"));
+    standin::AiGenerateReply held;
+    for (int i = 0; i < 200; ++i) {
+        held.events.push_back(standin::aiStatusEvent("held" + std::to_string(i)));
+    }
+    held.events.push_back(standin::aiTextEvent("Too late."));
+    held.events.push_back(standin::aiCompletionEvent(10, 2));
+    held.gap = 300ms;
+    backend.queueAiReply(held);
+    const ProfileFolder profile;
+    ASSERT_FALSE(profile.path.empty());
+    {
+        std::jthread watcher([&](std::stop_token stop) {
+            while (!stop.stop_requested() && relayQuestions(backend) == 0) {
+                std::this_thread::sleep_for(50ms);
+            }
+            if (!stop.stop_requested()) {
+                std::ofstream(profile.path / "relay-asked") << "asked\n";
+            }
+        });
+        ASSERT_TRUE(runCutFirstStart(profile.path, ReplyCut::kill))
+            << "the first start did not end as cut (its output is above)";
+    }
+    for (int i = 0; i < 4; ++i) {
+        backend.queueAiReply(
+            {.events = {standin::aiStatusEvent("whole" + std::to_string(i)),
+                        standin::aiTextEvent(kWhole), standin::aiCompletionEvent(10, 4)}});
+    }
+
+    HeldKeyring keyring;
+    ASSERT_TRUE(keyring.held()) << "the session's keyring could not be held";
+    JourneyOptions options;
+    options.profile = profile.path;
+    options.readyWidget = "home-chat-column";
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    // The start judged the saved reply before it knew the account (the chat meanwhile offers its
+    // setup: no model answers without the account).
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            return count(app,
+                         "SELECT count(*) FROM ai_turn_checkpoints WHERE status = 'needsAction' "
+                         "AND json_extract(checkpoint_json, '$.runnerState.recoveryReason') = '" +
+                             signIn + "'") == 1;
+        },
+        20s))
+        << app.queryValue("SELECT status FROM ai_turn_checkpoints").value_or("(none)")
+        << app.describeShown();
+    keyring.release();
+    if (app.waitForNamed("legal-accept", 10s) != nullptr) {
+        ASSERT_NO_FATAL_FAILURE(pressText(app, "Not now"));
+    }
+    GtkWidget* asked = app.waitForText(kCutQuestion, 20s);
+    ASSERT_NE(asked, nullptr) << app.describeShown();
+    if (app.findText("Search chats") != nullptr) {
+        app.click(asked);
+        ASSERT_TRUE(app.waitFor([&] { return app.findText("Search chats") == nullptr; }))
+            << app.describeShown();
+    }
+    // Signed in after all: the plain Resume, without the sign-in text.
+    EXPECT_NE(app.waitForText(ready, 20s), nullptr) << app.describeShown();
+    EXPECT_EQ(app.findText(signIn), nullptr) << app.describeShown();
+    ASSERT_NO_FATAL_FAILURE(pressText(app, "Resume"));
+    const auto answered = [&] {
+        const Reply r = lastReply(app);
+        return r.status == "complete" && r.content == kWhole;
+    };
+    EXPECT_TRUE(app.waitFor(answered, 60s))
+        << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+    EXPECT_EQ(replyCount(app), 1u);
+    EXPECT_TRUE(app.waitFor([&] { return chatShows(app, kWhole); }, 20s)) << app.describeShown();
+    EXPECT_TRUE(app.waitFor([&] { return app.findText("Resume") == nullptr; }, 20s))
+        << app.describeShown();
+    EXPECT_EQ(count(app,
+                    "SELECT count(*) FROM ai_turn_checkpoints WHERE status NOT IN ('completed', "
+                    "'cancelled', 'failed')"),
+              0u);
+    EXPECT_EQ(count(app, "SELECT count(*) FROM ai_chat_messages WHERE status = 'streaming'"), 0u);
+}
 
 }  // namespace
 }  // namespace kestrova::journeys::cloud_faults

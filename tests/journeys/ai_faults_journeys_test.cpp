@@ -862,5 +862,114 @@ TEST(OllamaFaultsJourney, AReplyKilledBeforeItsFirstSaveEndsStoppedAndRetryAnswe
     EXPECT_EQ(count(app, "SELECT count(*) FROM ai_chat_messages WHERE status = 'streaming'"), 0u);
 }
 
+// The composer's Stop button (a stopped reply's steps show a stop icon of the same name).
+GtkWidget* composerStop(JourneyApp& app) {
+    return app.find([](GtkWidget* w) {
+        g_autofree gchar* tip = gtk_widget_get_tooltip_text(w);
+        AtkObject* accessible = gtk_widget_get_accessible(w);
+        const char* name = accessible != nullptr ? atk_object_get_name(accessible) : nullptr;
+        return GTK_IS_BUTTON(w) && ((tip != nullptr && std::string(tip) == "Stop") ||
+                                    (name != nullptr && std::string(name) == "Stop"));
+    });
+}
+
+// Stop pressed while the disk is full, between two words of a slow reply (no write of the reply
+// falls in between): the window ends the reply at once, stopped with what arrived; once there
+// is room the stored reply is stopped too without anything pressed, the next question is
+// answered, and after a restart the reply still reads as stopped, not as one cut to resume.
+TEST(OllamaFaultsJourney, StopOnAFullDiskEndsTheReplyAtOnceAndStoresItStoppedOnceThereIsRoom) {
+    constexpr const char* kQuestion = "Tell me about beans";
+    const std::string unfinished =
+        "SELECT count(*) FROM ai_turn_checkpoints WHERE status NOT IN ('completed', "
+        "'cancelled', 'failed')";
+    const std::string stoppedRows =
+        "SELECT count(*) FROM ai_chat_messages WHERE role = 'assistant' AND deleted = 0 AND "
+        "status = 'cancelled' AND content LIKE 'Slowly.%'";
+    if (const char* first = g_getenv(kFirstStartProfile)) {
+        installFullableDisk();
+        JourneyOptions options;
+        options.profile = first;
+        JourneyApp app(options);
+        ASSERT_TRUE(app.start()) << app.failure();
+        ASSERT_NO_FATAL_FAILURE(openChat(app));
+        ASSERT_NO_FATAL_FAILURE(chooseServerModel(app, g_getenv(kServerAddress), kModel));
+        ASSERT_TRUE(app.waitFor([&] { return app.findNamed("ai-chat-setup") == nullptr; }))
+            << app.describeShown();
+        send(app, kQuestion);
+        // The first words are stored, the row and the saved turn: nothing is written until the
+        // next words come.
+        ASSERT_TRUE(app.waitFor(
+            [&] {
+                const Reply r = lastReply(app);
+                return r.status == "streaming" && r.content.starts_with("Slowly.") &&
+                       count(app,
+                             "SELECT count(*) FROM ai_turn_checkpoints WHERE checkpoint_json "
+                             "LIKE '%Slowly.%'") == 1;
+            },
+            30s))
+            << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
+        GtkWidget* stop = composerStop(app);
+        ASSERT_NE(stop, nullptr) << app.describeShown();
+        diskFull = true;
+        app.click(stop);
+        // At once, with the disk still full: the reply shows stopped with its words.
+        EXPECT_TRUE(app.waitFor(
+            [&] {
+                return composerStop(app) == nullptr && app.findText("Generating") == nullptr &&
+                       app.findText("Stopped") != nullptr;
+            },
+            10s))
+            << app.describeShown();
+        EXPECT_TRUE(chatShows(app, "Slowly.")) << app.describeShown();
+        EXPECT_EQ(app.findText("Discard interrupted run"), nullptr) << app.describeShown();
+        EXPECT_EQ(lastReply(app).status, "streaming") << "the full disk took a write";
+
+        // Room again: the stored reply is stopped with what arrived, nothing pressed.
+        diskFull = false;
+        EXPECT_TRUE(app.waitFor(
+            [&] { return count(app, stoppedRows) == 1 && count(app, unfinished) == 0; }, 20s))
+            << lastReply(app).status << ": " << lastReply(app).content << "; unfinished turns "
+            << count(app, unfinished) << app.describeShown();
+        EXPECT_EQ(app.findText("Generating"), nullptr) << app.describeShown();
+        const Reply next = askOn(app, "And peas");
+        EXPECT_EQ(next.status, "complete") << next.content;
+        EXPECT_EQ(next.content, "Hello.");
+        quitWithCtrlQ(app);
+        return;
+    }
+    auto server = std::make_unique<standin::StandinOllama>();
+    addTheModel(*server);
+    // The turn asks first whether the notes are needed; the reply then streams a word every
+    // few seconds. Every later request is answered whole.
+    server->queueChat({.lines = {standin::ollamaContentLine("no"), standin::ollamaDoneLine()}});
+    server->queueChat(slowReply(20, 4s));
+    g_setenv(kServerAddress, server->baseUrl().c_str(), TRUE);
+    const ProfileFolder profile;
+    ASSERT_FALSE(profile.path.empty());
+    ASSERT_TRUE(runFirstStart(profile.path)) << "the first start failed (its output is above)";
+
+    JourneyOptions options;
+    options.profile = profile.path;
+    options.readyWidget = "home-chat-column";
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    ASSERT_NO_FATAL_FAILURE(openTheConversation(app, kQuestion));
+    EXPECT_TRUE(app.waitFor([&] { return chatShows(app, "Hello."); }, 20s)) << app.describeShown();
+    // The start found nothing to take up again: the reply stays as it was stopped.
+    app.pump(1500ms);  // a deliberate hold: the start's look at saved replies must change nothing
+    EXPECT_EQ(count(app, stoppedRows), 1u);
+    EXPECT_EQ(count(app, unfinished), 0u);
+    EXPECT_NE(app.findText("Stopped"), nullptr) << app.describeShown();
+    for (const char* cut : {"Discard interrupted run", "Resume",
+                            "This model cannot resume a saved reply. You can start a new reply."}) {
+        EXPECT_EQ(app.findText(cut), nullptr) << cut << app.describeShown();
+    }
+    const Reply next = askOn(app, "And peppers");
+    EXPECT_EQ(next.status, "complete") << next.content;
+    EXPECT_EQ(next.content, "Hello.");
+    EXPECT_EQ(count(app, stoppedRows), 1u);
+    EXPECT_EQ(streamingRows(app), 0u);
+}
+
 }  // namespace
 }  // namespace kestrova::journeys::ollama_faults

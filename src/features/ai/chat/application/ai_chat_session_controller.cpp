@@ -69,7 +69,8 @@ std::string AiChatSessionController::taskSessionKey() const {
 }
 
 std::optional<AiTurnCheckpoint> AiChatSessionController::pendingRecovery() const {
-    if (!checkpoint_ || isGenerating_) {
+    // A stop the disk refused ended its turn all the same: nothing waits to resume.
+    if (!checkpoint_ || isGenerating_ || stopUnsaved(*checkpoint_)) {
         return std::nullopt;
     }
     switch (checkpoint_->status()) {

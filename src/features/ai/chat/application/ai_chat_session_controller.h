@@ -5,6 +5,7 @@
 // disposed, not asked to stop and, for restarts, still on the same conversation.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -114,6 +115,9 @@ class AiChatSessionController : public AiChatReplyOwner,
     // None when the saved run may resume, else the reason shown to the user.
     Task<std::optional<std::string>> validateSavedRun(AiTurnCheckpoint checkpoint);
     Task<void> markRunInterrupted(AiTurnCheckpoint checkpoint, std::optional<std::string> reason);
+    // The signed-in account changed, or was read at last after a start: a saved reply marked
+    // for its account is judged again, so it asks to sign in only while it must.
+    Task<void> accountChanged();
     // `running` false: a run that is not going on here any more (its working line stops).
     void restoreTaskSession(const AiTurnCheckpoint& checkpoint, bool running = true);
     bool awaitingLease() const { return awaitingLease_; }
@@ -173,6 +177,8 @@ class AiChatSessionController : public AiChatReplyOwner,
     const std::string& thinkingText() const { return thinkingText_; }
 
   private:
+    static constexpr std::chrono::milliseconds kUnsavedStopFirstRetry{1000};
+    static constexpr std::chrono::milliseconds kUnsavedStopLastRetry{5000};
     static Task<void> disposeHeld(std::shared_ptr<AiChatSessionController> self);
     struct AttachmentCacheEntry {
         std::string json;
@@ -209,6 +215,23 @@ class AiChatSessionController : public AiChatReplyOwner,
     void startTaskSession(const std::string& text);
     Task<void> triggerChatSync(std::string reason);
     Task<void> stopWith(std::string reason);
+    // A stopped reply the database refused to store (a full disk): the window shows it stopped
+    // meanwhile, and its writes are tried again until they go.
+    struct UnsavedStop {
+        std::int64_t messageId = 0;
+        std::string content;
+        std::string partial;
+        std::optional<std::int64_t> generationDurationMs;
+        // The reply's saved turn when the stop could not cancel it.
+        std::optional<std::string> turnConversationId;
+        std::optional<std::string> turnId;
+    };
+    Task<void> saveStoppedReply(UnsavedStop stop);
+    void keepUnsavedStop(UnsavedStop stop);
+    Task<void> settleUnsavedStops();
+    void showUnsavedStops(std::vector<db::AiChatMessage>& rows);
+    void scheduleUnsavedStopRetry();
+    bool stopUnsaved(const AiTurnCheckpoint& checkpoint) const;
     Task<std::optional<AiTurnCheckpoint>> acquireRunLease(AiTurnCheckpoint checkpoint);
     Task<void> onRunLeaseBusy(
         AiTurnCheckpoint checkpoint,
@@ -277,6 +300,12 @@ class AiChatSessionController : public AiChatReplyOwner,
     std::optional<StreamingReply> streamingReply_;
     std::string thinkingText_;
     std::optional<std::pair<bool, Stream<std::vector<db::AiChat>>>> activeChats_;
+    std::map<std::int64_t, UnsavedStop> unsavedStops_;
+    TimerSlot unsavedStopRetry_;
+    std::chrono::milliseconds unsavedStopDelay_{0};
+    bool settlingStops_ = false;
+    // The account changed while the controller was busy: judged again once it is idle.
+    bool accountChangedWhileBusy_ = false;
 };
 
 }  // namespace kestrova::ai

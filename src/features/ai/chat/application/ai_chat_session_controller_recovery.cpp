@@ -2,6 +2,7 @@
 // resume must pass against the account, model, settings and context of today, marking a reply
 // interrupted, restoring its task session, keeping the lease alive, and closing for exit.
 #include <charconv>
+#include <utility>
 
 #include "core/log/debug_log.h"
 #include "db/app_database.h"
@@ -20,6 +21,9 @@ namespace {
 
 constexpr const char* kResumingInterruptedReply =
     "Picking up the reply that was interrupted when Kestrova closed.";
+
+constexpr const char* kReadyToResume =
+    "This reply was interrupted. Its saved work is ready to resume.";
 
 constexpr const char* kIncompatibleVersion =
     "The saved reply is incompatible with this version. Start a new reply.";
@@ -126,8 +130,51 @@ Task<void> AiChatSessionController::resumeSavedRun(AiTurnCheckpoint checkpoint, 
     clearTurnSnapshot();
     resumedTurnId_.reset();
     update([&] { isSending_ = false; });
+    if (std::exchange(accountChangedWhileBusy_, false)) {
+        spawn(accountChanged(), "AI saved reply account check");
+    }
     if (failure) {
         std::rethrow_exception(failure);
+    }
+}
+
+Task<void> AiChatSessionController::accountChanged() {
+    auto self = shared_from_this();
+    if (disposed_) {
+        co_return;
+    }
+    if (!isIdle()) {
+        accountChangedWhileBusy_ = true;
+        co_return;
+    }
+    const std::optional<AiTurnCheckpoint> pending = pendingRecovery();
+    if (!pending || awaitingLease_ || !AiChatCheckpointWriter::isSafeResumePhase(*pending)) {
+        co_return;
+    }
+    // Only the two marks the account decides between: any other refusal stays as it was found.
+    const bool askedForAccount = recoveryReason_ == std::string(kResumeNeedsItsAccount);
+    if (!askedForAccount && recoveryReason_ != std::string(kReadyToResume)) {
+        co_return;
+    }
+    update([&] { isSending_ = true; });
+    std::exception_ptr failure;
+    try {
+        Task<std::optional<std::string>> validating = validateSavedRun(*pending);
+        const std::optional<std::string> reason = co_await std::move(validating);
+        const bool needsAccount = reason == std::string(kResumeNeedsItsAccount);
+        if (!disposed_ && (needsAccount || !reason) && needsAccount != askedForAccount) {
+            Task<void> marking = markRunInterrupted(
+                *pending, needsAccount
+                              ? std::optional<std::string>(std::string(kResumeNeedsItsAccount))
+                              : std::nullopt);
+            co_await std::move(marking);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    update([&] { isSending_ = false; });
+    if (failure) {
+        diagnostic("Could not check a saved reply against the account: " + describeError(failure));
     }
 }
 
@@ -181,8 +228,11 @@ Task<void> AiChatSessionController::resumeBody(AiTurnCheckpoint checkpoint, bool
         co_return;
     }
     if (!reason && automatic && safe) {
+        // A refusal the checks above just lifted (its account signed in, sensitive notes shown)
+        // is not said again.
         if (const Json* saved = member(held->runnerState(), "recoveryReason");
-            saved && saved->is_string()) {
+            saved && saved->is_string() && *saved != kResumeNeedsItsAccount &&
+            *saved != kResumeNeedsSensitiveNotes) {
             reason = saved->get<std::string>();
         }
     }
@@ -271,7 +321,7 @@ Task<void> AiChatSessionController::markRunInterrupted(AiTurnCheckpoint checkpoi
     restoreTaskSession(*held, false);
     const bool safe = AiChatCheckpointWriter::isSafeResumePhase(*held);
     std::string notice = reason ? *reason
-                         : safe ? "This reply was interrupted. Its saved work is ready to resume."
+                         : safe ? kReadyToResume
                          : phaseOf(*held) == "tool_running"
                              ? "An action was interrupted. Check its result before starting a new "
                                "request."
@@ -377,6 +427,8 @@ Task<void> AiChatSessionController::closeForExit() {
     if (disposed_) {
         co_return;
     }
+    // A last try for a reply stopped on a full disk, before nothing may write any more.
+    co_await settleUnsavedStops();
     const std::shared_ptr<AiChatReplyRun> run = run_;
     if (isGenerating_ && run) {
         try {

@@ -64,6 +64,7 @@ Task<void> AiChatSessionController::switchConversation(std::optional<std::string
                             rows.begin(), rows.end(),
                             [&](const db::AiChatMessage& row) { return row.id == entry.first; });
                     });
+                    controller->showUnsavedStops(rows);
                     controller->update([&] { controller->messages_ = std::move(rows); });
                 },
                 [weak](const std::exception_ptr& error) {
@@ -123,6 +124,11 @@ Task<void> AiChatSessionController::send(
     std::string text, std::function<void()> onStored,
     std::function<void(const std::string&)> onConversationStarted) {
     co_await defaultSettingsLoad_.future();
+    if (disposed_ || stopRequested_) {
+        co_return;
+    }
+    // A reply stopped on a full disk is stored as stopped before the next one starts.
+    co_await settleUnsavedStops();
     if (disposed_ || stopRequested_) {
         co_return;
     }

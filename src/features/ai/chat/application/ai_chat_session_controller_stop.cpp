@@ -11,6 +11,7 @@
 #include "db/tables/ai_chat_watches.h"
 #include "features/ai/chat/application/ai_chat_session_controller.h"
 #include "features/ai/chat/providers/ai_chat_run_holders.h"
+#include "features/ai/chat/services/ai_chat_reply_rows.h"
 #include "features/ai/cloud/models/cloud_chat_model.h"
 #include "features/ai/harness/storage/ai_turn_checkpoint_store.h"
 
@@ -76,17 +77,178 @@ Task<void> AiChatSessionController::stopWith(std::string reason) {
     if (content.empty()) {
         content = row->content.empty() ? std::string(kStoppedBeforeCompletion) : row->content;
     }
-    const std::int64_t elapsedMs =
-        (DateTime::now().epochMicros - row->createdAt.epochMicros) / 1000;
-    db::AiChatMessageUpdate cancelled{.messageId = *messageId,
-                                      .content = std::move(content),
-                                      .status = "cancelled",
-                                      .generationDurationMs = elapsedMs,
-                                      .touchConversation = true};
-    // Values are built before awaiting: g++ 12 mishandles temporaries in co_await.
-    Task<void> write = db::updateAiChatMessage(*ports_.database, std::move(cancelled));
-    co_await std::move(write);
+    UnsavedStop stopped{
+        .messageId = *messageId,
+        .content = std::move(content),
+        .partial = partial,
+        .generationDurationMs = (DateTime::now().epochMicros - row->createdAt.epochMicros) / 1000};
+    // The run's stop write cancels the saved turn; when the database refused it, the turn is
+    // still unfinished and is cancelled together with the row.
+    if (checkpoint_ && !isTerminal(checkpoint_->status()) &&
+        checkpoint_->replyMessageId() == std::to_string(*messageId)) {
+        stopped.turnConversationId = checkpoint_->conversationId();
+        stopped.turnId = checkpoint_->turnId();
+    }
+    try {
+        Task<void> write = saveStoppedReply(stopped);
+        co_await std::move(write);
+    } catch (...) {
+        diagnostic("Could not save the stopped reply: " + describeError(std::current_exception()));
+        keepUnsavedStop(std::move(stopped));
+        co_return;
+    }
     co_await triggerChatSync(std::string("assistant-message-stopped"));
+}
+
+Task<void> AiChatSessionController::saveStoppedReply(UnsavedStop stop) {
+    auto self = shared_from_this();
+    db::AiChatMessageUpdate cancelled{.messageId = stop.messageId,
+                                      .content = stop.content,
+                                      .status = "cancelled",
+                                      .generationDurationMs = stop.generationDurationMs,
+                                      .touchConversation = true};
+    const std::shared_ptr<AiTurnCheckpointStore> store = ports_.checkpointStore;
+    if (!stop.turnId || !stop.turnConversationId || !store) {
+        // Values are built before awaiting: g++ 12 mishandles temporaries in co_await.
+        Task<void> write = db::updateAiChatMessage(*ports_.database, std::move(cancelled));
+        co_await std::move(write);
+        co_return;
+    }
+    const std::string conversation = *stop.turnConversationId;
+    const std::string turn = *stop.turnId;
+    const bool held = co_await store->acquireLease(conversation, turn, executorId_);
+    std::exception_ptr failure;
+    try {
+        const std::optional<AiTurnCheckpoint> saved = co_await store->load(conversation, turn);
+        if (saved && !isTerminal(saved->status())) {
+            // Another session took the turn up meanwhile: the reply is its own to end.
+            if (held) {
+                const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(
+                    std::chrono::system_clock::now());
+                AiTurnCheckpointChanges changes;
+                changes.status = AiTurnCheckpointStatus::cancelled;
+                changes.partialAnswer = stop.partial;
+                changes.journalSequence = saved->journalSequence() + 1;
+                changes.revision = saved->revision() + 1;
+                changes.updatedAt = now;
+                const AiTurnCheckpoint next = saved->copyWith(changes);
+                std::vector<AiTurnJournalEvent> events;
+                events.emplace_back(next.journalSequence(), std::string("stopped"), now);
+                AiDatabaseReplyRows rows(ports_.database);
+                Task<void> write = rows.saveCheckpoint(*store, next, std::move(events), {},
+                                                       executorId_, std::move(cancelled));
+                co_await std::move(write);
+            }
+        } else {
+            Task<void> write = db::updateAiChatMessage(*ports_.database, std::move(cancelled));
+            co_await std::move(write);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (held) {
+        try {
+            co_await store->releaseLease(conversation, turn, executorId_);
+        } catch (...) {
+            // A finished turn's lease binds nobody: it only runs out.
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+void AiChatSessionController::keepUnsavedStop(UnsavedStop stop) {
+    if (disposed_) {
+        return;
+    }
+    const std::int64_t id = stop.messageId;
+    unsavedStops_[id] = std::move(stop);
+    update([&] { showUnsavedStops(messages_); });
+    if (!unsavedStopRetry_.isSet()) {
+        unsavedStopDelay_ = kUnsavedStopFirstRetry;
+        scheduleUnsavedStopRetry();
+    }
+}
+
+void AiChatSessionController::showUnsavedStops(std::vector<db::AiChatMessage>& rows) {
+    for (db::AiChatMessage& row : rows) {
+        const auto it = unsavedStops_.find(row.id);
+        if (it == unsavedStops_.end()) {
+            continue;
+        }
+        if (row.status != "streaming") {
+            // Stored as ended by now (a discard, a restart of the turn): nothing waits.
+            unsavedStops_.erase(it);
+            continue;
+        }
+        row.status = "cancelled";
+        row.content = it->second.content;
+        row.generationDurationMs = it->second.generationDurationMs;
+    }
+}
+
+bool AiChatSessionController::stopUnsaved(const AiTurnCheckpoint& checkpoint) const {
+    return std::any_of(unsavedStops_.begin(), unsavedStops_.end(), [&](const auto& entry) {
+        return entry.second.turnId == checkpoint.turnId() &&
+               entry.second.turnConversationId == checkpoint.conversationId();
+    });
+}
+
+void AiChatSessionController::scheduleUnsavedStopRetry() {
+    const std::shared_ptr<TimerSource> timers =
+        ports_.timers ? ports_.timers : mainLoopTimerSource();
+    std::weak_ptr<AiChatSessionController> weak = weak_from_this();
+    unsavedStopRetry_.start(timers->oneShot(unsavedStopDelay_, [weak] {
+        if (const auto self = weak.lock()) {
+            self->unsavedStopRetry_.clear();
+            spawn(
+                [](std::shared_ptr<AiChatSessionController> held) -> Task<void> {
+                    co_await held->settleUnsavedStops();
+                    if (!held->unsavedStops_.empty() && !held->disposed_ &&
+                        !held->unsavedStopRetry_.isSet()) {
+                        held->unsavedStopDelay_ =
+                            std::min(held->unsavedStopDelay_ * 2, kUnsavedStopLastRetry);
+                        held->scheduleUnsavedStopRetry();
+                    }
+                }(self),
+                "stopped reply save");
+        }
+    }));
+}
+
+Task<void> AiChatSessionController::settleUnsavedStops() {
+    auto self = shared_from_this();
+    if (settlingStops_ || unsavedStops_.empty() || disposed_ || detached_ || !ports_.database) {
+        co_return;
+    }
+    settlingStops_ = true;
+    std::vector<UnsavedStop> waiting;
+    for (const auto& [id, stop] : unsavedStops_) {
+        waiting.push_back(stop);
+    }
+    bool saved = false;
+    for (UnsavedStop& stop : waiting) {
+        try {
+            Task<void> write = saveStoppedReply(stop);
+            co_await std::move(write);
+        } catch (...) {
+            // Still no room: the next try comes with the timer.
+            continue;
+        }
+        saved = true;
+        unsavedStops_.erase(stop.messageId);
+        if (checkpoint_ && stop.turnId == checkpoint_->turnId() &&
+            !isTerminal(checkpoint_->status())) {
+            checkpoint_.reset();
+            recoveryReason_.reset();
+        }
+    }
+    settlingStops_ = false;
+    if (saved) {
+        notify();
+        co_await triggerChatSync(std::string("assistant-message-stopped"));
+    }
 }
 
 Task<std::optional<AiTurnCheckpoint>> AiChatSessionController::acquireRunLease(
@@ -282,6 +444,11 @@ Task<void> AiChatSessionController::restartBody(std::int64_t messageId,
     if (abandoned()) {
         co_return;
     }
+    // A reply stopped on a full disk still reads "streaming" in the database until it is saved.
+    co_await settleUnsavedStops();
+    if (abandoned()) {
+        co_return;
+    }
     turnSettings_ = currentSettings();
     if (!co_await checkReadiness(*turnSettings_) || !ports_.database) {
         co_return;
@@ -376,6 +543,7 @@ Task<void> AiChatSessionController::disposeHeld(std::shared_ptr<AiChatSessionCon
         co_await self->stopWith(std::string("disposed"));
     }
     self->disposed_ = true;
+    self->unsavedStopRetry_.cancel();
     ++self->epoch_;
     // Leaving the conversation lets its background review run (not at exit: nothing may start).
     if (!self->detached_ && self->conversationId_ && self->ports_.conversationLeft) {

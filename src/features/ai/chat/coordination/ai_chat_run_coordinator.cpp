@@ -284,6 +284,15 @@ Task<std::shared_ptr<AiChatSessionController>> AiChatRunCoordinator::openConvers
     co_return current_;
 }
 
+void AiChatRunCoordinator::accountChanged() {
+    if (disposed_) {
+        return;
+    }
+    for (const auto& [id, controller] : byConversation_) {
+        spawn(controller->accountChanged(), "AI saved reply account check");
+    }
+}
+
 void AiChatRunCoordinator::sensitiveAccessChanged(bool hidden) {
     if (hidden) {
         spawn(closeHiddenSensitiveConversation(), "AI sensitive chat close");

@@ -90,6 +90,9 @@ class AiChatRunCoordinator : public std::enable_shared_from_this<AiChatRunCoordi
     const AiChatWorkspaceContext& workspaceContext() const { return workspace_; }
     // The sensitive-notes access changed; hidden closes a sensitive conversation on screen.
     void sensitiveAccessChanged(bool hidden);
+    // The signed-in account changed, or was read at last after the start's recovery pass: the
+    // saved replies marked for their account are judged again.
+    void accountChanged();
 
     const std::optional<AiChatRunCompletion>& lastCompletion() const { return lastCompletion_; }
     std::uint64_t completionSequence() const { return completionSequence_; }

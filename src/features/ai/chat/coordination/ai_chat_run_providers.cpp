@@ -3,6 +3,7 @@
 #include "core/log/debug_log.h"
 #include "core/prefs/preferences_provider.h"
 #include "db/database_provider.h"
+#include "features/ai/cloud/providers/cloud_ai_providers.h"
 #include "features/ai/harness/memory/ai_memory_providers.h"
 
 namespace kestrova::ai {
@@ -114,6 +115,20 @@ const Provider<std::shared_ptr<AiChatRunCoordinator>> aiChatRunCoordinatorProvid
             .logDiagnostic = logAiDiagnostic,
             .timers = nullptr,
             .soleWriter = [hooks = ref.read(aiRunAppHooksProvider)] { return hooks->soleWriter; }});
+        // The account is read after the start has begun, often after the first recovery pass:
+        // a saved reply that pass judged without it is judged again once it is known.
+        ref.listen(cloudAiAccessProvider,
+                   [weak = std::weak_ptr<AiChatRunCoordinator>(coordinator),
+                    seen = std::make_shared<std::optional<std::string>>(
+                        ref.read(cloudAiAccessProvider).userId)](const CloudAiAccess& access) {
+                       if (access.userId == *seen) {
+                           return;
+                       }
+                       *seen = access.userId;
+                       if (const auto c = weak.lock()) {
+                           c->accountChanged();
+                       }
+                   });
         ref.onDispose([weak = std::weak_ptr<AiChatRunCoordinator>(coordinator)] {
             if (const auto c = weak.lock()) {
                 c->dispose();
