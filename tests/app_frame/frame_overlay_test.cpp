@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <gtkmm/button.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 
 #include <functional>
@@ -290,6 +291,42 @@ TEST_F(FrameOverlayTest, LayersOverAnEmptyPageWithTheCoverOnTop) {
                        FrameLayer::festiveBats, FrameLayer::syncGlow, FrameLayer::performance}) {
         frame_->setLayer(layer, nullptr);
     }
+}
+
+// A view that lays a page of its own over the window adds it to the frame after the layers: it
+// goes under them all the same, so a finder's sheet opened over the page is drawn over it.
+TEST_F(FrameOverlayTest, APageAddedOverTheFrameGoesUnderItsLayers) {
+    const auto painted = [](Gtk::Widget& widget, double red, double blue) {
+        widget.set_app_paintable(true);
+        widget.signal_draw().connect([red, blue](const Cairo::RefPtr<Cairo::Context>& cr) {
+            cr->set_source_rgb(red, 0, blue);
+            cr->paint();
+            return true;
+        });
+    };
+    Gtk::EventBox finders;  // a window of its own, as the finders' layer has
+    painted(finders, 1, 0);
+    frame_->setLayer(FrameLayer::finders, &finders);
+    Gtk::EventBox later;
+    painted(later, 0, 1);
+    frame_->add_overlay(later);
+    later.show();
+    const auto centre = [&] {
+        auto shot = window->get_pixbuf();
+        if (!shot) {
+            return std::string("none");
+        }
+        const guint8* p =
+            shot->get_pixels() + 250 * shot->get_rowstride() + 400 * shot->get_n_channels();
+        return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+    };
+    EXPECT_TRUE(pumpUntil([&] { return centre() == "255,0,0"; }, 3000)) << centre();
+    const auto order = frame_->get_children();
+    ASSERT_EQ(order.size(), 3U);
+    EXPECT_EQ(order[1], &later);
+    EXPECT_EQ(order[2], &finders);
+    frame_->Gtk::Container::remove(later);
+    frame_->setLayer(FrameLayer::finders, nullptr);
 }
 
 TEST_F(FrameOverlayTest, DesktopTextScaleIsClamped) {

@@ -35,10 +35,11 @@ enum class FrameLayer {
     festiveCat,
     firstSyncBanner,
     syncDebug,
+    finders,       // the finders' sheets, over every page; shown while one is open
     performance,   // only while the performance switch is on
     privacyCover,  // topmost, fills the window
 };
-inline constexpr int kFrameLayerCount = 9;
+inline constexpr int kFrameLayerCount = 10;
 
 inline constexpr int kSyncGlowWidth = 168;
 inline constexpr int kSyncGlowHeight = 104;

@@ -12,6 +12,7 @@
 #include "app/ai_reply_engine_wiring.h"
 #include "app/cloud_ai_wiring.h"
 #include "app/frame/ui/custom_snackbar.h"
+#include "app/router/app_router.h"
 #include "core/platform/app_directories.h"
 #include "core/prefs/preferences_provider.h"
 #include "db/database_provider.h"
@@ -61,8 +62,28 @@ Task<void> saveDefaultModel(std::shared_ptr<ai::AiChatSettingsStore> store, std:
     co_await store->saveDefaultChatSettings(std::move(settings));
 }
 
+// A page shown over the routed content, until it is closed.
+struct PageOver {
+    bool closed = false;
+    RouterListener navigation;
+};
+
+void closePageOver(Gtk::Overlay& overlay, Gtk::EventBox* holder, PageOver& page) {
+    if (std::exchange(page.closed, true)) {
+        return;
+    }
+    page.navigation.reset();
+    holder->hide();
+    // Later: the back button that asks is inside the page. The slot dies with the overlay.
+    Glib::signal_idle().connect_once(sigc::bind(
+        sigc::mem_fun(static_cast<Gtk::Container&>(overlay),
+                      static_cast<void (Gtk::Container::*)(Gtk::Widget&)>(&Gtk::Container::remove)),
+        std::ref(static_cast<Gtk::Widget&>(*holder))));
+}
+
 // Pages over the routed content for views that show as a page on small windows: the page covers
-// the content until its back button closes it.
+// the content until its back button closes it, or until the app goes to another screen (a note
+// chosen in a finder opened over the page), which would open unseen under it.
 ai::AiPagePresenter pagesOver(Gtk::Overlay& overlay) {
     return [&overlay](Gtk::Widget& page) -> std::function<void()> {
         auto* holder = Gtk::make_managed<Gtk::EventBox>();
@@ -95,19 +116,16 @@ ai::AiPagePresenter pagesOver(Gtk::Overlay& overlay) {
         holder->show_all();
         // The keys go to the page, not to the note or list hidden under it.
         holder->child_focus(Gtk::DIR_TAB_FORWARD);
-        auto closed = std::make_shared<bool>(false);
-        return [&overlay, holder, closed] {
-            if (std::exchange(*closed, true)) {
-                return;
-            }
-            holder->hide();
-            // Later: the back button that asks is inside the page. The slot dies with the overlay.
-            Glib::signal_idle().connect_once(sigc::bind(
-                sigc::mem_fun(
-                    static_cast<Gtk::Container&>(overlay),
-                    static_cast<void (Gtk::Container::*)(Gtk::Widget&)>(&Gtk::Container::remove)),
-                std::ref(static_cast<Gtk::Widget&>(*holder))));
-        };
+        auto shown = std::make_shared<PageOver>();
+        if (hasAppRouter()) {
+            shown->navigation = appRouter().addListener(
+                [&overlay, holder, weak = std::weak_ptr<PageOver>(shown)](const NavigationChange&) {
+                    if (auto page = weak.lock()) {
+                        closePageOver(overlay, holder, *page);
+                    }
+                });
+        }
+        return [&overlay, holder, shown] { closePageOver(overlay, holder, *shown); };
     };
 }
 

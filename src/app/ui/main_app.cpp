@@ -235,6 +235,7 @@ MainApp::MainApp(design::ThemeStartupSnapshot snapshot, GtkWindow* window,
     finder_ = makeFinder();
     frame_->setPage(&finder_->host());
     layerFrame();
+    recapCardsFollowRoutes_ = closeRecapCardsOnNavigation(*frame_);
     performanceSwitch_ = followPerformanceSwitch();
     noteChatSensitivity_ = container_.listen(sensitive::noteChatSensitivityProvider, [](bool) {});
     host_ = std::make_unique<design::AppHostView>(*frame_);
@@ -268,6 +269,7 @@ void MainApp::watchWindow(GtkWindow* window, engine::PluginRegistry* plugins) {
 
 MainApp::~MainApp() {
     lifetime_.dispose();
+    recapCardsFollowRoutes_.reset();
     appScreenRegistry().setFactory(ScreenKind::home, {});
     removeBoardScreens();
     removeInsightScreens();

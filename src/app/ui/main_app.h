@@ -20,6 +20,7 @@
 
 #include "app/launch_options.h"
 #include "app/root/root_ports.h"
+#include "app/router/app_router.h"
 #include "core/async/lifetime_guard.h"
 #include "core/async/task.h"
 #include "core/state/provider_container.h"
@@ -261,6 +262,7 @@ class MainApp {
     // Made while the performance switch is on; declared before the frame, as the layers above.
     std::unique_ptr<DebugPerformanceOverlay> performanceOverlay_;
     ProviderSubscription performanceSwitch_;
+    RouterListener recapCardsFollowRoutes_;
     std::unique_ptr<AppFrame> frame_;
     // The chat panel's feature; it lets go of its overlay layers before the frame goes.
     std::unique_ptr<AiChatWiring> aiChat_;

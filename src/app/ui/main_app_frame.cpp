@@ -1,6 +1,6 @@
 // The application frame's place in the app: the finder around the router's pages, the layers over
-// them (the privacy cover, the sync glow and first-sync banner, the festive companions) and the
-// performance layer that follows its switch.
+// them (the privacy cover, the sync glow and first-sync banner, the festive companions, the
+// finders' sheets) and the performance layer that follows its switch.
 #include "app/debug_flags.h"
 #include "app/frame/ui/app_frame.h"
 #include "app/router/app_router.h"
@@ -13,6 +13,7 @@
 #include "app/ui/main_app.h"
 #include "features/cloud_sync/account/widgets/first_sync_progress_banner.h"
 #include "features/cloud_sync/account/widgets/sync_aurora_glow.h"
+#include "features/search/sheets/widgets/palette_host.h"
 #include "features/sensitive/widgets/sensitive_privacy_cover.h"
 
 namespace kestrova::app {
@@ -43,6 +44,8 @@ void MainApp::layerFrame() {
     festive_->installSkyLayer([this]() -> Gtk::Widget* { return frame_.get(); });
     frame_->setLayer(FrameLayer::festiveCatCrossing, &festive_->blackCatLayer());
     frame_->setLayer(FrameLayer::festiveCat, &festive_->catLayer());
+    // The finders open over a page laid over the frame too (Skills and memory on a small window).
+    frame_->setLayer(FrameLayer::finders, &finder_->host().sheetLayer());
 }
 
 ProviderSubscription MainApp::followPerformanceSwitch() {

@@ -8,6 +8,7 @@
 #include "features/recaps/providers/recap_providers.h"
 #include "features/recaps/ui/recap_history_screen.h"
 #include "features/recaps/widgets/recap_header_indicators.h"
+#include "features/recaps/widgets/recap_sheet_barrier.h"
 #include "features/settings_screen/ui/shell/settings_navigator.h"
 #include "notes/providers/repository_providers.h"
 
@@ -67,6 +68,16 @@ std::unique_ptr<Gtk::Widget> makeRecapHistoryPage(ProviderContainer& container) 
     page->setBack(
         [raw] { settings::settingsPageBack(*raw, [] { appRouter().goNamed("settings"); }); });
     return page;
+}
+
+RouterListener closeRecapCardsOnNavigation(Gtk::Overlay& frame) {
+    return appRouter().addListener([&frame](const NavigationChange&) {
+        for (Gtk::Widget* child : frame.get_children()) {
+            if (auto* card = dynamic_cast<recaps::ui::RecapSheetBarrier*>(child)) {
+                card->closeWithOpener();
+            }
+        }
+    });
 }
 
 }  // namespace kestrova::app

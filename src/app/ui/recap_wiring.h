@@ -7,7 +7,10 @@
 #include <set>
 #include <vector>
 
+#include <gtkmm/overlay.h>
 #include <gtkmm/widget.h>
+
+#include "app/router/app_router.h"
 
 #include "app/root/root_ports.h"
 #include "app/widgets/app_header_layout.h"
@@ -30,5 +33,8 @@ std::function<std::unique_ptr<Gtk::Widget>(const std::set<RecapPeriodKind>&)> re
     ProviderContainer& container);
 // The settings' "Recaps" page: the history screen, whose back closes the page.
 std::unique_ptr<Gtk::Widget> makeRecapHistoryPage(ProviderContainer& container);
+// A recap card shown over the frame closes when the app goes to another screen (a note chosen in
+// a finder opened over the card), which would open under it with the keyboard held in the card.
+[[nodiscard]] RouterListener closeRecapCardsOnNavigation(Gtk::Overlay& frame);
 
 }  // namespace kestrova::app

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "app/frame/ui/copy_feedback.h"
 #include "design/widgets/copy_feedback_port.h"
@@ -82,9 +83,10 @@ void AppFrame::restack() {
             continue;
         }
         add_overlay(*view);
-        // The performance overlay is a button in its corner: it takes the clicks on itself.
-        const bool passThrough =
-            which != FrameLayer::privacyCover && which != FrameLayer::performance;
+        // The performance overlay is a button in its corner: it takes the clicks on itself. A
+        // finder's dim takes every click while it shows (one closes the finder).
+        const bool passThrough = which != FrameLayer::privacyCover &&
+                                 which != FrameLayer::performance && which != FrameLayer::finders;
         set_overlay_pass_through(*view, passThrough);
         if (passThrough) {
             watchDrags(*view);
@@ -95,6 +97,44 @@ void AppFrame::restack() {
             view->show();
         }
     }
+}
+
+bool AppFrame::layersBackOnTop() {
+    // The children in the order they are drawn: the page, then the overlays bottom to top.
+    const std::vector<Gtk::Widget*> children = get_children();
+    bool layerSeen = false;
+    bool pageAbove = false;
+    for (Gtk::Widget* child : children) {
+        if (child == get_child()) {
+            continue;
+        }
+        const bool isLayer = std::find(layers_.begin(), layers_.end(), child) != layers_.end();
+        layerSeen = layerSeen || isLayer;
+        pageAbove = pageAbove || (layerSeen && !isLayer);
+    }
+    if (!pageAbove) {
+        return false;
+    }
+    for (Gtk::Widget* view : layers_) {
+        if (view != nullptr && view->get_parent() == this) {
+            reorder_overlay(*view, -1);
+        }
+    }
+    return true;
+}
+
+void AppFrame::on_size_allocate(Gtk::Allocation& allocation) {
+    // A page added over the frame (a view's own page on a small window, a recap card) comes
+    // after the layers, and GtkOverlay stacks its children's windows in their order (a page and
+    // a layer that have windows of their own are drawn in it too): the page covered the finders'
+    // sheets opened over it, and the privacy cover. Every addition is allocated before it is
+    // drawn, so the order is mended here; the full allocation shows each layer's window again in
+    // the new order, which restacks their input too.
+    if (layersBackOnTop()) {
+        Gtk::Overlay::on_size_allocate(allocation);
+        return;
+    }
+    LayerOverlay::on_size_allocate(allocation);
 }
 
 void AppFrame::watchDrags(Gtk::Widget& layer) {

@@ -1,7 +1,9 @@
 // The frame every routed page is shown in: it holds the page under the transient overlay layer
 // (snackbars, the "Copied" chip), lays the app-wide layers over it in their fixed order (sync
-// glow, festive companions, first-sync banner, sync debug, performance overlay, privacy cover)
-// and keeps the desktop's text scale within 0.85..2.0 for every page.
+// glow, festive companions, first-sync banner, sync debug, the finders' sheets, performance
+// overlay, privacy cover) and keeps the desktop's text scale within 0.85..2.0 for every page.
+// Views that lay a page of their own over the whole window add it as an overlay of the frame:
+// it goes under the app-wide layers, whenever it was added.
 #pragma once
 
 #include <gtkmm/overlay.h>
@@ -31,8 +33,8 @@ class AppFrame : public design::LayerOverlay {
     GlobalOverlay& overlay() { return overlay_; }
 
     // Puts a view into its layer (owned by the caller; null empties the layer). Every layer but
-    // the privacy cover lets pointer input through to the page; the cover takes it. A view marked
-    // no-show-all shows and hides itself; the others are shown.
+    // the privacy cover and the finders' lets pointer input through to the page; those two take
+    // it. A view marked no-show-all shows and hides itself; the others are shown.
     void setLayer(FrameLayer layer, Gtk::Widget* view);
     Gtk::Widget* layer(FrameLayer layer) const { return layers_[static_cast<int>(layer)]; }
 
@@ -46,9 +48,14 @@ class AppFrame : public design::LayerOverlay {
     // The pass-through layers stand aside (hidden) while a drag crosses the window.
     bool layersAside() const { return !aside_.empty(); }
 
+  protected:
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+
   private:
     bool onChildPosition(Gtk::Widget* child, Gdk::Rectangle& allocation);
     void restack();
+    // Moves the layers back above a page added over the frame after them; whether it had to.
+    bool layersBackOnTop();
     // GTK finds a drop's target from the topmost widget under the pointer, by allocation, and
     // pass-through layers cover the whole window: every drop met a layer and landed nowhere. A
     // drag that reaches a layer (its motion is the first the window hears, from this app or

@@ -131,6 +131,11 @@ void HomeScreen::openThought(std::int64_t thoughtId, bool focus, bool title) {
     list_.revealThought(thoughtId);
     if (!desktop_) {
         showPhonePage("editor");
+    } else if (!layoutKnown_) {
+        // A home made a moment ago (a note chosen in a finder over another screen opens on a new
+        // one) takes the wide layout until its first allocation: on a phone's width that layout
+        // then showed the list, and the note chosen stayed out of sight.
+        phonePage_ = "editor";
     }
 }
 

@@ -4,6 +4,9 @@
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace kestrova::recaps::ui {
 
 RecapSheetBarrier::RecapSheetBarrier(Gtk::Overlay& host, ProviderContainer& container,
@@ -48,6 +51,7 @@ RecapSheetBarrier::RecapSheetBarrier(Gtk::Overlay& host, ProviderContainer& cont
 }
 
 RecapSheetBarrier::~RecapSheetBarrier() {
+    keepTakenFrom(nullptr);
     hostSize_.disconnect();
     focusWatch_.disconnect();
     refit_.disconnect();
@@ -94,10 +98,34 @@ void RecapSheetBarrier::close() {
     Glib::signal_idle().connect_once(sigc::track_obj(
         [this] {
             focusWatch_.disconnect();
+            auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+            Gtk::Widget* focus = window != nullptr ? window->get_focus() : nullptr;
+            if (handBack_ && takenFrom_ != nullptr && focus != nullptr &&
+                focus->is_ancestor(*this) &&
+                gtk_widget_get_toplevel(takenFrom_) == GTK_WIDGET(window->gobj()) &&
+                gtk_widget_is_drawable(takenFrom_)) {
+                gtk_widget_grab_focus(takenFrom_);
+            }
             closed_.complete();
             static_cast<Gtk::Container&>(host_).remove(*this);  // managed: this ends here
         },
         *this));
+}
+
+void RecapSheetBarrier::closeWithOpener() {
+    handBack_ = true;
+    close();
+}
+
+void RecapSheetBarrier::keepTakenFrom(GtkWidget* widget) {
+    if (takenFrom_ != nullptr) {
+        g_object_remove_weak_pointer(G_OBJECT(takenFrom_),
+                                     reinterpret_cast<gpointer*>(&takenFrom_));
+    }
+    takenFrom_ = widget;
+    if (takenFrom_ != nullptr) {
+        g_object_add_weak_pointer(G_OBJECT(takenFrom_), reinterpret_cast<gpointer*>(&takenFrom_));
+    }
 }
 
 bool RecapSheetBarrier::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -136,14 +164,32 @@ void RecapSheetBarrier::keepFocusInside(Gtk::Widget* focus) {
     if (closing_ || focus == nullptr) {
         return;
     }
-    for (Gtk::Widget* w = focus; w != nullptr; w = w->get_parent()) {
-        if (w == this) {
+    // The host's child holding the focus: this sheet, the dimmed page (the main child or a
+    // layer under the sheet), or a layer over it, such as a finder opened over the card, which
+    // keeps the keyboard.
+    Gtk::Widget* layer = focus;
+    while (layer != nullptr && layer->get_parent() != &host_) {
+        layer = layer->get_parent();
+    }
+    if (layer == this) {
+        return;
+    }
+    if (layer != nullptr && layer != host_.get_child()) {
+        const std::vector<Gtk::Widget*> order = host_.get_children();
+        if (std::find(std::find(order.begin(), order.end(), this), order.end(), layer) !=
+            order.end()) {
             return;
         }
     }
     // Tab must not walk to the dimmed page: the focus comes back to the sheet.
-    Glib::signal_idle().connect_once(
-        sigc::track_obj([this] { sheet_->doneButton()->grab_focus(); }, *this));
+    keepTakenFrom(focus->gobj());
+    Glib::signal_idle().connect_once(sigc::track_obj(
+        [this] {
+            if (!closing_) {
+                sheet_->doneButton()->grab_focus();
+            }
+        },
+        *this));
 }
 
 }  // namespace kestrova::recaps::ui

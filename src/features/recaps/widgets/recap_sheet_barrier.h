@@ -33,6 +33,9 @@ class RecapSheetBarrier : public Gtk::EventBox {
     Task<void> closed() const { return closed_.future(); }
     // Leaves the window on the next turn of the main loop (safe from the sheet's own handlers).
     void close();
+    // The same once the app has gone to another screen: the keyboard goes back to what the screen
+    // shown now gave it to while the card was there (a note opened from a finder).
+    void closeWithOpener();
 
     // The window's outermost overlay holding `context`, or none.
     static Gtk::Overlay* hostFor(Gtk::Widget& context);
@@ -45,12 +48,16 @@ class RecapSheetBarrier : public Gtk::EventBox {
   private:
     void fit(int width, int height);
     void keepFocusInside(Gtk::Widget* focus);
+    void keepTakenFrom(GtkWidget* widget);
 
     Gtk::Overlay& host_;
     RecapCardSheet* sheet_ = nullptr;
     SheetFrame frame_;
     int fittedWidth_ = -1, fittedHeight_ = -1;
     bool closing_ = false;
+    bool handBack_ = false;
+    // The last widget of the page the keyboard was taken back from (a weak pointer).
+    GtkWidget* takenFrom_ = nullptr;
     Completer<void> closed_;
     sigc::connection hostSize_, focusWatch_, refit_;
 };

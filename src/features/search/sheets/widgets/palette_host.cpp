@@ -10,8 +10,21 @@
 
 namespace kestrova::search {
 
+namespace {
+
+void takeOut(Gtk::Widget& widget) {
+    if (auto* parent = widget.get_parent()) {
+        static_cast<Gtk::Container*>(parent)->remove(widget);
+    }
+}
+
+}  // namespace
+
 PaletteHost::PaletteHost(Gtk::Widget& child) {
     add(child);
+    sheetLayer_.set_no_show_all(true);
+    sheetLayer_.add(sheets_);
+    sheets_.show();
     // The dim is painted in the overlay's own layer: a scrim with a window of its own was
     // composed over the sheet above it, dimming its words and rows with the page.
     scrim_.set_visible_window(false);
@@ -39,11 +52,13 @@ PaletteHost::~PaletteHost() {
     hierarchy_.disconnect();
     pendingClose_.disconnect();
     if (sheet_) {
-        Gtk::Container::remove(*sheet_);
+        takeOut(*sheet_);
     }
     for (Closing& gone : closing_) {
-        Gtk::Container::remove(*gone.sheet);
+        takeOut(*gone.sheet);
     }
+    takeOut(scrim_);
+    sheetLayer_.remove();
     // The routed content belongs to the app, not to this host.
     if (get_child() != nullptr) {
         Gtk::Bin::remove();
@@ -106,10 +121,12 @@ bool PaletteHost::showSheet(
     openId_ = ++lastId_;
     sheet_ = build(box.fullScreen);
     closed_ = std::move(closed);
+    Gtk::Overlay& over = sheetsOver();
     // Still there while the sheet before goes (one that opened this one, or one closed just
     // before the key that opens this).
-    if (scrim_.get_parent() == nullptr) {
-        add_overlay(scrim_);
+    if (scrim_.get_parent() != &over) {
+        takeOut(scrim_);
+        over.add_overlay(scrim_);
     }
     scrim_.show();
     if (box.fullScreen) {
@@ -122,9 +139,19 @@ bool PaletteHost::showSheet(
         sheet_->set_margin_top(static_cast<int>(box.top));
         sheet_->set_margin_bottom(24);
     }
-    add_overlay(*sheet_);
+    over.add_overlay(*sheet_);
     sheet_->show();
+    if (&over == &sheets_) {
+        sheetLayer_.show();
+    }
     return true;
+}
+
+Gtk::Overlay& PaletteHost::sheetsOver() {
+    if (sheetLayer_.get_parent() != nullptr) {
+        return sheets_;
+    }
+    return *this;
 }
 
 void PaletteHost::closeSheet() {
@@ -136,6 +163,8 @@ void PaletteHost::closeSheet() {
     // sheet, the shortcut was lost and the keys typed after it went to the note behind.
     sheet_->hide();
     scrim_.hide();
+    // With nothing of it shown, the layer would still take the pointer over the whole window.
+    sheetLayer_.hide();
     closing_.push_back({std::move(sheet_), std::exchange(closed_, {})});
     openId_ = 0;
     giveFocusBack();
@@ -186,11 +215,11 @@ void PaletteHost::finishClose() {
     pendingClose_ = {};
     std::vector<Closing> gone = std::exchange(closing_, {});
     for (Closing& closed : gone) {
-        Gtk::Container::remove(*closed.sheet);
+        takeOut(*closed.sheet);
         closed.sheet.reset();
     }
-    if (!sheet_ && scrim_.get_parent() != nullptr) {
-        Gtk::Container::remove(scrim_);
+    if (!sheet_) {
+        takeOut(scrim_);
     }
     // Last: a callback may open the next sheet.
     for (Closing& closed : gone) {

@@ -2,7 +2,9 @@
 // (quick open) and Ctrl+Shift+F (search sheet) on its window, and shows one palette-style sheet
 // at a time over a dimmed background: floating near the top, or filling the window when the
 // caller asks for it on a small window. A key in the sheet relays it out: its layers keep their
-// windows (design::LayerOverlay), so the dimmed window around it is not drawn again.
+// windows (design::LayerOverlay), so the dimmed window around it is not drawn again. A window
+// that lays pages over the content (above this host) places sheetLayer() above them: the sheets
+// then show there, over every page.
 #pragma once
 
 #include <gtkmm/eventbox.h>
@@ -45,6 +47,11 @@ class PaletteHost : public design::LayerOverlay {
     bool sheetOpen() const { return sheet_ != nullptr; }
     Gtk::Widget* sheet() { return sheet_.get(); }
 
+    // The sheets' own layer, for the window to place above the pages it lays over the content.
+    // Once it has a parent the sheets and their dim show in it, and it shows only while a sheet
+    // is open (it takes the pointer then); without one they show over this host's content.
+    Gtk::Widget& sheetLayer() { return sheetLayer_; }
+
     // The window-level shortcut handler (also reachable for tests).
     bool handleKey(GdkEventKey* event);
 
@@ -54,6 +61,7 @@ class PaletteHost : public design::LayerOverlay {
     // What had the keyboard when the sheet opened (null once it is gone).
     void keepReturnFocus(GtkWidget* widget);
     void giveFocusBack();
+    Gtk::Overlay& sheetsOver();
 
     struct Closing {
         std::unique_ptr<Gtk::Widget> sheet;
@@ -61,6 +69,12 @@ class PaletteHost : public design::LayerOverlay {
     };
 
     Actions actions_;
+    // Before the sheets: they leave it in this host's destructor. The layer has a window of its
+    // own: a container draws its children in the stacking of their windows, each read among its
+    // own siblings, so a layer without one (read among all the window's) was drawn before a page
+    // with one, whatever their order.
+    Gtk::EventBox sheetLayer_;
+    design::LayerOverlay sheets_;
     Gtk::EventBox scrim_;
     std::unique_ptr<Gtk::Widget> sheet_;
     std::function<void()> closed_;
