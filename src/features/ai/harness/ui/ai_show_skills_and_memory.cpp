@@ -1,3 +1,5 @@
+#include <memory>
+
 #include <glibmm/main.h>
 #include <gtkmm/dialog.h>
 
@@ -13,19 +15,22 @@ std::function<void()> presentAdaptive(Gtk::Window& window, Gtk::Widget& widget, 
     if (asPage) {
         return pushPage(widget);
     }
-    auto* dialog = new Gtk::Dialog();
+    // The dialog's own close handler holds its owner; the idle reset after a close breaks that
+    // cycle once no handler of the dialog still runs.
+    auto holder = std::make_shared<std::unique_ptr<Gtk::Dialog>>(std::make_unique<Gtk::Dialog>());
+    Gtk::Dialog* dialog = holder->get();
     dialog->set_modal(true);
     dialog->set_transient_for(window);
     dialog->set_decorated(false);
     dialog->get_content_area()->pack_start(widget, Gtk::PACK_EXPAND_WIDGET);
     auto closed = std::make_shared<bool>(false);
-    auto close = [dialog, closed] {
+    auto close = [holder, closed] {
         if (*closed) {
             return;
         }
         *closed = true;
-        dialog->hide();
-        Glib::signal_idle().connect_once([dialog] { delete dialog; });
+        (*holder)->hide();
+        Glib::signal_idle().connect_once([holder] { holder->reset(); });
     };
     dialog->signal_delete_event().connect([close](GdkEventAny*) {
         close();
