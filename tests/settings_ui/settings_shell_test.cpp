@@ -5,6 +5,7 @@
 #include <gtkmm/separator.h>
 #include <gtkmm/spinner.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "features/settings_screen/ui/shell/settings_navigator.h"
 #include "features/settings_screen/ui/shell/settings_screens.h"
 #include "settings_ui_support.h"
+#include "support/wait_bound.h"
 #include "support/widget_lookup.h"
 
 namespace kestrova::settings::testing {
@@ -350,6 +352,35 @@ TEST_F(SettingsShellTest, ASyncAndANewFileCountLeaveTheOtherRowsInPlace) {
     EXPECT_TRUE(pumpUntil([&] { return syncRow()->enabled() && !spins(); }));
     EXPECT_EQ(syncRow()->subtitle(), "Run a full cloud sync");
     EXPECT_EQ(shown(), kept) << "rows were built anew";
+}
+
+// A list built anew (a preference changed) has its rows laid out in the turn that shows them:
+// no turn of the loop finds a new row without a place, where a click would go to no row.
+TEST_F(SettingsShellTest, ARebuiltListIsLaidOutInTheTurnItShows) {
+    auto* drawer = Gtk::make_managed<DesktopSettingsOverlayScreen>(host);
+    show(*drawer, 1280);
+    SettingsBody& body = drawer->body();
+    ASSERT_TRUE(ready(body));
+    for (int round = 0; round < 3; ++round) {
+        // Told apart from the row built anew by its name.
+        body.row("General")->set_name("settings-row-before");
+        body.scheduleRebuild();
+        SettingsListRow* row = nullptr;
+        const auto rebuilt = [&] {
+            row = body.row("General");
+            return row != nullptr && row->get_name() == "settings-row";
+        };
+        // One turn at a time, each checked, until the new rows are there.
+        const auto bound = std::chrono::steady_clock::now() +
+                           test_waits::waitBound(std::chrono::milliseconds(5000));
+        while (!rebuilt() && std::chrono::steady_clock::now() < bound) {
+            if (!g_main_context_iteration(nullptr, FALSE)) {
+                g_usleep(1000);
+            }
+        }
+        ASSERT_TRUE(rebuilt()) << "the list was not built anew";
+        EXPECT_GT(row->get_allocated_width(), 1) << "a row showed before a layout placed it";
+    }
 }
 
 TEST(SyncNowSubtitle, AnImportWithoutATotalIsApplyingChanges) {

@@ -172,6 +172,9 @@ SettingsBody::SettingsBody(std::shared_ptr<SettingsHost> host) : host_(std::move
 
 SettingsBody::~SettingsBody() {
     pending_.disconnect();
+    if (pendingFrame_ != 0) {
+        remove_tick_callback(pendingFrame_);
+    }
     *alive_ = false;
 }
 
@@ -250,13 +253,24 @@ std::function<void()> SettingsBody::syncNowAction() {
 
 void SettingsBody::scheduleRebuild() {
     // Changes come in bursts (a row and a preference together), and a row's own tap may ask for
-    // one: rebuild once, on the next main-loop turn.
-    if (!pending_.connected()) {
-        pending_ = Glib::signal_idle().connect([this] {
+    // one: rebuild once. Shown, in the next frame ahead of its layout: rows built in a turn of
+    // their own were there before any layout gave them a place, and a click the app read in
+    // between went to no row.
+    if (pending_.connected() || pendingFrame_ != 0) {
+        return;
+    }
+    if (get_realized()) {
+        pendingFrame_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            pendingFrame_ = 0;
             rebuild();
             return false;
         });
+        return;
     }
+    pending_ = Glib::signal_idle().connect([this] {
+        rebuild();
+        return false;
+    });
 }
 
 void SettingsBody::rebuild() {

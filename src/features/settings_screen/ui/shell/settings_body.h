@@ -58,6 +58,7 @@ class SettingsBody : public Gtk::Overlay {
     int mediaFiles_ = 0;  // from the host's watch, while one is set
     std::shared_ptr<void> mediaWatch_;
     sigc::connection pending_;
+    guint pendingFrame_ = 0;  // the frame's callback that rebuilds, while one is asked for
 };
 
 }  // namespace kestrova::settings
