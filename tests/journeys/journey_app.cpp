@@ -461,6 +461,13 @@ void JourneyApp::clickWhileBusy(GtkWidget* widget, int x, int y) {
     XFlush(xDisplay());
 }
 
+void JourneyApp::clickHereWhileBusy() {
+    XTestFakeButtonEvent(xDisplay(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(xDisplay(), 1, False, CurrentTime);
+    // Through the server before the app's next turn, so that turn reads the click.
+    XSync(xDisplay(), False);
+}
+
 bool JourneyApp::holdWindowManager() {
     const char* pid = std::getenv("KESTROVA_TEST_WM_PID");
     const int wm = pid != nullptr ? std::atoi(pid) : 0;

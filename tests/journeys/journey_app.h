@@ -113,6 +113,9 @@ class JourneyApp {
     // The pointer goes to the point first (the loop runs for that); the press and release then
     // wait in the queue with the keys sent after them.
     void clickWhileBusy(GtkWidget* widget, int x, int y);
+    // A click where the pointer is, sent without running the loop: it reaches the app at its
+    // next turn, whatever that turn finds under the pointer.
+    void clickHereWhileBusy();
     // Stops the display's window manager (openbox under KESTROVA_TEST_WM=openbox) until
     // continueWindowManager or the end of the journey, as a slow or busy one is: a click on a
     // window it grabs for click-to-focus then waits while the keys typed after it go on. False

@@ -134,6 +134,50 @@ TEST(SyncStatusJourney, TheStatusSaysWhatIsWrongInWordsWithTheWayOut) {
     shotsNarrowAndWide(app, "home-server-down");
 }
 
+// A click on a settings row that reaches the app just as a sync ends (the Sync now row turning
+// back from "Syncing\u2026" in the same turn) opens the row's page, and the next step goes on
+// from there: the pass that ended meanwhile is stored as a success.
+TEST(SyncStatusJourney, AClickOnARowAsASyncEndsOpensItsPage) {
+    SignedUpApp signedUp;
+    ASSERT_NO_FATAL_FAILURE(signedUp.start("press@example.com"));
+    JourneyApp& app = *signedUp.app;
+    ASSERT_TRUE(runPaletteCommand(app, "settings", "Go to Settings")) << app.describeShown();
+    // The pass that follows the first sync may still run: start from an idle row.
+    ASSERT_NE(app.waitForText("Run a full cloud sync", 30s), nullptr) << app.describeShown();
+
+    // The server holds its answers, so the pass "Sync now" starts waits for it.
+    const GPid server = signedUp.backend.process.pid();
+    ASSERT_EQ(kill(server, SIGSTOP), 0);
+    ASSERT_NO_FATAL_FAILURE(clickText(app, "Sync now"));
+    const bool running = app.waitForText("Syncing\u2026") != nullptr;
+    GtkWidget* account = app.findText("Account");
+    if (!running || account == nullptr) {
+        kill(server, SIGCONT);
+        FAIL() << "no sync running under the Account row: " << app.describeShown();
+    }
+    app.pointerTo(account, gtk_widget_get_allocated_width(account) / 2,
+                  gtk_widget_get_allocated_height(account) / 2);
+
+    // The server answers; the loop turns one step at a time until the row says the pass ended,
+    // and the click comes in the very next turn, as a user's click does that lands then.
+    kill(server, SIGCONT);
+    const auto bound = std::chrono::steady_clock::now() + 30s;
+    while (app.findText("Run a full cloud sync") == nullptr &&
+           std::chrono::steady_clock::now() < bound) {
+        if (!g_main_context_iteration(nullptr, FALSE)) {
+            g_usleep(1000);
+        }
+    }
+    ASSERT_NE(app.findText("Run a full cloud sync"), nullptr)
+        << "the sync never ended: " << app.describeShown();
+    app.clickHereWhileBusy();
+
+    ASSERT_NO_FATAL_FAILURE(clickText(app, "Manage Account", 10s));
+    ASSERT_NE(app.waitForText("Sign Out"), nullptr) << app.describeShown();
+    EXPECT_NE(app.findText("press@example.com"), nullptr) << app.describeShown();
+    EXPECT_EQ(app.queryValue("SELECT last_sync_status FROM sync_metadata"), "success");
+}
+
 std::string labelText(GtkWidget* label) {
     return label != nullptr && GTK_IS_LABEL(label) ? gtk_label_get_text(GTK_LABEL(label)) : "";
 }

@@ -3,10 +3,14 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/spinner.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "features/cloud_sync/engine/sync_state_notifiers.h"
 #include "features/settings_screen/providers/preference_controllers.h"
@@ -17,6 +21,7 @@
 #include "features/settings_screen/ui/shell/settings_navigator.h"
 #include "features/settings_screen/ui/shell/settings_screens.h"
 #include "settings_ui_support.h"
+#include "support/wait_bound.h"
 #include "support/widget_lookup.h"
 
 namespace kestrova::settings::testing {
@@ -303,6 +308,79 @@ TEST_F(SettingsShellTest, SyncNowSaysHowFarTheRunningSyncIs) {
     container->notifier(cloud_sync::syncActivityProvider)
         ->end(cloud_sync::SyncActivitySource::manual);
     EXPECT_TRUE(pumpUntil([&] { return subtitle() == "Run a full cloud sync"; })) << subtitle();
+}
+
+// A sync's start and end, and a new file count, change their own row in place: every other row
+// stays the widget it was, so a click on its way to one of them still finds it laid out.
+TEST_F(SettingsShellTest, ASyncAndANewFileCountLeaveTheOtherRowsInPlace) {
+    bool running = false;
+    std::function<void(int)> report;
+    host->accountStatus = [] { return AccountStatus::signedIn; };
+    host->syncRunning = [&running] { return running; };
+    host->watchMediaFileCount = [&](std::function<void(int)> count) -> std::shared_ptr<void> {
+        report = std::move(count);
+        return std::make_shared<int>(0);
+    };
+    auto* drawer = Gtk::make_managed<DesktopSettingsOverlayScreen>(host);
+    show(*drawer, 1280);
+    SettingsBody& body = drawer->body();
+    ASSERT_TRUE(ready(body));
+    ASSERT_TRUE(report);
+    ASSERT_NE(body.row("Sync now"), nullptr);
+    const std::vector<Gtk::Widget*> kept = {body.row("Account"), body.row("Sync now"),
+                                            body.quickAction("Files")};
+    auto shown = [&] {
+        return std::vector<Gtk::Widget*>{body.row("Account"), body.row("Sync now"),
+                                         body.quickAction("Files")};
+    };
+    auto syncRow = [&] { return body.row("Sync now"); };
+    auto spins = [&] { return gtk_test::findOfType<Gtk::Spinner>(*syncRow()) != nullptr; };
+    auto filesSay = [&](const std::string& text) {
+        auto* box = dynamic_cast<Gtk::Box*>(body.quickAction("Files"));
+        return box != nullptr && dynamic_cast<Gtk::Label*>(box->get_children().back()) != nullptr &&
+               dynamic_cast<Gtk::Label*>(box->get_children().back())->get_text() == text;
+    };
+
+    auto activity = container->notifier(cloud_sync::syncActivityProvider);
+    running = true;
+    activity->begin(cloud_sync::SyncActivitySource::auto_);
+    EXPECT_TRUE(pumpUntil([&] { return !syncRow()->enabled() && spins(); }));
+    report(7);
+    EXPECT_TRUE(pumpUntil([&] { return filesSay("7 files"); }));
+    running = false;
+    activity->end(cloud_sync::SyncActivitySource::auto_);
+    EXPECT_TRUE(pumpUntil([&] { return syncRow()->enabled() && !spins(); }));
+    EXPECT_EQ(syncRow()->subtitle(), "Run a full cloud sync");
+    EXPECT_EQ(shown(), kept) << "rows were built anew";
+}
+
+// A list built anew (a preference changed) has its rows laid out in the turn that shows them:
+// no turn of the loop finds a new row without a place, where a click would go to no row.
+TEST_F(SettingsShellTest, ARebuiltListIsLaidOutInTheTurnItShows) {
+    auto* drawer = Gtk::make_managed<DesktopSettingsOverlayScreen>(host);
+    show(*drawer, 1280);
+    SettingsBody& body = drawer->body();
+    ASSERT_TRUE(ready(body));
+    for (int round = 0; round < 3; ++round) {
+        // Told apart from the row built anew by its name.
+        body.row("General")->set_name("settings-row-before");
+        body.scheduleRebuild();
+        SettingsListRow* row = nullptr;
+        const auto rebuilt = [&] {
+            row = body.row("General");
+            return row != nullptr && row->get_name() == "settings-row";
+        };
+        // One turn at a time, each checked, until the new rows are there.
+        const auto bound = std::chrono::steady_clock::now() +
+                           test_waits::waitBound(std::chrono::milliseconds(5000));
+        while (!rebuilt() && std::chrono::steady_clock::now() < bound) {
+            if (!g_main_context_iteration(nullptr, FALSE)) {
+                g_usleep(1000);
+            }
+        }
+        ASSERT_TRUE(rebuilt()) << "the list was not built anew";
+        EXPECT_GT(row->get_allocated_width(), 1) << "a row showed before a layout placed it";
+    }
 }
 
 TEST(SyncNowSubtitle, AnImportWithoutATotalIsApplyingChanges) {

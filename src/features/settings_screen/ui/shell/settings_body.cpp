@@ -66,10 +66,11 @@ class CircleButton : public Gtk::Button {
     }
 };
 
-// A circle with an icon, a bold label and a muted subtitle; the circle runs the action.
+// A circle with an icon, a bold label and a muted subtitle (given back through `subtitleLabel`
+// when asked for); the circle runs the action.
 Gtk::Widget* circleAction(const std::string& icon, const std::string& label,
                           const std::string& subtitle, std::function<void()> onPressed,
-                          Gtk::Widget* painted = nullptr) {
+                          Gtk::Widget* painted = nullptr, Gtk::Label** subtitleLabel = nullptr) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
     box->set_size_request(104, -1);
     auto* circle = Gtk::make_managed<CircleButton>(icon, painted);
@@ -87,11 +88,26 @@ Gtk::Widget* circleAction(const std::string& icon, const std::string& label,
     sub->set_line_wrap(true);
     sub->set_lines(2);
     sub->set_justify(Gtk::JUSTIFY_CENTER);
+    if (subtitleLabel != nullptr) {
+        *subtitleLabel = sub;
+    }
     box->pack_start(*circle, Gtk::PACK_SHRINK);
     box->pack_start(*title, Gtk::PACK_SHRINK);
     box->pack_start(*sub, Gtk::PACK_SHRINK);
     box->show_all();
     return box;
+}
+
+std::string filesCountText(int files) {
+    return std::to_string(files) + " files";
+}
+
+// What the "Sync now" row ends with while a sync runs.
+Gtk::Widget* syncSpinner() {
+    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+    spinner->set_size_request(18, 18);
+    spinner->start();
+    return spinner;
 }
 
 // A page whose feature has not reached the settings yet: its name, as the router's placeholders.
@@ -130,24 +146,23 @@ SettingsBody::SettingsBody(std::shared_ptr<SettingsHost> host) : host_(std::move
         c.listen(userPreferencesProvider, [schedule](const auto&) { schedule(); }));
     subscriptions_.push_back(
         c.listen(advancedViewsSettingsProvider, [schedule](const auto&) { schedule(); }));
-    // A sync started anywhere shows on the "Sync now" row until it ends. Only a change of what
-    // the row shows rebuilds the list: a rebuild replaces every row, and a click on its way to
-    // one (the user opening Account or Data & backups) would land on a row that is gone.
-    subscriptions_.push_back(c.listen(cloud_sync::syncActivityProvider, [this](const auto&) {
-        const bool running = syncBusy_ || (host_->syncRunning && host_->syncRunning());
-        if (syncRow_ != nullptr && running != syncRowRunning_) {
-            scheduleRebuild();
-        }
-    }));
-    // Its progress only changes the row's subtitle: no rebuild for every batch of rows.
+    // A sync started anywhere shows on the "Sync now" row until it ends, and its progress in the
+    // row's subtitle. The row changes in place: a rebuild replaces every row, and a click that
+    // reaches the list in the turn of a sync's start or end (the user opening Account or Data &
+    // backups) found rows not laid out yet, and opened nothing.
     subscriptions_.push_back(
-        c.listen(cloud_sync::syncIndicatorProvider, [this](const auto&) { updateSyncSubtitle(); }));
+        c.listen(cloud_sync::syncActivityProvider, [this](const auto&) { updateSyncRow(); }));
+    subscriptions_.push_back(
+        c.listen(cloud_sync::syncIndicatorProvider, [this](const auto&) { updateSyncRow(); }));
     if (host_->watchMediaFileCount) {
+        // The count comes in while the list shows (a sync bringing files): the same in place.
         mediaWatch_ =
             host_->watchMediaFileCount([this, alive = std::weak_ptr<bool>(alive_)](int files) {
                 if (auto a = alive.lock(); a && *a && files != mediaFiles_) {
                     mediaFiles_ = files;
-                    scheduleRebuild();
+                    if (filesCount_ != nullptr) {
+                        filesCount_->set_text(filesCountText(files));
+                    }
                 }
             });
     }
@@ -157,6 +172,9 @@ SettingsBody::SettingsBody(std::shared_ptr<SettingsHost> host) : host_(std::move
 
 SettingsBody::~SettingsBody() {
     pending_.disconnect();
+    if (pendingFrame_ != 0) {
+        remove_tick_callback(pendingFrame_);
+    }
     *alive_ = false;
 }
 
@@ -166,6 +184,7 @@ void SettingsBody::showState(State state) {
     }
     rows_.clear();
     syncRow_ = nullptr;
+    filesCount_ = nullptr;
     actions_.clear();
     ProviderContainer& c = *host_->container;
     if (state == State::loading) {
@@ -195,11 +214,20 @@ void SettingsBody::showState(State state) {
     holder_.show_all();
 }
 
-void SettingsBody::updateSyncSubtitle() {
+bool SettingsBody::syncRunning() const {
+    return syncBusy_ || (host_->syncRunning && host_->syncRunning());
+}
+
+void SettingsBody::updateSyncRow() {
     if (syncRow_ == nullptr) {
         return;
     }
-    const bool running = syncBusy_ || (host_->syncRunning && host_->syncRunning());
+    const bool running = syncRunning();
+    if (running != syncRowRunning_) {
+        syncRowRunning_ = running;
+        syncRow_->setTrailing(running ? syncSpinner() : nullptr);
+        syncRow_->setOnPressed(running ? std::function<void()>() : syncNowAction());
+    }
     const std::string text =
         syncNowSubtitle(running, host_->container->read(cloud_sync::syncIndicatorProvider));
     if (text != syncRow_->subtitle()) {
@@ -207,15 +235,42 @@ void SettingsBody::updateSyncSubtitle() {
     }
 }
 
+std::function<void()> SettingsBody::syncNowAction() {
+    return [this, host = host_] {
+        if (syncBusy_ || !host->runFullSync) {
+            return;
+        }
+        syncBusy_ = true;
+        updateSyncRow();
+        host->runFullSync([this, alive = std::weak_ptr<bool>(alive_)] {
+            if (!alive.expired() && *alive.lock()) {
+                syncBusy_ = false;
+                updateSyncRow();
+            }
+        });
+    };
+}
+
 void SettingsBody::scheduleRebuild() {
     // Changes come in bursts (a row and a preference together), and a row's own tap may ask for
-    // one: rebuild once, on the next main-loop turn.
-    if (!pending_.connected()) {
-        pending_ = Glib::signal_idle().connect([this] {
+    // one: rebuild once. Shown, in the next frame ahead of its layout: rows built in a turn of
+    // their own were there before any layout gave them a place, and a click the app read in
+    // between went to no row.
+    if (pending_.connected() || pendingFrame_ != 0) {
+        return;
+    }
+    if (get_realized()) {
+        pendingFrame_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            pendingFrame_ = 0;
             rebuild();
             return false;
         });
+        return;
     }
+    pending_ = Glib::signal_idle().connect([this] {
+        rebuild();
+        return false;
+    });
 }
 
 void SettingsBody::rebuild() {
@@ -236,14 +291,16 @@ void SettingsBody::addQuickActions(Gtk::Box& column) {
     const int files = host_->watchMediaFileCount ? mediaFiles_
                       : host_->mediaFileCount    ? host_->mediaFileCount()
                                                  : 0;
-    auto* filesAction = circleAction("folder-pictures-symbolic", "Files",
-                                     std::to_string(files) + " files", [this, host = host_] {
-                                         if (host->filesPage) {
-                                             openPage(host->filesPage, "FileBrowserScreen");
-                                         } else if (host->pushRoute) {
-                                             host->pushRoute("file-browser");
-                                         }
-                                     });
+    auto* filesAction = circleAction(
+        "folder-pictures-symbolic", "Files", filesCountText(files),
+        [this, host = host_] {
+            if (host->filesPage) {
+                openPage(host->filesPage, "FileBrowserScreen");
+            } else if (host->pushRoute) {
+                host->pushRoute("file-browser");
+            }
+        },
+        nullptr, &filesCount_);
     wrap->pack_start(*filesAction, Gtk::PACK_SHRINK);
     actions_.emplace_back("Files", filesAction);
     const auto views = host_->container->read(advancedViewsSettingsProvider);
@@ -311,37 +368,14 @@ void SettingsBody::addGroups(Gtk::Box& column) {
                        },
                    .trailing = value});
     if (status == AccountStatus::signedIn || status == AccountStatus::actionRequired) {
-        const bool running = syncBusy_ || (host->syncRunning && host->syncRunning());
-        Gtk::Widget* spinner = nullptr;
-        if (running) {
-            auto* s = Gtk::make_managed<Gtk::Spinner>();
-            s->set_size_request(18, 18);
-            s->start();
-            spinner = s;
-        }
-        std::function<void()> onSync;
-        if (!running) {
-            onSync = [this, host] {
-                if (syncBusy_ || !host->runFullSync) {
-                    return;
-                }
-                syncBusy_ = true;
-                scheduleRebuild();
-                host->runFullSync([this, alive = std::weak_ptr<bool>(alive_)] {
-                    if (!alive.expired() && *alive.lock()) {
-                        syncBusy_ = false;
-                        scheduleRebuild();
-                    }
-                });
-            };
-        }
+        const bool running = syncRunning();
         syncRowRunning_ = running;
         add(*account, {.iconName = "emblem-synchronizing-symbolic",
                        .title = "Sync now",
                        .subtitle = syncNowSubtitle(
                            running, host->container->read(cloud_sync::syncIndicatorProvider)),
-                       .onPressed = onSync,
-                       .trailing = spinner});
+                       .onPressed = running ? std::function<void()>() : syncNowAction(),
+                       .trailing = running ? syncSpinner() : nullptr});
         syncRow_ = rows_.back();
     }
     if (host->cloudAiRow) {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,7 +38,10 @@ class SettingsBody : public Gtk::Overlay {
     void addQuickActions(Gtk::Box& column);
     void addGroups(Gtk::Box& column);
     void openPage(const PageFactory& factory, const char* placeholderName);
-    void updateSyncSubtitle();
+    bool syncRunning() const;
+    // The "Sync now" row as the sync is now: its spinner, whether it takes a tap, its subtitle.
+    void updateSyncRow();
+    std::function<void()> syncNowAction();
 
     std::shared_ptr<SettingsHost> host_;
     Gtk::ScrolledWindow scroller_;
@@ -44,7 +49,8 @@ class SettingsBody : public Gtk::Overlay {
     std::unique_ptr<Gtk::Widget> bat_;
     std::vector<SettingsListRow*> rows_;
     SettingsListRow* syncRow_ = nullptr;  // "Sync now", while shown
-    bool syncRowRunning_ = false;         // whether that row was built showing a sync running
+    bool syncRowRunning_ = false;         // whether that row shows a sync running
+    Gtk::Label* filesCount_ = nullptr;    // the "Files" action's count, while shown
     std::vector<std::pair<std::string, Gtk::Widget*>> actions_;
     std::vector<ProviderSubscription> subscriptions_;
     bool syncBusy_ = false;
@@ -52,6 +58,7 @@ class SettingsBody : public Gtk::Overlay {
     int mediaFiles_ = 0;  // from the host's watch, while one is set
     std::shared_ptr<void> mediaWatch_;
     sigc::connection pending_;
+    guint pendingFrame_ = 0;  // the frame's callback that rebuilds, while one is asked for
 };
 
 }  // namespace kestrova::settings

@@ -107,7 +107,6 @@ void SettingsChevron::restyle() {
 
 SettingsListRow::SettingsListRow(Options options) : options_(std::move(options)) {
     set_visible_window(false);
-    set_can_focus(enabled());
     add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
     row_.set_margin_start(16);
     row_.set_margin_end(16);
@@ -135,18 +134,13 @@ SettingsListRow::SettingsListRow(Options options) : options_(std::move(options))
     column_.pack_start(title_, Gtk::PACK_SHRINK);
     column_.pack_start(subtitle_, Gtk::PACK_SHRINK);
     row_.pack_start(column_, Gtk::PACK_EXPAND_WIDGET);
-    if (options_.trailing != nullptr) {
-        options_.trailing->set_valign(Gtk::ALIGN_CENTER);
-        row_.pack_end(*Gtk::manage(options_.trailing), Gtk::PACK_SHRINK);
-    } else {
-        row_.pack_end(*Gtk::make_managed<SettingsChevron>(options_.accent), Gtk::PACK_SHRINK);
-    }
+    setTrailing(options_.trailing);
     restyle();
     themeConnection_ =
         design::ThemeRuntime::instance().signalChanged().connect([this] { restyle(); });
     add(row_);
     setSubtitle(options_.subtitle);
-    set_opacity(enabled() ? 1.0 : kDimmedOpacity);
+    setOnPressed(std::move(options_.onPressed));
     set_name("settings-row");
     set_tooltip_text(options_.title);
     show_all();
@@ -173,6 +167,24 @@ void SettingsListRow::setSubtitle(const std::string& subtitle) {
     options_.subtitle = subtitle;
     subtitle_.set_text(subtitle);
     subtitle_.set_visible(!text::trim(subtitle).empty());
+}
+
+void SettingsListRow::setOnPressed(std::function<void()> onPressed) {
+    options_.onPressed = std::move(onPressed);
+    set_can_focus(enabled());
+    set_opacity(enabled() ? 1.0 : kDimmedOpacity);
+}
+
+void SettingsListRow::setTrailing(Gtk::Widget* trailing) {
+    if (trailing_ != nullptr) {
+        row_.remove(*trailing_);  // managed: removing destroys it
+    }
+    options_.trailing = trailing;
+    trailing_ = trailing != nullptr ? Gtk::manage(trailing)
+                                    : Gtk::make_managed<SettingsChevron>(options_.accent);
+    trailing_->set_valign(Gtk::ALIGN_CENTER);
+    row_.pack_end(*trailing_, Gtk::PACK_SHRINK);
+    trailing_->show_all();
 }
 
 void SettingsListRow::activate() {

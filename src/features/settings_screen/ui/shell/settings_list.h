@@ -71,6 +71,11 @@ class SettingsListRow : public Gtk::EventBox {
     void activate();
     void setSubtitle(const std::string& subtitle);
     const std::string& subtitle() const { return options_.subtitle; }
+    // A row whose state changes is changed in place: a list built anew would take the rows
+    // from under a click on its way to one of them.
+    void setOnPressed(std::function<void()> onPressed);
+    // Managed by the row; null: a chevron.
+    void setTrailing(Gtk::Widget* trailing);
 
   protected:
     bool on_button_release_event(GdkEventButton* event) override;
@@ -85,6 +90,7 @@ class SettingsListRow : public Gtk::EventBox {
     Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 2};
     Gtk::Label title_;
     Gtk::Label subtitle_;
+    Gtk::Widget* trailing_ = nullptr;  // the trailing view or the chevron, in row_
     sigc::connection themeConnection_;
 };
 
