@@ -11,7 +11,8 @@
 // clip of its draws (`app_clip_px_per_key`: what it meant to repaint, not what reached the
 // screen) and the main loop's longest stall. The long notes (1 MB and 20 MB of headings, styled
 // paragraphs, list items and tasks): the open until the note is in the buffer and drawn, the
-// resident memory after it, its growth over 12 keys and what stays after switching to a short note;
+// resident memory after it, its growth over 12 keys, the longest stall while switching to a short
+// note (`switch_longest_stall_ms`) and what stays after it;
 // each 20 MB note in the stored forms users have: as the editor stores it, as Markdown only
 // (`BM_AppKeysLongNoteMarkdownOnly`) and a task list of 22 560 check boxes as Markdown only
 // (`BM_AppKeysLongTaskListMarkdownOnly`, an import's) and after one edit
@@ -605,8 +606,13 @@ void appKeysLongNote(benchmark::State& state, StoredForm form) {
         if (watchdog) {
             watchdog->step("the switch to a short note");
         }
+        std::optional<bench::StallProbe> switchProbe;
+        switchProbe.emplace();
         openNote(app, shortId, std::chrono::seconds(60));
         app.settle(std::chrono::seconds(3));
+        switchProbe->stop();
+        state.counters["switch_longest_stall_ms"] = switchProbe->longest;
+        switchProbe.reset();
         state.counters["sqlite_heap_after_switch_mb"] =
             static_cast<double>(sqlite3_memory_used()) / (1024 * 1024);
         const HeapFigures heapSwitched = heapFigures();

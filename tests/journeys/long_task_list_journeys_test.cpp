@@ -423,5 +423,108 @@ TEST(LongTaskListJourney, StoredAsMarkdownOnlyItOpensFromTheListAndKeepsATickAnd
         << storedStart(app, "body");
 }
 
+constexpr const char* kTwelveKeys = "abcdefghijkl";
+constexpr const char* kKeysKeptFile = "twelve-keys-kept";
+
+// What a kill leaves of the list's start: the dirty draft's text when there is one, else the
+// note's.
+std::string startAKillLeaves(const JourneyApp& app) {
+    return app
+        .queryValue(
+            "SELECT substr(coalesce((SELECT draft_body FROM thought_drafts WHERE "
+            "thought_id = 22 AND dirty = 1), body), 1, 60) FROM thoughts WHERE id = 22")
+        .value_or("");
+}
+
+// The first start of the kill: the list opened from its row and twelve keys typed at its top at
+// a typist's pace, while the forms of each key's text are still being made; once what a kill
+// leaves holds them all it says so beside the profile and runs on until it is killed.
+void firstStartTypesTwelveKeys(const fs::path& profile) {
+    JourneyOptions options;
+    options.profile = profile;
+    options.seedSql = markdownOnlyTaskListSeed();
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start(120s)) << app.failure();
+    std::map<std::string, int> rows;
+    GtkWidget* view = openFromTheList(app, rows, {"Stock take"});
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(app.clickToFocus(view));
+    app.keys({GDK_KEY_Control_L, GDK_KEY_Home});
+    for (const char key : std::string(kTwelveKeys)) {
+        app.type(std::string(1, key));
+        app.pump(250ms);  // a typist's pace
+    }
+    const std::string typed = std::string("- [ ] ") + kTwelveKeys + "Task 0:";
+    ASSERT_TRUE(app.waitFor([&] { return startAKillLeaves(app).starts_with(typed); }, 90s))
+        << startAKillLeaves(app);
+    std::ofstream(profile / kKeysKeptFile) << "kept";
+    app.waitFor([] { return false; }, 120s);  // until the kill
+}
+
+// Twelve keys typed into the 20 MB list stored as Markdown only, each while the forms of the text
+// before it are still being made (one conversion at a time, the drafts asked meanwhile giving way
+// to the last), then kill -9 once they are written: the next start shows all twelve in the list,
+// the note's row holds them, and the next key is stored after them.
+TEST(LongTaskListJourney, TwelveKeysTypedWhileItsFormsAreMadeOutliveAKill) {
+    if (const char* first = g_getenv(kFirstStartProfile)) {
+        firstStartTypesTwelveKeys(first);
+        return;
+    }
+    const TemporaryProfile temporary;
+    const fs::path& profile = temporary.path;
+    ASSERT_FALSE(profile.empty());
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter =
+        std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    gchar* argv[] = {const_cast<gchar*>(self.c_str()), const_cast<gchar*>(filter.c_str()), nullptr};
+    g_auto(GStrv) env = g_get_environ();
+    env = g_environ_setenv(env, kFirstStartProfile, profile.c_str(), TRUE);
+    GPid pid = 0;
+    g_autoptr(GError) error = nullptr;
+    ASSERT_TRUE(g_spawn_async(
+        nullptr, argv, env,
+        static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_CHILD_INHERITS_STDIN), nullptr,
+        nullptr, &pid, &error))
+        << error->message;
+    int status = 0;
+    bool ended = false;
+    const auto until = std::chrono::steady_clock::now() + 300s;
+    bool kept = false;
+    while (!kept && !ended && std::chrono::steady_clock::now() < until) {
+        kept = fs::exists(profile / kKeysKeptFile);
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        std::this_thread::sleep_for(20ms);
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(kept) << "the first start never had the twelve keys written (its output is above)";
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+    JourneyOptions options;
+    options.profile = profile;
+    JourneyApp app(options);
+    const std::string typed = std::string("- [ ] ") + kTwelveKeys + "Task 0:";
+    EXPECT_TRUE(startAKillLeaves(app).starts_with(typed)) << startAKillLeaves(app);
+    ASSERT_TRUE(app.start(120s)) << app.failure();
+    std::map<std::string, int> rows;
+    GtkWidget* view = openFromTheList(app, rows, {"Stock take"});
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(textOfView(view).substr(0, 19), std::string(kTwelveKeys) + "Task 0:")
+        << textOfView(view).substr(0, 60);
+    // A dirty draft found on the open is saved into the note.
+    EXPECT_TRUE(app.waitFor([&] { return storedStart(app, "body").starts_with(typed); }, 90s))
+        << storedStart(app, "body");
+    ASSERT_TRUE(app.clickToFocus(view));
+    app.keys({GDK_KEY_Control_L, GDK_KEY_Home});
+    app.type("Y");
+    EXPECT_TRUE(app.waitFor(
+        [&] { return storedStart(app, "body").starts_with(std::string("- [ ] Y") + kTwelveKeys); },
+        90s))
+        << storedStart(app, "body");
+}
+
 }  // namespace
 }  // namespace kestrova::journeys

@@ -620,6 +620,62 @@ TEST_F(EditorStateSaveTest, AFailedConversionDoesNotBlockLaterSaves) {
     state.dispose();
 }
 
+// Keys typed while a conversion of the note is still on a worker (a long note's outlasts the pause
+// between keys under load): the save takes the draft's forms of the same text instead of making
+// them again beside it, one conversion runs at a time, and the drafts asked meanwhile give way to
+// the last, which holds their text. Each conversion held the whole note's forms, and every key's
+// draft started one more: a 20 MB note grew by hundreds of megabytes over 12 keys.
+TEST_F(EditorStateSaveTest, KeysTypedWhileAConversionRunsAreConvertedOnceMoreNotOncePerKey) {
+    const auto id = createNote("Title\nbody");
+    ThoughtEditorServices s = services();
+    auto gate = std::make_shared<Completer<void>>();
+    bool held = true;
+    int running = 0;
+    int mostAtOnce = 0;
+    std::vector<std::string> converted;
+    s.convertBodyForms = [&, gate](Document document) -> Task<ThoughtDraftSnapshot> {
+        mostAtOnce = std::max(mostAtOnce, ++running);
+        if (std::exchange(held, false)) {
+            auto waiting = gate->future();
+            co_await std::move(waiting);
+        }
+        EditorDocumentSerializationCache cache;
+        ThoughtDraftSnapshot forms = ThoughtDraftSnapshot::fromEditor("", document, cache);
+        converted.push_back(forms.plaintext);
+        --running;
+        co_return forms;
+    };
+    ThoughtEditorState state(id, s);
+    state.init();
+    settle();
+    typeAtEnd(state, "1");
+    advance(60ms);   // the draft's conversion starts, and is held
+    advance(150ms);  // the save of the same text
+    for (const char* key : {"2", "3", "4", "5"}) {
+        typeAtEnd(state, key);
+        advance(600ms);  // each key's draft and save come while it is held
+    }
+    gate->complete();
+    settle();
+    for (int i = 0; i < 10 && (state.isSaving() || state.hasUnsavedChanges()); ++i) {
+        advance(250ms);
+    }
+    EXPECT_EQ(mostAtOnce, 1);
+    EXPECT_EQ(converted, (std::vector<std::string>{"body1", "body12345"}));
+    EXPECT_EQ(row(id).bodyPlaintext, "body12345");
+    EXPECT_FALSE(state.hasUnsavedChanges());
+    EXPECT_FALSE(draft(id)) << "the last save settles the draft";
+
+    // The next key after them is drafted and saved as any other.
+    typeAtEnd(state, "6");
+    advance(60ms);
+    ASSERT_TRUE(draft(id));
+    EXPECT_EQ(draft(id)->draftBodyPlaintext, "body123456");
+    advance(250ms);
+    EXPECT_EQ(row(id).bodyPlaintext, "body123456");
+    state.dispose();
+}
+
 // A history checkpoint takes the forms the draft wrote for the same text. While the draft is
 // still writing them (a long paste's take a second on a worker), the checkpoint waits for them
 // rather than writing them again on the main loop, and nothing of the text is lost.

@@ -41,6 +41,18 @@ namespace kestrova::thought_editor {
 // One write's converted forms, shared (never copied) by the write and the editor's last forms.
 using SharedForms = std::shared_ptr<const ThoughtDraftSnapshot>;
 
+// The editor's conversion of its document under way, one at a time (main thread only). A write
+// of the same blocks takes its forms; a write of other blocks waits for it to end first, and a
+// draft of the timer that a later draft was asked behind gives way. Each conversion of a 20 MB
+// note holds its 65 MB of forms from its start: a key's draft and save converted the same text
+// side by side, and under load every key's draft started one more, all held until the first
+// ended.
+struct FormsInFlight {
+    std::vector<BlockPtr> blocks;
+    std::shared_ptr<Completer<SharedForms>> forms;  // none while no conversion runs
+    std::uint64_t draftsAsked = 0;
+};
+
 enum class RemoteChangePreviewSide { local, cloud };
 enum class AppLifecycleState { resumed, inactive, hidden, paused, detached };
 
@@ -178,7 +190,9 @@ class ThoughtEditorState {
     }
 
     void markUnsavedAndScheduleSave();
-    Task<void> writeDraft();
+    // `mayGiveWay`: the draft timer's, which writes nothing when a later draft was asked while
+    // it waited for another conversion of the note (the later one holds all of its text).
+    Task<void> writeDraft(bool mayGiveWay = false);
     Task<void> saveImmediately();
     Task<void> flushPendingEdits();
     Task<void> saveFromController();
@@ -275,7 +289,9 @@ class ThoughtEditorState {
         std::shared_ptr<Completer<void>> mine;
     };
     WriteTurn takeWriteTurn();
-    Task<SharedForms> snapshotInTurn(const WriteTurn& turn);
+    // `givesWay` (a timer's draft) ends it with no forms when, after waiting for another
+    // conversion, it says a later write holds the text.
+    Task<SharedForms> snapshotInTurn(const WriteTurn& turn, std::function<bool()> givesWay = {});
     void handOverUnsavedEdits();
     void restartSaveTimer();
     Task<void> syncMediaReferences();
@@ -435,6 +451,7 @@ class ThoughtEditorState {
     void forgetConvertedRow();
     // The blocks a draft's conversion is writing the forms of on a worker, while it runs.
     std::vector<BlockPtr> convertingBlocks_;
+    const std::shared_ptr<FormsInFlight> formsInFlight_ = std::make_shared<FormsInFlight>();
     int historyDeferrals_ = 0;  // checkpoints put off in a row for such a conversion
 
     std::vector<std::pair<int, Listener>> listeners_;

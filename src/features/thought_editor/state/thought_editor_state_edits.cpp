@@ -118,7 +118,7 @@ void ThoughtEditorState::scheduleDraftAndSave() {
         std::clamp(left, std::chrono::milliseconds(0), kDraftDelay);
     draftTimer_.start(services_.timers->oneShot(delay, [this] {
         draftTimer_.clear();
-        spawn(writeDraft(), "editor draft write");
+        spawn(writeDraft(true), "editor draft write");
     }));
     restartSaveTimer();
 }

@@ -57,20 +57,36 @@ ThoughtDraftSnapshot convertForms(const Document& document, BlockFormsCache& pie
     return forms;
 }
 
-// The forms of one write, shared by the write, the forms kept for the next one and the observer:
-// each copy of a 20 MB note's forms on the main thread was tens of milliseconds of page faults.
-Task<SharedForms> formsInTurn(std::string title, Document document, SharedForms ready,
-                              std::shared_ptr<Completer<void>> previous,
-                              std::function<Task<ThoughtDraftSnapshot>(Document)> convert,
-                              std::shared_ptr<BlockFormsCache> pieces) {
-    SharedForms shared;
-    if (ready && ready->title == title && ready->bodyFormat == "superdoc") {
-        shared = std::move(ready);
-    } else {
+// The forms of `document` from the editor's one conversion at a time (FormsInFlight): those of
+// the conversion under way when it converts the same blocks (under its title), else its own once
+// no other runs. None when `givesWay` says, after a wait, that a later write holds the text.
+Task<SharedForms> convertedInItsTurn(std::string title, Document document,
+                                     std::shared_ptr<FormsInFlight> inFlight,
+                                     std::function<Task<ThoughtDraftSnapshot>(Document)> convert,
+                                     std::shared_ptr<BlockFormsCache> pieces,
+                                     std::function<bool()> givesWay) {
+    while (inFlight->forms) {
+        auto waiting = inFlight->forms->future();
+        if (inFlight->blocks == document.blocks()) {
+            co_return co_await std::move(waiting);
+        }
+        try {
+            co_await std::move(waiting);
+        } catch (...) {
+            // That conversion's failure is its own write's.
+        }
+        if (givesWay && givesWay()) {
+            co_return nullptr;
+        }
+    }
+    auto mine = std::make_shared<Completer<SharedForms>>();
+    inFlight->blocks = document.blocks();
+    inFlight->forms = mine;
+    SharedForms forms;
+    std::exception_ptr failure;
+    try {
         ThoughtDraftSnapshot snapshot;
-        if (ready) {
-            snapshot = *ready;  // a new title over the same text
-        } else if (convert) {
+        if (convert) {
             auto converting = convert(std::move(document));
             snapshot = co_await std::move(converting);
         } else {
@@ -81,8 +97,46 @@ Task<SharedForms> formsInTurn(std::string title, Document document, SharedForms 
         }
         snapshot.title = std::move(title);
         snapshot.bodyFormat = "superdoc";
+        forms = std::make_shared<const ThoughtDraftSnapshot>(std::move(snapshot));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (inFlight->forms == mine) {
+        inFlight->forms.reset();
+        inFlight->blocks.clear();
+    }
+    if (failure) {
+        mine->completeError(failure);
+        std::rethrow_exception(failure);
+    }
+    mine->complete(forms);
+    co_return forms;
+}
+
+// The forms of one write, shared by the write, the forms kept for the next one and the observer:
+// each copy of a 20 MB note's forms on the main thread was tens of milliseconds of page faults.
+Task<SharedForms> formsInTurn(std::string title, Document document, SharedForms ready,
+                              std::shared_ptr<Completer<void>> previous,
+                              std::function<Task<ThoughtDraftSnapshot>(Document)> convert,
+                              std::shared_ptr<BlockFormsCache> pieces,
+                              std::shared_ptr<FormsInFlight> inFlight,
+                              std::function<bool()> givesWay) {
+    SharedForms shared;
+    if (!ready) {
+        auto converting =
+            convertedInItsTurn(title, std::move(document), std::move(inFlight), std::move(convert),
+                               std::move(pieces), std::move(givesWay));
+        ready = co_await std::move(converting);
+    }
+    if (ready && ready->title == title && ready->bodyFormat == "superdoc") {
+        shared = std::move(ready);
+    } else if (ready) {
+        ThoughtDraftSnapshot snapshot = *ready;  // a new title over the same text
+        snapshot.title = std::move(title);
+        snapshot.bodyFormat = "superdoc";
         shared = std::make_shared<const ThoughtDraftSnapshot>(std::move(snapshot));
     }
+    // Also when it gave way: the writes after this one still land after the earlier ones.
     if (previous) {
         auto waiting = previous->future();
         co_await std::move(waiting);
@@ -325,9 +379,11 @@ ThoughtEditorState::WriteTurn ThoughtEditorState::takeWriteTurn() {
     return turn;
 }
 
-Task<SharedForms> ThoughtEditorState::snapshotInTurn(const WriteTurn& turn) {
+Task<SharedForms> ThoughtEditorState::snapshotInTurn(const WriteTurn& turn,
+                                                     std::function<bool()> givesWay) {
     return formsInTurn(titleSync_.text(), document(), readyForms(), turn.previous,
-                       services_.convertBodyForms, blockForms_);
+                       services_.convertBodyForms, blockForms_, formsInFlight_,
+                       std::move(givesWay));
 }
 
 void ThoughtEditorState::handOverUnsavedEdits() {
@@ -346,7 +402,7 @@ void ThoughtEditorState::handOverUnsavedEdits() {
     pendingSave_ = false;
 }
 
-Task<void> ThoughtEditorState::writeDraft() {
+Task<void> ThoughtEditorState::writeDraft(bool mayGiveWay) {
     if (isDisposed_ || isPreviewingRemoteChange_ || !currentThought_) {
         co_return;
     }
@@ -363,10 +419,18 @@ Task<void> ThoughtEditorState::writeDraft() {
     TurnDone done{turn.mine};
     const std::vector<BlockPtr> blocksAtStart = document().blocks();
     convertingBlocks_ = blocksAtStart;
-    auto snapshotting = snapshotInTurn(turn);
+    const std::uint64_t asked = ++formsInFlight_->draftsAsked;
+    std::function<bool()> givesWay;
+    if (mayGiveWay) {
+        givesWay = [inFlight = formsInFlight_, asked] { return inFlight->draftsAsked != asked; };
+    }
+    auto snapshotting = snapshotInTurn(turn, std::move(givesWay));
     SharedForms snapshot = co_await std::move(snapshotting);
     if (alive.isAlive() && convertingBlocks_ == blocksAtStart) {
         convertingBlocks_.clear();
+    }
+    if (!snapshot) {
+        co_return;  // a later draft of the note is on its way with this text and what followed
     }
     // The save (and the history checkpoint) that follows a pause in typing finds the forms
     // ready: no second conversion and no trip to the pool on its way to the database.
