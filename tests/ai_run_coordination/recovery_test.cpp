@@ -211,6 +211,34 @@ TEST_F(RecoveryTest, AWaitingReplyJudgedBeforeTheAccountWasReadOffersResumeOnceI
     EXPECT_EQ(checkpointStatus(next, "late"), "completed");
 }
 
+// A reply that failed on a full disk is stored, once there is room, as a turn waiting for the
+// user with the pause's reason: the next start says that reason again and its Resume answers it.
+TEST_F(RecoveryTest, AReplyPausedOnAFullDiskSaysSoAtTheNextStartAndResumes) {
+    const std::string paused =
+        "This reply paused because its work could not be saved. Resume when storage is "
+        "available.";
+    RunRig rig(file);
+    const std::int64_t reply =
+        rig.seed({.conversationId = "full", .status = AiTurnCheckpointStatus::needsAction});
+    rig.exec(
+        "UPDATE ai_turn_checkpoints SET checkpoint_json = json_set(checkpoint_json, "
+        "'$.runnerState.recoveryReason', '" +
+        paused + "')");
+    rig.exec("UPDATE ai_chat_messages SET status = 'cancelled' WHERE id = " +
+             std::to_string(reply));
+    auto coordinator = rig.start();
+    const auto controller = coordinator->controllerFor("full");
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(rig.settle([&] { return controller->recoveryReason().has_value(); }));
+    EXPECT_EQ(*controller->recoveryReason(), paused);
+    EXPECT_EQ(checkpointStatus(rig, "full"), "needsAction");
+    EXPECT_EQ(replyStatus(rig, reply), "cancelled");
+    EXPECT_EQ(rig.replies->resumed, 0);
+    runUntilComplete(controller->resumePendingRun());
+    EXPECT_EQ(rig.replies->resumed, 1);
+    EXPECT_EQ(replyStatus(rig, reply), "complete");
+}
+
 TEST_F(RecoveryTest, ANeedsActionRunWaitsForTheUserWhoCanResumeIt) {
     RunRig rig(file);
     const std::int64_t reply =
