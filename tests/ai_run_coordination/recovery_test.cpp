@@ -102,15 +102,79 @@ TEST_F(RecoveryTest, UnsafeOrRefusedRunsAreMarkedWithTheirReasons) {
 }
 
 // The start's pass can come before the account is read: the saved reply then asks to sign in.
-// Once the account is known it is judged again and offers the plain resume, which answers it;
-// the next start, signed in, does not ask to sign in either, and a sign-out asks again.
-TEST_F(RecoveryTest, AReplyJudgedBeforeTheAccountWasReadIsJudgedAgainOnceItIs) {
+// Once the account is known the reply goes on as a start that had read it would have: a reply
+// cut at a safe point resumes by itself, once, unless the user ended it meanwhile.
+TEST_F(RecoveryTest, AReplyJudgedBeforeTheAccountWasReadGoesOnAsASignedInStartWouldOnceItIs) {
+    const std::string signIn = "Sign in to the account that started this reply to resume it.";
+    enum class Meanwhile { nothing, resumePressed, accountReadTwice, discarded, newQuestion };
+    struct Case {
+        const char* name;
+        Meanwhile meanwhile;
+        int resumed;
+        const char* replyStatus;
+    };
+    const Case cases[] = {
+        {"nothing", Meanwhile::nothing, 1, "complete"},
+        // Pressed while the account was still unread: refused then, it goes on once.
+        {"Resume pressed", Meanwhile::resumePressed, 1, "complete"},
+        {"account read twice", Meanwhile::accountReadTwice, 1, "complete"},
+        {"discarded", Meanwhile::discarded, 0, "cancelled"},
+        {"a new question", Meanwhile::newQuestion, 0, "cancelled"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kestrova::testing::TempDir caseDir;
+        RunRig rig(caseDir.path() / "app.db");
+        const std::int64_t reply = rig.seed({.conversationId = "late"});
+        rig.account.reset();
+        auto coordinator = rig.start();
+        const auto controller = coordinator->controllerFor("late");
+        ASSERT_NE(controller, nullptr);
+        ASSERT_TRUE(rig.settle([&] { return controller->recoveryReason().has_value(); }));
+        EXPECT_EQ(*controller->recoveryReason(), signIn);
+        EXPECT_EQ(checkpointStatus(rig, "late"), "needsAction");
+        switch (c.meanwhile) {
+            case Meanwhile::resumePressed:
+                runUntilComplete(controller->resumePendingRun());
+                EXPECT_EQ(controller->recoveryReason(), signIn);
+                break;
+            case Meanwhile::discarded:
+                runUntilComplete(controller->discardPendingRecovery());
+                break;
+            case Meanwhile::newQuestion:
+                runUntilComplete(controller->submit("Something else"));
+                break;
+            default:
+                break;
+        }
+        rig.account = "user-1";
+        coordinator->accountChanged();
+        if (c.meanwhile == Meanwhile::accountReadTwice) {
+            coordinator->accountChanged();
+        }
+        EXPECT_TRUE(rig.settle([&] {
+            return replyStatus(rig, reply) == c.replyStatus && controller->isIdle();
+        })) << replyStatus(rig, reply)
+            << ": " << controller->recoveryReason().value_or("(none)");
+        // Another change of the account finds nothing more to do.
+        coordinator->accountChanged();
+        rig.settle([&] { return false; }, 20);  // long enough for a second resume to show
+        EXPECT_EQ(rig.replies->resumed, c.resumed);
+        EXPECT_EQ(replyStatus(rig, reply), c.replyStatus);
+        EXPECT_EQ(checkpointStatus(rig, "late").find("needsAction"), std::string::npos);
+    }
+}
+
+// A reply a start would not resume by itself (one already waiting for the user) offers the plain
+// Resume once the late account is read, as that start would have; a sign-out asks again, and the
+// next start, signed in, offers Resume without the sign-in text.
+TEST_F(RecoveryTest, AWaitingReplyJudgedBeforeTheAccountWasReadOffersResumeOnceItIs) {
     const std::string signIn = "Sign in to the account that started this reply to resume it.";
     const std::string ready = "This reply was interrupted. Its saved work is ready to resume.";
     std::int64_t reply = 0;
     {
         RunRig rig(file);
-        reply = rig.seed({.conversationId = "late"});
+        reply = rig.seed({.conversationId = "late", .status = AiTurnCheckpointStatus::needsAction});
         rig.account.reset();
         auto coordinator = rig.start();
         const auto controller = coordinator->controllerFor("late");
@@ -145,6 +209,34 @@ TEST_F(RecoveryTest, AReplyJudgedBeforeTheAccountWasReadIsJudgedAgainOnceItIs) {
     EXPECT_EQ(next.replies->resumed, 1);
     EXPECT_EQ(replyStatus(next, reply), "complete");
     EXPECT_EQ(checkpointStatus(next, "late"), "completed");
+}
+
+// A reply that failed on a full disk is stored, once there is room, as a turn waiting for the
+// user with the pause's reason: the next start says that reason again and its Resume answers it.
+TEST_F(RecoveryTest, AReplyPausedOnAFullDiskSaysSoAtTheNextStartAndResumes) {
+    const std::string paused =
+        "This reply paused because its work could not be saved. Resume when storage is "
+        "available.";
+    RunRig rig(file);
+    const std::int64_t reply =
+        rig.seed({.conversationId = "full", .status = AiTurnCheckpointStatus::needsAction});
+    rig.exec(
+        "UPDATE ai_turn_checkpoints SET checkpoint_json = json_set(checkpoint_json, "
+        "'$.runnerState.recoveryReason', '" +
+        paused + "')");
+    rig.exec("UPDATE ai_chat_messages SET status = 'cancelled' WHERE id = " +
+             std::to_string(reply));
+    auto coordinator = rig.start();
+    const auto controller = coordinator->controllerFor("full");
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(rig.settle([&] { return controller->recoveryReason().has_value(); }));
+    EXPECT_EQ(*controller->recoveryReason(), paused);
+    EXPECT_EQ(checkpointStatus(rig, "full"), "needsAction");
+    EXPECT_EQ(replyStatus(rig, reply), "cancelled");
+    EXPECT_EQ(rig.replies->resumed, 0);
+    runUntilComplete(controller->resumePendingRun());
+    EXPECT_EQ(rig.replies->resumed, 1);
+    EXPECT_EQ(replyStatus(rig, reply), "complete");
 }
 
 TEST_F(RecoveryTest, ANeedsActionRunWaitsForTheUserWhoCanResumeIt) {

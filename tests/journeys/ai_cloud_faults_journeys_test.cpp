@@ -597,9 +597,9 @@ class HeldKeyring {
 
 // A cloud reply cut at a safe point (the relay still working on it), and a next start whose
 // account is read only after the start looked at the saved reply: until the account is known the
-// reply asks to sign in; once it is, the signed-in user gets the plain Resume, which answers the
-// reply whole, stored finished.
-TEST(CloudRecoveryJourney, AReplyFoundBeforeTheAccountWasReadOffersResumeOnceItIs) {
+// reply asks to sign in; once it is, the reply goes on by itself, as on a start that read the
+// account in time, and is answered whole, once, stored finished.
+TEST(CloudRecoveryJourney, AReplyFoundBeforeTheAccountWasReadGoesOnByItselfOnceItIs) {
     const std::string email = "late@example.com";
     const std::string signIn = "Sign in to the account that started this reply to resume it.";
     const std::string ready = "This reply was interrupted. Its saved work is ready to resume.";
@@ -682,17 +682,7 @@ TEST(CloudRecoveryJourney, AReplyFoundBeforeTheAccountWasReadOffersResumeOnceItI
     if (app.waitForNamed("legal-accept", 10s) != nullptr) {
         ASSERT_NO_FATAL_FAILURE(pressText(app, "Not now"));
     }
-    GtkWidget* asked = app.waitForText(kCutQuestion, 20s);
-    ASSERT_NE(asked, nullptr) << app.describeShown();
-    if (app.findText("Search chats") != nullptr) {
-        app.click(asked);
-        ASSERT_TRUE(app.waitFor([&] { return app.findText("Search chats") == nullptr; }))
-            << app.describeShown();
-    }
-    // Signed in after all: the plain Resume, without the sign-in text.
-    EXPECT_NE(app.waitForText(ready, 20s), nullptr) << app.describeShown();
-    EXPECT_EQ(app.findText(signIn), nullptr) << app.describeShown();
-    ASSERT_NO_FATAL_FAILURE(pressText(app, "Resume"));
+    // Signed in after all: the reply is answered without anything pressed.
     const auto answered = [&] {
         const Reply r = lastReply(app);
         return r.status == "complete" && r.content == kWhole;
@@ -700,9 +690,32 @@ TEST(CloudRecoveryJourney, AReplyFoundBeforeTheAccountWasReadOffersResumeOnceItI
     EXPECT_TRUE(app.waitFor(answered, 60s))
         << lastReply(app).status << ": " << lastReply(app).content << app.describeShown();
     EXPECT_EQ(replyCount(app), 1u);
+    // The recent chats may show in the chat's place, the chat named by its answer by now.
+    if (app.findText("Search chats") != nullptr) {
+        const auto isRow = [](GtkWidget* w) {
+            if (!GTK_IS_LIST_BOX_ROW(w)) {
+                return false;
+            }
+            for (GtkWidget* up = w; up != nullptr; up = gtk_widget_get_parent(up)) {
+                if (std::string(gtk_widget_get_name(up)) == "ai-chat-panel") {
+                    return true;
+                }
+            }
+            return false;
+        };
+        GtkWidget* row =
+            app.waitFor([&] { return app.find(isRow) != nullptr; }) ? app.find(isRow) : nullptr;
+        ASSERT_NE(row, nullptr) << app.describeShown();
+        app.click(row);
+        ASSERT_TRUE(app.waitFor([&] { return app.findText("Search chats") == nullptr; }))
+            << app.describeShown();
+    }
+    EXPECT_NE(app.waitForText(kCutQuestion, 20s), nullptr) << app.describeShown();
     EXPECT_TRUE(app.waitFor([&] { return chatShows(app, kWhole); }, 20s)) << app.describeShown();
-    EXPECT_TRUE(app.waitFor([&] { return app.findText("Resume") == nullptr; }, 20s))
-        << app.describeShown();
+    for (const std::string& cut : {signIn, ready, std::string("Resume")}) {
+        EXPECT_TRUE(app.waitFor([&] { return app.findText(cut) == nullptr; }, 20s))
+            << cut << app.describeShown();
+    }
     EXPECT_EQ(count(app,
                     "SELECT count(*) FROM ai_turn_checkpoints WHERE status NOT IN ('completed', "
                     "'cancelled', 'failed')"),

@@ -240,10 +240,14 @@ TEST(OllamaFaultsJourney, AQuestionAFullDiskCannotStoreStaysInTheFieldAndGoesOnc
     expectQuestionKept(app, question);
 }
 
-// The disk fills while a reply streams: the reply stops with what arrived said as paused, since
-// its work could not be saved; once there is room the next question is answered and stored, and
-// no reply is left streaming.
+// The disk fills while a reply streams: the reply ends at once with what arrived, said as
+// paused since its work could not be saved, and nothing reads as generating; once there is room
+// the stored reply is ended and its turn kept paused with that reason, without anything
+// pressed, and the next question is answered and stored, with no reply left streaming.
 TEST(OllamaFaultsJourney, AReplyCutByAFullDiskEndsAndTheNextQuestionIsAnsweredOnceThereIsRoom) {
+    const std::string paused =
+        "This reply paused because its work could not be saved. Resume when storage is "
+        "available.";
     installFullableDisk();
     auto server = std::make_unique<standin::StandinOllama>();
     addTheModel(*server);
@@ -266,13 +270,33 @@ TEST(OllamaFaultsJourney, AReplyCutByAFullDiskEndsAndTheNextQuestionIsAnsweredOn
     diskFull = true;
     EXPECT_TRUE(app.waitFor([&] { return app.findText("Stop") == nullptr; }, 30s))
         << "the reply went on generating on a full disk" << app.describeShown();
-    EXPECT_NE(app.waitForText("This reply paused because its work could not be saved. Resume "
-                              "when storage is available.",
-                              20s),
-              nullptr)
+    EXPECT_NE(app.waitForText(paused, 20s), nullptr) << app.describeShown();
+    // At once, with the disk still full: the reply reads as ended, with what arrived.
+    EXPECT_TRUE(app.waitFor([&] { return app.findText("Generating") == nullptr; }, 10s))
         << app.describeShown();
+    EXPECT_TRUE(chatShows(app, "Slowly.")) << app.describeShown();
+    EXPECT_EQ(lastReply(app).status, "streaming") << "the full disk took a write";
     server->setDefaultChat(std::nullopt);
+
+    // Room again: the stored reply ends with what arrived and its turn waits, paused with the
+    // reason the chat gave, nothing pressed.
     diskFull = false;
+    const std::string pausedTurn =
+        "SELECT count(*) FROM ai_turn_checkpoints WHERE status = 'needsAction' AND "
+        "json_extract(checkpoint_json, '$.runnerState.recoveryReason') = '" +
+        paused + "'";
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            const Reply r = lastReply(app);
+            return r.status == "cancelled" && r.content.starts_with("Slowly.") &&
+                   count(app, pausedTurn) == 1;
+        },
+        20s))
+        << lastReply(app).status << ": " << lastReply(app).content << "; saved turn: "
+        << app.queryValue("SELECT status FROM ai_turn_checkpoints").value_or("(none)")
+        << app.describeShown();
+    EXPECT_EQ(app.findText("Generating"), nullptr) << app.describeShown();
+    EXPECT_NE(app.findText(paused), nullptr) << app.describeShown();
 
     const Reply next = askAndWait(app, "And peas");
     EXPECT_EQ(next.status, "complete") << next.content;

@@ -329,6 +329,15 @@ void AiChatEngineReplies::pauseDuplicateRun() {
     }
 }
 
+void AiChatEngineReplies::replyUnsaved(std::int64_t messageId, const std::string& partial,
+                                       std::int64_t durationMs,
+                                       const std::optional<AiTurnCheckpoint>& turn,
+                                       const std::string& reason) {
+    if (const auto owner = owner_->lock()) {
+        owner->replyUnsaved(messageId, partial, durationMs, turn, reason);
+    }
+}
+
 void AiChatEngineReplies::triggerChatSync(const std::string& reason) {
     if (const auto owner = owner_->lock()) {
         owner->replyChatSync(reason);

@@ -84,6 +84,9 @@ class AiChatEngineReplies : public AiChatReplyHost,
     void endChatTurn(const std::string& turnId) override;
     void recordFinishedTurn(const AiChatFinishedTurn& turn) override;
     void pauseDuplicateRun() override;
+    void replyUnsaved(std::int64_t messageId, const std::string& partial, std::int64_t durationMs,
+                      const std::optional<AiTurnCheckpoint>& turn,
+                      const std::string& reason) override;
     void triggerChatSync(const std::string& reason) override;
     bool cloudAvailable() const override;
     bool localRuntimeEnabled() const override;

@@ -305,6 +305,8 @@ Task<void> AiChatReplyRunner::fail(std::shared_ptr<Run> run, std::exception_ptr 
         }
         if (rowFailure) {
             host.logDiagnostic("Could not save AI reply: " + describeError(rowFailure));
+            // Left "streaming", the row would read as generating until the next send.
+            host.replyUnsaved(run->replyId, partial, durationMs, s.checkpoint, kNotSaved);
         }
     }
     if (!s.isCurrent(run->replyId)) {

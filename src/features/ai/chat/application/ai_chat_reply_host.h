@@ -13,6 +13,7 @@
 
 #include "core/async/task.h"
 #include "features/ai/harness/common/ai_turn_planner.h"
+#include "features/ai/harness/models/ai_turn_checkpoint.h"
 #include "features/ai/harness/tasks/ai_task_session_notifier.h"
 #include "features/ai/harness/tools/ai_note_proposals.h"
 
@@ -70,6 +71,12 @@ class AiChatReplyHost {
 
     // The lease went to another executor: pause now, resume later through the saved run.
     virtual void pauseDuplicateRun() {}
+    // The reply failed and the database refused its row too (a full disk): it is to show ended
+    // at once and be stored paused, with its saved turn, once there is room.
+    virtual void replyUnsaved(std::int64_t /*messageId*/, const std::string& /*partial*/,
+                              std::int64_t /*durationMs*/,
+                              const std::optional<AiTurnCheckpoint>& /*turn*/,
+                              const std::string& /*reason*/) {}
     virtual void triggerChatSync(const std::string& /*reason*/) {}
 
     virtual bool cloudAvailable() const { return false; }

@@ -53,6 +53,11 @@ class AiChatReplyOwner {
     virtual void replyChatSync(std::string /*reason*/) {}
     // Another session took the run lease: the reply paused and resumes through its saved run.
     virtual void replyLeaseLost() {}
+    // The reply failed and neither its turn nor its row could be stored (a full disk).
+    virtual void replyUnsaved(std::int64_t /*messageId*/, const std::string& /*partial*/,
+                              std::int64_t /*durationMs*/,
+                              const std::optional<AiTurnCheckpoint>& /*turn*/,
+                              const std::string& /*reason*/) {}
     virtual void replyDiagnostic(const std::string& /*message*/) {}
     // A notice for the user about this turn (sensitive notes left out of its context).
     virtual void replyNotice(const std::string& /*message*/) {}

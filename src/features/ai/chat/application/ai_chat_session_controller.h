@@ -160,6 +160,9 @@ class AiChatSessionController : public AiChatReplyOwner,
                          std::optional<std::string> recoveryReason) override;
     void replyChatSync(std::string reason) override;
     void replyLeaseLost() override;
+    void replyUnsaved(std::int64_t messageId, const std::string& partial, std::int64_t durationMs,
+                      const std::optional<AiTurnCheckpoint>& turn,
+                      const std::string& reason) override;
     void replyDiagnostic(const std::string& message) override { diagnostic(message); }
     void replyNotice(const std::string& message) override {
         if (!disposed_ && ports_.showNotice) {
@@ -225,8 +228,12 @@ class AiChatSessionController : public AiChatReplyOwner,
         // The reply's saved turn when the stop could not cancel it.
         std::optional<std::string> turnConversationId;
         std::optional<std::string> turnId;
+        // A reply that failed rather than stopped: stored paused with this reason, its turn left
+        // to resume, not cancelled.
+        std::optional<std::string> pausedReason;
     };
     Task<void> saveStoppedReply(UnsavedStop stop);
+    Task<void> savePausedReply(UnsavedStop pause);
     void keepUnsavedStop(UnsavedStop stop);
     Task<void> settleUnsavedStops();
     void showUnsavedStops(std::vector<db::AiChatMessage>& rows);
@@ -249,7 +256,7 @@ class AiChatSessionController : public AiChatReplyOwner,
     Task<void> saveSettingsOfCurrent(AiChatModelSettings settings);
     bool includesSensitiveThoughts() const;
 
-    Task<void> resumeBody(AiTurnCheckpoint checkpoint, bool automatic);
+    Task<void> resumeBody(AiTurnCheckpoint checkpoint, bool automatic, bool heldForAccount);
     Task<void> saveRecoveryCheckpoint(AiTurnCheckpoint checkpoint, AiTurnCheckpointStatus status,
                                       std::string reason);
     void startLeaseRenewal();
@@ -306,6 +313,9 @@ class AiChatSessionController : public AiChatReplyOwner,
     bool settlingStops_ = false;
     // The account changed while the controller was busy: judged again once it is idle.
     bool accountChangedWhileBusy_ = false;
+    // The saved turn a resume refused only for its account (unread yet at a start, or another
+    // one signed in): once the account is right it goes on as that resume would have.
+    std::optional<std::string> accountHeldTurn_;
 };
 
 }  // namespace kestrova::ai

@@ -107,14 +107,20 @@ Task<void> AiChatSessionController::resumePendingRun() {
 
 Task<void> AiChatSessionController::resumeSavedRun(AiTurnCheckpoint checkpoint, bool automatic) {
     auto self = shared_from_this();
+    // A reply paused on a full disk is stored so before it is taken up again.
+    co_await settleUnsavedStops();
     if (!isIdle()) {
         co_return;
     }
+    // Any resume of the turn uses up what an earlier one held for the account: it never runs
+    // twice.
+    const bool heldForAccount =
+        std::exchange(accountHeldTurn_, std::nullopt) == checkpoint.turnId() && automatic;
     beginTurn();
     update([&] { isSending_ = true; });
     std::exception_ptr failure;
     try {
-        Task<void> body = resumeBody(std::move(checkpoint), automatic);
+        Task<void> body = resumeBody(std::move(checkpoint), automatic, heldForAccount);
         co_await std::move(body);
     } catch (...) {
         failure = std::current_exception();
@@ -158,11 +164,16 @@ Task<void> AiChatSessionController::accountChanged() {
     }
     update([&] { isSending_ = true; });
     std::exception_ptr failure;
+    bool resumes = false;
     try {
         Task<std::optional<std::string>> validating = validateSavedRun(*pending);
         const std::optional<std::string> reason = co_await std::move(validating);
         const bool needsAccount = reason == std::string(kResumeNeedsItsAccount);
-        if (!disposed_ && (needsAccount || !reason) && needsAccount != askedForAccount) {
+        // Held back only for the account: it goes on now as a start that had read it would
+        // have let it, so how fast the keyring answered changes nothing.
+        resumes = !reason && askedForAccount && accountHeldTurn_ == pending->turnId();
+        if (!disposed_ && !resumes && (needsAccount || !reason) &&
+            needsAccount != askedForAccount) {
             Task<void> marking = markRunInterrupted(
                 *pending, needsAccount
                               ? std::optional<std::string>(std::string(kResumeNeedsItsAccount))
@@ -175,10 +186,22 @@ Task<void> AiChatSessionController::accountChanged() {
     update([&] { isSending_ = false; });
     if (failure) {
         diagnostic("Could not check a saved reply against the account: " + describeError(failure));
+        co_return;
+    }
+    const std::optional<AiTurnCheckpoint> still = pendingRecovery();
+    if (!resumes || disposed_ || !still || still->turnId() != pending->turnId()) {
+        co_return;
+    }
+    try {
+        Task<void> resume = resumeSavedRun(*still, true);
+        co_await std::move(resume);
+    } catch (...) {
+        diagnostic("Could not recover saved reply: " + describeError(std::current_exception()));
     }
 }
 
-Task<void> AiChatSessionController::resumeBody(AiTurnCheckpoint checkpoint, bool automatic) {
+Task<void> AiChatSessionController::resumeBody(AiTurnCheckpoint checkpoint, bool automatic,
+                                               bool heldForAccount) {
     co_await defaultSettingsLoad_.future();
     if (disposed_ || stopRequested_) {
         co_return;
@@ -205,7 +228,17 @@ Task<void> AiChatSessionController::resumeBody(AiTurnCheckpoint checkpoint, bool
         (*reason == kResumeNeedsItsAccount || *reason == kResumeNeedsSensitiveNotes)) {
         reason.reset();
     }
-    if (!reason && safe && (!automatic || held->status() != AiTurnCheckpointStatus::needsAction)) {
+    // A reply this session held back for its account was marked for the user only for that.
+    const bool wouldResume = safe && (!automatic || heldForAccount ||
+                                      held->status() != AiTurnCheckpointStatus::needsAction);
+    if (reason == std::string(kResumeNeedsItsAccount) && wouldResume) {
+        accountHeldTurn_ = held->turnId();
+    }
+    if (!reason && wouldResume) {
+        // The run takes the row over: its own writes store it from here on.
+        std::erase_if(unsavedStops_, [&](const auto& entry) {
+            return entry.second.pausedReason && entry.second.turnId == held->turnId();
+        });
         restoreTaskSession(*held);
         resumedTurnId_ = held->turnId();
         const Json* saved = member(held->config(), "settings");

@@ -158,6 +158,92 @@ Task<void> AiChatSessionController::saveStoppedReply(UnsavedStop stop) {
     }
 }
 
+Task<void> AiChatSessionController::savePausedReply(UnsavedStop pause) {
+    auto self = shared_from_this();
+    db::AiChatMessageUpdate paused{.messageId = pause.messageId,
+                                   .content = pause.content,
+                                   .status = "cancelled",
+                                   .generationDurationMs = pause.generationDurationMs,
+                                   .touchConversation = true};
+    const std::shared_ptr<AiTurnCheckpointStore> store = ports_.checkpointStore;
+    if (!pause.turnId || !pause.turnConversationId || !store) {
+        Task<void> write = db::updateAiChatMessage(*ports_.database, std::move(paused));
+        co_await std::move(write);
+        co_return;
+    }
+    const std::string conversation = *pause.turnConversationId;
+    const std::string turn = *pause.turnId;
+    const bool held = co_await store->acquireLease(conversation, turn, executorId_);
+    std::exception_ptr failure;
+    std::optional<AiTurnCheckpoint> written;
+    try {
+        const std::optional<AiTurnCheckpoint> saved = co_await store->load(conversation, turn);
+        if (saved && !isTerminal(saved->status())) {
+            // Stored as an interrupted reply is: the row ended with what arrived, the turn kept
+            // to resume with the pause's reason, which the next start says again.
+            if (held) {
+                const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(
+                    std::chrono::system_clock::now());
+                const FrozenJson& runnerState = saved->runnerState();
+                Json runner =
+                    runnerState && runnerState->is_object() ? *runnerState : Json::object();
+                runner["recoveryReason"] = pause.pausedReason.value_or(std::string());
+                AiTurnCheckpointChanges changes;
+                changes.status = AiTurnCheckpointStatus::needsAction;
+                changes.partialAnswer = pause.partial;
+                changes.runnerState = freezeAiCheckpointJson(runner);
+                changes.journalSequence = saved->journalSequence() + 1;
+                changes.revision = saved->revision() + 1;
+                changes.updatedAt = now;
+                const AiTurnCheckpoint next = saved->copyWith(changes);
+                std::vector<AiTurnJournalEvent> events;
+                events.emplace_back(next.journalSequence(), std::string("recovery_paused"), now);
+                AiDatabaseReplyRows rows(ports_.database);
+                Task<void> write = rows.saveCheckpoint(*store, next, std::move(events), {},
+                                                       executorId_, std::move(paused));
+                co_await std::move(write);
+                written = next;
+            }
+        } else {
+            Task<void> write = db::updateAiChatMessage(*ports_.database, std::move(paused));
+            co_await std::move(write);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (held) {
+        try {
+            co_await store->releaseLease(conversation, turn, executorId_);
+        } catch (...) {
+            // The lease only runs out: the turn waits for the user, not for this session.
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    if (written && checkpoint_ && checkpoint_->turnId() == written->turnId() &&
+        checkpoint_->conversationId() == written->conversationId()) {
+        checkpoint_ = written;
+    }
+}
+
+void AiChatSessionController::replyUnsaved(std::int64_t messageId, const std::string& partial,
+                                           std::int64_t durationMs,
+                                           const std::optional<AiTurnCheckpoint>& turn,
+                                           const std::string& reason) {
+    UnsavedStop paused{.messageId = messageId,
+                       .content = partial,
+                       .partial = partial,
+                       .generationDurationMs = durationMs,
+                       .pausedReason = reason};
+    if (turn && !isTerminal(turn->status()) &&
+        turn->replyMessageId() == std::to_string(messageId)) {
+        paused.turnConversationId = turn->conversationId();
+        paused.turnId = turn->turnId();
+    }
+    keepUnsavedStop(std::move(paused));
+}
+
 void AiChatSessionController::keepUnsavedStop(UnsavedStop stop) {
     if (disposed_) {
         return;
@@ -190,7 +276,7 @@ void AiChatSessionController::showUnsavedStops(std::vector<db::AiChatMessage>& r
 
 bool AiChatSessionController::stopUnsaved(const AiTurnCheckpoint& checkpoint) const {
     return std::any_of(unsavedStops_.begin(), unsavedStops_.end(), [&](const auto& entry) {
-        return entry.second.turnId == checkpoint.turnId() &&
+        return !entry.second.pausedReason && entry.second.turnId == checkpoint.turnId() &&
                entry.second.turnConversationId == checkpoint.conversationId();
     });
 }
@@ -230,7 +316,7 @@ Task<void> AiChatSessionController::settleUnsavedStops() {
     bool saved = false;
     for (UnsavedStop& stop : waiting) {
         try {
-            Task<void> write = saveStoppedReply(stop);
+            Task<void> write = stop.pausedReason ? savePausedReply(stop) : saveStoppedReply(stop);
             co_await std::move(write);
         } catch (...) {
             // Still no room: the next try comes with the timer.
@@ -238,7 +324,8 @@ Task<void> AiChatSessionController::settleUnsavedStops() {
         }
         saved = true;
         unsavedStops_.erase(stop.messageId);
-        if (checkpoint_ && stop.turnId == checkpoint_->turnId() &&
+        // A paused reply's turn still waits to resume; a stopped one's is over.
+        if (!stop.pausedReason && checkpoint_ && stop.turnId == checkpoint_->turnId() &&
             !isTerminal(checkpoint_->status())) {
             checkpoint_.reset();
             recoveryReason_.reset();
