@@ -5,11 +5,13 @@
 #include <utility>
 
 #include "core/async/worker_pool.h"
+#include "core/text/whitespace.h"
 #include "db/query/memory_map.h"
 #include "db/query/row_cursor.h"
 #include "notes/logic/thought_body_facts.h"
 #include "notes/repositories/rivers_repository.h"
 #include "notes/sensitive/sensitive_scope.h"
+#include "notes/services/body_forms.h"
 
 namespace kestrova::notes {
 
@@ -50,17 +52,42 @@ const char* const kListColumns[] = {"id",
                                     "version",
                                     "last_writer_device_id"};
 
+// The body's markdown, read beside its JSON only for a note stored in the markdown form alone.
+constexpr const char* kMarkdownOnlyBody =
+    "CASE WHEN body_format = 'markdown' AND (body_json IS NULL OR body_json = '') THEN body END "
+    "AS markdown_body";
+
 struct BodyRecord {
     std::string format;
     std::optional<std::string> json;
+    std::optional<std::string> markdown;  // set only for the markdown form alone
 };
+
+// A note kept in the markdown form alone (an older profile, an import) gets its body JSON from
+// the one-time upgrade seconds after the start. Until then its row is summarised from the JSON
+// that upgrade stores, so its second line, icon and checklist count show from its first frame
+// and stay as they are when the upgrade lands.
+std::optional<ListBodySummary> markdownSummary(const std::optional<std::string_view>& markdown) {
+    if (!markdown || text::trim(*markdown).empty()) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> json = bodyFormConverter().markdownToJson(*markdown);
+    return ListBodySummary{ThoughtBodyFacts::fromBodyJson(json),
+                           db::taskStatsForBody("superdoc", json)};
+}
+
+ListBodySummary summaryOf(const BodyRecord& r) {
+    if (auto fromMarkdown = markdownSummary(r.markdown)) {
+        return *std::move(fromMarkdown);
+    }
+    return {ThoughtBodyFacts::fromBodyJson(r.json), db::taskStatsForBody(r.format, r.json)};
+}
 
 std::vector<ListBodySummary> parseBodies(const std::vector<BodyRecord>& records) {
     std::vector<ListBodySummary> out;
     out.reserve(records.size());
     for (const BodyRecord& r : records) {
-        out.push_back(
-            {ThoughtBodyFacts::fromBodyJson(r.json), db::taskStatsForBody(r.format, r.json)});
+        out.push_back(summaryOf(r));
     }
     return out;
 }
@@ -161,8 +188,8 @@ std::string firstScreenSql(const std::optional<std::vector<std::int64_t>>& river
     // The list's own index gives the first rows in order and stops, so only their bodies are
     // read; the count walks the same index without touching a body.
     const std::string from = noteListFromSql(riverIds, access);
-    return "SELECT " + listRowColumnsSql() + ", body_json,\n  (SELECT COUNT(*)" + from +
-           ") AS list_total" + from + kListOrderSql + "LIMIT ?";
+    return "SELECT " + listRowColumnsSql() + ", body_json, " + kMarkdownOnlyBody +
+           ",\n  (SELECT COUNT(*)" + from + ") AS list_total" + from + kListOrderSql + "LIMIT ?";
 }
 
 FirstScreenRead readFirstScreenRows(db::Session& session, std::optional<std::int64_t> riverId,
@@ -181,12 +208,12 @@ FirstScreenRead readFirstScreenRows(db::Session& session, std::optional<std::int
     }
     first.total = first.read.rows.front().read<std::int64_t>("list_total");
     for (const db::ResultRow& row : first.read.rows) {
-        const auto json = row.readNullable<std::string>("body_json");
         first.read.summaries.emplace_back(
             row.read<std::int64_t>("id"),
             ListBodySummaryEntry{row.readNullable<std::int64_t>("body_json_length"),
-                                 {ThoughtBodyFacts::fromBodyJson(json),
-                                  db::taskStatsForBody(row.read<std::string>("body_format"), json)},
+                                 summaryOf({row.read<std::string>("body_format"),
+                                            row.readNullable<std::string>("body_json"),
+                                            row.readNullable<std::string>("markdown_body")}),
                                  row.read<DateTime>("updated_at").epochMicros,
                                  row.read<std::int64_t>("version")});
     }
@@ -239,7 +266,8 @@ Task<std::vector<db::Thought>> thoughtsFromListRows(db::AppDatabase& database, L
         const std::size_t to = std::min(stale.size(), from + kBodySlice);
         std::string sql =
             "SELECT id, version, updated_at, body_format, body_json, length(body_json) AS "
-            "body_json_length FROM thoughts WHERE id IN (";
+            "body_json_length, " +
+            std::string(kMarkdownOnlyBody) + " FROM thoughts WHERE id IN (";
         std::vector<db::SqlValue> args;
         for (std::size_t i = from; i < to; ++i) {
             sql += i == from ? "?" : ", ?";
@@ -273,9 +301,11 @@ Task<std::vector<db::Thought>> thoughtsFromListRows(db::AppDatabase& database, L
         records.reserve(bodies.size());
         std::size_t bytes = 0;
         for (const db::ResultRow& b : bodies) {
-            records.push_back(
-                {b.read<std::string>("body_format"), b.readNullable<std::string>("body_json")});
+            records.push_back({b.read<std::string>("body_format"),
+                               b.readNullable<std::string>("body_json"),
+                               b.readNullable<std::string>("markdown_body")});
             bytes += records.back().json ? records.back().json->size() : 0;
+            bytes += records.back().markdown ? records.back().markdown->size() : 0;
         }
         const std::size_t recordCount = records.size();
         std::vector<ListBodySummary> parsed;
@@ -329,8 +359,8 @@ ListRowsRead readListRows(db::Session& session, const std::string& sql,
     for (std::size_t from = 0; from < read.rows.size(); from += kBodySlice) {
         const std::size_t to = std::min(read.rows.size(), from + kBodySlice);
         std::string bodySql =
-            "SELECT id, version, updated_at, body_format, length(body_json), body_json FROM "
-            "thoughts WHERE id IN (";
+            "SELECT id, version, updated_at, body_format, length(body_json), body_json, " +
+            std::string(kMarkdownOnlyBody) + " FROM thoughts WHERE id IN (";
         for (std::size_t i = from; i < to; ++i) {
             bodySql += i == from ? "?" : ", ?";
         }
@@ -349,9 +379,11 @@ ListRowsRead readListRows(db::Session& session, const std::string& sql,
             const auto format = b->required<std::string>();
             const auto length = b->nullable<std::int64_t>();
             const std::optional<std::string_view> json = b->textInPlace();
+            auto summary = markdownSummary(b->textInPlace());
             read.summaries.emplace_back(
-                id, ListBodySummaryEntry{length, listSummaryOfBodyText(format, json),
-                                         updatedAt.epochMicros, version});
+                id, ListBodySummaryEntry{
+                        length, summary ? *std::move(summary) : listSummaryOfBodyText(format, json),
+                        updatedAt.epochMicros, version});
         }
     }
     return read;
