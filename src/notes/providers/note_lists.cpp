@@ -1,6 +1,7 @@
 #include "notes/providers/note_lists.h"
 
 #include <algorithm>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -56,6 +57,15 @@ const char* const kListColumns[] = {"id",
 constexpr const char* kMarkdownOnlyBody =
     "CASE WHEN body_format = 'markdown' AND (body_json IS NULL OR body_json = '') THEN body END "
     "AS markdown_body";
+// How many such notes one read converts: the first rows of the list, a few screenfuls. Each
+// conversion costs about as much as the upgrade's own; converting every one of a first
+// download's notes in each list refresh slowed the download by a third, and the upgrade brings
+// the rest seconds later anyway.
+constexpr std::size_t kMarkdownRowsAtOnce = 64;
+
+std::string markdownColumn(bool read) {
+    return read ? kMarkdownOnlyBody : "NULL AS markdown_body";
+}
 
 struct BodyRecord {
     std::string format;
@@ -267,7 +277,7 @@ Task<std::vector<db::Thought>> thoughtsFromListRows(db::AppDatabase& database, L
         std::string sql =
             "SELECT id, version, updated_at, body_format, body_json, length(body_json) AS "
             "body_json_length, " +
-            std::string(kMarkdownOnlyBody) + " FROM thoughts WHERE id IN (";
+            markdownColumn(from == 0) + " FROM thoughts WHERE id IN (";
         std::vector<db::SqlValue> args;
         for (std::size_t i = from; i < to; ++i) {
             sql += i == from ? "?" : ", ?";
@@ -283,6 +293,10 @@ Task<std::vector<db::Thought>> thoughtsFromListRows(db::AppDatabase& database, L
             return s.select(sql, args);
         });
     };
+    static_assert(kMarkdownRowsAtOnce <= kBodySlice, "only the first slice reads markdown");
+    const std::set<std::int64_t> convertible(
+        stale.begin(),
+        stale.begin() + static_cast<std::ptrdiff_t>(std::min(stale.size(), kMarkdownRowsAtOnce)));
     std::optional<Task<std::vector<db::ResultRow>>> next;
     if (!stale.empty()) {
         next.emplace(readSlice(0));
@@ -303,7 +317,9 @@ Task<std::vector<db::Thought>> thoughtsFromListRows(db::AppDatabase& database, L
         for (const db::ResultRow& b : bodies) {
             records.push_back({b.read<std::string>("body_format"),
                                b.readNullable<std::string>("body_json"),
-                               b.readNullable<std::string>("markdown_body")});
+                               convertible.contains(b.read<std::int64_t>("id"))
+                                   ? b.readNullable<std::string>("markdown_body")
+                                   : std::nullopt});
             bytes += records.back().json ? records.back().json->size() : 0;
             bytes += records.back().markdown ? records.back().markdown->size() : 0;
         }
@@ -352,6 +368,10 @@ ListRowsRead readListRows(db::Session& session, const std::string& sql,
                           const std::vector<db::SqlValue>& args) {
     ListRowsRead read;
     read.rows = session.select(sql, args);
+    std::set<std::int64_t> convertible;
+    for (std::size_t i = 0; i < std::min(read.rows.size(), kMarkdownRowsAtOnce); ++i) {
+        convertible.insert(read.rows[i].read<std::int64_t>("id"));
+    }
     std::optional<db::MappedPagesRelease> release;
     if (read.rows.size() >= kBulkBodyRead) {
         release.emplace(session);
@@ -360,7 +380,7 @@ ListRowsRead readListRows(db::Session& session, const std::string& sql,
         const std::size_t to = std::min(read.rows.size(), from + kBodySlice);
         std::string bodySql =
             "SELECT id, version, updated_at, body_format, length(body_json), body_json, " +
-            std::string(kMarkdownOnlyBody) + " FROM thoughts WHERE id IN (";
+            markdownColumn(from == 0) + " FROM thoughts WHERE id IN (";
         for (std::size_t i = from; i < to; ++i) {
             bodySql += i == from ? "?" : ", ?";
         }
@@ -379,7 +399,9 @@ ListRowsRead readListRows(db::Session& session, const std::string& sql,
             const auto format = b->required<std::string>();
             const auto length = b->nullable<std::int64_t>();
             const std::optional<std::string_view> json = b->textInPlace();
-            auto summary = markdownSummary(b->textInPlace());
+            const std::optional<std::string_view> markdown = b->textInPlace();
+            auto summary =
+                from == 0 && convertible.contains(id) ? markdownSummary(markdown) : std::nullopt;
             read.summaries.emplace_back(
                 id, ListBodySummaryEntry{
                         length, summary ? *std::move(summary) : listSummaryOfBodyText(format, json),
