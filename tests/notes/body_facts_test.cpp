@@ -316,6 +316,34 @@ TEST(ListBodySummaries, AMarkdownOnlyNoteIsListedAsItsUpgradeStoresIt) {
     }
 }
 
+// One read converts the markdown of its first rows only; a note past them that an earlier read
+// (a list it heads) summarised from its markdown keeps that summary, since its body is unchanged.
+TEST(ListBodySummaries, AMarkdownOnlyNotePastAReadsFirstRowsKeepsItsSummary) {
+    auto db = openTestDatabase();
+    wait(db->run([](db::Session& s) {
+        s.execute(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 80) "
+            "INSERT INTO thoughts (id, title, body, body_format, body_plaintext, created_at, "
+            "updated_at) SELECT i, 'n' || i, 'Words of ' || i, 'markdown', '', i, i FROM n");
+    }));
+    listBodySummaries() = {};
+    const auto leadingOf = [&](const std::string& sql, std::int64_t id) {
+        const auto notes = notesFromListRowsRead(
+            wait(db->run([&](db::Session& s) { return readListRows(s, sql, {}); })));
+        for (const db::Thought& n : notes) {
+            if (n.id == id) {
+                return bodyFactsOf(n).leadingText;
+            }
+        }
+        return std::string("(not listed)");
+    };
+    EXPECT_EQ(leadingOf("SELECT " + listRowColumnsSql() + " FROM thoughts WHERE id = 1", 1),
+              "Words of 1");
+    // Note 1 is the oldest: the 80th row of the whole list.
+    EXPECT_EQ(leadingOf(noteListSql(std::nullopt, sensitive::SensitiveAccess::shown()), 1),
+              "Words of 1");
+}
+
 class QuietRecorder : public testing::QuietRecapRecorder {
   public:
     void recordContentDelta(db::Session&, const RecapContentDelta& delta,

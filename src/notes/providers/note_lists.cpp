@@ -413,7 +413,13 @@ ListRowsRead readListRows(db::Session& session, const std::string& sql,
 
 std::vector<db::Thought> notesFromListRowsRead(const ListRowsRead& read) {
     for (const auto& [id, entry] : read.summaries) {
-        listBodySummaries().store(id, entry);
+        // An entry made for the same stored body stays: it may hold what an earlier read found by
+        // converting the note's markdown, which this read, past its first rows, left out.
+        const ListBodySummaryEntry* known = listBodySummaries().entry(id);
+        if (known == nullptr || known->version != entry.version ||
+            known->updatedAtUs != entry.updatedAtUs || known->length != entry.length) {
+            listBodySummaries().store(id, entry);
+        }
     }
     std::vector<db::Thought> notes;
     notes.reserve(read.rows.size());
