@@ -9,6 +9,7 @@
 #include "notes/providers/note_lists.h"
 #include "notes/repositories/rivers_repository.h"
 #include "notes/repositories/thoughts_repository.h"
+#include "notes/services/markdown_migration_service.h"
 #include "notes_test_support.h"
 #include "support/mapped_file_pages.h"
 #include "support/temp_dir.h"
@@ -247,6 +248,100 @@ TEST(ListBodySummaries, OneLongBodyParsesOffTheMainThread) {
     EXPECT_EQ(stats.parsedBodies, 1);
     ASSERT_EQ(notes.size(), 1U);
     EXPECT_EQ(notes[0].bodyPlaintext, "1");
+}
+
+// A note kept in the markdown form alone (an older profile, an import) is listed with the facts
+// and checklist counts of the body JSON its one-time upgrade stores, by each way a list reads its
+// rows: its row's second line shows before the upgrade and is the same after it. A blank one
+// stays blank.
+TEST(ListBodySummaries, AMarkdownOnlyNoteIsListedAsItsUpgradeStoresIt) {
+    auto db = openTestDatabase();
+    wait(db->run([](db::Session& s) {
+        s.execute(
+            "INSERT INTO thoughts (id, title, body, body_format, body_plaintext, preview, "
+            "created_at, updated_at) VALUES (1, 'Garden', '# Tomatoes  first\n- [ ] basil\n"
+            "- [x] mint', 'markdown', '', 'Garden', 2, 2), (2, 'Blank', '  ', 'markdown', '', "
+            "'Blank', 1, 1)");
+    }));
+    const auto access = sensitive::SensitiveAccess::shown();
+    const std::string sql = noteListSql(std::nullopt, access);
+    struct Listed {
+        std::string leadingText;
+        db::TaskStats tasks;
+        std::string visibleText;
+    };
+    const auto listed = [&](const std::string& how) {
+        listBodySummaries() = {};
+        std::vector<db::Thought> notes;
+        if (how == "first screen") {
+            notes =
+                notesFromListRowsRead(wait(db->run([&](db::Session& s) {
+                                          return readFirstScreenRows(s, std::nullopt, access, 50);
+                                      })).read);
+        } else if (how == "rows and bodies on the worker") {
+            notes = notesFromListRowsRead(
+                wait(db->run([&](db::Session& s) { return readListRows(s, sql, {}); })));
+        } else {
+            notes = wait(thoughtsFromListRows(*db, wait(db->customSelect(sql))));
+        }
+        std::vector<Listed> out;
+        for (const db::Thought& n : notes) {
+            out.push_back({bodyFactsOf(n).leadingText, taskStatsOf(n), n.bodyPlaintext});
+        }
+        return out;
+    };
+    const auto check = [](const std::vector<Listed>& notes) {
+        ASSERT_EQ(notes.size(), 2U);
+        EXPECT_TRUE(notes[0].leadingText.starts_with("Tomatoes first")) << notes[0].leadingText;
+        EXPECT_EQ(notes[0].tasks, (db::TaskStats{1, 2}));
+        EXPECT_EQ(notes[0].visibleText, "1");
+        EXPECT_EQ(notes[1].leadingText, "");
+        EXPECT_EQ(notes[1].tasks, db::TaskStats{});
+        EXPECT_EQ(notes[1].visibleText, "");
+    };
+    const std::vector<std::string> ways = {"first screen", "rows then bodies",
+                                           "rows and bodies on the worker"};
+    std::vector<std::vector<Listed>> before;
+    for (const std::string& how : ways) {
+        SCOPED_TRACE(how);
+        before.push_back(listed(how));
+        check(before.back());
+    }
+    ASSERT_EQ(wait(MarkdownMigrationService(*db).run()).written, 1);
+    for (std::size_t i = 0; i < ways.size(); ++i) {
+        SCOPED_TRACE(ways[i] + " after the upgrade");
+        const auto after = listed(ways[i]);
+        check(after);
+        EXPECT_EQ(after[0].leadingText, before[i][0].leadingText);
+    }
+}
+
+// One read converts the markdown of its first rows only; a note past them that an earlier read
+// (a list it heads) summarised from its markdown keeps that summary, since its body is unchanged.
+TEST(ListBodySummaries, AMarkdownOnlyNotePastAReadsFirstRowsKeepsItsSummary) {
+    auto db = openTestDatabase();
+    wait(db->run([](db::Session& s) {
+        s.execute(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 80) "
+            "INSERT INTO thoughts (id, title, body, body_format, body_plaintext, created_at, "
+            "updated_at) SELECT i, 'n' || i, 'Words of ' || i, 'markdown', '', i, i FROM n");
+    }));
+    listBodySummaries() = {};
+    const auto leadingOf = [&](const std::string& sql, std::int64_t id) {
+        const auto notes = notesFromListRowsRead(
+            wait(db->run([&](db::Session& s) { return readListRows(s, sql, {}); })));
+        for (const db::Thought& n : notes) {
+            if (n.id == id) {
+                return bodyFactsOf(n).leadingText;
+            }
+        }
+        return std::string("(not listed)");
+    };
+    EXPECT_EQ(leadingOf("SELECT " + listRowColumnsSql() + " FROM thoughts WHERE id = 1", 1),
+              "Words of 1");
+    // Note 1 is the oldest: the 80th row of the whole list.
+    EXPECT_EQ(leadingOf(noteListSql(std::nullopt, sensitive::SensitiveAccess::shown()), 1),
+              "Words of 1");
 }
 
 class QuietRecorder : public testing::QuietRecapRecorder {

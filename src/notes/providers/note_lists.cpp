@@ -1,15 +1,18 @@
 #include "notes/providers/note_lists.h"
 
 #include <algorithm>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
 #include "core/async/worker_pool.h"
+#include "core/text/whitespace.h"
 #include "db/query/memory_map.h"
 #include "db/query/row_cursor.h"
 #include "notes/logic/thought_body_facts.h"
 #include "notes/repositories/rivers_repository.h"
 #include "notes/sensitive/sensitive_scope.h"
+#include "notes/services/body_forms.h"
 
 namespace kestrova::notes {
 
@@ -50,17 +53,51 @@ const char* const kListColumns[] = {"id",
                                     "version",
                                     "last_writer_device_id"};
 
+// The body's markdown, read beside its JSON only for a note stored in the markdown form alone.
+constexpr const char* kMarkdownOnlyBody =
+    "CASE WHEN body_format = 'markdown' AND (body_json IS NULL OR body_json = '') THEN body END "
+    "AS markdown_body";
+// How many such notes one read converts: the first rows of the list, a few screenfuls. Each
+// conversion costs about as much as the upgrade's own; converting every one of a first
+// download's notes in each list refresh slowed the download by a third, and the upgrade brings
+// the rest seconds later anyway.
+constexpr std::size_t kMarkdownRowsAtOnce = 64;
+
+std::string markdownColumn(bool read) {
+    return read ? kMarkdownOnlyBody : "NULL AS markdown_body";
+}
+
 struct BodyRecord {
     std::string format;
     std::optional<std::string> json;
+    std::optional<std::string> markdown;  // set only for the markdown form alone
 };
+
+// A note kept in the markdown form alone (an older profile, an import) gets its body JSON from
+// the one-time upgrade seconds after the start. Until then its row is summarised from the JSON
+// that upgrade stores, so its second line, icon and checklist count show from its first frame
+// and stay as they are when the upgrade lands.
+std::optional<ListBodySummary> markdownSummary(const std::optional<std::string_view>& markdown) {
+    if (!markdown || text::trim(*markdown).empty()) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> json = bodyFormConverter().markdownToJson(*markdown);
+    return ListBodySummary{ThoughtBodyFacts::fromBodyJson(json),
+                           db::taskStatsForBody("superdoc", json)};
+}
+
+ListBodySummary summaryOf(const BodyRecord& r) {
+    if (auto fromMarkdown = markdownSummary(r.markdown)) {
+        return *std::move(fromMarkdown);
+    }
+    return {ThoughtBodyFacts::fromBodyJson(r.json), db::taskStatsForBody(r.format, r.json)};
+}
 
 std::vector<ListBodySummary> parseBodies(const std::vector<BodyRecord>& records) {
     std::vector<ListBodySummary> out;
     out.reserve(records.size());
     for (const BodyRecord& r : records) {
-        out.push_back(
-            {ThoughtBodyFacts::fromBodyJson(r.json), db::taskStatsForBody(r.format, r.json)});
+        out.push_back(summaryOf(r));
     }
     return out;
 }
@@ -161,8 +198,8 @@ std::string firstScreenSql(const std::optional<std::vector<std::int64_t>>& river
     // The list's own index gives the first rows in order and stops, so only their bodies are
     // read; the count walks the same index without touching a body.
     const std::string from = noteListFromSql(riverIds, access);
-    return "SELECT " + listRowColumnsSql() + ", body_json,\n  (SELECT COUNT(*)" + from +
-           ") AS list_total" + from + kListOrderSql + "LIMIT ?";
+    return "SELECT " + listRowColumnsSql() + ", body_json, " + kMarkdownOnlyBody +
+           ",\n  (SELECT COUNT(*)" + from + ") AS list_total" + from + kListOrderSql + "LIMIT ?";
 }
 
 FirstScreenRead readFirstScreenRows(db::Session& session, std::optional<std::int64_t> riverId,
@@ -181,12 +218,12 @@ FirstScreenRead readFirstScreenRows(db::Session& session, std::optional<std::int
     }
     first.total = first.read.rows.front().read<std::int64_t>("list_total");
     for (const db::ResultRow& row : first.read.rows) {
-        const auto json = row.readNullable<std::string>("body_json");
         first.read.summaries.emplace_back(
             row.read<std::int64_t>("id"),
             ListBodySummaryEntry{row.readNullable<std::int64_t>("body_json_length"),
-                                 {ThoughtBodyFacts::fromBodyJson(json),
-                                  db::taskStatsForBody(row.read<std::string>("body_format"), json)},
+                                 summaryOf({row.read<std::string>("body_format"),
+                                            row.readNullable<std::string>("body_json"),
+                                            row.readNullable<std::string>("markdown_body")}),
                                  row.read<DateTime>("updated_at").epochMicros,
                                  row.read<std::int64_t>("version")});
     }
@@ -239,7 +276,8 @@ Task<std::vector<db::Thought>> thoughtsFromListRows(db::AppDatabase& database, L
         const std::size_t to = std::min(stale.size(), from + kBodySlice);
         std::string sql =
             "SELECT id, version, updated_at, body_format, body_json, length(body_json) AS "
-            "body_json_length FROM thoughts WHERE id IN (";
+            "body_json_length, " +
+            markdownColumn(from == 0) + " FROM thoughts WHERE id IN (";
         std::vector<db::SqlValue> args;
         for (std::size_t i = from; i < to; ++i) {
             sql += i == from ? "?" : ", ?";
@@ -255,6 +293,10 @@ Task<std::vector<db::Thought>> thoughtsFromListRows(db::AppDatabase& database, L
             return s.select(sql, args);
         });
     };
+    static_assert(kMarkdownRowsAtOnce <= kBodySlice, "only the first slice reads markdown");
+    const std::set<std::int64_t> convertible(
+        stale.begin(),
+        stale.begin() + static_cast<std::ptrdiff_t>(std::min(stale.size(), kMarkdownRowsAtOnce)));
     std::optional<Task<std::vector<db::ResultRow>>> next;
     if (!stale.empty()) {
         next.emplace(readSlice(0));
@@ -273,9 +315,13 @@ Task<std::vector<db::Thought>> thoughtsFromListRows(db::AppDatabase& database, L
         records.reserve(bodies.size());
         std::size_t bytes = 0;
         for (const db::ResultRow& b : bodies) {
-            records.push_back(
-                {b.read<std::string>("body_format"), b.readNullable<std::string>("body_json")});
+            records.push_back({b.read<std::string>("body_format"),
+                               b.readNullable<std::string>("body_json"),
+                               convertible.contains(b.read<std::int64_t>("id"))
+                                   ? b.readNullable<std::string>("markdown_body")
+                                   : std::nullopt});
             bytes += records.back().json ? records.back().json->size() : 0;
+            bytes += records.back().markdown ? records.back().markdown->size() : 0;
         }
         const std::size_t recordCount = records.size();
         std::vector<ListBodySummary> parsed;
@@ -322,6 +368,10 @@ ListRowsRead readListRows(db::Session& session, const std::string& sql,
                           const std::vector<db::SqlValue>& args) {
     ListRowsRead read;
     read.rows = session.select(sql, args);
+    std::set<std::int64_t> convertible;
+    for (std::size_t i = 0; i < std::min(read.rows.size(), kMarkdownRowsAtOnce); ++i) {
+        convertible.insert(read.rows[i].read<std::int64_t>("id"));
+    }
     std::optional<db::MappedPagesRelease> release;
     if (read.rows.size() >= kBulkBodyRead) {
         release.emplace(session);
@@ -329,8 +379,8 @@ ListRowsRead readListRows(db::Session& session, const std::string& sql,
     for (std::size_t from = 0; from < read.rows.size(); from += kBodySlice) {
         const std::size_t to = std::min(read.rows.size(), from + kBodySlice);
         std::string bodySql =
-            "SELECT id, version, updated_at, body_format, length(body_json), body_json FROM "
-            "thoughts WHERE id IN (";
+            "SELECT id, version, updated_at, body_format, length(body_json), body_json, " +
+            markdownColumn(from == 0) + " FROM thoughts WHERE id IN (";
         for (std::size_t i = from; i < to; ++i) {
             bodySql += i == from ? "?" : ", ?";
         }
@@ -349,9 +399,13 @@ ListRowsRead readListRows(db::Session& session, const std::string& sql,
             const auto format = b->required<std::string>();
             const auto length = b->nullable<std::int64_t>();
             const std::optional<std::string_view> json = b->textInPlace();
+            const std::optional<std::string_view> markdown = b->textInPlace();
+            auto summary =
+                from == 0 && convertible.contains(id) ? markdownSummary(markdown) : std::nullopt;
             read.summaries.emplace_back(
-                id, ListBodySummaryEntry{length, listSummaryOfBodyText(format, json),
-                                         updatedAt.epochMicros, version});
+                id, ListBodySummaryEntry{
+                        length, summary ? *std::move(summary) : listSummaryOfBodyText(format, json),
+                        updatedAt.epochMicros, version});
         }
     }
     return read;
@@ -359,7 +413,13 @@ ListRowsRead readListRows(db::Session& session, const std::string& sql,
 
 std::vector<db::Thought> notesFromListRowsRead(const ListRowsRead& read) {
     for (const auto& [id, entry] : read.summaries) {
-        listBodySummaries().store(id, entry);
+        // An entry made for the same stored body stays: it may hold what an earlier read found by
+        // converting the note's markdown, which this read, past its first rows, left out.
+        const ListBodySummaryEntry* known = listBodySummaries().entry(id);
+        if (known == nullptr || known->version != entry.version ||
+            known->updatedAtUs != entry.updatedAtUs || known->length != entry.length) {
+            listBodySummaries().store(id, entry);
+        }
     }
     std::vector<db::Thought> notes;
     notes.reserve(read.rows.size());
