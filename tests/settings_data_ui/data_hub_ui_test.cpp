@@ -372,6 +372,45 @@ TEST_F(DataHubUi, ExportCardReportsEachOutcome) {
     EXPECT_TRUE(lastExport->access.isHidden());
 }
 
+// Sensitive notes hidden while the card is open (by hand or by the vault's timer): the box
+// goes with them and the choice ends, so showing them again does not put them in unasked.
+TEST_F(DataHubUi, ExportCardFollowsTheSensitiveAccess) {
+    bool shown = true;
+    std::function<void()> accessChanged;
+    DataHubPorts p = ports();
+    p.sensitiveAccess = [&shown] {
+        return shown ? sensitive::SensitiveAccess::shown() : sensitive::SensitiveAccess::hidden();
+    };
+    p.watchSensitiveAccess = [&accessChanged](std::function<void()> changed) {
+        accessChanged = std::move(changed);
+        return ProviderSubscription();
+    };
+    DataManagementScreen hub(std::move(p));
+    show(hub);
+    hub.row("Export Notes").clicked();
+    auto& card = dynamic_cast<ExportNotesScreen&>(hub.currentPage());
+    ASSERT_TRUE(card.sensitiveOptionShown());
+    card.includeSensitive().set_active(true);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return card.includeSensitive().get_active(); }, 3000));
+    ASSERT_TRUE(accessChanged);
+
+    shown = false;
+    accessChanged();
+    EXPECT_FALSE(card.sensitiveOptionShown());
+    EXPECT_FALSE(card.includeSensitive().get_active());
+    shown = true;
+    accessChanged();
+    EXPECT_TRUE(card.sensitiveOptionShown());
+    EXPECT_FALSE(card.includeSensitive().get_active()) << "shown again, included without asking";
+
+    exportOutcome = 0;
+    toasts.clear();
+    card.downloadButton().clicked();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !toasts.empty(); }, 3000));
+    ASSERT_TRUE(lastExport);
+    EXPECT_TRUE(lastExport->access.isHidden());
+}
+
 void collectTexts(Gtk::Widget& root, std::vector<std::string>& labels,
                   std::map<std::string, Gtk::Button*>& buttons) {
     if (auto* button = dynamic_cast<Gtk::Button*>(&root)) {

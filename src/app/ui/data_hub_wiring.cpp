@@ -66,6 +66,11 @@ void fillDataHubPorts(settings_data::DataHubPorts& ports, const DataHubWiringInp
     ports.sensitiveAccess = [container] {
         return container->read(sensitive::sensitiveAccessProvider);
     };
+    ports.watchSensitiveAccess = [container](std::function<void()> changed) {
+        return container->listen(
+            sensitive::sensitiveAccessProvider,
+            [changed = std::move(changed)](const sensitive::SensitiveAccess&) { changed(); });
+    };
     // No PIN store is built yet: with no PIN set there is nothing to confirm.
     ports.confirmSensitivePin = nullptr;
 }
@@ -94,6 +99,22 @@ std::shared_ptr<void> watchBrowserEntries(db::AppDatabase& database,
                       [](std::exception_ptr error) {
                           debugLog("File browser watch failed", "data_hub", error);
                       }));
+}
+
+// The visible entries change with the rows and with whether sensitive notes are shown: hiding
+// them (from the palette, or by the vault's timer) must take their files off at once.
+struct VisibleEntriesWatch {
+    std::shared_ptr<void> rows;
+    ProviderSubscription access;
+};
+
+std::shared_ptr<void> watchVisibleEntries(ProviderContainer& container,
+                                          std::function<void()> changed) {
+    auto watch = std::make_shared<VisibleEntriesWatch>();
+    watch->rows = watchBrowserEntries(*container.read(databaseProvider), changed);
+    watch->access = container.listen(sensitive::sensitiveAccessProvider,
+                                     [changed](const sensitive::SensitiveAccess&) { changed(); });
+    return watch;
 }
 
 // One count at a time is reported: a count that ends after a newer one started is dropped.
@@ -271,7 +292,7 @@ std::unique_ptr<Gtk::Widget> makeFileBrowserScreen(
                               container->read(sensitive::sensitiveAccessProvider));
     };
     ports.watchEntries = [container](std::function<void()> changed) {
-        return watchBrowserEntries(*container->read(databaseProvider), std::move(changed));
+        return watchVisibleEntries(*container, std::move(changed));
     };
     ports.loadingView = [] { return Gtk::make_managed<design::AppLoadingState>(); };
     ports.errorView = [](const std::string& message, std::function<void()> retry) {
@@ -331,9 +352,8 @@ std::shared_ptr<void> watchVisibleMediaFileCount(ProviderContainer& container,
                                                  std::function<void(int)> count) {
     auto watch = std::make_shared<MediaCountWatch>();
     ProviderContainer* c = &container;
-    watch->stream = watchBrowserEntries(
-        *c->read(databaseProvider),
-        [c, weak = std::weak_ptr<MediaCountWatch>(watch), count = std::move(count)] {
+    watch->stream = watchVisibleEntries(
+        *c, [c, weak = std::weak_ptr<MediaCountWatch>(watch), count = std::move(count)] {
             auto w = weak.lock();
             if (!w) {
                 return;

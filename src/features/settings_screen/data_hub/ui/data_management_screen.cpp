@@ -163,7 +163,7 @@ bool DataManagementScreen::healthBannerShown() const {
 
 void DataManagementScreen::openExport() {
     ExportScreenPorts ports{ports_.exportNotes, ports_.sensitiveAccess, ports_.confirmSensitivePin,
-                            ports_.toast};
+                            ports_.toast, ports_.watchSensitiveAccess};
     push(std::make_unique<ExportNotesScreen>(std::move(ports), [this] { back(); }));
 }
 

@@ -54,6 +54,7 @@ struct DataHubPorts {
         return sensitive::SensitiveAccess::hidden();
     };
     std::function<Task<bool>(std::string reason)> confirmSensitivePin;
+    std::function<ProviderSubscription(std::function<void()> changed)> watchSensitiveAccess;
     // The sync state the hub's status line tells while signed in (a failed try, a put-off
     // first download), its changes, and the "Sync now" that line offers. Unset: no line.
     std::function<cloud_sync::SyncIndicatorState()> syncIndicator;

@@ -80,9 +80,9 @@ ExportNotesScreen::ExportNotesScreen(ExportScreenPorts ports, std::function<void
     hiddenNote_.set_xalign(0);
     hiddenNote_.get_style_context()->add_class("dim-label");
     card->pack_start(hiddenNote_, Gtk::PACK_SHRINK);
-    auto& sensitiveRow = optionRow(
-        *card, sensitive_, "The ZIP isn't encrypted, so anyone with the file can read them.",
-        "changes-prevent-symbolic");
+    sensitiveRow_ = &optionRow(*card, sensitive_,
+                               "The ZIP isn't encrypted, so anyone with the file can read them.",
+                               "changes-prevent-symbolic");
     sensitive_.set_name("export-include-sensitive");
     metadata_.set_active(true);
     nameIds_.set_active(true);
@@ -102,12 +102,15 @@ ExportNotesScreen::ExportNotesScreen(ExportScreenPorts ports, std::function<void
     card->pack_start(download_, Gtk::PACK_SHRINK);
     body().pack_start(*card, Gtk::PACK_SHRINK);
     show_all_children();
-    // Which of the two stands depends on the access the card was opened with; a later show_all
-    // of the page must not bring the other back.
+    // Which of the two stands follows the access; a later show_all of the page must not bring
+    // the other back.
     hiddenNote_.set_visible(!shown);
-    sensitiveRow.set_visible(shown);
+    sensitiveRow_->set_visible(shown);
     hiddenNote_.set_no_show_all(true);
-    sensitiveRow.set_no_show_all(true);
+    sensitiveRow_->set_no_show_all(true);
+    if (ports_.watchSensitiveAccess) {
+        accessWatch_ = ports_.watchSensitiveAccess([this] { followSensitiveAccess(); });
+    }
 
     sensitive_.signal_toggled().connect([this] {
         if (settingSensitive_) {
@@ -123,6 +126,20 @@ ExportNotesScreen::ExportNotesScreen(ExportScreenPorts ports, std::function<void
 }
 
 ExportNotesScreen::~ExportNotesScreen() = default;
+
+void ExportNotesScreen::followSensitiveAccess() {
+    const bool shown = !ports_.sensitiveAccess().isHidden();
+    hiddenNote_.set_visible(!shown);
+    sensitiveRow_->set_visible(shown);
+    // Hidden again (by hand or by the vault's timer): the choice made while they were shown
+    // ends with it, so showing them later does not put them in without asking.
+    if (!shown && includeSensitive_) {
+        includeSensitive_ = false;
+        settingSensitive_ = true;
+        sensitive_.set_active(false);
+        settingSensitive_ = false;
+    }
+}
 
 Task<void> ExportNotesScreen::setIncludeSensitive(bool on) {
     std::weak_ptr<char> alive = alive_;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/async/task.h"
+#include "core/state/provider_subscription.h"
 #include "features/settings_screen/data_hub/services/notes_export_service.h"
 #include "features/settings_screen/data_hub/ui/hub_widgets.h"
 
@@ -21,6 +22,9 @@ struct ExportScreenPorts {
     std::function<sensitive::SensitiveAccess()> sensitiveAccess;
     std::function<Task<bool>(std::string reason)> confirmSensitivePin;
     std::function<void(const std::string& message, bool isError)> toast;
+    // Calls `changed` whenever sensitive notes are shown or hidden; unset: the card keeps the
+    // access it was opened with.
+    std::function<ProviderSubscription(std::function<void()> changed)> watchSensitiveAccess;
 };
 
 class ExportNotesScreen : public HubPage {
@@ -38,12 +42,15 @@ class ExportNotesScreen : public HubPage {
   private:
     Task<void> runExport();
     Task<void> setIncludeSensitive(bool on);
+    void followSensitiveAccess();
 
     ExportScreenPorts ports_;
     Gtk::CheckButton metadata_{"Include metadata"};
     Gtk::CheckButton nameIds_{"Include name IDs"};
     Gtk::CheckButton sensitive_{"Include sensitive notes"};
     Gtk::Label hiddenNote_;
+    Gtk::Box* sensitiveRow_ = nullptr;  // owned by the card
+    ProviderSubscription accessWatch_;
     Gtk::Button download_;
     bool includeSensitive_ = false;
     bool settingSensitive_ = false;
