@@ -441,11 +441,13 @@ std::vector<Gtk::Widget*> widgetsAtLineStart(DocumentView& view, int line) {
     return out;
 }
 
-// The box of `line` once the view is scrolled to it (GTK lays out the lines around it first),
-// made as lines near the shown part get theirs; null when none came.
+// The box of `line` once the caret is put there and brought into view, as a find step does,
+// made as lines near the shown part get theirs; null when none came. The reveal aims again over
+// the next frames: a single scroll to the line goes by the line heights GTK has computed so far,
+// and while it still lays out long lines (for long, in a sanitizer build) it landed well above.
 TaskStateCheckbox* boxScrolledTo(DocumentView& view, int line) {
-    auto at = view.get_buffer()->get_iter_at_line(line);
-    view.scroll_to(at, 0, 0, 0);
+    view.get_buffer()->place_cursor(view.get_buffer()->get_iter_at_line(line));
+    view.revealCaret();
     if (!gtk_test::pumpUntil([&] { return widgetsAtLineStart(view, line).size() == 1; }, 5000)) {
         return nullptr;
     }
