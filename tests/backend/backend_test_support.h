@@ -55,6 +55,7 @@ class BackendTest : public ::testing::Test {
         RealtimeClient::Options realtime;
         realtime.reconnectDelays = {std::chrono::milliseconds(50)};
         realtime.heartbeatInterval = heartbeatInterval;
+        realtime.replyTimeout = replyTimeout;
         d->client = std::make_unique<BackendClient>(
             at.value_or(settings()), guard, d->secrets,
             [raw] {
@@ -70,6 +71,7 @@ class BackendTest : public ::testing::Test {
   protected:
     // For the realtime clients of devices made afterwards.
     std::chrono::milliseconds heartbeatInterval = std::chrono::seconds(30);
+    std::chrono::milliseconds replyTimeout = std::chrono::seconds(10);
 
     // A new account, signed in on a new device.
     std::unique_ptr<Device> signedUp(const std::string& email) {

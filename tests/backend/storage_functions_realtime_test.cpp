@@ -289,5 +289,32 @@ TEST_F(ServicesTest, AnUnansweredHeartbeatDropsTheSocketAndTheChannelRejoins) {
     EXPECT_EQ(wait(broadcastOnce(*sender, *receiver))["n"], 3);
 }
 
+// A join the server leaves unanswered, on a socket that stays open (a server too busy to take
+// it), is tried again on that socket until one is answered: the channel once stayed unjoined for
+// the rest of the session, and nothing sent on it was heard.
+TEST_F(ServicesTest, AJoinLeftUnansweredIsTriedAgainOnTheOpenSocket) {
+    replyTimeout = std::chrono::milliseconds(300);
+    auto one = signedUp("rue@example.com");
+    auto two = device();
+    wait(two->client->auth().signInWithPassword("rue@example.com", "correct horse"));
+    const std::string topic = "user_sync:" + one->client->auth().currentSession()->user.id;
+    const auto sender = one->client->realtime().channel(topic);
+    const auto receiver = two->client->realtime().channel(topic);
+    wait(sender->subscribe());
+
+    standin::Switches busy;
+    busy.ignoreJoins = true;
+    server.setSwitches(busy);
+    EXPECT_THROW(wait(receiver->subscribe()), BackendException);
+    ASSERT_TRUE(two->client->realtime().isConnected());
+    EXPECT_EQ(receiver->state(), ChannelState::errored);
+
+    server.setSwitches({});
+    ASSERT_TRUE(wait(eventually([&] { return receiver->state() == ChannelState::joined; },
+                                std::chrono::seconds(5))))
+        << "the unanswered join was not tried again";
+    EXPECT_EQ(wait(broadcastOnce(*sender, *receiver))["n"], 3);
+}
+
 }  // namespace
 }  // namespace kestrova::backend::testing

@@ -32,9 +32,10 @@ class SignedUpApp {
         fs::remove_all(folder_, ignored);
     }
 
-    // Starts the stand-in and the app, and signs up as `email` with a first sync.
-    void start(const std::string& email) {
-        ASSERT_TRUE(startBackend()) << "the backend stand-in did not start";
+    // Starts the stand-in and the app, and signs up as `email` with a first sync. `firstRun`
+    // goes to this first start of the stand-in only.
+    void start(const std::string& email, std::vector<std::string> firstRun = {}) {
+        ASSERT_TRUE(startBackend(std::move(firstRun))) << "the backend stand-in did not start";
         g_setenv("KESTROVA_BACKEND_URL", backend.url.c_str(), TRUE);
         g_setenv("KESTROVA_BACKEND_KEY", backend.key.c_str(), TRUE);
         forgetAppSecrets();
@@ -44,8 +45,8 @@ class SignedUpApp {
     }
 
     // The stand-in again, on the address the app knows, over the same cloud.
-    bool startBackend() {
-        std::vector<std::string> arguments = {"--db", cloud_};
+    bool startBackend(std::vector<std::string> arguments = {}) {
+        arguments.insert(arguments.end(), {"--db", cloud_});
         if (!backend.url.empty()) {
             arguments.push_back("--port");
             arguments.push_back(backend.url.substr(backend.url.rfind(':') + 1));
@@ -54,18 +55,29 @@ class SignedUpApp {
     }
 
     // Seals the cloud again as another computer's password change does: its salt row gets a
-    // salt this app has never seen. With the stand-in stopped, so no answer is half old.
+    // salt this app has never seen, written by that computer under the server's next sequence
+    // number (as the server numbers every write), so any way the app catches up finds it: a
+    // full pass after the realtime channel rejoins, or the check for newer rows that a first
+    // join runs when the channel was not up yet as the server went away. With the stand-in
+    // stopped, so no answer is half old.
     bool replaceCloudSalt() {
         backend.process.stop();
         sqlite3* db = nullptr;
-        bool done = sqlite3_open(cloud_.c_str(), &db) == SQLITE_OK &&
-                    sqlite3_exec(db,
-                                 "UPDATE sync_rows SET encrypted_data = "
-                                 "'c2FsdCBvZiBhbm90aGVyIGNvbXB1dGVyLCAzMiBieXQ=', "
-                                 "updated_at_us = updated_at_us + 1 "
-                                 "WHERE row_id = '__ENCRYPTION_SALT__'",
-                                 nullptr, nullptr, nullptr) == SQLITE_OK &&
-                    sqlite3_changes(db) == 1;
+        bool done =
+            sqlite3_open(cloud_.c_str(), &db) == SQLITE_OK &&
+            sqlite3_exec(db, "UPDATE counters SET value = value + 1 WHERE name = 'server_seq'",
+                         nullptr, nullptr, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db,
+                         "UPDATE sync_rows SET encrypted_data = "
+                         "'c2FsdCBvZiBhbm90aGVyIGNvbXB1dGVyLCAzMiBieXQ=', "
+                         "updated_at_us = updated_at_us + 1, "
+                         "row_version = row_version + 1, "
+                         "last_writer_device_id = 'another-computer', "
+                         "server_seq = (SELECT value FROM counters "
+                         "WHERE name = 'server_seq') "
+                         "WHERE row_id = '__ENCRYPTION_SALT__'",
+                         nullptr, nullptr, nullptr) == SQLITE_OK &&
+            sqlite3_changes(db) == 1;
         sqlite3_close(db);
         return done && startBackend();
     }
@@ -285,9 +297,11 @@ GtkWidget* syncNowIn(JourneyApp& app, GtkWidget* section) {
 // and the password is asked for as that (by the home's own prompt, or by "Sync now" in Data &
 // backups), never as on a first computer; the old password typed again is refused, and the
 // question asked again and the status keep the change's words.
-TEST(SyncStatusJourney, APasswordChangedOnAnotherComputerIsToldAndAskedForInThoseWords) {
+void passwordChangedElsewhereIsToldAndAskedFor(std::vector<std::string> firstRun) {
+    // The pictures once, from the stand-in as it always runs.
+    const bool pictures = firstRun.empty();
     SignedUpApp signedUp;
-    ASSERT_NO_FATAL_FAILURE(signedUp.start("changed@example.com"));
+    ASSERT_NO_FATAL_FAILURE(signedUp.start("changed@example.com", std::move(firstRun)));
     JourneyApp& app = *signedUp.app;
     const std::string address = signedUp.backend.url;
     ASSERT_TRUE(signedUp.replaceCloudSalt()) << "the stand-in's salt row was not replaced";
@@ -354,7 +368,9 @@ TEST(SyncStatusJourney, APasswordChangedOnAnotherComputerIsToldAndAskedForInThos
     EXPECT_EQ(inDialog(refused), nullptr) << "asked for again as on a first computer";
     EXPECT_EQ(inDialog(firstDevice), nullptr) << "asked for again as on a first computer";
     EXPECT_EQ(tooltipOf(app.findNamed("cloud-sync-indicator")), kChangedElsewhere);
-    saveScreenshot(app, "sync-words-password-changed-asked-again");
+    if (pictures) {
+        saveScreenshot(app, "sync-words-password-changed-asked-again");
+    }
     ASSERT_NO_FATAL_FAILURE(clickText(app, "Cancel"));
     ASSERT_TRUE(app.waitFor([&] { return anyDialog() == nullptr; }, 10s)) << app.describeShown();
 
@@ -369,7 +385,19 @@ TEST(SyncStatusJourney, APasswordChangedOnAnotherComputerIsToldAndAskedForInThos
     ASSERT_NE(status, nullptr) << "Data & backups shows no sync status: " << app.describeShown();
     EXPECT_TRUE(app.waitFor([&] { return labelText(status) == kChangedElsewhere; }, 10s))
         << "Data & backups says: " << labelText(status);
-    shotsNarrowAndWide(app, "data-hub-password-changed");
+    if (pictures) {
+        shotsNarrowAndWide(app, "data-hub-password-changed");
+    }
+}
+
+TEST(SyncStatusJourney, APasswordChangedOnAnotherComputerIsToldAndAskedForInThoseWords) {
+    passwordChangedElsewhereIsToldAndAskedFor({});
+}
+
+// The same when the realtime channel had not joined yet as the server went away (its join left
+// unanswered): the app learns of the change from its first join's check for newer rows.
+TEST(SyncStatusJourney, APasswordChangedBeforeTheRealtimeChannelJoinedIsToldAsWell) {
+    passwordChangedElsewhereIsToldAndAskedFor({"--ignore-joins"});
 }
 
 }  // namespace

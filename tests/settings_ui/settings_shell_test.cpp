@@ -5,6 +5,7 @@
 #include <gtkmm/separator.h>
 #include <gtkmm/spinner.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -37,6 +38,27 @@ std::vector<std::string> rowTitlesAfter(const SettingsBody& body,
     }
     return shown;
 }
+
+// Whether a widget was finalized; lets go of it unseen when the watch ends first.
+class FreedWatch {
+  public:
+    explicit FreedWatch(Gtk::Widget& widget) : object_(G_OBJECT(widget.gobj())) {
+        g_object_weak_ref(object_, &FreedWatch::onFreed, this);
+    }
+    ~FreedWatch() {
+        if (!freed_) {
+            g_object_weak_unref(object_, &FreedWatch::onFreed, this);
+        }
+    }
+    FreedWatch(const FreedWatch&) = delete;
+    FreedWatch& operator=(const FreedWatch&) = delete;
+    bool freed() const { return freed_; }
+
+  private:
+    static void onFreed(gpointer self, GObject*) { static_cast<FreedWatch*>(self)->freed_ = true; }
+    GObject* object_;
+    bool freed_ = false;
+};
 
 class SettingsShellTest : public SettingsUiTest {
   protected:
@@ -345,6 +367,8 @@ TEST_F(SettingsShellTest, ASyncAndANewFileCountLeaveTheOtherRowsInPlace) {
     running = true;
     activity->begin(cloud_sync::SyncActivitySource::auto_);
     EXPECT_TRUE(pumpUntil([&] { return !syncRow()->enabled() && spins(); }));
+    ASSERT_TRUE(spins());
+    const FreedWatch spinner(*gtk_test::findOfType<Gtk::Spinner>(*syncRow()));
     report(7);
     EXPECT_TRUE(pumpUntil([&] { return filesSay("7 files"); }));
     running = false;
@@ -352,6 +376,7 @@ TEST_F(SettingsShellTest, ASyncAndANewFileCountLeaveTheOtherRowsInPlace) {
     EXPECT_TRUE(pumpUntil([&] { return syncRow()->enabled() && !spins(); }));
     EXPECT_EQ(syncRow()->subtitle(), "Run a full cloud sync");
     EXPECT_EQ(shown(), kept) << "rows were built anew";
+    EXPECT_TRUE(pumpUntil([&] { return spinner.freed(); })) << "the spinner a sync left is kept";
 }
 
 // A list built anew (a preference changed) has its rows laid out in the turn that shows them:
@@ -380,6 +405,35 @@ TEST_F(SettingsShellTest, ARebuiltListIsLaidOutInTheTurnItShows) {
         }
         ASSERT_TRUE(rebuilt()) << "the list was not built anew";
         EXPECT_GT(row->get_allocated_width(), 1) << "a row showed before a layout placed it";
+    }
+}
+
+// The rows and quick actions a rebuild replaces are let go while the drawer stays: each
+// rebuild (a preference, a sign-in) would otherwise keep a whole list alive for the session.
+TEST_F(SettingsShellTest, TheRowsARebuildReplacesAreFreed) {
+    host->accountStatus = [] { return AccountStatus::signedIn; };
+    auto* drawer = Gtk::make_managed<DesktopSettingsOverlayScreen>(host);
+    show(*drawer, 1280);
+    SettingsBody& body = drawer->body();
+    ASSERT_TRUE(ready(body));
+    std::vector<std::pair<std::string, std::unique_ptr<FreedWatch>>> watched;
+    for (const char* title : {"Account", "Sync now", "General", "Legal"}) {
+        ASSERT_NE(body.row(title), nullptr) << title;
+        watched.emplace_back(title, std::make_unique<FreedWatch>(*body.row(title)));
+    }
+    ASSERT_NE(body.quickAction("Files"), nullptr);
+    watched.emplace_back("Files", std::make_unique<FreedWatch>(*body.quickAction("Files")));
+    body.row("General")->set_name("settings-row-before");
+    body.scheduleRebuild();
+    ASSERT_TRUE(pumpUntil([&] {
+        return body.row("General") != nullptr && body.row("General")->get_name() == "settings-row";
+    })) << "the list was not built anew";
+    pumpUntil([&] {
+        return std::all_of(watched.begin(), watched.end(),
+                           [](const auto& w) { return w.second->freed(); });
+    });
+    for (const auto& [name, watch] : watched) {
+        EXPECT_TRUE(watch->freed()) << name << " is kept alive after the rebuild";
     }
 }
 

@@ -10,6 +10,7 @@
 //   --expired-jwt       every access token reads as expired
 //   --silent PREFIX     never answer requests whose path starts with PREFIX
 //   --ignore-heartbeats realtime heartbeats get no reply
+//   --ignore-joins      realtime channel joins get no reply
 //   --error-report-status N [--retry-after S]
 //                       "error-report" answers N (with that Retry-After) to good uploads
 #include <csignal>
@@ -25,6 +26,7 @@ constexpr const char* kUsage =
     "usage: standin-backend [--port N] [--db PATH] [--token-lifetime S] [--missing-cas]\n"
     "                       [--missing-column C] [--row-quota N] [--storage-quota N]\n"
     "                       [--expired-jwt] [--silent PREFIX] [--ignore-heartbeats]\n"
+    "                       [--ignore-joins]\n"
     "                       [--terms-version V] [--privacy-version V]\n"
     "                       [--delete-account-status N]\n"
     "                       [--error-report-status N [--retry-after S]]\n"
@@ -74,6 +76,8 @@ int main(int argc, char** argv) {
                 switches.silentPathPrefix = value();
             } else if (arg == "--ignore-heartbeats") {
                 switches.ignoreHeartbeats = true;
+            } else if (arg == "--ignore-joins") {
+                switches.ignoreJoins = true;
             } else if (arg == "--terms-version") {
                 switches.termsVersion = value();
             } else if (arg == "--privacy-version") {

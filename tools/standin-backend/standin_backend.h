@@ -141,6 +141,8 @@ struct Switches {
     std::int64_t aiReservedNanousd = 0;
     // Heartbeats on the realtime socket get no reply (the socket itself stays open).
     bool ignoreHeartbeats = false;
+    // Channel joins get no reply (the socket stays open; the join waits out its own timeout).
+    bool ignoreJoins = false;
     // What "error-report" answers to a well-formed upload instead of 200 {"ok": true}.
     std::optional<ScriptedAnswer> errorReportAnswer;
     std::optional<HostileAnswer> hostileAnswer;

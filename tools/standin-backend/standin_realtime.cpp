@@ -109,6 +109,9 @@ void StandinBackend::Impl::onRealtimeMessage(RealtimeConnection& connection,
         return;
     }
     if (event == "phx_join") {
+        if (currentSwitches().ignoreJoins) {
+            return;
+        }
         const Json payload = frame.value("payload", Json::object());
         TokenError error;
         const auto claims = verify(payload.value("access_token", ""), error);

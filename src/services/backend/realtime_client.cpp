@@ -100,8 +100,13 @@ Task<void> RealtimeChannel::subscribe() {
             // closes (a lost socket or a silent server is no answer).
             if (error.code() == "realtime") {
                 ends_.add(Json{{"reason", error.what()}});
+            } else {
+                // No answer: tried again, also on a socket that stays open, where nothing else
+                // would ever join the channel again.
+                client_.reconnectForJoin();
             }
         } catch (...) {
+            client_.reconnectForJoin();
         }
         std::rethrow_exception(failure);
     }
@@ -368,7 +373,7 @@ void RealtimeClient::scheduleReconnect() {
 }
 
 void RealtimeClient::reconnectForJoin() {
-    if (!stopped_ && connection_ == nullptr && !reconnectTimer_.isActive()) {
+    if (!stopped_ && !reconnectTimer_.isActive()) {
         scheduleReconnect();
     }
 }

@@ -108,8 +108,9 @@ class RealtimeClient {
     // client was stopped a reconnect follows.
     void connectionLost();
     void scheduleReconnect();
-    // A channel could not reach the server to join: the client keeps trying as after a dropped
-    // socket (unless a try is already due) and joins it once connected.
+    // A channel could not reach the server to join, or its join went unanswered: the client
+    // keeps trying as after a dropped socket (unless a try is already due), connecting first if
+    // the socket is gone, and joins it.
     void reconnectForJoin();
     Task<void> reconnect();
     std::string nextRef();

@@ -179,8 +179,11 @@ SettingsBody::~SettingsBody() {
 }
 
 void SettingsBody::showState(State state) {
+    // Destroyed, not only removed: a managed child taken out of its parent stays alive, and each
+    // rebuild kept the whole list before it (its rows, their actions and the host they hold).
+    // Only ever from a frame or idle callback or the constructor, never from a row's own handler.
     for (Gtk::Widget* child : holder_.get_children()) {
-        holder_.remove(*child);  // managed: removing destroys it
+        gtk_widget_destroy(child->gobj());
     }
     rows_.clear();
     syncRow_ = nullptr;

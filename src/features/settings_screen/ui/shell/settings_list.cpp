@@ -177,7 +177,7 @@ void SettingsListRow::setOnPressed(std::function<void()> onPressed) {
 
 void SettingsListRow::setTrailing(Gtk::Widget* trailing) {
     if (trailing_ != nullptr) {
-        row_.remove(*trailing_);  // managed: removing destroys it
+        gtk_widget_destroy(trailing_->gobj());  // a managed child only removed stays alive
     }
     options_.trailing = trailing;
     trailing_ = trailing != nullptr ? Gtk::manage(trailing)
