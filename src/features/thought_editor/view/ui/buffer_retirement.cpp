@@ -1,6 +1,7 @@
 #include "features/thought_editor/view/ui/buffer_retirement.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/textbuffer.h>
 
 #include <chrono>
 #include <deque>

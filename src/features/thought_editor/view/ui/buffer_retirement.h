@@ -1,9 +1,16 @@
 // Frees the text buffer of a closed note a slice at a time on the main loop.
 #pragma once
 
-#include <gtkmm/textbuffer.h>
-
 #include <cstddef>
+
+// Declared only: the journeys ask buffersRetiring() without gtkmm's headers.
+namespace Glib {
+template <class T_CppObject>
+class RefPtr;
+}
+namespace Gtk {
+class TextBuffer;
+}
 
 namespace kestrova::thought_editor::view {
 
