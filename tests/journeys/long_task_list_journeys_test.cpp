@@ -20,6 +20,7 @@
 #include <optional>
 #include <thread>
 
+#include "features/thought_editor/view/ui/buffer_retirement.h"
 #include "journeys/home_steps.h"
 #include "journeys/journey_app.h"
 #include "journeys/temporary_profile.h"
@@ -420,6 +421,75 @@ TEST(LongTaskListJourney, StoredAsMarkdownOnlyItOpensFromTheListAndKeepsATickAnd
     app.type("Y");
     EXPECT_TRUE(
         app.waitFor([&] { return storedStart(app, "body").starts_with("- [x] YZTask 0:"); }, 60s))
+        << storedStart(app, "body");
+}
+
+// The first start of the return: the list opened from its row, the other note opened and the
+// list again at once, as its first page's text is let go a slice at a time; a key typed at its top,
+// the other note opened, and Ctrl+Q at once.
+void firstStartReturnsToTheList(const fs::path& profile) {
+    JourneyOptions options;
+    options.profile = profile;
+    options.seedSql = markdownOnlyTaskListSeed();
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start(120s)) << app.failure();
+    std::map<std::string, int> rows;
+    GtkWidget* view = openFromTheList(app, rows, {"Shopping", "Stock take"});
+    ASSERT_NE(view, nullptr);
+    GtkWidget* list = app.findNamed("home-note-list");
+    ASSERT_NE(list, nullptr);
+    std::optional<LoopHolds> holds;
+    holds.emplace();
+    app.clickAt(list, 120, rows.at("Shopping"));
+    ASSERT_TRUE(app.waitFor([&] { return showsOpenNote(app, "Shopping"); })) << app.describeShown();
+    app.clickAt(list, 120, rows.at("Stock take"));
+    ASSERT_TRUE(app.waitFor(
+        [&] {
+            view = showsOpenNote(app, "Stock take") ? noteTextView(app) : nullptr;
+            return wholeListIn(view);
+        },
+        120s))
+        << app.describeShown();
+    std::cerr << "away and back; longest hold " << holds->longestMs() << " ms\n";
+    ::testing::Test::RecordProperty("away_and_back_longest_hold_ms",
+                                    std::to_string(holds->longestMs()));
+    const std::string text = textOfView(view);
+    EXPECT_TRUE(text.starts_with(taskText(0))) << text.substr(0, 60);
+    EXPECT_NE(text.find(taskText(kTasks - 1)), std::string::npos);
+    ASSERT_TRUE(app.clickToFocus(view));
+    app.keys({GDK_KEY_Control_L, GDK_KEY_Home});
+    app.type("R");
+    app.clickAt(list, 120, rows.at("Shopping"));
+    quitWithCtrlQ(app);
+}
+
+// Opened again right after switching away, while the text its first page held is let go, the list
+// is whole; a key typed there, then another note opened and Ctrl+Q at once: after a restart the
+// list shows the key and takes the next one.
+TEST(LongTaskListJourney,
+     AwayAndBackAtOnceItIsWholeAndAKeyTypedJustBeforeSwitchingAndQuittingIsKept) {
+    if (const char* first = g_getenv(kFirstStartProfile)) {
+        firstStartReturnsToTheList(first);
+        return;
+    }
+    const TemporaryProfile temporary;
+    ASSERT_FALSE(temporary.path.empty());
+    ASSERT_TRUE(runFirstStart(temporary.path)) << "the first start failed (its output is above)";
+
+    JourneyOptions options;
+    options.profile = temporary.path;
+    JourneyApp app(options);
+    EXPECT_EQ(storedStart(app, "body").substr(0, 14), "- [ ] RTask 0:");
+    ASSERT_TRUE(app.start(120s)) << app.failure();
+    std::map<std::string, int> rows;
+    GtkWidget* view = openFromTheList(app, rows, {"Stock take"});
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(textOfView(view).substr(0, 9), "RTask 0: ") << textOfView(view).substr(0, 60);
+    ASSERT_TRUE(app.clickToFocus(view));
+    app.keys({GDK_KEY_Control_L, GDK_KEY_Home});
+    app.type("Y");
+    EXPECT_TRUE(
+        app.waitFor([&] { return storedStart(app, "body").starts_with("- [ ] YRTask 0:"); }, 60s))
         << storedStart(app, "body");
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "features/thought_editor/services/thought_editor_scroll_offsets.h"
+#include "features/thought_editor/view/ui/buffer_retirement.h"
 #include "page_fixture.h"
 
 namespace kestrova::thought_editor::view {
@@ -107,6 +108,44 @@ TEST_F(HugeNotePage, TheWindowClosesWhileALongPasteFillsAndTheNoteKeepsAllOfIt) 
     EXPECT_NE(body.find("pasted line 0 of the paste"), std::string::npos) << body.substr(0, 80);
     EXPECT_NE(body.find("pasted line 19999 of the paste"), std::string::npos);
     EXPECT_GT(body.size(), text.size());
+}
+
+// The closed page's buffer is freed in slices after the page went; the note opened again
+// meanwhile is whole, and nothing connected to the old buffer hears its text go.
+TEST_F(HugeNotePage, ItsBufferIsFreedAfterThePageGoesAndTheNoteReopensWholeMeanwhile) {
+    const auto id = createNote(hugeNoteText(kTallNoteLines));
+    show(id);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !view().binding().loading(); }, 120000));
+    const int lines = view().get_buffer()->get_line_count();
+    GWeakRef old;
+    g_weak_ref_init(&old, view().get_buffer()->gobj());
+    auto heard = std::make_shared<int>(0);
+    view().get_buffer()->signal_erase().connect(
+        [heard](const Gtk::TextIter&, const Gtk::TextIter&) { ++*heard; });
+
+    window->remove();
+    page.reset();
+    window.reset();
+    const int heardAtClose = *heard;
+    GObject* held = static_cast<GObject*>(g_weak_ref_get(&old));
+    ASSERT_NE(held, nullptr);  // not freed with the page
+    g_object_unref(held);
+    EXPECT_EQ(buffersRetiring(), 1U);
+    show(id);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !view().binding().loading(); }, 120000));
+    EXPECT_EQ(view().get_buffer()->get_line_count(), lines);
+    const std::string last = view().get_buffer()->get_text(
+        view().get_buffer()->get_iter_at_line(lines - 2), view().get_buffer()->end());
+    EXPECT_NE(last.find(std::to_string(kTallNoteLines - 1)), std::string::npos) << last;
+
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return buffersRetiring() == 0; }, 60000));
+    held = static_cast<GObject*>(g_weak_ref_get(&old));
+    EXPECT_EQ(held, nullptr);
+    if (held != nullptr) {
+        g_object_unref(held);
+    }
+    g_weak_ref_clear(&old);
+    EXPECT_EQ(*heard, heardAtClose);
 }
 
 TEST_F(HugeNotePage, TheWholeNoteLoadsAndThePageScrollsThroughAllOfIt) {

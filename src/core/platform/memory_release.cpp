@@ -71,6 +71,16 @@ void releaseFreedMemory() {
     WorkerPool::shared().post([] { malloc_trim(0); });
 }
 
+void freeOnWorker(std::shared_ptr<void> held) {
+    if (!held) {
+        return;
+    }
+    WorkerPool::shared().post([held = std::move(held)]() mutable {
+        held.reset();
+        malloc_trim(0);
+    });
+}
+
 void releaseFreedMemoryOncePaused(std::chrono::milliseconds pause) {
     pausedTrim().request(pause);
 }

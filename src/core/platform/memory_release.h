@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 namespace kestrova {
@@ -17,6 +18,15 @@ template <typename T>
 void freeValue(T& value) {
     T released = std::move(value);
     value = T{};
+}
+
+// Destroys what `held` holds on a thread of the shared worker pool, then trims there: a long
+// note's blocks and caches took the main loop hundreds of milliseconds to free as its page went.
+// Only for plain data that nothing on the main thread points into.
+void freeOnWorker(std::shared_ptr<void> held);
+template <typename T>
+void freeOnWorker(T value) {
+    freeOnWorker(std::static_pointer_cast<void>(std::make_shared<T>(std::move(value))));
 }
 
 // Trims on a thread of the shared worker pool: walking the arenas takes a few milliseconds that

@@ -45,6 +45,14 @@ ThoughtEditorState::~ThoughtEditorState() {
     if (isInitialised_ && !isDisposed_) {
         dispose();
     }
+    // A long note's blocks and their pieces took the main loop hundreds of milliseconds to
+    // free: the last holds on them go to a worker (the editor then lets go of shared ones).
+    if (editor_) {
+        freeOnWorker(editor_->document().blocks());
+    }
+    freeOnWorker(std::move(blockForms_));
+    freeOnWorker(std::move(convertedBlocks_));
+    freeOnWorker(std::move(convertedForms_));
 }
 
 void ThoughtEditorState::init() {

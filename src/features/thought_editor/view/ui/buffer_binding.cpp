@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/platform/memory_release.h"
 #include "features/thought_editor/view/block_text.h"
 #include "features/thought_editor/view/ui/embed_widgets.h"
 
@@ -273,6 +274,15 @@ void BufferBinding::patchLine(int line, const BlockPtr& block) {
 BufferBinding::~BufferBinding() {
     slicer_.disconnect();
     revealer_.disconnect();
+    // A long note's line ids and entries (a shared hold on every block) are plain data.
+    struct Lines {
+        std::vector<std::string> ids;
+        std::unordered_map<std::string, Entry> entries;
+        std::vector<BlockPtr> pending;
+        std::vector<BlockPtr> offered;
+    };
+    freeOnWorker(
+        Lines{std::move(lineIds_), std::move(entries_), std::move(pending_), std::move(offered_)});
 }
 
 void BufferBinding::load(const Document& document) {

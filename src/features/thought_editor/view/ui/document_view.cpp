@@ -14,6 +14,7 @@
 #include "features/thought_editor/code/ui/code_syntax_tags.h"
 #include "features/thought_editor/view/block_text.h"
 #include "features/thought_editor/view/task_check_state.h"
+#include "features/thought_editor/view/ui/buffer_retirement.h"
 #include "features/thought_editor/view/ui/embed_widgets.h"
 #include "features/thought_editor/view/ui/interactive_table.h"
 #include "features/thought_editor/view/ui/line_start_places.h"
@@ -296,6 +297,8 @@ DocumentView::~DocumentView() {
          {insertHandler_, deleteHandler_, markHandler_, beginActionHandler_, endActionHandler_}) {
         g_signal_handler_disconnect(buffer, id);
     }
+    // A long note's buffer is freed after the page has gone, a slice per idle turn.
+    retireBuffer(get_buffer());
 }
 
 void DocumentView::applyTheme() {
