@@ -285,13 +285,17 @@ Task<std::map<std::string, CloudRowState>> SupabaseSyncService::readCloudRowStat
     const std::string userId = requireUserId();
     std::exception_ptr failure;
     try {
-        auto reading = fetchSnapshots(client_, userId, std::move(keys));
+        auto reading = fetchSnapshots(client_, userId, keys);
         co_return co_await std::move(reading);
     } catch (...) {
         failure = std::current_exception();
     }
     rethrowIfSessionExpired(failure);
-    std::rethrow_exception(failure);
+    if (!isMissingRowVersionColumn(failure)) {
+        std::rethrow_exception(failure);
+    }
+    auto reading = fetchSnapshots(client_, userId, std::move(keys), false);
+    co_return co_await std::move(reading);
 }
 
 bool UploadRowOutcome::isQuotaRejection() const {
