@@ -173,6 +173,45 @@ TEST_F(RestTest, FaultSwitchesMapToTheErrorsTheClientHandles) {
     }
 }
 
+TEST_F(RestTest, ABackendWithoutTheProcedureOrVersionsTakesRowsByThePlainUpsert) {
+    auto d = signedUp("jo@example.com");
+    standin::Switches switches;
+    switches.missingCasProcedure = true;
+    switches.missingColumns = {"row_version"};
+    server.setSwitches(switches);
+    SupabaseSyncService sync(*d->client);
+    auto row = [](const std::string& id, int day) {
+        cloud_sync::EncryptedSyncRow r;
+        r.tableName = "thoughts";
+        r.rowId = id;
+        r.encryptedData = "QQ==";
+        r.nonce = "Tg==";
+        r.authTag = "VA==";
+        r.updatedAt = DateTime::utcFrom(2024, 1, day);
+        r.lastWriterDeviceId = "device-a";
+        return r;
+    };
+    const UploadRowsResult first = wait(sync.uploadRows({row("a", 2), row("b", 2)}));
+    EXPECT_EQ(first.uploadMode, "legacy_fallback");
+    ASSERT_EQ(first.applied.size(), 2U);
+    EXPECT_EQ(first.applied[0].status, "applied_legacy_upsert");
+    EXPECT_TRUE(first.rejected.empty());
+
+    // Against the times alone: the same row again is a replay, an older one is overtaken.
+    const UploadRowsResult second = wait(sync.uploadRows({row("a", 2), row("b", 1), row("c", 1)}));
+    EXPECT_EQ(second.uploadMode, "legacy_fallback");
+    ASSERT_EQ(second.applied.size(), 2U);
+    EXPECT_EQ(second.applied[0].status, "applied_stale_replay");
+    EXPECT_EQ(second.applied[1].status, "applied_legacy_upsert");
+    ASSERT_EQ(second.conflicts.size(), 1U);
+    EXPECT_EQ(second.conflicts[0].rowId, "b");
+    EXPECT_EQ(second.conflicts[0].status, "conflict_version_mismatch");
+    server.setSwitches({});
+    const Json stored =
+        wait(d->client->from("sync_rows").select("row_id").order("row_id").execute());
+    EXPECT_EQ(ids(stored), (std::vector<std::string>{"a", "b", "c"}));
+}
+
 TEST_F(RestTest, SessionCheckRecognisesExpiryInAnyCase) {
     const std::vector<std::pair<std::string, bool>> cases = {{"JWT EXPIRED", true},
                                                              {"Invalid JWT: bad signature", true},

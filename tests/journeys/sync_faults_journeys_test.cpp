@@ -382,6 +382,78 @@ TEST(SyncFaultsJourney, AnOutageMidPassAndAnEndedSessionLoseNoWord) {
               "0");
 }
 
+// An older server: no compare-and-set procedure, no versions in its table. The user signs up,
+// writes a note and syncs; then writes on and syncs again. Both passes succeed, the cloud holds
+// the note's one row, and the note holds every word once.
+TEST(SyncFaultsJourney, AnOlderServerWithoutVersionsTakesTheNoteAndItsEdits) {
+    struct Forget {
+        ~Forget() { forgetAppSecrets(); }
+    } forgetAtEnd;
+    FaultyCloud cloud;
+    ASSERT_NO_FATAL_FAILURE(cloud.start());
+    cloud.change([](standin::Switches& s) {
+        s.missingCasProcedure = true;
+        s.missingColumns = {"row_version"};
+    });
+    forgetAppSecrets();
+    JourneyApp app;
+    ASSERT_TRUE(app.start()) << app.failure();
+    ASSERT_NO_FATAL_FAILURE(signUpAndSync(app, "older@example.com"));
+    for (int i = 0; i < 4 && !homeOnTop(app); ++i) {
+        app.keys({GDK_KEY_Escape});
+        app.waitFor([&] { return homeOnTop(app); }, 2s);
+    }
+    ASSERT_TRUE(homeOnTop(app)) << app.describeShown();
+    const std::string before = app.queryValue("SELECT MAX(id) FROM thoughts").value_or("0");
+    ASSERT_TRUE(newNoteAtItsText(app)) << app.describeShown();
+    std::string written = "Kept on an older server";
+    app.type(written);
+    const std::string note =
+        "SELECT body_plaintext FROM thoughts WHERE id > " + before + " AND deleted = 0";
+    const std::string syncId =
+        "SELECT sync_id FROM thoughts WHERE id > " + before + " AND deleted = 0";
+    const auto synced = [&] {
+        return app.queryValue(note) == written &&
+               app.queryValue("SELECT last_sync_status FROM sync_metadata") == "success" &&
+               cloudIconSays(app) == "Your notes are syncing.";
+    };
+    const auto cloudRows = [&] {
+        const auto id = app.queryValue(syncId);
+        return id ? readValue(cloud.databaseFile(),
+                              "SELECT COUNT(*) FROM sync_rows WHERE row_id = '" + *id + "'")
+                        .value_or("?")
+                  : std::string("(no sync id)");
+    };
+    ASSERT_TRUE(app.waitFor([&] { return app.queryValue(note) == written; }, 10s));
+    ASSERT_TRUE(paletteSyncNow(app)) << app.describeShown();
+    EXPECT_TRUE(app.waitFor([&] { return synced() && cloudRows() == "1"; }, 60s))
+        << "the last pass: " << lastPass(app) << "; the cloud icon says: " << cloudIconSays(app)
+        << "; the cloud's rows of the note: " << cloudRows();
+
+    // Written on and synced again: the same row takes the edit.
+    ASSERT_NO_FATAL_FAILURE(backIntoTheNote(app));
+    app.type(" and then some");
+    written += " and then some";
+    ASSERT_TRUE(app.waitFor([&] { return app.queryValue(note) == written; }, 10s))
+        << "the note holds: " << app.queryValue(note).value_or("(none)");
+    markToastsSeen(app);
+    ASSERT_TRUE(paletteSyncNow(app)) << app.describeShown();
+    std::vector<std::string> toasts;
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            collectNewToasts(app, toasts);
+            return synced() && std::ranges::any_of(toasts, [](const std::string& t) {
+                       return t.starts_with("Downloaded ");
+                   });
+        },
+        60s))
+        << "the last pass: " << lastPass(app) << "; the cloud icon says: " << cloudIconSays(app)
+        << "; toasts: " << ::testing::PrintToString(toasts);
+    EXPECT_EQ(cloudRows(), "1");
+    EXPECT_EQ(app.queryValue("SELECT COUNT(*) FROM thoughts WHERE title LIKE '%conflicted copy%'"),
+              "0");
+}
+
 // The server answers the terms check with junk from the sign-up on. The user's own Sync now
 // checks the terms again and, getting no status, says in words that sync stays paused until the
 // check succeeds; nothing is synced. Once the server answers again, the next Sync now checks the

@@ -90,6 +90,31 @@ TEST_F(TwoDeviceSync, DeletionReachesTheOtherDevice) {
     EXPECT_TRUE(b->noteDeleted(note));
 }
 
+// An older backend: no compare-and-set procedure and no versions in its table. Notes and their
+// edits still travel both ways, by the plain upsert against the cloud's times.
+TEST_F(TwoDeviceSync, ABackendWithoutVersionsStillCarriesNotesAndEdits) {
+    auto switches = server->switches();
+    switches.missingCasProcedure = true;
+    switches.missingColumns = {"row_version"};
+    server->setSwitches(switches);
+    auto a = addDevice();
+    auto b = addDevice();
+    const std::string note = a->createNote("on an older server");
+    const SyncResult sent = a->sync();
+    ASSERT_TRUE(isSuccess(sent)) << describe(sent);
+    const SyncResult got = b->sync();
+    ASSERT_TRUE(isSuccess(got)) << describe(got);
+    EXPECT_EQ(b->noteBody(note), "on an older server");
+
+    b->editNote(note, "edited on the other device", DateTime::nowUtc().add(Duration(5'000'000)));
+    ASSERT_TRUE(isSuccess(b->sync()));
+    const SyncResult back = a->sync();
+    ASSERT_TRUE(isSuccess(back)) << describe(back);
+    EXPECT_EQ(a->noteBody(note), "edited on the other device");
+    ASSERT_TRUE(isSuccess(a->sync()));  // re-listed inside the cursor overlap: a replay
+    EXPECT_EQ(a->count("SELECT COUNT(*) FROM thoughts WHERE title LIKE '%conflicted copy%'"), 0);
+}
+
 // The copy a device keeps of its own text that a newer cloud version replaced or deleted.
 struct ConflictCopy {
     std::string syncId, title, body;

@@ -320,7 +320,14 @@ TEST_F(WatcherOutbox, AConflictWinnerThatCannotBeImportedKeepsTheEditQueued) {
               std::string::npos)
         << lastSyncStatus(*a);
     EXPECT_EQ(server->syncUsageEvents().size(), usageBefore) << "a failed batch counted as used";
-    a->watcher->stop();  // its retries would keep the other device's teardown waiting
+    // Backed off like any failed batch: left due, it went up again at once, over and over.
+    EXPECT_EQ(
+        a->count("SELECT attempt_count FROM sync_outbox WHERE row_id = ?", {db::toSqlValue(note)}),
+        1);
+    EXPECT_GE(a->count("SELECT next_attempt_at - ? FROM sync_outbox WHERE row_id = ?",
+                       {db::toSqlValue(DateTime::nowUtc()), db::toSqlValue(note)}),
+              4);
+    a->watcher->stop();
 }
 
 TEST(SyncOutboxRules, BackOffAndRejectionText) {

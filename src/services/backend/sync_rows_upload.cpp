@@ -112,10 +112,30 @@ bool isMissingCasFunction(const std::exception_ptr& error) {
             text.find("could not find function") != std::string::npos);
 }
 
-// The cloud's versions of the rows, by row key; 200 ids to a read.
+// An older backend whose table has no versions yet (it lacks the procedure as well).
+bool isMissingRowVersionColumn(const std::exception_ptr& error) {
+    std::string text = describeError(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const PostgrestException& e) {
+        if (e.code() == "42703") {
+            return true;
+        }
+        text = std::string(e.what()) + " " + e.details() + " " + e.hint();
+    } catch (...) {
+    }
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text.find("column") != std::string::npos &&
+           text.find("row_version") != std::string::npos &&
+           text.find("does not exist") != std::string::npos;
+}
+
+// The cloud's versions of the rows, by row key; 200 ids to a read. Without `withVersions` only
+// the times are read (a table without versions): every snapshot has version 1 and no writer.
 Task<std::map<std::string, CloudSnapshot>> fetchSnapshots(
     const BackendClient& client, std::string userId,
-    std::vector<std::pair<std::string, std::string>> keys) {
+    std::vector<std::pair<std::string, std::string>> keys, bool withVersions = true) {
     std::map<std::string, std::vector<Json>> idsByTable;
     std::set<std::string> seen;
     for (const auto& [table, rowId] : keys) {
@@ -129,12 +149,14 @@ Task<std::map<std::string, CloudSnapshot>> fetchSnapshots(
             std::vector<Json> group(ids.begin() + static_cast<std::ptrdiff_t>(start),
                                     ids.begin() + static_cast<std::ptrdiff_t>(
                                                       std::min(ids.size(), start + kSliceSize)));
-            auto reading = client.from(kSyncRowsTable)
-                               .select("row_id,updated_at,row_version,last_writer_device_id")
-                               .eq("user_id", userId)
-                               .eq("table_name", table)
-                               .in("row_id", group)
-                               .execute();
+            auto reading =
+                client.from(kSyncRowsTable)
+                    .select(withVersions ? "row_id,updated_at,row_version,last_writer_device_id"
+                                         : "row_id,updated_at")
+                    .eq("user_id", userId)
+                    .eq("table_name", table)
+                    .in("row_id", group)
+                    .execute();
             const Json answer = co_await std::move(reading);
             for (const Json& object : answer) {
                 const std::string rowId = readText(object, "row_id").value_or("");
@@ -142,6 +164,7 @@ Task<std::map<std::string, CloudSnapshot>> fetchSnapshots(
                     continue;
                 }
                 CloudSnapshot snapshot;
+                snapshot.versioned = withVersions;
                 snapshot.updatedAt = readTime(object, "updated_at");
                 if (const auto it = object.find("row_version"); it != object.end()) {
                     snapshot.rowVersion = std::max<std::int64_t>(1, readInteger(*it).value_or(1));
@@ -167,7 +190,8 @@ std::optional<std::string> preflightStatus(const EncryptedSyncRow& row,
         snapshot.rowVersion >= local) {
         // The same instant from another device is that device's edit, which this row must not
         // be taken for.
-        if (trimmedOrNone(snapshot.lastWriter) != trimmedOrNone(row.lastWriterDeviceId)) {
+        if (snapshot.versioned &&
+            trimmedOrNone(snapshot.lastWriter) != trimmedOrNone(row.lastWriterDeviceId)) {
             return "conflict_version_mismatch";
         }
         if (!sentBefore || sentBefore(row)) {
@@ -261,13 +285,17 @@ Task<std::map<std::string, CloudRowState>> SupabaseSyncService::readCloudRowStat
     const std::string userId = requireUserId();
     std::exception_ptr failure;
     try {
-        auto reading = fetchSnapshots(client_, userId, std::move(keys));
+        auto reading = fetchSnapshots(client_, userId, keys);
         co_return co_await std::move(reading);
     } catch (...) {
         failure = std::current_exception();
     }
     rethrowIfSessionExpired(failure);
-    std::rethrow_exception(failure);
+    if (!isMissingRowVersionColumn(failure)) {
+        std::rethrow_exception(failure);
+    }
+    auto reading = fetchSnapshots(client_, userId, std::move(keys), false);
+    co_return co_await std::move(reading);
 }
 
 bool UploadRowOutcome::isQuotaRejection() const {
@@ -342,7 +370,9 @@ Task<UploadRowsResult> SupabaseSyncService::uploadSliceOrFail(std::vector<Encryp
             casFailure = std::current_exception();
         }
         rethrowIfSessionExpired(casFailure);
-        if (!isMissingCasFunction(casFailure)) {
+        // A backend without the procedure may lack the versions too: its answer to the
+        // pre-flight read is the first to say so.
+        if (!isMissingCasFunction(casFailure) && !isMissingRowVersionColumn(casFailure)) {
             std::rethrow_exception(casFailure);
         }
         auto legacy = uploadLegacy(std::move(slice), userId, sentBefore);
@@ -472,8 +502,21 @@ Task<UploadRowsResult> SupabaseSyncService::uploadSlice(std::vector<EncryptedSyn
 Task<UploadRowsResult> SupabaseSyncService::uploadLegacy(std::vector<EncryptedSyncRow> rows,
                                                          std::string userId,
                                                          SentBefore sentBefore) {
-    auto reading = fetchSnapshots(client_, userId, keysOf(rows));
-    const std::map<std::string, CloudSnapshot> snapshots = co_await std::move(reading);
+    std::map<std::string, CloudSnapshot> snapshots;
+    std::exception_ptr readFailure;
+    try {
+        auto reading = fetchSnapshots(client_, userId, keysOf(rows));
+        snapshots = co_await std::move(reading);
+    } catch (...) {
+        readFailure = std::current_exception();
+    }
+    if (readFailure) {
+        if (!isMissingRowVersionColumn(readFailure)) {
+            std::rethrow_exception(readFailure);
+        }
+        auto reading = fetchSnapshots(client_, userId, keysOf(rows), false);
+        snapshots = co_await std::move(reading);
+    }
     std::vector<UploadRowOutcome> outcomes;
     Json upserts = Json::array();
     std::vector<UploadRowOutcome> written;

@@ -35,6 +35,8 @@ struct CloudRowState {
     std::optional<DateTime> updatedAt;
     std::int64_t rowVersion = 1;  // at least 1
     std::optional<std::string> lastWriter;
+    // False when read from a table without versions, which names no writer either.
+    bool versioned = true;
 };
 
 struct UploadRowsResult {

@@ -303,7 +303,9 @@ Task<std::vector<SyncRow>> SyncOrchestrator::raiseOverCloudVersions(std::vector<
     // carry a higher version than that write, or they would keep theirs and never converge.
     for (SyncRow& row : rows) {
         const auto it = states.find(rowKey(row.tableName, row.rowId));
-        if (it != states.end() && it->second.lastWriter != row.lastWriterDeviceId) {
+        // A table without versions names no writer either: there is nothing to raise over.
+        if (it != states.end() && it->second.versioned &&
+            it->second.lastWriter != row.lastWriterDeviceId) {
             row.version = std::max(row.version, it->second.rowVersion + 1);
         }
     }

@@ -589,6 +589,10 @@ Task<void> SyncWatcher::flushOutbox(std::vector<std::uint8_t> key) {
     }
     flushing_ = true;
     std::exception_ptr failure;
+    // The keys of a batch the cloud answered and that is not settled yet: a failure meanwhile
+    // (the winners' import) backs the whole batch off, or it would stay due and go up again at
+    // once, over and over.
+    std::vector<std::string> unsettled;
     try {
         auto identifying = db::getDeviceId(*deps_.database);
         const std::string self = co_await std::move(identifying);
@@ -642,6 +646,7 @@ Task<void> SyncWatcher::flushOutbox(std::vector<std::uint8_t> key) {
                 co_await std::move(backing);
                 std::rethrow_exception(uploadFailure);
             }
+            unsettled = keys;
             std::map<std::string, const EncryptedSyncRow*> byKey;
             for (const auto& row : batch) {
                 byKey[rowKey(row.tableName, row.rowId)] = &row;
@@ -717,6 +722,7 @@ Task<void> SyncWatcher::flushOutbox(std::vector<std::uint8_t> key) {
             auto failing = deps_.outbox->markFailed(
                 rejected, SyncOutboxService::describeRejections(result->rejected));
             co_await std::move(failing);
+            unsettled.clear();
             if (!quota.empty()) {
                 quota_.block(SyncQuotaKind::notes);
                 deps_.indicator->reportIssue(kNotesLimitMessage, true);
@@ -747,6 +753,23 @@ Task<void> SyncWatcher::flushOutbox(std::vector<std::uint8_t> key) {
         }
     } catch (...) {
         failure = std::current_exception();
+    }
+    bool expired = false;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const SessionExpiredException&) {
+            expired = true;  // due as it was: sent again once the session is refreshed
+        } catch (...) {
+        }
+    }
+    if (failure && !expired && !unsettled.empty()) {
+        try {
+            auto backing = deps_.outbox->markFailed(std::move(unsettled), describeError(failure));
+            co_await std::move(backing);
+        } catch (const std::exception& error) {
+            debugLog(std::string("SYNC_UPLOAD outbox back-off not stored: ") + error.what());
+        }
     }
     flushing_ = false;
     if (failure) {
