@@ -84,6 +84,34 @@ TEST_F(RecapHistoryUiTest, ChipsFilterTheListAndRangeChangesKeepTheSelection) {
     EXPECT_FALSE(history.wordChart()->nextButton()->get_sensitive());
 }
 
+TEST_F(RecapHistoryUiTest, PreviousAndNextStepTheChartsThroughTheMonthsWithData) {
+    seedFixture();
+    insertMetric(*database, "2026-02-10", "t-feb", "device-a", "words_added", "75");
+    auto& history = screen();
+    show(history, 900, 1000);
+    ASSERT_TRUE(pumpUntil([&] { return loaded(history, 3); }));
+    ASSERT_EQ(history.wordChart()->barCount(), 31u);
+    ASSERT_TRUE(history.wordChart()->previousButton()->get_sensitive());
+    EXPECT_FALSE(history.wordChart()->nextButton()->get_sensitive());
+
+    // The button's own chart is rebuilt for the new month; the click must outlive that.
+    history.wordChart()->previousButton()->clicked();
+    ASSERT_TRUE(
+        pumpUntil([&] { return loaded(history, 3) && history.wordChart()->barCount() == 28u; }));
+    EXPECT_EQ(history.selectedMonth(), (CivilDay{2026, 2, 1}));
+    EXPECT_EQ(history.wordChart()->detailText(), "February 10, 2026\nWords added: 75");
+    EXPECT_FALSE(history.wordChart()->previousButton()->get_sensitive());
+    EXPECT_TRUE(findLabel(history, "February 2026"));
+    EXPECT_EQ(history.wordChart()->barTooltip(9), "February 10, 2026: 75 words");
+    EXPECT_EQ(history.wordChart()->barTooltip(0), "February 1, 2026: 0 words");
+
+    history.wordChart()->nextButton()->clicked();
+    ASSERT_TRUE(
+        pumpUntil([&] { return loaded(history, 3) && history.wordChart()->barCount() == 31u; }));
+    EXPECT_EQ(history.selectedMonth(), (CivilDay{2026, 3, 1}));
+    EXPECT_EQ(history.wordChart()->detailText(), "March 14, 2026\nWords added: 218");
+}
+
 TEST_F(RecapHistoryUiTest, NoCardsSaysSoUnderTheCharts) {
     auto& history = screen();
     show(history, 900, 900);

@@ -92,6 +92,16 @@ RecapBarChart::RecapBarChart(ChartBars bars, RecapChartKind kind, RecapChartInpu
         pick(e->x);
         return false;
     });
+    area_.set_has_tooltip(true);
+    area_.signal_query_tooltip().connect(
+        [this](int x, int, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+            const auto index = barAt(x);
+            if (!index) {
+                return false;
+            }
+            tooltip->set_text(barTooltip(*index));
+            return true;
+        });
     scroller->add(area_);
     row->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
     pack_start(*row, Gtk::PACK_EXPAND_WIDGET);
@@ -140,6 +150,17 @@ std::optional<std::size_t> RecapBarChart::barAt(double x) const {
     return index < bars_.bars.size() ? std::optional(index) : std::nullopt;
 }
 
+std::string RecapBarChart::barTooltip(std::size_t index) const {
+    if (index >= bars_.bars.size()) {
+        return {};
+    }
+    const auto& bar = bars_.bars[index];
+    const std::string day = longDateLabel(bar.day) + ": ";
+    return kind_ == RecapChartKind::words ? day + std::to_string(bar.primary) + " words"
+                                          : day + std::to_string(bar.primary) + " active, " +
+                                                std::to_string(bar.secondary) + " archived";
+}
+
 void RecapBarChart::setActiveIndexDeferred(std::size_t index) {
     if (active_ == index) {
         return;
@@ -156,14 +177,23 @@ void RecapBarChart::setActiveIndexDeferred(std::size_t index) {
 }
 
 void RecapBarChart::step(int direction) {
-    if (input_.range == RecapWordTrendRange::eachMonth) {
-        if (input_.pickMonth) {
-            input_.pickMonth(bars_.shownMonth.addMonths(direction));
+    // After the click: the host rebuilds its charts for the new period, this one and its button
+    // with them, so the pick must not run inside the button's own handler.
+    Glib::signal_idle().connect_once([this, direction, alive = std::weak_ptr<char>(alive_)] {
+        if (!alive.lock()) {
+            return;
         }
-    } else if (input_.pickYear) {
-        input_.pickYear(bars_.shownYear + direction);
-    }
-    active_.reset();
+        active_.reset();
+        const auto pickMonth = input_.pickMonth;
+        const auto pickYear = input_.pickYear;
+        if (input_.range == RecapWordTrendRange::eachMonth) {
+            if (pickMonth) {
+                pickMonth(bars_.shownMonth.addMonths(direction));
+            }
+        } else if (pickYear) {
+            pickYear(bars_.shownYear + direction);
+        }
+    });
 }
 
 void RecapBarChart::updateDetail() {

@@ -40,6 +40,8 @@ class RecapBarChart : public Gtk::Box {
     std::int64_t axisMaximum() const { return maximum_; }
     // The bar under x of the bars area (none outside the bars).
     std::optional<std::size_t> barAt(double x) const;
+    // What hovering a bar tells: its day and its numbers.
+    std::string barTooltip(std::size_t index) const;
     // Highlights a bar after the frame being drawn, when it differs from the shown one.
     void setActiveIndexDeferred(std::size_t index);
 
