@@ -53,10 +53,12 @@ const char* const kListColumns[] = {"id",
                                     "version",
                                     "last_writer_device_id"};
 
-// The body's markdown, read beside its JSON only for a note stored in the markdown form alone.
+// The body's markdown, read beside its JSON only for a note stored in the markdown form alone,
+// and only up to 256 KB: converting a 20 MB imported list held its list's first rows back for
+// seconds, so such a note's row waits for the upgrade as before.
 constexpr const char* kMarkdownOnlyBody =
-    "CASE WHEN body_format = 'markdown' AND (body_json IS NULL OR body_json = '') THEN body END "
-    "AS markdown_body";
+    "CASE WHEN body_format = 'markdown' AND (body_json IS NULL OR body_json = '') "
+    "AND length(CAST(body AS BLOB)) <= 262144 THEN body END AS markdown_body";
 // How many such notes one read converts: the first rows of the list, a few screenfuls. Each
 // conversion costs about as much as the upgrade's own; converting every one of a first
 // download's notes in each list refresh slowed the download by a third, and the upgrade brings
