@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include <gtkmm/clipboard.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/window.h>
 
 #include "core/text/utf.h"
@@ -244,6 +245,111 @@ TEST_F(MarkdownTextFieldUi, AChipTellsItsAddressAndALongPressOffersToCopyIt) {
     gtk_test::button(false);
     EXPECT_EQ(opened, (std::vector<std::string>{address}));
     setLinkCopyFeedback({});
+}
+
+// At the capture field's narrowest (162 px) an address can end where its line does; its copy
+// button still shows whole inside the field, right behind the address wherever there is room.
+TEST_F(MarkdownTextFieldUi, AnAddressCopyButtonStaysInsideANarrowField) {
+    constexpr int kWidth = 162;
+    constexpr int kGap = EmailCopyOverlay::kGap;
+    // A button as small as the app's own.
+    setEmailCopyButtonFactory(
+        [](const std::string&) -> Gtk::Widget* { return Gtk::manage(new Gtk::DrawingArea()); });
+    Gtk::Window window;
+    window.set_default_size(kWidth, 200);
+    MarkdownTextField field;
+    field.showEmailCopyButtons();
+    window.add(field);
+    window.show_all();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return field.get_allocated_width() == kWidth; }, 5000))
+        << field.get_allocated_width();
+    auto buffer = field.get_buffer();
+    const auto lastOf = [&](const std::string& text, const std::string& address) {
+        return static_cast<int>(g_utf8_strlen(text.data(), text.find(address) + address.size())) -
+               1;
+    };
+    const auto endX = [&](const std::string& text, const std::string& address) {
+        Gdk::Rectangle r;
+        field.get_iter_location(buffer->get_iter_at_offset(lastOf(text, address)), r);
+        return r.get_x() + r.get_width();
+    };
+    // Shows `text` and waits for the overlay to place the buttons for its layout.
+    const auto show = [&](const std::string& text, std::size_t count) {
+        field.setText(text);
+        return gtk_test::pumpUntil(
+            [&] {
+                const auto& placed = field.emailCopyButtons()->buttons();
+                if (placed.size() != count)
+                    return false;
+                for (const auto& p : placed) {
+                    Gdk::Rectangle r;
+                    field.get_iter_location(buffer->get_iter_at_offset(lastOf(text, p.address)), r);
+                    int x = 0;
+                    int y = 0;
+                    if (!p.widget->translate_coordinates(field, 0, 0, x, y) || x != p.x ||
+                        p.y != r.get_y() + std::max(0, (r.get_height() - kGap) / 2))
+                        return false;
+                }
+                return true;
+            },
+            5000);
+    };
+    struct Case {
+        const char* what;
+        std::string before;  // ahead of the filler word that moves the address along its line
+        std::string after;
+        std::vector<std::string> addresses;
+        bool atEdge;  // the filler is grown until the address ends too near the edge for a gap
+    };
+    const std::vector<Case> cases = {
+        {"at a soft wrap", "", " about the trip", {"ana@example.org"}, true},
+        {"at a hard line end", "", "\nnext", {"ana@example.org"}, true},
+        {"mid-line", "", " ok", {"bo@ex.io"}, false},
+        {"two, the second at a soft wrap",
+         "bo@ex.io and\n",
+         " about",
+         {"bo@ex.io", "ana@example.org"},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string& moved = c.addresses.back();
+        std::string text;
+        for (int n = 1; n < 40; ++n) {
+            text = c.before + std::string(n, 'x') + " " + moved + c.after;
+            ASSERT_TRUE(show(text, c.addresses.size())) << text;
+            const int end = endX(text, moved);
+            Gdk::Rectangle first;
+            Gdk::Rectangle last;
+            field.get_iter_location(buffer->get_iter_at_offset(static_cast<int>(
+                                        g_utf8_strlen(text.data(), text.find(moved)))),
+                                    first);
+            field.get_iter_location(buffer->get_iter_at_offset(lastOf(text, moved)), last);
+            const bool oneLine = first.get_y() == last.get_y();
+            if (!c.atEdge || (oneLine && end > kWidth - kGap && end <= kWidth))
+                break;
+        }
+        ASSERT_GT(endX(text, moved) + kGap, c.atEdge ? kWidth : 0) << text;
+        if (c.atEdge && c.after.front() == ' ') {
+            // The word after it has gone to the next line: a soft wrap.
+            const auto next = buffer->get_iter_at_offset(lastOf(text, moved) + 2);
+            ASSERT_TRUE(field.starts_display_line(next)) << text;
+        }
+        for (const auto& p : field.emailCopyButtons()->buttons()) {
+            SCOPED_TRACE(p.address);
+            int x = 0;
+            int y = 0;
+            ASSERT_TRUE(p.widget->translate_coordinates(field, 0, 0, x, y));
+            EXPECT_GE(x, 0);
+            EXPECT_LE(x + p.widget->get_allocated_width(), kWidth) << text;
+            const int end = endX(text, p.address);
+            if (end + kGap <= kWidth)
+                EXPECT_EQ(p.x, end) << "right behind the address when it fits";
+            else
+                EXPECT_EQ(p.x, kWidth - kGap) << "at the line's end inside the field";
+        }
+    }
+    setEmailCopyButtonFactory({});
 }
 
 // The caret steps over a wiki link's collapsed target, in the direction it moved.

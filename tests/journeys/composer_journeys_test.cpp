@@ -5,7 +5,10 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 
 #include "journeys/home_steps.h"
 #include "journeys/journey_app.h"
@@ -57,8 +60,8 @@ std::string where(GtkWidget* button, GtkWidget* field) {
            std::to_string(gtk_adjustment_get_page_size(v));
 }
 
-TEST(ComposerJourney, AnAddressTypedInTheCaptureFieldIsCopiedFromItsButton) {
-    JourneyApp app;
+void copyAnAddressFromItsButton(JourneyOptions options) {
+    JourneyApp app(std::move(options));
     ASSERT_TRUE(app.start()) << app.failure();
     GtkWidget* field = app.waitForNamed("composer-field");
     ASSERT_NE(field, nullptr) << app.describeShown();
@@ -104,6 +107,21 @@ TEST(ComposerJourney, AnAddressTypedInTheCaptureFieldIsCopiedFromItsButton) {
     EXPECT_TRUE(app.waitFor([] { return clipboardText() == "bob@example.org"; }))
         << clipboardText();
     EXPECT_EQ(textOf(field), more);
+}
+
+TEST(ComposerJourney, AnAddressTypedInTheCaptureFieldIsCopiedFromItsButton) {
+    copyAnAddressFromItsButton({});
+}
+
+// The list at its narrowest (a remembered width below its floor leaves it at the floor): the
+// capture field is so narrow that the addresses end its lines, and their buttons still show whole.
+TEST(ComposerJourney, AnAddressInTheNarrowestCaptureFieldIsCopiedFromItsButton) {
+    JourneyOptions options;
+    options.beforeStart = [](const std::filesystem::path& databaseFile) {
+        std::ofstream(databaseFile.parent_path() / "preferences.json")
+            << R"({"home_desktop_thought_list_width_v1": 240})";
+    };
+    copyAnAddressFromItsButton(std::move(options));
 }
 
 }  // namespace

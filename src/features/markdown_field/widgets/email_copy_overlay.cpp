@@ -142,6 +142,12 @@ void EmailCopyOverlay::refresh() {
     // Placed once the gaps are in, since a gap earlier on the line moves the addresses after it.
     std::vector<Placed> old = std::move(placed_);
     placed_.clear();
+    // An address that ends a line has no gap behind it on that line: at a hard line end nothing
+    // follows it, and at a soft wrap the space that carries the gap hangs past the edge. Its
+    // button then keeps to the line's end inside the view, where it can still be clicked.
+    Gdk::Rectangle shown;
+    view_.get_visible_rect(shown);
+    const int rightmost = shown.get_x() + shown.get_width() - kGap;
     for (const auto& [address, last] : found) {
         Gdk::Rectangle rect;
         view_.get_iter_location(buffer->get_iter_at_offset(last), rect);
@@ -150,7 +156,7 @@ void EmailCopyOverlay::refresh() {
         }
         Placed placed;
         placed.address = address;
-        placed.x = rect.get_x() + rect.get_width();
+        placed.x = std::max(shown.get_x(), std::min(rect.get_x() + rect.get_width(), rightmost));
         placed.y = rect.get_y() + std::max(0, (rect.get_height() - kGap) / 2);
         // A button for the same address is moved rather than made again (it may be showing
         // its "copied" mark).

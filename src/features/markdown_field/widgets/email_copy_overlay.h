@@ -34,7 +34,9 @@ class EmailCopyOverlay {
     struct Placed {
         std::string address;
         Gtk::Widget* widget = nullptr;
-        int x = 0;  // buffer coordinates, right after the address's last character
+        // Buffer coordinates: right after the address's last character, or as near it as the
+        // view's width lets the whole button show.
+        int x = 0;
         int y = 0;
     };
     const std::vector<Placed>& buttons() const { return placed_; }
