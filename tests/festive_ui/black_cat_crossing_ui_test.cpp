@@ -4,6 +4,8 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <gtkmm/fixed.h>
+#include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
 
@@ -12,6 +14,7 @@
 #include "core/async/manual_timer_source.h"
 #include "core/prefs/preferences_store.h"
 #include "features/festive/companion_rules.h"
+#include "features/festive/widgets/festive_spots.h"
 #include "support/gtk_pump.h"
 
 namespace kestrova::festive {
@@ -62,6 +65,58 @@ TEST(BlackCatCrossingUi, OnceOnAFridayThe13th) {
     gtk_test::pump(200);
     prefs.reset();
     std::filesystem::remove_all(dir.get());
+}
+
+// The cat walks on the nap spot the cat host would choose: the latest one that is at least 60 %
+// inside the window, else the floor.
+TEST(BlackCatCrossingUi, WalksOnTheVisibleNapSpot) {
+    if (!gtk_test::initGtk()) {
+        GTEST_SKIP() << "no display";
+    }
+    auto timers = std::make_shared<ManualTimerSource>();
+    BlackCatCrossingDeps deps{[] { return Festive{}; },
+                              [] {
+                                  return FestiveDateTime{2026, 2, 12, 10};
+                              },
+                              nullptr,
+                              timers,
+                              [] { return false; },
+                              [](int) { return 5; },
+                              false};
+    Gtk::Window window;
+    window.set_default_size(800, 400);
+    Gtk::Overlay overlay;
+    Gtk::Fixed area;
+    Gtk::Label older("older"), latest("latest"), scratch("scratch");
+    older.set_size_request(200, 100);
+    latest.set_size_request(200, 100);
+    scratch.set_size_request(100, 100);
+    area.put(older, 20, 100);
+    area.put(latest, 300, 200);
+    area.put(scratch, 600, 40);
+    registerCatSpot(older);
+    registerCatSpot(latest);
+    registerCatSpot(scratch, CatSpotKind::scratch);
+    overlay.add(area);
+    auto layer = std::make_unique<FestiveBlackCatCrossing>(deps);
+    overlay.add_overlay(*layer);
+    window.add(overlay);
+    window.show_all();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return latest.get_allocated_width() == 200; }, 3000));
+    EXPECT_DOUBLE_EQ(layer->feetY(), 201) << "the latest visible nap spot";
+    // Half of the latest one above the window: the older one counts.
+    area.move(latest, 300, -50);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] {
+            int x = 0, y = 0;
+            return latest.translate_coordinates(*layer, 0, 0, x, y) && y == -50;
+        },
+        3000));
+    EXPECT_DOUBLE_EQ(layer->feetY(), 101);
+    older.hide();
+    latest.hide();
+    gtk_test::pump(60);
+    EXPECT_DOUBLE_EQ(layer->feetY(), layer->get_height() - 2) << "no nap spot: the floor";
 }
 
 }  // namespace

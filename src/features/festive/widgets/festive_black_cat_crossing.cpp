@@ -6,6 +6,7 @@
 #include "features/festive/companion_rules.h"
 #include "features/festive/widgets/cat_figure.h"
 #include "features/festive/widgets/festive_bat_host.h"
+#include "features/festive/widgets/festive_cat_host.h"
 #include "features/festive/widgets/festive_spots.h"
 
 namespace kestrova::festive {
@@ -112,6 +113,14 @@ void FestiveBlackCatCrossing::showAt(double seconds) {
     queue_draw();
 }
 
+double FestiveBlackCatCrossing::feetY() {
+    // The same spot the visiting cat would take: the latest, mostly inside the window.
+    if (const auto spot = findCatSpot(CatSpotKind::nap, *this)) {
+        return spot->y + 1;
+    }
+    return get_height() - 2;
+}
+
 void FestiveBlackCatCrossing::on_realize() {
     Gtk::DrawingArea::on_realize();
 }
@@ -125,17 +134,9 @@ bool FestiveBlackCatCrossing::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     } else {
         return true;
     }
-    const double W = get_width(), H = get_height();
+    const double W = get_width();
     const CrossingFrame f = crossingFrame(t, W);
-    double feetY = H - 2;
-    for (Gtk::Widget* spot : mappedCatSpots()) {
-        int x = 0, y = 0;
-        if (spot->get_toplevel() == get_toplevel() &&
-            spot->translate_coordinates(*this, 0, 0, x, y)) {
-            feetY = y + 1;
-            break;
-        }
-    }
+    const double feetY = this->feetY();
     CatPainter p;
     p.pose = f.walking ? CatPose::walk : CatPose::sit;
     p.phase = f.phase;

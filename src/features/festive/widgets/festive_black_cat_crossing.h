@@ -49,6 +49,8 @@ class FestiveBlackCatCrossing : public Gtk::DrawingArea {
     void noteKeyPress();
     // Shows the frame `seconds` into a crossing (for screenshots).
     void showAt(double seconds);
+    // The line the cat walks on: the top of the visible nap spot, else the window's floor.
+    double feetY();
 
   protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
