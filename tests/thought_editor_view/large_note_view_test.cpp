@@ -558,5 +558,145 @@ TEST_F(ViewFixture, ASlicedLoadOfLongTaskLinesMakesOnlyTheBoxesNearTheShownPart)
     scroller.remove();
 }
 
+// A main loop too busy to reach idle work between frames, as on a loaded (or sanitizer-slowed)
+// machine: while it lives, an idle source just below the frames' priority is always ready, so
+// GTK's layout of lines off screen (its validation, which runs at a lower priority) waits, and
+// only the frames and what they lay out go on.
+struct BusyBetweenFrames {
+    BusyBetweenFrames()
+        : source(g_idle_add_full(
+              GDK_PRIORITY_REDRAW + 1,
+              [](gpointer) -> gboolean {
+                  g_usleep(300);
+                  return G_SOURCE_CONTINUE;
+              },
+              nullptr, nullptr)) {}
+    ~BusyBetweenFrames() { g_source_remove(source); }
+    BusyBetweenFrames(const BusyBetweenFrames&) = delete;
+    BusyBetweenFrames& operator=(const BusyBetweenFrames&) = delete;
+    guint source;
+};
+
+// Whether the caret's line lies within the part of the text the view shows.
+bool caretLineShown(DocumentView& view) {
+    int top = 0;
+    int height = 0;
+    view.get_line_yrange(view.get_buffer()->get_insert()->get_iter(), top, height);
+    Gdk::Rectangle visible;
+    view.get_visible_rect(visible);
+    return height > 0 && top >= visible.get_y() &&
+           top + height <= visible.get_y() + visible.get_height();
+}
+
+// The end of a long note reached while the machine has no time between frames for the lines
+// GTK has not laid out: the reveal goes on until the caret's line really shows (it stopped after
+// a fixed count of frames, or as soon as the guessed heights of lines not laid out yet said the
+// caret showed, and the view stayed far above), and a key typed next goes in at the end, shown.
+TEST_F(ViewFixture, TheCaretMovedToTheEndOfALongNoteShowsAlsoWhenLayoutLagsBehindTheFrames) {
+    std::vector<BlockPtr> blocks;
+    for (int i = 0; i < 11000; ++i) {
+        blocks.push_back(makeParagraph(AttributedText::fromUtf8(
+            "paragraph " + std::to_string(i) + " of the long note, with a few words in it")));
+    }
+    editor = std::make_unique<Editor>(Document(blocks));
+    installNoteEditHandlers(*editor);
+    view = std::make_unique<DocumentView>(*editor);
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(640, 500);
+    PageColumn page(*window, *view);
+    view->grab_focus();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !view->binding().loading(); }, 20000));
+    int frames = 0;
+    const guint counter = view->add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
+        ++frames;
+        return true;
+    });
+    {
+        BusyBetweenFrames busy;
+        view->get_buffer()->place_cursor(view->get_buffer()->end());
+        view->revealCaret();
+        // More frames than a reveal used to give itself, also counting those of a growing layout.
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return frames > 660; }, 60000)) << frames;
+    }
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return caretLineShown(*view); }, 10000))
+        << "top line " << [&] {
+               Gdk::Rectangle visible;
+               view->get_visible_rect(visible);
+               Gtk::TextIter at;
+               int unused = 0;
+               view->get_line_at_y(at, visible.get_y(), unused);
+               return at.get_line();
+           }();
+    view->remove_tick_callback(counter);
+
+    gtk_test::sendKey(GTK_WIDGET(view->gobj()), GDK_KEY_z);
+    ASSERT_TRUE(gtk_test::pumpUntil(
+        [&] { return editor->document().at(10999)->text.toUtf8().ends_with("in itz"); }, 5000));
+    EXPECT_TRUE(gtk_test::pumpUntil([&] { return caretLineShown(*view); }, 5000));
+    window->remove();
+    static_cast<Gtk::Bin*>(page.scroller.get_child())->remove();  // the view is the fixture's
+    page.scroller.remove();
+}
+
+// The line at the top of the shown part.
+int topLine(DocumentView& view) {
+    Gdk::Rectangle visible;
+    view.get_visible_rect(visible);
+    Gtk::TextIter at;
+    int unused = 0;
+    view.get_line_at_y(at, visible.get_y(), unused);
+    return at.get_line();
+}
+
+// A wheel turn while the reveal still waits for the layout is the user's: the reveal gives way
+// and the view stays on the lines they scrolled to while GTK lays the rest out.
+TEST_F(ViewFixture, AScrollWhileTheCaretIsBroughtIntoViewIsTheUsersToKeep) {
+    std::vector<BlockPtr> blocks;
+    for (int i = 0; i < 11000; ++i) {
+        blocks.push_back(makeParagraph(AttributedText::fromUtf8("paragraph " + std::to_string(i))));
+    }
+    editor = std::make_unique<Editor>(Document(blocks));
+    installNoteEditHandlers(*editor);
+    view = std::make_unique<DocumentView>(*editor);
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(640, 500);
+    PageColumn page(*window, *view);
+    view->grab_focus();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return !view->binding().loading(); }, 20000));
+    int frames = 0;
+    const guint counter = view->add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
+        ++frames;
+        return true;
+    });
+    int scrolledTo = -1;
+    {
+        BusyBetweenFrames busy;
+        view->get_buffer()->place_cursor(view->get_buffer()->end());
+        view->revealCaret();
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return frames > 5; }, 10000));
+        GdkEvent* e = gdk_event_new(GDK_SCROLL);
+        e->scroll.window =
+            GDK_WINDOW(g_object_ref(gtk_text_view_get_window(view->gobj(), GTK_TEXT_WINDOW_TEXT)));
+        e->scroll.direction = GDK_SCROLL_DOWN;
+        e->scroll.x = 50;
+        e->scroll.y = 50;
+        gdk_event_set_device(
+            e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+        gtk_main_do_event(e);
+        gdk_event_free(e);
+        scrolledTo = topLine(*view);
+        const int after = frames + 60;
+        ASSERT_TRUE(gtk_test::pumpUntil([&] { return frames > after; }, 20000));
+    }
+    const int after = frames + 120;
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return frames > after; }, 20000));
+    EXPECT_EQ(topLine(*view), scrolledTo);
+    EXPECT_FALSE(caretLineShown(*view));
+    view->remove_tick_callback(counter);
+    window->remove();
+    static_cast<Gtk::Bin*>(page.scroller.get_child())->remove();  // the view is the fixture's
+    page.scroller.remove();
+}
+
 }  // namespace
 }  // namespace kestrova::thought_editor::view::testing

@@ -15,17 +15,23 @@ namespace kestrova::thought_editor::view {
 
 namespace {
 
-// A reveal runs on the coming frames until two in a row needed no move: the first runs before
-// the frame's layout, so a line an edit just added may lie below the scroller's old end, and a
-// view just rebuilt (an undo that swaps the document) is laid out over its first frames. Frames
-// in which the content is still growing, not laid out, or not yet down to the caret do not use up
-// its half second of stable frames (on a slow machine the layout of a swapped note can take longer
-// than that); a reveal still ends after ten seconds of frames.
-constexpr int kRevealMaxFrames = 30;
+// A reveal aims again on each frame until, two frames in a row, the caret's line showed with
+// every line between the top of the shown part and it laid out, and nothing moved. The first aim
+// runs before the frame's layout (a line an edit just added may lie below the scroller's old
+// end), a view just rebuilt is laid out over its first frames, and GTK gives a line it has not
+// laid out yet no height: until then the caret's place says nothing, and on a slow machine the
+// layout takes longer than any count of frames. It ends early when the user scrolls or clicks,
+// when the caret goes elsewhere, or when the view is no longer shown.
 constexpr int kRevealSettledFrames = 2;
-constexpr int kRevealMaxTotalFrames = 600;
 // The least height of a line of text, for the check boxes made ahead of the shown part.
 constexpr int kLeastLineHeight = 16;
+
+bool invisibleAt(const Gtk::TextIter& iter) {
+    const auto tags = iter.get_tags();
+    return std::any_of(tags.begin(), tags.end(), [](const auto& tag) {
+        return tag->property_invisible_set() && tag->property_invisible();
+    });
+}
 
 }  // namespace
 
@@ -121,30 +127,91 @@ void DocumentView::attachWidgetsNearShown() {
 }
 
 void DocumentView::revealCaret() {
-    revealFrames_ = kRevealMaxFrames;
     revealSettled_ = 0;
-    revealTotalFrames_ = 0;
-    revealLastUpper_ = -1;
+    revealLast_ = {};
+    revealCaretAt_ = binding_->positionAt(get_buffer()->get_insert()->get_iter());
+    // A scroll the user makes (wheel, touchpad, scrollbar) while the reveal runs is theirs to
+    // keep; the reveal's own moves and GTK's run outside any input event.
+    const auto outer = outerScroller();
+    const auto adjustment = outer.adjustment ? outer.adjustment : get_vadjustment();
+    revealUserScroll_.disconnect();
+    if (adjustment) {
+        revealUserScroll_ = adjustment->signal_value_changed().connect([this] {
+            if (GdkEvent* event = gtk_get_current_event()) {
+                const GdkEventType type = event->type;
+                gdk_event_free(event);
+                if (type == GDK_SCROLL || type == GDK_BUTTON_PRESS || type == GDK_MOTION_NOTIFY ||
+                    type == GDK_BUTTON_RELEASE || type == GDK_TOUCH_UPDATE) {
+                    endReveal();
+                }
+            }
+        });
+    }
     if (revealTick_ != 0) {
         return;
     }
     revealTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-        const auto outer = outerScroller();
-        const double upper = outer.adjustment ? outer.adjustment->get_upper() : 0;
-        const auto caret = caretRect();
-        const bool growing = upper != revealLastUpper_ || !caret || caretPastAllocation(*caret);
-        revealLastUpper_ = upper;
-        revealSettled_ = revealCaretNow(caret) ? revealSettled_ + 1 : 0;
-        if (!growing) {
-            --revealFrames_;
+        if (!get_mapped() || !revealCaretAt_ ||
+            binding_->positionAt(get_buffer()->get_insert()->get_iter()) != revealCaretAt_) {
+            revealTick_ = 0;  // returning false removes it
+            endReveal();
+            return false;
         }
-        if (revealFrames_ > 0 && revealSettled_ < kRevealSettledFrames &&
-            ++revealTotalFrames_ < kRevealMaxTotalFrames) {
+        const auto caret = caretRect();
+        const bool shown = revealCaretNow(caret) && linesLaidOutDownToCaret();
+        const RevealGeometry now = revealGeometry();
+        revealSettled_ = shown && now == revealLast_ ? revealSettled_ + 1 : (shown ? 1 : 0);
+        revealLast_ = now;
+        if (revealSettled_ < kRevealSettledFrames) {
             return true;
         }
         revealTick_ = 0;
+        endReveal();
         return false;
     });
+}
+
+void DocumentView::endReveal() {
+    revealUserScroll_.disconnect();
+    if (revealTick_ != 0) {
+        remove_tick_callback(std::exchange(revealTick_, 0));
+    }
+}
+
+DocumentView::RevealGeometry DocumentView::revealGeometry() {
+    const auto outer = outerScroller();
+    const auto adjustment = outer.adjustment ? outer.adjustment : get_vadjustment();
+    int top = 0;
+    int height = 0;
+    get_line_yrange(get_buffer()->get_insert()->get_iter(), top, height);
+    return {adjustment ? adjustment->get_value() : 0, adjustment ? adjustment->get_upper() : 0, top,
+            height};
+}
+
+bool DocumentView::linesLaidOutDownToCaret() {
+    const Gdk::Rectangle shown = shownBufferRect();
+    const Gtk::TextIter insert = get_buffer()->get_insert()->get_iter();
+    Gtk::TextIter line;
+    int unused = 0;
+    get_line_at_y(line, shown.get_y(), unused);
+    const int from = line.get_line();
+    const int to = insert.get_line();
+    // A laid-out line is at least a pixel high: more lines than the shown part has pixels are
+    // not all laid out (and are not walked).
+    if (to - from > std::max(0, shown.get_height())) {
+        return false;
+    }
+    for (int i = std::max(0, from); i <= to; ++i) {
+        const Gtk::TextIter start = get_buffer()->get_iter_at_line(i);
+        int top = 0;
+        int height = 0;
+        get_line_yrange(start, top, height);
+        // A held segment (invisible text) has no height once laid out either.
+        if (height <= 0 && !invisibleAt(start)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool DocumentView::caretPastAllocation(const LayoutRect& caret) const {

@@ -282,6 +282,7 @@ DocumentView::~DocumentView() {
     if (spotlightTick_ != 0) {
         remove_tick_callback(spotlightTick_);
     }
+    revealUserScroll_.disconnect();
     if (revealTick_ != 0) {
         remove_tick_callback(revealTick_);
     }

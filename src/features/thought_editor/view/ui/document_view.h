@@ -323,6 +323,18 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     // reveal's tick has just asked; each ask lays out the caret's line again).
     bool revealCaretNow(const std::optional<LayoutRect>& caret);
     bool caretPastAllocation(const LayoutRect& caret) const;
+    // Where the reveal found things on its last frame: it ends once they hold still.
+    struct RevealGeometry {
+        double value = -1;
+        double upper = -1;
+        int caretTop = -1;
+        int caretHeight = -1;
+        bool operator==(const RevealGeometry&) const = default;
+    };
+    RevealGeometry revealGeometry();
+    // True when every line from the top of the shown part down to the caret's is laid out.
+    bool linesLaidOutDownToCaret();
+    void endReveal();
     // Page Up / Page Down in the outer scroller; false leaves the key to GtkTextView.
     bool moveCaretByPages(int count, bool extendSelection);
     void followCaretMoves();
@@ -420,10 +432,10 @@ class DocumentView : public Gtk::TextView, public DocumentLayout {
     SearchSpotlightClock spotlight_;
     guint spotlightTick_ = 0;
     guint revealTick_ = 0;
-    int revealFrames_ = 0;
     int revealSettled_ = 0;
-    int revealTotalFrames_ = 0;
-    double revealLastUpper_ = -1;
+    RevealGeometry revealLast_;
+    std::optional<DocumentPosition> revealCaretAt_;  // where the caret was when the reveal began
+    sigc::connection revealUserScroll_;
     std::vector<DocumentSelection> findMarks_;
     std::map<std::string, AiLandedTextLook> landedLooks_;
     std::optional<std::size_t> currentFindMark_;
