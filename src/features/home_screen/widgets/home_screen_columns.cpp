@@ -115,7 +115,9 @@ void HomeScreen::buildColumns() {
                 listDragging_ = false;
                 return false;
             };
-            if (!desktop_ || !listColumn_.get_visible()) {
+            // A release that bubbles up from a click in the list or the capture field ends no
+            // drag of the handle: it must not snap or hide the list where it stands.
+            if (!listDragging_ || !desktop_ || !listColumn_.get_visible()) {
                 return dragEnds();
             }
             DesktopColumnState released = columns_;
