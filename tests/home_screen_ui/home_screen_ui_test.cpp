@@ -971,6 +971,32 @@ TEST_F(HomeScreenUi, PaneFlagsHideTheListOpenTheChatAndComeBackAfterARestart) {
     EXPECT_FALSE(screen.columnState().flags.chatOpen);
 }
 
+// A click in the list ends no drag of its handle: a list left between 236 and 280 wide stays at
+// its width, where a release bubbling up from the click once snapped it to 280 (or hid it).
+TEST_F(HomeScreenUi, AClickInTheListLeavesItsWidthAsItIs) {
+    const fs::path file = freshFile("click-width");
+    HomeRig rig(file, 1400, 800, false);
+    HomeScreen& screen = rig.screen();
+    ASSERT_TRUE(screen.desktopLayout());
+    screen.updatePaneFlags([](DesktopColumnState& s) {
+        s.flags.listHidden = false;
+        return false;
+    });
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return screen.listColumn().get_visible(); }, 5000));
+    Gtk::Paned& split = screen.split();
+    split.set_position(250);
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return split.get_position() == 250; }, 3000));
+    gtk_test::pointerTo(GTK_WIDGET(screen.listColumn().gobj()), 120, 400);
+    gtk_test::pump(50);
+    gtk_test::button(true);
+    gtk_test::pump(50);
+    gtk_test::button(false);
+    gtk_test::pump(300);
+    EXPECT_EQ(split.get_position(), 250);
+    EXPECT_TRUE(screen.listColumn().get_visible());
+    EXPECT_FALSE(screen.columnState().flags.listHidden);
+}
+
 }  // namespace
 }  // namespace kestrova::home
 
