@@ -226,11 +226,11 @@ class AiChatSessionController : public AiChatReplyOwner,
         std::string partial;
         std::optional<std::int64_t> generationDurationMs;
         // The reply's saved turn when the stop could not cancel it.
-        std::optional<std::string> turnConversationId;
-        std::optional<std::string> turnId;
+        std::optional<std::string> turnConversationId{};
+        std::optional<std::string> turnId{};
         // A reply that failed rather than stopped: stored paused with this reason, its turn left
         // to resume, not cancelled.
-        std::optional<std::string> pausedReason;
+        std::optional<std::string> pausedReason{};
     };
     Task<void> saveStoppedReply(UnsavedStop stop);
     Task<void> savePausedReply(UnsavedStop pause);
