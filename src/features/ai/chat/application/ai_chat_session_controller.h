@@ -232,8 +232,7 @@ class AiChatSessionController : public AiChatReplyOwner,
         // to resume, not cancelled.
         std::optional<std::string> pausedReason{};
     };
-    Task<void> saveStoppedReply(UnsavedStop stop);
-    Task<void> savePausedReply(UnsavedStop pause);
+    Task<void> saveUnsavedReply(UnsavedStop entry);
     void keepUnsavedStop(UnsavedStop stop);
     Task<void> settleUnsavedStops();
     void showUnsavedStops(std::vector<db::AiChatMessage>& rows);

@@ -90,7 +90,7 @@ Task<void> AiChatSessionController::stopWith(std::string reason) {
         stopped.turnId = checkpoint_->turnId();
     }
     try {
-        Task<void> write = saveStoppedReply(stopped);
+        Task<void> write = saveUnsavedReply(stopped);
         co_await std::move(write);
     } catch (...) {
         diagnostic("Could not save the stopped reply: " + describeError(std::current_exception()));
@@ -100,24 +100,29 @@ Task<void> AiChatSessionController::stopWith(std::string reason) {
     co_await triggerChatSync(std::string("assistant-message-stopped"));
 }
 
-Task<void> AiChatSessionController::saveStoppedReply(UnsavedStop stop) {
+// Stores a reply the disk refused once: a stop as stopped, a pause as an interrupted reply is
+// (the row ended with what arrived, the turn kept to resume with the pause's reason, which the
+// next start says again). Under the turn's lease, and only while no other session ended it.
+Task<void> AiChatSessionController::saveUnsavedReply(UnsavedStop entry) {
     auto self = shared_from_this();
-    db::AiChatMessageUpdate cancelled{.messageId = stop.messageId,
-                                      .content = stop.content,
-                                      .status = "cancelled",
-                                      .generationDurationMs = stop.generationDurationMs,
-                                      .touchConversation = true};
+    const bool paused = entry.pausedReason.has_value();
+    db::AiChatMessageUpdate ended{.messageId = entry.messageId,
+                                  .content = entry.content,
+                                  .status = "cancelled",
+                                  .generationDurationMs = entry.generationDurationMs,
+                                  .touchConversation = true};
     const std::shared_ptr<AiTurnCheckpointStore> store = ports_.checkpointStore;
-    if (!stop.turnId || !stop.turnConversationId || !store) {
+    if (!entry.turnId || !entry.turnConversationId || !store) {
         // Values are built before awaiting: g++ 12 mishandles temporaries in co_await.
-        Task<void> write = db::updateAiChatMessage(*ports_.database, std::move(cancelled));
+        Task<void> write = db::updateAiChatMessage(*ports_.database, std::move(ended));
         co_await std::move(write);
         co_return;
     }
-    const std::string conversation = *stop.turnConversationId;
-    const std::string turn = *stop.turnId;
+    const std::string conversation = *entry.turnConversationId;
+    const std::string turn = *entry.turnId;
     const bool held = co_await store->acquireLease(conversation, turn, executorId_);
     std::exception_ptr failure;
+    std::optional<AiTurnCheckpoint> written;
     try {
         const std::optional<AiTurnCheckpoint> saved = co_await store->load(conversation, turn);
         if (saved && !isTerminal(saved->status())) {
@@ -126,21 +131,33 @@ Task<void> AiChatSessionController::saveStoppedReply(UnsavedStop stop) {
                 const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(
                     std::chrono::system_clock::now());
                 AiTurnCheckpointChanges changes;
-                changes.status = AiTurnCheckpointStatus::cancelled;
-                changes.partialAnswer = stop.partial;
+                changes.status = paused ? AiTurnCheckpointStatus::needsAction
+                                        : AiTurnCheckpointStatus::cancelled;
+                changes.partialAnswer = entry.partial;
+                if (paused) {
+                    const FrozenJson& runnerState = saved->runnerState();
+                    Json runner =
+                        runnerState && runnerState->is_object() ? *runnerState : Json::object();
+                    runner["recoveryReason"] = *entry.pausedReason;
+                    changes.runnerState = freezeAiCheckpointJson(runner);
+                }
                 changes.journalSequence = saved->journalSequence() + 1;
                 changes.revision = saved->revision() + 1;
                 changes.updatedAt = now;
                 const AiTurnCheckpoint next = saved->copyWith(changes);
                 std::vector<AiTurnJournalEvent> events;
-                events.emplace_back(next.journalSequence(), std::string("stopped"), now);
+                events.emplace_back(next.journalSequence(),
+                                    std::string(paused ? "recovery_paused" : "stopped"), now);
                 AiDatabaseReplyRows rows(ports_.database);
                 Task<void> write = rows.saveCheckpoint(*store, next, std::move(events), {},
-                                                       executorId_, std::move(cancelled));
+                                                       executorId_, std::move(ended));
                 co_await std::move(write);
+                if (paused) {
+                    written = next;
+                }
             }
         } else {
-            Task<void> write = db::updateAiChatMessage(*ports_.database, std::move(cancelled));
+            Task<void> write = db::updateAiChatMessage(*ports_.database, std::move(ended));
             co_await std::move(write);
         }
     } catch (...) {
@@ -150,77 +167,13 @@ Task<void> AiChatSessionController::saveStoppedReply(UnsavedStop stop) {
         try {
             co_await store->releaseLease(conversation, turn, executorId_);
         } catch (...) {
-            // A finished turn's lease binds nobody: it only runs out.
+            // The lease binds nobody once the turn ended or waits for the user: it only runs out.
         }
     }
     if (failure) {
         std::rethrow_exception(failure);
     }
-}
-
-Task<void> AiChatSessionController::savePausedReply(UnsavedStop pause) {
-    auto self = shared_from_this();
-    db::AiChatMessageUpdate paused{.messageId = pause.messageId,
-                                   .content = pause.content,
-                                   .status = "cancelled",
-                                   .generationDurationMs = pause.generationDurationMs,
-                                   .touchConversation = true};
-    const std::shared_ptr<AiTurnCheckpointStore> store = ports_.checkpointStore;
-    if (!pause.turnId || !pause.turnConversationId || !store) {
-        Task<void> write = db::updateAiChatMessage(*ports_.database, std::move(paused));
-        co_await std::move(write);
-        co_return;
-    }
-    const std::string conversation = *pause.turnConversationId;
-    const std::string turn = *pause.turnId;
-    const bool held = co_await store->acquireLease(conversation, turn, executorId_);
-    std::exception_ptr failure;
-    std::optional<AiTurnCheckpoint> written;
-    try {
-        const std::optional<AiTurnCheckpoint> saved = co_await store->load(conversation, turn);
-        if (saved && !isTerminal(saved->status())) {
-            // Stored as an interrupted reply is: the row ended with what arrived, the turn kept
-            // to resume with the pause's reason, which the next start says again.
-            if (held) {
-                const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(
-                    std::chrono::system_clock::now());
-                const FrozenJson& runnerState = saved->runnerState();
-                Json runner =
-                    runnerState && runnerState->is_object() ? *runnerState : Json::object();
-                runner["recoveryReason"] = pause.pausedReason.value_or(std::string());
-                AiTurnCheckpointChanges changes;
-                changes.status = AiTurnCheckpointStatus::needsAction;
-                changes.partialAnswer = pause.partial;
-                changes.runnerState = freezeAiCheckpointJson(runner);
-                changes.journalSequence = saved->journalSequence() + 1;
-                changes.revision = saved->revision() + 1;
-                changes.updatedAt = now;
-                const AiTurnCheckpoint next = saved->copyWith(changes);
-                std::vector<AiTurnJournalEvent> events;
-                events.emplace_back(next.journalSequence(), std::string("recovery_paused"), now);
-                AiDatabaseReplyRows rows(ports_.database);
-                Task<void> write = rows.saveCheckpoint(*store, next, std::move(events), {},
-                                                       executorId_, std::move(paused));
-                co_await std::move(write);
-                written = next;
-            }
-        } else {
-            Task<void> write = db::updateAiChatMessage(*ports_.database, std::move(paused));
-            co_await std::move(write);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (held) {
-        try {
-            co_await store->releaseLease(conversation, turn, executorId_);
-        } catch (...) {
-            // The lease only runs out: the turn waits for the user, not for this session.
-        }
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    // A paused turn stays this session's to resume: its checkpoint is the one just written.
     if (written && checkpoint_ && checkpoint_->turnId() == written->turnId() &&
         checkpoint_->conversationId() == written->conversationId()) {
         checkpoint_ = written;
@@ -316,7 +269,7 @@ Task<void> AiChatSessionController::settleUnsavedStops() {
     bool saved = false;
     for (UnsavedStop& stop : waiting) {
         try {
-            Task<void> write = stop.pausedReason ? savePausedReply(stop) : saveStoppedReply(stop);
+            Task<void> write = saveUnsavedReply(stop);
             co_await std::move(write);
         } catch (...) {
             // Still no room: the next try comes with the timer.
