@@ -667,4 +667,17 @@ void Editor::notifyAndRelease(Transaction& t) {
         [events = std::move(t.events)]() mutable { std::vector<ChangeEvent>().swap(events); });
 }
 
+std::shared_ptr<void> Editor::takeContents() {
+    struct Contents {
+        Document document;
+        std::deque<HistoryEntry> history;
+    };
+    auto held = std::make_shared<Contents>(Contents{std::move(document_), std::move(history_)});
+    document_ = Document();
+    history_.clear();
+    undoIndex_ = 0;
+    selection_.reset();
+    return held;
+}
+
 }  // namespace kestrova::thought_editor

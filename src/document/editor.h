@@ -244,6 +244,9 @@ class Editor {
     void undo();
     void redo();
     void clearHistory();
+    // Hands out the document and the undo history, leaving an empty document, no selection and
+    // no history: for an owner that frees a long note's blocks off the main thread as it goes.
+    std::shared_ptr<void> takeContents();
     void setClock(Clock clock) { clock_ = std::move(clock); }
     // Undo steps held, and the block changes they record (for tests and measurements).
     std::size_t historySize() const { return history_.size(); }

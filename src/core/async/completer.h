@@ -99,14 +99,21 @@ class Completer {
     // A task that ends with the value (a copy) or rethrows the error. Each call gives a new task.
     Task<T> future() const { return wait(state_); }
 
+    // For a completer with a single waiter: the value moved to it, not copied (a long note's
+    // saved row is tens of megabytes, copied on the main thread). Never beside future().
+    Task<T> soleFuture() const { return wait(state_, true); }
+
   private:
-    static Task<T> wait(std::shared_ptr<detail::CompleterState<T>> state) {
+    static Task<T> wait(std::shared_ptr<detail::CompleterState<T>> state, bool sole = false) {
         // Not `co_await Awaiter{...}`: g++ 12 destroys a braced aggregate awaiter twice.
         co_await typename detail::CompleterState<T>::Awaiter(state);
         if (state->error) {
             std::rethrow_exception(state->error);
         }
         if constexpr (!std::is_void_v<T>) {
+            if (sole) {
+                co_return std::move(*state->value);
+            }
             co_return *state->value;
         }
     }

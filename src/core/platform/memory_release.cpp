@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/async/main_loop.h"
 #include "core/async/worker_pool.h"
 
 namespace kestrova {
@@ -75,10 +76,20 @@ void freeOnWorker(std::shared_ptr<void> held) {
     if (!held) {
         return;
     }
-    WorkerPool::shared().post([held = std::move(held)]() mutable {
-        held.reset();
-        malloc_trim(0);
-    });
+    auto post = [held = std::move(held)]() mutable {
+        WorkerPool::shared().post([held = std::move(held)]() mutable {
+            held.reset();
+            malloc_trim(0);
+        });
+    };
+    // A holder's other holds (a page's other parts, its document's copies) go later in the same
+    // turn: handed to the worker at once, the worker could drop its hold first and leave the last
+    // one, and the whole free, to the main thread after all.
+    if (isMainThread()) {
+        runOnMain(std::move(post));
+    } else {
+        post();
+    }
 }
 
 void releaseFreedMemoryOncePaused(std::chrono::milliseconds pause) {

@@ -105,6 +105,29 @@ TEST(MainLoopTest, CompleterWakesEveryWaiterOnTheMainLoop) {
     EXPECT_THROW(runUntilComplete(failed.future()), std::runtime_error);
 }
 
+// A completer's single waiter takes the value itself: a long note's saved row came back as a copy
+// of its megabytes, made on the main thread.
+TEST(MainLoopTest, ACompletersSoleWaiterGetsTheValueMovedNotCopied) {
+    struct Counted {
+        int* copies;
+        explicit Counted(int* c) : copies(c) {}
+        Counted(const Counted& other) : copies(other.copies) { ++*copies; }
+        Counted(Counted&&) noexcept = default;
+        Counted& operator=(const Counted&) = default;
+        Counted& operator=(Counted&&) noexcept = default;
+    };
+    int copies = 0;
+    Completer<Counted> completer;
+    auto taking = completer.soleFuture();
+    completer.complete(Counted(&copies));
+    (void)runUntilComplete(std::move(taking));
+    EXPECT_EQ(copies, 0);
+
+    Completer<int> failed;
+    failed.completeError(std::make_exception_ptr(std::runtime_error("save failed")));
+    EXPECT_THROW(runUntilComplete(failed.soleFuture()), std::runtime_error);
+}
+
 TEST(MainLoopTest, NestedRunUntilCompleteInsideAPostedCallback) {
     // A modal wait inside a callback must still let the posts behind it run.
     int inner = 0;

@@ -6,14 +6,19 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "../async/async_test_support.h"
+#include "core/async/main_loop.h"
 
 namespace kestrova {
 namespace {
@@ -80,6 +85,37 @@ TEST(ReleaseFreedMemoryOncePaused, TrimsOnceTheRequestsPauseAndGivesTheFreedPage
     EXPECT_LT(residentKb(), freedButResident - 32 * 1024) << "the freed 48 MB stayed resident";
     std::free(pin);
 #endif
+}
+
+// What a page hands to the worker as it goes is still held elsewhere on the main thread for the
+// rest of that turn (the page's other parts go after it). The worker's hold must outlast those,
+// or the last hold, and so the whole free, stays on the main thread after all.
+TEST(FreeOnWorker, FreesOffTheMainThreadWhenAnotherHoldGoesLaterInTheSameTurn) {
+    struct Marked {
+        std::atomic<bool>* onMain;
+        std::atomic<bool>* freed;
+        Marked(std::atomic<bool>* m, std::atomic<bool>* f) : onMain(m), freed(f) {}
+        Marked(const Marked&) = delete;
+        Marked& operator=(const Marked&) = delete;
+        ~Marked() {
+            onMain->store(isMainThread());
+            freed->store(true);
+        }
+    };
+    std::atomic<bool> onMain{false};
+    std::atomic<bool> freed{false};
+    bool turnDone = false;
+    runOnMain([&] {
+        auto kept = std::make_shared<Marked>(&onMain, &freed);
+        freeOnWorker(std::shared_ptr<void>(kept));
+        // Long enough for the worker to have let go, had it been handed the hold at once.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(kept.use_count(), 2);
+        kept.reset();
+        turnDone = true;
+    });
+    ASSERT_TRUE(testing::pumpUntil([&] { return turnDone && freed.load(); }));
+    EXPECT_FALSE(onMain.load()) << "freed on the main thread";
 }
 
 }  // namespace

@@ -48,8 +48,10 @@ ThoughtEditorState::~ThoughtEditorState() {
     // A long note's blocks and their pieces took the main loop hundreds of milliseconds to
     // free: the last holds on them go to a worker (the editor then lets go of shared ones).
     if (editor_) {
-        freeOnWorker(editor_->document().blocks());
+        freeOnWorker(editor_->takeContents());
     }
+    // The open row holds the note's three long forms.
+    freeOnWorker(std::move(currentThought_));
     freeOnWorker(std::move(blockForms_));
     freeOnWorker(std::move(convertedBlocks_));
     freeOnWorker(std::move(convertedForms_));
@@ -94,7 +96,10 @@ void ThoughtEditorState::dispose() {
     editor_->removeListener(editorListenerId_);
     tableCalculation_.clear();
     retireTimer_.cancel();
-    retiredEditor_.reset();
+    if (retiredEditor_) {
+        freeOnWorker(retiredEditor_->takeContents());
+        retiredEditor_.reset();
+    }
     services_.mounted->remove(activeThoughtId_);
     listeners_.clear();
     // A long note's document, buffer and kept forms are freed with the page right after this;

@@ -262,6 +262,7 @@ void ThoughtEditorState::replaceDocument(Document document,
     retiredEditor_ = std::move(editor_);
     retireTimer_.start(services_.timers->oneShot(std::chrono::milliseconds(0), [this] {
         retireTimer_.clear();
+        freeOnWorker(retiredEditor_->takeContents());
         retiredEditor_.reset();
     }));
     editor_ = std::make_unique<Editor>(std::move(document), std::move(initialSelection));

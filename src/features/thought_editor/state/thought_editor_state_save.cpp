@@ -168,7 +168,7 @@ Task<T> startNow(Task<T> task, PendingNoteWrites* pending = nullptr, std::int64_
     } else {
         spawn(forward(std::move(task), done), "editor write");
     }
-    return done->future();
+    return done->soleFuture();
 }
 
 // Queues `draft` and covers the editor's draft of the note queued before it, once this one is in
@@ -559,13 +559,14 @@ Task<void> ThoughtEditorState::saveImmediately() {
     if (!alive.isAlive() || activeThoughtId_ != id) {
         // The note was left (or its editor closed) while the save ran: what the save freed on
         // the database thread still goes back, as it does for the note on screen.
-        saved.reset();
+        freeOnWorker(std::move(saved));
         if (savedBytes >= kLargeSaveBytes) {
             releaseFreedMemoryAfterWrites(savedBytes);
         }
         co_return;
     }
-    currentThought_ = std::move(*saved);
+    // The row replaced holds the previous forms, tens of megabytes for a long note.
+    freeOnWorker(std::exchange(currentThought_, std::move(saved)));
     const db::Thought& stored = *currentThought_;
     // The row holds the forms just converted (unless the save changed them, as it does with
     // links to other notes): they are read there from now on, not kept a second time.

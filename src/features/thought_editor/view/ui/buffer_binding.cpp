@@ -280,9 +280,11 @@ BufferBinding::~BufferBinding() {
         std::unordered_map<std::string, Entry> entries;
         std::vector<BlockPtr> pending;
         std::vector<BlockPtr> offered;
+        std::unordered_set<std::string> deferredPrefixes;
+        std::unordered_set<std::string> held;
     };
-    freeOnWorker(
-        Lines{std::move(lineIds_), std::move(entries_), std::move(pending_), std::move(offered_)});
+    freeOnWorker(Lines{std::move(lineIds_), std::move(entries_), std::move(pending_),
+                       std::move(offered_), std::move(deferredPrefixes_), std::move(held_)});
 }
 
 void BufferBinding::load(const Document& document) {
