@@ -288,8 +288,9 @@ std::int64_t Session::writeUpdate(const TableInfo& table, const ColumnMap& colum
     if (columns.empty()) {
         return 0;
     }
-    const BuiltStatement s = buildUpdate(table, columns, where);
-    const std::int64_t changed = runUpdate(s.sql, s.args);
+    const BoundStatement s = buildUpdateInPlace(table, columns, where);
+    runBound(handle(), cache_.prepare(s.sql), s.sql, s.args, nullptr);
+    const std::int64_t changed = sqlite3_changes64(handle());
     if (changed > 0) {
         TableUpdate update{table.sqlName(), UpdateKind::update};
         for (const ColumnWrite& write : columns) {

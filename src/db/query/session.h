@@ -58,13 +58,6 @@ std::string describe(const V& value) {
 
 }  // namespace detail
 
-// A text bound where it lies, without a copy into a SqlValue first: the caller keeps it alive
-// until the statement has run (a long note's forms, megabytes each, were copied for every bind).
-struct TextInPlace {
-    std::string_view text;
-};
-using BoundValue = std::variant<SqlValue, TextInPlace>;
-
 class Session {
   public:
     explicit Session(SqliteConnection connection);

@@ -24,6 +24,13 @@ using Blob = std::vector<std::uint8_t>;
 // One value as SQLite binds or returns it. Booleans and date-times travel as integers.
 using SqlValue = std::variant<std::nullptr_t, std::int64_t, double, std::string, Blob>;
 
+// A text bound where it lies, without a copy into a SqlValue first: the caller keeps it alive
+// until the statement has run (a long note's forms, megabytes each, were copied for every bind).
+struct TextInPlace {
+    std::string_view text;
+};
+using BoundValue = std::variant<SqlValue, TextInPlace>;
+
 enum class ColumnKind { integer, real, text, boolean, dateTime, blob };
 
 // "INTEGER", "REAL", "TEXT" or "BLOB".

@@ -6,28 +6,45 @@
 namespace kestrova::db {
 namespace {
 
-void appendArgs(std::vector<SqlValue>& args, const std::vector<SqlValue>& more) {
+template <typename Args>
+void appendArgs(Args& args, const std::vector<SqlValue>& more) {
     args.insert(args.end(), more.begin(), more.end());
 }
 
+void appendValue(std::vector<SqlValue>& args, const SqlValue& value) {
+    args.push_back(value);
+}
+
+// Only a column's own value is bound in place: it lives in the column map the caller keeps.
+void appendValue(std::vector<BoundValue>& args, const SqlValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        args.emplace_back(TextInPlace{*text});
+    } else {
+        args.emplace_back(value);
+    }
+}
+
 // "value" placeholder or the expression's SQL, with its arguments.
-std::string valueSql(const ColumnWrite& write, std::vector<SqlValue>& args) {
+template <typename Args>
+std::string valueSql(const ColumnWrite& write, Args& args) {
     if (write.expression) {
         appendArgs(args, write.expression->args());
         return write.expression->sql();
     }
-    args.push_back(write.value);
+    appendValue(args, write.value);
     return "?";
 }
 
-void appendWhere(BuiltStatement& s, const std::optional<Expression>& where) {
+template <typename Statement>
+void appendWhere(Statement& s, const std::optional<Expression>& where) {
     if (where && !where->empty()) {
         s.sql += " WHERE " + where->sql();
         appendArgs(s.args, where->args());
     }
 }
 
-std::string setClause(const ColumnMap& values, std::vector<SqlValue>& args) {
+template <typename Args>
+std::string setClause(const ColumnMap& values, Args& args) {
     std::string sql;
     for (const ColumnWrite& write : values) {
         if (!sql.empty()) {
@@ -120,12 +137,27 @@ BuiltStatement buildUpsert(const TableInfo& table, const ColumnMap& values,
     return s;
 }
 
-BuiltStatement buildUpdate(const TableInfo& table, const ColumnMap& values,
-                           const std::optional<Expression>& where) {
-    BuiltStatement s{"UPDATE " + quoteIdentifier(table.sqlName()) + " SET ", {}};
+namespace {
+
+template <typename Statement>
+Statement updateStatement(const TableInfo& table, const ColumnMap& values,
+                          const std::optional<Expression>& where) {
+    Statement s{"UPDATE " + quoteIdentifier(table.sqlName()) + " SET ", {}};
     s.sql += setClause(values, s.args);
     appendWhere(s, where);
     return s;
+}
+
+}  // namespace
+
+BuiltStatement buildUpdate(const TableInfo& table, const ColumnMap& values,
+                           const std::optional<Expression>& where) {
+    return updateStatement<BuiltStatement>(table, values, where);
+}
+
+BoundStatement buildUpdateInPlace(const TableInfo& table, const ColumnMap& values,
+                                  const std::optional<Expression>& where) {
+    return updateStatement<BoundStatement>(table, values, where);
 }
 
 BuiltStatement buildReplace(const TableInfo& table, const ColumnMap& values) {

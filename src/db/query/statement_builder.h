@@ -19,6 +19,13 @@ struct BuiltStatement {
     std::vector<SqlValue> args{};
 };
 
+// The same with the column values' texts bound where they lie in the column map, which must
+// outlive the statement's run: a long note's three forms were copied into every save's update.
+struct BoundStatement {
+    std::string sql{};
+    std::vector<BoundValue> args{};
+};
+
 enum class InsertMode { insert, insertOrReplace, insertOrIgnore };
 
 // Every member has an initializer: name only what you need, {.where = ..., .limit = 10}.
@@ -45,6 +52,8 @@ BuiltStatement buildUpsert(const TableInfo& table, const ColumnMap& values,
                            const UpsertOptions& options);
 BuiltStatement buildUpdate(const TableInfo& table, const ColumnMap& values,
                            const std::optional<Expression>& where);
+BoundStatement buildUpdateInPlace(const TableInfo& table, const ColumnMap& values,
+                                  const std::optional<Expression>& where);
 // Every column of `values` outside the primary key is set, for the row that has the key's values.
 BuiltStatement buildReplace(const TableInfo& table, const ColumnMap& values);
 BuiltStatement buildDelete(const TableInfo& table, const std::optional<Expression>& where);

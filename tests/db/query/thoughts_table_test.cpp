@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/gen/thoughts.h"
+#include "db/query/statement_builder.h"
 
 namespace kestrova::db {
 namespace {
@@ -298,6 +299,34 @@ TEST(PrimarySyncTables, ExactNamesOnly) {
     EXPECT_TRUE(isPrimarySyncTable("custom_themes"));
     EXPECT_FALSE(isPrimarySyncTable("Thoughts"));
     EXPECT_FALSE(isPrimarySyncTable("thought_drafts"));
+}
+
+// A save's update binds the note's long texts where they lie in its column map: copied into the
+// statement's arguments, a 20 MB note's forms were held twice more for every save. The arguments
+// of expressions and of the WHERE clause are the statement's own.
+TEST(ThoughtsTable, AnUpdateBindsItsColumnTextsInPlaceAndTheRestAsCopies) {
+    const ThoughtsTable table(nullptr);
+    ColumnMap columns;
+    columns.add("body", std::string(1 << 20, 'b'));
+    columns.add("version", std::int64_t{3});
+    columns.addExpression("title", sqlExpression("COALESCE(?, title)", {std::string("T")}));
+    const Expression where =
+        sqlExpression("id = ? AND version = ?", {std::int64_t{1}, std::int64_t{2}});
+
+    const BoundStatement bound = buildUpdateInPlace(table, columns, where);
+    const BuiltStatement copied = buildUpdate(table, columns, where);
+    EXPECT_EQ(bound.sql, copied.sql);
+    ASSERT_EQ(bound.args.size(), copied.args.size());
+    ASSERT_EQ(bound.args.size(), 5U);
+    const auto* body = std::get_if<TextInPlace>(&bound.args[0]);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->text.data(), std::get<std::string>(columns.find("body")->value).data());
+    for (std::size_t i = 1; i < bound.args.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto* value = std::get_if<SqlValue>(&bound.args[i]);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(*value, copied.args[i]);
+    }
 }
 
 }  // namespace
