@@ -1,5 +1,6 @@
 // The watcher uploads local changes between passes through the outbox: once per burst, held
 // while paused, and kept in the outbox with a back-off when the backend fails.
+#include "core/async/manual_timer_source.h"
 #include "core/async/timer.h"
 #include "sync_engine_test_support.h"
 
@@ -13,6 +14,13 @@ void pauseFor(std::chrono::milliseconds duration) {
         auto waiting = delay(d);
         co_await std::move(waiting);
     }(duration));
+}
+
+bool soonHolds(const std::function<bool()>& condition) {
+    for (int i = 0; i < 500 * kSlowdown && !condition(); ++i) {
+        pauseFor(std::chrono::milliseconds(10));
+    }
+    return condition();
 }
 
 TEST_F(WatcherOutbox, ABurstOfEditsUploadsOnceAfterTheQuietPeriod) {
@@ -346,6 +354,77 @@ TEST(SyncOutboxRules, BackOffAndRejectionText) {
               "thoughts/c:rejected_forbidden (+1 more)");
 }
 
+// The same change queued again keeps its back-off (only its cipher text is the new one); any
+// other change of the row, and a row held for the quota, is due at once with 0 attempts.
+TEST(SyncOutboxRules, QueuingAgainKeepsTheBackOffOfTheSameChangeOnly) {
+    const DateTime base = DateTime::fromSeconds(1'800'000'000, true);
+    auto database = std::make_shared<db::AppDatabase>(":memory:");
+    db::installSchemaCreation(*database);
+    auto now = std::make_shared<DateTime>(base);
+    SyncOutboxService outbox(database, [now] { return *now; });
+    EncryptedSyncRow queued;
+    queued.tableName = "thoughts";
+    queued.rowId = "note-1";
+    queued.encryptedData = "c2VhbGVk";
+    queued.nonce = "bm9uY2U=";
+    queued.authTag = "dGFn";
+    queued.updatedAt = base.subtract(Duration(60'000'000));
+    queued.rowVersion = 3;
+    queued.baseVersion = 2;
+    queued.lastWriterDeviceId = "device-a";
+    using Change = std::function<void(EncryptedSyncRow&)>;
+    const std::vector<std::tuple<std::string, Change, bool, bool>> cases = {
+        {"the same change", [](EncryptedSyncRow&) {}, false, true},
+        {"a later write",
+         [](EncryptedSyncRow& r) { r.updatedAt = r.updatedAt.add(Duration(1'000'000)); }, false,
+         false},
+        {"a new version",
+         [](EncryptedSyncRow& r) {
+             ++r.rowVersion;
+             ++r.baseVersion;
+         },
+         false, false},
+        {"deleted", [](EncryptedSyncRow& r) { r.deleted = true; }, false, false},
+        {"another writer", [](EncryptedSyncRow& r) { r.lastWriterDeviceId = "device-b"; }, false,
+         false},
+        {"the same change held for the quota", [](EncryptedSyncRow&) {}, true, false},
+    };
+    for (const auto& [name, change, quota, keeps] : cases) {
+        *now = base;
+        runUntilComplete(outbox.clear());
+        runUntilComplete(outbox.enqueue({queued}));
+        const std::vector<std::string> key = {"thoughts::note-1"};
+        runUntilComplete(quota ? outbox.holdForQuota(key) : outbox.markFailed(key, "down"));
+        if (!quota) {
+            runUntilComplete(outbox.markFailed(key, "down"));
+        }
+        *now = base.add(Duration(2'000'000));
+        EncryptedSyncRow again = queued;
+        again.encryptedData = "bmV3IHNlYWw=";
+        again.nonce = "bmV3IG5vbmNl";
+        change(again);
+        runUntilComplete(outbox.enqueue({again}));
+        const auto row = runUntilComplete(database->customSelect(
+            "SELECT attempt_count, next_attempt_at, queued_at, last_error, encrypted_data "
+            "FROM sync_outbox"));
+        ASSERT_EQ(row.size(), 1u) << name;
+        const std::int64_t attempts = std::get<std::int64_t>(row[0].value(0));
+        const std::int64_t next = std::get<std::int64_t>(row[0].value(1));
+        EXPECT_EQ(std::get<std::string>(row[0].value(4)), "bmV3IHNlYWw=") << name;
+        if (keeps) {
+            EXPECT_EQ(attempts, 2) << name;
+            EXPECT_EQ(next, 1'800'000'010) << name;  // the second failure's 10 s (and jitter)
+            EXPECT_EQ(std::get<std::int64_t>(row[0].value(2)), 1'800'000'000) << name;
+            EXPECT_EQ(std::get<std::string>(row[0].value(3)), "down") << name;
+        } else {
+            EXPECT_EQ(attempts, 0) << name;
+            EXPECT_EQ(next, 1'800'000'002) << name;
+            EXPECT_TRUE(std::holds_alternative<std::nullptr_t>(row[0].value(3))) << name;
+        }
+        EXPECT_EQ(runUntilComplete(outbox.pickDue()).size(), keeps ? 0u : 1u) << name;
+    }
+}
+
 }  // namespace
 }  // namespace kestrova::cloud_sync::testing
 
@@ -374,6 +453,98 @@ TEST_F(WatcherOutbox, AnAttachedFileGoesUpBeforeItsRow) {
     EXPECT_EQ(a->count("SELECT COUNT(*) FROM media_assets WHERE status = 'uploaded' AND "
                        "remote_object_path IS NOT NULL"),
               1);
+}
+
+// While the server is down, a queued change waits out its back-off. The watcher lists it again
+// (after each failed upload, and with every later edit inside its cursor's overlap); that copy
+// is the same change and keeps its attempts and its time instead of going up every 300 ms. A new
+// edit goes up at once and backs off in turn; once the server answers, each goes up at its next
+// attempt with nobody asking.
+TEST_F(WatcherOutbox, WhileTheServerIsDownAChangeIsTriedOnlyAfterItsBackOff) {
+    using std::chrono::milliseconds;
+    auto a = addDevice();
+    auto b = addDevice();
+    wait(a->passwords->savePassword(a->password));
+    ASSERT_TRUE(isSuccess(a->sync()));
+    // The outbox's clock and the timer of its next attempt move together, from a whole second.
+    auto timers = std::make_shared<ManualTimerSource>();
+    const std::int64_t origin = DateTime::nowUtc().epochMillis() / 1000 * 1000;
+    const milliseconds start = timers->now();
+    SyncWatcherDependencies deps = a->watchingDeps;
+    deps.outbox = std::make_shared<SyncOutboxService>(a->database, [timers, origin, start] {
+        return DateTime::fromMillis(origin + (timers->now() - start).count(), true);
+    });
+    deps.outboxTimers = timers;
+    auto watcher = std::make_shared<SyncWatcher>(deps);
+    watcher->start();
+    a->createNote("sent while online");
+    wait(watcher->markTableChanged("thoughts", true));  // agrees on the salt, sends
+    ASSERT_EQ(watcher->uploads(), 1);
+
+    auto switches = server->switches();
+    switches.down = true;
+    switches.garbledAnswers = standin::GarbledAnswers{"/nothing-is-garbled"};  // records requests
+    server->setSwitches(switches);
+    const auto asked = [&] { return server->garbledRequests().size(); };
+    const auto attempts = [&](const std::string& note) {
+        return a->count("SELECT attempt_count FROM sync_outbox WHERE row_id = ?",
+                        {db::toSqlValue(note)});
+    };
+    // The upload of a change ran, and the one after it, which lists its tables again, ended.
+    const auto uploaded = [&] {
+        const int before = watcher->uploads();
+        wait(watcher->markTableChanged("thoughts", true));
+        return soonHolds(
+            [&] { return watcher->uploads() > before && watcher->pendingTables().empty(); });
+    };
+    const auto nextTryIn = [&](milliseconds left) {
+        return soonHolds([&] { return timers->pendingDelays() == std::vector{left}; });
+    };
+
+    const std::string first = a->createNote("written while the server is down");
+    ASSERT_TRUE(uploaded()) << asked() << " requests";
+    EXPECT_EQ(asked(), 1u) << ::testing::PrintToString(server->garbledRequests());
+    EXPECT_EQ(attempts(first), 1);
+    EXPECT_TRUE(nextTryIn(milliseconds(5'000)));
+
+    // Each try comes at its back-off, 5 s × 2^n, and none between.
+    std::size_t requests = 1;
+    for (const milliseconds backOff : {milliseconds(5'000), milliseconds(10'000)}) {
+        timers->advance(backOff - milliseconds(1));
+        EXPECT_EQ(asked(), requests);
+        timers->advance(milliseconds(1));
+        ASSERT_TRUE(soonHolds([&] { return asked() == requests + 1; }));
+        ++requests;
+        EXPECT_TRUE(nextTryIn(backOff * 2));
+        EXPECT_EQ(attempts(first), static_cast<std::int64_t>(requests));
+    }
+
+    // A second note while the first waits: it is tried at once; the first, listed with it
+    // unchanged, keeps its back-off.
+    const std::string second = a->createNote("a second note while it waits");
+    ASSERT_TRUE(uploaded());
+    EXPECT_EQ(asked(), requests + 1);
+    EXPECT_EQ(attempts(first), 3);
+    EXPECT_EQ(attempts(second), 1);
+    EXPECT_TRUE(nextTryIn(milliseconds(5'000)));
+    // An edit of the first note is a new change: tried at once, its back-off begun again.
+    a->editNote(first, "written while the server is down, and edited");
+    ASSERT_TRUE(uploaded());
+    EXPECT_EQ(asked(), requests + 2);
+    EXPECT_EQ(attempts(first), 1);
+    EXPECT_TRUE(nextTryIn(milliseconds(5'000)));
+
+    // The server answers again: both go up at their next attempt, nobody asking.
+    switches.down = false;
+    switches.garbledAnswers.reset();
+    server->setSwitches(switches);
+    timers->advance(milliseconds(5'000));
+    EXPECT_TRUE(soonHolds([&] { return a->count("SELECT COUNT(*) FROM sync_outbox") == 0; }))
+        << a->count("SELECT COUNT(*) FROM sync_outbox") << " rows still queued";
+    watcher->stop();
+    ASSERT_TRUE(isSuccess(b->sync()));
+    EXPECT_EQ(b->noteBody(first), "written while the server is down, and edited");
+    EXPECT_EQ(b->noteBody(second), "a second note while it waits");
 }
 
 }  // namespace

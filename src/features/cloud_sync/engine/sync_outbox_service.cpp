@@ -25,6 +25,37 @@ std::int64_t integer(const db::SqlValue& value) {
     return std::holds_alternative<std::int64_t>(value) ? std::get<std::int64_t>(value) : 0;
 }
 
+// Queues a row, or replaces its key's entry with it. The change already queued (its time,
+// versions, tombstone flag and writer unchanged: the cipher text differs by its nonce alone, and
+// every write of a synced row moves its time or version) keeps its back-off; listed again after
+// each failed upload, it was tried again every few hundred milliseconds. A new change is due at
+// once, and so is a row held for the quota: uploads resume only once the quota block is cleared,
+// and the held rows go with them. In the upsert, bare column names are the queued entry's.
+const std::string& enqueueSql() {
+    static const std::string same =
+        "(updated_at = excluded.updated_at AND row_version = excluded.row_version AND "
+        "base_version = excluded.base_version AND deleted = excluded.deleted AND "
+        "last_writer_device_id IS excluded.last_writer_device_id AND "
+        "COALESCE(last_error, '') <> 'QUOTA_EXCEEDED')";
+    static const std::string sql =
+        "INSERT INTO sync_outbox (table_name, row_id, encrypted_data, nonce, auth_tag, "
+        "updated_at, deleted, row_version, base_version, last_writer_device_id, queued_at, "
+        "next_attempt_at, attempt_count, last_error) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, NULL) "
+        "ON CONFLICT(table_name, row_id) DO UPDATE SET encrypted_data = excluded.encrypted_data, "
+        "nonce = excluded.nonce, auth_tag = excluded.auth_tag, updated_at = excluded.updated_at, "
+        "deleted = excluded.deleted, row_version = excluded.row_version, "
+        "base_version = excluded.base_version, "
+        "last_writer_device_id = excluded.last_writer_device_id, "
+        "queued_at = CASE WHEN " +
+        same + " THEN queued_at ELSE excluded.queued_at END, next_attempt_at = CASE WHEN " + same +
+        " THEN next_attempt_at ELSE excluded.next_attempt_at END, "
+        "attempt_count = CASE WHEN " +
+        same + " THEN attempt_count ELSE 0 END, last_error = CASE WHEN " + same +
+        " THEN last_error ELSE NULL END";
+    return sql;
+}
+
 }  // namespace
 
 std::int64_t SyncOutboxService::backoffMillis(std::int64_t attemptsBefore) {
@@ -54,21 +85,11 @@ Task<void> SyncOutboxService::enqueue(std::vector<EncryptedSyncRow> rows) {
     if (rows.empty()) {
         co_return;
     }
-    const DateTime now = DateTime::nowUtc();
+    const DateTime now = clock_();
     auto writing = database_->transaction([rows = std::move(rows), now](db::Session& s) {
         for (const auto& row : rows) {
             s.runInsert(
-                "INSERT INTO sync_outbox (table_name, row_id, encrypted_data, nonce, auth_tag, "
-                "updated_at, deleted, row_version, base_version, last_writer_device_id, "
-                "queued_at, next_attempt_at, attempt_count, last_error) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, NULL) "
-                "ON CONFLICT(table_name, row_id) DO UPDATE SET encrypted_data = excluded."
-                "encrypted_data, nonce = excluded.nonce, auth_tag = excluded.auth_tag, "
-                "updated_at = excluded.updated_at, deleted = excluded.deleted, row_version = "
-                "excluded.row_version, base_version = excluded.base_version, "
-                "last_writer_device_id = excluded.last_writer_device_id, queued_at = "
-                "excluded.queued_at, next_attempt_at = excluded.next_attempt_at, "
-                "attempt_count = 0, last_error = NULL",
+                enqueueSql(),
                 {row.tableName, row.rowId, row.encryptedData, row.nonce, row.authTag,
                  // Whole seconds, like every local time (exported rows carry no finer time).
                  db::toSqlValue(normalizeSyncTimestamp(row.updatedAt, now)),
@@ -85,7 +106,7 @@ Task<std::vector<EncryptedSyncRow>> SyncOutboxService::pickDue() {
         "SELECT table_name, row_id, encrypted_data, nonce, auth_tag, updated_at, deleted, "
         "row_version, base_version, last_writer_device_id FROM sync_outbox "
         "WHERE next_attempt_at <= ? ORDER BY next_attempt_at ASC LIMIT 200",
-        {db::toSqlValue(DateTime::nowUtc())});
+        {db::toSqlValue(clock_())});
     const auto found = co_await std::move(reading);
     std::vector<EncryptedSyncRow> rows;
     for (const auto& r : found) {
@@ -142,7 +163,7 @@ Task<void> SyncOutboxService::reschedule(std::vector<std::string> rowKeys,
     if (rowKeys.empty()) {
         co_return;
     }
-    const DateTime now = DateTime::nowUtc();
+    const DateTime now = clock_();
     auto writing =
         database_->transaction([rowKeys = std::move(rowKeys), error, quota, now](db::Session& s) {
             std::random_device seed;
@@ -179,7 +200,7 @@ Task<void> SyncOutboxService::holdForQuota(std::vector<std::string> rowKeys) {
 }
 
 Task<std::int64_t> SyncOutboxService::restartBackoff() {
-    const DateTime now = DateTime::nowUtc();
+    const DateTime now = clock_();
     auto writing = database_->transaction([now](db::Session& s) {
         const std::int64_t changed = s.runUpdate(
             "UPDATE sync_outbox SET next_attempt_at = ?, attempt_count = 0 "

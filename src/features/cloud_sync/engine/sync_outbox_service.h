@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,10 +29,16 @@ inline constexpr std::size_t kOutboxBatch = 200;
 
 class SyncOutboxService {
   public:
-    explicit SyncOutboxService(std::shared_ptr<db::AppDatabase> database)
-        : database_(std::move(database)) {}
+    using Clock = std::function<DateTime()>;
 
-    // Queues (or replaces, due now with 0 attempts) each row.
+    // `clock`: the time of queuing, picking and backing off (tests: a manual one).
+    explicit SyncOutboxService(std::shared_ptr<db::AppDatabase> database,
+                               Clock clock = DateTime::nowUtc)
+        : database_(std::move(database)), clock_(std::move(clock)) {}
+
+    // Queues each row, or replaces the queued entry of its key with it. A new change of the row
+    // is due now with 0 attempts; the same change listed again (the export repeats rows inside
+    // its cursor's overlap, and after every failed upload) keeps its back-off.
     Task<void> enqueue(std::vector<EncryptedSyncRow> rows);
     // Up to 200 rows due now, earliest first.
     Task<std::vector<EncryptedSyncRow>> pickDue();
@@ -48,6 +55,7 @@ class SyncOutboxService {
     // Every queued row key ("<table>::<row id>").
     Task<std::set<std::string>> queuedKeys();
     Task<void> clear();
+    DateTime now() const { return clock_(); }
 
     // The copies (time in µs, version) of rows the cloud took from this device, from a pass or
     // a flush. The export lists a row again inside its cursor's overlap: unchanged since, it is
@@ -66,6 +74,7 @@ class SyncOutboxService {
                           bool quota);
 
     std::shared_ptr<db::AppDatabase> database_;
+    Clock clock_;
     mutable std::mutex takenMutex_;
     std::map<std::string, std::pair<std::int64_t, std::int64_t>> taken_;
     std::int64_t newestTaken_ = 0;

@@ -280,12 +280,12 @@ Task<void> SyncWatcher::armOutboxTimer() {
         co_return;
     }
     const auto left =
-        std::max<std::int64_t>(0, next->difference(DateTime::nowUtc()).count() / 1000);
-    outboxTimer_ = Timer::oneShot(std::chrono::milliseconds(left), [this, token] {
+        std::max<std::int64_t>(0, next->difference(deps_.outbox->now()).count() / 1000);
+    outboxTimer_.start(deps_.outboxTimers->oneShot(std::chrono::milliseconds(left), [this, token] {
         if (token.isAlive()) {
             spawn(uploadNow(), "sync outbox flush");
         }
-    });
+    }));
 }
 
 // New files go up before the rows that name them; a full cloud blocks files, not the rows.

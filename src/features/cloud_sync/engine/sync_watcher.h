@@ -60,6 +60,9 @@ struct SyncWatcherDependencies {
     std::chrono::milliseconds retryDelay{30'000};
     // The clock of that retry (tests: a manual one).
     std::shared_ptr<TimerSource> retryTimers = mainLoopTimerSource();
+    // The clock of the flush at the outbox's next attempt time (tests: a manual one, which the
+    // outbox's own clock follows).
+    std::shared_ptr<TimerSource> outboxTimers = mainLoopTimerSource();
     // Sent with each flush's usage event (none: left out).
     std::function<std::optional<std::string>()> appVersion = [] {
         return std::optional<std::string>();
@@ -139,7 +142,7 @@ class SyncWatcher final : public SyncWatcherPort, public std::enable_shared_from
     int uploads_ = 0;
     Timer debounce_;
     TimerSlot retry_;
-    Timer outboxTimer_;
+    TimerSlot outboxTimer_;
     Timer streamFailed_;
     Timer restart_;
     LifetimeGuard guard_;
