@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 #include "core/async/manual_timer_source.h"
 #include "core/async/run_until_complete.h"
@@ -63,6 +66,30 @@ class DragEdgesUi : public HomeUiTest {
         GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
         ASSERT_TRUE(gtk_test::pumpUntil(
             [&] { return gdk_display_device_is_grabbed(display, pointer) != FALSE; }, 3000));
+    }
+    // One turn of the main loop held for `hold` after it found what is due and before it runs
+    // it, as a loaded machine deschedules the program there. GLib sets a repeating timer's next
+    // time from the turn's start, so one run late this way is due again at once.
+    static void turnHeldBeforeRunning(std::chrono::milliseconds hold) {
+        GMainContext* context = g_main_context_default();
+        ASSERT_TRUE(g_main_context_acquire(context));
+        gint priority = 0;
+        g_main_context_prepare(context, &priority);
+        std::vector<GPollFD> fds(16);
+        gint timeout = 0;
+        gint count = 0;
+        while ((count = g_main_context_query(context, priority, &timeout, fds.data(),
+                                             static_cast<gint>(fds.size()))) >
+               static_cast<gint>(fds.size())) {
+            fds.resize(static_cast<std::size_t>(count));
+        }
+        g_poll(fds.data(), static_cast<guint>(count), timeout < 0 ? 100 : std::min(timeout, 100));
+        const bool due = g_main_context_check(context, priority, fds.data(), count) != FALSE;
+        std::this_thread::sleep_for(hold);
+        if (due) {
+            g_main_context_dispatch(context);
+        }
+        g_main_context_release(context);
     }
     // Carries the held note to (x, y) of `widget` in a few moves, as a hand would.
     static void carryTo(GtkWidget* widget, int x, int y) {
@@ -154,12 +181,42 @@ TEST_F(DragEdgesUi, TheListScrollsNearItsBottomEdgeAndStopsInTheMiddle) {
     const double start = list.scrollOffset();
 
     carryTo(canvas, 120, height - 2);
-    EXPECT_TRUE(gtk_test::pumpUntil([&] { return list.dragAutoScrollSpeed() > 500; }, 3000))
-        << "at the edge the list scrolls at nearly its top speed";
-    EXPECT_TRUE(gtk_test::pumpUntil([&] { return list.scrollOffset() > start + 40; }, 5000));
+    // Resting in the band, the list goes on down (its speed is the logic's and the benchmarks'
+    // business: a loaded machine runs fewer steps, each longer).
+    const double end = list.adjustment()->get_upper() - list.adjustment()->get_page_size();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return list.scrollOffset() > start + 40; }, 5000))
+        << "near its bottom edge the list scrolls";
+    // A step run late (the loop held between finding it due and running it, as a loaded machine
+    // holds it) is due again at once, and that next one moves the list by next to nothing: the
+    // list goes on all the same.
+    int late = 0;
+    for (int turns = 0; late < 3 && turns < 50; ++turns) {
+        const double before = list.scrollOffset();
+        turnHeldBeforeRunning(std::chrono::milliseconds(40));
+        const double after = list.scrollOffset();
+        if (after == before) {
+            continue;  // that turn ran something else
+        }
+        ++late;
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] { return list.scrollOffset() != after || list.dragAutoScrollSpeed() == 0; }, 3000));
+        ASSERT_TRUE(list.dragAutoScrollSpeed() != 0 || list.scrollOffset() >= end - 0.5)
+            << "the step after a late one stopped the list at " << after << " of " << end;
+    }
+    EXPECT_EQ(late, 3) << "no step ran late";
+    // Carried along the band, nearer its inner edge: slower, still going.
+    carryTo(canvas, 120, height - 20);
+    const double moved = list.scrollOffset();
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return list.scrollOffset() > moved + 200 || list.scrollOffset() >= end - 0.5; },
+        5000))
+        << "the list stopped at " << list.scrollOffset() << " of " << end
+        << " under a pointer still in the band (speed " << list.dragAutoScrollSpeed()
+        << (list.dragChip() != nullptr ? ", still carried)" : ", the drag ended)");
 
     carryTo(canvas, 120, height / 2);
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return list.dragAutoScrollSpeed() == 0; }, 3000));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return list.dragAutoScrollSpeed() == 0; }, 3000))
+        << "in the middle the scrolling stops";
     const double rested = list.scrollOffset();
     // Cancelled, not dropped: a drop on the row under the pointer would change the list.
     gtk_test::keyChord({GDK_KEY_Escape});
