@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
-#include <vector>
 
 #include "core/async/manual_timer_source.h"
 #include "core/async/run_until_complete.h"
@@ -15,6 +13,7 @@
 #include "home_ui_support.h"
 #include "notes/providers/folder_providers.h"
 #include "notes/providers/repository_providers.h"
+#include "support/held_loop.h"
 
 namespace kestrova::home {
 namespace {
@@ -66,30 +65,6 @@ class DragEdgesUi : public HomeUiTest {
         GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
         ASSERT_TRUE(gtk_test::pumpUntil(
             [&] { return gdk_display_device_is_grabbed(display, pointer) != FALSE; }, 3000));
-    }
-    // One turn of the main loop held for `hold` after it found what is due and before it runs
-    // it, as a loaded machine deschedules the program there. GLib sets a repeating timer's next
-    // time from the turn's start, so one run late this way is due again at once.
-    static void turnHeldBeforeRunning(std::chrono::milliseconds hold) {
-        GMainContext* context = g_main_context_default();
-        ASSERT_TRUE(g_main_context_acquire(context));
-        gint priority = 0;
-        g_main_context_prepare(context, &priority);
-        std::vector<GPollFD> fds(16);
-        gint timeout = 0;
-        gint count = 0;
-        while ((count = g_main_context_query(context, priority, &timeout, fds.data(),
-                                             static_cast<gint>(fds.size()))) >
-               static_cast<gint>(fds.size())) {
-            fds.resize(static_cast<std::size_t>(count));
-        }
-        g_poll(fds.data(), static_cast<guint>(count), timeout < 0 ? 100 : std::min(timeout, 100));
-        const bool due = g_main_context_check(context, priority, fds.data(), count) != FALSE;
-        std::this_thread::sleep_for(hold);
-        if (due) {
-            g_main_context_dispatch(context);
-        }
-        g_main_context_release(context);
     }
     // Carries the held note to (x, y) of `widget` in a few moves, as a hand would.
     static void carryTo(GtkWidget* widget, int x, int y) {
@@ -192,7 +167,7 @@ TEST_F(DragEdgesUi, TheListScrollsNearItsBottomEdgeAndStopsInTheMiddle) {
     int late = 0;
     for (int turns = 0; late < 3 && turns < 50; ++turns) {
         const double before = list.scrollOffset();
-        turnHeldBeforeRunning(std::chrono::milliseconds(40));
+        ASSERT_TRUE(gtk_test::turnHeldBeforeRunning(std::chrono::milliseconds(40)));
         const double after = list.scrollOffset();
         if (after == before) {
             continue;  // that turn ran something else
