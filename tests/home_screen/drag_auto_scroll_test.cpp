@@ -39,5 +39,28 @@ TEST(DragAutoScroll, AStepMovesBySpeedAndTimeAndStopsAtTheEnds) {
     EXPECT_DOUBLE_EQ(dragAutoScrollStep(100, 540, -1, 1000), 100) << "time never runs back";
 }
 
+TEST(DragAutoScroll, OnlyTheEndInTheWayItScrollsEndsIt) {
+    const struct {
+        double offset, speed, max;
+        bool atEnd;
+    } cases[] = {
+        {1000, 540, 1000, true},    // at the bottom, going down
+        {1000, -120, 1000, false},  // at the bottom, going up
+        {0, -540, 1000, true},      // at the top, going up
+        {0, 120, 1000, false},      // at the top, going down
+        {999.9, 540, 1000, false},  // a tenth of a pixel short is not the end
+        {0, 540, -50, true},        // a list shorter than its page cannot scroll
+        {500, 0, 1000, true},       // no speed, nothing to do
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dragAutoScrollAtEnd(c.offset, c.speed, c.max), c.atEnd)
+            << c.offset << " at " << c.speed << " px/s of " << c.max;
+    }
+    // Steps a fraction of a millisecond apart move by next to nothing, and the list goes on.
+    const double next = dragAutoScrollStep(400, 540, 0.0002, 1000);
+    EXPECT_LT(next - 400, 0.5);
+    EXPECT_FALSE(dragAutoScrollAtEnd(next, 540, 1000));
+}
+
 }  // namespace
 }  // namespace kestrova::home

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "core/async/manual_timer_source.h"
 #include "core/async/run_until_complete.h"
@@ -12,6 +13,7 @@
 #include "home_ui_support.h"
 #include "notes/providers/folder_providers.h"
 #include "notes/providers/repository_providers.h"
+#include "support/held_loop.h"
 
 namespace kestrova::home {
 namespace {
@@ -154,12 +156,42 @@ TEST_F(DragEdgesUi, TheListScrollsNearItsBottomEdgeAndStopsInTheMiddle) {
     const double start = list.scrollOffset();
 
     carryTo(canvas, 120, height - 2);
-    EXPECT_TRUE(gtk_test::pumpUntil([&] { return list.dragAutoScrollSpeed() > 500; }, 3000))
-        << "at the edge the list scrolls at nearly its top speed";
-    EXPECT_TRUE(gtk_test::pumpUntil([&] { return list.scrollOffset() > start + 40; }, 5000));
+    // Resting in the band, the list goes on down (its speed is the logic's and the benchmarks'
+    // business: a loaded machine runs fewer steps, each longer).
+    const double end = list.adjustment()->get_upper() - list.adjustment()->get_page_size();
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return list.scrollOffset() > start + 40; }, 5000))
+        << "near its bottom edge the list scrolls";
+    // A step run late (the loop held between finding it due and running it, as a loaded machine
+    // holds it) is due again at once, and that next one moves the list by next to nothing: the
+    // list goes on all the same.
+    int late = 0;
+    for (int turns = 0; late < 3 && turns < 50; ++turns) {
+        const double before = list.scrollOffset();
+        ASSERT_TRUE(gtk_test::turnHeldBeforeRunning(std::chrono::milliseconds(40)));
+        const double after = list.scrollOffset();
+        if (after == before) {
+            continue;  // that turn ran something else
+        }
+        ++late;
+        ASSERT_TRUE(gtk_test::pumpUntil(
+            [&] { return list.scrollOffset() != after || list.dragAutoScrollSpeed() == 0; }, 3000));
+        ASSERT_TRUE(list.dragAutoScrollSpeed() != 0 || list.scrollOffset() >= end - 0.5)
+            << "the step after a late one stopped the list at " << after << " of " << end;
+    }
+    EXPECT_EQ(late, 3) << "no step ran late";
+    // Carried along the band, nearer its inner edge: slower, still going.
+    carryTo(canvas, 120, height - 20);
+    const double moved = list.scrollOffset();
+    EXPECT_TRUE(gtk_test::pumpUntil(
+        [&] { return list.scrollOffset() > moved + 200 || list.scrollOffset() >= end - 0.5; },
+        5000))
+        << "the list stopped at " << list.scrollOffset() << " of " << end
+        << " under a pointer still in the band (speed " << list.dragAutoScrollSpeed()
+        << (list.dragChip() != nullptr ? ", still carried)" : ", the drag ended)");
 
     carryTo(canvas, 120, height / 2);
-    ASSERT_TRUE(gtk_test::pumpUntil([&] { return list.dragAutoScrollSpeed() == 0; }, 3000));
+    ASSERT_TRUE(gtk_test::pumpUntil([&] { return list.dragAutoScrollSpeed() == 0; }, 3000))
+        << "in the middle the scrolling stops";
     const double rested = list.scrollOffset();
     // Cancelled, not dropped: a drop on the row under the pointer would change the list.
     gtk_test::keyChord({GDK_KEY_Escape});

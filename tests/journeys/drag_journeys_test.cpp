@@ -19,9 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "journeys/drawn_text.h"
 #include "journeys/home_steps.h"
 #include "journeys/journey_app.h"
 #include "journeys/temporary_profile.h"
+#include "support/held_loop.h"
 #include "support/test_paths.h"
 
 namespace kestrova::journeys {
@@ -339,6 +341,67 @@ TEST(DragJourney, TheListScrollsByItselfWhileANoteIsHeldNearItsBottomEdge) {
     EXPECT_EQ(gtk_adjustment_get_value(scroll), rested) << "the list kept scrolling";
     app.keys({GDK_KEY_Escape});
     app.drop();
+}
+
+// On a loaded machine a step of the list's scrolling that ran late is due again at once, a
+// fraction of a millisecond on: the list still goes on to its end under the resting note, and the
+// note then drops onto the last one there.
+TEST(DragJourney, ANoteRestingNearTheListsBottomEdgeOnABusyMachineGoesToTheEndAndOntoTheLast) {
+    recordDrawnFrames(isNoteListCanvas);
+    JourneyOptions options;
+    for (int i = 0; i < 40; ++i) {
+        options.seedSql.push_back(noteSeed(100 + i, "Note " + std::to_string(i),
+                                           nowSeconds(std::chrono::seconds(-60 * i))));
+    }
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    GtkWidget* list = app.findNamed("home-note-list");
+    GtkWidget* scrollbar = app.find(
+        [&](GtkWidget* w) { return GTK_IS_SCROLLBAR(w) && gtk_widget_is_ancestor(w, list); });
+    ASSERT_NE(scrollbar, nullptr) << "the list shows no scrollbar";
+    GtkAdjustment* scroll = gtk_range_get_adjustment(GTK_RANGE(scrollbar));
+    const auto value = [&] { return gtk_adjustment_get_value(scroll); };
+    const auto end = [&] {
+        return gtk_adjustment_get_upper(scroll) - gtk_adjustment_get_page_size(scroll);
+    };
+    const auto rows = rowsOfNotes(app, list, {"Note 0"});
+    ASSERT_TRUE(rows.contains("Note 0"));
+
+    ASSERT_TRUE(app.lift(list, 120, rows.at("Note 0")));
+    app.carryTo(list, 120, height(list) - 3);
+    ASSERT_TRUE(app.waitFor([&] { return value() > 40; }, 5s)) << "the list did not scroll";
+    int late = 0;
+    for (int turns = 0; late < 3 && turns < 50 && value() < end(); ++turns) {
+        const double before = value();
+        ASSERT_TRUE(gtk_test::turnHeldBeforeRunning(40ms));
+        late += value() != before ? 1 : 0;
+    }
+    EXPECT_TRUE(app.waitFor([&] { return value() >= end() - 0.5; }, 20s))
+        << "the list stopped at " << value() << " of " << end() << " under the resting note";
+
+    // At the end the last note is in sight: the held one goes into it.
+    std::optional<double> last;
+    app.waitFor(
+        [&] {
+            gtk_widget_queue_draw(list);
+            const auto& frames = drawnFrames();
+            for (const DrawnText& text : frames.empty() ? DrawnFrame{} : frames.back()) {
+                if (text.text == "Note 39") {
+                    last = text.y;
+                }
+            }
+            return last.has_value();
+        },
+        5s);
+    ASSERT_TRUE(last.has_value()) << "the list's end does not show the last note";
+    app.carryTo(list, 140, static_cast<int>(*last) + 8);
+    app.drop();
+    EXPECT_TRUE(app.waitFor(
+        [&] { return app.queryValue("SELECT insight_id FROM thoughts WHERE id = 100") == "139"; },
+        5s))
+        << "the held note did not go into the last one";
+    EXPECT_TRUE(app.waitFor([&] { return app.showsTextContaining("Created insight"); }, 5s))
+        << app.describeShown();
 }
 
 TEST(DragJourney, ACollapsedFolderOpensUnderANoteHeldOverIt) {

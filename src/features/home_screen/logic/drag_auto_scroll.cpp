@@ -33,4 +33,14 @@ double dragAutoScrollStep(double offset, double speed, double elapsedSeconds, do
     return std::clamp(target, 0.0, std::max(0.0, maxOffset));
 }
 
+bool dragAutoScrollAtEnd(double offset, double speed, double maxOffset) {
+    if (speed > 0) {
+        return offset >= std::max(0.0, maxOffset);
+    }
+    if (speed < 0) {
+        return offset <= 0;
+    }
+    return true;
+}
+
 }  // namespace kestrova::home

@@ -11,4 +11,9 @@ double dragAutoScrollSpeed(double y, double height);
 // The next scroll offset after `elapsedSeconds` at `speed`, kept inside 0 .. `maxOffset`.
 double dragAutoScrollStep(double offset, double speed, double elapsedSeconds, double maxOffset);
 
+// True when the list at `offset` can go no further the way `speed` scrolls it (at its top, or at
+// `maxOffset`). Only this ends the scrolling: a step may move by next to nothing, as when a late
+// timer runs twice in a row.
+bool dragAutoScrollAtEnd(double offset, double speed, double maxOffset);
+
 }  // namespace kestrova::home

@@ -165,34 +165,30 @@ void NoteListView::followDragForAutoScroll(double y) {
         stopDragAutoScroll();
         return;
     }
-    autoScrollLast_ = g_get_monotonic_time();
+    // A new speed while the steps run keeps their clock: the time since the last step is
+    // scrolled at the next one, not lost.
     if (!autoScroll_.connected()) {
+        autoScrollLast_ = g_get_monotonic_time();
         autoScroll_ = Glib::signal_timeout().connect(
             sigc::mem_fun(*this, &NoteListView::stepDragAutoScroll), 16);
     }
 }
 
 bool NoteListView::stepDragAutoScroll() {
-    if (std::abs(autoScrollSpeed_) < 0.5) {
+    const double offset = scrollOffset();
+    const double max = adjustment_->get_upper() - adjustment_->get_page_size();
+    if (std::abs(autoScrollSpeed_) < 0.5 ||
+        ::kestrova::home::dragAutoScrollAtEnd(offset, autoScrollSpeed_, max)) {
+        // At the end of the list: a later move in a zone starts again. A step that moved by next
+        // to nothing is no end: a timer run late is due again at once, a fraction of a
+        // millisecond on.
         stopDragAutoScroll();
         return false;
     }
     const gint64 now = g_get_monotonic_time();
     const double elapsed = static_cast<double>(std::max<gint64>(0, now - autoScrollLast_)) / 1e6;
     autoScrollLast_ = now;
-    if (elapsed <= 0) {
-        return true;
-    }
-    const double offset = scrollOffset();
-    const double max = adjustment_->get_upper() - adjustment_->get_page_size();
-    const double next =
-        ::kestrova::home::dragAutoScrollStep(offset, autoScrollSpeed_, elapsed, max);
-    if (std::abs(next - offset) < 0.5) {
-        // At the end of the list: a later move in a zone starts again.
-        stopDragAutoScroll();
-        return false;
-    }
-    scrollTo(next);
+    scrollTo(::kestrova::home::dragAutoScrollStep(offset, autoScrollSpeed_, elapsed, max));
     return true;
 }
 
