@@ -36,11 +36,15 @@ struct World {
     std::vector<std::string> toasts;
     std::vector<std::string> reasons;
     std::vector<std::function<void()>> scheduled;
+    bool signedIn = true;
+    bool signsOutWhenAsked = false;  // the account let go of while a question is open
 };
 
 FirstSyncPorts portsFor(World& w) {
     FirstSyncPorts p;
-    p.signedInUserId = [] { return std::optional<std::string>("user-1"); };
+    p.signedInUserId = [&w] {
+        return w.signedIn ? std::optional<std::string>("user-1") : std::nullopt;
+    };
     p.tryAcquireSlot = [&w] {
         if (!w.slotFree) {
             return false;
@@ -57,6 +61,7 @@ FirstSyncPorts portsFor(World& w) {
     };
     p.promptLegalAcceptance = [&w]() -> Task<bool> {
         ++w.termsShown;
+        w.signedIn = w.signedIn && !w.signsOutWhenAsked;
         co_return w.accepts;
     };
     p.hasPassword = [&w]() -> Task<bool> { co_return w.hasPassword || w.stored.has_value(); };
@@ -70,6 +75,7 @@ FirstSyncPorts portsFor(World& w) {
     p.askPassword = [&w](bool create, std::string message) -> Task<std::optional<std::string>> {
         w.askedCreate.push_back(create);
         w.askedWith.push_back(std::move(message));
+        w.signedIn = w.signedIn && !w.signsOutWhenAsked;
         co_return w.typed;
     };
     p.savePassword = [&w](std::string password) -> Task<void> {
@@ -149,6 +155,20 @@ TEST_F(FirstSyncTest, HoldsFollowWhereTheSetupStops) {
              w.syncNow = false;
          },
          FirstSyncHold::paused, nullptr},
+        // Nothing is held for a user signed out meanwhile (the account let go of).
+        {"signed out while the terms were asked",
+         [](World& w) {
+             w.legal = {true};
+             w.accepts = false;
+             w.signsOutWhenAsked = true;
+         },
+         std::nullopt, "legal_not_accepted"},
+        {"signed out while the password was asked",
+         [](World& w) {
+             w.typed.reset();
+             w.signsOutWhenAsked = true;
+         },
+         std::nullopt, "encryption_not_ready"},
     };
     for (const Case& c : cases) {
         world = World{};

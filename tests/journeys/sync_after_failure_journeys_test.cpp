@@ -35,6 +35,27 @@ std::string passRecord(const JourneyApp& app) {
         .value_or("(none)");
 }
 
+// What the bookkeeping still holds of an account whose device was `device`: that device's row,
+// or any row that synced, uploaded, was verified or failed. A row under a new device id, status
+// "never", is not the account's: it is this device's new identity, made by the first local write
+// after the let-go (a recap card, the next note), and nothing of the account's sync is in it.
+std::string accountSyncStateIn(const JourneyApp& app, const std::string& device) {
+    const std::string of = " FROM sync_metadata WHERE device_id = '" + device +
+                           "' OR last_sync_at IS NOT NULL OR last_upload_at IS NOT NULL OR "
+                           "last_sync_seq IS NOT NULL OR last_verified_at IS NOT NULL OR "
+                           "last_sync_error IS NOT NULL OR last_sync_status <> 'never'";
+    if (app.queryValue("SELECT COUNT(*)" + of) == "0") {
+        return "";
+    }
+    return app
+        .queryValue(
+            "SELECT group_concat(device_id || ' ' || last_sync_status || ' ' || "
+            "IFNULL(last_sync_error, '') || ' synced ' || IFNULL(last_sync_at, '-') || "
+            "' uploaded ' || IFNULL(last_upload_at, '-'), '; ')" +
+            of)
+        .value_or("(unreadable)");
+}
+
 // Whether a shown text view (a block of the open note) holds `part`.
 bool noteViewShows(const JourneyApp& app, const std::string& part) {
     return app.find([&](GtkWidget* w) {
@@ -259,6 +280,8 @@ TEST(SyncAfterFailureJourney, AnAccountDeletedElsewhereIsToldAtOnceAndNothingMor
     ASSERT_TRUE(app.waitFor([&] { return iconSaysNow(app) == "Your notes are syncing."; }, 20s))
         << iconSaysNow(app);
     const std::string notes = app.queryValue("SELECT COUNT(*) FROM thoughts").value_or("0");
+    const std::string device = app.queryValue("SELECT device_id FROM sync_metadata").value_or("");
+    ASSERT_FALSE(device.empty());
 
     // Deleted from the other computer; everything the server is asked from now on is recorded.
     cloud.change([](standin::Switches& s) {
@@ -273,9 +296,10 @@ TEST(SyncAfterFailureJourney, AnAccountDeletedElsewhereIsToldAtOnceAndNothingMor
         << app.describeShown();
     EXPECT_TRUE(app.waitFor([&] { return iconSaysNow(app) == words; }, 10s))
         << "the cloud icon says: " << iconSaysNow(app);
-    // Let go of as a deletion here does: no sync bookkeeping left, the notes all here.
-    EXPECT_TRUE(app.waitFor(
-        [&] { return app.queryValue("SELECT COUNT(*) FROM sync_metadata") == "0"; }, 10s));
+    // Let go of as a deletion here does: nothing left of the account's sync bookkeeping, the
+    // notes all here.
+    EXPECT_TRUE(app.waitFor([&] { return accountSyncStateIn(app, device).empty(); }, 10s))
+        << "the bookkeeping holds: " << accountSyncStateIn(app, device);
     EXPECT_EQ(app.queryValue("SELECT COUNT(*) FROM thoughts"), notes);
 
     // The next edit stays here: nothing is written to the server for the deleted account.
@@ -296,6 +320,9 @@ TEST(SyncAfterFailureJourney, AnAccountDeletedElsewhereIsToldAtOnceAndNothingMor
         }
     }
     EXPECT_EQ(readValue(cloud.databaseFile(), "SELECT COUNT(*) FROM sync_rows"), "0");
+    // Nor here: nothing of the account's sync came back, and nothing waits to go up.
+    EXPECT_EQ(accountSyncStateIn(app, device), "");
+    EXPECT_EQ(app.queryValue("SELECT COUNT(*) FROM sync_outbox"), "0");
 
     // Settings › Account reads what happened: sync is off here, not waiting "Offline".
     GtkWidget* settings = app.waitForNamed("desktop-sidebar-settings");

@@ -2,6 +2,7 @@
 // notes stay on the device, and a failed change stream is listened to again.
 #include <map>
 
+#include "core/async/completer.h"
 #include "core/async/manual_timer_source.h"
 #include "core/async/stream_controller.h"
 #include "core/async/timer.h"
@@ -126,6 +127,121 @@ TEST_F(WatcherGuards, AnAccountDeletedElsewhereIsAskedForBeforeAnythingMoreIsWri
     EXPECT_EQ(writesSince(*server).size(), writesBefore)
         << ::testing::PrintToString(writesSince(*server));
     fresh->stop();
+}
+
+// An upload refused as the account's rows are gone asks about the account, and the answer takes
+// a round trip: an edit heard meanwhile starts no upload of its own, which would write for the
+// deleted account before its let-go. The answer says gone, the let-go stops the watcher, and
+// nothing more goes up.
+TEST_F(WatcherGuards, NoUploadBeginsWhileARefusedAccountIsAskedFor) {
+    auto a = addDevice();
+    wait(a->passwords->savePassword(a->password));
+    ASSERT_TRUE(isSuccess(a->sync()));
+    Completer<void> answer;
+    int asked = 0;
+    std::weak_ptr<SyncWatcher> watching;
+    SyncWatcherDependencies deps = a->watchingDeps;
+    deps.debounce = std::chrono::milliseconds(20);
+    deps.accountCheck = [&, client = a->client]() -> Task<bool> {
+        ++asked;
+        auto waiting = answer.future();
+        co_await std::move(waiting);
+        auto confirming = accountStillExists(client->auth());
+        const bool exists = co_await std::move(confirming);
+        if (const auto watcher = watching.lock(); watcher && !exists) {
+            watcher->stop();  // as the let-go does
+        }
+        co_return exists;
+    };
+    auto watcher = std::make_shared<SyncWatcher>(deps);
+    watching = watcher;
+    watcher->start();
+    a->createNote("sent before the deletion");
+    wait(watcher->markTableChanged("thoughts", true));
+    ASSERT_EQ(watcher->uploads(), 1);
+
+    standin::Switches recording = server->switches();
+    recording.garbledAnswers = standin::GarbledAnswers{"/nothing-is-garbled"};
+    server->setSwitches(recording);
+    server->deleteAccountOf(email);
+    a->createNote("refused");
+    spawn(watcher->markTableChanged("thoughts", true), "refused upload");
+    ASSERT_TRUE(eventuallyHolds([&] { return asked == 1; })) << "the refusal asked nothing";
+    const std::size_t refused = writesSince(*server).size();
+    EXPECT_EQ(refused, 1U) << ::testing::PrintToString(writesSince(*server));
+
+    a->createNote("written while the account is asked for");
+    wait(watcher->markTableChanged("thoughts"));
+    holdFor(std::chrono::milliseconds(200));  // the debounce's 20 ms long gone: nothing may start
+    EXPECT_EQ(writesSince(*server).size(), refused)
+        << ::testing::PrintToString(writesSince(*server));
+    EXPECT_EQ(asked, 1);
+
+    answer.complete();
+    ASSERT_TRUE(eventuallyHolds([&] { return !watcher->running(); }));
+    holdFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(writesSince(*server).size(), refused)
+        << ::testing::PrintToString(writesSince(*server));
+    EXPECT_TRUE(a->indicator->issues.empty()) << a->indicator->issues.front().first;
+}
+
+// The account let go of while an upload is under way (deleted elsewhere, the user typing): the
+// let-go stops the watcher and clears the outbox and the bookkeeping row; the upload, once its
+// step returns, ends there. It sends nothing for the deleted account and writes none of its sync
+// state back: no bookkeeping row, no queued rows, no failure told over the let-go's words.
+TEST_F(WatcherGuards, AnUploadUnderWayWhenTheAccountIsLetGoOfEndsThere) {
+    auto a = addDevice();
+    wait(a->passwords->savePassword(a->password));
+    ASSERT_TRUE(isSuccess(a->sync()));
+    std::optional<Completer<void>> hold;  // while set, the upload's first step waits for it
+    bool held = false;
+    SyncWatcherDependencies deps = a->watchingDeps;
+    deps.debounce = std::chrono::minutes(10);  // only the asked uploads send
+    deps.ownerCheck = [&, owner = deps.ownerCheck](std::string user,
+                                                   bool asked) -> Task<std::optional<std::string>> {
+        if (hold) {
+            held = true;
+            auto waiting = hold->future();
+            co_await std::move(waiting);
+        }
+        auto checking = owner(std::move(user), asked);
+        co_return co_await std::move(checking);
+    };
+    auto watcher = std::make_shared<SyncWatcher>(deps);
+    watcher->start();
+    a->createNote("sent before the deletion");
+    wait(watcher->markTableChanged("thoughts", true));
+    ASSERT_EQ(watcher->uploads(), 1);
+
+    hold.emplace();
+    a->createNote("typed as the account is deleted elsewhere");
+    bool ended = false;
+    spawn(
+        [](std::shared_ptr<SyncWatcher> uploader, bool* done) -> Task<void> {
+            auto uploading = uploader->markTableChanged("thoughts", true);
+            co_await std::move(uploading);
+            *done = true;
+        }(watcher, &ended),
+        "upload under way");
+    ASSERT_TRUE(eventuallyHolds([&] { return held; }));
+    standin::Switches recording = server->switches();
+    recording.garbledAnswers = standin::GarbledAnswers{"/nothing-is-garbled"};
+    server->setSwitches(recording);
+    server->deleteAccountOf(email);
+    watcher->stop();
+    for (const char* table : {"sync_outbox", "sync_metadata"}) {
+        wait(a->database->customUpdate(std::string("DELETE FROM ") + table, {},
+                                       {db::TableUpdate{table, db::UpdateKind::remove}}));
+    }
+    a->indicator->issues.clear();
+
+    hold->complete();
+    ASSERT_TRUE(eventuallyHolds([&] { return ended; })) << "the upload under way never ended";
+    EXPECT_EQ(writesSince(*server), std::vector<std::string>{});
+    EXPECT_EQ(a->count("SELECT COUNT(*) FROM sync_metadata"), 0);
+    EXPECT_EQ(a->count("SELECT COUNT(*) FROM sync_outbox"), 0);
+    EXPECT_TRUE(a->indicator->issues.empty()) << a->indicator->issues.front().first;
+    EXPECT_EQ(watcher->uploads(), 1);
 }
 
 // A change stream that fails stops the watcher, keeping what is pending, and after the restart

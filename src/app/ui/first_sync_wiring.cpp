@@ -228,8 +228,14 @@ home::FirstSyncPorts AccountWiring::firstSyncPorts() {
         }
         return std::nullopt;
     };
-    p.askPassword = [window = in_.window, engine, toast = in_.toast, alive](bool create,
-                                                                            std::string message) {
+    // An account being let go of (deleted here or elsewhere) forgets its password before it
+    // signs out: a setup that reads the store meanwhile finds none and must not ask the user to
+    // set one for it, nor ask anything once nobody is signed in.
+    p.askPassword = [this, window = in_.window, engine, toast = in_.toast, alive](
+                        bool create, std::string message) -> Task<std::optional<std::string>> {
+        if (alive.expired() || lettingGoOfAccount_ || !account_->state().signedIn()) {
+            return []() -> Task<std::optional<std::string>> { co_return std::nullopt; }();
+        }
         return askCheckedPassword(window, engine, toast, alive, create, std::move(message));
     };
     p.savePassword = [engine](std::string password) {
@@ -348,8 +354,10 @@ void AccountWiring::followFirstSync(const cloud_account::CloudAccountState& stat
         });
         return;
     }
-    // A signed-in user without a stored password is led through the setup once (sync on only).
-    if (state.cloudSyncEnabled == true) {
+    // A signed-in user without a stored password is led through the setup once (sync on only),
+    // but not an account being let go of: its clean-up forgets the password before it switches
+    // sync off and signs out, and a check meanwhile would ask for a new password for it.
+    if (state.cloudSyncEnabled == true && !lettingGoOfAccount_) {
         spawn(checkPassword(firstSync_, state.user->id), "first sync password check");
     }
 }

@@ -30,6 +30,10 @@ constexpr const char* kKeyNotReadyIssue = "Encryption key not ready. Click the c
 constexpr const char* kMismatchIssue =
     "Sync is paused: the notes on this device belong to another account.";
 
+// Where an upload finds the watcher stopped since its last step (the account let go of): it ends
+// there, with nothing more sent, queued or recorded.
+struct UploadStopped {};
+
 }  // namespace
 
 const std::vector<std::string>& SyncWatcher::watchedTables() {
@@ -53,6 +57,12 @@ const std::vector<std::string>& SyncWatcher::watchedTables() {
 
 SyncWatcher::SyncWatcher(SyncWatcherDependencies dependencies)
     : deps_(std::move(dependencies)), quota_(deps_.preferences) {}
+
+void SyncWatcher::endIfStopped() const {
+    if (!running_) {
+        throw UploadStopped{};
+    }
+}
 
 SyncWatcher::~SyncWatcher() {
     guard_.dispose();
@@ -340,7 +350,7 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
         if (!token.isAlive()) {
             co_return;
         }
-        if (!owned) {
+        if (!owned || !running_) {
             uploading_ = false;
             co_return;
         }
@@ -362,9 +372,11 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
     std::exception_ptr failure;
     bool retrySession = false;
     std::optional<std::string> failureText;
+    bool stopped = false;
     try {
         auto asking = deps_.passwords->getPassword();
         const std::optional<std::string> password = co_await std::move(asking);
+        endIfStopped();
         if (!password || password->empty()) {
             // A pass that found another device's new password let go of the old one and said
             // so: that stays what the user reads, so "Sync now" asks for the new one in those
@@ -383,6 +395,7 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
             // account deleted elsewhere than one never synced: a salt is written only after the
             // account is confirmed.
             auto mayWrite = [this, &accountGone]() -> Task<bool> {
+                endIfStopped();
                 if (!deps_.accountCheck) {
                     co_return true;
                 }
@@ -425,6 +438,7 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
         if (!token.isAlive()) {
             co_return;
         }
+        endIfStopped();
         if (!resolved || resolved->empty()) {
             deps_.indicator->reportIssue(kKeyNotReadyIssue, false);
             uploading_ = false;
@@ -447,6 +461,7 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
             idsBackfilled_ = true;
         }
         if (!snapshot.empty()) {
+            endIfStopped();
             auto reading = db::ensureSyncMetadata(*deps_.database);
             const db::SyncMetadataData meta = co_await std::move(reading);
             ExportRequest request;
@@ -472,6 +487,7 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
             std::erase_if(rows, [&](const EncryptedSyncRow& row) {
                 return deps_.outbox->takenUnchanged(row);
             });
+            endIfStopped();
             auto queueing = deps_.outbox->enqueue(std::move(rows));
             co_await std::move(queueing);
         }
@@ -489,22 +505,35 @@ Task<void> SyncWatcher::uploadPending(bool allowSessionRetry) {
             deps_.indicator->clearFailureIssue();
         }
         ++uploads_;
+    } catch (const UploadStopped&) {
+        stopped = true;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!token.isAlive()) {
         co_return;
     }
-    uploading_ = false;
+    // Stopped meanwhile (the let-go of a deleted account): a failure is not told or recorded
+    // over what the stop left.
+    if (stopped || !running_) {
+        uploading_ = false;
+        co_return;
+    }
     if (failure && deps_.accountCheck && isDeletedAccountWriteRefusal(failure)) {
         // Refused because the account's rows are gone: the account is asked about before the
-        // failure is told as one the server may get over.
+        // failure is told as one the server may get over. The upload stays under way until the
+        // answer, so no other starts for an account that may be gone.
         auto checking = deps_.accountCheck();
         const bool exists = co_await std::move(checking);
-        if (!token.isAlive() || !exists) {
+        if (!token.isAlive()) {
+            co_return;
+        }
+        if (!exists || !running_) {
+            uploading_ = false;
             co_return;
         }
     }
+    uploading_ = false;
     if (failure) {
         deps_.onUploadFailure(failure);
         try {
@@ -594,9 +623,11 @@ Task<void> SyncWatcher::flushOutbox(std::vector<std::uint8_t> key) {
     // once, over and over.
     std::vector<std::string> unsettled;
     try {
+        endIfStopped();
         auto identifying = db::getDeviceId(*deps_.database);
         const std::string self = co_await std::move(identifying);
         for (int cycle = 0; cycle < 50; ++cycle) {
+            endIfStopped();
             auto picking = deps_.outbox->pickDue();
             std::vector<EncryptedSyncRow> batch = co_await std::move(picking);
             if (batch.empty()) {
@@ -731,6 +762,7 @@ Task<void> SyncWatcher::flushOutbox(std::vector<std::uint8_t> key) {
             if (!rejected.empty()) {
                 continue;
             }
+            endIfStopped();
             // A clean batch: the cloud has these rows, and the bookkeeping row says so.
             auto recording =
                 recordFlushUsage(static_cast<std::int64_t>(result->applied.size()),

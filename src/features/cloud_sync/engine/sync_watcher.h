@@ -123,6 +123,8 @@ class SyncWatcher final : public SyncWatcherPort, public std::enable_shared_from
     Task<void> runMediaPass(std::vector<std::uint8_t> key);
     Task<bool> checkOwnership();
     Task<void> afterStart();
+    // Throws what ends an upload once the watcher was stopped under it.
+    void endIfStopped() const;
     void onTableStreamError(const std::string& table, std::exception_ptr error);
 
     SyncWatcherDependencies deps_;

@@ -45,14 +45,15 @@ Task<void> FirstSyncSetup::maybeStart(bool announce) {
         auto legal = ensureLegalAcceptance(announce);
         if (!co_await std::move(legal) || disposed_) {
             reason(disposed_ ? "home_unmounted" : "legal_not_accepted");
-            if (!disposed_) {
+            if (!disposed_ && ports_.signedInUserId() == user) {
                 state_.hold(FirstSyncHold::needsTerms);
             }
         } else {
             auto password = ensureEncryptionPassword();
             if (!co_await std::move(password) || disposed_) {
                 reason(disposed_ ? "home_unmounted" : "encryption_not_ready");
-                if (!disposed_) {
+                // Signed out meanwhile (the account let go of): nothing waits for that user.
+                if (!disposed_ && ports_.signedInUserId() == user) {
                     state_.hold(FirstSyncHold::needsPassword);
                 }
             } else {
