@@ -99,9 +99,7 @@ void signUpOverTheNote(JourneyApp& app, const FaultyCloud& cloud) {
 }
 
 TEST(AccountOwnerJourney, AnotherAccountsFirstSyncAsksAboutTheNotesAndSendsNoneOfThem) {
-    struct Forget {
-        ~Forget() { forgetAppSecrets(); }
-    } forgetAtEnd;
+    ForgetSecretsAfterJourney forgetAtEnd;
     FaultyCloud cloud;
     ASSERT_NO_FATAL_FAILURE(cloud.start());
     forgetAppSecrets();
@@ -120,9 +118,7 @@ TEST(AccountOwnerJourney, AnotherAccountsFirstSyncAsksAboutTheNotesAndSendsNoneO
 // "Sign in to the other account": this session ends here, the sign-in page opens, and the note
 // stays on this device, never sent to the account that was signed in.
 TEST(AccountOwnerJourney, SigningInToTheNotesAccountEndsThisSessionAndKeepsTheNote) {
-    struct Forget {
-        ~Forget() { forgetAppSecrets(); }
-    } forgetAtEnd;
+    ForgetSecretsAfterJourney forgetAtEnd;
     FaultyCloud cloud;
     ASSERT_NO_FATAL_FAILURE(cloud.start());
     forgetAppSecrets();

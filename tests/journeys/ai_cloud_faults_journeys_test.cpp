@@ -67,9 +67,7 @@ void expectQuestionKept(JourneyApp& app, const std::string& question) {
 }
 
 TEST(CloudFaultsJourney, ARelayThatMisbehavesEndsInWordsAndTheRetryAnswers) {
-    struct Forget {
-        ~Forget() { forgetAppSecrets(); }
-    } forgetAtEnd;
+    ForgetSecretsAfterJourney forgetAtEnd;
     standin::StandinBackend backend;
     g_setenv("KESTROVA_BACKEND_URL", backend.baseUrl().c_str(), TRUE);
     g_setenv("KESTROVA_BACKEND_KEY", backend.publicKey().c_str(), TRUE);
@@ -282,9 +280,7 @@ TEST_P(CloudCutReplyJourney, TheNextReplyAfterACutReplyArrivesWholeAndEnds) {
         cutTheStreamingReply(app, c.cut, "Slowly.");
         return;
     }
-    struct Forget {
-        ~Forget() { forgetAppSecrets(); }
-    } forgetAtEnd;
+    ForgetSecretsAfterJourney forgetAtEnd;
     standin::StandinBackend backend;
     g_setenv("KESTROVA_BACKEND_URL", backend.baseUrl().c_str(), TRUE);
     g_setenv("KESTROVA_BACKEND_KEY", backend.publicKey().c_str(), TRUE);
@@ -445,9 +441,7 @@ TEST_P(CloudResumedReplyJourney, AReplyCutBeforeTheModelWroteResumesAtTheNextSta
         EXPECT_TRUE(app.waitFor([&] { return savedWrites(app, "app_closed") == 1; }, 10s));
         return;
     }
-    struct Forget {
-        ~Forget() { forgetAppSecrets(); }
-    } forgetAtEnd;
+    ForgetSecretsAfterJourney forgetAtEnd;
     standin::StandinBackend backend;
     g_setenv("KESTROVA_BACKEND_URL", backend.baseUrl().c_str(), TRUE);
     g_setenv("KESTROVA_BACKEND_KEY", backend.publicKey().c_str(), TRUE);
@@ -623,9 +617,7 @@ TEST(CloudRecoveryJourney, AReplyFoundBeforeTheAccountWasReadGoesOnByItselfOnceI
             << lastReply(app).status << app.describeShown();
         raise(SIGKILL);
     }
-    struct Forget {
-        ~Forget() { forgetAppSecrets(); }
-    } forgetAtEnd;
+    ForgetSecretsAfterJourney forgetAtEnd;
     standin::StandinBackend backend;
     g_setenv("KESTROVA_BACKEND_URL", backend.baseUrl().c_str(), TRUE);
     g_setenv("KESTROVA_BACKEND_KEY", backend.publicKey().c_str(), TRUE);

@@ -58,9 +58,7 @@ bool answered(JourneyApp& app, std::size_t replies, const std::string& text) {
 }
 
 TEST(CloudToolsJourney, AFoodLookupWithAnUnknownArgumentIsSentBackToCorrect) {
-    struct Forget {
-        ~Forget() { forgetAppSecrets(); }
-    } forgetAtEnd;
+    ForgetSecretsAfterJourney forgetAtEnd;
     standin::StandinBackend backend;
     g_setenv("KESTROVA_BACKEND_URL", backend.baseUrl().c_str(), TRUE);
     g_setenv("KESTROVA_BACKEND_KEY", backend.publicKey().c_str(), TRUE);

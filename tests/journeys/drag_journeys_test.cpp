@@ -303,20 +303,29 @@ TEST(DragJourney, ATabDroppedOnAPaneEdgeSplitsItIntoAPaneOfItsOwn) {
     EXPECT_EQ(openTabTitles(app).size(), 2u) << "a note is open twice or went away";
 }
 
-TEST(DragJourney, TheListScrollsByItselfWhileANoteIsHeldNearItsBottomEdge) {
-    const std::string t = nowSeconds();
+// Notes 0 to 39, a minute apart, the newest first: more than the list shows at once.
+JourneyOptions fortyNotes() {
     JourneyOptions options;
     for (int i = 0; i < 40; ++i) {
         options.seedSql.push_back(noteSeed(100 + i, "Note " + std::to_string(i),
                                            nowSeconds(std::chrono::seconds(-60 * i))));
     }
-    JourneyApp app(options);
-    ASSERT_TRUE(app.start()) << app.failure();
-    GtkWidget* list = app.findNamed("home-note-list");
+    return options;
+}
+
+GtkAdjustment* noteListScroll(const JourneyApp& app, GtkWidget* list) {
     GtkWidget* scrollbar = app.find(
         [&](GtkWidget* w) { return GTK_IS_SCROLLBAR(w) && gtk_widget_is_ancestor(w, list); });
-    ASSERT_NE(scrollbar, nullptr) << "the list shows no scrollbar";
-    GtkAdjustment* scroll = gtk_range_get_adjustment(GTK_RANGE(scrollbar));
+    return scrollbar != nullptr ? gtk_range_get_adjustment(GTK_RANGE(scrollbar)) : nullptr;
+}
+
+TEST(DragJourney, TheListScrollsByItselfWhileANoteIsHeldNearItsBottomEdge) {
+    const std::string t = nowSeconds();
+    JourneyApp app(fortyNotes());
+    ASSERT_TRUE(app.start()) << app.failure();
+    GtkWidget* list = app.findNamed("home-note-list");
+    GtkAdjustment* scroll = noteListScroll(app, list);
+    ASSERT_NE(scroll, nullptr) << "the list shows no scrollbar";
     const auto rows = rowsOfNotes(app, list, {"Note 0"});
     ASSERT_TRUE(rows.contains("Note 0"));
     const double start = gtk_adjustment_get_value(scroll);
@@ -348,18 +357,11 @@ TEST(DragJourney, TheListScrollsByItselfWhileANoteIsHeldNearItsBottomEdge) {
 // note then drops onto the last one there.
 TEST(DragJourney, ANoteRestingNearTheListsBottomEdgeOnABusyMachineGoesToTheEndAndOntoTheLast) {
     recordDrawnFrames(isNoteListCanvas);
-    JourneyOptions options;
-    for (int i = 0; i < 40; ++i) {
-        options.seedSql.push_back(noteSeed(100 + i, "Note " + std::to_string(i),
-                                           nowSeconds(std::chrono::seconds(-60 * i))));
-    }
-    JourneyApp app(options);
+    JourneyApp app(fortyNotes());
     ASSERT_TRUE(app.start()) << app.failure();
     GtkWidget* list = app.findNamed("home-note-list");
-    GtkWidget* scrollbar = app.find(
-        [&](GtkWidget* w) { return GTK_IS_SCROLLBAR(w) && gtk_widget_is_ancestor(w, list); });
-    ASSERT_NE(scrollbar, nullptr) << "the list shows no scrollbar";
-    GtkAdjustment* scroll = gtk_range_get_adjustment(GTK_RANGE(scrollbar));
+    GtkAdjustment* scroll = noteListScroll(app, list);
+    ASSERT_NE(scroll, nullptr) << "the list shows no scrollbar";
     const auto value = [&] { return gtk_adjustment_get_value(scroll); };
     const auto end = [&] {
         return gtk_adjustment_get_upper(scroll) - gtk_adjustment_get_page_size(scroll);

@@ -20,21 +20,6 @@ namespace {
 constexpr const char* kGardenSyncId = "6e1d9b8f-3c2a-4d4e-8f9b-0a1b2c3d4e5f";
 
 // Gone at the end of the journey: the next one starts signed out.
-struct ForgetSecretsAfterJourney {
-    ~ForgetSecretsAfterJourney() { forgetAppSecrets(); }
-};
-
-std::string iconSaysNow(const JourneyApp& app) {
-    return tooltipOf(app.findNamed("cloud-sync-indicator"));
-}
-
-std::string passRecord(const JourneyApp& app) {
-    return app
-        .queryValue(
-            "SELECT last_sync_status || ' ' || IFNULL(last_sync_error, '') FROM sync_metadata")
-        .value_or("(none)");
-}
-
 // What the bookkeeping still holds of an account whose device was `device`: that device's row,
 // or any row that synced, uploaded, was verified or failed. A row under a new device id, status
 // "never", is not the account's: it is this device's new identity, made by the first local write
@@ -80,14 +65,6 @@ JourneyOptions withGardenNote() {
 }
 
 // Back to the home list after the sign-up's pages.
-void backToHomeList(JourneyApp& app) {
-    for (int i = 0; i < 4 && !homeOnTop(app); ++i) {
-        app.keys({GDK_KEY_Escape});
-        app.waitFor([&] { return homeOnTop(app); }, 2s);
-    }
-    ASSERT_TRUE(homeOnTop(app)) << app.describeShown();
-}
-
 // Types `words` on the second computer at the end of its open note's first line, where its user
 // clicks to write on; a window that shows before its note has laid out takes no click yet, so
 // its user clicks again until the note holds the words (bounded).
@@ -136,7 +113,8 @@ TEST(SyncAfterFailureJourney, OneBadAnswerLeavesTheOtherComputersNextEditArrivin
         << "the second computer's window never became active";
     ASSERT_NO_FATAL_FAILURE(typeOnSecond(first, second, "Sunflowers"));
     ASSERT_TRUE(first.waitFor([&] { return noteViewShows(first, "Sunflowers"); }, 30s))
-        << "the first edit never arrived; the first computer's last pass: " << passRecord(first);
+        << "the first edit never arrived; the first computer's last pass: "
+        << lastPassRecord(first);
 
     // The first computer's next probe (its own device left out of the question) is answered
     // with a proxy's error page, once.
@@ -157,12 +135,12 @@ TEST(SyncAfterFailureJourney, OneBadAnswerLeavesTheOtherComputersNextEditArrivin
     bool failureTold = false;
     ASSERT_TRUE(first.waitFor(
         [&] {
-            failureTold = failureTold || kSyncFailureWords.contains(iconSaysNow(first));
+            failureTold = failureTold || kSyncFailureWords.contains(cloudIconSays(first));
             const auto fault = cloud.server->switches().scriptedFault;
             return fault && fault->uses == 0 && failureTold;
         },
         30s))
-        << "the probe met no error page; the cloud icon says: " << iconSaysNow(first);
+        << "the probe met no error page; the cloud icon says: " << cloudIconSays(first);
 
     // The second computer's next edit: here within seconds (the retry would come at 30 s).
     ASSERT_NO_FATAL_FAILURE(typeOnSecond(first, second, " marigolds"));
@@ -176,12 +154,13 @@ TEST(SyncAfterFailureJourney, OneBadAnswerLeavesTheOtherComputersNextEditArrivin
         << " s the first computer's note holds: "
         << first.queryValue("SELECT title || ' | ' || body FROM thoughts WHERE id = 1")
                .value_or("(none)")
-        << "; its last pass: " << passRecord(first);
+        << "; its last pass: " << lastPassRecord(first);
     const auto note = first.queryValue("SELECT title || ' ' || body FROM thoughts WHERE id = 1");
     EXPECT_TRUE(note && note->find("Sunflowers beans marigolds") != std::string::npos)
         << note.value_or("(none)");
-    EXPECT_TRUE(first.waitFor([&] { return iconSaysNow(first) == "Your notes are syncing."; }, 10s))
-        << "the cloud icon says: " << iconSaysNow(first);
+    EXPECT_TRUE(
+        first.waitFor([&] { return cloudIconSays(first) == "Your notes are syncing."; }, 10s))
+        << "the cloud icon says: " << cloudIconSays(first);
     EXPECT_EQ(
         first.queryValue("SELECT COUNT(*) FROM thoughts WHERE title LIKE '%conflicted copy%'"),
         "0");
@@ -199,10 +178,7 @@ TEST(SyncAfterFailureJourney, ATermsCheckFailedInAnOutageLeavesTheCatchUpToRunWh
     forgetAppSecrets();
     JourneyApp app;
     ASSERT_TRUE(app.start()) << app.failure();
-    ASSERT_NO_FATAL_FAILURE(signUpAndSync(app, "outage-terms@example.com"));
-    ASSERT_NO_FATAL_FAILURE(backToHomeList(app));
-    ASSERT_TRUE(app.waitFor([&] { return iconSaysNow(app) == "Your notes are syncing."; }, 20s))
-        << iconSaysNow(app);
+    ASSERT_NO_FATAL_FAILURE(signedUpAndSyncingAtHome(app, "outage-terms@example.com"));
 
     // The server goes away (every request refused, realtime closed); the requests it refuses
     // are recorded.
@@ -251,15 +227,16 @@ TEST(SyncAfterFailureJourney, ATermsCheckFailedInAnOutageLeavesTheCatchUpToRunWh
     });
     const std::string inCloud = "SELECT COUNT(*) FROM sync_rows WHERE row_id = '" + syncId + "'";
     EXPECT_TRUE(app.waitFor([&] { return readValue(cloud.databaseFile(), inCloud) == "1"; }, 30s))
-        << "the note never reached the cloud; the last pass: " << passRecord(app)
-        << "; the cloud icon says: " << iconSaysNow(app);
+        << "the note never reached the cloud; the last pass: " << lastPassRecord(app)
+        << "; the cloud icon says: " << cloudIconSays(app);
     EXPECT_TRUE(app.waitFor(
         [&] {
-            return passRecord(app).starts_with("success") &&
-                   iconSaysNow(app) == "Your notes are syncing.";
+            return lastPassRecord(app).starts_with("success") &&
+                   cloudIconSays(app) == "Your notes are syncing.";
         },
         30s))
-        << "the last pass: " << passRecord(app) << "; the cloud icon says: " << iconSaysNow(app);
+        << "the last pass: " << lastPassRecord(app)
+        << "; the cloud icon says: " << cloudIconSays(app);
     EXPECT_EQ(app.queryValue("SELECT COUNT(*) FROM sync_outbox"), "0");
 }
 
@@ -275,10 +252,7 @@ TEST(SyncAfterFailureJourney, AnAccountDeletedElsewhereIsToldAtOnceAndNothingMor
     JourneyApp app;
     ASSERT_TRUE(app.start()) << app.failure();
     const std::string email = "deleted-elsewhere@example.com";
-    ASSERT_NO_FATAL_FAILURE(signUpAndSync(app, email));
-    ASSERT_NO_FATAL_FAILURE(backToHomeList(app));
-    ASSERT_TRUE(app.waitFor([&] { return iconSaysNow(app) == "Your notes are syncing."; }, 20s))
-        << iconSaysNow(app);
+    ASSERT_NO_FATAL_FAILURE(signedUpAndSyncingAtHome(app, email));
     const std::string notes = app.queryValue("SELECT COUNT(*) FROM thoughts").value_or("0");
     const std::string device = app.queryValue("SELECT device_id FROM sync_metadata").value_or("");
     ASSERT_FALSE(device.empty());
@@ -292,10 +266,10 @@ TEST(SyncAfterFailureJourney, AnAccountDeletedElsewhereIsToldAtOnceAndNothingMor
         "This cloud account was deleted on another device. You're signed out here; your notes "
         "stay on this device.";
     EXPECT_TRUE(app.waitFor([&] { return app.findText(words) != nullptr; }, 15s))
-        << "no word of the deletion; the cloud icon says: " << iconSaysNow(app)
+        << "no word of the deletion; the cloud icon says: " << cloudIconSays(app)
         << app.describeShown();
-    EXPECT_TRUE(app.waitFor([&] { return iconSaysNow(app) == words; }, 10s))
-        << "the cloud icon says: " << iconSaysNow(app);
+    EXPECT_TRUE(app.waitFor([&] { return cloudIconSays(app) == words; }, 10s))
+        << "the cloud icon says: " << cloudIconSays(app);
     // Let go of as a deletion here does: nothing left of the account's sync bookkeeping, the
     // notes all here.
     EXPECT_TRUE(app.waitFor([&] { return accountSyncStateIn(app, device).empty(); }, 10s))

@@ -15,34 +15,14 @@
 namespace kestrova::journeys {
 namespace {
 
-std::string cloudIconNow(const JourneyApp& app) {
-    return tooltipOf(app.findNamed("cloud-sync-indicator"));
-}
-
-std::string lastUploadRecord(const JourneyApp& app) {
-    return app
-        .queryValue(
-            "SELECT last_sync_status || ' ' || IFNULL(last_sync_error, '') FROM sync_metadata")
-        .value_or("(none)");
-}
-
 TEST(SyncBackOffJourney, AServerThatIsDownIsAskedAgainOnlyAfterABackOffAndTakesTheNoteOnceBack) {
-    struct Forget {
-        ~Forget() { forgetAppSecrets(); }
-    } forgetAtEnd;
+    ForgetSecretsAfterJourney forgetAtEnd;
     FaultyCloud cloud;
     ASSERT_NO_FATAL_FAILURE(cloud.start());
     forgetAppSecrets();
     JourneyApp app;
     ASSERT_TRUE(app.start()) << app.failure();
-    ASSERT_NO_FATAL_FAILURE(signUpAndSync(app, "down-for-a-while@example.com"));
-    for (int i = 0; i < 4 && !homeOnTop(app); ++i) {
-        app.keys({GDK_KEY_Escape});
-        app.waitFor([&] { return homeOnTop(app); }, 2s);
-    }
-    ASSERT_TRUE(homeOnTop(app)) << app.describeShown();
-    ASSERT_TRUE(app.waitFor([&] { return cloudIconNow(app) == "Your notes are syncing."; }, 20s))
-        << cloudIconNow(app);
+    ASSERT_NO_FATAL_FAILURE(signedUpAndSyncingAtHome(app, "down-for-a-while@example.com"));
 
     // A first note goes up by itself while the server answers.
     const std::string before = app.queryValue("SELECT MAX(id) FROM thoughts").value_or("0");
@@ -60,7 +40,7 @@ TEST(SyncBackOffJourney, AServerThatIsDownIsAskedAgainOnlyAfterABackOffAndTakesT
             return id && cloudHas(*id) && app.queryValue("SELECT COUNT(*) FROM sync_outbox") == "0";
         },
         30s))
-        << "the first note never went up; the last pass: " << lastUploadRecord(app);
+        << "the first note never went up; the last pass: " << lastPassRecord(app);
 
     // The server goes down: every request refused, each one recorded. The next note waits.
     cloud.change([](standin::Switches& s) {
@@ -101,7 +81,7 @@ TEST(SyncBackOffJourney, AServerThatIsDownIsAskedAgainOnlyAfterABackOffAndTakesT
     bool told = false;
     EXPECT_TRUE(app.waitFor(
         [&] {
-            told = told || kSyncFailureWords.contains(cloudIconNow(app));
+            told = told || kSyncFailureWords.contains(cloudIconSays(app));
             return watch() >= 3;
         },
         40s))
@@ -113,7 +93,7 @@ TEST(SyncBackOffJourney, AServerThatIsDownIsAskedAgainOnlyAfterABackOffAndTakesT
     // Every request of the outage: a few for each waiting row, none of them every 300 ms.
     EXPECT_LE(static_cast<double>(asked), seconds(tried[2] - tried[0]))
         << ::testing::PrintToString(cloud.server->garbledRequests());
-    EXPECT_TRUE(told) << "the cloud icon says: " << cloudIconNow(app);
+    EXPECT_TRUE(told) << "the cloud icon says: " << cloudIconSays(app);
 
     // Words typed on while it waits: a new change, kept in the note and queued.
     app.type(", and more of it");
@@ -137,10 +117,10 @@ TEST(SyncBackOffJourney, AServerThatIsDownIsAskedAgainOnlyAfterABackOffAndTakesT
         30s))
         << "the cloud's copy of " << readValue(cloud.databaseFile(), inCloud).value_or("(none)")
         << ", the note's of " << app.queryValue(local).value_or("(none)")
-        << "; the last pass: " << lastUploadRecord(app)
-        << "; the cloud icon says: " << cloudIconNow(app);
-    EXPECT_TRUE(app.waitFor([&] { return cloudIconNow(app) == "Your notes are syncing."; }, 30s))
-        << cloudIconNow(app);
+        << "; the last pass: " << lastPassRecord(app)
+        << "; the cloud icon says: " << cloudIconSays(app);
+    EXPECT_TRUE(app.waitFor([&] { return cloudIconSays(app) == "Your notes are syncing."; }, 30s))
+        << cloudIconSays(app);
 }
 
 }  // namespace

@@ -27,17 +27,6 @@ using standin::GarbledBody;
 // What the cloud icon says when the last try failed: the failure's own words, never the synced
 // state's "Your notes are syncing.".
 
-std::string lastPass(const JourneyApp& app) {
-    return app
-        .queryValue(
-            "SELECT last_sync_status || ' ' || IFNULL(last_sync_error, '') FROM sync_metadata")
-        .value_or("(none)");
-}
-
-std::string cloudIconSays(const JourneyApp& app) {
-    return tooltipOf(app.findNamed("cloud-sync-indicator"));
-}
-
 // The labels of the pass toasts shown now: a failure in words, or a success's counts.
 std::vector<GtkWidget*> toastLabels(const JourneyApp& app) {
     std::vector<GtkWidget*> labels;
@@ -118,9 +107,7 @@ struct Fault {
 // server behaves and a pass succeeds. The words typed meanwhile are all in the note once, and
 // the second computer of the same user receives them.
 TEST(SyncFaultsJourney, UnreadableAnswersEndAsErrorsInWordsAndTheWordsTypedMeanwhileArrive) {
-    struct Forget {
-        ~Forget() { forgetAppSecrets(); }
-    } forgetAtEnd;
+    ForgetSecretsAfterJourney forgetAtEnd;
     FaultyCloud cloud;
     ASSERT_NO_FATAL_FAILURE(cloud.start());
     forgetAppSecrets();
@@ -132,11 +119,7 @@ TEST(SyncFaultsJourney, UnreadableAnswersEndAsErrorsInWordsAndTheWordsTypedMeanw
     SecondComputer second;
     ASSERT_TRUE(
         second.copyFrom(app, "UPDATE sync_metadata SET last_sync_at = NULL, last_sync_seq = NULL"));
-    for (int i = 0; i < 4 && !homeOnTop(app); ++i) {
-        app.keys({GDK_KEY_Escape});
-        app.waitFor([&] { return homeOnTop(app); }, 2s);
-    }
-    ASSERT_TRUE(homeOnTop(app)) << app.describeShown();
+    ASSERT_NO_FATAL_FAILURE(backToHomeList(app));
     const std::string before = app.queryValue("SELECT MAX(id) FROM thoughts").value_or("0");
     ASSERT_TRUE(newNoteAtItsText(app)) << app.describeShown();
     std::string written = "Notes from the faulty day";
@@ -183,7 +166,7 @@ TEST(SyncFaultsJourney, UnreadableAnswersEndAsErrorsInWordsAndTheWordsTypedMeanw
                        kSyncFailureWords.contains(cloudIconSays(app)) && !toasts.empty();
             },
             60s);
-        EXPECT_TRUE(failed) << "the last pass: " << lastPass(app)
+        EXPECT_TRUE(failed) << "the last pass: " << lastPassRecord(app)
                             << "; the cloud icon says: " << cloudIconSays(app)
                             << "; toasts: " << ::testing::PrintToString(toasts);
         EXPECT_FALSE(successShown) << ::testing::PrintToString(toasts);
@@ -212,7 +195,8 @@ TEST(SyncFaultsJourney, UnreadableAnswersEndAsErrorsInWordsAndTheWordsTypedMeanw
                            told, [](const std::string& t) { return t.starts_with("Downloaded "); });
             },
             60s))
-            << "the last pass: " << lastPass(app) << "; the cloud icon says: " << cloudIconSays(app)
+            << "the last pass: " << lastPassRecord(app)
+            << "; the cloud icon says: " << cloudIconSays(app)
             << "; toasts: " << ::testing::PrintToString(told);
         ASSERT_NO_FATAL_FAILURE(backIntoTheNote(app));
     }
@@ -231,7 +215,7 @@ TEST(SyncFaultsJourney, UnreadableAnswersEndAsErrorsInWordsAndTheWordsTypedMeanw
     ASSERT_TRUE(app.waitFor(
         [&] { return app.queryValue("SELECT last_sync_status FROM sync_metadata") == "success"; },
         60s))
-        << lastPass(app);
+        << lastPassRecord(app);
 
     // The other computer of the same user receives the note whole, also when the connection
     // drops in the middle of its first download.
@@ -277,20 +261,14 @@ void retypeInto(JourneyApp& app, const std::string& label, const std::string& te
 // page, where a wrong password is refused in words and the right one with Enter pressed twice
 // signs in once and syncs; every word typed throughout is in the note once.
 TEST(SyncFaultsJourney, AnOutageMidPassAndAnEndedSessionLoseNoWord) {
-    struct Forget {
-        ~Forget() { forgetAppSecrets(); }
-    } forgetAtEnd;
+    ForgetSecretsAfterJourney forgetAtEnd;
     FaultyCloud cloud;
     ASSERT_NO_FATAL_FAILURE(cloud.start());
     forgetAppSecrets();
     JourneyApp app;
     ASSERT_TRUE(app.start()) << app.failure();
     ASSERT_NO_FATAL_FAILURE(signUpAndSync(app, "outage@example.com"));
-    for (int i = 0; i < 4 && !homeOnTop(app); ++i) {
-        app.keys({GDK_KEY_Escape});
-        app.waitFor([&] { return homeOnTop(app); }, 2s);
-    }
-    ASSERT_TRUE(homeOnTop(app)) << app.describeShown();
+    ASSERT_NO_FATAL_FAILURE(backToHomeList(app));
     const std::string before = app.queryValue("SELECT MAX(id) FROM thoughts").value_or("0");
     ASSERT_TRUE(newNoteAtItsText(app)) << app.describeShown();
     std::string written = "Written through the outage";
@@ -312,7 +290,7 @@ TEST(SyncFaultsJourney, AnOutageMidPassAndAnEndedSessionLoseNoWord) {
         return false;
     };
     ASSERT_TRUE(app.waitFor(uploadHeld, 30s))
-        << "no upload reached the server; the last pass: " << lastPass(app);
+        << "no upload reached the server; the last pass: " << lastPassRecord(app);
     cloud.stop();
     ASSERT_NO_FATAL_FAILURE(backIntoTheNote(app));
     app.type(" away");
@@ -325,7 +303,8 @@ TEST(SyncFaultsJourney, AnOutageMidPassAndAnEndedSessionLoseNoWord) {
                    kSyncFailureWords.contains(cloudIconSays(app));
         },
         60s))
-        << "the last pass: " << lastPass(app) << "; the cloud icon says: " << cloudIconSays(app)
+        << "the last pass: " << lastPassRecord(app)
+        << "; the cloud icon says: " << cloudIconSays(app)
         << "; toasts: " << ::testing::PrintToString(toasts);
     for (const std::string& t : toasts) {
         EXPECT_TRUE(t.starts_with("Sync failed: ")) << "the toast says: " << t;
@@ -344,7 +323,8 @@ TEST(SyncFaultsJourney, AnOutageMidPassAndAnEndedSessionLoseNoWord) {
                    cloudIconSays(app) == "Your notes are syncing.";
         },
         90s))
-        << "the last pass: " << lastPass(app) << "; the cloud icon says: " << cloudIconSays(app);
+        << "the last pass: " << lastPassRecord(app)
+        << "; the cloud icon says: " << cloudIconSays(app);
 
     // The server ends the session: no pass goes on under it, and the user signs in again.
     cloud.change([](standin::Switches& s) { s.expireAllTokens = true; });
@@ -352,7 +332,7 @@ TEST(SyncFaultsJourney, AnOutageMidPassAndAnEndedSessionLoseNoWord) {
     written += " expired";
     ASSERT_TRUE(paletteSyncNow(app)) << app.describeShown();
     EXPECT_NE(app.waitForText("Session expired. Please sign in again.", 60s), nullptr)
-        << "the last pass: " << lastPass(app) << app.describeShown();
+        << "the last pass: " << lastPassRecord(app) << app.describeShown();
     ASSERT_NE(app.waitForText("Email", 20s), nullptr) << app.describeShown();
     cloud.change([](standin::Switches& s) { s.expireAllTokens = false; });
     ASSERT_NO_FATAL_FAILURE(retypeInto(app, "Email", "outage@example.com"));
@@ -370,7 +350,7 @@ TEST(SyncFaultsJourney, AnOutageMidPassAndAnEndedSessionLoseNoWord) {
                    app.queryValue("SELECT last_sync_status FROM sync_metadata") == "success";
         },
         60s))
-        << "the last pass: " << lastPass(app) << app.describeShown();
+        << "the last pass: " << lastPassRecord(app) << app.describeShown();
     EXPECT_FALSE(app.showsTextContaining("Incorrect email or password."))
         << "the second Enter was refused: " << app.describeShown();
 
@@ -386,9 +366,7 @@ TEST(SyncFaultsJourney, AnOutageMidPassAndAnEndedSessionLoseNoWord) {
 // writes a note and syncs; then writes on and syncs again. Both passes succeed, the cloud holds
 // the note's one row, and the note holds every word once.
 TEST(SyncFaultsJourney, AnOlderServerWithoutVersionsTakesTheNoteAndItsEdits) {
-    struct Forget {
-        ~Forget() { forgetAppSecrets(); }
-    } forgetAtEnd;
+    ForgetSecretsAfterJourney forgetAtEnd;
     FaultyCloud cloud;
     ASSERT_NO_FATAL_FAILURE(cloud.start());
     cloud.change([](standin::Switches& s) {
@@ -399,11 +377,7 @@ TEST(SyncFaultsJourney, AnOlderServerWithoutVersionsTakesTheNoteAndItsEdits) {
     JourneyApp app;
     ASSERT_TRUE(app.start()) << app.failure();
     ASSERT_NO_FATAL_FAILURE(signUpAndSync(app, "older@example.com"));
-    for (int i = 0; i < 4 && !homeOnTop(app); ++i) {
-        app.keys({GDK_KEY_Escape});
-        app.waitFor([&] { return homeOnTop(app); }, 2s);
-    }
-    ASSERT_TRUE(homeOnTop(app)) << app.describeShown();
+    ASSERT_NO_FATAL_FAILURE(backToHomeList(app));
     const std::string before = app.queryValue("SELECT MAX(id) FROM thoughts").value_or("0");
     ASSERT_TRUE(newNoteAtItsText(app)) << app.describeShown();
     std::string written = "Kept on an older server";
@@ -427,7 +401,8 @@ TEST(SyncFaultsJourney, AnOlderServerWithoutVersionsTakesTheNoteAndItsEdits) {
     ASSERT_TRUE(app.waitFor([&] { return app.queryValue(note) == written; }, 10s));
     ASSERT_TRUE(paletteSyncNow(app)) << app.describeShown();
     EXPECT_TRUE(app.waitFor([&] { return synced() && cloudRows() == "1"; }, 60s))
-        << "the last pass: " << lastPass(app) << "; the cloud icon says: " << cloudIconSays(app)
+        << "the last pass: " << lastPassRecord(app)
+        << "; the cloud icon says: " << cloudIconSays(app)
         << "; the cloud's rows of the note: " << cloudRows();
 
     // Written on and synced again: the same row takes the edit.
@@ -447,7 +422,8 @@ TEST(SyncFaultsJourney, AnOlderServerWithoutVersionsTakesTheNoteAndItsEdits) {
                    });
         },
         60s))
-        << "the last pass: " << lastPass(app) << "; the cloud icon says: " << cloudIconSays(app)
+        << "the last pass: " << lastPassRecord(app)
+        << "; the cloud icon says: " << cloudIconSays(app)
         << "; toasts: " << ::testing::PrintToString(toasts);
     EXPECT_EQ(cloudRows(), "1");
     EXPECT_EQ(app.queryValue("SELECT COUNT(*) FROM thoughts WHERE title LIKE '%conflicted copy%'"),
@@ -459,9 +435,7 @@ TEST(SyncFaultsJourney, AnOlderServerWithoutVersionsTakesTheNoteAndItsEdits) {
 // check succeeds; nothing is synced. Once the server answers again, the next Sync now checks the
 // terms, asks for the encryption password and syncs.
 TEST(SyncFaultsJourney, AnUnreadableTermsCheckPausesSyncNowInWordsUntilTheServerAnswers) {
-    struct Forget {
-        ~Forget() { forgetAppSecrets(); }
-    } forgetAtEnd;
+    ForgetSecretsAfterJourney forgetAtEnd;
     FaultyCloud cloud;
     ASSERT_NO_FATAL_FAILURE(cloud.start());
     forgetAppSecrets();
@@ -537,7 +511,8 @@ TEST(SyncFaultsJourney, AnUnreadableTermsCheckPausesSyncNowInWordsUntilTheServer
             return app.queryValue("SELECT last_sync_status FROM sync_metadata") == "success";
         },
         60s))
-        << "the pass after the server came back: " << lastPass(app) << "; " << app.describeShown();
+        << "the pass after the server came back: " << lastPassRecord(app) << "; "
+        << app.describeShown();
     EXPECT_EQ(app.findText(paused), nullptr);
 }
 
@@ -583,9 +558,7 @@ TEST(SyncFaultsJourney, SyncNowWithoutAPasswordWhileTheCloudCannotBeReadAsksNoth
         quitWithCtrlQ(app);
         return;
     }
-    struct Forget {
-        ~Forget() { forgetAppSecrets(); }
-    } forgetAtEnd;
+    ForgetSecretsAfterJourney forgetAtEnd;
     FaultyCloud cloud;
     ASSERT_NO_FATAL_FAILURE(cloud.start());
     forgetAppSecrets();
@@ -646,7 +619,8 @@ TEST(SyncFaultsJourney, SyncNowWithoutAPasswordWhileTheCloudCannotBeReadAsksNoth
                    app.queryValue(bookkeeping) != before;
         },
         60s))
-        << "the pass after the cloud came back: " << lastPass(app) << "; " << app.describeShown();
+        << "the pass after the cloud came back: " << lastPassRecord(app) << "; "
+        << app.describeShown();
 }
 
 }  // namespace

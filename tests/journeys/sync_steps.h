@@ -59,6 +59,24 @@ inline void forgetAppSecrets() {
     secret_password_clear_sync(&kSchema, nullptr, &error, "application", "app.kestrova", nullptr);
 }
 
+// Forgets them again as the journey ends, whichever way it ends.
+struct ForgetSecretsAfterJourney {
+    ForgetSecretsAfterJourney() = default;
+    ForgetSecretsAfterJourney(const ForgetSecretsAfterJourney&) = delete;
+    ForgetSecretsAfterJourney& operator=(const ForgetSecretsAfterJourney&) = delete;
+    ~ForgetSecretsAfterJourney() { forgetAppSecrets(); }
+};
+
+// Back to the home list from the pages a sign-in left open.
+inline void backToHomeList(JourneyApp& app) {
+    using namespace std::chrono_literals;
+    for (int i = 0; i < 4 && !homeOnTop(app); ++i) {
+        app.keys({GDK_KEY_Escape});
+        app.waitFor([&] { return homeOnTop(app); }, 2s);
+    }
+    ASSERT_TRUE(homeOnTop(app)) << app.describeShown();
+}
+
 // A child process this journey started and ends (SIGTERM, then SIGKILL when it does not go).
 class Child {
   public:
@@ -356,6 +374,19 @@ inline std::string tooltipOf(GtkWidget* widget) {
     return text != nullptr ? text : "";
 }
 
+// The last pass's status and error as the sync bookkeeping holds them.
+inline std::string lastPassRecord(const JourneyApp& app) {
+    return app
+        .queryValue(
+            "SELECT last_sync_status || ' ' || IFNULL(last_sync_error, '') FROM sync_metadata")
+        .value_or("(none)");
+}
+
+// What the cloud icon says now (its tooltip).
+inline std::string cloudIconSays(const JourneyApp& app) {
+    return tooltipOf(app.findNamed("cloud-sync-indicator"));
+}
+
 // Signs up on the sign-in page (the terms box ticked once), sets the encryption password and
 // runs the first sync from the offer. It returns once that pass has told its counts: its status
 // is stored before the pass ends, and a toast that came later was taken for the next pass's.
@@ -401,6 +432,15 @@ inline void signUpAndSync(JourneyApp& app, const std::string& email) {
         },
         60s))
         << "the first sync's counts shown: " << told << app.describeShown();
+}
+
+// Signed up and synced, back at the home list, the cloud icon saying all is well.
+inline void signedUpAndSyncingAtHome(JourneyApp& app, const std::string& email) {
+    using namespace std::chrono_literals;
+    ASSERT_NO_FATAL_FAILURE(signUpAndSync(app, email));
+    ASSERT_NO_FATAL_FAILURE(backToHomeList(app));
+    ASSERT_TRUE(app.waitFor([&] { return cloudIconSays(app) == "Your notes are syncing."; }, 20s))
+        << cloudIconSays(app);
 }
 
 }  // namespace kestrova::journeys

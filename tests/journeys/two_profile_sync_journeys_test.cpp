@@ -48,9 +48,7 @@ std::string shownNoteTexts(const JourneyApp& app) {
 TEST(TwoProfileSyncJourney, WhatIsTypedOnOneComputerShowsOnTheOtherWithoutASync) {
     const std::string syncId = "5d0c8a7e-2b1f-4c3d-9e8a-7f6b5a4c3d21";
     // Gone once both computers have stopped: the next journey starts signed out.
-    struct Forget {
-        ~Forget() { forgetAppSecrets(); }
-    } forgetAtEnd;
+    ForgetSecretsAfterJourney forgetAtEnd;
     JourneyOptions options;
     options.seedSql = {
         "INSERT INTO thoughts (id, title, body, body_format, body_plaintext, created_at, "
