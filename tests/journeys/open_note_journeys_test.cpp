@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
 
@@ -198,13 +199,13 @@ TEST(OpenNoteJourney, AClickInTheNoteAsALinksHomeIsBuiltGivesTheKeyboardToTheNot
         return app.queryValue("SELECT body FROM thoughts WHERE id = 22").value_or("");
     };
     app.laterStart({"kestrova://thought/22"});
+    // Its middle is read once it is laid out: before, it is 1x1 at the divider's grip.
     GtkWidget* oldView = nullptr;
     ASSERT_TRUE(app.waitFor([&] {
         oldView = noteTextView(app);
-        return showsOpenNote(app, "Shopping list") && oldView != nullptr;
+        return showsOpenNote(app, "Shopping list") && oldView != nullptr &&
+               gtk_widget_get_allocated_width(oldView) > 1;
     })) << app.describeShown();
-    GtkWidget* oldHome = app.findNamed("HomeScreen");
-    ASSERT_NE(oldHome, nullptr);
     app.pointerTo(oldView, gtk_widget_get_allocated_width(oldView) / 2,
                   gtk_widget_get_allocated_height(oldView) / 2);
 
@@ -212,16 +213,18 @@ TEST(OpenNoteJourney, AClickInTheNoteAsALinksHomeIsBuiltGivesTheKeyboardToTheNot
     // queue (past the window manager's click-to-focus) before that layout runs.
     struct Moment {
         JourneyApp* app;
-        GtkWidget* oldHome;
+        GtkWidget* oldView;
         bool sent = false;
-    } moment{&app, oldHome};
+    } moment{&app, oldView};
     const guint mapSignal = g_signal_lookup("map", GTK_TYPE_WIDGET);
     g_signal_add_emission_hook(
         mapSignal, 0,
         [](GSignalInvocationHint*, guint, const GValue* values, gpointer data) -> gboolean {
             auto* m = static_cast<Moment*>(data);
             auto* w = GTK_WIDGET(g_value_get_object(&values[0]));
-            if (w == m->oldHome || std::string(gtk_widget_get_name(w)) != "HomeScreen") {
+            // The link's home, not the one under it, mapped before any layout gave it a size.
+            if (std::string(gtk_widget_get_name(w)) != "HomeScreen" ||
+                gtk_widget_is_ancestor(m->oldView, w) || gtk_widget_get_allocated_width(w) > 1) {
                 return TRUE;
             }
             m->sent = true;
@@ -236,7 +239,9 @@ TEST(OpenNoteJourney, AClickInTheNoteAsALinksHomeIsBuiltGivesTheKeyboardToTheNot
                 XCheckIfEvent(
                     display, &event,
                     [](Display*, XEvent* e, XPointer found) -> Bool {
-                        if (e->type == ButtonPress) {
+                        // GDK reads the pointer through XInput 2: its press is a generic event.
+                        if (e->type == ButtonPress ||
+                            (e->type == GenericEvent && e->xcookie.evtype == XI_ButtonPress)) {
                             *reinterpret_cast<bool*>(found) = true;
                         }
                         return False;
