@@ -368,14 +368,23 @@ std::string JourneyApp::describeShown() const {
 }
 
 void JourneyApp::pointerTo(GtkWidget* widget, int x, int y) {
-    const auto here = [&] { return screenPoint(widget, x, y); };
-    // A page that is still sliding in or laying out its tiles moves its widgets under the
-    // pointer: aim once the point has stayed put over a few frames (bounded). A widget made just
-    // now (a tab strip built again) is mapped before its first layout gives it a place: until
-    // then its point is no place on the screen, however long it stays there.
+    aim(widget, [x, y] { return std::pair{x, y}; });
+}
+
+void JourneyApp::aim(GtkWidget* widget, const std::function<std::pair<int, int>()>& at) {
+    // A widget made just now (a note's page, a tab strip built again) is mapped before its first
+    // layout gives it a place and a size: until then its point is no place on the screen, and on
+    // a loaded machine that layout can come seconds later.
     const auto laidOut = [&] {
         return gtk_widget_get_allocated_width(widget) > 1 &&
                gtk_widget_get_allocated_height(widget) > 1;
+    };
+    waitFor(laidOut);
+    // A page that is still sliding in or laying out its tiles moves its widgets under the
+    // pointer: aim once the point has stayed put over a few frames (bounded).
+    const auto here = [&] {
+        const auto [x, y] = at();
+        return screenPoint(widget, x, y);
     };
     auto point = here();
     int still = 0;
@@ -401,6 +410,10 @@ void JourneyApp::pointerTo(GtkWidget* widget, int x, int y) {
 
 void JourneyApp::clickAt(GtkWidget* widget, int x, int y, unsigned button) {
     pointerTo(widget, x, y);
+    clickHere(button);
+}
+
+void JourneyApp::clickHere(unsigned button) {
     // The server lets go 40 ms after the press by its own clock. Let go after pumping the loop,
     // a click on a loaded machine was held for as long as the loop's slowest turn, and a row
     // that opens its menu on a long press took it for one.
@@ -411,8 +424,13 @@ void JourneyApp::clickAt(GtkWidget* widget, int x, int y, unsigned button) {
 }
 
 void JourneyApp::click(GtkWidget* widget) {
-    clickAt(widget, gtk_widget_get_allocated_width(widget) / 2,
-            gtk_widget_get_allocated_height(widget) / 2);
+    // Its middle as laid out when the pointer goes there: read before its first layout it was
+    // the corner of a 1x1 widget, which on a pane beside the note list is the divider's grip.
+    aim(widget, [widget] {
+        return std::pair{gtk_widget_get_allocated_width(widget) / 2,
+                         gtk_widget_get_allocated_height(widget) / 2};
+    });
+    clickHere(1);
 }
 
 bool JourneyApp::clickToFocus(GtkWidget* widget) {

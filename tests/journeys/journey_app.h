@@ -153,6 +153,9 @@ class JourneyApp {
   private:
     void stop();
     void sendText(const std::string& text, bool pumping);
+    // The pointer to the point `at` gives in the widget once it is laid out and holds still.
+    void aim(GtkWidget* widget, const std::function<std::pair<int, int>()>& at);
+    void clickHere(unsigned button);
 
     JourneyOptions options_;
     int heldWindowManager_ = 0;

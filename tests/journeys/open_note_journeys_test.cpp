@@ -3,7 +3,10 @@
 // home screen's editor.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <gdk/gdkkeysyms.h>
+#include <gdk/gdkx.h>
 
 #include <chrono>
 #include <string>
@@ -182,6 +185,93 @@ TEST(OpenNoteJourney, ALinkWhileANoteIsTypedInKeepsTheKeysInTheNoteItOpens) {
             return shown != nullptr && textOfView(shown).find(step.stored) != std::string::npos;
         })) << app.describeShown();
     }
+}
+
+// A link's home is built over the one shown and covers it only once it is laid out: a click
+// meanwhile (the next frame, later on a loaded machine) lands in the note still drawn under it,
+// which goes with its home. The keyboard goes on in the note the link leaves on screen.
+TEST(OpenNoteJourney, AClickInTheNoteAsALinksHomeIsBuiltGivesTheKeyboardToTheNoteOnScreen) {
+    JourneyOptions options;
+    options.seedSql = gardenNotes();
+    JourneyApp app(options);
+    ASSERT_TRUE(app.start()) << app.failure();
+    const auto body = [&] {
+        return app.queryValue("SELECT body FROM thoughts WHERE id = 22").value_or("");
+    };
+    app.laterStart({"kestrova://thought/22"});
+    // Its middle is read once it is laid out: before, it is 1x1 at the divider's grip.
+    GtkWidget* oldView = nullptr;
+    ASSERT_TRUE(app.waitFor([&] {
+        oldView = noteTextView(app);
+        return showsOpenNote(app, "Shopping list") && oldView != nullptr &&
+               gtk_widget_get_allocated_width(oldView) > 1;
+    })) << app.describeShown();
+    app.pointerTo(oldView, gtk_widget_get_allocated_width(oldView) / 2,
+                  gtk_widget_get_allocated_height(oldView) / 2);
+
+    // The click goes out as the link's home maps, before its first layout, and is in the app's
+    // queue (past the window manager's click-to-focus) before that layout runs.
+    struct Moment {
+        JourneyApp* app;
+        GtkWidget* oldView;
+        bool sent = false;
+    } moment{&app, oldView};
+    const guint mapSignal = g_signal_lookup("map", GTK_TYPE_WIDGET);
+    g_signal_add_emission_hook(
+        mapSignal, 0,
+        [](GSignalInvocationHint*, guint, const GValue* values, gpointer data) -> gboolean {
+            auto* m = static_cast<Moment*>(data);
+            auto* w = GTK_WIDGET(g_value_get_object(&values[0]));
+            // The link's home, not the one under it, mapped before any layout gave it a size.
+            if (std::string(gtk_widget_get_name(w)) != "HomeScreen" ||
+                gtk_widget_is_ancestor(m->oldView, w) || gtk_widget_get_allocated_width(w) > 1) {
+                return TRUE;
+            }
+            m->sent = true;
+            m->app->clickHereWhileBusy();
+            Display* display = gdk_x11_display_get_xdisplay(gtk_widget_get_display(w));
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            bool queued = false;
+            while (!queued && std::chrono::steady_clock::now() < deadline) {
+                XSync(display, False);
+                XEvent event;
+                // Looks through the queue and takes nothing from it.
+                XCheckIfEvent(
+                    display, &event,
+                    [](Display*, XEvent* e, XPointer found) -> Bool {
+                        // GDK reads the pointer through XInput 2: its press is a generic event.
+                        if (e->type == ButtonPress ||
+                            (e->type == GenericEvent && e->xcookie.evtype == XI_ButtonPress)) {
+                            *reinterpret_cast<bool*>(found) = true;
+                        }
+                        return False;
+                    },
+                    reinterpret_cast<XPointer>(&queued));
+                if (!queued) {
+                    g_usleep(2000);
+                }
+            }
+            return FALSE;  // once
+        },
+        &moment, nullptr);
+    app.laterStart({"kestrova://thought/22"});
+    ASSERT_TRUE(app.waitFor([&] { return moment.sent; })) << "the link built no home";
+
+    const auto oneHome = [&] {
+        return app.findAll([](GtkWidget* w) {
+                      return std::string(gtk_widget_get_name(w)) == "HomeScreen";
+                  })
+                   .size() == 1;
+    };
+    EXPECT_TRUE(app.waitFor([&] { return oneHome() && textHasKeyboard(app); }))
+        << app.describeShown();
+    // Typing on goes into that note, on screen and stored.
+    app.keys({GDK_KEY_Control_L, GDK_KEY_End});
+    app.type(" Milk.");
+    EXPECT_TRUE(app.waitFor([&] { return body() == "Bread. Milk."; })) << body();
+    EXPECT_TRUE(app.waitFor([&] {
+        return textOfView(noteTextView(app)).find("Bread. Milk.") != std::string::npos;
+    })) << app.describeShown();
 }
 
 }  // namespace

@@ -285,6 +285,10 @@ void MainApp::installHomeRoute(home::HomeHost host) {
                                           .openAi = args->openAi,
                                           .compose = args->compose,
                                           .takeKeyboard = takeKeyboard});
+                if (auto* window =
+                        frame_ ? dynamic_cast<Gtk::Window*>(frame_->get_toplevel()) : nullptr) {
+                    screen->takeKeyboardFromReplacedHome(*window);
+                }
             }
             aiChat_->bindHome(*screen);
             useReminderSheet(*screen);

@@ -275,6 +275,7 @@ HomeScreen::HomeScreen(ProviderContainer& container, HomeHost host)
 
 HomeScreen::~HomeScreen() {
     *alive_ = false;
+    replacedHomeFocus_.disconnect();
     if (auto atClose = container_.read(captureAtCloseProvider); atClose && atClose->owner == this) {
         *atClose = {};
     }

@@ -110,6 +110,10 @@ class HomeScreen : public Gtk::Box {
     // with reveal the note's folder is selected, the list shown and scrolled to the note, which
     // opens in the editor; then the composer's new note and the AI chat, when asked for.
     void applyRouteTarget(HomeRouteTarget target);
+    // Built over the home shown, this one covers it only once laid out: a click meanwhile lands
+    // in a note of that home, which goes soon after. Until the target runs, such a click gives
+    // the target's note the keyboard and the keys typed after it.
+    void takeKeyboardFromReplacedHome(Gtk::Window& window);
 
     // Actions (also reached through the keyboard, buttons and the list).
     void newNote();
@@ -382,6 +386,7 @@ class HomeScreen : public Gtk::Box {
     void runRouteTarget(const HomeRouteTarget& target);
     std::optional<HomeRouteTarget> routeTarget_;
     sigc::connection routeTargetDraw_;
+    sigc::connection replacedHomeFocus_;
     std::optional<std::int64_t> revealPending_;
     RowExitAnimator exits_;
     std::shared_ptr<const std::vector<db::Thought>> shownNotes_;

@@ -2,7 +2,9 @@
 // and the new note the palette asks for. Applied after the screen's first frame, when its layout
 // (desktop or phone) is known.
 #include <glibmm/main.h>
+#include <gtkmm/window.h>
 
+#include "design/widgets/type_ahead.h"
 #include "features/home_screen/widgets/home_screen.h"
 #include "notes/providers/folder_providers.h"
 
@@ -33,7 +35,35 @@ void HomeScreen::applyRouteTarget(HomeRouteTarget target) {
     queue_draw();
 }
 
+void HomeScreen::takeKeyboardFromReplacedHome(Gtk::Window& window) {
+    if (!routeTarget_ || !routeTarget_->thoughtId || routeTarget_->takeKeyboard) {
+        return;
+    }
+    replacedHomeFocus_.disconnect();
+    replacedHomeFocus_ = window.signal_set_focus().connect([this](Gtk::Widget* focus) {
+        if (!routeTarget_) {
+            replacedHomeFocus_.disconnect();
+            return;
+        }
+        for (Gtk::Widget* w = focus; w != nullptr; w = w->get_parent()) {
+            auto* home = dynamic_cast<HomeScreen*>(w);
+            if (home == nullptr) {
+                continue;
+            }
+            if (home != this && focus->is_ancestor(home->workspace())) {
+                // The keys typed after the click wait for the target's text, not for a view
+                // about to go.
+                routeTarget_->takeKeyboard = true;
+                design::TypeAhead::holdFor(*focus);
+                replacedHomeFocus_.disconnect();
+            }
+            return;
+        }
+    });
+}
+
 void HomeScreen::runRouteTarget(const HomeRouteTarget& target) {
+    replacedHomeFocus_.disconnect();
     if (target.thoughtId) {
         const std::int64_t id = *target.thoughtId;
         if (target.revealInList) {
