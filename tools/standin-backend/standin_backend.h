@@ -72,8 +72,8 @@ struct HostileAnswer {
 // One scripted answer of "ai-generate", taken in order by the next requests.
 struct AiGenerateReply {
     int status = 200;
-    std::string body;                       // for a status other than 200 (sent as JSON text)
-    std::vector<std::string> events;        // JSON texts, one "data:" line each
+    std::string body{};                     // for a status other than 200 (sent as JSON text)
+    std::vector<std::string> events{};      // JSON texts, one "data:" line each
     std::optional<std::size_t> cutAfter{};  // the body ends after this many events
     std::chrono::milliseconds gap{0};       // before each event
 };

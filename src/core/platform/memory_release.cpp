@@ -47,7 +47,7 @@ class PausedTrim {
             }
             pending_ = false;
             lock.unlock();
-            malloc_trim(0);
+            trimHeap();
             lock.lock();
             ++done_;
         }
@@ -68,8 +68,17 @@ PausedTrim& pausedTrim() {
 
 }  // namespace
 
+void trimHeap() {
+    // Not under the address sanitizer: its allocator stands in for malloc, so glibc's arenas are
+    // never used nor set up, and glibc sets them up at the first trim, marked ready before they
+    // are: two first trims at once (two workers freeing) walked an arena with no top and crashed.
+#if !defined(__SANITIZE_ADDRESS__)
+    malloc_trim(0);
+#endif
+}
+
 void releaseFreedMemory() {
-    WorkerPool::shared().post([] { malloc_trim(0); });
+    WorkerPool::shared().post([] { trimHeap(); });
 }
 
 void freeOnWorker(std::shared_ptr<void> held) {
@@ -79,7 +88,7 @@ void freeOnWorker(std::shared_ptr<void> held) {
     auto post = [held = std::move(held)]() mutable {
         WorkerPool::shared().post([held = std::move(held)]() mutable {
             held.reset();
-            malloc_trim(0);
+            trimHeap();
         });
     };
     // A holder's other holds (a page's other parts, its document's copies) go later in the same

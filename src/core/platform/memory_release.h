@@ -29,6 +29,10 @@ void freeOnWorker(T value) {
     freeOnWorker(std::static_pointer_cast<void>(std::make_shared<T>(std::move(value))));
 }
 
+// Hands the free pages of every malloc arena back to the system now, on the calling thread:
+// every trim goes through here.
+void trimHeap();
+
 // Trims on a thread of the shared worker pool: walking the arenas takes a few milliseconds that
 // the main loop need not wait for.
 void releaseFreedMemory();

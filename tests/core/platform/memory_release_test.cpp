@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <latch>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,12 +43,14 @@ TEST(FreeValue, EmptiesAndFreesStringsAndStructsOfThem) {
     EXPECT_FALSE(forms.json.has_value());
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 long residentKb() {
     long pages = 0;
     long resident = 0;
     std::ifstream("/proc/self/statm") >> pages >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
+#endif
 
 // The trim a long note's writes ask for runs once they pause, not after each one, and then hands
 // the freed pages back. Requests far closer together than the pause (here 50 over a fraction of
@@ -116,6 +120,35 @@ TEST(FreeOnWorker, FreesOffTheMainThreadWhenAnotherHoldGoesLaterInTheSameTurn) {
     });
     ASSERT_TRUE(testing::pumpUntil([&] { return turnDone && freed.load(); }));
     EXPECT_FALSE(onMain.load()) << "freed on the main thread";
+}
+
+// Long notes' pages, sync passes and the media index all trim from worker threads, so the first
+// trims of a process can come at once. Each child process starts from this one, which has not
+// trimmed (its own suite runs alone), and trims first from many threads.
+TEST(HeapTrim, TheFirstTrimsOfAProcessMayComeFromManyThreadsAtOnce) {
+    constexpr int kChildren = 20;
+    constexpr int kThreads = 16;
+    for (int child = 0; child < kChildren; ++child) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            {
+                std::latch start(kThreads);
+                std::vector<std::jthread> threads;
+                for (int i = 0; i < kThreads; ++i) {
+                    threads.emplace_back([&start] {
+                        start.arrive_and_wait();
+                        trimHeap();
+                    });
+                }
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "child " << child << " ended with status " << status;
+    }
 }
 
 }  // namespace

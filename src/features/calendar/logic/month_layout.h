@@ -38,7 +38,7 @@ struct AllDayPlacement {
     int lane = 0;
     bool startsInRow = false;
     bool endsInRow = false;
-    std::string title;
+    std::string title{};
 };
 std::vector<AllDayPlacement> placeAllDay(const std::vector<const CalendarCommitmentEntry*>& bars,
                                          const CalendarZone& zone, const DateTime& rowStart);

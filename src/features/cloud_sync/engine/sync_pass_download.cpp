@@ -1,7 +1,5 @@
 // The download stage of a sync pass: each page of rows is imported as it arrives, so a pass holds
 // one page (1000 rows) instead of the whole download; the cursors are held at rows that failed.
-#include <malloc.h>
-
 #include <algorithm>
 #include <chrono>
 #include <unordered_map>
@@ -9,6 +7,7 @@
 #include "core/async/started_task.h"
 #include "core/async/worker_pool.h"
 #include "core/log/debug_log.h"
+#include "core/platform/memory_release.h"
 #include "db/app_database.h"
 #include "db/query/memory_map.h"
 #include "db/wal/wal_checkpointer.h"
@@ -110,7 +109,7 @@ Task<void> finishCheckpoints(std::shared_ptr<db::AppDatabase> database,
 void releaseFreedMemory() {
     // A page's rows were made and freed on the cipher's and the database's threads, whose
     // arenas keep the freed room: given back here, the next page does not stack on top of it.
-    malloc_trim(0);
+    trimHeap();
 }
 
 Task<std::int64_t> pauseMemoryMap(std::shared_ptr<db::AppDatabase> database) {

@@ -1,9 +1,8 @@
 #include "features/settings_screen/files/services/media_browser_search.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 
+#include "core/platform/memory_release.h"
 #include "core/text/case.h"
 #include "core/text/search_text.h"
 #include "core/text/utf.h"
@@ -167,7 +166,7 @@ MediaBrowserSearchIndex::MediaBrowserSearchIndex(const std::vector<MediaBrowserA
     prepared = {};
     // The allocator folds the many freed pieces together on its next large request; here, off
     // the main loop, rather than on the first keystroke (a quarter of a second at 50,000).
-    malloc_trim(0);
+    trimHeap();
 }
 
 MediaBrowserSearchIndex::~MediaBrowserSearchIndex() = default;
