@@ -137,27 +137,12 @@ BuiltStatement buildUpsert(const TableInfo& table, const ColumnMap& values,
     return s;
 }
 
-namespace {
-
-template <typename Statement>
-Statement updateStatement(const TableInfo& table, const ColumnMap& values,
-                          const std::optional<Expression>& where) {
-    Statement s{"UPDATE " + quoteIdentifier(table.sqlName()) + " SET ", {}};
+BoundStatement buildUpdateInPlace(const TableInfo& table, const ColumnMap& values,
+                                  const std::optional<Expression>& where) {
+    BoundStatement s{"UPDATE " + quoteIdentifier(table.sqlName()) + " SET ", {}};
     s.sql += setClause(values, s.args);
     appendWhere(s, where);
     return s;
-}
-
-}  // namespace
-
-BuiltStatement buildUpdate(const TableInfo& table, const ColumnMap& values,
-                           const std::optional<Expression>& where) {
-    return updateStatement<BuiltStatement>(table, values, where);
-}
-
-BoundStatement buildUpdateInPlace(const TableInfo& table, const ColumnMap& values,
-                                  const std::optional<Expression>& where) {
-    return updateStatement<BoundStatement>(table, values, where);
 }
 
 BuiltStatement buildReplace(const TableInfo& table, const ColumnMap& values) {

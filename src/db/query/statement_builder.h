@@ -50,8 +50,6 @@ BuiltStatement buildInsert(const TableInfo& table, const ColumnMap& values, Inse
 // Ends in RETURNING rowid, so the row id is known whether the row was inserted or updated.
 BuiltStatement buildUpsert(const TableInfo& table, const ColumnMap& values,
                            const UpsertOptions& options);
-BuiltStatement buildUpdate(const TableInfo& table, const ColumnMap& values,
-                           const std::optional<Expression>& where);
 BoundStatement buildUpdateInPlace(const TableInfo& table, const ColumnMap& values,
                                   const std::optional<Expression>& where);
 // Every column of `values` outside the primary key is set, for the row that has the key's values.

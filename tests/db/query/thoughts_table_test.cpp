@@ -303,7 +303,7 @@ TEST(PrimarySyncTables, ExactNamesOnly) {
 
 // A save's update binds the note's long texts where they lie in its column map: copied into the
 // statement's arguments, a 20 MB note's forms were held twice more for every save. The arguments
-// of expressions and of the WHERE clause are the statement's own.
+// of expressions and of the WHERE clause are the statement's own copies.
 TEST(ThoughtsTable, AnUpdateBindsItsColumnTextsInPlaceAndTheRestAsCopies) {
     const ThoughtsTable table(nullptr);
     ColumnMap columns;
@@ -314,18 +314,20 @@ TEST(ThoughtsTable, AnUpdateBindsItsColumnTextsInPlaceAndTheRestAsCopies) {
         sqlExpression("id = ? AND version = ?", {std::int64_t{1}, std::int64_t{2}});
 
     const BoundStatement bound = buildUpdateInPlace(table, columns, where);
-    const BuiltStatement copied = buildUpdate(table, columns, where);
-    EXPECT_EQ(bound.sql, copied.sql);
-    ASSERT_EQ(bound.args.size(), copied.args.size());
+    EXPECT_EQ(bound.sql,
+              R"(UPDATE "thoughts" SET "body" = ?, "version" = ?, "title" = COALESCE(?, title) )"
+              "WHERE id = ? AND version = ?");
     ASSERT_EQ(bound.args.size(), 5U);
     const auto* body = std::get_if<TextInPlace>(&bound.args[0]);
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->text.data(), std::get<std::string>(columns.find("body")->value).data());
+    const std::vector<SqlValue> rest{std::int64_t{3}, std::string("T"), std::int64_t{1},
+                                     std::int64_t{2}};
     for (std::size_t i = 1; i < bound.args.size(); ++i) {
         SCOPED_TRACE(i);
         const auto* value = std::get_if<SqlValue>(&bound.args[i]);
         ASSERT_NE(value, nullptr);
-        EXPECT_EQ(*value, copied.args[i]);
+        EXPECT_EQ(*value, rest[i - 1]);
     }
 }
 
