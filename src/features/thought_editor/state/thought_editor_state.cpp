@@ -46,15 +46,18 @@ ThoughtEditorState::~ThoughtEditorState() {
         dispose();
     }
     // A long note's blocks and their pieces took the main loop hundreds of milliseconds to
-    // free: the last holds on them go to a worker (the editor then lets go of shared ones).
-    if (editor_) {
-        freeOnWorker(editor_->takeContents());
-    }
-    // The open row holds the note's three long forms.
-    freeOnWorker(std::move(currentThought_));
-    freeOnWorker(std::move(blockForms_));
-    freeOnWorker(std::move(convertedBlocks_));
-    freeOnWorker(std::move(convertedForms_));
+    // free: the last holds on them go to a worker (the editor then lets go of shared ones), in
+    // one handover and one trim. The open row holds the note's three long forms.
+    struct Held {
+        std::shared_ptr<void> contents;
+        std::optional<db::Thought> row;
+        std::shared_ptr<BlockFormsCache> pieces;
+        std::vector<BlockPtr> convertedBlocks;
+        SharedForms convertedForms;
+    };
+    freeOnWorker(Held{editor_ ? editor_->takeContents() : nullptr, std::move(currentThought_),
+                      std::move(blockForms_), std::move(convertedBlocks_),
+                      std::move(convertedForms_)});
 }
 
 void ThoughtEditorState::init() {

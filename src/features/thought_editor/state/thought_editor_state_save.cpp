@@ -556,17 +556,22 @@ Task<void> ThoughtEditorState::saveImmediately() {
         observer(WriteKind::save, snapshot);
     }
     const std::size_t savedBytes = saved->body.size() + bodyJsonOf(*saved).size();
+    const bool large = savedBytes >= kLargeSaveBytes;
     if (!alive.isAlive() || activeThoughtId_ != id) {
         // The note was left (or its editor closed) while the save ran: what the save freed on
         // the database thread still goes back, as it does for the note on screen.
-        freeOnWorker(std::move(saved));
-        if (savedBytes >= kLargeSaveBytes) {
+        if (large) {
+            freeOnWorker(std::move(saved));
             releaseFreedMemoryAfterWrites(savedBytes);
         }
         co_return;
     }
-    // The row replaced holds the previous forms, tens of megabytes for a long note.
-    freeOnWorker(std::exchange(currentThought_, std::move(saved)));
+    // The row replaced holds the previous forms, tens of megabytes for a long note: freed on a
+    // worker then, and where it is for a short one (a worker's trim after every key is waste).
+    std::optional<db::Thought> replaced = std::exchange(currentThought_, std::move(saved));
+    if (large) {
+        freeOnWorker(std::move(replaced));
+    }
     const db::Thought& stored = *currentThought_;
     // The row holds the forms just converted (unless the save changed them, as it does with
     // links to other notes): they are read there from now on, not kept a second time.
